@@ -35,6 +35,19 @@ export TARNELLO_UPDATE_URL=""
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 
+# The player's SDL tests: SDL copies are opened with RTLD_DEEPBIND, which
+# AddressSanitizer refuses, so they are a program of their own built in a tree
+# with UndefinedBehaviorSanitizer only (the platform and engine layers and
+# that program; nothing else of the tree is built).
+sdl=build/sdl
+cmake -S . -B "$sdl" -G Ninja "${launcher[@]}" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+  -DTARNELLO_UBSAN=ON -DTARNELLO_TESTS=ON >/dev/null
+cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl
+mkdir -p "$sdl/test-tmp"
+TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  "$sdl/tests/tarnello_tests_sdl" --gtest_brief=1
+
 # The conversion scheduler's tests once more under ThreadSanitizer: a small
 # program of the scheduler unit and its tests, not a second engine build.
 tsan=build/tsan
