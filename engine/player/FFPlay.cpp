@@ -46,6 +46,7 @@ void WaitSlice()
 TCustomPlayer::TCustomPlayer(TComponent* AOwner)
     : TFFBaseComponent(AOwner),
       FDeviceAudio(std::make_unique<TDeviceAudioOutput>()),
+      FSDLLoader(std::make_unique<TSDLLoader>()),
       FRGBConverter(std::make_unique<TFormatConverter>()),
       FHookConverter(std::make_unique<TFormatConverter>())
 {
@@ -65,19 +66,46 @@ TCustomPlayer::~TCustomPlayer()
     while (!FEventThreadDone) WaitSlice();
     if (FEventThread.joinable()) FEventThread.join();
     ReleasePanel();
+    UnloadSDLLib();
     if (FLibUser) FFLoader().Unload(PlayerLibraries);
 }
 
-bool TCustomPlayer::LoadAVLib(const TPathFileName& APath)
+bool TCustomPlayer::LoadAVLib(const TPathFileName& APath, bool AAutoLoadSDL)
 {
-    if (FLibUser) return true;
-    if (!APath.empty()) FFLoader().SetLibraryPath(APath);
-    if (!FFLoader().Load(PlayerLibraries)) {
-        FLastErrMsg = FFLoader().LastErrMsg();
-        return false;
+    if (!FLibUser) {
+        if (!APath.empty()) FFLoader().SetLibraryPath(APath);
+        if (!FFLoader().Load(PlayerLibraries)) {
+            FLastErrMsg = FFLoader().LastErrMsg();
+            return false;
+        }
+        FLibUser = true;
     }
-    FLibUser = true;
+    FAutoLoadSDL = AAutoLoadSDL;
+    if (AAutoLoadSDL) return LoadSDLLib(APath, "libSDL-1.2.so.0");
     return true;
+}
+
+bool TCustomPlayer::LoadSDLLib(const TPathFileName& APath, const TPathFileName& AFile)
+{
+    if (FSDLLoader->Load(APath, AFile)) {
+        FSDL = FSDLLoader->Functions();
+        return true;
+    }
+    // a file another player holds leaves this player's own SDL as it was
+    FSDL = FSDLLoader->Loaded() ? FSDLLoader->Functions() : TSDLFunctions();
+    FLastErrMsg = FSDLLoader->LastErrMsg();
+    return false;
+}
+
+bool TCustomPlayer::SDLLibLoaded() const { return FSDLLoader->Loaded(); }
+
+void TCustomPlayer::UnloadSDLLib()
+{
+    // the library's code must outlive every call into it
+    Stop(true);
+    ReleasePanel();
+    FSDL = TSDLFunctions();
+    FSDLLoader->Unload();
 }
 
 bool TCustomPlayer::AVLibLoaded() const { return FFLoader().Loaded(PlayerLibraries); }
