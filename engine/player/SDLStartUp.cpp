@@ -9,6 +9,7 @@
 #include "engine/common/FFLog.h"
 #include "engine/common/TextFormat.h"
 #include "platform/backend/X11.h"
+#include "platform/user/Cursors.h"
 #include "platform/user/Focus.h"
 #include "platform/user/Messages.h"
 #include "platform/user/Painting.h"
@@ -186,7 +187,10 @@ bool TSDLWindowTakeOver::TakeOver(HWND AWindow, bool AHijackWndProc)
         TakeOvers()[AWindow] = this;
     }
     FWindow = AWindow;
-    FLastW = FLastH = -1;
+    RECT rc{};
+    GetClientRect(AWindow, &rc);
+    FLastW = rc.right - rc.left;  // only a change of size is reported
+    FLastH = rc.bottom - rc.top;
     FInstalled = AHijackWndProc ? &HijackProc : &SDLProc;
     auto old = reinterpret_cast<WNDPROC>(SetWindowLongPtr(AWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FInstalled)));
     if (!old) {
@@ -257,21 +261,27 @@ LRESULT TSDLWindowTakeOver::SDLWndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam
         return 1;  // the picture covers the area
     case WM_CLOSE:
         return 0;
-    case WM_SIZE: {
+    case WM_ACTIVATE:
+        return 0;  // nothing of SDL's to activate
+    case WM_WINDOWPOSCHANGED: {
         LRESULT r = Own(AMsg, AWParam, ALParam);
-        int w = LOWORD(ALParam), h = HIWORD(ALParam);
-        if ((w != FLastW || h != FLastH) && OnResize) {
-            FLastW = w;
-            FLastH = h;
-            OnResize(w, h);
+        RECT rc{};
+        if (GetClientRect(FWindow, &rc)) {
+            int w = rc.right - rc.left, h = rc.bottom - rc.top;
+            if ((w != FLastW || h != FLastH) && OnResize) {
+                FLastW = w;
+                FLastH = h;
+                OnResize(w, h);
+            }
         }
         return r;
     }
-    case WM_WINDOWPOSCHANGED:
-    case WM_QUERYNEWPALETTE:
-    case WM_PALETTECHANGED:
-    case WM_ACTIVATE:
     case WM_SETCURSOR:
+        if (LOWORD(DWORD_PTR(ALParam)) == HTCLIENT) {
+            SetCursor(LoadCursor(nullptr, IDC_ARROW));  // SDL's own cursor over the picture
+            return 1;
+        }
+        return Own(AMsg, AWParam, ALParam);
     default:
         return Own(AMsg, AWParam, ALParam);
     }
