@@ -1,0 +1,43 @@
+#pragma once
+// A private SDL instance for one test: a byte copy of the library in the
+// test's folder, loaded and started with the environment the test names,
+// shut down and unloaded at the end.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/libsdl/SDLLoader.h"
+#include "support/TestSupport.h"
+
+namespace tarnello::test {
+
+class TSDLInstance {
+public:
+    TSDLInstance() = default;
+    ~TSDLInstance() { Stop(); }
+    TSDLInstance(const TSDLInstance&) = delete;
+    TSDLInstance& operator=(const TSDLInstance&) = delete;
+
+    // Loads a copy and runs SDL_Init(AFlags) after setting AEnvironment
+    // ("NAME=value" each), under the process lock. Empty when all went
+    // well, else what failed.
+    std::string Start(Uint32 AFlags, const std::vector<std::string>& AEnvironment);
+    void Stop();
+    const TSDLFunctions& SDL() const { return FLoader.Functions(); }
+    const TempDir& Dir() const { return FDir; }
+
+private:
+    TempDir FDir;
+    TSDLLoader FLoader;
+    bool FStarted = false;
+    std::vector<std::string> FNames;  // of the variables set, removed at the end
+};
+
+// Waits until ACondition holds, checking it often, for at most ATimeout.
+bool WaitFor(const std::function<bool()>& ACondition, std::chrono::milliseconds ATimeout = std::chrono::seconds(30));
+
+}  // namespace tarnello::test

@@ -1,0 +1,204 @@
+// The display through SDL on its dummy driver (memory only): pictures in
+// SDL's full-range colours inside their rectangle, fills, size changes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "SDLOutputTestSupport.h"
+#include "engine/player/SDLVideoOutput.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+using tarnello::test::TSDLInstance;
+
+namespace {
+
+struct TYUV {
+    uint8_t Y, U, V;
+    uint32_t RGB;  // as SDL shows it (full range)
+};
+
+// Black, white, red and blue bars; the colours SDL's full-range conversion
+// gives for them (R = Y + 1.402 (V - 128), G = Y - 0.344 (U - 128) -
+// 0.714 (V - 128), B = Y + 1.772 (U - 128)).
+const TYUV Bars[] = {
+    {16, 128, 128, 0x101010},
+    {235, 128, 128, 0xEBEBEB},
+    {81, 90, 240, 0xEE0E0E},
+    {41, 240, 110, 0x100FEF},
+};
+
+// A 4:2:0 picture of vertical bars, ABarWidth pixels each (even), with
+// padded rows as decoders leave them.
+class TBarPicture {
+public:
+    TBarPicture(int ABarWidth, int AHeight)
+    {
+        const int n = int(std::size(Bars));
+        Frame.width = ABarWidth * n;
+        Frame.height = AHeight;
+        Frame.format = AV_PIX_FMT_YUV420P;
+        const int cw = Frame.width / 2, ch = (AHeight + 1) / 2;
+        Frame.linesize[0] = Frame.width + 32;
+        Frame.linesize[1] = Frame.linesize[2] = cw + 16;
+        Y.assign(size_t(Frame.linesize[0]) * AHeight, 0);
+        U.assign(size_t(Frame.linesize[1]) * ch, 0);
+        V.assign(size_t(Frame.linesize[2]) * ch, 0);
+        for (int y = 0; y < AHeight; ++y)
+            for (int x = 0; x < Frame.width; ++x) Y[size_t(y) * Frame.linesize[0] + x] = Bars[x / ABarWidth].Y;
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                U[size_t(y) * Frame.linesize[1] + x] = Bars[2 * x / ABarWidth].U;
+                V[size_t(y) * Frame.linesize[2] + x] = Bars[2 * x / ABarWidth].V;
+            }
+        Frame.data[0] = Y.data();
+        Frame.data[1] = U.data();
+        Frame.data[2] = V.data();
+    }
+    AVFrame Frame{};
+
+private:
+    std::vector<uint8_t> Y, U, V;
+};
+
+uint32_t PixelAt(const SDL_Surface* ASurface, int AX, int AY)
+{
+    const SDL_PixelFormat* f = ASurface->format;
+    uint32_t p = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(ASurface->pixels) +
+                                                    size_t(AY) * ASurface->pitch + size_t(AX) * 4);
+    uint32_t r = ((p & f->Rmask) >> f->Rshift) << f->Rloss, g = ((p & f->Gmask) >> f->Gshift) << f->Gloss,
+             b = ((p & f->Bmask) >> f->Bshift) << f->Bloss;
+    return (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+}
+
+::testing::AssertionResult ColourNear(uint32_t AActual, uint32_t AExpected, int ATolerance = 3)
+{
+    for (int shift : {16, 8, 0}) {
+        int a = (AActual >> shift) & 0xFF, e = (AExpected >> shift) & 0xFF;
+        if (std::abs(a - e) > ATolerance)
+            return ::testing::AssertionFailure() << std::hex << "#" << AActual << " is not #" << AExpected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class SDLVideoOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string err = SDL.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=dummy"});
+        ASSERT_EQ(err, "");
+    }
+    void TearDown() override { SDL.Stop(); }
+    TSDLInstance SDL;
+};
+
+TEST_F(SDLVideoOutputTest, ShowsAPictureInItsRectangleInFullRangeColours)
+{
+    TSDLVideoOutput out(SDL.SDL(), 0);
+    EXPECT_TRUE(out.Headless());
+    int w = 200, h = 120;
+    std::string err;
+    ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 120);
+    ASSERT_NE(out.Surface(), nullptr);
+    EXPECT_EQ(out.Surface()->format->BitsPerPixel, 32);
+
+    const uint32_t background = 0x204060;
+    struct TCase {
+        const char* Name;
+        int BarWidth, PictureHeight;
+        TRect Rect;
+        bool OddWidth = false;  // one more column (of padding) on the right
+    } cases[] = {
+        {"one to one", 16, 32, TRect(10, 20, 74, 52)},
+        {"scaled up", 16, 32, TRect(40, 30, 200, 110)},
+        {"scaled down, odd size", 32, 75, TRect(0, 0, 64, 40), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        out.FillRect(TRect(0, 0, w, h), background);
+        TBarPicture picture(c.BarWidth, c.PictureHeight);
+        if (c.OddWidth) ++picture.Frame.width;
+        out.Display(&picture.Frame, c.Rect);
+        const SDL_Surface* s = out.Surface();
+        // the middle of every bar, on three rows
+        const int bars = int(std::size(Bars)), barW = c.Rect.Width() / bars;
+        for (int i = 0; i < bars; ++i)
+            for (int row : {c.Rect.top + 1, (c.Rect.top + c.Rect.bottom) / 2, c.Rect.bottom - 2}) {
+                int x = c.Rect.left + i * barW + barW / 2;
+                EXPECT_TRUE(ColourNear(PixelAt(s, x, row), Bars[i].RGB)) << "bar " << i << " at " << x << "," << row;
+            }
+        // the rest of the area is left as it was
+        for (auto [x, y] : {std::pair{c.Rect.left - 1, c.Rect.top}, std::pair{c.Rect.right, c.Rect.bottom - 1},
+                            std::pair{c.Rect.left, c.Rect.top - 1}, std::pair{c.Rect.right - 1, c.Rect.bottom}})
+            if (x >= 0 && y >= 0 && x < w && y < h) {
+                EXPECT_EQ(PixelAt(s, x, y), background) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(SDLVideoOutputTest, FillsRectanglesInsideTheArea)
+{
+    TSDLVideoOutput out(SDL.SDL(), 0);
+    int w = 64, h = 48;
+    std::string err;
+    ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
+    struct TCase {
+        TRect Rect;
+        uint32_t Colour;
+        int InX, InY;  // a point inside
+    } cases[] = {
+        {TRect(0, 0, 64, 48), 0x000000, 0, 0},
+        {TRect(8, 4, 20, 10), 0x336699, 8, 4},
+        {TRect(-10, -10, 4, 4), 0xFF8000, 0, 0},  // partly outside: clipped
+        {TRect(60, 40, 200, 200), 0x00FF00, 63, 47},
+    };
+    for (const TCase& c : cases) {
+        out.FillRect(c.Rect, c.Colour);
+        EXPECT_EQ(PixelAt(out.Surface(), c.InX, c.InY), c.Colour);
+    }
+    EXPECT_EQ(PixelAt(out.Surface(), 20, 10), 0x000000u);  // just outside the second
+    EXPECT_EQ(PixelAt(out.Surface(), 19, 9), 0x336699u);
+    EXPECT_EQ(PixelAt(out.Surface(), 4, 4), 0x000000u);
+    EXPECT_EQ(PixelAt(out.Surface(), 59, 47), 0x000000u);
+    // rectangles outside the area or empty change nothing
+    out.FillRect(TRect(70, 0, 80, 10), 0xFFFFFF);
+    out.FillRect(TRect(10, 10, 10, 20), 0xFFFFFF);
+    EXPECT_EQ(PixelAt(out.Surface(), 10, 15), 0x000000u);
+}
+
+TEST_F(SDLVideoOutputTest, OpensAgainAtANewSizeAndRefusesImpossibleSizes)
+{
+    TSDLVideoOutput out(SDL.SDL(), 0);
+    TBarPicture picture(8, 16);
+    for (auto [w0, h0] : {std::pair{160, 120}, std::pair{320, 200}, std::pair{90, 60}}) {
+        int w = w0, h = h0;
+        std::string err;
+        ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
+        EXPECT_EQ(w, w0);
+        EXPECT_EQ(h, h0);
+        ASSERT_EQ(out.Surface()->w, w0);
+        ASSERT_EQ(out.Surface()->h, h0);
+        out.Display(&picture.Frame, TRect(0, 0, w0, h0));
+        EXPECT_TRUE(ColourNear(PixelAt(out.Surface(), w0 - 2, h0 - 2), Bars[3].RGB));
+        EXPECT_TRUE(ColourNear(PixelAt(out.Surface(), 1, 1), Bars[0].RGB));
+    }
+    for (auto [w0, h0] : {std::pair{0, 100}, std::pair{100, -1}, std::pair{100000, 100}}) {
+        int w = w0, h = h0;
+        std::string err;
+        EXPECT_FALSE(out.SetVideoMode(w, h, err));
+        EXPECT_NE(err, "");
+    }
+    // drawing after a refused size, and closing twice, do nothing harmful
+    out.Display(&picture.Frame, TRect(0, 0, 10, 10));
+    out.FillRect(TRect(0, 0, 10, 10), 0xFFFFFF);
+    out.Close();
+    out.Close();
+}
+
+}  // namespace
