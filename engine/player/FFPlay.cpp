@@ -13,6 +13,8 @@
 #include "engine/player/FFPlayState.h"
 #include "engine/player/DeviceAudioOutput.h"
 #include "engine/player/PanelVideoOutput.h"
+#include "engine/player/SDLAudioOutput.h"
+#include "engine/player/SDLVideoOutput.h"
 #include "platform/media/SoundOutput.h"
 #include "platform/user/Window.h"
 #include "platform/gui/Bitmap.h"
@@ -33,6 +35,26 @@ TVideoState::~TVideoState()
 namespace {
 
 bool InMainThread() { return GetCurrentThreadId() == MainThreadID; }
+
+// SDL's display; a change of video mode may leave SDL's X error handlers in
+// place of the program's, so they are put back after it.
+class TSDLDisplay : public IPlayerVideoOutput {
+public:
+    TSDLDisplay(const TSDLFunctions& ASDL, HWND APanel) : FOut(ASDL, APanel) {}
+    bool SetVideoMode(int& AWidth, int& AHeight, std::string& AError) override
+    {
+        std::lock_guard<std::recursive_mutex> g(TSDLLoader::ProcessLock());
+        bool ok = FOut.SetVideoMode(AWidth, AHeight, AError);
+        RestoreXHandlersAfterSDL();
+        return ok;
+    }
+    void Display(const AVFrame* APicture, const TRect& ARect) override { FOut.Display(APicture, ARect); }
+    void FillRect(const TRect& ARect, uint32_t AColor) override { FOut.FillRect(ARect, AColor); }
+    void Close() override { FOut.Close(); }
+
+private:
+    TSDLVideoOutput FOut;
+};
 
 // Serves the main thread's call queue while a worker is awaited there.
 void WaitSlice()
@@ -201,7 +223,10 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
         ReportError("libav not loaded.", true);
         return false;
     }
-    if (!FUserVideoOutput && !AScreenHandle && !FUserAudioOutput && !SoundOutputAvailable()) {
+    // Pictures and sound go through the player's SDL unless outputs of the
+    // caller's are given; without SDL into the window and to the sound device.
+    const bool viaSDL = !FUserVideoOutput && !FUserAudioOutput && SDLLibLoaded();
+    if (!viaSDL && !FUserVideoOutput && !AScreenHandle && !FUserAudioOutput && !SoundOutputAvailable()) {
         ReportError("sdl not loaded.", true);
         return false;
     }
@@ -209,8 +234,15 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
     Stop(true);
     ReleasePanel();
     if (Fdisplay_disable) Fvideo_disable = true;
-    FAudioOutput = FUserAudioOutput ? FUserAudioOutput : FDeviceAudio.get();
-    FVideoOutput = FUserVideoOutput;
+    if (viaSDL) {
+        if (!StartSDLOutputs(AScreenHandle)) {
+            FLoading = false;
+            return false;
+        }
+    } else {
+        FAudioOutput = FUserAudioOutput ? FUserAudioOutput : FDeviceAudio.get();
+        FVideoOutput = FUserVideoOutput;
+    }
     if (!FVideoOutput && AScreenHandle) {
         FPanelOutput = std::make_unique<TPanelVideoOutput>(AScreenHandle);
         if (!FPanelOutput->Attached()) {
@@ -297,12 +329,61 @@ void TCustomPlayer::DoFileOpen()
     }
 }
 
+bool TCustomPlayer::StartSDLOutputs(HWND AScreenHandle)
+{
+    TSDLStartOptions options;
+    options.AudioDriver = FAudioDriver;
+    options.VideoDriver = FVideoDriver;
+    options.NoAudio = Faudio_disable;
+    options.LogSender = AsSender();
+    std::string error;
+    if (!StartSDL(FSDL, AScreenHandle, options, error)) {
+        ReportError(error, true);
+        return false;
+    }
+    FSDLStarted = true;
+    FSDLScreen = AScreenHandle;
+    if (AScreenHandle && FTakeOver.TakeOver(AScreenHandle, FHijackWndProc)) {
+        FTakeOver.HijackCursor = FHijackCursor;
+        FTakeOver.Paused = [this] { return Paused(); };
+        FTakeOver.OnExpose = [this] {
+            std::lock_guard<std::mutex> g(FDataLock);
+            if (FVideoState) FVideoState->Request(&TVideoState::req_expose);
+        };
+        FTakeOver.OnResize = [this](int w, int h) {
+            // the display area follows the window
+            std::lock_guard<std::mutex> g(FDataLock);
+            Fscreen_width = w;
+            Fscreen_height = h;
+            if (FVideoState) FVideoState->Request(&TVideoState::req_relayout);
+        };
+    }
+    // made after the take-over: the panel's copy of the picture (no display)
+    // stands in front of it and goes first
+    FSDLVideo = std::make_unique<TSDLDisplay>(FSDL, AScreenHandle);
+    FSDLAudio = std::make_unique<TSDLAudioOutput>(FSDL);
+    FVideoOutput = FSDLVideo.get();
+    FAudioOutput = FSDLAudio.get();
+    return true;
+}
+
 void TCustomPlayer::ReleasePanel()
 {
     // the window's own procedure comes back (main thread, playback ended)
-    if (FPanelOutput && FStopped) {
+    if (!FStopped) return;
+    if (FPanelOutput) {
         FVideoOutput = FUserVideoOutput;
         FPanelOutput.reset();
+    }
+    if (FSDLStarted) {
+        FVideoOutput = FUserVideoOutput;
+        FAudioOutput = FUserAudioOutput ? FUserAudioOutput : FDeviceAudio.get();
+        FSDLVideo.reset();
+        FSDLAudio.reset();
+        FTakeOver.Release();
+        QuitSDL(FSDL, FSDLScreen);
+        FSDLStarted = false;
+        FSDLScreen = 0;
     }
 }
 

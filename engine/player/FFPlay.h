@@ -38,6 +38,7 @@ class TBitmap;
 class TFormatConverter;
 class TPanelVideoOutput;
 class TDeviceAudioOutput;
+class TSDLAudioOutput;
 
 enum TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
 enum TRepeatType { rtNone, rtStop, rtLoop, rtPause, rtRewind };
@@ -294,6 +295,14 @@ public:
     bool FAutoLoadSDL = false;
     std::unique_ptr<TSDLLoader> FSDLLoader;
     TSDLFunctions FSDL;  // the loaded SDL's entry points (all null without one)
+    // SDL while it plays a file: started by Open for its window, shut down
+    // in the main thread once playback has ended (ReleasePanel).
+    bool FSDLStarted = false;
+    HWND FSDLScreen = 0;
+    TSDLWindowTakeOver FTakeOver;
+    std::unique_ptr<IPlayerVideoOutput> FSDLVideo;
+    std::unique_ptr<TSDLAudioOutput> FSDLAudio;
+    bool StartSDLOutputs(HWND AScreenHandle);
     TAudioDriver FAudioDriver = adDefault;
     TVideoDriver FVideoDriver = vdDefault;
     bool FHijackWndProc = true, FHijackCursor = true;

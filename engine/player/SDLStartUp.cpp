@@ -96,10 +96,14 @@ bool StartSDL(const TSDLFunctions& ASDL, HWND AScreen, const TSDLStartOptions& A
 
     std::lock_guard<std::recursive_mutex> guard(TSDLLoader::ProcessLock());
     SetEnv("SDL_AUDIODRIVER", SDLAudioDriverName(AOptions.AudioDriver));
+    // no display: SDL draws into memory, for this start only
+    const char* before = getenv("SDL_VIDEODRIVER");
+    const std::string videoBefore = before ? before : "";
+    const bool hadVideo = before != nullptr;
     if (x11)
         SetEnv("SDL_VIDEODRIVER", SDLVideoDriverName(AOptions.VideoDriver));
     else
-        setenv("SDL_VIDEODRIVER", "dummy", 1);  // no display: SDL draws into memory
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (child) setenv("SDL_WINDOWID", std::to_string(child).c_str(), 1);
     const Uint32 flags =
         SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE | (AOptions.NoAudio ? 0u : Uint32(SDL_INIT_AUDIO));
@@ -120,6 +124,12 @@ bool StartSDL(const TSDLFunctions& ASDL, HWND AScreen, const TSDLStartOptions& A
         }
     }
     unsetenv("SDL_WINDOWID");
+    if (!x11) {
+        if (hadVideo)
+            setenv("SDL_VIDEODRIVER", videoBefore.c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+    }
     RestoreXHandlersAfterSDL();
     if (rc < 0) {
         const char* why = ASDL.SDL_GetError ? ASDL.SDL_GetError() : nullptr;

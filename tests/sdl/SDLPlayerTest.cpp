@@ -1,0 +1,269 @@
+// The player playing through its own SDL copy into a panel of a form: into
+// memory on the headless back-end (the panel paints SDL's surface) and into
+// the panel's X child window on the x11 back-end; stopped and opened again;
+// two players on two copies at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+#include "SDLTestSupport.h"
+#include "engine/bindings/FFLoad.h"
+#include "engine/player/FFPlay.h"
+#include "platform/backend/BackendSelect.h"
+#include "platform/backend/Headless.h"
+#include "platform/backend/X11.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/user/User.h"
+#include "support/TestSupport.h"
+#include "support/X11ScreenReader.h"
+
+namespace tarnello::test {
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Waits for APred, serving window messages meanwhile.
+bool Until(const std::function<bool()>& APred)
+{
+    auto limit = TClock::now() + std::chrono::seconds(30);
+    while (!APred()) {
+        if (TClock::now() > limit) return false;
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Application->ProcessMessages();
+    return true;
+}
+
+bool Near(uint32_t ARgb, int AGrey, int ATol = 8)
+{
+    return std::abs(int(ARgb >> 16 & 0xFF) - AGrey) <= ATol && std::abs(int(ARgb >> 8 & 0xFF) - AGrey) <= ATol &&
+           std::abs(int(ARgb & 0xFF) - AGrey) <= ATol;
+}
+
+// SDL converts the pictures as full range: video black (Y 16) shows #101010
+// and video white (Y 235) #EBEBEB.
+constexpr int Black = 16, White = 235;
+
+class SDLPlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg();
+        Folder = new TempDir();
+        // black with a white top left quarter, and the other way round
+        for (const char* clip : {"black.mp4", "white.mp4"}) {
+            bool black = clip[0] == 'b';
+            std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=") +
+                              (black ? "black" : "white") +
+                              ":s=160x120:r=25:d=3 -f lavfi -i sine=f=440:r=44100:d=3 -vf drawbox=x=0:y=0:w=80:h=60:color=" +
+                              (black ? "white" : "black") +
+                              ":t=fill -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest '" +
+                              Folder->file(clip) + "'";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete Folder;
+        Folder = nullptr;
+        FFLoader().Unload(PlayerLibraries);
+    }
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        for (const char* name : {"SDL_p0.so", "SDL_p1.so"}) ASSERT_TRUE(CopySDLLibrary(Dir.path(), name));
+    }
+    void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+
+    // A form with two panels side by side.
+    void MakeForm()
+    {
+        Form = new TForm(nullptr);
+        Form->SetBounds(40, 30, 700, 300);
+        Form->SetCaption("SDL player");
+        for (int i = 0; i < 2; ++i) {
+            Panels[i] = new TPanel(Form);
+            Panels[i]->SetParent(Form);
+            Panels[i]->SetBevelOuter(bvNone);
+            Panels[i]->SetBounds(10 + i * 340, 10, 320, 240);
+        }
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    void FreeForm()
+    {
+        Form->Free();
+        Form = nullptr;
+        Application->ProcessMessages();
+    }
+    std::unique_ptr<TDIRudidi> MakePlayer(const char* ACopy)
+    {
+        auto player = std::make_unique<TDIRudidi>(nullptr);
+        player->SetTriggerEventInMainThread(false);
+        EXPECT_TRUE(player->LoadAVLib(""));
+        EXPECT_TRUE(player->LoadSDLLib(Dir.path(), ACopy)) << player->LastErrMsg();
+        return player;
+    }
+    // Plays the clip paused into panel AIndex: the white quarter at the top
+    // left (the other colour elsewhere), then plays on, stops, and opens again.
+    void PlayIntoPanel(TDIRudidi& APlayer, int AIndex, const std::string& AClip,
+                       const std::function<uint32_t(HWND, int, int)>& APixel)
+    {
+        HWND panel = Panels[AIndex]->Handle();
+        const int box = AClip.find("black") != std::string::npos ? White : Black;
+        const int rest = box == White ? Black : White;
+        ASSERT_TRUE(APlayer.Open(AClip, panel, true)) << APlayer.LastErrMsg();
+        ASSERT_TRUE(Until([&] { return Near(APixel(panel, 80, 60), box) && Near(APixel(panel, 240, 180), rest); }))
+            << std::hex << APixel(panel, 80, 60) << " " << APixel(panel, 240, 180);
+    }
+    static std::string VideoDriverOf(TDIRudidi& APlayer)
+    {
+        char buf[32] = {};
+        return APlayer.SDLFunctions().SDL_VideoDriverName(buf, sizeof buf) ? buf : "";
+    }
+    static uint32_t HeadlessPixel(HWND APanel, int X, int Y)
+    {
+        POINT p{X, Y};
+        ClientToScreen(APanel, &p);
+        HeadlessBackend().Compose();
+        COLORREF c = HeadlessBackend().Pixel(p.x, p.y);
+        return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+    }
+
+    static inline TempDir* Folder = nullptr;
+    TempDir Dir;
+    TForm* Form = nullptr;
+    TPanel* Panels[2] = {};
+};
+
+TEST_F(SDLPlayerTest, PlaysIntoAPanelInMemoryStopsAndOpensAgain)
+{
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    HWND panel = Panels[0]->Handle();
+    LONG_PTR ownProc = GetWindowLongPtr(panel, GWLP_WNDPROC);
+    PlayIntoPanel(*player, 0, Folder->file("black.mp4"), HeadlessPixel);
+    EXPECT_EQ(VideoDriverOf(*player), "dummy");
+    EXPECT_TRUE(player->Paused());
+    SaveWindowShot(Form->Handle(), ShotPath("sdl-player-headless.png"));
+    // closing the panel while the player has it does nothing
+    SendMessage(panel, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(panel));
+
+    player->Resume();
+    ASSERT_TRUE(Until([&] { return player->CurrentPTS() > 200000; }));
+    player->Stop(true);
+    EXPECT_EQ(player->PlayState(), psStop);
+    EXPECT_EQ(GetWindowLongPtr(panel, GWLP_WNDPROC), ownProc);
+    // and again, the other clip
+    PlayIntoPanel(*player, 0, Folder->file("white.mp4"), HeadlessPixel);
+    player->Stop(true);
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
+TEST_F(SDLPlayerTest, TwoPlayersOnTwoCopiesAtOnce)
+{
+    HeadlessReset();
+    MakeForm();
+    auto first = MakePlayer("SDL_p0.so");
+    auto second = MakePlayer("SDL_p1.so");
+    PlayIntoPanel(*first, 0, Folder->file("black.mp4"), HeadlessPixel);
+    PlayIntoPanel(*second, 1, Folder->file("white.mp4"), HeadlessPixel);
+    // the first shows its picture still
+    EXPECT_TRUE(Near(HeadlessPixel(Panels[0]->Handle(), 80, 60), White));
+    first->Resume();
+    second->Resume();
+    ASSERT_TRUE(Until([&] { return first->CurrentPTS() > 200000 && second->CurrentPTS() > 200000; }));
+    SaveWindowShot(Form->Handle(), ShotPath("sdl-player-two.png"));
+    first->Stop(true);
+    second->Stop(true);
+    first.reset();
+    second.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
+TEST_F(SDLPlayerTest, OpenErrors)
+{
+    HeadlessReset();
+    MakeForm();
+    TDIRudidi player(nullptr);
+    ASSERT_TRUE(player.LoadAVLib(""));
+    // a copy another player holds is refused and leaves this player without SDL
+    auto holder = MakePlayer("SDL_p0.so");
+    EXPECT_FALSE(player.LoadSDLLib(Dir.path(), "SDL_p0.so"));
+    EXPECT_NE(player.LastErrMsg().find("alreay loaded in another instance."), std::string::npos) << player.LastErrMsg();
+    EXPECT_FALSE(player.SDLLibLoaded());
+    EXPECT_EQ(player.SDLFunctions().SDL_Init, nullptr);
+    holder.reset();
+
+    ASSERT_TRUE(player.LoadSDLLib(Dir.path(), "SDL_p0.so")) << player.LastErrMsg();
+    HWND dead = Panels[1]->Handle();
+    Panels[1]->Free();
+    Application->ProcessMessages();
+    EXPECT_FALSE(player.Open(Folder->file("black.mp4"), dead, false));
+    EXPECT_EQ(player.LastErrMsg(),
+              "Could not initialize SDL with ScreenHandle(" + std::to_string(unsigned(uintptr_t(dead))) + "): no such window");
+    EXPECT_EQ(getenv("SDL_WINDOWID"), nullptr);
+    // a file that cannot be opened: SDL is shut down again and a later Open works
+    EXPECT_FALSE(player.Open(Dir.file("missing.mp4"), Panels[0]->Handle(), false));
+    PlayIntoPanel(player, 0, Folder->file("black.mp4"), HeadlessPixel);
+    player.UnloadSDLLib();
+    EXPECT_FALSE(player.SDLLibLoaded());
+    EXPECT_EQ(player.PlayState(), psStop);
+    FreeForm();
+    HeadlessReset();
+}
+
+TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    setenv("TARNELLO_BACKEND", "x11", 1);
+    std::string error;
+    ASSERT_TRUE(SelectWindowBackend(&error)) << error;
+    {
+        MakeForm();
+        X11ScreenReader screen;
+        ASSERT_TRUE(screen.Ok());
+        auto pixel = [&](HWND APanel, int X, int Y) {
+            POINT p{X, Y};
+            ClientToScreen(APanel, &p);
+            screen.Sync();
+            return screen.RootPixel(p.x, p.y) & 0xFFFFFFu;
+        };
+        const int errorsBefore = X11ErrorCount();
+        auto player = MakePlayer("SDL_p0.so");
+        player->SetVideoDriver(vdGDI);
+        PlayIntoPanel(*player, 0, Folder->file("black.mp4"), pixel);
+        EXPECT_EQ(VideoDriverOf(*player), "x11");
+        RECT r{};
+        GetWindowRect(Form->Handle(), &r);
+        screen.SavePng(r.left, r.top, r.right - r.left, r.bottom - r.top, ShotPath("sdl-player-x11.png"));
+        player->Resume();
+        ASSERT_TRUE(Until([&] { return player->CurrentPTS() > 200000; }));
+        player->Stop(true);
+        EXPECT_EQ(X11ErrorCount(), errorsBefore);
+        PlayIntoPanel(*player, 0, Folder->file("white.mp4"), pixel);
+        player->Stop(true);
+        player.reset();
+        EXPECT_EQ(X11ErrorCount(), errorsBefore);
+        FreeForm();
+    }
+    ShutdownWindowBackend();
+    unsetenv("TARNELLO_BACKEND");
+}
+
+}  // namespace
+}  // namespace tarnello::test
