@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "SDLOutputTestSupport.h"
 #include "SDLTestSupport.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/player/FFPlay.h"
@@ -28,19 +29,15 @@
 namespace tarnello::test {
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
 // Waits for APred, serving window messages meanwhile.
 bool Until(const std::function<bool()>& APred)
 {
-    auto limit = TClock::now() + std::chrono::seconds(30);
-    while (!APred()) {
-        if (TClock::now() > limit) return false;
+    bool ok = WaitFor([&] {
         Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return APred();
+    });
     Application->ProcessMessages();
-    return true;
+    return ok;
 }
 
 bool Near(uint32_t ARgb, int AGrey, int ATol = 8)
