@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xext.h>
 
 #include "engine/common/FFLog.h"
 #include "engine/common/TextFormat.h"
@@ -36,23 +37,30 @@ const char* SDLVideoDriverName(TVideoDriver ADriver)
 
 namespace {
 
-// The X I/O error handler in place before an SDL call, put back after it.
-XIOErrorHandler CurrentIOHandler()
-{
-    XIOErrorHandler h = XSetIOErrorHandler(nullptr);
-    XSetIOErrorHandler(h);
-    return h;
-}
+// The program's X I/O and extension error handlers, read before an SDL call
+// and put back after it (SDL sets both, and its own error handler, which
+// X11InstallErrorHandler replaces).
+struct TXHandlers {
+    bool Saved = false;
+    XIOErrorHandler IO = nullptr;
+    XextErrorHandler Extension = nullptr;
+};
 
-XIOErrorHandler& SavedIOHandler()
+TXHandlers& SavedXHandlers()
 {
-    static XIOErrorHandler saved = nullptr;
+    static TXHandlers saved;
     return saved;
 }
 
 void SaveXHandlers()
 {
-    if (X11Backend()) SavedIOHandler() = CurrentIOHandler();
+    if (!X11Backend()) return;
+    TXHandlers& h = SavedXHandlers();
+    h.IO = XSetIOErrorHandler(nullptr);
+    XSetIOErrorHandler(h.IO);
+    h.Extension = XSetExtensionErrorHandler(nullptr);
+    XSetExtensionErrorHandler(h.Extension);
+    h.Saved = true;
 }
 
 void SetEnv(const char* AName, const char* AValue)
@@ -74,7 +82,11 @@ void RestoreXHandlersAfterSDL()
 {
     if (!X11Backend()) return;
     X11InstallErrorHandler();
-    if (SavedIOHandler()) XSetIOErrorHandler(SavedIOHandler());
+    const TXHandlers& h = SavedXHandlers();
+    if (!h.Saved) return;
+    // null stands for Xlib's own handler: SDL's must go all the same
+    XSetIOErrorHandler(h.IO);
+    XSetExtensionErrorHandler(h.Extension);
 }
 
 bool StartSDL(const TSDLFunctions& ASDL, HWND AScreen, const TSDLStartOptions& AOptions, std::string& AError)

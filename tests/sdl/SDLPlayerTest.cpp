@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <array>
 #include <thread>
 
 #include "SDLOutputTestSupport.h"
@@ -27,6 +28,10 @@
 #include "support/X11ScreenReader.h"
 
 namespace tarnello::test {
+// The X error, I/O error and extension error handlers in place
+// (SDLPlayerXHandlers.cpp: Xlib's names clash with the platform's).
+std::array<void*, 3> XHandlers();
+
 namespace {
 
 // Waits for APred, serving window messages meanwhile.
@@ -241,10 +246,13 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
             return screen.RootPixel(p.x, p.y) & 0xFFFFFFu;
         };
         const int errorsBefore = X11ErrorCount();
+        const auto handlers = XHandlers();
         auto player = MakePlayer("SDL_p0.so");
         player->SetVideoDriver(vdGDI);
         PlayIntoPanel(*player, 0, Folder->file("black.mp4"), pixel);
         EXPECT_EQ(VideoDriverOf(*player), "x11");
+        // SDL's X handlers would outlive the library copy: the program's are back
+        EXPECT_EQ(XHandlers(), handlers);
         RECT r{};
         GetWindowRect(Form->Handle(), &r);
         screen.SavePng(r.left, r.top, r.right - r.left, r.bottom - r.top, ShotPath("sdl-player-x11.png"));
@@ -252,6 +260,7 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
         ASSERT_TRUE(Until([&] { return player->CurrentPTS() > 200000; }));
         player->Stop(true);
         EXPECT_EQ(X11ErrorCount(), errorsBefore);
+        EXPECT_EQ(XHandlers(), handlers);
         PlayIntoPanel(*player, 0, Folder->file("white.mp4"), pixel);
         player->Stop(true);
         player.reset();
