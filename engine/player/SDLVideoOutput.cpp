@@ -64,6 +64,7 @@ bool TSDLVideoOutput::SetVideoMode(int& AWidth, int& AHeight, std::string& AErro
             surface = FSDL.SDL_SetVideoMode(AWidth, AHeight, 32, SDL_SWSURFACE);
         else
             surface = FSDL.SDL_SetVideoMode(AWidth, AHeight, 0, SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWACCEL);
+        if (AfterSetVideoMode) AfterSetVideoMode();
         if (!surface) {
             const char* e = FSDL.SDL_GetError();
             AError = e && *e ? e : "SDL could not set the video mode";

@@ -8,6 +8,7 @@
 // panel window a copy of the surface, painted on WM_PAINT (the panel output's
 // copy and painting). Made and freed in the window's (main) thread, like the
 // panel output; the other calls come from the play thread.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,11 @@ public:
     void Display(const AVFrame* APicture, const TRect& ARect) override;
     void FillRect(const TRect& ARect, uint32_t AColor) override;
     void Close() override;
+
+    // Called under the process lock right after each SDL_SetVideoMode,
+    // failed or not: SDL may have put X handlers of its own in place, which
+    // the program puts back there.
+    std::function<void()> AfterSetVideoMode;
 
     // True when SDL draws into memory only (its dummy driver).
     bool Headless() const { return FHeadless; }

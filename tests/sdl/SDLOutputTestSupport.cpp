@@ -13,8 +13,12 @@ std::string TSDLInstance::Start(Uint32 AFlags, const std::vector<std::string>& A
         SDL().PutEnv(e.c_str());
         FNames.push_back(e.substr(0, e.find('=')));
     }
-    if (SDL().SDL_Init(AFlags | SDL_INIT_NOPARACHUTE) < 0) return std::string("SDL_Init: ") + SDL().SDL_GetError();
+    if (SDL().SDL_Init(AFlags | SDL_INIT_NOPARACHUTE) < 0) {
+        if (AfterSDLCall) AfterSDLCall();
+        return std::string("SDL_Init: ") + SDL().SDL_GetError();
+    }
     FStarted = true;
+    if (AfterSDLCall) AfterSDLCall();
     return std::string();
 }
 
@@ -24,6 +28,7 @@ void TSDLInstance::Stop()
         std::lock_guard<std::recursive_mutex> g(TSDLLoader::ProcessLock());
         SDL().SDL_Quit();
         FStarted = false;
+        if (AfterSDLCall) AfterSDLCall();
     }
     if (FLoader.Loaded()) {
         std::lock_guard<std::recursive_mutex> g(TSDLLoader::ProcessLock());

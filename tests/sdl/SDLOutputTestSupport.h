@@ -29,6 +29,9 @@ public:
     void Stop();
     const TSDLFunctions& SDL() const { return FLoader.Functions(); }
     const TempDir& Dir() const { return FDir; }
+    // Run under the process lock right after SDL_Init and SDL_Quit (SDL
+    // leaves X handlers of its own behind).
+    std::function<void()> AfterSDLCall;
 
 private:
     TempDir FDir;
@@ -36,6 +39,10 @@ private:
     bool FStarted = false;
     std::vector<std::string> FNames;  // of the variables set, removed at the end
 };
+
+// Gives the X window AWindow the default colormap of its screen again
+// (SDL sets one of its own); through a connection of its own.
+void DefaultColormapFor(unsigned long AWindow);
 
 // Waits until ACondition holds, checking it often, for at most ATimeout.
 bool WaitFor(const std::function<bool()>& ACondition, std::chrono::milliseconds ATimeout = std::chrono::seconds(30));
