@@ -36,26 +36,6 @@ namespace {
 
 bool InMainThread() { return GetCurrentThreadId() == MainThreadID; }
 
-// SDL's display; a change of video mode may leave SDL's X error handlers in
-// place of the program's, so they are put back after it.
-class TSDLDisplay : public IPlayerVideoOutput {
-public:
-    TSDLDisplay(const TSDLFunctions& ASDL, HWND APanel) : FOut(ASDL, APanel) {}
-    bool SetVideoMode(int& AWidth, int& AHeight, std::string& AError) override
-    {
-        std::lock_guard<std::recursive_mutex> g(TSDLLoader::ProcessLock());
-        bool ok = FOut.SetVideoMode(AWidth, AHeight, AError);
-        RestoreXHandlersAfterSDL();
-        return ok;
-    }
-    void Display(const AVFrame* APicture, const TRect& ARect) override { FOut.Display(APicture, ARect); }
-    void FillRect(const TRect& ARect, uint32_t AColor) override { FOut.FillRect(ARect, AColor); }
-    void Close() override { FOut.Close(); }
-
-private:
-    TSDLVideoOutput FOut;
-};
-
 // Serves the main thread's call queue while a worker is awaited there.
 void WaitSlice()
 {
@@ -360,7 +340,8 @@ bool TCustomPlayer::StartSDLOutputs(HWND AScreenHandle)
     }
     // made after the take-over: the panel's copy of the picture (no display)
     // stands in front of it and goes first
-    FSDLVideo = std::make_unique<TSDLDisplay>(FSDL, AScreenHandle);
+    FSDLVideo = std::make_unique<TSDLVideoOutput>(FSDL, AScreenHandle);
+    FSDLVideo->AfterSetVideoMode = RestoreXHandlersAfterSDL;
     FSDLAudio = std::make_unique<TSDLAudioOutput>(FSDL);
     FVideoOutput = FSDLVideo.get();
     FAudioOutput = FSDLAudio.get();

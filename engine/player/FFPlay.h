@@ -39,6 +39,7 @@ class TFormatConverter;
 class TPanelVideoOutput;
 class TDeviceAudioOutput;
 class TSDLAudioOutput;
+class TSDLVideoOutput;
 
 enum TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
 enum TRepeatType { rtNone, rtStop, rtLoop, rtPause, rtRewind };
@@ -300,7 +301,7 @@ public:
     bool FSDLStarted = false;
     HWND FSDLScreen = 0;
     TSDLWindowTakeOver FTakeOver;
-    std::unique_ptr<IPlayerVideoOutput> FSDLVideo;
+    std::unique_ptr<TSDLVideoOutput> FSDLVideo;
     std::unique_ptr<TSDLAudioOutput> FSDLAudio;
     bool StartSDLOutputs(HWND AScreenHandle);
     TAudioDriver FAudioDriver = adDefault;
