@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "SDLOutputTestSupport.h"
+#include "SDLPlayerTestSupport.h"
+#include "engine/PlayerDemoForm.h"
 #include "SDLTestSupport.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/player/FFPlay.h"
@@ -26,105 +28,30 @@
 namespace tarnello::test {
 namespace {
 
-class TSDLPlayerDemoForm : public TForm {
+// The demo form with the player's SDL settings in its description.
+class TSDLPlayerDemoForm : public TPlayerDemoForm {
 public:
-    using TForm::TForm;
-    TPanel* Screen = nullptr;
-    TPanel* PlayButton = nullptr;
-    TPanel* PauseButton = nullptr;
-    TPanel* StopButton = nullptr;
-    TDIRudidi* Player = nullptr;
-    std::string Clip;
+    using TPlayerDemoForm::TPlayerDemoForm;
 
-    void PlayClick(TObject*)
-    {
-        if (Player->PlayState() == psStop)
-            Player->Open(Clip, Screen->Handle(), false);
-        else
-            Player->Resume();
-    }
-    void PauseClick(TObject*) { Player->Pause(); }
-    void StopClick(TObject*) { Player->Stop(true); }
-
+    // the demo's description with the player's SDL settings added
     static std::string_view FormDescription()
     {
-        return R"(object SDLPlayerDemoForm: TSDLPlayerDemoForm
-  Left = 500
-  Top = 600
-  Width = 340
-  Height = 330
-  Caption = 'Tarnello SDL player'
-  object Player: TDIRudidi
-    TriggerEventInMainThread = False
-    VideoDriver = vdGDI
-    HijackCursor = False
-  end
-  object Screen: TPanel
-    Left = 10
-    Top = 10
-    Width = 320
-    Height = 240
-    BevelOuter = bvNone
-    Color = $00000000
-  end
-  object PlayButton: TPanel
-    Left = 10
-    Top = 256
-    Width = 100
-    Height = 30
-    Caption = 'Play'
-    OnClick = PlayClick
-  end
-  object PauseButton: TPanel
-    Left = 120
-    Top = 256
-    Width = 100
-    Height = 30
-    Caption = 'Pause'
-    OnClick = PauseClick
-  end
-  object StopButton: TPanel
-    Left = 230
-    Top = 256
-    Width = 100
-    Height = 30
-    Caption = 'Stop'
-    OnClick = StopClick
-  end
-end
-)";
+        static const std::string text = [] {
+            std::string d(TPlayerDemoForm::FormDescription());
+            auto replace = [&d](const std::string& AFrom, const std::string& ATo) {
+                size_t at = d.find(AFrom);
+                if (at != std::string::npos) d.replace(at, AFrom.size(), ATo);
+            };
+            replace("object PlayerDemoForm: TPlayerDemoForm", "object SDLPlayerDemoForm: TSDLPlayerDemoForm");
+            replace("    TriggerEventInMainThread = False\n",
+                    "    TriggerEventInMainThread = False\n    VideoDriver = vdGDI\n    HijackCursor = False\n");
+            return d;
+        }();
+        return text;
     }
 
-    PUBLISHED(TSDLPlayerDemoForm, TForm)
-    {
-        P.Member("Screen", &TSDLPlayerDemoForm::Screen);
-        P.Member("PlayButton", &TSDLPlayerDemoForm::PlayButton);
-        P.Member("PauseButton", &TSDLPlayerDemoForm::PauseButton);
-        P.Member("StopButton", &TSDLPlayerDemoForm::StopButton);
-        P.Member("Player", &TSDLPlayerDemoForm::Player);
-        P.Handler("PlayClick", &TSDLPlayerDemoForm::PlayClick);
-        P.Handler("PauseClick", &TSDLPlayerDemoForm::PauseClick);
-        P.Handler("StopClick", &TSDLPlayerDemoForm::StopClick);
-    }
+    PUBLISHED(TSDLPlayerDemoForm, TPlayerDemoForm) {}
 };
-
-bool Pump(const std::function<bool()>& APred)
-{
-    bool ok = WaitFor([&] {
-        Application->ProcessMessages();
-        return APred();
-    });
-    Application->ProcessMessages();
-    return ok;
-}
-
-// Grey levels as SDL shows them (full range): video white and black.
-bool NearGrey(uint32_t ARgb, int AGrey, int ATol = 8)
-{
-    return std::abs(int(ARgb >> 16 & 0xFF) - AGrey) <= ATol && std::abs(int(ARgb >> 8 & 0xFF) - AGrey) <= ATol &&
-           std::abs(int(ARgb & 0xFF) - AGrey) <= ATol;
-}
-constexpr int Black = 16, White = 235;
 
 class SDLPlayerDemoTest : public ::testing::Test {
 protected:
@@ -163,10 +90,10 @@ protected:
     {
         AForm->PlayButton->Click();
         ASSERT_EQ(AForm->Player->LastErrMsg(), "");
-        ASSERT_TRUE(Pump([&] { return AForm->Player->CurrentPTS() > 200000; }));
+        ASSERT_TRUE(PumpUntil([&] { return AForm->Player->CurrentPTS() > 200000; }));
         AForm->PauseButton->Click();
-        ASSERT_TRUE(Pump([&] { return AForm->Player->Paused(); }));
-        ASSERT_TRUE(Pump([&] { return NearGrey(APixel(80, 60), White) && NearGrey(APixel(240, 180), Black); }))
+        ASSERT_TRUE(PumpUntil([&] { return AForm->Player->Paused(); }));
+        ASSERT_TRUE(PumpUntil([&] { return NearGrey(APixel(80, 60), SDLWhite) && NearGrey(APixel(240, 180), SDLBlack); }))
             << std::hex << APixel(80, 60) << " " << APixel(240, 180);
         AShot();
         if (ACover) {
@@ -176,14 +103,14 @@ protected:
             GetWindowRect(AForm->Screen->Handle(), &pr);
             cover->SetBounds(pr.left, pr.top, 200, 150);
             cover->Show();
-            ASSERT_TRUE(Pump([&] { return !NearGrey(APixel(60, 40), White); }));
+            ASSERT_TRUE(PumpUntil([&] { return !NearGrey(APixel(60, 40), SDLWhite); }));
             cover->Free();
-            ASSERT_TRUE(Pump([&] { return NearGrey(APixel(60, 40), White) && NearGrey(APixel(240, 180), Black); }))
+            ASSERT_TRUE(PumpUntil([&] { return NearGrey(APixel(60, 40), SDLWhite) && NearGrey(APixel(240, 180), SDLBlack); }))
                 << std::hex << APixel(60, 40);
             EXPECT_TRUE(AForm->Player->Paused());
         }
         AForm->PlayButton->Click();  // resumes
-        ASSERT_TRUE(Pump([&] { return !AForm->Player->Paused(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !AForm->Player->Paused(); }));
         AForm->StopButton->Click();
         EXPECT_EQ(AForm->Player->PlayState(), psStop);
     }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "SDLOutputTestSupport.h"
+#include "SDLPlayerTestSupport.h"
 #include "SDLTestSupport.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/player/FFPlay.h"
@@ -33,27 +34,6 @@ namespace tarnello::test {
 std::array<void*, 3> XHandlers();
 
 namespace {
-
-// Waits for APred, serving window messages meanwhile.
-bool Until(const std::function<bool()>& APred)
-{
-    bool ok = WaitFor([&] {
-        Application->ProcessMessages();
-        return APred();
-    });
-    Application->ProcessMessages();
-    return ok;
-}
-
-bool Near(uint32_t ARgb, int AGrey, int ATol = 8)
-{
-    return std::abs(int(ARgb >> 16 & 0xFF) - AGrey) <= ATol && std::abs(int(ARgb >> 8 & 0xFF) - AGrey) <= ATol &&
-           std::abs(int(ARgb & 0xFF) - AGrey) <= ATol;
-}
-
-// SDL converts the pictures as full range: video black (Y 16) shows #101010
-// and video white (Y 235) #EBEBEB.
-constexpr int Black = 16, White = 235;
 
 class SDLPlayerTest : public ::testing::Test {
 protected:
@@ -121,10 +101,10 @@ protected:
                        const std::function<uint32_t(HWND, int, int)>& APixel)
     {
         HWND panel = Panels[AIndex]->Handle();
-        const int box = AClip.find("black") != std::string::npos ? White : Black;
-        const int rest = box == White ? Black : White;
+        const int box = AClip.find("black") != std::string::npos ? SDLWhite : SDLBlack;
+        const int rest = box == SDLWhite ? SDLBlack : SDLWhite;
         ASSERT_TRUE(APlayer.Open(AClip, panel, true)) << APlayer.LastErrMsg();
-        ASSERT_TRUE(Until([&] { return Near(APixel(panel, 80, 60), box) && Near(APixel(panel, 240, 180), rest); }))
+        ASSERT_TRUE(PumpUntil([&] { return NearGrey(APixel(panel, 80, 60), box) && NearGrey(APixel(panel, 240, 180), rest); }))
             << std::hex << APixel(panel, 80, 60) << " " << APixel(panel, 240, 180);
     }
     static std::string VideoDriverOf(TDIRudidi& APlayer)
@@ -163,7 +143,7 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelInMemoryStopsAndOpensAgain)
     EXPECT_TRUE(IsWindow(panel));
 
     player->Resume();
-    ASSERT_TRUE(Until([&] { return player->CurrentPTS() > 200000; }));
+    ASSERT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 200000; }));
     player->Stop(true);
     EXPECT_EQ(player->PlayState(), psStop);
     EXPECT_EQ(GetWindowLongPtr(panel, GWLP_WNDPROC), ownProc);
@@ -184,10 +164,10 @@ TEST_F(SDLPlayerTest, TwoPlayersOnTwoCopiesAtOnce)
     PlayIntoPanel(*first, 0, Folder->file("black.mp4"), HeadlessPixel);
     PlayIntoPanel(*second, 1, Folder->file("white.mp4"), HeadlessPixel);
     // the first shows its picture still
-    EXPECT_TRUE(Near(HeadlessPixel(Panels[0]->Handle(), 80, 60), White));
+    EXPECT_TRUE(NearGrey(HeadlessPixel(Panels[0]->Handle(), 80, 60), SDLWhite));
     first->Resume();
     second->Resume();
-    ASSERT_TRUE(Until([&] { return first->CurrentPTS() > 200000 && second->CurrentPTS() > 200000; }));
+    ASSERT_TRUE(PumpUntil([&] { return first->CurrentPTS() > 200000 && second->CurrentPTS() > 200000; }));
     SaveWindowShot(Form->Handle(), ShotPath("sdl-player-two.png"));
     first->Stop(true);
     second->Stop(true);
@@ -257,7 +237,7 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
         GetWindowRect(Form->Handle(), &r);
         screen.SavePng(r.left, r.top, r.right - r.left, r.bottom - r.top, ShotPath("sdl-player-x11.png"));
         player->Resume();
-        ASSERT_TRUE(Until([&] { return player->CurrentPTS() > 200000; }));
+        ASSERT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 200000; }));
         player->Stop(true);
         EXPECT_EQ(X11ErrorCount(), errorsBefore);
         EXPECT_EQ(XHandlers(), handlers);

@@ -1,0 +1,95 @@
+#pragma once
+// The player demo form: read from its stored description, a panel the player
+// draws into and play, pause and stop buttons. Forms with other settings of
+// the player derive from it with a description of their own.
+#include <string>
+#include <string_view>
+
+#include "engine/player/FFPlay.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+
+namespace tarnello::test {
+
+class TPlayerDemoForm : public TForm {
+public:
+    using TForm::TForm;
+    TPanel* Screen = nullptr;
+    TPanel* PlayButton = nullptr;
+    TPanel* PauseButton = nullptr;
+    TPanel* StopButton = nullptr;
+    TDIRudidi* Player = nullptr;
+    std::string Clip;
+
+    void PlayClick(TObject*)
+    {
+        if (Player->PlayState() == psStop)
+            Player->Open(Clip, Screen->Handle(), false);
+        else
+            Player->Resume();
+    }
+    void PauseClick(TObject*) { Player->Pause(); }
+    void StopClick(TObject*) { Player->Stop(true); }
+
+    static std::string_view FormDescription()
+    {
+        return R"(object PlayerDemoForm: TPlayerDemoForm
+  Left = 500
+  Top = 640
+  Width = 340
+  Height = 330
+  Caption = 'Tarnello player'
+  object Player: TDIRudidi
+    AudioVolume = 100
+    TriggerEventInMainThread = False
+  end
+  object Screen: TPanel
+    Left = 10
+    Top = 10
+    Width = 320
+    Height = 240
+    BevelOuter = bvNone
+    Color = $00000000
+  end
+  object PlayButton: TPanel
+    Left = 10
+    Top = 256
+    Width = 100
+    Height = 30
+    Caption = 'Play'
+    OnClick = PlayClick
+  end
+  object PauseButton: TPanel
+    Left = 120
+    Top = 256
+    Width = 100
+    Height = 30
+    Caption = 'Pause'
+    OnClick = PauseClick
+  end
+  object StopButton: TPanel
+    Left = 230
+    Top = 256
+    Width = 100
+    Height = 30
+    Caption = 'Stop'
+    OnClick = StopClick
+  end
+end
+)";
+    }
+
+    PUBLISHED(TPlayerDemoForm, TForm)
+    {
+        P.Member("Screen", &TPlayerDemoForm::Screen);
+        P.Member("PlayButton", &TPlayerDemoForm::PlayButton);
+        P.Member("PauseButton", &TPlayerDemoForm::PauseButton);
+        P.Member("StopButton", &TPlayerDemoForm::StopButton);
+        P.Member("Player", &TPlayerDemoForm::Player);
+        P.Handler("PlayClick", &TPlayerDemoForm::PlayClick);
+        P.Handler("PauseClick", &TPlayerDemoForm::PauseClick);
+        P.Handler("StopClick", &TPlayerDemoForm::StopClick);
+    }
+};
+
+}  // namespace tarnello::test
