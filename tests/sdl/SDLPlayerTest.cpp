@@ -209,6 +209,32 @@ TEST_F(SDLPlayerTest, OpenErrors)
     HeadlessReset();
 }
 
+TEST_F(SDLPlayerTest, QuickTurnsAndAPanelDestroyedMidPlay)
+{
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    // Open, Open, Stop in quick turns
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(player->Open(Folder->file(i % 2 ? "white.mp4" : "black.mp4"), Panels[0]->Handle(), i == 1))
+            << player->LastErrMsg();
+    }
+    player->Stop(true);
+    EXPECT_EQ(player->PlayState(), psStop);
+    // the panel goes while the player draws into it: playback ends quietly
+    ASSERT_TRUE(player->Open(Folder->file("black.mp4"), Panels[1]->Handle(), false)) << player->LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 100000; }));
+    Panels[1]->Free();
+    Panels[1] = nullptr;
+    Application->ProcessMessages();
+    player->Stop(true);
+    EXPECT_EQ(player->PlayState(), psStop);
+    PlayIntoPanel(*player, 0, Folder->file("white.mp4"), HeadlessPixel);
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
 TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
@@ -243,8 +269,18 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
         EXPECT_EQ(XHandlers(), handlers);
         PlayIntoPanel(*player, 0, Folder->file("white.mp4"), pixel);
         player->Stop(true);
-        player.reset();
         EXPECT_EQ(X11ErrorCount(), errorsBefore);
+        // the panel (and the X child SDL draws into) goes mid-play: X errors
+        // are only logged, playback ends and the player opens again
+        ASSERT_TRUE(player->Open(Folder->file("black.mp4"), Panels[1]->Handle(), false)) << player->LastErrMsg();
+        ASSERT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 100000; }));
+        Panels[1]->Free();
+        Panels[1] = nullptr;
+        Application->ProcessMessages();
+        player->Stop(true);
+        PlayIntoPanel(*player, 0, Folder->file("black.mp4"), pixel);
+        player->Stop(true);
+        player.reset();
         FreeForm();
     }
     ShutdownWindowBackend();
