@@ -75,6 +75,7 @@ bool TSDLVideoOutput::SetVideoMode(int& AWidth, int& AHeight, std::string& AErro
     FSurface = surface;
     AWidth = surface->w;
     AHeight = surface->h;
+    HandToPanel();  // the panel takes the new size at once
     return true;
 }
 

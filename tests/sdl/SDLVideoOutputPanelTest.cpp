@@ -110,6 +110,7 @@ TEST_F(SDLVideoOutputPanelTest, ThePanelPaintsTheSurface)
     w = 200;
     h = 100;
     ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
+    ASSERT_TRUE(Until([&] { return Near(PanelPixel(100, 50), 0x000000, 0); })) << std::hex << PanelPixel(100, 50);
     TColumnsPicture grey = FlatPicture(32, 16, {128, 128, 128});
     out.Display(&grey.Frame, TRect(0, 0, 200, 100));
     ASSERT_TRUE(Until([&] { return Near(PanelPixel(190, 90), 0x808080); })) << std::hex << PanelPixel(190, 90);
