@@ -173,3 +173,31 @@ TEST_F(SDLVideoOutputTest, OpensAgainAtANewSizeAndRefusesImpossibleSizes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SDLVideoOutputTwoCopiesTest, TwoCopiesDrawApart)
+{
+    TSDLInstance first, second;
+    ASSERT_EQ(first.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=dummy"}), "");
+    ASSERT_EQ(second.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=dummy"}), "");
+    {
+        TSDLVideoOutput a(first.SDL(), 0), b(second.SDL(), 0);
+        int wa = 64, ha = 48, wb = 100, hb = 80;
+        std::string err;
+        ASSERT_TRUE(a.SetVideoMode(wa, ha, err)) << err;
+        ASSERT_TRUE(b.SetVideoMode(wb, hb, err)) << err;
+        ASSERT_NE(a.Surface(), b.Surface());
+        TColumnsPicture picture = BarPicture(8, 16);
+        a.Display(&picture.Frame, TRect(0, 0, wa, ha));
+        b.FillRect(TRect(0, 0, wb, hb), 0x336699);
+        EXPECT_TRUE(ColourNear(PixelAt(a.Surface(), 60, 40), Bars[3].RGB));
+        EXPECT_EQ(PixelAt(b.Surface(), 60, 40), 0x336699u);
+        EXPECT_EQ(a.Surface()->w, 64);
+        EXPECT_EQ(b.Surface()->w, 100);
+    }
+    second.Stop();
+    first.Stop();
+}
+
+}  // namespace
