@@ -2,6 +2,7 @@
 // SDL's full-range colours inside their rectangle, fills, size changes.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
@@ -85,8 +86,10 @@ TEST_F(SDLVideoOutputTest, ShowsAPictureInItsRectangleInFullRangeColours)
         int BarWidth, PictureHeight;
         TRect Rect;
         bool OddWidth = false;  // one more column (of padding) on the right
+        bool BottomUp = false;  // rows stored bottom-up (negative line sizes)
     } cases[] = {
         {"one to one", 16, 32, TRect(10, 20, 74, 52)},
+        {"bottom-up rows", 16, 32, TRect(10, 20, 74, 52), false, true},
         {"scaled up", 16, 32, TRect(40, 30, 200, 110)},
         {"scaled down, odd size", 32, 75, TRect(0, 0, 64, 40), true},
     };
@@ -95,6 +98,12 @@ TEST_F(SDLVideoOutputTest, ShowsAPictureInItsRectangleInFullRangeColours)
         out.FillRect(TRect(0, 0, w, h), background);
         TColumnsPicture picture = BarPicture(c.BarWidth, c.PictureHeight);
         if (c.OddWidth) ++picture.Frame.width;
+        if (c.BottomUp)
+            for (int p = 0; p < 3; ++p) {
+                const int rows = p ? (c.PictureHeight + 1) / 2 : c.PictureHeight;
+                picture.Frame.data[p] += std::ptrdiff_t(rows - 1) * picture.Frame.linesize[p];
+                picture.Frame.linesize[p] = -picture.Frame.linesize[p];
+            }
         out.Display(&picture.Frame, c.Rect);
         const SDL_Surface* s = out.Surface();
         // the middle of every bar, on three rows
