@@ -2,7 +2,7 @@
 // The player's sound through a loaded SDL 1.2 instance that the caller has
 // started (SDL_Init with audio): signed 16-bit samples in the machine's byte
 // order, the callback called from SDL's audio thread. While paused SDL plays
-// silence without calling back.
+// silence without calling back. Closed or freed before SDL_Quit.
 #include <string>
 
 #include "engine/libsdl/SDLLoader.h"

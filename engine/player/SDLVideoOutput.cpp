@@ -1,6 +1,7 @@
 #include "engine/player/SDLVideoOutput.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -35,7 +36,9 @@ bool ClipToArea(const TRect& ARect, int AWidth, int AHeight, SDL_Rect& AOut)
 
 void CopyPlane(const uint8_t* ASrc, int ASrcPitch, uint8_t* ADst, int ADstPitch, int ABytes, int ARows)
 {
-    for (int y = 0; y < ARows; ++y) std::memcpy(ADst + size_t(y) * ADstPitch, ASrc + size_t(y) * ASrcPitch, ABytes);
+    // a picture stored bottom-up has a negative pitch
+    for (int y = 0; y < ARows; ++y)
+        std::memcpy(ADst + std::ptrdiff_t(y) * ADstPitch, ASrc + std::ptrdiff_t(y) * ASrcPitch, size_t(ABytes));
 }
 
 }  // namespace
@@ -75,6 +78,7 @@ bool TSDLVideoOutput::SetVideoMode(int& AWidth, int& AHeight, std::string& AErro
     FSurface = surface;
     AWidth = surface->w;
     AHeight = surface->h;
+    HandToPanel();  // the panel takes the new size at once
     return true;
 }
 

@@ -7,7 +7,10 @@
 // into memory only; then, after every picture or fill, the output hands the
 // panel window a copy of the surface, painted on WM_PAINT (the panel output's
 // copy and painting). Made and freed in the window's (main) thread, like the
-// panel output; the other calls come from the play thread.
+// panel output; the other calls come from the play thread. The copy puts its
+// procedure in front of the panel's while the output lives: an output made
+// after another procedure was put in front must be freed before that one
+// goes. Freed before SDL_Quit (it frees its overlay).
 #include <functional>
 #include <memory>
 #include <string>

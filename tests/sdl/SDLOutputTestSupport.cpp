@@ -2,6 +2,10 @@
 
 #include "SDLTestSupport.h"
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 namespace tarnello::test {
 
 std::string TSDLInstance::Start(Uint32 AFlags, const std::vector<std::string>& AEnvironment)
@@ -36,6 +40,31 @@ void TSDLInstance::Stop()
     }
     FNames.clear();
     FLoader.Unload();
+}
+
+TColumnsPicture::TColumnsPicture(int AWidth, int AHeight, const std::function<TYUV(int)>& AColour, int APadding)
+{
+    const int cw = (AWidth + 1) / 2, ch = (AHeight + 1) / 2;
+    Frame.width = AWidth;
+    Frame.height = AHeight;
+    Frame.format = AV_PIX_FMT_YUV420P;
+    Frame.linesize[0] = AWidth + APadding;
+    Frame.linesize[1] = Frame.linesize[2] = cw + APadding;
+    FY.assign(size_t(Frame.linesize[0]) * AHeight, 0);
+    FU.assign(size_t(Frame.linesize[1]) * ch, 0);
+    FV.assign(FU.size(), 0);
+    for (int x = 0; x < AWidth; ++x) {
+        const TYUV c = AColour(x);
+        for (int y = 0; y < AHeight; ++y) FY[size_t(y) * Frame.linesize[0] + x] = c.Y;
+        if (x % 2) continue;
+        for (int y = 0; y < ch; ++y) {
+            FU[size_t(y) * Frame.linesize[1] + x / 2] = c.U;
+            FV[size_t(y) * Frame.linesize[2] + x / 2] = c.V;
+        }
+    }
+    Frame.data[0] = FY.data();
+    Frame.data[1] = FU.data();
+    Frame.data[2] = FV.data();
 }
 
 bool WaitFor(const std::function<bool()>& ACondition, std::chrono::milliseconds ATimeout)

@@ -13,6 +13,10 @@
 #include "engine/libsdl/SDLLoader.h"
 #include "support/TestSupport.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 namespace tarnello::test {
 
 class TSDLInstance {
@@ -38,6 +42,23 @@ private:
     TSDLLoader FLoader;
     bool FStarted = false;
     std::vector<std::string> FNames;  // of the variables set, removed at the end
+};
+
+// A generated YUV 4:2:0 picture whose colour depends on the column only:
+// AColour(x) gives Y, U and V of column x (chroma is taken from the even
+// columns). Rows are APadding bytes longer than needed, as decoders leave them.
+struct TYUV {
+    uint8_t Y, U, V;
+};
+class TColumnsPicture {
+public:
+    TColumnsPicture(int AWidth, int AHeight, const std::function<TYUV(int)>& AColour, int APadding = 0);
+    TColumnsPicture(const TColumnsPicture&) = delete;  // Frame points into it
+    TColumnsPicture& operator=(const TColumnsPicture&) = delete;
+    AVFrame Frame{};
+
+private:
+    std::vector<uint8_t> FY, FU, FV;
 };
 
 // Gives the X window AWindow the default colormap of its screen again

@@ -16,12 +16,9 @@
 #include "platform/gui/Forms.h"
 #include "platform/user/User.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-#include <libavutil/pixfmt.h>
-}
-
+using tarnello::test::TColumnsPicture;
 using tarnello::test::TSDLInstance;
+using tarnello::test::TYUV;
 
 namespace {
 
@@ -73,23 +70,11 @@ protected:
     TPanel* Panel = nullptr;
 };
 
-// A picture of one colour: Y, U, V the same everywhere.
-struct TFlatPicture {
-    TFlatPicture(int AWidth, int AHeight, uint8_t AY, uint8_t AU, uint8_t AV)
-        : Y(size_t(AWidth) * AHeight, AY), U(size_t(AWidth / 2) * (AHeight / 2), AU), V(U.size(), AV)
-    {
-        Frame.width = AWidth;
-        Frame.height = AHeight;
-        Frame.format = AV_PIX_FMT_YUV420P;
-        Frame.data[0] = Y.data();
-        Frame.data[1] = U.data();
-        Frame.data[2] = V.data();
-        Frame.linesize[0] = AWidth;
-        Frame.linesize[1] = Frame.linesize[2] = AWidth / 2;
-    }
-    std::vector<uint8_t> Y, U, V;
-    AVFrame Frame{};
-};
+// A picture of one colour.
+TColumnsPicture FlatPicture(int AWidth, int AHeight, TYUV AColour)
+{
+    return TColumnsPicture(AWidth, AHeight, [&](int) { return AColour; });
+}
 
 TEST_F(SDLVideoOutputPanelTest, ThePanelPaintsTheSurface)
 {
@@ -102,7 +87,7 @@ TEST_F(SDLVideoOutputPanelTest, ThePanelPaintsTheSurface)
     ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
 
     // blue (Y 41, U 240, V 110) in the right half, a fill on the left
-    TFlatPicture blue(64, 48, 41, 240, 110);
+    TColumnsPicture blue = FlatPicture(64, 48, {41, 240, 110});
     out.FillRect(TRect(0, 0, 160, 240), 0x20C040);
     out.Display(&blue.Frame, TRect(160, 0, 320, 240));
     ASSERT_TRUE(Until([&] { return Near(PanelPixel(240, 120), 0x100FEF); })) << std::hex << PanelPixel(240, 120);
@@ -125,7 +110,8 @@ TEST_F(SDLVideoOutputPanelTest, ThePanelPaintsTheSurface)
     w = 200;
     h = 100;
     ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
-    TFlatPicture grey(32, 16, 128, 128, 128);
+    ASSERT_TRUE(Until([&] { return Near(PanelPixel(100, 50), 0x000000, 0); })) << std::hex << PanelPixel(100, 50);
+    TColumnsPicture grey = FlatPicture(32, 16, {128, 128, 128});
     out.Display(&grey.Frame, TRect(0, 0, 200, 100));
     ASSERT_TRUE(Until([&] { return Near(PanelPixel(190, 90), 0x808080); })) << std::hex << PanelPixel(190, 90);
 }
@@ -142,7 +128,7 @@ TEST_F(SDLVideoOutputPanelTest, NoPanelOrADeadOneIsNoCopy)
         int w = 64, h = 48;
         std::string err;
         ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
-        TFlatPicture grey(32, 16, 128, 128, 128);
+        TColumnsPicture grey = FlatPicture(32, 16, {128, 128, 128});
         out.Display(&grey.Frame, TRect(0, 0, 64, 48));
         out.FillRect(TRect(0, 0, 10, 10), 0xFFFFFF);
     }

@@ -2,68 +2,40 @@
 // SDL's full-range colours inside their rectangle, fills, size changes.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
 #include "SDLOutputTestSupport.h"
 #include "engine/player/SDLVideoOutput.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-#include <libavutil/pixfmt.h>
-}
-
+using tarnello::test::TColumnsPicture;
 using tarnello::test::TSDLInstance;
+using tarnello::test::TYUV;
 
 namespace {
 
-struct TYUV {
-    uint8_t Y, U, V;
+struct TBar {
+    TYUV YUV;
     uint32_t RGB;  // as SDL shows it (full range)
 };
 
 // Black, white, red and blue bars; the colours SDL's full-range conversion
 // gives for them (R = Y + 1.402 (V - 128), G = Y - 0.344 (U - 128) -
 // 0.714 (V - 128), B = Y + 1.772 (U - 128)).
-const TYUV Bars[] = {
-    {16, 128, 128, 0x101010},
-    {235, 128, 128, 0xEBEBEB},
-    {81, 90, 240, 0xEE0E0E},
-    {41, 240, 110, 0x100FEF},
+const TBar Bars[] = {
+    {{16, 128, 128}, 0x101010},
+    {{235, 128, 128}, 0xEBEBEB},
+    {{81, 90, 240}, 0xEE0E0E},
+    {{41, 240, 110}, 0x100FEF},
 };
 
-// A 4:2:0 picture of vertical bars, ABarWidth pixels each (even), with
-// padded rows as decoders leave them.
-class TBarPicture {
-public:
-    TBarPicture(int ABarWidth, int AHeight)
-    {
-        const int n = int(std::size(Bars));
-        Frame.width = ABarWidth * n;
-        Frame.height = AHeight;
-        Frame.format = AV_PIX_FMT_YUV420P;
-        const int cw = Frame.width / 2, ch = (AHeight + 1) / 2;
-        Frame.linesize[0] = Frame.width + 32;
-        Frame.linesize[1] = Frame.linesize[2] = cw + 16;
-        Y.assign(size_t(Frame.linesize[0]) * AHeight, 0);
-        U.assign(size_t(Frame.linesize[1]) * ch, 0);
-        V.assign(size_t(Frame.linesize[2]) * ch, 0);
-        for (int y = 0; y < AHeight; ++y)
-            for (int x = 0; x < Frame.width; ++x) Y[size_t(y) * Frame.linesize[0] + x] = Bars[x / ABarWidth].Y;
-        for (int y = 0; y < ch; ++y)
-            for (int x = 0; x < cw; ++x) {
-                U[size_t(y) * Frame.linesize[1] + x] = Bars[2 * x / ABarWidth].U;
-                V[size_t(y) * Frame.linesize[2] + x] = Bars[2 * x / ABarWidth].V;
-            }
-        Frame.data[0] = Y.data();
-        Frame.data[1] = U.data();
-        Frame.data[2] = V.data();
-    }
-    AVFrame Frame{};
-
-private:
-    std::vector<uint8_t> Y, U, V;
-};
+// Vertical bars ABarWidth pixels wide (even), in padded rows.
+TColumnsPicture BarPicture(int ABarWidth, int AHeight)
+{
+    return TColumnsPicture(ABarWidth * int(std::size(Bars)), AHeight, [&](int x) { return Bars[x / ABarWidth].YUV; },
+                           32);
+}
 
 uint32_t PixelAt(const SDL_Surface* ASurface, int AX, int AY)
 {
@@ -114,16 +86,24 @@ TEST_F(SDLVideoOutputTest, ShowsAPictureInItsRectangleInFullRangeColours)
         int BarWidth, PictureHeight;
         TRect Rect;
         bool OddWidth = false;  // one more column (of padding) on the right
+        bool BottomUp = false;  // rows stored bottom-up (negative line sizes)
     } cases[] = {
         {"one to one", 16, 32, TRect(10, 20, 74, 52)},
+        {"bottom-up rows", 16, 32, TRect(10, 20, 74, 52), false, true},
         {"scaled up", 16, 32, TRect(40, 30, 200, 110)},
         {"scaled down, odd size", 32, 75, TRect(0, 0, 64, 40), true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         out.FillRect(TRect(0, 0, w, h), background);
-        TBarPicture picture(c.BarWidth, c.PictureHeight);
+        TColumnsPicture picture = BarPicture(c.BarWidth, c.PictureHeight);
         if (c.OddWidth) ++picture.Frame.width;
+        if (c.BottomUp)
+            for (int p = 0; p < 3; ++p) {
+                const int rows = p ? (c.PictureHeight + 1) / 2 : c.PictureHeight;
+                picture.Frame.data[p] += std::ptrdiff_t(rows - 1) * picture.Frame.linesize[p];
+                picture.Frame.linesize[p] = -picture.Frame.linesize[p];
+            }
         out.Display(&picture.Frame, c.Rect);
         const SDL_Surface* s = out.Surface();
         // the middle of every bar, on three rows
@@ -175,7 +155,7 @@ TEST_F(SDLVideoOutputTest, FillsRectanglesInsideTheArea)
 TEST_F(SDLVideoOutputTest, OpensAgainAtANewSizeAndRefusesImpossibleSizes)
 {
     TSDLVideoOutput out(SDL.SDL(), 0);
-    TBarPicture picture(8, 16);
+    TColumnsPicture picture = BarPicture(8, 16);
     for (auto [w0, h0] : {std::pair{160, 120}, std::pair{320, 200}, std::pair{90, 60}}) {
         int w = w0, h = h0;
         std::string err;
@@ -199,6 +179,34 @@ TEST_F(SDLVideoOutputTest, OpensAgainAtANewSizeAndRefusesImpossibleSizes)
     out.FillRect(TRect(0, 0, 10, 10), 0xFFFFFF);
     out.Close();
     out.Close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SDLVideoOutputTwoCopiesTest, TwoCopiesDrawApart)
+{
+    TSDLInstance first, second;
+    ASSERT_EQ(first.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=dummy"}), "");
+    ASSERT_EQ(second.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=dummy"}), "");
+    {
+        TSDLVideoOutput a(first.SDL(), 0), b(second.SDL(), 0);
+        int wa = 64, ha = 48, wb = 100, hb = 80;
+        std::string err;
+        ASSERT_TRUE(a.SetVideoMode(wa, ha, err)) << err;
+        ASSERT_TRUE(b.SetVideoMode(wb, hb, err)) << err;
+        ASSERT_NE(a.Surface(), b.Surface());
+        TColumnsPicture picture = BarPicture(8, 16);
+        a.Display(&picture.Frame, TRect(0, 0, wa, ha));
+        b.FillRect(TRect(0, 0, wb, hb), 0x336699);
+        EXPECT_TRUE(ColourNear(PixelAt(a.Surface(), 60, 40), Bars[3].RGB));
+        EXPECT_EQ(PixelAt(b.Surface(), 60, 40), 0x336699u);
+        EXPECT_EQ(a.Surface()->w, 64);
+        EXPECT_EQ(b.Surface()->w, 100);
+    }
+    second.Stop();
+    first.Stop();
 }
 
 }  // namespace

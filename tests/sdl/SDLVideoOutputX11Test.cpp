@@ -14,12 +14,9 @@
 #include "platform/user/User.h"
 #include "support/X11TestSession.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-#include <libavutil/pixfmt.h>
-}
-
+using tarnello::test::TColumnsPicture;
 using tarnello::test::TSDLInstance;
+using tarnello::test::TYUV;
 
 namespace {
 
@@ -29,32 +26,6 @@ bool Near(uint32_t AActual, uint32_t AExpected, int ATolerance)
         if (std::abs(int((AActual >> shift) & 0xFF) - int((AExpected >> shift) & 0xFF)) > ATolerance) return false;
     return true;
 }
-
-// Two halves: red (Y 81, U 90, V 240) on the left, blue (Y 41, U 240, V 110)
-// on the right.
-struct THalvesPicture {
-    THalvesPicture(int AWidth, int AHeight)
-        : Y(size_t(AWidth) * AHeight), U(size_t(AWidth / 2) * (AHeight / 2)), V(U.size())
-    {
-        for (int y = 0; y < AHeight; ++y)
-            for (int x = 0; x < AWidth; ++x) Y[size_t(y) * AWidth + x] = x < AWidth / 2 ? 81 : 41;
-        for (int y = 0; y < AHeight / 2; ++y)
-            for (int x = 0; x < AWidth / 2; ++x) {
-                U[size_t(y) * (AWidth / 2) + x] = x < AWidth / 4 ? 90 : 240;
-                V[size_t(y) * (AWidth / 2) + x] = x < AWidth / 4 ? 240 : 110;
-            }
-        Frame.width = AWidth;
-        Frame.height = AHeight;
-        Frame.format = AV_PIX_FMT_YUV420P;
-        Frame.data[0] = Y.data();
-        Frame.data[1] = U.data();
-        Frame.data[2] = V.data();
-        Frame.linesize[0] = AWidth;
-        Frame.linesize[1] = Frame.linesize[2] = AWidth / 2;
-    }
-    std::vector<uint8_t> Y, U, V;
-    AVFrame Frame{};
-};
 
 TEST(SDLVideoOutputX11Test, DrawsIntoThePanelsNativeChildWindow)
 {
@@ -90,7 +61,8 @@ TEST(SDLVideoOutputX11Test, DrawsIntoThePanelsNativeChildWindow)
             EXPECT_EQ(w, 320);
             EXPECT_EQ(h, 240);
 
-            THalvesPicture picture(64, 48);
+            // red on the left, blue on the right
+            TColumnsPicture picture(64, 48, [](int x) { return x < 32 ? TYUV{81, 90, 240} : TYUV{41, 240, 110}; });
             const TRect rect(40, 30, 280, 210);
             POINT origin{0, 0};
             ClientToScreen(panel->Handle(), &origin);
