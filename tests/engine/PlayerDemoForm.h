@@ -1,13 +1,20 @@
 #pragma once
 // The player demo form: read from its stored description, a panel the player
 // draws into and play, pause and stop buttons. Forms with other settings of
-// the player derive from it with a description of their own.
+// the player derive from it with a description of their own. With the
+// reading of what a panel shows on the memory screen and on the X display.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "engine/player/FFPlay.h"
+#include "platform/backend/Headless.h"
+#include "platform/classes/ClassRegistry.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/user/User.h"
+#include "support/X11ScreenReader.h"
 
 namespace tarnello::test {
 
@@ -91,5 +98,44 @@ end
         P.Handler("StopClick", &TPlayerDemoForm::StopClick);
     }
 };
+
+// Reads a demo form of class F from its description; the main form stays.
+template <class F>
+F* CreateDemoForm()
+{
+    RegisterClasses<F, TPanel, TDIRudidi>();
+    F* form = nullptr;
+    TCustomForm* mainBefore = Application->MainForm();
+    Application->CreateForm(form);
+    Application->SetMainForm(mainBefore);
+    return form;
+}
+
+// A point of a window's client area on the headless memory screen, 0xRRGGBB.
+inline uint32_t HeadlessWindowPixel(HWND AWindow, int X, int Y)
+{
+    POINT p{X, Y};
+    ClientToScreen(AWindow, &p);
+    HeadlessBackend().Compose();
+    COLORREF c = HeadlessBackend().Pixel(p.x, p.y);
+    return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+}
+
+// The same point as the X server shows it.
+inline uint32_t X11WindowPixel(X11ScreenReader& AScreen, HWND AWindow, int X, int Y)
+{
+    POINT p{X, Y};
+    ClientToScreen(AWindow, &p);
+    AScreen.Sync();
+    return AScreen.RootPixel(p.x, p.y) & 0xFFFFFFu;
+}
+
+// Saves what the X server shows of a window as a PNG.
+inline void SaveX11WindowShot(X11ScreenReader& AScreen, HWND AWindow, const std::string& APath)
+{
+    RECT r{};
+    GetWindowRect(AWindow, &r);
+    AScreen.SavePng(r.left, r.top, r.right - r.left, r.bottom - r.top, APath);
+}
 
 }  // namespace tarnello::test

@@ -71,15 +71,7 @@ class PlayerDemoTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg(); }
     static void TearDownTestSuite() { FFLoader().Unload(PlayerLibraries); }
-    static TPlayerDemoForm* MakeForm()
-    {
-        RegisterClasses<TPlayerDemoForm, TPanel, TDIRudidi>();
-        TPlayerDemoForm* form = nullptr;
-        TCustomForm* mainBefore = Application->MainForm();
-        Application->CreateForm(form);
-        Application->SetMainForm(mainBefore);
-        return form;
-    }
+    static TPlayerDemoForm* MakeForm() { return CreateDemoForm<TPlayerDemoForm>(); }
 };
 
 TEST_F(PlayerDemoTest, PlaysPausesAndStopsHeadless)
@@ -95,13 +87,7 @@ TEST_F(PlayerDemoTest, PlaysPausesAndStopsHeadless)
     Application->ProcessMessages();
     RunDemo(
         form,
-        [&](int X, int Y) {
-            POINT p{X, Y};
-            ClientToScreen(form->Screen->Handle(), &p);
-            HeadlessBackend().Compose();
-            COLORREF c = HeadlessBackend().Pixel(p.x, p.y);
-            return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
-        },
+        [&](int X, int Y) { return HeadlessWindowPixel(form->Screen->Handle(), X, Y); },
         [&] { SaveWindowShot(form->Handle(), FixtureFolder() + "/../player-demo.png"); });
     form->Free();
     Application->ProcessMessages();
@@ -123,18 +109,8 @@ TEST_F(PlayerDemoTest, PlaysPausesAndStopsOnTheXDisplay)
         ASSERT_TRUE(screen.Ok());
         RunDemo(
             form,
-            [&](int X, int Y) {
-                POINT p{X, Y};
-                ClientToScreen(form->Screen->Handle(), &p);
-                screen.Sync();
-                return screen.RootPixel(p.x, p.y) & 0xFFFFFFu;
-            },
-            [&] {
-                RECT r{};
-                GetWindowRect(form->Handle(), &r);
-                screen.SavePng(r.left, r.top, r.right - r.left, r.bottom - r.top,
-                               FixtureFolder() + "/../player-demo-x11.png");
-            });
+            [&](int X, int Y) { return X11WindowPixel(screen, form->Screen->Handle(), X, Y); },
+            [&] { SaveX11WindowShot(screen, form->Handle(), FixtureFolder() + "/../player-demo-x11.png"); });
         form->Free();
     }
     Application->ProcessMessages();

@@ -71,11 +71,7 @@ protected:
 
     TSDLPlayerDemoForm* MakeForm()
     {
-        RegisterClasses<TSDLPlayerDemoForm, TPanel, TDIRudidi>();
-        TSDLPlayerDemoForm* form = nullptr;
-        TCustomForm* mainBefore = Application->MainForm();
-        Application->CreateForm(form);
-        Application->SetMainForm(mainBefore);
+        TSDLPlayerDemoForm* form = CreateDemoForm<TSDLPlayerDemoForm>();
         if (!form) return nullptr;
         form->Clip = Clip;
         EXPECT_TRUE(form->Player->LoadAVLib(""));
@@ -133,13 +129,7 @@ TEST_F(SDLPlayerDemoTest, PlaysPausesAndStopsHeadless)
     Application->ProcessMessages();
     RunDemo(
         form,
-        [&](int X, int Y) {
-            POINT p{X, Y};
-            ClientToScreen(form->Screen->Handle(), &p);
-            HeadlessBackend().Compose();
-            COLORREF c = HeadlessBackend().Pixel(p.x, p.y);
-            return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
-        },
+        [&](int X, int Y) { return HeadlessWindowPixel(form->Screen->Handle(), X, Y); },
         [&] { SaveWindowShot(form->Handle(), ShotPath("sdl-player-demo.png")); }, false);
     form->Free();
     Application->ProcessMessages();
@@ -161,17 +151,8 @@ TEST_F(SDLPlayerDemoTest, PlaysPausesAndStopsOnTheXDisplay)
         ASSERT_TRUE(screen.Ok());
         RunDemo(
             form,
-            [&](int X, int Y) {
-                POINT p{X, Y};
-                ClientToScreen(form->Screen->Handle(), &p);
-                screen.Sync();
-                return screen.RootPixel(p.x, p.y) & 0xFFFFFFu;
-            },
-            [&] {
-                RECT r{};
-                GetWindowRect(form->Handle(), &r);
-                screen.SavePng(r.left, r.top, r.right - r.left, r.bottom - r.top, ShotPath("sdl-player-demo-x11.png"));
-            },
+            [&](int X, int Y) { return X11WindowPixel(screen, form->Screen->Handle(), X, Y); },
+            [&] { SaveX11WindowShot(screen, form->Handle(), ShotPath("sdl-player-demo-x11.png")); },
             true);
         form->Free();
     }

@@ -16,6 +16,7 @@
 #include "SDLOutputTestSupport.h"
 #include "SDLPlayerTestSupport.h"
 #include "SDLTestSupport.h"
+#include "engine/PlayerDemoForm.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/player/FFPlay.h"
 #include "platform/backend/BackendSelect.h"
@@ -107,18 +108,22 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return NearGrey(APixel(panel, 80, 60), box) && NearGrey(APixel(panel, 240, 180), rest); }))
             << std::hex << APixel(panel, 80, 60) << " " << APixel(panel, 240, 180);
     }
+    // The second panel goes while the player draws into it (on the X display
+    // with the X child SDL draws into): playback ends quietly.
+    void DestroyPanelMidPlay(TDIRudidi& APlayer)
+    {
+        ASSERT_TRUE(APlayer.Open(Folder->file("black.mp4"), Panels[1]->Handle(), false)) << APlayer.LastErrMsg();
+        ASSERT_TRUE(PumpUntil([&] { return APlayer.CurrentPTS() > 100000; }));
+        Panels[1]->Free();
+        Panels[1] = nullptr;
+        Application->ProcessMessages();
+        APlayer.Stop(true);
+        EXPECT_EQ(APlayer.PlayState(), psStop);
+    }
     static std::string VideoDriverOf(TDIRudidi& APlayer)
     {
         char buf[32] = {};
         return APlayer.SDLFunctions().SDL_VideoDriverName(buf, sizeof buf) ? buf : "";
-    }
-    static uint32_t HeadlessPixel(HWND APanel, int X, int Y)
-    {
-        POINT p{X, Y};
-        ClientToScreen(APanel, &p);
-        HeadlessBackend().Compose();
-        COLORREF c = HeadlessBackend().Pixel(p.x, p.y);
-        return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
     }
 
     static inline TempDir* Folder = nullptr;
@@ -134,7 +139,7 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelInMemoryStopsAndOpensAgain)
     auto player = MakePlayer("SDL_p0.so");
     HWND panel = Panels[0]->Handle();
     LONG_PTR ownProc = GetWindowLongPtr(panel, GWLP_WNDPROC);
-    PlayIntoPanel(*player, 0, Folder->file("black.mp4"), HeadlessPixel);
+    PlayIntoPanel(*player, 0, Folder->file("black.mp4"), HeadlessWindowPixel);
     EXPECT_EQ(VideoDriverOf(*player), "dummy");
     EXPECT_TRUE(player->Paused());
     SaveWindowShot(Form->Handle(), ShotPath("sdl-player-headless.png"));
@@ -148,7 +153,7 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelInMemoryStopsAndOpensAgain)
     EXPECT_EQ(player->PlayState(), psStop);
     EXPECT_EQ(GetWindowLongPtr(panel, GWLP_WNDPROC), ownProc);
     // and again, the other clip
-    PlayIntoPanel(*player, 0, Folder->file("white.mp4"), HeadlessPixel);
+    PlayIntoPanel(*player, 0, Folder->file("white.mp4"), HeadlessWindowPixel);
     player->Stop(true);
     player.reset();
     FreeForm();
@@ -161,10 +166,10 @@ TEST_F(SDLPlayerTest, TwoPlayersOnTwoCopiesAtOnce)
     MakeForm();
     auto first = MakePlayer("SDL_p0.so");
     auto second = MakePlayer("SDL_p1.so");
-    PlayIntoPanel(*first, 0, Folder->file("black.mp4"), HeadlessPixel);
-    PlayIntoPanel(*second, 1, Folder->file("white.mp4"), HeadlessPixel);
+    PlayIntoPanel(*first, 0, Folder->file("black.mp4"), HeadlessWindowPixel);
+    PlayIntoPanel(*second, 1, Folder->file("white.mp4"), HeadlessWindowPixel);
     // the first shows its picture still
-    EXPECT_TRUE(NearGrey(HeadlessPixel(Panels[0]->Handle(), 80, 60), SDLWhite));
+    EXPECT_TRUE(NearGrey(HeadlessWindowPixel(Panels[0]->Handle(), 80, 60), SDLWhite));
     first->Resume();
     second->Resume();
     ASSERT_TRUE(PumpUntil([&] { return first->CurrentPTS() > 200000 && second->CurrentPTS() > 200000; }));
@@ -201,7 +206,7 @@ TEST_F(SDLPlayerTest, OpenErrors)
     EXPECT_EQ(getenv("SDL_WINDOWID"), nullptr);
     // a file that cannot be opened: SDL is shut down again and a later Open works
     EXPECT_FALSE(player.Open(Dir.file("missing.mp4"), Panels[0]->Handle(), false));
-    PlayIntoPanel(player, 0, Folder->file("black.mp4"), HeadlessPixel);
+    PlayIntoPanel(player, 0, Folder->file("black.mp4"), HeadlessWindowPixel);
     player.UnloadSDLLib();
     EXPECT_FALSE(player.SDLLibLoaded());
     EXPECT_EQ(player.PlayState(), psStop);
@@ -221,15 +226,8 @@ TEST_F(SDLPlayerTest, QuickTurnsAndAPanelDestroyedMidPlay)
     }
     player->Stop(true);
     EXPECT_EQ(player->PlayState(), psStop);
-    // the panel goes while the player draws into it: playback ends quietly
-    ASSERT_TRUE(player->Open(Folder->file("black.mp4"), Panels[1]->Handle(), false)) << player->LastErrMsg();
-    ASSERT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 100000; }));
-    Panels[1]->Free();
-    Panels[1] = nullptr;
-    Application->ProcessMessages();
-    player->Stop(true);
-    EXPECT_EQ(player->PlayState(), psStop);
-    PlayIntoPanel(*player, 0, Folder->file("white.mp4"), HeadlessPixel);
+    DestroyPanelMidPlay(*player);
+    PlayIntoPanel(*player, 0, Folder->file("white.mp4"), HeadlessWindowPixel);
     player.reset();
     FreeForm();
     HeadlessReset();
@@ -245,12 +243,7 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
         MakeForm();
         X11ScreenReader screen;
         ASSERT_TRUE(screen.Ok());
-        auto pixel = [&](HWND APanel, int X, int Y) {
-            POINT p{X, Y};
-            ClientToScreen(APanel, &p);
-            screen.Sync();
-            return screen.RootPixel(p.x, p.y) & 0xFFFFFFu;
-        };
+        auto pixel = [&](HWND APanel, int X, int Y) { return X11WindowPixel(screen, APanel, X, Y); };
         const int errorsBefore = X11ErrorCount();
         const auto handlers = XHandlers();
         auto player = MakePlayer("SDL_p0.so");
@@ -259,9 +252,7 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
         EXPECT_EQ(VideoDriverOf(*player), "x11");
         // SDL's X handlers would outlive the library copy: the program's are back
         EXPECT_EQ(XHandlers(), handlers);
-        RECT r{};
-        GetWindowRect(Form->Handle(), &r);
-        screen.SavePng(r.left, r.top, r.right - r.left, r.bottom - r.top, ShotPath("sdl-player-x11.png"));
+        SaveX11WindowShot(screen, Form->Handle(), ShotPath("sdl-player-x11.png"));
         player->Resume();
         ASSERT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 200000; }));
         player->Stop(true);
@@ -270,14 +261,8 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
         PlayIntoPanel(*player, 0, Folder->file("white.mp4"), pixel);
         player->Stop(true);
         EXPECT_EQ(X11ErrorCount(), errorsBefore);
-        // the panel (and the X child SDL draws into) goes mid-play: X errors
-        // are only logged, playback ends and the player opens again
-        ASSERT_TRUE(player->Open(Folder->file("black.mp4"), Panels[1]->Handle(), false)) << player->LastErrMsg();
-        ASSERT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 100000; }));
-        Panels[1]->Free();
-        Panels[1] = nullptr;
-        Application->ProcessMessages();
-        player->Stop(true);
+        // X errors are only logged; the player opens again
+        DestroyPanelMidPlay(*player);
         PlayIntoPanel(*player, 0, Folder->file("black.mp4"), pixel);
         player->Stop(true);
         player.reset();
