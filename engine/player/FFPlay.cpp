@@ -341,7 +341,11 @@ bool TCustomPlayer::StartSDLOutputs(HWND AScreenHandle)
     // made after the take-over: the panel's copy of the picture (no display)
     // stands in front of it and goes first
     FSDLVideo = std::make_unique<TSDLVideoOutput>(FSDL, AScreenHandle);
-    FSDLVideo->AfterSetVideoMode = RestoreXHandlersAfterSDL;
+    FSDLVideo->AfterSetVideoMode = [this, own = !AScreenHandle] {
+        RestoreXHandlersAfterSDL();
+        // a window of SDL's own carries the player's name
+        if (own) FSDL.SDL_WM_SetCaption("DIRudidi", "DIRudidi");
+    };
     FSDLAudio = std::make_unique<TSDLAudioOutput>(FSDL);
     FVideoOutput = FSDLVideo.get();
     FAudioOutput = FSDLAudio.get();

@@ -65,6 +65,10 @@ void RunDemo(TPlayerDemoForm* AForm, const std::function<uint32_t(int, int)>& AP
     ASSERT_TRUE(Pump([&] { return events.CountOf(psResume) > 0; }));
     AForm->StopButton->Click();
     EXPECT_EQ(AForm->Player->PlayState(), psStop);
+    // the last event reaches the recorder before it goes
+    EXPECT_TRUE(Pump([&] { return events.CountOf(psStop) > 0; }));
+    AForm->Player->OnState = nullptr;
+    AForm->Player->OnPosition = nullptr;
 }
 
 class PlayerDemoTest : public ::testing::Test {

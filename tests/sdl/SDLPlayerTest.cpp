@@ -33,6 +33,8 @@ namespace tarnello::test {
 // The X error, I/O error and extension error handlers in place
 // (SDLPlayerXHandlers.cpp: Xlib's names clash with the platform's).
 std::array<void*, 3> XHandlers();
+// A window of that name is on the X display.
+bool XWindowNamedExists(const std::string& AName);
 
 namespace {
 
@@ -264,6 +266,10 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
         // X errors are only logged; the player opens again
         DestroyPanelMidPlay(*player);
         PlayIntoPanel(*player, 0, Folder->file("black.mp4"), pixel);
+        player->Stop(true);
+        // without a window to draw into SDL opens one of its own, named after the player
+        ASSERT_TRUE(player->Open(Folder->file("black.mp4"), 0, false)) << player->LastErrMsg();
+        EXPECT_TRUE(PumpUntil([&] { return XWindowNamedExists("DIRudidi"); }));
         player->Stop(true);
         player.reset();
         FreeForm();
