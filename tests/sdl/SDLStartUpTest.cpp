@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SDLTestSupport.h"
+#include "engine/common/FFLog.h"
 #include "engine/player/SDLStartUp.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
@@ -191,6 +192,30 @@ TEST_F(SDLStartUpTest, StartsIntoMemoryForAPanelOrWithoutOne)
             EXPECT_EQ(VideoDriver(), "");
         }
     }
+}
+
+void CollectLine(void* AData, TObject*, Cardinal, TLogLevel ALevel, const std::string& AMsg)
+{
+    if (ALevel == llDebug) static_cast<std::vector<std::string>*>(AData)->push_back(AMsg);
+}
+
+TEST_F(SDLStartUpTest, TheDriversInUseAreLogged)
+{
+    std::vector<std::string> lines;
+    TFFLogger* logger = GetFFLogger();
+    const TLogLevel keepLevel = logger->LogLevel();
+    logger->SetTriggerEventInMainThread(false);
+    logger->SetLogLevel(llDebug);
+    logger->SetOnLog(TLogEvent::Bind(static_cast<void*>(&lines), &CollectLine));
+    TObject sender;
+    TSDLStartOptions options;
+    options.LogSender = &sender;
+    std::string error;
+    EXPECT_TRUE(StartSDL(Loader.Functions(), 0, options, error)) << error;
+    QuitSDL(Loader.Functions(), 0);
+    logger->SetOnLog(nullptr);
+    logger->SetLogLevel(keepLevel);
+    EXPECT_EQ(lines, (std::vector<std::string>{"using audio driver: dummy", "using video driver: dummy"}));
 }
 
 TEST_F(SDLStartUpTest, TheDriverAskedForIsSetAndAFailureIsReported)
