@@ -13,6 +13,8 @@
 #include "engine/player/FFPlayState.h"
 #include "engine/player/DeviceAudioOutput.h"
 #include "engine/player/PanelVideoOutput.h"
+#include "engine/player/SDLAudioOutput.h"
+#include "engine/player/SDLVideoOutput.h"
 #include "platform/media/SoundOutput.h"
 #include "platform/user/Window.h"
 #include "platform/gui/Bitmap.h"
@@ -46,6 +48,7 @@ void WaitSlice()
 TCustomPlayer::TCustomPlayer(TComponent* AOwner)
     : TFFBaseComponent(AOwner),
       FDeviceAudio(std::make_unique<TDeviceAudioOutput>()),
+      FSDLLoader(std::make_unique<TSDLLoader>()),
       FRGBConverter(std::make_unique<TFormatConverter>()),
       FHookConverter(std::make_unique<TFormatConverter>())
 {
@@ -65,19 +68,46 @@ TCustomPlayer::~TCustomPlayer()
     while (!FEventThreadDone) WaitSlice();
     if (FEventThread.joinable()) FEventThread.join();
     ReleasePanel();
+    UnloadSDLLib();
     if (FLibUser) FFLoader().Unload(PlayerLibraries);
 }
 
-bool TCustomPlayer::LoadAVLib(const TPathFileName& APath)
+bool TCustomPlayer::LoadAVLib(const TPathFileName& APath, bool AAutoLoadSDL)
 {
-    if (FLibUser) return true;
-    if (!APath.empty()) FFLoader().SetLibraryPath(APath);
-    if (!FFLoader().Load(PlayerLibraries)) {
-        FLastErrMsg = FFLoader().LastErrMsg();
-        return false;
+    if (!FLibUser) {
+        if (!APath.empty()) FFLoader().SetLibraryPath(APath);
+        if (!FFLoader().Load(PlayerLibraries)) {
+            FLastErrMsg = FFLoader().LastErrMsg();
+            return false;
+        }
+        FLibUser = true;
     }
-    FLibUser = true;
+    FAutoLoadSDL = AAutoLoadSDL;
+    if (AAutoLoadSDL) return LoadSDLLib(APath, "libSDL-1.2.so.0");
     return true;
+}
+
+bool TCustomPlayer::LoadSDLLib(const TPathFileName& APath, const TPathFileName& AFile)
+{
+    if (FSDLLoader->Load(APath, AFile)) {
+        FSDL = FSDLLoader->Functions();
+        return true;
+    }
+    // a file another player holds leaves this player's own SDL as it was
+    FSDL = FSDLLoader->Loaded() ? FSDLLoader->Functions() : TSDLFunctions();
+    FLastErrMsg = FSDLLoader->LastErrMsg();
+    return false;
+}
+
+bool TCustomPlayer::SDLLibLoaded() const { return FSDLLoader->Loaded(); }
+
+void TCustomPlayer::UnloadSDLLib()
+{
+    // the library's code must outlive every call into it
+    Stop(true);
+    ReleasePanel();
+    FSDL = TSDLFunctions();
+    FSDLLoader->Unload();
 }
 
 bool TCustomPlayer::AVLibLoaded() const { return FFLoader().Loaded(PlayerLibraries); }
@@ -173,7 +203,10 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
         ReportError("libav not loaded.", true);
         return false;
     }
-    if (!FUserVideoOutput && !AScreenHandle && !FUserAudioOutput && !SoundOutputAvailable()) {
+    // Pictures and sound go through the player's SDL unless outputs of the
+    // caller's are given; without SDL into the window and to the sound device.
+    const bool viaSDL = !FUserVideoOutput && !FUserAudioOutput && SDLLibLoaded();
+    if (!viaSDL && !FUserVideoOutput && !AScreenHandle && !FUserAudioOutput && !SoundOutputAvailable()) {
         ReportError("sdl not loaded.", true);
         return false;
     }
@@ -181,8 +214,15 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
     Stop(true);
     ReleasePanel();
     if (Fdisplay_disable) Fvideo_disable = true;
-    FAudioOutput = FUserAudioOutput ? FUserAudioOutput : FDeviceAudio.get();
-    FVideoOutput = FUserVideoOutput;
+    if (viaSDL) {
+        if (!StartSDLOutputs(AScreenHandle)) {
+            FLoading = false;
+            return false;
+        }
+    } else {
+        FAudioOutput = FUserAudioOutput ? FUserAudioOutput : FDeviceAudio.get();
+        FVideoOutput = FUserVideoOutput;
+    }
     if (!FVideoOutput && AScreenHandle) {
         FPanelOutput = std::make_unique<TPanelVideoOutput>(AScreenHandle);
         if (!FPanelOutput->Attached()) {
@@ -269,12 +309,66 @@ void TCustomPlayer::DoFileOpen()
     }
 }
 
+bool TCustomPlayer::StartSDLOutputs(HWND AScreenHandle)
+{
+    TSDLStartOptions options;
+    options.AudioDriver = FAudioDriver;
+    options.VideoDriver = FVideoDriver;
+    options.NoAudio = Faudio_disable;
+    options.LogSender = AsSender();
+    std::string error;
+    if (!StartSDL(FSDL, AScreenHandle, options, error)) {
+        ReportError(error, true);
+        return false;
+    }
+    FSDLStarted = true;
+    FSDLScreen = AScreenHandle;
+    if (AScreenHandle && FTakeOver.TakeOver(AScreenHandle, FHijackWndProc)) {
+        FTakeOver.HijackCursor = FHijackCursor;
+        FTakeOver.Paused = [this] { return Paused(); };
+        FTakeOver.OnExpose = [this] {
+            std::lock_guard<std::mutex> g(FDataLock);
+            if (FVideoState) FVideoState->Request(&TVideoState::req_expose);
+        };
+        FTakeOver.OnResize = [this](int w, int h) {
+            // the display area follows the window
+            std::lock_guard<std::mutex> g(FDataLock);
+            Fscreen_width = w;
+            Fscreen_height = h;
+            if (FVideoState) FVideoState->Request(&TVideoState::req_relayout);
+        };
+    }
+    // made after the take-over: the panel's copy of the picture (no display)
+    // stands in front of it and goes first
+    FSDLVideo = std::make_unique<TSDLVideoOutput>(FSDL, AScreenHandle);
+    FSDLVideo->AfterSetVideoMode = [this, own = !AScreenHandle] {
+        RestoreXHandlersAfterSDL();
+        // a window of SDL's own carries the player's name
+        if (own) FSDL.SDL_WM_SetCaption("DIRudidi", "DIRudidi");
+    };
+    FSDLAudio = std::make_unique<TSDLAudioOutput>(FSDL);
+    FVideoOutput = FSDLVideo.get();
+    FAudioOutput = FSDLAudio.get();
+    return true;
+}
+
 void TCustomPlayer::ReleasePanel()
 {
     // the window's own procedure comes back (main thread, playback ended)
-    if (FPanelOutput && FStopped) {
+    if (!FStopped) return;
+    if (FPanelOutput) {
         FVideoOutput = FUserVideoOutput;
         FPanelOutput.reset();
+    }
+    if (FSDLStarted) {
+        FVideoOutput = FUserVideoOutput;
+        FAudioOutput = FUserAudioOutput ? FUserAudioOutput : FDeviceAudio.get();
+        FSDLVideo.reset();
+        FSDLAudio.reset();
+        FTakeOver.Release();
+        QuitSDL(FSDL, FSDLScreen);
+        FSDLStarted = false;
+        FSDLScreen = 0;
     }
 }
 

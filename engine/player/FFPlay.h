@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "engine/common/FFBaseComponent.h"
+#include "engine/libsdl/SDLLoader.h"
+#include "engine/player/SDLStartUp.h"
 #include "engine/player/PlayEventRing.h"
 #include "engine/player/PlayerOutputs.h"
 #include "platform/classes/Events.h"
@@ -36,6 +38,8 @@ class TBitmap;
 class TFormatConverter;
 class TPanelVideoOutput;
 class TDeviceAudioOutput;
+class TSDLAudioOutput;
+class TSDLVideoOutput;
 
 enum TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
 enum TRepeatType { rtNone, rtStop, rtLoop, rtPause, rtRewind };
@@ -74,9 +78,18 @@ public:
     // else into the window handed to Open (TPanelVideoOutput); sound goes to
     // the audio output given here, or else to the sound device. With no
     // place for either, Open answers "sdl not loaded.".
-    bool LoadAVLib(const TPathFileName& APath);
+    // LoadAVLib with AAutoLoadSDL also loads SDL: LoadSDLLib(APath,
+    // "libSDL-1.2.so.0"), whose result it then returns.
+    bool LoadAVLib(const TPathFileName& APath, bool AAutoLoadSDL = false);
     bool AVLibLoaded() const;
     void UnloadAVLib();
+    // The player's own SDL 1.2 (a private copy of the library file per
+    // player): on success its entry points are copied into the player, else
+    // they are all cleared and LastErrMsg tells why.
+    bool LoadSDLLib(const TPathFileName& APath, const TPathFileName& AFile);
+    bool SDLLibLoaded() const;
+    void UnloadSDLLib();
+    const TSDLFunctions& SDLFunctions() const { return FSDL; }
     void SetVideoOutput(IPlayerVideoOutput* AOutput) { FUserVideoOutput = AOutput; }
     void SetAudioOutput(IPlayerAudioOutput* AOutput) { FUserAudioOutput = AOutput; }
 
@@ -139,6 +152,17 @@ public:
     bool AutoAdjustFrameRate() const { return FAutoAdjustFrameRate; }
     void SetAutoAdjustFrameRate(bool AValue) { FAutoAdjustFrameRate = AValue; }
     bool VerticalFlip() const { return FVerticalFlip; }
+    TAudioDriver AudioDriver() const { return FAudioDriver; }
+    void SetAudioDriver(TAudioDriver AValue) { FAudioDriver = AValue; }
+    TVideoDriver VideoDriver() const { return FVideoDriver; }
+    void SetVideoDriver(TVideoDriver AValue) { FVideoDriver = AValue; }
+    // While SDL draws into the Open's window the player's procedure stands in
+    // front of SDL's and the window's own (HijackWndProc); HijackCursor lets
+    // SDL set the cursor over it.
+    bool HijackWndProc() const { return FHijackWndProc; }
+    void SetHijackWndProc(bool AValue) { FHijackWndProc = AValue; }
+    bool HijackCursor() const { return FHijackCursor; }
+    void SetHijackCursor(bool AValue) { FHijackCursor = AValue; }
     void SetVerticalFlip(bool AValue) { FVerticalFlip = AValue; }
     int64_t StartTime() const { return Fstart_time; }
     void SetStartTime(int64_t AValue);
@@ -269,6 +293,20 @@ public:
     IPlayerAudioOutput* FUserAudioOutput = nullptr;
     std::unique_ptr<TDeviceAudioOutput> FDeviceAudio;  // the sound device otherwise
     bool FLibUser = false;
+    bool FAutoLoadSDL = false;
+    std::unique_ptr<TSDLLoader> FSDLLoader;
+    TSDLFunctions FSDL;  // the loaded SDL's entry points (all null without one)
+    // SDL while it plays a file: started by Open for its window, shut down
+    // in the main thread once playback has ended (ReleasePanel).
+    bool FSDLStarted = false;
+    HWND FSDLScreen = 0;
+    TSDLWindowTakeOver FTakeOver;
+    std::unique_ptr<TSDLVideoOutput> FSDLVideo;
+    std::unique_ptr<TSDLAudioOutput> FSDLAudio;
+    bool StartSDLOutputs(HWND AScreenHandle);
+    TAudioDriver FAudioDriver = adDefault;
+    TVideoDriver FVideoDriver = vdDefault;
+    bool FHijackWndProc = true, FHijackCursor = true;
 
     TVideoState* FVideoState = nullptr;
     std::atomic<TVideoState*> FVideoStateCB{nullptr};
@@ -305,5 +343,9 @@ public:
                    &TDIRudidi::SetTriggerEventInMainThread, true);
         P.Property("VideoHook", &TDIRudidi::VideoHook, &TDIRudidi::SetVideoHook, false);
         P.Property("FrameHook", &TDIRudidi::FrameHook, &TDIRudidi::SetFrameHook, false);
+        P.Property("AudioDriver", &TDIRudidi::AudioDriver, &TDIRudidi::SetAudioDriver, adDefault);
+        P.Property("VideoDriver", &TDIRudidi::VideoDriver, &TDIRudidi::SetVideoDriver, vdDefault);
+        P.Property("HijackWndProc", &TDIRudidi::HijackWndProc, &TDIRudidi::SetHijackWndProc, true);
+        P.Property("HijackCursor", &TDIRudidi::HijackCursor, &TDIRudidi::SetHijackCursor, true);
     }
 };

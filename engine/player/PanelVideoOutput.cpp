@@ -109,6 +109,24 @@ void TPanelVideoOutput::FillRect(const TRect& ARect, uint32_t AColor)
 
 void TPanelVideoOutput::Close() {}
 
+void TPanelVideoOutput::ShowPixels(const uint32_t* APixels, int AWidth, int AHeight, int APitch)
+{
+    if (!APixels || AWidth <= 0 || AHeight <= 0 || APitch < AWidth * 4) return;
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        if (FWidth != AWidth || FHeight != AHeight) {
+            FWidth = AWidth;
+            FHeight = AHeight;
+            FPixels.resize(size_t(AWidth) * AHeight);
+        }
+        const auto* src = reinterpret_cast<const uint8_t*>(APixels);
+        for (int y = 0; y < AHeight; ++y)
+            std::copy_n(reinterpret_cast<const uint32_t*>(src + size_t(y) * APitch), AWidth,
+                        FPixels.begin() + size_t(y) * AWidth);
+    }
+    RequestRepaint();
+}
+
 void TPanelVideoOutput::RequestRepaint()
 {
     if (FOldProc && !FRepaintPosted.exchange(true)) {

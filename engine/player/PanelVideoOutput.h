@@ -36,6 +36,11 @@ public:
     void FillRect(const TRect& ARect, uint32_t AColor) override;
     void Close() override;
 
+    // Takes a whole display area at once: AWidth x AHeight pixels 0x00RRGGBB,
+    // rows APitch bytes apart, top-down (another output's finished surface).
+    // The copy becomes that size and the window is asked to repaint.
+    void ShowPixels(const uint32_t* APixels, int AWidth, int AHeight, int APitch);
+
 private:
     static LRESULT PanelProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam);
     LRESULT Handle(UINT AMsg, WPARAM AWParam, LPARAM ALParam);

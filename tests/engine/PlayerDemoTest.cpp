@@ -3,6 +3,7 @@
 // clip headless (memory screen to PNG) and on the X display.
 #include <cstdlib>
 
+#include "PlayerDemoForm.h"
 #include "PlayerTestSupport.h"
 #include "engine/bindings/FFLoad.h"
 #include "platform/backend/BackendSelect.h"
@@ -25,86 +26,6 @@ std::string DemoClip()
                                        "-preset ultrafast -pix_fmt yuv420p");
 }
 
-class TPlayerDemoForm : public TForm {
-public:
-    using TForm::TForm;
-    TPanel* Screen = nullptr;
-    TPanel* PlayButton = nullptr;
-    TPanel* PauseButton = nullptr;
-    TPanel* StopButton = nullptr;
-    TDIRudidi* Player = nullptr;
-    std::string Clip;
-
-    void PlayClick(TObject*)
-    {
-        if (Player->PlayState() == psStop)
-            Player->Open(Clip, Screen->Handle(), false);
-        else
-            Player->Resume();
-    }
-    void PauseClick(TObject*) { Player->Pause(); }
-    void StopClick(TObject*) { Player->Stop(true); }
-
-    static std::string_view FormDescription()
-    {
-        return R"(object PlayerDemoForm: TPlayerDemoForm
-  Left = 500
-  Top = 640
-  Width = 340
-  Height = 330
-  Caption = 'Tarnello player'
-  object Player: TDIRudidi
-    AudioVolume = 100
-    TriggerEventInMainThread = False
-  end
-  object Screen: TPanel
-    Left = 10
-    Top = 10
-    Width = 320
-    Height = 240
-    BevelOuter = bvNone
-    Color = $00000000
-  end
-  object PlayButton: TPanel
-    Left = 10
-    Top = 256
-    Width = 100
-    Height = 30
-    Caption = 'Play'
-    OnClick = PlayClick
-  end
-  object PauseButton: TPanel
-    Left = 120
-    Top = 256
-    Width = 100
-    Height = 30
-    Caption = 'Pause'
-    OnClick = PauseClick
-  end
-  object StopButton: TPanel
-    Left = 230
-    Top = 256
-    Width = 100
-    Height = 30
-    Caption = 'Stop'
-    OnClick = StopClick
-  end
-end
-)";
-    }
-
-    PUBLISHED(TPlayerDemoForm, TForm)
-    {
-        P.Member("Screen", &TPlayerDemoForm::Screen);
-        P.Member("PlayButton", &TPlayerDemoForm::PlayButton);
-        P.Member("PauseButton", &TPlayerDemoForm::PauseButton);
-        P.Member("StopButton", &TPlayerDemoForm::StopButton);
-        P.Member("Player", &TPlayerDemoForm::Player);
-        P.Handler("PlayClick", &TPlayerDemoForm::PlayClick);
-        P.Handler("PauseClick", &TPlayerDemoForm::PauseClick);
-        P.Handler("StopClick", &TPlayerDemoForm::StopClick);
-    }
-};
 
 bool Pump(const std::function<bool()>& APred)
 {
@@ -144,21 +65,17 @@ void RunDemo(TPlayerDemoForm* AForm, const std::function<uint32_t(int, int)>& AP
     ASSERT_TRUE(Pump([&] { return events.CountOf(psResume) > 0; }));
     AForm->StopButton->Click();
     EXPECT_EQ(AForm->Player->PlayState(), psStop);
+    // the last event reaches the recorder before it goes
+    EXPECT_TRUE(Pump([&] { return events.CountOf(psStop) > 0; }));
+    AForm->Player->OnState = nullptr;
+    AForm->Player->OnPosition = nullptr;
 }
 
 class PlayerDemoTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg(); }
     static void TearDownTestSuite() { FFLoader().Unload(PlayerLibraries); }
-    static TPlayerDemoForm* MakeForm()
-    {
-        RegisterClasses<TPlayerDemoForm, TPanel, TDIRudidi>();
-        TPlayerDemoForm* form = nullptr;
-        TCustomForm* mainBefore = Application->MainForm();
-        Application->CreateForm(form);
-        Application->SetMainForm(mainBefore);
-        return form;
-    }
+    static TPlayerDemoForm* MakeForm() { return CreateDemoForm<TPlayerDemoForm>(); }
 };
 
 TEST_F(PlayerDemoTest, PlaysPausesAndStopsHeadless)
@@ -174,13 +91,7 @@ TEST_F(PlayerDemoTest, PlaysPausesAndStopsHeadless)
     Application->ProcessMessages();
     RunDemo(
         form,
-        [&](int X, int Y) {
-            POINT p{X, Y};
-            ClientToScreen(form->Screen->Handle(), &p);
-            HeadlessBackend().Compose();
-            COLORREF c = HeadlessBackend().Pixel(p.x, p.y);
-            return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
-        },
+        [&](int X, int Y) { return HeadlessWindowPixel(form->Screen->Handle(), X, Y); },
         [&] { SaveWindowShot(form->Handle(), FixtureFolder() + "/../player-demo.png"); });
     form->Free();
     Application->ProcessMessages();
@@ -202,18 +113,8 @@ TEST_F(PlayerDemoTest, PlaysPausesAndStopsOnTheXDisplay)
         ASSERT_TRUE(screen.Ok());
         RunDemo(
             form,
-            [&](int X, int Y) {
-                POINT p{X, Y};
-                ClientToScreen(form->Screen->Handle(), &p);
-                screen.Sync();
-                return screen.RootPixel(p.x, p.y) & 0xFFFFFFu;
-            },
-            [&] {
-                RECT r{};
-                GetWindowRect(form->Handle(), &r);
-                screen.SavePng(r.left, r.top, r.right - r.left, r.bottom - r.top,
-                               FixtureFolder() + "/../player-demo-x11.png");
-            });
+            [&](int X, int Y) { return X11WindowPixel(screen, form->Screen->Handle(), X, Y); },
+            [&] { SaveX11WindowShot(screen, form->Handle(), FixtureFolder() + "/../player-demo-x11.png"); });
         form->Free();
     }
     Application->ProcessMessages();

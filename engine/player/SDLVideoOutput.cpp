@@ -1,0 +1,157 @@
+#include "engine/player/SDLVideoOutput.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "engine/player/PanelVideoOutput.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace {
+
+bool IsDummyDriver(const TSDLFunctions& ASDL)
+{
+    char name[32] = {};
+    return ASDL.SDL_VideoDriverName && ASDL.SDL_VideoDriverName(name, sizeof(name)) && std::strcmp(name, "dummy") == 0;
+}
+
+// ARect inside a AWidth x AHeight area, as SDL's rectangle; false when empty.
+bool ClipToArea(const TRect& ARect, int AWidth, int AHeight, SDL_Rect& AOut)
+{
+    int l = std::max<int>(ARect.left, 0), t = std::max<int>(ARect.top, 0);
+    int r = std::min<int>(ARect.right, AWidth), b = std::min<int>(ARect.bottom, AHeight);
+    if (r <= l || b <= t) return false;
+    AOut.x = Sint16(l);
+    AOut.y = Sint16(t);
+    AOut.w = Uint16(r - l);
+    AOut.h = Uint16(b - t);
+    return true;
+}
+
+void CopyPlane(const uint8_t* ASrc, int ASrcPitch, uint8_t* ADst, int ADstPitch, int ABytes, int ARows)
+{
+    // a picture stored bottom-up has a negative pitch
+    for (int y = 0; y < ARows; ++y)
+        std::memcpy(ADst + std::ptrdiff_t(y) * ADstPitch, ASrc + std::ptrdiff_t(y) * ASrcPitch, size_t(ABytes));
+}
+
+}  // namespace
+
+TSDLVideoOutput::TSDLVideoOutput(const TSDLFunctions& ASDL, HWND APanel) : FSDL(ASDL), FPanel(APanel)
+{
+    FHeadless = IsDummyDriver(FSDL);
+    if (FHeadless && FPanel) FPanelCopy = std::make_unique<TPanelVideoOutput>(FPanel);
+}
+
+TSDLVideoOutput::~TSDLVideoOutput() { FreeOverlay(); }
+
+bool TSDLVideoOutput::SetVideoMode(int& AWidth, int& AHeight, std::string& AError)
+{
+    if (AWidth <= 0 || AHeight <= 0 || AWidth > 16384 || AHeight > 16384) {
+        AError = "the display area " + std::to_string(AWidth) + "x" + std::to_string(AHeight) + " is not supported";
+        return false;
+    }
+    FreeOverlay();
+    SDL_Surface* surface;
+    {
+        std::lock_guard<std::recursive_mutex> g(TSDLLoader::ProcessLock());
+        // The dummy driver makes YUV overlays only on a 32-bit surface; a
+        // window takes the screen's depth.
+        if (FHeadless)
+            surface = FSDL.SDL_SetVideoMode(AWidth, AHeight, 32, SDL_SWSURFACE);
+        else
+            surface = FSDL.SDL_SetVideoMode(AWidth, AHeight, 0, SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWACCEL);
+        if (AfterSetVideoMode) AfterSetVideoMode();
+        if (!surface) {
+            const char* e = FSDL.SDL_GetError();
+            AError = e && *e ? e : "SDL could not set the video mode";
+            FSurface = nullptr;
+            return false;
+        }
+    }
+    FSurface = surface;
+    AWidth = surface->w;
+    AHeight = surface->h;
+    HandToPanel();  // the panel takes the new size at once
+    return true;
+}
+
+void TSDLVideoOutput::Display(const AVFrame* APicture, const TRect& ARect)
+{
+    if (!FSurface || !APicture || !APicture->data[0] || !APicture->data[1] || !APicture->data[2]) return;
+    if (APicture->format != AV_PIX_FMT_YUV420P && APicture->format != AV_PIX_FMT_YUVJ420P) return;
+    // SDL's planar overlays hold whole 2x2 blocks (chroma planes of w/2 by
+    // h/2): an odd last row or column of the picture is left out.
+    const int w = APicture->width & ~1, h = APicture->height & ~1;
+    if (w <= 0 || h <= 0) return;
+    SDL_Rect rect;
+    if (!ClipToArea(ARect, FSurface->w, FSurface->h, rect)) return;
+    if (FOverlay && (FOverlay->w != w || FOverlay->h != h)) FreeOverlay();
+    if (!FOverlay) {
+        FOverlay = FSDL.SDL_CreateYUVOverlay(w, h, SDL_YV12_OVERLAY, FSurface);
+        if (!FOverlay || FOverlay->planes < 3 || FOverlay->pitches[0] < w || FOverlay->pitches[1] < w / 2 ||
+            FOverlay->pitches[2] < w / 2) {
+            FreeOverlay();
+            return;
+        }
+    }
+    if (FSDL.SDL_LockYUVOverlay(FOverlay) < 0) return;
+    // The overlay holds the planes as Y, V, U (YV12); the picture as Y, U, V.
+    const int cw = w / 2, ch = h / 2;
+    CopyPlane(APicture->data[0], APicture->linesize[0], FOverlay->pixels[0], FOverlay->pitches[0], w, h);
+    CopyPlane(APicture->data[1], APicture->linesize[1], FOverlay->pixels[2], FOverlay->pitches[2], cw, ch);
+    CopyPlane(APicture->data[2], APicture->linesize[2], FOverlay->pixels[1], FOverlay->pitches[1], cw, ch);
+    FSDL.SDL_UnlockYUVOverlay(FOverlay);
+    FSDL.SDL_DisplayYUVOverlay(FOverlay, &rect);
+    HandToPanel();
+}
+
+void TSDLVideoOutput::FillRect(const TRect& ARect, uint32_t AColor)
+{
+    if (!FSurface) return;
+    SDL_Rect rect;
+    if (!ClipToArea(ARect, FSurface->w, FSurface->h, rect)) return;
+    Uint32 c = FSDL.SDL_MapRGB(FSurface->format, Uint8(AColor >> 16), Uint8(AColor >> 8), Uint8(AColor));
+    FSDL.SDL_FillRect(FSurface, &rect, c);
+    FSDL.SDL_UpdateRect(FSurface, rect.x, rect.y, rect.w, rect.h);
+    HandToPanel();
+}
+
+void TSDLVideoOutput::Close() { FreeOverlay(); }
+
+void TSDLVideoOutput::FreeOverlay()
+{
+    if (FOverlay) FSDL.SDL_FreeYUVOverlay(FOverlay);
+    FOverlay = nullptr;
+}
+
+void TSDLVideoOutput::HandToPanel()
+{
+    if (!FPanelCopy || !FSurface || !FSurface->pixels || FSurface->format->BytesPerPixel != 4) return;
+    const SDL_PixelFormat* f = FSurface->format;
+    int w = FSurface->w, h = FSurface->h;
+    if (f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF) {
+        FPanelCopy->ShowPixels(static_cast<const uint32_t*>(FSurface->pixels), w, h, FSurface->pitch);
+        return;
+    }
+    // another channel order: into 0x00RRGGBB first
+    std::vector<uint32_t> rgb(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(FSurface->pixels) +
+                                                             size_t(y) * FSurface->pitch);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            uint32_t r = ((p & f->Rmask) >> f->Rshift) << f->Rloss;
+            uint32_t g = ((p & f->Gmask) >> f->Gshift) << f->Gloss;
+            uint32_t b = ((p & f->Bmask) >> f->Bshift) << f->Bloss;
+            rgb[size_t(y) * w + x] = (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+        }
+    }
+    FPanelCopy->ShowPixels(rgb.data(), w, h, w * 4);
+}

@@ -1,0 +1,282 @@
+// The player playing through its own SDL copy into a panel of a form: into
+// memory on the headless back-end (the panel paints SDL's surface) and into
+// the panel's X child window on the x11 back-end; stopped and opened again;
+// two players on two copies at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <array>
+#include <thread>
+
+#include "SDLOutputTestSupport.h"
+#include "SDLPlayerTestSupport.h"
+#include "SDLTestSupport.h"
+#include "engine/PlayerDemoForm.h"
+#include "engine/bindings/FFLoad.h"
+#include "engine/player/FFPlay.h"
+#include "platform/backend/BackendSelect.h"
+#include "platform/backend/Headless.h"
+#include "platform/backend/X11.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/user/User.h"
+#include "support/TestSupport.h"
+#include "support/X11ScreenReader.h"
+
+namespace tarnello::test {
+// The X error, I/O error and extension error handlers in place
+// (SDLPlayerXHandlers.cpp: Xlib's names clash with the platform's).
+std::array<void*, 3> XHandlers();
+// A window of that name is on the X display.
+bool XWindowNamedExists(const std::string& AName);
+
+namespace {
+
+class SDLPlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg();
+        Folder = new TempDir();
+        // black with a white top left quarter, and the other way round
+        for (const char* clip : {"black.mp4", "white.mp4"}) {
+            bool black = clip[0] == 'b';
+            std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=") +
+                              (black ? "black" : "white") +
+                              ":s=160x120:r=25:d=3 -f lavfi -i sine=f=440:r=44100:d=3 -vf drawbox=x=0:y=0:w=80:h=60:color=" +
+                              (black ? "white" : "black") +
+                              ":t=fill -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest '" +
+                              Folder->file(clip) + "'";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete Folder;
+        Folder = nullptr;
+        FFLoader().Unload(PlayerLibraries);
+    }
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        for (const char* name : {"SDL_p0.so", "SDL_p1.so"}) ASSERT_TRUE(CopySDLLibrary(Dir.path(), name));
+    }
+    void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+
+    // A form with two panels side by side.
+    void MakeForm()
+    {
+        Form = new TForm(nullptr);
+        Form->SetBounds(40, 30, 700, 300);
+        Form->SetCaption("SDL player");
+        for (int i = 0; i < 2; ++i) {
+            Panels[i] = new TPanel(Form);
+            Panels[i]->SetParent(Form);
+            Panels[i]->SetBevelOuter(bvNone);
+            Panels[i]->SetBounds(10 + i * 340, 10, 320, 240);
+        }
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    void FreeForm()
+    {
+        Form->Free();
+        Form = nullptr;
+        Application->ProcessMessages();
+    }
+    std::unique_ptr<TDIRudidi> MakePlayer(const char* ACopy)
+    {
+        auto player = std::make_unique<TDIRudidi>(nullptr);
+        player->SetTriggerEventInMainThread(false);
+        EXPECT_TRUE(player->LoadAVLib(""));
+        EXPECT_TRUE(player->LoadSDLLib(Dir.path(), ACopy)) << player->LastErrMsg();
+        return player;
+    }
+    // Plays the clip paused into panel AIndex: the white quarter at the top
+    // left (the other colour elsewhere), then plays on, stops, and opens again.
+    void PlayIntoPanel(TDIRudidi& APlayer, int AIndex, const std::string& AClip,
+                       const std::function<uint32_t(HWND, int, int)>& APixel)
+    {
+        HWND panel = Panels[AIndex]->Handle();
+        const int box = AClip.find("black") != std::string::npos ? SDLWhite : SDLBlack;
+        const int rest = box == SDLWhite ? SDLBlack : SDLWhite;
+        ASSERT_TRUE(APlayer.Open(AClip, panel, true)) << APlayer.LastErrMsg();
+        ASSERT_TRUE(PumpUntil([&] { return NearGrey(APixel(panel, 80, 60), box) && NearGrey(APixel(panel, 240, 180), rest); }))
+            << std::hex << APixel(panel, 80, 60) << " " << APixel(panel, 240, 180);
+    }
+    // The second panel goes while the player draws into it (on the X display
+    // with the X child SDL draws into): playback ends quietly.
+    void DestroyPanelMidPlay(TDIRudidi& APlayer)
+    {
+        ASSERT_TRUE(APlayer.Open(Folder->file("black.mp4"), Panels[1]->Handle(), false)) << APlayer.LastErrMsg();
+        ASSERT_TRUE(PumpUntil([&] { return APlayer.CurrentPTS() > 100000; }));
+        Panels[1]->Free();
+        Panels[1] = nullptr;
+        Application->ProcessMessages();
+        APlayer.Stop(true);
+        EXPECT_EQ(APlayer.PlayState(), psStop);
+    }
+    static std::string VideoDriverOf(TDIRudidi& APlayer)
+    {
+        char buf[32] = {};
+        return APlayer.SDLFunctions().SDL_VideoDriverName(buf, sizeof buf) ? buf : "";
+    }
+
+    static inline TempDir* Folder = nullptr;
+    TempDir Dir;
+    TForm* Form = nullptr;
+    TPanel* Panels[2] = {};
+};
+
+TEST_F(SDLPlayerTest, PlaysIntoAPanelInMemoryStopsAndOpensAgain)
+{
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    HWND panel = Panels[0]->Handle();
+    LONG_PTR ownProc = GetWindowLongPtr(panel, GWLP_WNDPROC);
+    PlayIntoPanel(*player, 0, Folder->file("black.mp4"), HeadlessWindowPixel);
+    EXPECT_EQ(VideoDriverOf(*player), "dummy");
+    EXPECT_TRUE(player->Paused());
+    SaveWindowShot(Form->Handle(), ShotPath("sdl-player-headless.png"));
+    // closing the panel while the player has it does nothing
+    SendMessage(panel, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(panel));
+
+    player->Resume();
+    ASSERT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 200000; }));
+    player->Stop(true);
+    EXPECT_EQ(player->PlayState(), psStop);
+    EXPECT_EQ(GetWindowLongPtr(panel, GWLP_WNDPROC), ownProc);
+    // and again, the other clip
+    PlayIntoPanel(*player, 0, Folder->file("white.mp4"), HeadlessWindowPixel);
+    player->Stop(true);
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
+TEST_F(SDLPlayerTest, TwoPlayersOnTwoCopiesAtOnce)
+{
+    HeadlessReset();
+    MakeForm();
+    auto first = MakePlayer("SDL_p0.so");
+    auto second = MakePlayer("SDL_p1.so");
+    PlayIntoPanel(*first, 0, Folder->file("black.mp4"), HeadlessWindowPixel);
+    PlayIntoPanel(*second, 1, Folder->file("white.mp4"), HeadlessWindowPixel);
+    // the first shows its picture still
+    EXPECT_TRUE(NearGrey(HeadlessWindowPixel(Panels[0]->Handle(), 80, 60), SDLWhite));
+    first->Resume();
+    second->Resume();
+    ASSERT_TRUE(PumpUntil([&] { return first->CurrentPTS() > 200000 && second->CurrentPTS() > 200000; }));
+    SaveWindowShot(Form->Handle(), ShotPath("sdl-player-two.png"));
+    first->Stop(true);
+    second->Stop(true);
+    first.reset();
+    second.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
+TEST_F(SDLPlayerTest, OpenErrors)
+{
+    HeadlessReset();
+    MakeForm();
+    TDIRudidi player(nullptr);
+    ASSERT_TRUE(player.LoadAVLib(""));
+    // a copy another player holds is refused and leaves this player without SDL
+    auto holder = MakePlayer("SDL_p0.so");
+    EXPECT_FALSE(player.LoadSDLLib(Dir.path(), "SDL_p0.so"));
+    EXPECT_NE(player.LastErrMsg().find("alreay loaded in another instance."), std::string::npos) << player.LastErrMsg();
+    EXPECT_FALSE(player.SDLLibLoaded());
+    EXPECT_EQ(player.SDLFunctions().SDL_Init, nullptr);
+    holder.reset();
+
+    ASSERT_TRUE(player.LoadSDLLib(Dir.path(), "SDL_p0.so")) << player.LastErrMsg();
+    HWND dead = Panels[1]->Handle();
+    Panels[1]->Free();
+    Application->ProcessMessages();
+    EXPECT_FALSE(player.Open(Folder->file("black.mp4"), dead, false));
+    EXPECT_EQ(player.LastErrMsg(),
+              "Could not initialize SDL with ScreenHandle(" + std::to_string(unsigned(uintptr_t(dead))) + "): no such window");
+    EXPECT_EQ(getenv("SDL_WINDOWID"), nullptr);
+    // a file that cannot be opened: SDL is shut down again and a later Open works
+    EXPECT_FALSE(player.Open(Dir.file("missing.mp4"), Panels[0]->Handle(), false));
+    PlayIntoPanel(player, 0, Folder->file("black.mp4"), HeadlessWindowPixel);
+    player.UnloadSDLLib();
+    EXPECT_FALSE(player.SDLLibLoaded());
+    EXPECT_EQ(player.PlayState(), psStop);
+    FreeForm();
+    HeadlessReset();
+}
+
+TEST_F(SDLPlayerTest, QuickTurnsAndAPanelDestroyedMidPlay)
+{
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    // Open, Open, Stop in quick turns
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(player->Open(Folder->file(i % 2 ? "white.mp4" : "black.mp4"), Panels[0]->Handle(), i == 1))
+            << player->LastErrMsg();
+    }
+    player->Stop(true);
+    EXPECT_EQ(player->PlayState(), psStop);
+    DestroyPanelMidPlay(*player);
+    PlayIntoPanel(*player, 0, Folder->file("white.mp4"), HeadlessWindowPixel);
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
+TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    setenv("TARNELLO_BACKEND", "x11", 1);
+    std::string error;
+    ASSERT_TRUE(SelectWindowBackend(&error)) << error;
+    {
+        MakeForm();
+        X11ScreenReader screen;
+        ASSERT_TRUE(screen.Ok());
+        auto pixel = [&](HWND APanel, int X, int Y) { return X11WindowPixel(screen, APanel, X, Y); };
+        const int errorsBefore = X11ErrorCount();
+        const auto handlers = XHandlers();
+        auto player = MakePlayer("SDL_p0.so");
+        player->SetVideoDriver(vdGDI);
+        PlayIntoPanel(*player, 0, Folder->file("black.mp4"), pixel);
+        EXPECT_EQ(VideoDriverOf(*player), "x11");
+        // SDL's X handlers would outlive the library copy: the program's are back
+        EXPECT_EQ(XHandlers(), handlers);
+        SaveX11WindowShot(screen, Form->Handle(), ShotPath("sdl-player-x11.png"));
+        player->Resume();
+        ASSERT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 200000; }));
+        player->Stop(true);
+        EXPECT_EQ(X11ErrorCount(), errorsBefore);
+        EXPECT_EQ(XHandlers(), handlers);
+        PlayIntoPanel(*player, 0, Folder->file("white.mp4"), pixel);
+        player->Stop(true);
+        EXPECT_EQ(X11ErrorCount(), errorsBefore);
+        // X errors are only logged; the player opens again
+        DestroyPanelMidPlay(*player);
+        PlayIntoPanel(*player, 0, Folder->file("black.mp4"), pixel);
+        player->Stop(true);
+        // without a window to draw into SDL opens one of its own, named after the player
+        ASSERT_TRUE(player->Open(Folder->file("black.mp4"), 0, false)) << player->LastErrMsg();
+        EXPECT_TRUE(PumpUntil([&] { return XWindowNamedExists("DIRudidi"); }));
+        player->Stop(true);
+        player.reset();
+        FreeForm();
+    }
+    ShutdownWindowBackend();
+    unsetenv("TARNELLO_BACKEND");
+}
+
+}  // namespace
+}  // namespace tarnello::test

@@ -1,0 +1,212 @@
+// The display through SDL on its dummy driver (memory only): pictures in
+// SDL's full-range colours inside their rectangle, fills, size changes.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <vector>
+
+#include "SDLOutputTestSupport.h"
+#include "engine/player/SDLVideoOutput.h"
+
+using tarnello::test::TColumnsPicture;
+using tarnello::test::TSDLInstance;
+using tarnello::test::TYUV;
+
+namespace {
+
+struct TBar {
+    TYUV YUV;
+    uint32_t RGB;  // as SDL shows it (full range)
+};
+
+// Black, white, red and blue bars; the colours SDL's full-range conversion
+// gives for them (R = Y + 1.402 (V - 128), G = Y - 0.344 (U - 128) -
+// 0.714 (V - 128), B = Y + 1.772 (U - 128)).
+const TBar Bars[] = {
+    {{16, 128, 128}, 0x101010},
+    {{235, 128, 128}, 0xEBEBEB},
+    {{81, 90, 240}, 0xEE0E0E},
+    {{41, 240, 110}, 0x100FEF},
+};
+
+// Vertical bars ABarWidth pixels wide (even), in padded rows.
+TColumnsPicture BarPicture(int ABarWidth, int AHeight)
+{
+    return TColumnsPicture(ABarWidth * int(std::size(Bars)), AHeight, [&](int x) { return Bars[x / ABarWidth].YUV; },
+                           32);
+}
+
+uint32_t PixelAt(const SDL_Surface* ASurface, int AX, int AY)
+{
+    const SDL_PixelFormat* f = ASurface->format;
+    uint32_t p = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(ASurface->pixels) +
+                                                    size_t(AY) * ASurface->pitch + size_t(AX) * 4);
+    uint32_t r = ((p & f->Rmask) >> f->Rshift) << f->Rloss, g = ((p & f->Gmask) >> f->Gshift) << f->Gloss,
+             b = ((p & f->Bmask) >> f->Bshift) << f->Bloss;
+    return (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+}
+
+::testing::AssertionResult ColourNear(uint32_t AActual, uint32_t AExpected, int ATolerance = 3)
+{
+    for (int shift : {16, 8, 0}) {
+        int a = (AActual >> shift) & 0xFF, e = (AExpected >> shift) & 0xFF;
+        if (std::abs(a - e) > ATolerance)
+            return ::testing::AssertionFailure() << std::hex << "#" << AActual << " is not #" << AExpected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class SDLVideoOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string err = SDL.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=dummy"});
+        ASSERT_EQ(err, "");
+    }
+    void TearDown() override { SDL.Stop(); }
+    TSDLInstance SDL;
+};
+
+TEST_F(SDLVideoOutputTest, ShowsAPictureInItsRectangleInFullRangeColours)
+{
+    TSDLVideoOutput out(SDL.SDL(), 0);
+    EXPECT_TRUE(out.Headless());
+    int w = 200, h = 120;
+    std::string err;
+    ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 120);
+    ASSERT_NE(out.Surface(), nullptr);
+    EXPECT_EQ(out.Surface()->format->BitsPerPixel, 32);
+
+    const uint32_t background = 0x204060;
+    struct TCase {
+        const char* Name;
+        int BarWidth, PictureHeight;
+        TRect Rect;
+        bool OddWidth = false;  // one more column (of padding) on the right
+        bool BottomUp = false;  // rows stored bottom-up (negative line sizes)
+    } cases[] = {
+        {"one to one", 16, 32, TRect(10, 20, 74, 52)},
+        {"bottom-up rows", 16, 32, TRect(10, 20, 74, 52), false, true},
+        {"scaled up", 16, 32, TRect(40, 30, 200, 110)},
+        {"scaled down, odd size", 32, 75, TRect(0, 0, 64, 40), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        out.FillRect(TRect(0, 0, w, h), background);
+        TColumnsPicture picture = BarPicture(c.BarWidth, c.PictureHeight);
+        if (c.OddWidth) ++picture.Frame.width;
+        if (c.BottomUp)
+            for (int p = 0; p < 3; ++p) {
+                const int rows = p ? (c.PictureHeight + 1) / 2 : c.PictureHeight;
+                picture.Frame.data[p] += std::ptrdiff_t(rows - 1) * picture.Frame.linesize[p];
+                picture.Frame.linesize[p] = -picture.Frame.linesize[p];
+            }
+        out.Display(&picture.Frame, c.Rect);
+        const SDL_Surface* s = out.Surface();
+        // the middle of every bar, on three rows
+        const int bars = int(std::size(Bars)), barW = c.Rect.Width() / bars;
+        for (int i = 0; i < bars; ++i)
+            for (int row : {c.Rect.top + 1, (c.Rect.top + c.Rect.bottom) / 2, c.Rect.bottom - 2}) {
+                int x = c.Rect.left + i * barW + barW / 2;
+                EXPECT_TRUE(ColourNear(PixelAt(s, x, row), Bars[i].RGB)) << "bar " << i << " at " << x << "," << row;
+            }
+        // the rest of the area is left as it was
+        for (auto [x, y] : {std::pair{c.Rect.left - 1, c.Rect.top}, std::pair{c.Rect.right, c.Rect.bottom - 1},
+                            std::pair{c.Rect.left, c.Rect.top - 1}, std::pair{c.Rect.right - 1, c.Rect.bottom}})
+            if (x >= 0 && y >= 0 && x < w && y < h) {
+                EXPECT_EQ(PixelAt(s, x, y), background) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(SDLVideoOutputTest, FillsRectanglesInsideTheArea)
+{
+    TSDLVideoOutput out(SDL.SDL(), 0);
+    int w = 64, h = 48;
+    std::string err;
+    ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
+    struct TCase {
+        TRect Rect;
+        uint32_t Colour;
+        int InX, InY;  // a point inside
+    } cases[] = {
+        {TRect(0, 0, 64, 48), 0x000000, 0, 0},
+        {TRect(8, 4, 20, 10), 0x336699, 8, 4},
+        {TRect(-10, -10, 4, 4), 0xFF8000, 0, 0},  // partly outside: clipped
+        {TRect(60, 40, 200, 200), 0x00FF00, 63, 47},
+    };
+    for (const TCase& c : cases) {
+        out.FillRect(c.Rect, c.Colour);
+        EXPECT_EQ(PixelAt(out.Surface(), c.InX, c.InY), c.Colour);
+    }
+    EXPECT_EQ(PixelAt(out.Surface(), 20, 10), 0x000000u);  // just outside the second
+    EXPECT_EQ(PixelAt(out.Surface(), 19, 9), 0x336699u);
+    EXPECT_EQ(PixelAt(out.Surface(), 4, 4), 0x000000u);
+    EXPECT_EQ(PixelAt(out.Surface(), 59, 47), 0x000000u);
+    // rectangles outside the area or empty change nothing
+    out.FillRect(TRect(70, 0, 80, 10), 0xFFFFFF);
+    out.FillRect(TRect(10, 10, 10, 20), 0xFFFFFF);
+    EXPECT_EQ(PixelAt(out.Surface(), 10, 15), 0x000000u);
+}
+
+TEST_F(SDLVideoOutputTest, OpensAgainAtANewSizeAndRefusesImpossibleSizes)
+{
+    TSDLVideoOutput out(SDL.SDL(), 0);
+    TColumnsPicture picture = BarPicture(8, 16);
+    for (auto [w0, h0] : {std::pair{160, 120}, std::pair{320, 200}, std::pair{90, 60}}) {
+        int w = w0, h = h0;
+        std::string err;
+        ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
+        EXPECT_EQ(w, w0);
+        EXPECT_EQ(h, h0);
+        ASSERT_EQ(out.Surface()->w, w0);
+        ASSERT_EQ(out.Surface()->h, h0);
+        out.Display(&picture.Frame, TRect(0, 0, w0, h0));
+        EXPECT_TRUE(ColourNear(PixelAt(out.Surface(), w0 - 2, h0 - 2), Bars[3].RGB));
+        EXPECT_TRUE(ColourNear(PixelAt(out.Surface(), 1, 1), Bars[0].RGB));
+    }
+    for (auto [w0, h0] : {std::pair{0, 100}, std::pair{100, -1}, std::pair{100000, 100}}) {
+        int w = w0, h = h0;
+        std::string err;
+        EXPECT_FALSE(out.SetVideoMode(w, h, err));
+        EXPECT_NE(err, "");
+    }
+    // drawing after a refused size, and closing twice, do nothing harmful
+    out.Display(&picture.Frame, TRect(0, 0, 10, 10));
+    out.FillRect(TRect(0, 0, 10, 10), 0xFFFFFF);
+    out.Close();
+    out.Close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SDLVideoOutputTwoCopiesTest, TwoCopiesDrawApart)
+{
+    TSDLInstance first, second;
+    ASSERT_EQ(first.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=dummy"}), "");
+    ASSERT_EQ(second.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=dummy"}), "");
+    {
+        TSDLVideoOutput a(first.SDL(), 0), b(second.SDL(), 0);
+        int wa = 64, ha = 48, wb = 100, hb = 80;
+        std::string err;
+        ASSERT_TRUE(a.SetVideoMode(wa, ha, err)) << err;
+        ASSERT_TRUE(b.SetVideoMode(wb, hb, err)) << err;
+        ASSERT_NE(a.Surface(), b.Surface());
+        TColumnsPicture picture = BarPicture(8, 16);
+        a.Display(&picture.Frame, TRect(0, 0, wa, ha));
+        b.FillRect(TRect(0, 0, wb, hb), 0x336699);
+        EXPECT_TRUE(ColourNear(PixelAt(a.Surface(), 60, 40), Bars[3].RGB));
+        EXPECT_EQ(PixelAt(b.Surface(), 60, 40), 0x336699u);
+        EXPECT_EQ(a.Surface()->w, 64);
+        EXPECT_EQ(b.Surface()->w, 100);
+    }
+    second.Stop();
+    first.Stop();
+}
+
+}  // namespace

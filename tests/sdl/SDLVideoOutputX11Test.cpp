@@ -1,0 +1,97 @@
+// The display through SDL's x11 driver into a panel's native X child window,
+// on the X display the tests run under: the picture in its rectangle inside
+// the panel, and no X errors from SDL coming and going.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "SDLOutputTestSupport.h"
+#include "engine/player/SDLVideoOutput.h"
+#include "platform/backend/X11.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/user/User.h"
+#include "support/X11TestSession.h"
+
+using tarnello::test::TColumnsPicture;
+using tarnello::test::TSDLInstance;
+using tarnello::test::TYUV;
+
+namespace {
+
+bool Near(uint32_t AActual, uint32_t AExpected, int ATolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(int((AActual >> shift) & 0xFF) - int((AExpected >> shift) & 0xFF)) > ATolerance) return false;
+    return true;
+}
+
+TEST(SDLVideoOutputX11Test, DrawsIntoThePanelsNativeChildWindow)
+{
+    tarnello::test::X11TestSession x11;
+    if (!x11.Ok()) GTEST_SKIP() << "no X display";
+    x11.Select();
+    TForm* form = new TForm(nullptr);
+    form->SetBounds(520, 60, 400, 320);
+    TPanel* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBevelOuter(bvNone);
+    panel->SetBounds(20, 20, 320, 240);
+    form->Show();
+    ASSERT_TRUE(x11.PumpUntil([&] { return x11.Backend().XWindowOf(form->Handle()) != 0; }));
+    const unsigned long child = x11.Backend().NativeChildWindow(panel->Handle());
+    ASSERT_NE(child, 0u);
+    x11.Backend().UpdateNativeChildren(form->Handle());
+    x11.Backend().Sync();
+    const int errorsBefore = X11ErrorCount();
+
+    {
+        TSDLInstance sdl;
+        sdl.AfterSDLCall = [] { X11InstallErrorHandler(); };
+        ASSERT_EQ(sdl.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=x11", "SDL_WINDOWID=" + std::to_string(child)}), "");
+        {
+            TSDLVideoOutput out(sdl.SDL(), panel->Handle());
+            out.AfterSetVideoMode = [] { X11InstallErrorHandler(); };
+            EXPECT_FALSE(out.Headless());
+            EXPECT_EQ(out.PanelCopy(), nullptr);
+            int w = 320, h = 240;
+            std::string err;
+            ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
+            EXPECT_EQ(w, 320);
+            EXPECT_EQ(h, 240);
+
+            // red on the left, blue on the right
+            TColumnsPicture picture(64, 48, [](int x) { return x < 32 ? TYUV{81, 90, 240} : TYUV{41, 240, 110}; });
+            const TRect rect(40, 30, 280, 210);
+            POINT origin{0, 0};
+            ClientToScreen(panel->Handle(), &origin);
+            auto root = [&](int X, int Y) { return x11.Peer().RootPixel(origin.x + X, origin.y + Y); };
+            // SDL repaints its window when X asks it to: draw until the
+            // screen shows the picture
+            ASSERT_TRUE(x11.PumpUntil(
+                [&] {
+                    out.FillRect(TRect(0, 0, w, h), 0x204060);
+                    out.Display(&picture.Frame, rect);
+                    return Near(root(100, 120), 0xEE0E0E, 6) && Near(root(220, 120), 0x100FEF, 6) &&
+                           Near(root(10, 10), 0x204060, 0);
+                },
+                10000))
+                << std::hex << root(100, 120) << " " << root(220, 120) << " " << root(10, 10);
+            EXPECT_TRUE(Near(root(39, 120), 0x204060, 0));
+            EXPECT_TRUE(Near(root(280, 120), 0x204060, 0));
+            EXPECT_TRUE(Near(root(160, 29), 0x204060, 0));
+            EXPECT_TRUE(Near(root(160, 210), 0x204060, 0));
+            x11.SaveArea(origin.x - 20, origin.y - 20, 360, 280, "sdl-x11-panel.png");
+            out.Close();
+        }
+        sdl.Stop();
+        tarnello::test::DefaultColormapFor(child);
+    }
+    x11.Backend().Sync();
+    EXPECT_EQ(X11ErrorCount(), errorsBefore);
+    form->Free();
+    Application->ProcessMessages();
+}
+
+}  // namespace
