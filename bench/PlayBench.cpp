@@ -1,8 +1,8 @@
 // Playing a 20 s 720p H.264 + AAC clip in a 1280x720 panel on the X display
-// through the player component, against the ffmpeg project's own player
-// (ffplay -autoexit -x 1280 -y 720) on the same file and display. Each play
-// runs in a child process of its own; the two alternate, so a change of the
-// machine's load hits both.
+// through the player component and its private copy of SDL 1.2, against the
+// ffmpeg project's own player (ffplay -autoexit -x 1280 -y 720) on the same
+// file and display. Each play runs in a child process of its own; the two
+// alternate, so a change of the machine's load hits both.
 //
 //   tarnello_bench_play [runs] [clip]      (under Xvfb or another X display)
 //       runs: plays of each per figure (default 5); the medians are printed.
@@ -10,11 +10,12 @@
 //
 // Figures: pictures shown against pictures due (duration x frame rate),
 // pictures dropped, the largest |video - audio| difference after the first
-// second (ours: the picture's time against the sound being heard; ffplay: its
-// own status line's A-V), the wall time of the play, and CPU seconds (user +
-// system, the whole child process) per second of the clip. Our sound goes to
-// a silent device pulling blocks at the pace of real playback, ffplay's to
-// SDL's dummy driver; ffplay draws with SDL's software renderer.
+// second (ours: the player's video clock as each picture is up against the
+// sound being heard; ffplay: its own status line's A-V), the wall time of the
+// play, and CPU seconds (user + system, the whole child process) per second of
+// the clip. Both play their sound through SDL's dummy driver
+// (SDL_AUDIODRIVER=dummy); ours draws through SDL 1.2 into the panel's X
+// window, ffplay with SDL 2's software renderer.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,10 +41,10 @@
 #include "engine/bindings/FFLoad.h"
 #include "engine/common/MainThread.h"
 #include "engine/player/FFPlay.h"
-#include "engine/player/PanelVideoOutput.h"
 #include "platform/backend/BackendSelect.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "tests/sdl/SDLTestSupport.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -60,114 +62,106 @@ const char* kMakeClip =
 
 double Seconds(TClock::time_point A, TClock::time_point B) { return std::chrono::duration<double>(B - A).count(); }
 
-// A sound device that plays nothing, at the pace of real playback, as a
-// double-buffered device does: a block filled now starts to sound once the
-// block queued before it has played. It knows where in the clip's sound the
-// listener is: blocks of silence (nothing to play yet, or an underrun) do not
-// move that position.
-class TSilentSound : public IPlayerAudioOutput {
-public:
-    explicit TSilentSound(double AStart) : Start(AStart) {}
-    ~TSilentSound() override { Close(); }
-    bool Open(const TAudioSpec& AWanted, TAudioSpec& AObtained, TFill AFill, std::string&) override
-    {
-        Close();
-        AObtained = AWanted;
-        AObtained.BufferBytes = AObtained.Samples * AObtained.Channels * 2;
-        AObtained.LatencyBytes = AObtained.BufferBytes;  // one block queued ahead
-        Granted = AObtained;
-        Fill = std::move(AFill);
-        Running = true;
-        Thread = std::thread([this] { Run(); });
-        return true;
-    }
-    void Pause(bool APause) override { Paused = APause; }
-    void Close() override
-    {
-        if (!Thread.joinable()) return;
-        Running = false;
-        Thread.join();
-    }
+// What the player's SDL shows and plays, seen through its own SDL entry
+// points: the bench puts counting stand-ins in front of SDL_OpenAudio (whose
+// callback it wraps) and SDL_DisplayYUVOverlay in the player's copy of them.
+// SDL's dummy sound driver takes a block from the callback and then waits
+// the block's length, so a block starts to sound when it is filled. Blocks of
+// silence (nothing to play yet, or an underrun) do not move the position in
+// the clip's sound.
+struct TProbe {
+    TCustomPlayer* Player = nullptr;
+    double Start = 0;        // the sound's first time in the clip
+    double FormatStart = 0;  // the file's start: the player's position counts from it
+    double Half = 0;         // the clip's middle: the second half's largest difference shows whether it grows
+    decltype(&::SDL_OpenAudio) OpenAudio = nullptr;
+    decltype(&::SDL_DisplayYUVOverlay) DisplayYUVOverlay = nullptr;
+    void (*Callback)(void*, Uint8*, int) = nullptr;
+    void* UserData = nullptr;
+    double BlockSeconds = 0;
+
+    std::mutex Lock;
+    bool Started = false, PlayingSound = false;
+    double Completed = 0;
+    TClock::time_point PlayingSince;
+
+    std::atomic<int> Shown{0};
+    TClock::time_point First, Last;
+    double PendingHeard = -1;  // the sound heard as the last picture went up
+    double MaxDiff = 0, MaxDiffLate = 0;
+
     // The time in the clip of the sound heard now; -1 before any.
     double Heard()
     {
         std::lock_guard<std::mutex> g(Lock);
         if (!Started) return -1;
-        double block = double(Granted.Samples) / Granted.Rate;
-        double partial = PlayingSound ? std::min(block, Seconds(PlayingSince, TClock::now())) : 0;
+        double partial = PlayingSound ? std::min(BlockSeconds, Seconds(PlayingSince, TClock::now())) : 0;
         return Start + Completed + partial;
     }
+};
 
-private:
-    void Run()
-    {
-        std::vector<uint8_t> block(size_t(Granted.BufferBytes));
-        double blockSeconds = double(Granted.Samples) / Granted.Rate;
-        auto period = std::chrono::microseconds(int64_t(Granted.Samples) * 1000000 / Granted.Rate);
-        auto next = TClock::now();
-        while (Running) {
-            next += period;
-            std::fill(block.begin(), block.end(), 0);
-            if (!Paused) Fill(block.data(), int(block.size()));
-            bool sound = std::any_of(block.begin(), block.end(), [](uint8_t B) { return B != 0; });
-            {
-                std::lock_guard<std::mutex> g(Lock);
-                if (PlayingSound) Completed += blockSeconds;
-                PlayingSound = QueuedSound;
-                PlayingSince = TClock::now();
-                QueuedSound = sound;
-                Started = Started || PlayingSound;
-            }
-            if (Paused) next = TClock::now() + period;
-            std::this_thread::sleep_until(next);
+TProbe Probe;
+
+void ProbeCallback(void* AUserData, Uint8* AStream, int ALength)
+{
+    Probe.Callback(AUserData, AStream, ALength);
+    bool sound = std::any_of(AStream, AStream + ALength, [](Uint8 B) { return B != 0; });
+    std::lock_guard<std::mutex> g(Probe.Lock);
+    if (Probe.PlayingSound) Probe.Completed += Probe.BlockSeconds;
+    Probe.PlayingSound = sound;
+    Probe.PlayingSince = TClock::now();
+    Probe.Started = Probe.Started || sound;
+}
+
+int ProbeOpenAudio(SDL_AudioSpec* ADesired, SDL_AudioSpec* AObtained)
+{
+    Probe.Callback = ADesired->callback;
+    Probe.UserData = ADesired->userdata;
+    ADesired->callback = ProbeCallback;
+    int rc = Probe.OpenAudio(ADesired, AObtained);
+    const SDL_AudioSpec& got = AObtained ? *AObtained : *ADesired;
+    if (rc >= 0 && got.freq > 0) Probe.BlockSeconds = double(got.samples) / got.freq;
+    return rc;
+}
+
+// The player's position is set from its video clock right after a picture
+// goes up, so a picture's time is read at the next one (as ffplay's own A-V
+// reads its video clock after the display).
+int ProbeDisplay(SDL_Overlay* AOverlay, SDL_Rect* ARect)
+{
+    double pos = Probe.Player->CurrentPTS() / 1000000.0;
+    if (Probe.PendingHeard >= 0 && pos >= 0) {
+        double video = pos + Probe.FormatStart;
+        if (video > 1.0) {
+            double diff = std::fabs(video - Probe.PendingHeard);
+            Probe.MaxDiff = std::max(Probe.MaxDiff, diff);
+            if (video > Probe.Half) Probe.MaxDiffLate = std::max(Probe.MaxDiffLate, diff);
         }
     }
-    double Start;
-    TAudioSpec Granted;
-    TFill Fill;
-    std::atomic<bool> Running{false}, Paused{true};
-    std::thread Thread;
-    std::mutex Lock;
-    bool Started = false, PlayingSound = false, QueuedSound = false;
-    double Completed = 0;
-    TClock::time_point PlayingSince;
-};
+    int rc = Probe.DisplayYUVOverlay(AOverlay, ARect);
+    auto now = TClock::now();
+    if (!Probe.Shown) Probe.First = now;
+    Probe.Last = now;
+    ++Probe.Shown;
+    Probe.PendingHeard = Probe.Heard();
+    return rc;
+}
 
-// The panel's own output, counting what it shows and how far each picture
-// is from the sound being heard.
-class TCountingPanel : public IPlayerVideoOutput {
-public:
-    TCountingPanel(HWND APanel, double ATimeBase, TSilentSound& ASound)
-        : Panel(APanel), TimeBase(ATimeBase), Sound(ASound)
-    {
+// A private byte copy of the installed SDL 1.2 in a folder of its own.
+bool CopySDL(std::string& AFolder, std::string& AError)
+{
+    char dir[] = "/tmp/tarnello-bench-sdl-XXXXXX";
+    if (!::mkdtemp(dir)) {
+        AError = "cannot make a folder for the SDL copy";
+        return false;
     }
-    bool SetVideoMode(int& AWidth, int& AHeight, std::string& AError) override
-    {
-        return Panel.SetVideoMode(AWidth, AHeight, AError);
+    AFolder = dir;
+    if (!tarnello::test::CopySDLLibrary(AFolder, "libSDL-1.2.so.0")) {
+        AError = "no SDL 1.2 library to copy (" + tarnello::test::SystemSDLLibrary() + ")";
+        return false;
     }
-    void Display(const AVFrame* APicture, const TRect& ARect) override
-    {
-        Panel.Display(APicture, ARect);
-        if (!Shown) First = TClock::now();
-        Last = TClock::now();
-        ++Shown;
-        double heard = Sound.Heard();
-        double video = APicture->pts * TimeBase;
-        if (heard < 0 || video <= 1.0) return;
-        double diff = std::fabs(video - heard);
-        MaxDiff = std::max(MaxDiff, diff);
-        if (video > Half) MaxDiffLate = std::max(MaxDiffLate, diff);
-    }
-    void FillRect(const TRect& ARect, uint32_t AColor) override { Panel.FillRect(ARect, AColor); }
-    void Close() override { Panel.Close(); }
-    TPanelVideoOutput Panel;
-    double TimeBase;
-    TSilentSound& Sound;
-    std::atomic<int> Shown{0};
-    TClock::time_point First, Last;
-    double Half = 0;  // the clip's middle: the second half's largest difference shows whether it grows
-    double MaxDiff = 0, MaxDiffLate = 0;
-};
+    return true;
+}
 
 struct TFigures {
     double Shown = 0, Due = 0, Dropped = 0, MaxDiffMs = 0, MaxDiffLateMs = 0, Wall = 0, Duration = 0;
@@ -176,12 +170,13 @@ struct TFigures {
 };
 
 // The video stream's time base and the pictures due in the clip.
-bool ProbeClip(const std::string& AClip, double& ATimeBase, double& ADue, double& AAudioStart, double& ADuration)
+bool ProbeClip(const std::string& AClip, double& AFormatStart, double& ADue, double& AAudioStart, double& ADuration)
 {
     AVFormatContext* ic = nullptr;
     if (ff::avformat_open_input(&ic, AClip.c_str(), nullptr, nullptr) < 0) return false;
     ff::avformat_find_stream_info(ic, nullptr);
     bool ok = false;
+    AFormatStart = ic->start_time != AV_NOPTS_VALUE ? ic->start_time / 1000000.0 : 0;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         AVStream* st = ic->streams[i];
         if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && st->start_time != AV_NOPTS_VALUE)
@@ -190,7 +185,6 @@ bool ProbeClip(const std::string& AClip, double& ATimeBase, double& ADue, double
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         AVStream* st = ic->streams[i];
         if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
-        ATimeBase = av_q2d(st->time_base);
         ADuration = ic->duration / 1000000.0;
         ADue = std::round(ic->duration / 1000000.0 * av_q2d(st->avg_frame_rate));
         ok = true;
@@ -206,13 +200,18 @@ int PlayOnce(const std::string& AClip)
         std::fprintf(stderr, "%s\n", FFLoader().LastErrMsg().c_str());
         return 1;
     }
-    double timeBase = 0, due = 0, audioStart = 0, duration = 0;
-    if (!ProbeClip(AClip, timeBase, due, audioStart, duration)) {
+    double formatStart = 0, due = 0, audioStart = 0, duration = 0;
+    if (!ProbeClip(AClip, formatStart, due, audioStart, duration)) {
         std::fprintf(stderr, "cannot read %s\n", AClip.c_str());
         return 1;
     }
+    std::string sdlFolder, error;
+    if (!CopySDL(sdlFolder, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("TARNELLO_BACKEND", "x11", 1);
-    std::string error;
     if (!SelectWindowBackend(&error)) {
         std::fprintf(stderr, "no X display: %s\n", error.c_str());
         return 1;
@@ -228,13 +227,20 @@ int PlayOnce(const std::string& AClip)
         panel->SetBounds(0, 0, 1280, 720);
         form.Show();
         Application->ProcessMessages();
-        TSilentSound sound(audioStart);
-        TCountingPanel output(panel->Handle(), timeBase, sound);
-        output.Half = audioStart + duration / 2;
         TDIRudidi player(nullptr);
         player.SetTriggerEventInMainThread(false);
-        player.SetVideoOutput(&output);
-        player.SetAudioOutput(&sound);
+        bool loaded = player.LoadSDLLib(sdlFolder, "libSDL-1.2.so.0");
+        // the counting stand-ins go into the player's own copy of the entry
+        // points, which its SDL outputs call through
+        auto& sdl = const_cast<TSDLFunctions&>(player.SDLFunctions());
+        Probe.Player = &player;
+        Probe.Start = audioStart;
+        Probe.FormatStart = formatStart;
+        Probe.Half = audioStart + duration / 2;
+        Probe.OpenAudio = sdl.SDL_OpenAudio;
+        Probe.DisplayYUVOverlay = sdl.SDL_DisplayYUVOverlay;
+        sdl.SDL_OpenAudio = ProbeOpenAudio;
+        sdl.SDL_DisplayYUVOverlay = ProbeDisplay;
         std::atomic<bool> ended{false};
         struct TEnd : TObject {
             std::atomic<bool>* Flag;
@@ -246,7 +252,7 @@ int PlayOnce(const std::string& AClip)
         end.Flag = &ended;
         player.OnState = MakeEvent(&end, &TEnd::State);
         auto start = TClock::now();
-        if (player.Open(AClip, panel->Handle(), false)) {
+        if (loaded && player.Open(AClip, panel->Handle(), false)) {
             auto opened = TClock::now();
             auto limit = start + std::chrono::seconds(120);
             while (!ended && TClock::now() < limit) {
@@ -256,17 +262,20 @@ int PlayOnce(const std::string& AClip)
             double wall = Seconds(start, TClock::now());
             int dropped = player.DroppedFrames();
             player.Stop(true);
-            std::printf("%d %.0f %d %.1f %.1f %.3f %.3f %.3f %.3f\n", output.Shown.load(), due, dropped,
-                        output.MaxDiff * 1000, output.MaxDiffLate * 1000, wall, duration, Seconds(start, opened),
-                        Seconds(start, output.First));
+            std::printf("%d %.0f %d %.1f %.1f %.3f %.3f %.3f %.3f\n", Probe.Shown.load(), due, dropped,
+                        Probe.MaxDiff * 1000, Probe.MaxDiffLate * 1000, wall, duration, Seconds(start, opened),
+                        Seconds(start, Probe.First));
             rc = 0;
         } else {
             std::fprintf(stderr, "%s\n", player.LastErrMsg().c_str());
         }
+        player.UnloadSDLLib();
     }
     Application->ProcessMessages();
     ShutdownWindowBackend();
     FFLoader().Unload(PlayerLibraries);
+    std::error_code ec;
+    std::filesystem::remove_all(sdlFolder, ec);
     return rc;
 }
 
@@ -340,7 +349,7 @@ bool RunChild(const std::vector<std::string>& AArgs, const std::vector<std::stri
 bool PlayOurs(const std::string& ASelf, const std::string& AClip, TFigures& AOut)
 {
     TChild child;
-    if (!RunChild({ASelf, "--once", AClip}, {}, child)) {
+    if (!RunChild({ASelf, "--once", AClip}, {"SDL_AUDIODRIVER=dummy"}, child)) {
         std::fprintf(stderr, "%s", child.Err.c_str());
         return false;
     }
