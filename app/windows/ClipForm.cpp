@@ -9,6 +9,7 @@
 #include "app/core/Translation.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/PreviewPanel.h"
+#include "app/windows/PreviewSDLCopy.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/user/User.h"
@@ -317,8 +318,21 @@ bool TClipForm::OpenFile(const std::string& AFileName)
 {
     if (MainForm && MainForm->VolumeTrackBar)
         Player->SetAudioVolume(MainForm->VolumeTrackBar->Value());
-    if (!Player->AVLibLoaded() && !Player->LoadAVLib(App().ProgramFolder + "LibAV")) {
+    const std::string libraries = App().ProgramFolder + "LibAV";
+    // The SDL library loaded along with the media libraries is refused while
+    // another player of the program holds it (the dynamic linker answers its
+    // name with a copy already loaded): the media libraries alone then do,
+    // and the player takes its private copy below.
+    const bool withSDL = !Player->SDLLibLoaded();
+    if (!Player->AVLibLoaded() && !Player->LoadAVLib(libraries, withSDL) &&
+        !(withSDL && Player->LoadAVLib(libraries, false))) {
         Report(TranslateText("Error Loading AV Lib") + ": " + Player->LastErrMsg(), "CLM_DIRudidi2LoadAVLib");
+        return false;
+    }
+    if (std::string why; !Player->SDLLibLoaded() && !LoadSDLCopy(*Player, 3, why)) {
+        AddUntimedLogLine(why);
+        if (ReportError)
+            ReportError(TranslateText("Error loading SDL library"), "CLM_SDlLibLoad");
         return false;
     }
     if (AFileName.empty()) {

@@ -8,6 +8,7 @@
 #include "app/core/Translation.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/PreviewPanel.h"
+#include "app/windows/PreviewSDLCopy.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/filters/NativeEqualizer.h"
 #include "platform/gui/Bitmap.h"
@@ -738,8 +739,15 @@ void TCropForm::UpdateVideoFilters()
 bool TCropForm::OpenPlayer(IWindowPlayer* APlayer, int ANumber, TPanel* APanel, const std::string& ASource)
 {
     const std::string n = std::to_string(ANumber);
-    if (!APlayer->AVLibLoaded() && !APlayer->LoadAVLib(App().ProgramFolder + "LibAV")) {
+    if (!APlayer->AVLibLoaded() && !APlayer->LoadAVLib(App().ProgramFolder + "LibAV", false)) {
         Report(APlayer->LastErrMsg(), "CLM_DIRudidi" + n + "LoadAVLib");
+        return false;
+    }
+    // Each player its own SDL copy: 1 and 2.
+    if (std::string why; !APlayer->SDLLibLoaded() && !LoadSDLCopy(*APlayer, ANumber, why)) {
+        AddUntimedLogLine(why);
+        if (ReportError)
+            ReportError(TranslateText("Error loading SDL library for player") + n, "CLM_SDlLibLoad" + n);
         return false;
     }
     // The live filters exist once the filter library is loaded (registering

@@ -4,6 +4,7 @@
 #include "app/core/DVDPlugIn.h"
 #include "app/core/EventsLog.h"
 #include "app/core/Translation.h"
+#include "app/windows/PreviewSDLCopy.h"
 #include "platform/gdi/SysColors.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Control.h"
@@ -85,11 +86,26 @@ bool TPreviewPanel::OpenVideo(const std::string& Source)
     };
     if (!FPlayer->AVLibLoaded() && !FPlayer->LoadAVLib(App().ProgramFolder + "LibAV"))
         return fail(FPlayer->LastErrMsg(), "CLM_LoadAVLib");
+    if (!LoadPlayerSDL())
+        return false;
     const HWND screen = panPreview ? panPreview->Handle() : nullptr;
     if (!FPlayer->Open(Source, screen))
         return fail(FPlayer->LastErrMsg(), "CLM_DIRudidiOpen");
     Show(PauseButton, true);
     return true;
+}
+
+bool TPreviewPanel::LoadPlayerSDL()
+{
+    if (FPlayer->SDLLibLoaded())
+        return true;
+    std::string why;
+    if (LoadSDLCopy(*FPlayer, 0, why))
+        return true;
+    AddUntimedLogLine(why);
+    if (ReportError)
+        ReportError(TranslateText("Error loading SDL library"), "CLM_SDlLibLoad");
+    return false;
 }
 
 void TPreviewPanel::PauseButtonClick(TObject*)

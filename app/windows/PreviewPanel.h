@@ -21,7 +21,10 @@ class IPreviewPlayer {
 public:
     virtual ~IPreviewPlayer() = default;
     virtual bool AVLibLoaded() const = 0;
+    // The media libraries only: the player's SDL library is its own copy.
     virtual bool LoadAVLib(const std::string& Path) = 0;
+    virtual bool SDLLibLoaded() const = 0;
+    virtual bool LoadSDLLib(const std::string& Path, const std::string& File) = 0;
     virtual bool Open(const std::string& Source, HWND Screen) = 0;
     virtual void Stop() = 0;  // waits until stopped
     virtual void Resume() = 0;
@@ -37,7 +40,12 @@ class TPreviewPlayerOf : public IPreviewPlayer {
 public:
     explicit TPreviewPlayerOf(TCustomPlayer* APlayer) : FPlayer(APlayer) {}
     bool AVLibLoaded() const override { return FPlayer->AVLibLoaded(); }
-    bool LoadAVLib(const std::string& Path) override { return FPlayer->LoadAVLib(Path); }
+    bool LoadAVLib(const std::string& Path) override { return FPlayer->LoadAVLib(Path, false); }
+    bool SDLLibLoaded() const override { return FPlayer->SDLLibLoaded(); }
+    bool LoadSDLLib(const std::string& Path, const std::string& File) override
+    {
+        return FPlayer->LoadSDLLib(Path, File);
+    }
     bool Open(const std::string& Source, HWND Screen) override { return FPlayer->Open(Source, Screen, false); }
     void Stop() override { FPlayer->Stop(true); }
     void Resume() override { FPlayer->Resume(); }
@@ -89,6 +97,9 @@ public:
 
     void PlayButtonClick(TObject* Sender);
     bool OpenVideo(const std::string& Source);
+    // Gives the player its private SDL copy when it has no SDL library yet;
+    // false after the events log's line and the error report.
+    bool LoadPlayerSDL();
     void PauseButtonClick(TObject* Sender);
     void StopButtonClick(TObject* Sender);
     void DIRudidiFileOpen(TObject* Sender, const std::int64_t ADuration, int AFrameWidth, int AFrameHeight,

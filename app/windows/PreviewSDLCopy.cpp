@@ -134,3 +134,14 @@ std::string PrepareSDLLibrary(int Number, std::string& Error, const std::string&
         return {};
     return target;
 }
+
+bool PrepareSDLCopy(int Number, std::string& Folder, std::string& File, std::string& Error)
+{
+    const std::string copy = PrepareSDLLibrary(Number, Error);
+    if (copy.empty())
+        return false;
+    const std::size_t slash = copy.rfind('/');
+    Folder = copy.substr(0, slash);
+    File = copy.substr(slash + 1);
+    return true;
+}

@@ -15,3 +15,22 @@ std::string SDLCopyFolder();
 // the program's LibAV folder) to SDLCopyFolder() + "/SDL_<Number>.so" and
 // returns that path; "" on failure, with the reason in Error.
 std::string PrepareSDLLibrary(int Number, std::string& Error, const std::string& Library = {});
+
+// Makes private copy Number afresh and names it as a player's LoadSDLLib
+// takes it: Folder and File ("SDL_<Number>.so"). False with the reason in Error.
+bool PrepareSDLCopy(int Number, std::string& Folder, std::string& File, std::string& Error);
+
+// Has a player without an SDL library load private copy Number. False with
+// the reason in Error: why the copy could not be made, or the player's
+// LastErrMsg after its LoadSDLLib failed.
+template <class TPlayer>
+bool LoadSDLCopy(TPlayer& Player, int Number, std::string& Error)
+{
+    std::string folder, file;
+    if (!PrepareSDLCopy(Number, folder, file, Error))
+        return false;
+    if (Player.LoadSDLLib(folder, file))
+        return true;
+    Error = Player.LastErrMsg();
+    return false;
+}

@@ -14,7 +14,11 @@ class IWindowPlayer {
 public:
     virtual ~IWindowPlayer() = default;
     virtual bool AVLibLoaded() const = 0;
-    virtual bool LoadAVLib(const std::string& Path) = 0;
+    // The media libraries; with AutoLoadSDL also the SDL library of Path (or
+    // the system's), which is refused while another player holds that one.
+    virtual bool LoadAVLib(const std::string& Path, bool AutoLoadSDL) = 0;
+    virtual bool SDLLibLoaded() const = 0;
+    virtual bool LoadSDLLib(const std::string& Path, const std::string& File) = 0;
     // Opens a source into a window and starts playing (paused at the first
     // picture when APaused); the open event arrives before it returns.
     virtual bool Open(const std::string& Source, HWND Screen, bool APaused) = 0;
@@ -43,7 +47,15 @@ class TWindowPlayerOf : public IWindowPlayer {
 public:
     explicit TWindowPlayerOf(TCustomPlayer* APlayer) : FPlayer(APlayer) {}
     bool AVLibLoaded() const override { return FPlayer->AVLibLoaded(); }
-    bool LoadAVLib(const std::string& Path) override { return FPlayer->LoadAVLib(Path); }
+    bool LoadAVLib(const std::string& Path, bool AutoLoadSDL) override
+    {
+        return FPlayer->LoadAVLib(Path, AutoLoadSDL);
+    }
+    bool SDLLibLoaded() const override { return FPlayer->SDLLibLoaded(); }
+    bool LoadSDLLib(const std::string& Path, const std::string& File) override
+    {
+        return FPlayer->LoadSDLLib(Path, File);
+    }
     bool Open(const std::string& Source, HWND Screen, bool APaused) override
     {
         return FPlayer->Open(Source, Screen, APaused);

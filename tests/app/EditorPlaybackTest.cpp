@@ -57,6 +57,14 @@ bool Until(const std::function<bool()>& Cond)
     return true;
 }
 
+// The engine's player taken as holding its SDL library: under the
+// sanitizer no private copy loads, and with a panel the player draws and
+// plays without one.
+struct TPlayerWithoutSDL : TWindowPlayerOf {
+    using TWindowPlayerOf::TWindowPlayerOf;
+    bool SDLLibLoaded() const override { return true; }
+};
+
 class EditorPlayback : public ::testing::TestWithParam<bool> {
 protected:
     // The suite holds the libraries: a player that let them go as it ends
@@ -130,11 +138,15 @@ protected:
     tarnello::test::X11TestSession X11;
     std::unique_ptr<TspSkinData> Skin;
     std::vector<std::string> Reports;
+    // The windows' players; they outlive the windows.
+    std::vector<std::unique_ptr<TPlayerWithoutSDL>> Players;
 };
 
 TEST_P(EditorPlayback, TheTrimWindowPlaysTheItem)
 {
     Prepare(ClipForm);
+    Players.push_back(std::make_unique<TPlayerWithoutSDL>(ClipForm->DIRudidi2.get()));
+    ClipForm->Player = Players.back().get();
     ClipForm->Show();
     EXPECT_EQ(ClipForm->FDuration / 100000, 60);
     ASSERT_TRUE(Until([] { return ClipForm->LastPosition > 1500000; })) << ClipForm->LastPosition;
@@ -148,6 +160,10 @@ TEST_P(EditorPlayback, TheTrimWindowPlaysTheItem)
 TEST_P(EditorPlayback, TheEditWindowPlaysBothPreviewsWithTheCropBox)
 {
     Prepare(CropForm);
+    Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi1.get()));
+    CropForm->Player1 = Players.back().get();
+    Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi2.get()));
+    CropForm->Player2 = Players.back().get();
     CropForm->Show();
     EXPECT_EQ(CropForm->Frame.Width, 320);
     EXPECT_EQ(CropForm->Edits(), (crop::TCropEdits{40, 30, 240, 180}));

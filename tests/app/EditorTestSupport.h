@@ -27,12 +27,36 @@ struct TFakeWindowPlayer : IWindowPlayer {
     // Raised by Open, as the engine's player raises OnFileOpen.
     std::function<void()> OnOpen;
 
+    // The SDL side: whether the player holds a library, whether LoadSDLLib
+    // fails, and whether the library loaded along with the media libraries
+    // is refused (another player holds it).
+    bool SDLLoaded = true;
+    bool SDLFails = false;
+    bool AutoSDLRefused = false;
+    std::string SDLFolder;
+    std::string Error = "Could not open the file";
+
     bool AVLibLoaded() const override { return Loaded; }
-    bool LoadAVLib(const std::string&) override
+    bool LoadAVLib(const std::string&, bool AutoLoadSDL) override
     {
-        Calls.push_back("LoadAVLib");
+        Calls.push_back(AutoLoadSDL ? "LoadAVLib+SDL" : "LoadAVLib");
         Loaded = !LoadFails;
-        return Loaded;
+        if (!Loaded || !AutoLoadSDL)
+            return Loaded;
+        if (AutoSDLRefused) {
+            Loaded = false;  // with SDL the libraries count as loaded
+            return false;
+        }
+        SDLLoaded = true;
+        return true;
+    }
+    bool SDLLibLoaded() const override { return SDLLoaded; }
+    bool LoadSDLLib(const std::string& Folder, const std::string& File) override
+    {
+        Calls.push_back("LoadSDLLib " + File);
+        SDLFolder = Folder;
+        SDLLoaded = !SDLFails;
+        return SDLLoaded;
     }
     bool Open(const std::string& Source, HWND, bool APaused) override
     {
@@ -77,7 +101,7 @@ struct TFakeWindowPlayer : IWindowPlayer {
     void SetVerticalFlip(bool v) override { Flip = v; }
     void SetVideoFilters(const std::string& v) override { Filters = v; }
     double DisplayAspect() override { return Frame.Height() ? double(Frame.Width()) / Frame.Height() : 0; }
-    std::string LastErrMsg() const override { return "Could not open the file"; }
+    std::string LastErrMsg() const override { return Error; }
     bool Has(const std::string& Call) const
     {
         for (const auto& c : Calls)

@@ -37,6 +37,13 @@ struct TFakePlayer : IPreviewPlayer {
         Loaded = !LoadFails;
         return Loaded;
     }
+    bool SDLLoaded = true;
+    bool SDLLibLoaded() const override { return SDLLoaded; }
+    bool LoadSDLLib(const std::string&, const std::string& File) override
+    {
+        Calls.push_back("LoadSDLLib " + File);
+        return false;
+    }
     bool Open(const std::string& Source, HWND) override
     {
         Calls.push_back("Open " + Source);
