@@ -129,6 +129,7 @@ struct TXWin {
     Window Shadow = 0;              // the drop shadow's window (0: none yet)
     Colormap ShadowCmap = 0;
     SIZE ShadowSize{};              // size its picture was made for
+    RECT ShadowPlace{};             // where it was last put on the screen
     bool ShadowMapped = false;
     std::shared_ptr<TShmImage> Shm;  // shared by the copies taken to present
 };
@@ -656,6 +657,7 @@ void TX11Backend::TState::FreeWindow(TXWin& rec)
     rec.Shadow = 0;
     rec.ShadowCmap = 0;
     rec.ShadowSize = SIZE{};
+    rec.ShadowPlace = RECT{};
     rec.ShadowMapped = false;
 }
 
@@ -695,6 +697,7 @@ void TX11Backend::TState::UpdateShadow(HWND wnd, TXWin& rec)
         XChangeProperty(Dpy, rec.Shadow, NetWmType, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&TypeTooltip), 1);
         rec.ShadowSize = SIZE{};
+        rec.ShadowPlace = RECT{x, y, x + w, y + h};
     }
     if (rec.ShadowSize.cx != w || rec.ShadowSize.cy != h) {
         // Transparent under the window, darker towards it in the bands right
@@ -728,7 +731,12 @@ void TX11Backend::TState::UpdateShadow(HWND wnd, TXWin& rec)
         XClearWindow(Dpy, rec.Shadow);
         rec.ShadowSize = SIZE{w, h};
     }
-    XMoveResizeWindow(Dpy, rec.Shadow, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    // A pop-up that kept its place and size leaves its shadow where it is.
+    const RECT place{x, y, x + w, y + h};
+    if (!SameRect(place, rec.ShadowPlace)) {
+        XMoveResizeWindow(Dpy, rec.Shadow, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        rec.ShadowPlace = place;
+    }
     if (!rec.ShadowMapped)
         XMapWindow(Dpy, rec.Shadow);
     rec.ShadowMapped = true;

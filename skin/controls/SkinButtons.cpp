@@ -4,6 +4,7 @@
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Menus.h"
 #include "platform/user/Input.h"
+#include "skin/controls/SkinButtonState.h"
 #include "skin/controls/SkinToolBar.h"
 #include "skin/core/EffectBmp.h"
 #include "skin/core/GlyphLayout.h"
@@ -448,13 +449,13 @@ void TspButtonCore<TBase>::DrawSkinImage(TBitmap* B)
     if (!this->Enabled() && !EmptyRect(DisabledSkinRect))
         DrawButtonState(B, DisabledSkinRect, false, false);
     else if (Pressed())
-        DrawButtonState(B, DownSkinRect, true, true);
+        DrawButtonState(B, ButtonStateSkinRect(*this, true, true), true, true);
     else if (FocusedLook() && !EmptyRect(FocusedSkinRect) && !(AnimateTimer && AnimateTimer->Enabled()))
         DrawButtonState(B, FocusedSkinRect, false, true);
     else if (Hot() || (MorphingApplies() && FMorphKf == 1))
-        DrawButtonState(B, ActiveSkinRect, false, true);
+        DrawButtonState(B, ButtonStateSkinRect(*this, false, true), false, true);
     else
-        DrawButtonState(B, this->SkinRect, false, false);
+        DrawButtonState(B, ButtonStateSkinRect(*this, false, false), false, false);
 }
 
 // ---- morph, animation, repeat ----

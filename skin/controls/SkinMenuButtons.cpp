@@ -2,6 +2,7 @@
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/user/Input.h"
+#include "skin/controls/SkinButtonState.h"
 #include "skin/core/GlyphLayout.h"
 #include "skin/core/SkinButtonPieces.h"
 #include "skin/core/SkinDrawGlyphs.h"
@@ -10,16 +11,6 @@
 #include "skin/core/SkinMessages.h"
 
 namespace {
-
-constexpr TColor kFrameHot = 0x800000, kFillHot = 0xD2BDB6, kFillDown = 0xB59385;
-
-void DefaultFace(TCanvas* C, const TRect& R, bool Pressed, bool Hot)
-{
-    C->Brush()->SetColor(Pressed || Hot ? kFrameHot : clBtnShadow);
-    C->FillRect(R);
-    C->Brush()->SetColor(Pressed ? kFillDown : Hot ? kFillHot : clBtnFace);
-    C->FillRect(TRect(R.left + 1, R.top + 1, R.right - 1, R.bottom - 1));
-}
 
 bool EmptyRect(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
 
@@ -323,14 +314,14 @@ void TspMenuButtonCore<TBase>::DrawDefaultImage(TBitmap* B)
         else
             main.right = strip.left;
         if (FMenuTracked) {
-            DefaultFace(c, main, false, true);
-            DefaultFace(c, strip, true, false);
+            this->DrawDefaultFace(c, main, false, true);
+            this->DrawDefaultFace(c, strip, true, false);
         } else {
-            DefaultFace(c, main, pressed, hot);
-            DefaultFace(c, strip, pressed, hot);
+            this->DrawDefaultFace(c, main, pressed, hot);
+            this->DrawDefaultFace(c, strip, pressed, hot);
         }
     } else {
-        DefaultFace(c, TRect(0, 0, w, h), pressed, hot);
+        this->DrawDefaultFace(c, TRect(0, 0, w, h), pressed, hot);
     }
     this->SetDefaultLookFont(c);
     TRect text(0, 0, w, h);
@@ -372,9 +363,6 @@ template <class TBase>
 void TspMenuButtonCore<TBase>::DrawOwnPicture(TBitmap* B, bool, bool)
 {
     const int w = this->Width(), h = this->Height();
-    const TRect normal = this->SkinRect;
-    const TRect hotRect = EmptyRect(this->ActiveSkinRect) ? normal : this->ActiveSkinRect;
-    const TRect downRect = EmptyRect(this->DownSkinRect) ? hotRect : this->DownSkinRect;
     const bool hot = this->Hot();
     const bool pressed = this->FDown && this->FMouseIn;
     const TRect strip = MarkerStrip();
@@ -401,15 +389,15 @@ void TspMenuButtonCore<TBase>::DrawOwnPicture(TBitmap* B, bool, bool)
         else
             main.right = strip.left;
         if (FMenuTracked) {
-            part(main, hotRect);
-            part(strip, downRect);
+            part(main, ButtonStateSkinRect(*this, false, true));
+            part(strip, ButtonStateSkinRect(*this, true, true));
         } else {
-            const TRect& r = pressed ? downRect : hot ? hotRect : normal;
+            const TRect r = ButtonStateSkinRect(*this, pressed, hot);
             part(main, r);
             part(strip, r);
         }
     } else {
-        part(whole, pressed ? downRect : hot ? hotRect : normal);
+        part(whole, ButtonStateSkinRect(*this, pressed, hot));
     }
     TCanvas* c = B->Canvas();
     this->SetStateFont(c, this->FDown, hot);

@@ -13,10 +13,12 @@
 #include "app/core/RunControl.h"
 #include "app/core/TaskBuilder.h"
 #include "app/windows/DVDInfoForm.h"
+#include "app/windows/EditorHooks.h"
 #include "app/windows/FileInfoForm.h"
 #include "app/windows/LoadForm.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/MainWindowConversion.h"
+#include "app/windows/MainWindowQueue.h"
 #include "app/windows/RecForm.h"
 #include "app/windows/RecorderHooks.h"
 #include "engine/encoder/FFEncode.h"
@@ -61,8 +63,12 @@ protected:
         HeadlessReset();
         RegisterApplicationClasses();
         SetFormPictureFolder(BuildFolder() + "/pictures");
+        // The hooks the program installs, in its order.
         MainFormHooks() = TMainFormHooks{};
+        InstallQueueHooks();
         InstallConversionHooks();
+        InstallEditorHooks();
+        InstallRecorderHooks();
         savedPrompts_ = ConversionPrompts();
         ConversionPrompts().Ask = [this](TMainForm&, const std::string& T) {
             questions_.push_back(T);

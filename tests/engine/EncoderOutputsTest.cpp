@@ -82,8 +82,9 @@ protected:
     {
         const int t = Encoder->AddTask(AInput, AInputOptions);
         EXPECT_GE(t, 0) << Encoder->LastErrMsg();
-        if (t >= 0)
+        if (t >= 0) {
             EXPECT_GE(Encoder->SetOutput(t, AOutput, AOptions), 0) << AOptions << ": " << Encoder->LastErrMsg();
+        }
         return t;
     }
     // Serves the main thread until ADone holds (at most 120 s).
@@ -180,10 +181,12 @@ TEST_F(EncoderOutputsTest, EveryOutputKindMatchesItsOptions)
         const std::string out = Dir.file(c.File);
         EXPECT_EQ(Streams(out), c.Streams);
         EXPECT_NEAR(Duration(out), c.Duration, c.Within + 1e-6);
-        if (c.Frames >= 0)
+        if (c.Frames >= 0) {
             EXPECT_EQ(VideoFrames(out), c.Frames);
-        if (c.VolumeDb != 0)
+        }
+        if (c.VolumeDb != 0) {
             EXPECT_NEAR(MeanVolume(out) - srcVolume, c.VolumeDb, 0.3);
+        }
     }
 }
 

@@ -162,8 +162,9 @@ TEST(EngineIncludes, TheTaskIncludesNoStage)
     const std::set<std::string> allowed = {"engine/transcode/FFmpegOptions", "engine/transcode/FFmpegRecords",
                                            "engine/transcode/StageState", "engine/transcode/Scheduler"};
     for (const std::string& t : arrows.at("engine/transcode/FFmpeg"))
-        if (t.rfind("engine/transcode/", 0) == 0)
+        if (t.rfind("engine/transcode/", 0) == 0) {
             EXPECT_TRUE(allowed.count(t)) << "engine/transcode/FFmpeg includes " << t;
+        }
 }
 
 }  // namespace

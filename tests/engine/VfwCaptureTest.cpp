@@ -65,8 +65,9 @@ TEST_F(VfwCaptureTest, YuyvPicturesWithTheDriversTimes)
         uint32_t number;
         std::memcpy(&number, src.Pkt->data, 4);
         EXPECT_EQ(src.Pkt->pts, int64_t(number) * 50);  // 20 pictures a second
-        if (i)
+        if (i) {
             EXPECT_GT(number, last);
+        }
         last = number;
     }
 }

@@ -165,8 +165,9 @@ TEST_F(WaveCaptureTest, FailuresEndTheInputWithAnErrorAfterTheQueuedPackets)
         while ((r = src.Read()) == 0 || r == AVERROR(EAGAIN))
             packets += r == 0;
         EXPECT_EQ(r, AVERROR(EIO));
-        if (!unplug)
+        if (!unplug) {
             EXPECT_EQ(packets, 3);
+        }
         EXPECT_TRUE(log.Has(unplug ? "No such device" : "av_new_packet() error"));
         EXPECT_EQ(src.Read(), AVERROR(EIO));  // and stays so
     }

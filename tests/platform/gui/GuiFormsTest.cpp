@@ -170,8 +170,9 @@ TEST_F(GuiDialogKeysTest, EnterClicksTheDefaultButtonAndEscapeTheCancelButton)
         Pump();
         EXPECT_EQ(Ok->Clicks, c.OkClicks) << c.Key;
         EXPECT_EQ(CancelB->Clicks, c.CancelClicks) << c.Key;
-        if (c.Focused != 0 && c.Focused != 3)
+        if (c.Focused != 0 && c.Focused != 3) {
             EXPECT_EQ(Buttons[static_cast<size_t>(c.Focused)]->Clicks, c.FocusedClicks) << c.Key;
+        }
     }
 }
 
@@ -365,8 +366,9 @@ TEST_F(GuiFormsTest, CloseAsksOnCloseQueryAndHonoursTheCloseAction)
         f->Close();
         Pump();
         EXPECT_EQ(f->Visible(), k.Visible) << k.Action;
-        if (k.Action == caMinimize)
+        if (k.Action == caMinimize) {
             EXPECT_EQ(f->WindowState(), wsMinimized);
+        }
         f->Free();
     }
 }

@@ -236,12 +236,14 @@ TEST_F(ShellNamespaceTest, PathsParseThroughComputerAndTheirVolume)
             EXPECT_EQ(list, nullptr);
             continue;
         }
-        if (c.count)
+        if (c.count) {
             EXPECT_EQ(ILGetCount(list), c.count);
+        }
         std::string path;
         EXPECT_EQ(SHGetPathFromIDList(list, path), !c.path.empty() || c.typed == "/");
-        if (!c.path.empty())
+        if (!c.path.empty()) {
             EXPECT_EQ(path, c.path);
+        }
         ILFree(list);
     }
     // A "\040" mount point takes its files: the volume is the longest prefix.
@@ -336,8 +338,9 @@ TEST_F(ShellNamespaceTest, SpecialFolders)
         const HRESULT hr = SHGetSpecialFolderLocation(nullptr, c.number, &list);
         EXPECT_EQ(SUCCEEDED(hr), c.path != "!");
         std::string path;
-        if (c.path != "!")
+        if (c.path != "!") {
             EXPECT_EQ(SHGetPathFromIDList(list, path) ? path : "", c.path);
+        }
         ILFree(list);
     }
 }
@@ -360,8 +363,9 @@ TEST_F(ShellNamespaceTest, UnreadableFoldersAndOddNamesAreListedSafely)
     EXPECT_EQ(Names(*folder, SHCONTF_FOLDERS), std::vector<std::string>{"locked"});
     PShellFolder locked = FolderAt(odd + "/locked");
     ASSERT_TRUE(locked);
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_TRUE(Names(*locked, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS).empty());
+    }
     fs::permissions(odd + "/locked", fs::perms::owner_all);
 }
 
@@ -391,8 +395,9 @@ TEST_F(ShellNamespaceTest, PathsOfFiveThousandBytesAreKeptWhole)
         EXPECT_EQ(back, path);
         // The folder cannot be opened by its path: it lists nothing.
         PShellFolder deep = BindAbsolute(list);
-        if (deep)
+        if (deep) {
             EXPECT_TRUE(Names(*deep, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS).empty());
+        }
         ILFree(list);
     }
     LPITEMIDLIST made = PathToItemIdList(home_);

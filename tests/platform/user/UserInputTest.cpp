@@ -436,8 +436,9 @@ TEST_F(UserInputTest, MaximizeMinimizeAndRestore)
         } else if (!c.Iconic) {
             EXPECT_EQ(r, (RECT{100, 100, 400, 300}));
         }
-        if (c.Iconic)
+        if (c.Iconic) {
             EXPECT_EQ(GetActiveWindow(), other);  // minimizing passes activation on
+        }
     }
 }
 

@@ -178,8 +178,9 @@ TEST(SkinPieceGeometry, ResizeModesAndFittedSizes)
         g.FitSize(true, w, h);
         EXPECT_EQ(w, c.fw) << c.what;
         EXPECT_EQ(h, c.fh) << c.what;
-        if (c.mode != -1)
+        if (c.mode != -1) {
             EXPECT_EQ(g.NewClRect, c.newCl) << c.what;
+        }
     }
     // Without a piece a fixed-size geometry pins nothing.
     TspSkinPieceGeometry g;

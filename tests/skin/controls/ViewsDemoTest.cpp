@@ -12,6 +12,7 @@
 #include "skin/controls/SkinListView.h"
 #include "skin/controls/SkinMenuButtons.h"
 #include "skin/controls/SkinTreeView.h"
+#include "support/DemoForms.h"
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
 
@@ -24,7 +25,7 @@
 
 namespace {
 
-const char* const kViewsDemo = R"(object ViewsDemo: TViewsDemoForm
+const std::string kViewsDemo = std::string() + R"(object ViewsDemo: TViewsDemoForm
   Left = 0
   Top = 0
   Width = 640
@@ -35,30 +36,7 @@ const char* const kViewsDemo = R"(object ViewsDemo: TViewsDemoForm
       Caption = 'Save as JPEG'
     end
   end
-  object Tree1: TspSkinCustomTreeView
-    Left = 10
-    Top = 10
-    Width = 200
-    Height = 180
-    DrawSkin = True
-    VScrollBar = TreeBar
-    NodeData = (
-      0 'Videos' -1 -1
-      1 'Holiday' -1 -1
-      1 'Work' -1 -1
-      2 'Meetings' -1 -1
-      1 'Family' -1 -1
-      0 'Music' -1 -1
-      1 'Concerts' -1 -1
-      0 'Recordings' -1 -1
-      0 'Downloads' -1 -1
-      0 'Snapshots' -1 -1
-      0 'Temp' -1 -1
-      0 'Output' -1 -1
-      0 'Archive' -1 -1
-      0 'Projects' -1 -1)
-  end
-  object TreeBar: TspSkinScrollBar
+)" + tarnello::test::DemoFolderTreeText({"Temp", "Output", "Archive", "Projects"}) + R"(  object TreeBar: TspSkinScrollBar
     Left = 210
     Top = 10
     Width = 19
@@ -92,33 +70,7 @@ const char* const kViewsDemo = R"(object ViewsDemo: TViewsDemoForm
         Caption = 'Status'
         Width = 160
       end>
-    ItemData = (
-      'holiday.mp4' -1 2 '10 MB' 'Done'
-      'interview.mkv' -1 2 '47 MB' 'Queued'
-      'song.ogg' -1 2 '84 MB' 'Converting'
-      'lecture.avi' -1 2 '121 MB' 'Done'
-      'trailer.webm' -1 2 '158 MB' 'Queued'
-      'concert.mp4' -1 2 '195 MB' 'Converting'
-      'clip.mov' -1 2 '232 MB' 'Done'
-      'podcast.mp3' -1 2 '269 MB' 'Queued'
-      'birthday.mkv' -1 2 '306 MB' 'Converting'
-      'drone.mp4' -1 2 '343 MB' 'Done'
-      'screencast.webm' -1 2 '380 MB' 'Queued'
-      'wedding.avi' -1 2 '417 MB' 'Converting'
-      'demo.mp4' -1 2 '454 MB' 'Done'
-      'news.ts' -1 2 '491 MB' 'Queued'
-      'cartoon.mkv' -1 2 '528 MB' 'Converting'
-      'sports.mp4' -1 2 '565 MB' 'Done'
-      'travel.mov' -1 2 '602 MB' 'Queued'
-      'voice.wav' -1 2 '639 MB' 'Converting'
-      'game.mp4' -1 2 '676 MB' 'Done'
-      'family.avi' -1 2 '713 MB' 'Queued'
-      'nature.mkv' -1 2 '750 MB' 'Converting'
-      'music.flac' -1 2 '787 MB' 'Done'
-      'talk.mp4' -1 2 '824 MB' 'Queued'
-      'match.ts' -1 2 '861 MB' 'Converting'
-      'recital.ogg' -1 2 '898 MB' 'Done')
-  end
+)" + tarnello::test::DemoFileItemsText(25) + R"(  end
   object ListVBar: TspSkinScrollBar
     Left = 600
     Top = 10
@@ -133,17 +85,7 @@ const char* const kViewsDemo = R"(object ViewsDemo: TViewsDemoForm
     Width = 360
     Height = 19
   end
-  object Snap1: TspSkinMenuButton
-    Left = 10
-    Top = 230
-    Width = 110
-    Height = 28
-    Caption = 'Snapshot'
-    SkinDataName = 'toolbutton'
-    SkinPopupMenu = SnapMenu
-    TrackButtonMode = True
-  end
-  object Open1: TspSkinMenuButton
+)" + tarnello::test::DemoSnapshotButtonText(230) + R"(  object Open1: TspSkinMenuButton
     Left = 130
     Top = 230
     Width = 90
@@ -170,29 +112,7 @@ const char* const kViewsDemo = R"(object ViewsDemo: TViewsDemoForm
     Caption = 'Tools'
     SkinPopupMenu = SnapMenu
   end
-  object Basic1: TspSkinColorGrid
-    Left = 240
-    Top = 220
-    Width = 280
-    Height = 115
-    SkinDataName = 'groupbox'
-    ColorValue = 255
-  end
-  object Custom1: TspSkinCustomColorGrid
-    Left = 240
-    Top = 340
-    Width = 167
-    Height = 68
-    SkinDataName = 'groupbox'
-  end
-  object Viewer1: TspColorViewer
-    Left = 530
-    Top = 220
-    Width = 60
-    Height = 60
-    ColorValue = 33023
-  end
-end
+)" + tarnello::test::kDemoColourGridsText + R"(end
 )";
 
 class TViewsDemoForm : public TForm {
@@ -231,19 +151,6 @@ public:
         P.Member("ListHBar", &TViewsDemoForm::ListHBar);
     }
 };
-
-// Scrolls and selects so that the shot shows the bars in use.
-void PrepareDemo(TViewsDemoForm* demo)
-{
-    demo->Tree1->Items()->GetFirstNode()->Expand(true);
-    demo->Tree1->Items()->GetFirstNode()->getNextSibling()->SetSelected(true);
-    demo->List1->Items()->Item(3)->SetSelected(true);
-    demo->List1->UpDateScrollBars();
-    demo->ListVBar->SetPosition(2);
-    demo->Tree1->UpDateScrollBars();
-    demo->Custom1->AddColor(0x00FF00);
-    demo->Custom1->AddColor(0xFF8000);
-}
 
 // A menu that stays open until told: the snapshot button is shot with its
 // drop-down part pressed.
@@ -291,7 +198,7 @@ TEST_F(ViewsDemoTest, DescribedViewsWithAndWithoutSkin)
     ASSERT_TRUE(demo->Tree1 && demo->List1 && demo->ListVBar && demo->TreeBar);
     EXPECT_EQ(demo->List1->VScrollBar(), demo->ListVBar);
     EXPECT_EQ(demo->List1->Items()->Count(), 25);
-    PrepareDemo(demo);
+    tarnello::test::PrepareDemoViews(demo);
     Application->ProcessMessages();
     EXPECT_TRUE(demo->ListVBar->Visible());
     EXPECT_TRUE(demo->TreeBar->Visible());
@@ -319,26 +226,21 @@ TEST_F(ViewsDemoTest, DescribedViewsWithAndWithoutSkin)
 
 TEST(ViewsDemoX11, DescribedViewsShowOnTheXScreen)
 {
-    tarnello::test::X11TestSession x11;
+    tarnello::test::TX11DemoSession x11;
     if (!x11.Ok())
         GTEST_SKIP() << "no X display";
-    HeadlessReset();
-    x11.Select();
     auto* demo = ReadDemo(nullptr);
     demo->SetBounds(40, 520, 640, 450);
     TspSkinData skin(nullptr);
     ASSERT_TRUE(skin.LoadFromFile(controlstest::SkinNewIni())) << skin.LastError();
     AssignSkinData(demo, &skin);
     demo->Show();
-    PrepareDemo(demo);
+    tarnello::test::PrepareDemoViews(demo);
     const TPoint probe = demo->List1->ClientToScreen(TPoint(20, 40));
     EXPECT_TRUE(x11.WaitDrawn(probe.x, probe.y));
     EXPECT_TRUE(x11.SaveWindow(demo, "views-demo-x11.png"));
     AssignSkinData(demo, nullptr);
-    demo->Free();
-    Application->ProcessMessages();
-    x11.Release();
-    HeadlessReset();
+    x11.Close(demo);
 }
 
 }  // namespace

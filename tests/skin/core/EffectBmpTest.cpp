@@ -233,8 +233,9 @@ TEST(EffectFilter, MaskedBlurs)
     b->MaskBlur(mask.get(), 1);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)
-            if (x != 2 || y != 2)
+            if (x != 2 || y != 2) {
                 ASSERT_EQ(b->GetPixel(x, y), before->GetPixel(x, y));
+            }
     // (21 + 23 + 61 + 63) / 4 = 42
     EXPECT_EQ(b->GetPixel(2, 2) & 0xFF, 42u);
     auto a = TspEffectBmp::CreateCopy(before);

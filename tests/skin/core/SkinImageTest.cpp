@@ -191,8 +191,9 @@ TEST(SkinImage, TileStepBoundaries)
     for (int dW : {4, 5}) {
         auto dst = Compose(PW + dW, PH, false);
         const int x = kLT.x + 8;
-        if (dW == 5)
+        if (dW == 5) {
             EXPECT_EQ(SourceAt(*dst, x, 0).X, kSkinRect.left + kLT.x);
+        }
         EXPECT_EQ(SourceAt(*dst, kRT.x + dW, 0).X, kSkinRect.left + kRT.x);  // the corner starts right after
     }
 }

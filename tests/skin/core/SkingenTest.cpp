@@ -421,8 +421,9 @@ TEST(Skingen, EveryPieceKindIsDrawnAndReadsInsideItsPicture)
         if (auto* m = dynamic_cast<TspDataSkinMainMenuItem*>(&o))
             images.push_back(m->DownRect);
         for (const TRect& r : images)
-            if (!IsEmpty(r))
+            if (!IsEmpty(r)) {
                 EXPECT_TRUE(Inside(r, aw, ah)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+            }
     }
     // The caption buttons the model lists, the menu bar's items and buttons.
     for (const char* n : {"closebutton", "maxbutton", "minbutton", "rollupbutton", "sysmenubutton", "caption", "menuitem",

@@ -134,8 +134,9 @@ TEST_F(CaptionObjectTest, QuickButtonsWithAndWithoutADivider)
             lefts.push_back(Skinner->QuickButtons()->Items(i)->ItemRect.left - c->ObjectRect.left);
         EXPECT_EQ(lefts, t.Lefts);
         EXPECT_EQ(Skinner->QuickButtons()->Items(0)->ItemRect.Width(), 20);
-        if (t.WithDivider)
+        if (t.WithDivider) {
             EXPECT_EQ(At(c->ObjectRect.left + 3, c->ObjectRect.top + c->TextRct.Height() / 2), kDivider);
+        }
         Skinner->SetQuickImageList(nullptr);
         Form->Free();
         Form = nullptr;

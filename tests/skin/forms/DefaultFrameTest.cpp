@@ -88,8 +88,9 @@ TEST_F(DefaultFrameTest, CloseMaximizeMinimizeFromTheRightAndCaptionBetween)
     EXPECT_EQ(Skinner->NewDefCaptionRect, TRect(3 + 17, 3, 246, 19));
     // The roll-up and tray buttons are hidden by BorderIcons.
     for (auto& o : Skinner->ObjectList)
-        if (o->IDName == "rollupbutton" || o->IDName == "traybutton")
+        if (o->IDName == "rollupbutton" || o->IDName == "traybutton") {
             EXPECT_FALSE(o->Visible);
+        }
 }
 
 TEST_F(DefaultFrameTest, ALongCaptionIsCutWithDots)

@@ -359,8 +359,9 @@ TEST_F(LayerBorderMouseTest, ZonesOfEachStrip)
     Skinner->Sizeable = false;
     Form->SetBorderStyle(bsSingle);
     Pump();
-    if (b->TopBorder)
+    if (b->TopBorder) {
         EXPECT_EQ(ZoneAt(b->TopBorder, OL + 1, OT + 1), spflhNone);
+    }
 }
 
 TEST_F(LayerBorderMouseTest, SizingFromEdgesAndCorners)

@@ -140,8 +140,9 @@ TEST_F(FrameMenuItemsTest, AnItemPastTheAreaHidesAndKeepsItsOldEnabled)
     EXPECT_FALSE(items[3]->Enabled);
     EXPECT_FALSE(items[4]->Visible);
     for (auto* i : items)
-        if (i->Visible)
+        if (i->Visible) {
             EXPECT_LE(i->ObjectRect.right, Skinner->NewMainMenuRect.right);
+        }
     Shot("frame-menu-narrow");
     Form->SetWidth(560);
     Pump();

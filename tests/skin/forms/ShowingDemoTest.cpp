@@ -177,8 +177,9 @@ protected:
         // them; an X server without a compositing manager has not).
         const bool halo = UserBackend()->TranslucentTopLevels();
         ASSERT_EQ(Halo() != nullptr && Halo()->Visible(), halo);
-        if (halo)
+        if (halo) {
             EXPECT_TRUE(IsWindowVisible(Halo()->RightBorder->Handle()));
+        }
         // The translucent form stays layered at its value.
         BYTE alpha = 0;
         ASSERT_TRUE(GetLayeredWindowAttributes(Glass->Handle(), nullptr, &alpha, nullptr));
@@ -209,8 +210,9 @@ protected:
         RECT f = Place();
         EXPECT_EQ(f.right - f.left, (f0.right - f0.left) + 40);
         EXPECT_EQ(f.left, f0.left);
-        if (halo)
+        if (halo) {
             EXPECT_EQ(RectOf(Halo()->RightBorder).right, f.right + 10);
+        }
         ShotFn("showing-demo-sized");
         // Dragged by the caption: the halo follows.
         Drag(f.left + 250, f.top + 16, 30, 20, false, Settle);

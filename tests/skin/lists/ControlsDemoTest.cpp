@@ -25,13 +25,14 @@
 #include "skin/forms/SkinTrayIcon.h"
 #include "skin/lists/SkinColorDialog.h"
 #include "skin/lists/SkinTextColorButton.h"
+#include "support/DemoForms.h"
 #include "support/X11TestSession.h"
 
 #include "DialogsTestSupport.h"
 
 namespace {
 
-const char* const kControlsDemo = R"(object ControlsDemo: TControlsDemoForm
+const std::string kControlsDemo = std::string() + R"(object ControlsDemo: TControlsDemoForm
   Left = 60
   Top = 40
   Width = 660
@@ -57,31 +58,7 @@ const char* const kControlsDemo = R"(object ControlsDemo: TControlsDemoForm
     Hint = 'Tarnello: 2 files converting'
     PopupMenu = SnapMenu
   end
-  object Tree1: TspSkinCustomTreeView
-    Left = 10
-    Top = 10
-    Width = 200
-    Height = 180
-    DrawSkin = True
-    VScrollBar = TreeBar
-    NodeData = (
-      0 'Videos' -1 -1
-      1 'Holiday' -1 -1
-      1 'Work' -1 -1
-      2 'Meetings' -1 -1
-      1 'Family' -1 -1
-      0 'Music' -1 -1
-      1 'Concerts' -1 -1
-      0 'Recordings' -1 -1
-      0 'Downloads' -1 -1
-      0 'Snapshots' -1 -1
-      0 'Output' -1 -1
-      0 'Archive' -1 -1
-      0 'Podcasts' -1 -1
-      0 'Screencasts' -1 -1
-      0 'Trash' -1 -1)
-  end
-  object TreeBar: TspSkinScrollBar
+)" + tarnello::test::DemoFolderTreeText({"Output", "Archive", "Podcasts", "Screencasts", "Trash"}) + R"(  object TreeBar: TspSkinScrollBar
     Left = 210
     Top = 10
     Width = 19
@@ -115,20 +92,7 @@ const char* const kControlsDemo = R"(object ControlsDemo: TControlsDemoForm
         Caption = 'Status'
         Width = 170
       end>
-    ItemData = (
-      'holiday.mp4' -1 2 '10 MB' 'Done'
-      'interview.mkv' -1 2 '47 MB' 'Queued'
-      'song.ogg' -1 2 '84 MB' 'Converting'
-      'lecture.avi' -1 2 '121 MB' 'Done'
-      'trailer.webm' -1 2 '158 MB' 'Queued'
-      'concert.mp4' -1 2 '195 MB' 'Converting'
-      'clip.mov' -1 2 '232 MB' 'Done'
-      'podcast.mp3' -1 2 '269 MB' 'Queued'
-      'birthday.mkv' -1 2 '306 MB' 'Converting'
-      'drone.mp4' -1 2 '343 MB' 'Done'
-      'screencast.webm' -1 2 '380 MB' 'Queued'
-      'wedding.avi' -1 2 '417 MB' 'Converting')
-  end
+)" + tarnello::test::DemoFileItemsText(12) + R"(  end
   object ListVBar: TspSkinScrollBar
     Left = 620
     Top = 10
@@ -143,17 +107,7 @@ const char* const kControlsDemo = R"(object ControlsDemo: TControlsDemoForm
     Width = 380
     Height = 19
   end
-  object Snap1: TspSkinMenuButton
-    Left = 10
-    Top = 290
-    Width = 110
-    Height = 28
-    Caption = 'Snapshot'
-    SkinDataName = 'toolbutton'
-    SkinPopupMenu = SnapMenu
-    TrackButtonMode = True
-  end
-  object Shape1: TspSkinMenuSpeedButton
+)" + tarnello::test::DemoSnapshotButtonText(290) + R"(  object Shape1: TspSkinMenuSpeedButton
     Left = 130
     Top = 225
     Width = 60
@@ -173,29 +127,7 @@ const char* const kControlsDemo = R"(object ControlsDemo: TControlsDemoForm
     SkinDataName = 'resizetoolbutton'
     ColorValue = 255
   end
-  object Basic1: TspSkinColorGrid
-    Left = 240
-    Top = 220
-    Width = 280
-    Height = 115
-    SkinDataName = 'groupbox'
-    ColorValue = 255
-  end
-  object Custom1: TspSkinCustomColorGrid
-    Left = 240
-    Top = 340
-    Width = 167
-    Height = 68
-    SkinDataName = 'groupbox'
-  end
-  object Viewer1: TspColorViewer
-    Left = 530
-    Top = 220
-    Width = 60
-    Height = 60
-    ColorValue = 33023
-  end
-  object TrayView: TImage
+)" + tarnello::test::kDemoColourGridsText + R"(  object TrayView: TImage
     Left = 530
     Top = 300
     Width = 48
@@ -284,14 +216,7 @@ void PrepareDemo(TControlsDemoForm* demo)
     demo->ShapesMenu->ItemIndex = 2;
     demo->Tray1->SetIconList(Swatches(demo, 32, {0x3060F0, 0x30C030}));
     demo->Tray1->SetIconIndex(0);
-    demo->Tree1->Items()->GetFirstNode()->Expand(true);
-    demo->Tree1->Items()->GetFirstNode()->getNextSibling()->SetSelected(true);
-    demo->List1->Items()->Item(3)->SetSelected(true);
-    demo->List1->UpDateScrollBars();
-    demo->ListVBar->SetPosition(2);
-    demo->Tree1->UpDateScrollBars();
-    demo->Custom1->AddColor(0x00FF00);
-    demo->Custom1->AddColor(0xFF8000);
+    tarnello::test::PrepareDemoViews(demo);
 }
 
 // Copies the tray's picture of the demo's icon, three times as large, into

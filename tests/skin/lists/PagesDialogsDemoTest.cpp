@@ -15,6 +15,7 @@
 #include "skin/lists/SkinInputDialog.h"
 #include "skin/lists/SkinMessage.h"
 #include "skin/lists/SkinPageControl.h"
+#include "support/DemoForms.h"
 #include "support/X11TestSession.h"
 
 #include "DialogsTestSupport.h"
@@ -178,14 +179,7 @@ TPagesDemoForm* MakeDemo(TComponent* Owner, std::unique_ptr<TCustomImageList>& I
     RegisterClasses<TPagesDemoForm>();
     auto* demo = new TPagesDemoForm(Owner);
     ReadComponentText(demo, kDemo);
-    Images.reset(TCustomImageList::CreateSize(16, 16));
-    for (TColor c : {TColor(0x0000C0), TColor(0x00A000), TColor(0xC00000)}) {
-        TBitmap b;
-        b.SetSize(16, 16);
-        b.Canvas()->Brush()->SetColor(c);
-        b.Canvas()->Ellipse(2, 2, 14, 14);
-        Images->Add(&b, nullptr);
-    }
+    Images.reset(tarnello::test::MakeDotImages({TColor(0x0000C0), TColor(0x00A000), TColor(0xC00000)}));
     demo->TopPages->SetImages(Images.get());
     demo->LeftPages->SetImages(Images.get());
     // The style buttons' pictures and a font the machine has.
@@ -287,12 +281,10 @@ TEST_F(PagesDialogsDemoTest, DescribedDemoWithAndWithoutSkinOpensEachDialog)
 
 TEST(PagesDialogsDemoX11, DescribedDemoShowsOnTheXScreen)
 {
-    tarnello::test::X11TestSession x11;
+    tarnello::test::TX11DemoSession x11;
     if (!x11.Ok())
         GTEST_SKIP() << "no X display";
-    HeadlessReset();
     InstallScreenSkinSeams();
-    x11.Select();
     std::unique_ptr<TCustomImageList> images;
     auto* demo = MakeDemo(nullptr, images);
     demo->SetBounds(40, 560, 640, 300);
@@ -313,10 +305,7 @@ TEST(PagesDialogsDemoX11, DescribedDemoShowsOnTheXScreen)
         "x11");
     SkinDemo(demo, nullptr);
     SetFormPictureFolder("");
-    demo->Free();
-    Application->ProcessMessages();
-    x11.Release();
-    HeadlessReset();
+    x11.Close(demo);
 }
 
 }  // namespace

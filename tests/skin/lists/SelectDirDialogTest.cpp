@@ -105,8 +105,9 @@ TEST_F(SelectDirDialogTest, NewFolderMakesOneFolderAndReportsAReadOnlyParent)
                              char enter = '\r';
                              Dlg(f)->DirEditKeyPress(nullptr, enter);
                              EXPECT_EQ(Dlg(f)->DirTreeView->Path(), H.Home + "/ro");
-                             if (!root)
+                             if (!root) {
                                  EXPECT_THROW(Dlg(f)->NewFolderClick(nullptr), EInOutError);
+                             }
                              ClickOn(Dlg(f)->OkButton);
                          }});
     EXPECT_TRUE(Dialog->Execute());

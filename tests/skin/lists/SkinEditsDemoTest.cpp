@@ -21,6 +21,7 @@
 #include "skin/lists/SkinSpinEdit.h"
 #include "skin/lists/SkinTimeEdit.h"
 #include "skin/lists/SkinTrackEdit.h"
+#include "support/DemoForms.h"
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
 
@@ -178,21 +179,9 @@ TEditsDemoForm* MakeDemo(TComponent* Owner, std::unique_ptr<TCustomImageList>& I
     for (int i = 1; i <= 30; ++i)
         lines += "Line " + std::to_string(i) + " of the memo, long enough to need the horizontal bar\r\n";
     demo->Memo1->SetText(lines);
-    Images.reset(TCustomImageList::CreateSize(16, 16));
-    for (TColor c : {TColor(0x0000C0), TColor(0x00A000)}) {
-        TBitmap b;
-        b.SetSize(16, 16);
-        b.Canvas()->Brush()->SetColor(c);
-        b.Canvas()->Ellipse(2, 2, 14, 14);
-        Images->Add(&b, nullptr);
-    }
+    Images.reset(tarnello::test::MakeDotImages({TColor(0x0000C0), TColor(0x00A000)}));
     demo->Edit3->SetImages(Images.get());
     return demo;
-}
-
-void SavePng(const TRect& R, const std::string& Name)
-{
-    EXPECT_TRUE(tarnello::test::SaveScreenArea(R.left, R.top, R.right - R.left, R.bottom - R.top, Name));
 }
 
 class EditsDemoTest : public liststest::ListsTest {};
@@ -215,7 +204,7 @@ TEST_F(EditsDemoTest, DescribedDemoWithAndWithoutSkin)
     const TRect area(wr.left, wr.top, wr.right, wr.bottom);
     demo->Edit2->SetFocus();
     Repaint();
-    SavePng(area, "edits-demo-plain.png");
+    tarnello::test::SaveScreenRect(area, "edits-demo-plain.png");
 
     auto* skin = LoadSkinNew();
     AssignSkinData(demo, skin);
@@ -225,7 +214,7 @@ TEST_F(EditsDemoTest, DescribedDemoWithAndWithoutSkin)
     EXPECT_NE(demo->Spin1->FIndex, -1);
     demo->Memo1->SetFocus();
     Repaint();
-    SavePng(area, "edits-demo-skinned.png");
+    tarnello::test::SaveScreenRect(area, "edits-demo-skinned.png");
 
     // The track edit's button opens its slider below it, inside the form's
     // area here, with the value the description gave.
@@ -236,7 +225,7 @@ TEST_F(EditsDemoTest, DescribedDemoWithAndWithoutSkin)
     demo->Track1->PopupTrackBar()->Repaint();
     HeadlessProcessMessages();
     EXPECT_NE(demo->Track1->PopupTrackBar()->FIndex, -1);
-    SavePng(area, "edits-demo-track-open.png");
+    tarnello::test::SaveScreenRect(area, "edits-demo-track-open.png");
     demo->Track1->ButtonClick(demo->Track1);
     EXPECT_FALSE(demo->Track1->PopupTrackBar()->Shown());
 
@@ -261,7 +250,7 @@ TEST_F(EditsDemoTest, DescribedDemoWithAndWithoutSkin)
     Repaint();
     HeadlessProcessMessages();
     GetWindowRect(demo->Handle(), &wr);
-    SavePng(TRect(wr.left, wr.top, wr.right, wr.bottom), "edits-demo-context-menu.png");
+    tarnello::test::SaveScreenRect(TRect(wr.left, wr.top, wr.right, wr.bottom), "edits-demo-context-menu.png");
     skinner->SkinMenuClose();
     HeadlessProcessMessages();
 }
@@ -269,11 +258,9 @@ TEST_F(EditsDemoTest, DescribedDemoWithAndWithoutSkin)
 // The same form on the X display.
 TEST(EditsDemoX11, DescribedDemoShowsOnTheXScreen)
 {
-    tarnello::test::X11TestSession x11;
+    tarnello::test::TX11DemoSession x11;
     if (!x11.Ok())
         GTEST_SKIP() << "no X display";
-    HeadlessReset();
-    x11.Select();
     std::unique_ptr<TCustomImageList> images;
     auto* demo = MakeDemo(nullptr, images);
     demo->SetBounds(60, 520, 460, 330);
@@ -284,10 +271,7 @@ TEST(EditsDemoX11, DescribedDemoShowsOnTheXScreen)
     const TPoint probe = demo->Edit1->ClientToScreen(TPoint(2, 2));
     EXPECT_TRUE(x11.WaitDrawn(probe.x, probe.y));
     EXPECT_TRUE(x11.SaveWindow(demo, "edits-demo-x11.png"));
-    demo->Free();
-    Application->ProcessMessages();
-    x11.Release();
-    HeadlessReset();
+    x11.Close(demo);
 }
 
 }  // namespace

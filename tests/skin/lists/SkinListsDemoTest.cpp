@@ -21,6 +21,7 @@
 #include "skin/lists/SkinFontCombos.h"
 #include "skin/lists/SkinListBox.h"
 #include "skin/lists/SkinLists.h"
+#include "support/DemoForms.h"
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
 
@@ -215,14 +216,7 @@ TListsDemoForm* MakeDemo(TComponent* Owner, std::unique_ptr<TCustomImageList>& I
     RegisterClasses<TListsDemoForm>();
     auto* demo = new TListsDemoForm(Owner);
     ReadComponentText(demo, kDemo);
-    Images.reset(TCustomImageList::CreateSize(16, 16));
-    for (TColor c : {TColor(0x0000C0), TColor(0x00A000), TColor(0xC00000)}) {
-        TBitmap b;
-        b.SetSize(16, 16);
-        b.Canvas()->Brush()->SetColor(c);
-        b.Canvas()->Ellipse(2, 2, 14, 14);
-        Images->Add(&b, nullptr);
-    }
+    Images.reset(tarnello::test::MakeDotImages({TColor(0x0000C0), TColor(0x00A000), TColor(0xC00000)}));
     demo->List1->SetImages(Images.get());
     demo->Combo1->SetImages(Images.get());
     for (int i = 1; i <= 40; ++i)
@@ -234,11 +228,6 @@ TListsDemoForm* MakeDemo(TComponent* Owner, std::unique_ptr<TCustomImageList>& I
     demo->Folders->SetDirectory(Tree.Root);
     demo->Files->SetItemIndex(1);
     return demo;
-}
-
-void SavePng(const TRect& R, const std::string& Name)
-{
-    EXPECT_TRUE(tarnello::test::SaveScreenArea(R.left, R.top, R.right - R.left, R.bottom - R.top, Name));
 }
 
 class ListsDemoTest : public liststest::ListsTest {};
@@ -272,7 +261,7 @@ TEST_F(ListsDemoTest, DescribedDemoWithAndWithoutSkin)
     demo->List1->SetItemIndex(1);
     demo->List1->ListBox->SetFocus();
     Repaint();
-    SavePng(area, "lists-demo-plain.png");
+    tarnello::test::SaveScreenRect(area, "lists-demo-plain.png");
 
     auto* skin = LoadSkinNew();
     AssignSkinData(demo, skin);
@@ -280,14 +269,14 @@ TEST_F(ListsDemoTest, DescribedDemoWithAndWithoutSkin)
     EXPECT_NE(demo->List1->FIndex, -1);
     EXPECT_NE(demo->Combo1->FIndex, -1);
     Repaint();
-    SavePng(area, "lists-demo-skinned.png");
+    tarnello::test::SaveScreenRect(area, "lists-demo-skinned.png");
 
     demo->Combo1->DropDown();
     ASSERT_TRUE(demo->Combo1->IsPopupVisible());
     demo->Combo1->FListBox->SetItemIndex(3);
     Repaint();
     HeadlessProcessMessages();
-    SavePng(TRect(area.left, area.top, area.right, area.bottom + 40), "lists-demo-dropdown.png");
+    tarnello::test::SaveScreenRect(TRect(area.left, area.top, area.right, area.bottom + 40), "lists-demo-dropdown.png");
     demo->Combo1->CloseUp(false);
 
     // The volume box open over the folder list, its four kinds pictured.
@@ -295,18 +284,16 @@ TEST_F(ListsDemoTest, DescribedDemoWithAndWithoutSkin)
     ASSERT_TRUE(demo->Drives->IsPopupVisible());
     Repaint();
     HeadlessProcessMessages();
-    SavePng(TRect(area.left, area.top, area.right, area.bottom + 40), "lists-demo-volumes.png");
+    tarnello::test::SaveScreenRect(TRect(area.left, area.top, area.right, area.bottom + 40), "lists-demo-volumes.png");
     demo->Drives->CloseUp(false);
 }
 
 // The same form on the X display, with a drop-down open.
 TEST(ListsDemoX11, DescribedDemoShowsOnTheXScreen)
 {
-    tarnello::test::X11TestSession x11;
+    tarnello::test::TX11DemoSession x11;
     if (!x11.Ok())
         GTEST_SKIP() << "no X display";
-    HeadlessReset();
-    x11.Select();
     TFileTree tree;
     std::unique_ptr<TCustomImageList> images;
     auto* demo = MakeDemo(nullptr, images, tree);
@@ -327,10 +314,7 @@ TEST(ListsDemoX11, DescribedDemoShowsOnTheXScreen)
     GetWindowRect(demo->Handle(), &wr);
     EXPECT_TRUE(x11.SaveArea(wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top + 60, "lists-demo-x11.png"));
     demo->Combo1->CloseUp(false);
-    demo->Free();
-    Application->ProcessMessages();
-    x11.Release();
-    HeadlessReset();
+    x11.Close(demo);
 }
 
 }  // namespace
