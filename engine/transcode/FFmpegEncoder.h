@@ -33,6 +33,9 @@ void start_encoder_threads(TCustomFFmpeg& Self);
 // Sends one frame (null: drain) to the stream's encoder and writes what it
 // gives back; in the encoder's thread the frame is a new reference.
 void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame);
+// Whether the stream's encoder runs in a thread of its own (it then keeps a
+// reference to each frame it is handed).
+bool encoder_runs_apart(TCustomFFmpeg& Self, const TOutputStream& AOst);
 // Ends every encoder thread at once (what is queued is dropped) and waits
 // for them; the task's end, however it ends.
 void stop_encoder_threads(TCustomFFmpeg& Self);
