@@ -131,9 +131,8 @@ void start_encoder_threads(TCustomFFmpeg& Self)
     if (Self.JoinMode() || Self.Fvstats_filename || IsMainThread())
         return;
     TEncoderStageState& stage = Self.EncoderStage();
-    // Video encoders first; audio encoders get threads only beside one: an
-    // audio frame is too little work to pay for the hand-over on its own
-    // (an audio-only conversion is faster inline).
+    // Video encoders first: when the budget runs short, they are where the
+    // time goes.
     for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
         for (TOutputStream& o : Self.output_streams) {
             if (!o.encoding_needed || o.join_copy || !o.enc_ctx || o.enc_ctx->codec_type != type)
