@@ -193,6 +193,10 @@ void EncodeFromFifo(TCustomFFmpeg& Self, TOutputStream& O, bool AAll)
         f->pts = O.sync_opts;
         O.sync_opts += f->nb_samples;
         encode_and_write(Self, O, f);
+        // An encoder thread keeps the buffers it was handed: the next frame
+        // takes new ones rather than a copy of samples about to be replaced.
+        if (encoder_runs_apart(Self, O))
+            ff::av_frame_unref(f);
         ++O.frame_number;
     }
 }

@@ -16,6 +16,10 @@ namespace {
 // Pictures queued ahead of an encoder: enough to keep it busy while the
 // video path makes the next one, few enough that memory stays flat.
 constexpr size_t kQueuedFrames = 4;
+// Audio frames are small (a few thousand samples) and each takes the
+// encoder little time: more of them are queued, so that the hand-over is
+// not paid frame by frame.
+constexpr size_t kQueuedAudioFrames = 64;
 
 struct TFrameFree {
     void operator()(AVFrame* F) const { ff::av_frame_free(&F); }
@@ -24,8 +28,9 @@ using TFrameRef = std::unique_ptr<AVFrame, TFrameFree>;
 
 // One encoder in its own thread; a null frame in the queue drains it.
 struct TEncoderWorker {
+    explicit TEncoderWorker(bool AAudio) : Frames(AAudio ? kQueuedAudioFrames : kQueuedFrames) {}
     TOutputStream* Ost = nullptr;
-    TStageQueue<TFrameRef> Frames{kQueuedFrames};
+    TStageQueue<TFrameRef> Frames;
     TStageThread Thread;
 };
 
@@ -126,16 +131,13 @@ void start_encoder_threads(TCustomFFmpeg& Self)
     if (Self.JoinMode() || Self.Fvstats_filename || IsMainThread())
         return;
     TEncoderStageState& stage = Self.EncoderStage();
-    // Video encoders first; audio encoders get threads only beside one: an
-    // audio frame is too little work to pay for the hand-over on its own
-    // (an audio-only conversion is faster inline).
+    // Video encoders first: when the budget runs short, they are where the
+    // time goes.
     for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
-        if (type == AVMEDIA_TYPE_AUDIO && stage.Workers.empty())
-            break;
         for (TOutputStream& o : Self.output_streams) {
             if (!o.encoding_needed || o.join_copy || !o.enc_ctx || o.enc_ctx->codec_type != type)
                 continue;
-            auto w = std::make_unique<TEncoderWorker>();
+            auto w = std::make_unique<TEncoderWorker>(type == AVMEDIA_TYPE_AUDIO);
             w->Ost = &o;
             TEncoderWorker* p = w.get();
             // No thread to spare: this encoder stays inline.
@@ -168,6 +170,12 @@ void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* A
         if (!w->Thread.FailureText().empty())
             RaiseWorkerFailure(Self, *w);
     }
+}
+
+bool encoder_runs_apart(TCustomFFmpeg& Self, const TOutputStream& AOst)
+{
+    const TEncoderWorker* w = WorkerOf(Self, AOst);
+    return w && w->Thread.Running();
 }
 
 void stop_encoder_threads(TCustomFFmpeg& Self)

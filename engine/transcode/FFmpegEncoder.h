@@ -4,7 +4,7 @@
 // counted (the report's sizes, the two-pass log, -vstats) and handed to the
 // writer.
 //
-// A video encoder, and an audio encoder beside one, runs in its own stage
+// Each video and audio encoder runs in its own stage
 // thread (Scheduler) when it can: its path queues a reference of each frame (a few at most: the
 // path waits while the queue is full) and goes on with the next one while
 // the encoder works, and the writer serialises the packets of every thread.
@@ -26,13 +26,15 @@ class TCustomFFmpeg;
 
 // The encoder threads of the task (FFmpegEncoder.cpp).
 
-// Gives each video encoder that can run apart its own thread, and each
-// audio encoder when a video encoder got one (after the set-up, before the
-// first frame).
+// Gives each encoder that can run apart its own thread, video encoders
+// first (after the set-up, before the first frame).
 void start_encoder_threads(TCustomFFmpeg& Self);
 // Sends one frame (null: drain) to the stream's encoder and writes what it
 // gives back; in the encoder's thread the frame is a new reference.
 void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame);
+// Whether the stream's encoder runs in a thread of its own (it then keeps a
+// reference to each frame it is handed).
+bool encoder_runs_apart(TCustomFFmpeg& Self, const TOutputStream& AOst);
 // Ends every encoder thread at once (what is queued is dropped) and waits
 // for them; the task's end, however it ends.
 void stop_encoder_threads(TCustomFFmpeg& Self);

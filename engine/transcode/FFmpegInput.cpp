@@ -264,9 +264,12 @@ void AddInputStreams(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVFormatContext*
         if (par->codec_type == AVMEDIA_TYPE_VIDEO)
             ist.dec_ctx->framerate = st->avg_frame_rate;
         // Decoders run on as many threads as the machine offers unless the
-        // option text says otherwise.
+        // option text says otherwise; audio decoders on the calling thread:
+        // an audio frame is too little work for frame threads, whose
+        // hand-overs cost more than they save (a FLAC to MP3 conversion
+        // measured slower with them).
         if (!ff::av_dict_get(ist.opts, "threads", nullptr, 0))
-            ff::av_dict_set(&ist.opts, "threads", "auto", 0);
+            ff::av_dict_set(&ist.opts, "threads", par->codec_type == AVMEDIA_TYPE_AUDIO ? "1" : "auto", 0);
     }
 }
 

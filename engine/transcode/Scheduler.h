@@ -5,7 +5,8 @@
 // A stage that runs in its own thread takes its work from a TStageQueue
 // that holds a few items only: the producer waits while it is full, so the
 // slowest stage sets the pace and memory does not grow with the file
-// (back-pressure). The producer ends the stream with Close; the consumer
+// (back-pressure), and a producer held by a full queue goes on once a
+// quarter of it is free. The producer ends the stream with Close; the consumer
 // takes what is left and then sees the end. A stage that fails, or a task
 // that ends early (a stop, a failure elsewhere), calls Abort: both sides
 // return at once and what was queued is dropped with the queue's items.
@@ -21,6 +22,7 @@
 // processor count): N tasks started at once never add more stage threads
 // than the machine has processors; a stage that finds no room runs inline,
 // in the task's thread, as it did before it had a thread.
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -58,7 +60,11 @@ public:
             return false;
         AItem = std::move(FItems.front());
         FItems.pop_front();
-        FNotFull.notify_one();
+        // A waiting producer is woken once a quarter of the queue is free
+        // (a small queue: at every pop): it then hands over several items
+        // in one go instead of trading places with the consumer item by item.
+        if (FItems.size() + std::max<size_t>(1, FCapacity / 4) <= FCapacity)
+            FNotFull.notify_one();
         return true;
     }
     // The end of the stream: no more pushes; pops drain what is left.

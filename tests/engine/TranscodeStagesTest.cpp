@@ -19,6 +19,7 @@
 
 #include "EncoderRunSupport.h"
 #include "TranscodeTestSupport.h"
+#include "engine/bindings/AVCodecStubs.h"
 #include "engine/transcode/Scheduler.h"
 #include "support/TestSupport.h"
 
@@ -46,10 +47,11 @@ int64_t SizeOf(const std::string& AFile)
 
 // Starts a conversion of AClip read at its own pace (-re) on the task's
 // thread and waits until the output has its first bytes.
-void StartInRealTime(TTaskDriver& ADriver, const std::string& AClip, const std::string& AOut)
+void StartInRealTime(TTaskDriver& ADriver, const std::string& AClip, const std::string& AOut,
+                     const std::string& AOptions = "-c:v mpeg4 -c:a mp2")
 {
     ASSERT_GE(ADriver.AddInput(AClip, "-re"), 0) << ADriver.Error;
-    ASSERT_GE(ADriver.SetOutput(AOut, "-c:v mpeg4 -c:a mp2"), 0) << ADriver.Error;
+    ASSERT_GE(ADriver.SetOutput(AOut, AOptions), 0) << ADriver.Error;
     TThread* t = ADriver.Task.StartConvert(true);
     ASSERT_NE(t, nullptr);
     t->Start();
@@ -232,23 +234,73 @@ TEST_F(TranscodeStagesTest, ASlowlyReadPipeHoldsTheReadingBack)
 TEST_F(TranscodeStagesTest, AFailureInTheEncoderThreadEndsTheTaskWithItsText)
 {
     const std::string clip = Clip("fail.nut", 2);
-    const std::string out = Dir.file("big.nut");
-    const TChildReport child = RunWithFileLimit(256 * 1024, [&] {
+    // Raw pictures, and raw sound alone (an audio-only task's encoder has
+    // its thread too), outgrow the limit.
+    for (const char* options : {"-an -c:v rawvideo", "-vn -c:a pcm_s32le -ar 96000"}) {
+        SCOPED_TRACE(options);
+        const std::string out = Dir.file("big.nut");
+        const TChildReport child = RunWithFileLimit(256 * 1024, [&] {
+            TTaskDriver d;
+            if (d.AddInput(clip) < 0 || d.SetOutput(out, options) < 0)
+                return "set-up failed: " + d.Error;
+            std::string report = RunOnThread(d) + "|" + d.Task.LastErrMsg() + "|";
+            return report + std::to_string(TStageThread::ThreadsInUse());
+        });
+        const std::string& report = child.Text;
+        ASSERT_TRUE(child.Exited) << "ended by signal " << child.Signal << " " << report;
+        // The raised text and the task's last error are the stage's, and no
+        // stage thread is left.
+        const size_t bar = report.find('|');
+        ASSERT_NE(bar, std::string::npos) << report;
+        const std::string raised = report.substr(0, bar);
+        EXPECT_NE(raised.find("File too large"), std::string::npos) << report;
+        EXPECT_EQ(report, raised + "|" + raised + "|0");
+    }
+}
+
+// An audio-only task encodes in a thread of its own beside its reader; a
+// stop mid-run ends both, and what was encoded is in the file.
+TEST_F(TranscodeStagesTest, AStopReachesTheStagesOfAnAudioOnlyTask)
+{
+    const std::string clip = Clip("tone.nut", 10);
+    const std::string out = Dir.file("tone-out.nut");
+    TTaskDriver d;
+    ASSERT_NO_FATAL_FAILURE(StartInRealTime(d, clip, out, "-vn -c:a mp2"));
+    EXPECT_EQ(TStageThread::ThreadsInUse(), 2);
+    d.Task.Stop(true);
+    EXPECT_TRUE(d.Task.Terminated());
+    EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
+    EXPECT_EQ(TStageThread::ThreadsInUse(), 0);
+    const double seconds = ProbeNumber(out, "-show_entries format=duration");
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_LT(seconds, 10.0);
+}
+
+// An audio decoder the option text gives no thread count decodes in the
+// calling thread; a count the text gives is kept.
+TEST_F(TranscodeStagesTest, AnAudioDecoderDecodesInTheCallingThread)
+{
+    // FLAC can decode on frame threads.
+    const std::string clip = MakeClip(Dir.file("flac.mkv"),
+                                      "-f lavfi -i testsrc=size=320x240:rate=25:duration=1"
+                                      " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=1",
+                                      "-c:v mpeg4 -c:a flac");
+    struct Case {
+        const char* inputOptions;
+        int audioDecoder;
+    } cases[] = {{"", 1}, {"-threads 3", 3}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inputOptions);
         TTaskDriver d;
-        if (d.AddInput(clip) < 0 || d.SetOutput(out, "-an -c:v rawvideo") < 0)
-            return "set-up failed: " + d.Error;
-        std::string report = RunOnThread(d) + "|" + d.Task.LastErrMsg() + "|";
-        return report + std::to_string(TStageThread::ThreadsInUse());
-    });
-    const std::string& report = child.Text;
-    ASSERT_TRUE(child.Exited) << "ended by signal " << child.Signal << " " << report;
-    // The raised text and the task's last error are the stage's, and no
-    // stage thread is left.
-    const size_t bar = report.find('|');
-    ASSERT_NE(bar, std::string::npos) << report;
-    const std::string raised = report.substr(0, bar);
-    EXPECT_NE(raised.find("File too large"), std::string::npos) << report;
-    EXPECT_EQ(report, raised + "|" + raised + "|0");
+        ASSERT_GE(d.AddInput(clip, c.inputOptions), 0) << d.Error;
+        ASSERT_GE(d.SetOutput(Dir.file("t" + std::to_string(n++) + ".nut"), "-c:v mpeg4 -c:a mp2"), 0) << d.Error;
+        ASSERT_EQ(d.Task.transcode_init(), 0) << d.Task.LastErrMsg();
+        ASSERT_EQ(d.Task.input_streams.size(), 2u);
+        const AVCodecContext* audio = d.Task.input_streams[1].dec_ctx;
+        ASSERT_EQ(audio->codec_type, AVMEDIA_TYPE_AUDIO);
+        EXPECT_EQ(audio->thread_count, c.audioDecoder);
+    }
 }
 
 }  // namespace
