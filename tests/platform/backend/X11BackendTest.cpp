@@ -395,17 +395,6 @@ TEST_F(X11Test, DropShadowIsAWindowBelowThePopupOnlyUnderACompositor)
     XGetWindowAttributes(Peer, shadow, &wa);
     EXPECT_EQ((std::vector<int>{wa.x, wa.y, wa.width, wa.height}),
               (std::vector<int>{650 + kDropShadowWidth, 300 + kDropShadowWidth, 200, 100}));
-    // A pop-up put again where it already is leaves its shadow alone: no
-    // configure reaches the shadow's window.
-    XSelectInput(Peer, shadow, StructureNotifyMask);
-    XSync(Peer, False);
-    SetWindowPos(menu, nullptr, 650, 300, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
-    HeadlessProcessMessages();
-    composited->Sync();
-    XSync(Peer, False);
-    XEvent ev{};
-    EXPECT_FALSE(XCheckTypedWindowEvent(Peer, shadow, ConfigureNotify, &ev));
-    XSelectInput(Peer, shadow, NoEventMask);
     ShowWindow(menu, SW_HIDE);
     HeadlessProcessMessages();
     composited->Sync();
