@@ -48,10 +48,12 @@ TEST_F(TranscodeControlTest, StartChecksEndTheTaskAtOnce)
         TTaskDriver d;
         TEnds ends;
         d.Task.OnTerminate = TNotifyEvent::Bind(static_cast<void*>(&ends), &TEnds::OnEnd);
-        if (c.input)
+        if (c.input) {
             ASSERT_EQ(d.AddInput(MediaFixture("h264_aac.mp4")), 0);
-        if (c.output)
+        }
+        if (c.output) {
             ASSERT_EQ(d.SetOutput(dir.file("none.avi"), ""), 0);
+        }
         EXPECT_EQ(d.Task.StartConvert(true), nullptr);
         EXPECT_TRUE(d.Task.Terminated());
         EXPECT_FALSE(d.Task.Converting());

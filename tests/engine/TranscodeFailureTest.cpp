@@ -154,10 +154,11 @@ TEST_F(TranscodeFailureTest, FailingTasksEndWithTheirTextAndTheOthersGoOn)
             EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
             EXPECT_TRUE(end.Finished);
         }
-        if (c.output == "existing.mkv")
+        if (c.output == "existing.mkv") {
             EXPECT_EQ(ReadTextFile(out), "the user's own file");
-        else if (c.fails)
+        } else if (c.fails) {
             EXPECT_FALSE(FileExists(out));
+        }
     }
     // What was readable of the truncated and damaged inputs was converted.
     const double part = ProbeNumber(Dir.file("from-truncated.mkv"), "-show_entries format=duration");

@@ -131,10 +131,11 @@ protected:
     std::string Clip()
     {
         std::string name = Dir.file("clip.mkv");
-        if (!FileExists(name))
+        if (!FileExists(name)) {
             EXPECT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:duration=1 "
                                  "-c:v mpeg4 -q:v 2 '" + name + "'"),
                       0);
+        }
         return name;
     }
     static std::vector<int> Numbers(int AFirst, int ALast)

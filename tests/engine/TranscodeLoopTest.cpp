@@ -82,9 +82,10 @@ TEST_F(TranscodeLoopTest, ConvertsGeneratedClips)
         // The frame rate conversion may keep one frame more at the end (its
         // last input frame falls inside the output's last interval).
         EXPECT_NEAR(Duration(out), c.duration, c.frames == 0 ? 0.15 : 0.1);
-        if (c.frames > 0)
+        if (c.frames > 0) {
             EXPECT_EQ(Probe(out, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames"),
                       "nb_read_frames=" + std::to_string(c.frames) + "\n");
+        }
     }
 }
 

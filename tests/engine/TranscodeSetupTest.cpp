@@ -107,8 +107,9 @@ TEST_F(TranscodeSetupTest, StreamMappingAndCodecs)
         // streams are checked in memory; AVI headers also through ffprobe.
         EXPECT_EQ(HeaderText(d.Task, "-show_entries stream=codec_name"), c.probe);
         d.Task.CleanUp();  // closes the file
-        if (out.size() > 4 && out.compare(out.size() - 4, 4, ".avi") == 0)
+        if (out.size() > 4 && out.compare(out.size() - 4, 4, ".avi") == 0) {
             EXPECT_EQ(Probe(out, "-show_entries stream=codec_name"), c.probe);
+        }
     }
 }
 
@@ -236,8 +237,9 @@ TEST_F(TranscodeSetupTest, MetadataChaptersAttachments)
             EXPECT_NE(probe.find(e), std::string::npos) << e << " in\n" << probe;
         for (const std::string& e : c.absent)
             EXPECT_EQ(probe.find(e), std::string::npos) << e << " in\n" << probe;
-        if (options.find("-attach") != std::string::npos)
+        if (options.find("-attach") != std::string::npos) {
             EXPECT_TRUE(log.Has("  File " + font + " -> Stream #0:1"));
+        }
     }
 }
 
