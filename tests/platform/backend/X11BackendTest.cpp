@@ -42,11 +42,6 @@ namespace {
 
 TX11Backend* SharedBackend() { return tarnello::test::SharedX11Backend(); }
 
-DWORD Rgb(COLORREF c)
-{
-    return (static_cast<DWORD>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
-
 class X11Test : public TWindowTest {
 protected:
     // A fresh back-end that finds a compositing manager: the second
