@@ -50,8 +50,13 @@ bool TSDLAudioOutput::Open(const TAudioSpec& AWanted, TAudioSpec& AObtained, TFi
     AObtained.Channels = obtained.channels;
     AObtained.Samples = obtained.samples;
     AObtained.BufferBytes = int(obtained.size);
-    // SDL fills one block while the device plays the one before
-    AObtained.LatencyBytes = -1;
+    // SDL fills one block while the device plays the one before. SDL's
+    // dummy and disk drivers keep no queue: a block counts as heard from
+    // the moment it is taken, so nothing is kept back for a device.
+    char driver[32] = {};
+    const bool queueless = FSDL.SDL_AudioDriverName(driver, int(sizeof driver)) &&
+                           (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
+    AObtained.LatencyBytes = queueless ? 0 : -1;
     return true;
 }
 

@@ -92,7 +92,8 @@ TEST_F(SDLDiskAudioTest, TheFileHoldsWhatTheCallbackGaveAndSilenceWhilePaused)
     EXPECT_EQ(obtained.Samples, Samples);
     const int block = Samples * 2 * 2;
     EXPECT_EQ(obtained.BufferBytes, block);
-    EXPECT_EQ(obtained.LatencyBytes, -1);
+    // the disk driver keeps no queue ahead of the block it takes
+    EXPECT_EQ(obtained.LatencyBytes, 0);
 
     // opened paused: silence is written, the callback is not called
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::file_size(File) >= 4u * block; }));
@@ -184,6 +185,7 @@ TEST(SDLDummyAudioTest, OpensAndCallsBack)
         TRecorder rec;
         ASSERT_TRUE(out.Open(wanted, obtained, rec.Fill(), err)) << err;
         EXPECT_GT(obtained.BufferBytes, 0);
+        EXPECT_EQ(obtained.LatencyBytes, 0);  // no queue either
         out.Pause(false);
         EXPECT_TRUE(WaitFor([&] { return rec.Calls >= 2; }));
         out.Close();
