@@ -634,6 +634,21 @@ TRect TCustomPlayer::DisplayRect()
     return FDisplayRect;
 }
 
+void TCustomPlayer::UpdateScreenPosition()
+{
+    {
+        std::lock_guard<std::mutex> g(FDataLock);
+        if (!FVideoState)
+            return;
+    }
+    if (!FScreenHandle || !FTakeOver.Active())
+        return;
+    WINDOWPOS pos{};
+    pos.hwnd = FScreenHandle;
+    pos.flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
+    FTakeOver.SDLWndProc(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+}
+
 TRect TCustomPlayer::DisplayToActualRect(const TRect& ADisplayRect)
 {
     {

@@ -199,6 +199,10 @@ public:
     // A rectangle in the screen window's coordinates as picture pixels (the
     // part of it over the picture); empty while no file is open.
     TRect DisplayToActualRect(const TRect& ADisplayRect);
+    // To be called after the screen window's parent has moved (main thread):
+    // SDL's procedure on the window is told its place again. Nothing without
+    // an open file or a window taken over.
+    void UpdateScreenPosition();
     // Seconds per picture of the open video stream (0 without one).
     double FrameDelay() const;
     // Pictures dropped because they were late (early and at display).

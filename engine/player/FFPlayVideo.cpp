@@ -175,7 +175,6 @@ bool DropEarly(TVideoState* is, double ADpts, int64_t APos)
 // One filtered picture reached the queue: seek and open hand-shakes, stepping.
 void PictureQueued(TVideoState* is, int ASerial)
 {
-    TCustomPlayer* player = is->Owner;
     StartAudio(is);
     is->EventEOF = 0;
     // the seek has arrived with the first picture of the new place (pictures

@@ -206,7 +206,14 @@ protected:
         // the halo by the frame's own edge).
         const RECT f0 = Place();
         const int my = (f0.top + f0.bottom) / 2;
+        // On X the window's new place arrives with the server's answer: let
+        // the windows catch up until it has (a few rounds, more under load).
+        const auto settleUntil = [&](const std::function<bool()>& Done) {
+            for (int i = 0; i < 50 && !Done(); ++i)
+                Settle();
+        };
         Drag(halo ? f0.right + 3 : f0.right - 2, my, 40, 0, halo, Settle);
+        settleUntil([&] { return Place().right - Place().left == (f0.right - f0.left) + 40; });
         RECT f = Place();
         EXPECT_EQ(f.right - f.left, (f0.right - f0.left) + 40);
         EXPECT_EQ(f.left, f0.left);
@@ -216,6 +223,7 @@ protected:
         ShotFn("showing-demo-sized");
         // Dragged by the caption: the halo follows.
         Drag(f.left + 250, f.top + 16, 30, 20, false, Settle);
+        settleUntil([&] { return Place().left == f0.left + 30 && Place().top == f0.top + 20; });
         f = Place();
         EXPECT_EQ(f.left, f0.left + 30);
         EXPECT_EQ(f.top, f0.top + 20);
