@@ -96,8 +96,24 @@ int OpenSourceInput(AVFormatContext** ACtx, const std::string& AName, const AVIn
                     AVDictionary** AOptions)
 {
     TSourceReader reader;
-    if (!FindReader(AName, reader))
+    if (!FindReader(AName, reader)) {
+        // An "fflags" option holding the custom-I/O bit would make the
+        // library take the I/O context it opens itself for the caller's and
+        // never close it: the flags go on the context here, without that
+        // bit, unless the caller brought a context of its own.
+        const AVDictionaryEntry* flags =
+            AOptions && *AOptions ? ff::av_dict_get(*AOptions, "fflags", nullptr, 0) : nullptr;
+        if (flags && !(*ACtx && (*ACtx)->pb)) {
+            if (!*ACtx && !(*ACtx = ff::avformat_alloc_context()))
+                return AVERROR(ENOMEM);
+            // A value the option refuses stays for the library to report.
+            if (ff::av_opt_set(*ACtx, "fflags", flags->value, 0) >= 0) {
+                (*ACtx)->flags &= ~AVFMT_FLAG_CUSTOM_IO;
+                ff::av_dict_set(AOptions, "fflags", nullptr, 0);
+            }
+        }
         return ff::avformat_open_input(ACtx, AName.c_str(), AFormat, AOptions);
+    }
 
     auto fail = [ACtx](int ACode) {
         ff::avformat_free_context(*ACtx);
