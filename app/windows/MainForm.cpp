@@ -1167,10 +1167,16 @@ void TMainForm::LoadSkin()
     app.SkinFolder = app.ProgramFolder + "skin-new";
     spSkinData1->SetResourceStrData(spSkinStrData);
     // A missing or broken skin leaves the controls in their default looks.
-    if (!spSkinData1->LoadFromFile(app.SkinFolder + "/skin.ini"))
+    const bool loaded = spSkinData1->LoadFromFile(app.SkinFolder + "/skin.ini");
+    if (!loaded)
         AddLogLine("Skin: " + spSkinData1->LastError());
     // The skinner took its skin data while it was still empty: apply it again.
     spDynamicSkinForm1->SetSkinData(spSkinData1);
+    // The form has no window yet, so the skin's change messages reached none
+    // of its controls: controls that take their look only then (the menu bar,
+    // sizes from the skin) are given the skin here.
+    if (loaded)
+        spDynamicSkinForm1->ChangeSkinDataWalk(spSkinData1, this);
     lblProfile->Font()->SetColor(clBlack);
 }
 

@@ -116,6 +116,10 @@ TEST_F(MainFormTest, StartsWithTheSkinAgainstAnEmptyHome)
     // Pictures of the skin folder and of the descriptions.
     EXPECT_FALSE(f->spSkinData1->Empty);
     EXPECT_TRUE(f->spDynamicSkinForm1->SkinSupport());
+    // The menu bar takes the skin's bar (and its height) although the form had
+    // no window yet when the skin loaded.
+    EXPECT_TRUE(f->spSkinMainMenuBar1->FSkinSupport);
+    EXPECT_EQ(f->spSkinMainMenuBar1->Height(), 26);
     EXPECT_EQ(f->ToolbarButtons->Count(), 10);
     EXPECT_EQ(f->PlayerImages->Count(), 7);
     EXPECT_EQ(f->CustomProfileEditRemove->Count(), 4);
@@ -167,6 +171,7 @@ TEST_F(MainFormTest, ABrokenSkinStartsWithTheDefaultLooks)
     EXPECT_EQ(f->PlayerImages->Count(), 7);
     EXPECT_EQ(f->LogoImage->Picture()->Graphic(), nullptr);
     EXPECT_EQ(f->ProgressBitmap->Width(), 0);
+    EXPECT_FALSE(f->spSkinMainMenuBar1->FSkinSupport);
     // An unreadable getting-started picture hides its panel like a missing one.
     EXPECT_FALSE(f->GettingStartedPanel->Visible());
     EXPECT_FALSE(App().Profiles.empty());
