@@ -51,13 +51,7 @@ TEST_F(PlayerPanelTest, ShowsThePictureInThePanelAndFollowsItsSize)
     SaveShot("player-panel.png");
 
     // covered by another window and uncovered while paused: painted again
-    TForm* cover = new TForm(nullptr);
-    RECT pr{};
-    GetWindowRect(Panel->Handle(), &pr);
-    cover->SetBounds(pr.left, pr.top, 200, 150);
-    cover->Show();
-    Application->ProcessMessages();
-    cover->Free();
+    ShowCover(Panel->Handle(), 200, 150)->Free();
     ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(60, 40), 255, 255, 255, 8); }));
     EXPECT_TRUE(player.Paused());
 

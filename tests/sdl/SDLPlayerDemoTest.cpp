@@ -93,11 +93,7 @@ protected:
         AScreen.Shot();
         if (ACover) {
             // covered by a grey form and uncovered while paused: drawn again
-            TForm* cover = new TForm(nullptr);
-            RECT pr{};
-            GetWindowRect(AForm->Screen->Handle(), &pr);
-            cover->SetBounds(pr.left, pr.top, 200, 150);
-            cover->Show();
+            TForm* cover = ShowCover(AForm->Screen->Handle(), 200, 150);
             ASSERT_TRUE(PumpUntil([&] { return !NearGrey(pixel(60, 40), SDLWhite); }));
             cover->Free();
             ASSERT_TRUE(PumpUntil([&] { return NearGrey(pixel(60, 40), SDLWhite) && NearGrey(pixel(240, 180), SDLBlack); }))

@@ -17,12 +17,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/user/User.h"
 
-using tarnello::test::PumpUntil;
-using tarnello::test::TColumnsPicture;
-using tarnello::test::TPanelFormTest;
-using tarnello::test::TSDLInstance;
-using tarnello::test::TYUV;
-
+namespace tarnello::test {
 namespace {
 
 class SDLVideoOutputPanelTest : public TPanelFormTest {
@@ -69,15 +64,10 @@ TEST_F(SDLVideoOutputPanelTest, ThePanelPaintsTheSurface)
     ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(240, 120), 0x100FEF); })) << std::hex << PanelPixel(240, 120);
     EXPECT_TRUE(Near(PanelPixel(80, 120), 0x20C040, 0));
     EXPECT_TRUE(Near(PanelPixel(159, 239), 0x20C040, 0));
-    tarnello::test::SaveWindowShot(Form->Handle(), tarnello::test::ShotPath("sdl-panel.png"));
+    SaveWindowShot(Form->Handle(), ShotPath("sdl-panel.png"));
 
     // covered and uncovered: painted again from the copy
-    TForm* cover = new TForm(nullptr);
-    RECT pr{};
-    GetWindowRect(Panel->Handle(), &pr);
-    cover->SetBounds(pr.left, pr.top, 300, 200);
-    cover->Show();
-    Application->ProcessMessages();
+    TForm* cover = ShowCover(Panel->Handle(), 300, 200);
     ASSERT_FALSE(Near(PanelPixel(80, 120), 0x20C040, 0));
     cover->Free();
     ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(80, 120), 0x20C040, 0) && Near(PanelPixel(240, 120), 0x100FEF); }));
@@ -112,3 +102,4 @@ TEST_F(SDLVideoOutputPanelTest, NoPanelOrADeadOneIsNoCopy)
 }
 
 }  // namespace
+}  // namespace tarnello::test

@@ -61,6 +61,32 @@ private:
     std::string FError;
 };
 
+// A form at ALeft, ATop of AWidth by AHeight holding a borderless 320 by 240
+// panel at (20, 20) of its client area, put in APanel; not shown yet.
+inline TForm* NewPanelForm(int ALeft, int ATop, int AWidth, int AHeight, TPanel*& APanel)
+{
+    TForm* form = new TForm(nullptr);
+    form->SetBounds(ALeft, ATop, AWidth, AHeight);
+    APanel = new TPanel(form);
+    APanel->SetParent(form);
+    APanel->SetBevelOuter(bvNone);
+    APanel->SetBounds(20, 20, 320, 240);
+    return form;
+}
+
+// Shows a plain form of AWidth by AHeight over the top left corner of
+// AWindow; the caller frees it.
+inline TForm* ShowCover(HWND AWindow, int AWidth, int AHeight)
+{
+    TForm* cover = new TForm(nullptr);
+    RECT r{};
+    GetWindowRect(AWindow, &r);
+    cover->SetBounds(r.left, r.top, AWidth, AHeight);
+    cover->Show();
+    Application->ProcessMessages();
+    return cover;
+}
+
 // A shown form at (40, 30), 420 by 340, with a borderless 320 by 240 panel
 // at (20, 20), on a fresh memory screen; freed after the test (a test may
 // free the panel, or the form and set Form to null, itself).
@@ -69,12 +95,7 @@ protected:
     void SetUp() override
     {
         HeadlessReset();
-        Form = new TForm(nullptr);
-        Form->SetBounds(40, 30, 420, 340);
-        Panel = new TPanel(Form);
-        Panel->SetParent(Form);
-        Panel->SetBevelOuter(bvNone);
-        Panel->SetBounds(20, 20, 320, 240);
+        Form = NewPanelForm(40, 30, 420, 340, Panel);
         Form->Show();
         Application->ProcessMessages();
     }
