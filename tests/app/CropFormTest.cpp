@@ -14,6 +14,7 @@
 
 #include "AppTestSupport.h"
 #include "EditorTestSupport.h"
+#include "EditorWindowTest.h"
 #include "WindowsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,26 +25,18 @@
 namespace {
 
 using namespace windowstest;
+using editortest::TEditorWindowTest;
 using editortest::TFakeWindowPlayer;
 
-class CropFormTest : public TWindowsTest {
+class CropFormTest : public TEditorWindowTest {
 protected:
     void SetUp() override
     {
-        TWindowsTest::SetUp();
-        RegisterApplicationClasses();
-        RegisterEditorClasses();
-        App().MediaFiles.push_back(Item("Clip"));
-        App().SkinFolder = tarnello::test::BuildFolder() + "/skin-new";
+        TEditorWindowTest::SetUp();
         Application->CreateForm(CropForm);
         CropForm->Player1 = &source;
         CropForm->Player2 = &output;
-        CropForm->SelectedRow = [] { return 1; };
-        CropForm->ShowMessage = [this](const std::string& m) { messages.push_back(m); };
-        CropForm->ReportError = [this](const std::string& m, const std::string& mark) {
-            reports.push_back(mark + " " + m);
-        };
-        CropForm->PrimaryButtonDown = [] { return false; };
+        Bind(CropForm);
         source.Frame.SetSize(640, 480);
         output.Frame.SetSize(640, 480);
         source.OnOpen = [this] {
@@ -57,7 +50,7 @@ protected:
         CropForm->Player2 = nullptr;
         CropForm->Free();
         CropForm = nullptr;
-        TWindowsTest::TearDown();
+        TEditorWindowTest::TearDown();
     }
     void Open()
     {
@@ -67,7 +60,6 @@ protected:
     TMediaFile& ItemNow() { return App().MediaFiles[0]; }
 
     TFakeWindowPlayer source, output;
-    std::vector<std::string> messages, reports;
 };
 
 TEST_F(CropFormTest, AnItemWithoutMarginsOpensOnTheWholeFrameAndBothPlayersStart)

@@ -14,6 +14,7 @@
 
 #include "AppTestSupport.h"
 #include "EditorTestSupport.h"
+#include "EditorWindowTest.h"
 #include "WindowsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 namespace {
 
 using namespace windowstest;
+using editortest::TEditorWindowTest;
 using editortest::TFakeWindowPlayer;
 namespace fs = std::filesystem;
 
@@ -96,15 +98,11 @@ std::string Numbered(std::string Text, int Number)
     return Text;
 }
 
-class PlayerSDLCopy : public TWindowsTest, public ::testing::WithParamInterface<TCase> {
+class PlayerSDLCopy : public TEditorWindowTest, public ::testing::WithParamInterface<TCase> {
 protected:
     void SetUp() override
     {
-        TWindowsTest::SetUp();
-        RegisterApplicationClasses();
-        RegisterEditorClasses();
-        App().MediaFiles.push_back(Item("Clip"));
-        App().SkinFolder = tarnello::test::BuildFolder() + "/skin-new";
+        TEditorWindowTest::SetUp();
         // The program's own library, copied into a private folder of the
         // test's runtime folder.
         App().ProgramFolder = dir.path() + "/program/";
@@ -121,7 +119,7 @@ protected:
             setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
-        TWindowsTest::TearDown();
+        TEditorWindowTest::TearDown();
     }
     void Prepare(TFakeWindowPlayer& P, int Number)
     {
@@ -132,14 +130,6 @@ protected:
         P.SDLFails = c.SDLFails;
         P.LoadFails = c.AVFails;
         P.Error = Numbered(kSDLError, Number);
-    }
-    template <class TWindow>
-    void Bind(TWindow* W)
-    {
-        W->SelectedRow = [] { return 1; };
-        W->ShowMessage = [](const std::string&) {};
-        W->ReportError = [this](const std::string& m, const std::string& mark) { reports.push_back(mark + " " + m); };
-        W->PrimaryButtonDown = [] { return false; };
     }
     // The calls of P up to and with its first Open, checked against the
     // case for player Number; a loaded copy holds the program's library.
@@ -171,7 +161,6 @@ protected:
 
     tarnello::test::TempDir dir;
     std::optional<std::string> savedRuntime;
-    std::vector<std::string> reports;
 };
 
 TEST_P(PlayerSDLCopy, EachWindowsPlayerGetsItsOwnLibrary)

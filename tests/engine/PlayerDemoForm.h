@@ -2,8 +2,10 @@
 // The player demo form: read from its stored description, a panel the player
 // draws into and play, pause and stop buttons. Forms with other settings of
 // the player derive from it with a description of their own. With the
-// reading of what a panel shows on the memory screen and on the X display.
+// reading of what a panel shows on the memory screen and on the X display,
+// and a demo form shown and run on either.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,8 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/user/User.h"
+#include "support/FormScreenSupport.h"
+#include "support/TestSupport.h"
 #include "support/X11ScreenReader.h"
 
 namespace tarnello::test {
@@ -136,6 +140,48 @@ inline void SaveX11WindowShot(X11ScreenReader& AScreen, HWND AWindow, const std:
     RECT r{};
     GetWindowRect(AWindow, &r);
     AScreen.SavePng(r.left, r.top, r.right - r.left, r.bottom - r.top, APath);
+}
+
+// Where a demo form is shown: Pixel reads a point of its panel as 0xRRGGBB,
+// Shot saves its window as a PNG.
+struct TDemoScreen {
+    std::function<uint32_t(int, int)> Pixel;
+    std::function<void()> Shot;
+};
+
+using TDemoRun = std::function<void(TPlayerDemoForm*, const TDemoScreen&)>;
+
+// Shows AForm on the memory screen and runs ARun there; then frees the form
+// and leaves a fresh memory screen.
+inline void RunShownHeadless(TPlayerDemoForm* AForm, const std::string& AShotPath, const TDemoRun& ARun)
+{
+    AForm->Show();
+    Application->ProcessMessages();
+    ARun(AForm, {[AForm](int X, int Y) { return HeadlessWindowPixel(AForm->Screen->Handle(), X, Y); },
+                 [AForm, AShotPath] { SaveWindowShot(AForm->Handle(), AShotPath); }});
+    AForm->Free();
+    Application->ProcessMessages();
+    HeadlessReset();
+}
+
+// Makes a demo form with AMake on the X display, shows it and runs ARun with
+// what the X server shows; then frees the form and goes back to the memory
+// screen.
+inline void RunShownOnXDisplay(const std::function<TPlayerDemoForm*()>& AMake, const std::string& AShotPath,
+                               const TDemoRun& ARun)
+{
+    TX11BackendScope xDisplay;
+    ASSERT_TRUE(xDisplay.Ok()) << xDisplay.Error();
+    TPlayerDemoForm* form = AMake();
+    ASSERT_TRUE(form);
+    form->Show();
+    Application->ProcessMessages();
+    X11ScreenReader screen;
+    EXPECT_TRUE(screen.Ok());
+    if (screen.Ok())
+        ARun(form, {[&screen, form](int X, int Y) { return X11WindowPixel(screen, form->Screen->Handle(), X, Y); },
+                    [&screen, form, AShotPath] { SaveX11WindowShot(screen, form->Handle(), AShotPath); }});
+    form->Free();
 }
 
 }  // namespace tarnello::test

@@ -6,7 +6,6 @@
 #include "PlayerDemoForm.h"
 #include "PlayerTestSupport.h"
 #include "engine/bindings/FFLoad.h"
-#include "platform/backend/BackendSelect.h"
 #include "platform/backend/Headless.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/ExtCtrls.h"
@@ -26,47 +25,34 @@ std::string DemoClip()
                                        "-preset ultrafast -pix_fmt yuv420p");
 }
 
-
-bool Pump(const std::function<bool()>& APred)
-{
-    auto limit = TClock::now() + std::chrono::seconds(20);
-    while (!APred()) {
-        if (TClock::now() > limit) return false;
-        Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    Application->ProcessMessages();
-    return true;
-}
-
 bool Near(uint32_t ARgb, int R, int G, int B, int ATol = 6)
 {
     return std::abs(int(ARgb >> 16 & 0xFF) - R) <= ATol && std::abs(int(ARgb >> 8 & 0xFF) - G) <= ATol &&
            std::abs(int(ARgb & 0xFF) - B) <= ATol;
 }
 
-// Plays, pauses and stops through the buttons; APixel reads the screen at a
-// point of the demo's panel as 0xRRGGBB; AShot saves what is on screen.
-void RunDemo(TPlayerDemoForm* AForm, const std::function<uint32_t(int, int)>& APixel,
-             const std::function<void()>& AShot)
+// Plays, pauses (the picture in the panel, saved) and stops through the
+// buttons.
+void RunDemo(TPlayerDemoForm* AForm, const TDemoScreen& AScreen)
 {
+    const auto& pixel = AScreen.Pixel;
     TPlayerEvents events(*AForm->Player);
     AForm->Clip = DemoClip();
     AForm->PlayButton->Click();
     ASSERT_EQ(AForm->Player->LastErrMsg(), "");
-    ASSERT_TRUE(Pump([&] { return AForm->Player->CurrentPTS() > 200000; }));
+    ASSERT_TRUE(PumpUntil([&] { return AForm->Player->CurrentPTS() > 200000; }));
     AForm->PauseButton->Click();
-    ASSERT_TRUE(Pump([&] { return events.CountOf(psPause) > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return events.CountOf(psPause) > 0; }));
     // blue with the white box in the top left quarter, filling the panel
-    ASSERT_TRUE(Pump([&] { return Near(APixel(240, 180), 0x20, 0x40, 0xC0) && Near(APixel(40, 30), 255, 255, 255, 8); }))
-        << std::hex << APixel(240, 180) << " " << APixel(40, 30);
-    AShot();
+    ASSERT_TRUE(PumpUntil([&] { return Near(pixel(240, 180), 0x20, 0x40, 0xC0) && Near(pixel(40, 30), 255, 255, 255, 8); }))
+        << std::hex << pixel(240, 180) << " " << pixel(40, 30);
+    AScreen.Shot();
     AForm->PlayButton->Click();  // resumes
-    ASSERT_TRUE(Pump([&] { return events.CountOf(psResume) > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return events.CountOf(psResume) > 0; }));
     AForm->StopButton->Click();
     EXPECT_EQ(AForm->Player->PlayState(), psStop);
     // the last event reaches the recorder before it goes
-    EXPECT_TRUE(Pump([&] { return events.CountOf(psStop) > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return events.CountOf(psStop) > 0; }));
     AForm->Player->OnState = nullptr;
     AForm->Player->OnPosition = nullptr;
 }
@@ -87,39 +73,13 @@ TEST_F(PlayerDemoTest, PlaysPausesAndStopsHeadless)
     // the player's settings come from the description
     EXPECT_EQ(form->Player->AudioVolume(), 100);
     EXPECT_FALSE(form->Player->TriggerEventInMainThread());
-    form->Show();
-    Application->ProcessMessages();
-    RunDemo(
-        form,
-        [&](int X, int Y) { return HeadlessWindowPixel(form->Screen->Handle(), X, Y); },
-        [&] { SaveWindowShot(form->Handle(), FixtureFolder() + "/../player-demo.png"); });
-    form->Free();
-    Application->ProcessMessages();
-    HeadlessReset();
+    RunShownHeadless(form, FixtureFolder() + "/../player-demo.png", RunDemo);
 }
 
 TEST_F(PlayerDemoTest, PlaysPausesAndStopsOnTheXDisplay)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    setenv("TARNELLO_BACKEND", "x11", 1);
-    std::string error;
-    ASSERT_TRUE(SelectWindowBackend(&error)) << error;
-    {
-        TPlayerDemoForm* form = MakeForm();
-        ASSERT_TRUE(form);
-        form->Show();
-        Application->ProcessMessages();
-        X11ScreenReader screen;
-        ASSERT_TRUE(screen.Ok());
-        RunDemo(
-            form,
-            [&](int X, int Y) { return X11WindowPixel(screen, form->Screen->Handle(), X, Y); },
-            [&] { SaveX11WindowShot(screen, form->Handle(), FixtureFolder() + "/../player-demo-x11.png"); });
-        form->Free();
-    }
-    Application->ProcessMessages();
-    ShutdownWindowBackend();
-    unsetenv("TARNELLO_BACKEND");
+    RunShownOnXDisplay(MakeForm, FixtureFolder() + "/../player-demo-x11.png", RunDemo);
 }
 
 }  // namespace

@@ -13,60 +13,21 @@
 #include "platform/user/User.h"
 #include "support/TestSupport.h"
 #include "support/X11ScreenReader.h"
-#include "platform/backend/BackendSelect.h"
+#include "support/FormScreenSupport.h"
 
 namespace tarnello::test {
 namespace {
 
-class PlayerPanelTest : public ::testing::Test {
+class PlayerPanelTest : public TPanelFormTest {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg(); }
     static void TearDownTestSuite() { FFLoader().Unload(PlayerLibraries); }
-    void SetUp() override
-    {
-        HeadlessReset();
-        Form = new TForm(nullptr);
-        Form->SetBounds(40, 30, 420, 340);
-        Panel = new TPanel(Form);
-        Panel->SetParent(Form);
-        Panel->SetBevelOuter(bvNone);
-        Panel->SetBounds(20, 20, 320, 240);
-        Form->Show();
-        Application->ProcessMessages();
-    }
-    void TearDown() override
-    {
-        Form->Free();
-        Application->ProcessMessages();
-        HeadlessReset();
-    }
-    // Waits for APred, serving window messages meanwhile.
-    static bool Until(const std::function<bool()>& APred)
-    {
-        auto limit = TClock::now() + std::chrono::seconds(20);
-        while (!APred()) {
-            if (TClock::now() > limit) return false;
-            Application->ProcessMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        Application->ProcessMessages();
-        return true;
-    }
-    COLORREF PanelPixel(int X, int Y)
-    {
-        POINT p{X, Y};
-        ClientToScreen(Panel->Handle(), &p);
-        HeadlessBackend().Compose();
-        return HeadlessBackend().Pixel(p.x, p.y);
-    }
     static bool Near(COLORREF A, int R, int G, int B, int ATolerance = 6)
     {
         return std::abs(int(GetRValue(A)) - R) <= ATolerance && std::abs(int(GetGValue(A)) - G) <= ATolerance &&
                std::abs(int(GetBValue(A)) - B) <= ATolerance;
     }
     void SaveShot(const std::string& AName) { SaveWindowShot(Form->Handle(), FixtureFolder() + "/../" + AName); }
-    TForm* Form = nullptr;
-    TPanel* Panel = nullptr;
 };
 
 // A clip of one colour (0x2040C0) with a white box in its top left quarter.
@@ -84,33 +45,27 @@ TEST_F(PlayerPanelTest, ShowsThePictureInThePanelAndFollowsItsSize)
     LONG_PTR ownProc = GetWindowLongPtr(Panel->Handle(), GWLP_WNDPROC);
     ASSERT_TRUE(player.Open(ColourClip(), Panel->Handle(), true)) << player.LastErrMsg();
     EXPECT_EQ(player.ScreenWidth(), 320);  // the panel's client area
-    ASSERT_TRUE(Until([&] { return Near(PanelPixel(240, 180), 32, 64, 192); })) << std::hex << PanelPixel(240, 180);
+    ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(240, 180), 32, 64, 192); })) << std::hex << PanelPixel(240, 180);
     EXPECT_TRUE(Near(PanelPixel(40, 30), 255, 255, 255, 8));
     EXPECT_EQ(player.DisplayRect(), TRect(0, 0, 320, 240));
     SaveShot("player-panel.png");
 
     // covered by another window and uncovered while paused: painted again
-    TForm* cover = new TForm(nullptr);
-    RECT pr{};
-    GetWindowRect(Panel->Handle(), &pr);
-    cover->SetBounds(pr.left, pr.top, 200, 150);
-    cover->Show();
-    Application->ProcessMessages();
-    cover->Free();
-    ASSERT_TRUE(Until([&] { return Near(PanelPixel(60, 40), 255, 255, 255, 8); }));
+    ShowCover(Panel->Handle(), 200, 150)->Free();
+    ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(60, 40), 255, 255, 255, 8); }));
     EXPECT_TRUE(player.Paused());
 
     // a wider panel: the 4:3 picture is centred between black bars
     Panel->SetBounds(20, 20, 360, 120);
-    ASSERT_TRUE(Until([&] { return player.DisplayRect() == TRect(100, 0, 260, 120); }));
-    ASSERT_TRUE(Until([&] { return Near(PanelPixel(10, 60), 0, 0, 0, 2) && Near(PanelPixel(200, 90), 32, 64, 192); }));
+    ASSERT_TRUE(PumpUntil([&] { return player.DisplayRect() == TRect(100, 0, 260, 120); }));
+    ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(10, 60), 0, 0, 0, 2) && Near(PanelPixel(200, 90), 32, 64, 192); }));
     SaveShot("player-panel-resized.png");
 
     player.Stop(true);
     EXPECT_EQ(GetWindowLongPtr(Panel->Handle(), GWLP_WNDPROC), ownProc);
     // and it opens again
     ASSERT_TRUE(player.Open(ColourClip(), Panel->Handle(), false)) << player.LastErrMsg();
-    ASSERT_TRUE(Until([&] { return player.CurrentPTS() > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return player.CurrentPTS() > 0; }));
     player.Stop(true);
 }
 
@@ -128,7 +83,7 @@ TEST_F(PlayerPanelTest, ADeadPanelIsRefusedAndAPanelDestroyedMidPlayEndsQuietly)
     other->SetBounds(0, 0, 160, 120);
     Application->ProcessMessages();
     ASSERT_TRUE(player.Open(ColourClip(), other->Handle(), false)) << player.LastErrMsg();
-    ASSERT_TRUE(Until([&] { return player.CurrentPTS() > 100000; }));
+    ASSERT_TRUE(PumpUntil([&] { return player.CurrentPTS() > 100000; }));
     other->Free();  // the window goes while pictures keep coming
     Application->ProcessMessages();
     std::this_thread::yield();
@@ -182,7 +137,7 @@ TEST_F(PlayerPanelTest, PanelRectangleMapsToThePicturePixels)
     TDIRudidi player(nullptr);
     EXPECT_EQ(player.DisplayToActualRect(TRect(0, 0, 100, 100)), TRect());
     ASSERT_TRUE(player.Open(ColourClip(), Panel->Handle(), true)) << player.LastErrMsg();
-    ASSERT_TRUE(Until([&] { return player.DisplayRect().Width() > 0 && player.FrameWidth() > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return player.DisplayRect().Width() > 0 && player.FrameWidth() > 0; }));
     // The 160x120 clip fills the 320x240 panel: twice as large.
     EXPECT_EQ(player.DisplayRect(), TRect(0, 0, 320, 240));
     EXPECT_EQ(player.DisplayToActualRect(TRect(300, 200, -40, 40)), TRect(0, 20, 150, 100));
@@ -194,10 +149,9 @@ TEST(PlayerX11Test, ShowsThePictureInAPanelOfAnX11Window)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg();
-    setenv("TARNELLO_BACKEND", "x11", 1);
-    std::string error;
-    ASSERT_TRUE(SelectWindowBackend(&error)) << error;
     {
+        TX11BackendScope xDisplay;
+        ASSERT_TRUE(xDisplay.Ok()) << xDisplay.Error();
         TForm form(nullptr);
         form.SetBorderStyle(bsNone);
         // a place of its own on the display the test programs share
@@ -233,9 +187,6 @@ TEST(PlayerX11Test, ShowsThePictureInAPanelOfAnX11Window)
         ASSERT_TRUE(player.Open(ColourClip(), panel->Handle(), false)) << player.LastErrMsg();
         player.Stop(true);
     }
-    Application->ProcessMessages();
-    ShutdownWindowBackend();
-    unsetenv("TARNELLO_BACKEND");
     FFLoader().Unload(PlayerLibraries);
 }
 

@@ -15,7 +15,6 @@
 #include "SDLTestSupport.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/player/FFPlay.h"
-#include "platform/backend/BackendSelect.h"
 #include "platform/backend/Headless.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Gdi.h"
@@ -81,28 +80,24 @@ protected:
 
     // Plays, pauses (the picture in the panel, saved), optionally covers
     // and uncovers the panel while paused, resumes and stops.
-    void RunDemo(TSDLPlayerDemoForm* AForm, const std::function<uint32_t(int, int)>& APixel,
-                 const std::function<void()>& AShot, bool ACover)
+    void RunDemo(TPlayerDemoForm* AForm, const TDemoScreen& AScreen, bool ACover)
     {
+        const auto& pixel = AScreen.Pixel;
         AForm->PlayButton->Click();
         ASSERT_EQ(AForm->Player->LastErrMsg(), "");
         ASSERT_TRUE(PumpUntil([&] { return AForm->Player->CurrentPTS() > 200000; }));
         AForm->PauseButton->Click();
         ASSERT_TRUE(PumpUntil([&] { return AForm->Player->Paused(); }));
-        ASSERT_TRUE(PumpUntil([&] { return NearGrey(APixel(80, 60), SDLWhite) && NearGrey(APixel(240, 180), SDLBlack); }))
-            << std::hex << APixel(80, 60) << " " << APixel(240, 180);
-        AShot();
+        ASSERT_TRUE(PumpUntil([&] { return NearGrey(pixel(80, 60), SDLWhite) && NearGrey(pixel(240, 180), SDLBlack); }))
+            << std::hex << pixel(80, 60) << " " << pixel(240, 180);
+        AScreen.Shot();
         if (ACover) {
             // covered by a grey form and uncovered while paused: drawn again
-            TForm* cover = new TForm(nullptr);
-            RECT pr{};
-            GetWindowRect(AForm->Screen->Handle(), &pr);
-            cover->SetBounds(pr.left, pr.top, 200, 150);
-            cover->Show();
-            ASSERT_TRUE(PumpUntil([&] { return !NearGrey(APixel(60, 40), SDLWhite); }));
+            TForm* cover = ShowCover(AForm->Screen->Handle(), 200, 150);
+            ASSERT_TRUE(PumpUntil([&] { return !NearGrey(pixel(60, 40), SDLWhite); }));
             cover->Free();
-            ASSERT_TRUE(PumpUntil([&] { return NearGrey(APixel(60, 40), SDLWhite) && NearGrey(APixel(240, 180), SDLBlack); }))
-                << std::hex << APixel(60, 40);
+            ASSERT_TRUE(PumpUntil([&] { return NearGrey(pixel(60, 40), SDLWhite) && NearGrey(pixel(240, 180), SDLBlack); }))
+                << std::hex << pixel(60, 40);
             EXPECT_TRUE(AForm->Player->Paused());
         }
         AForm->PlayButton->Click();  // resumes
@@ -125,40 +120,15 @@ TEST_F(SDLPlayerDemoTest, PlaysPausesAndStopsHeadless)
     EXPECT_EQ(form->Player->AudioDriver(), adDefault);
     EXPECT_FALSE(form->Player->HijackCursor());
     EXPECT_TRUE(form->Player->HijackWndProc());
-    form->Show();
-    Application->ProcessMessages();
-    RunDemo(
-        form,
-        [&](int X, int Y) { return HeadlessWindowPixel(form->Screen->Handle(), X, Y); },
-        [&] { SaveWindowShot(form->Handle(), ShotPath("sdl-player-demo.png")); }, false);
-    form->Free();
-    Application->ProcessMessages();
-    HeadlessReset();
+    RunShownHeadless(form, ShotPath("sdl-player-demo.png"),
+                     [this](TPlayerDemoForm* AForm, const TDemoScreen& AScreen) { RunDemo(AForm, AScreen, false); });
 }
 
 TEST_F(SDLPlayerDemoTest, PlaysPausesAndStopsOnTheXDisplay)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    setenv("TARNELLO_BACKEND", "x11", 1);
-    std::string error;
-    ASSERT_TRUE(SelectWindowBackend(&error)) << error;
-    {
-        TSDLPlayerDemoForm* form = MakeForm();
-        ASSERT_TRUE(form);
-        form->Show();
-        Application->ProcessMessages();
-        X11ScreenReader screen;
-        ASSERT_TRUE(screen.Ok());
-        RunDemo(
-            form,
-            [&](int X, int Y) { return X11WindowPixel(screen, form->Screen->Handle(), X, Y); },
-            [&] { SaveX11WindowShot(screen, form->Handle(), ShotPath("sdl-player-demo-x11.png")); },
-            true);
-        form->Free();
-    }
-    Application->ProcessMessages();
-    ShutdownWindowBackend();
-    unsetenv("TARNELLO_BACKEND");
+    RunShownOnXDisplay([this] { return MakeForm(); }, ShotPath("sdl-player-demo-x11.png"),
+                       [this](TPlayerDemoForm* AForm, const TDemoScreen& AScreen) { RunDemo(AForm, AScreen, true); });
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include "engine/PlayerDemoForm.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/player/FFPlay.h"
-#include "platform/backend/BackendSelect.h"
 #include "platform/backend/Headless.h"
 #include "platform/backend/X11.h"
 #include "platform/gdi/Gdi.h"
@@ -238,9 +237,8 @@ TEST_F(SDLPlayerTest, QuickTurnsAndAPanelDestroyedMidPlay)
 TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    setenv("TARNELLO_BACKEND", "x11", 1);
-    std::string error;
-    ASSERT_TRUE(SelectWindowBackend(&error)) << error;
+    TX11BackendScope xDisplay;
+    ASSERT_TRUE(xDisplay.Ok()) << xDisplay.Error();
     {
         MakeForm();
         X11ScreenReader screen;
@@ -274,8 +272,6 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
         player.reset();
         FreeForm();
     }
-    ShutdownWindowBackend();
-    unsetenv("TARNELLO_BACKEND");
 }
 
 }  // namespace

@@ -6,19 +6,9 @@
 
 #include "SDLOutputTestSupport.h"
 #include "platform/gui/Forms.h"
+#include "support/FormScreenSupport.h"
 
 namespace tarnello::test {
-
-// Waits for APred, serving window messages meanwhile.
-inline bool PumpUntil(const std::function<bool()>& APred)
-{
-    bool ok = WaitFor([&] {
-        Application->ProcessMessages();
-        return APred();
-    });
-    Application->ProcessMessages();
-    return ok;
-}
 
 // SDL converts pictures as full range: video black (Y 16) shows #101010 and
 // video white (Y 235) #EBEBEB.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "SDLOutputTestSupport.h"
+#include "support/FormScreenSupport.h"
 #include "engine/player/PanelVideoOutput.h"
 #include "engine/player/SDLVideoOutput.h"
 #include "platform/backend/Headless.h"
@@ -16,48 +17,20 @@
 #include "platform/gui/Forms.h"
 #include "platform/user/User.h"
 
-using tarnello::test::TColumnsPicture;
-using tarnello::test::TSDLInstance;
-using tarnello::test::TYUV;
-
+namespace tarnello::test {
 namespace {
 
-class SDLVideoOutputPanelTest : public ::testing::Test {
+class SDLVideoOutputPanelTest : public TPanelFormTest {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(SDL.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=dummy"}), "");
-        HeadlessReset();
-        Form = new TForm(nullptr);
-        Form->SetBounds(40, 30, 420, 340);
-        Panel = new TPanel(Form);
-        Panel->SetParent(Form);
-        Panel->SetBevelOuter(bvNone);
-        Panel->SetBounds(20, 20, 320, 240);
-        Form->Show();
-        Application->ProcessMessages();
+        TPanelFormTest::SetUp();
     }
     void TearDown() override
     {
-        if (Form) Form->Free();
-        Application->ProcessMessages();
-        HeadlessReset();
+        TPanelFormTest::TearDown();
         SDL.Stop();
-    }
-    // Waits for APred, serving window messages meanwhile.
-    static bool Until(const std::function<bool()>& APred)
-    {
-        return tarnello::test::WaitFor([&] {
-            Application->ProcessMessages();
-            return APred();
-        });
-    }
-    COLORREF PanelPixel(int X, int Y)
-    {
-        POINT p{X, Y};
-        ClientToScreen(Panel->Handle(), &p);
-        HeadlessBackend().Compose();
-        return HeadlessBackend().Pixel(p.x, p.y);
     }
     static bool Near(COLORREF A, uint32_t ARGB, int ATolerance = 3)
     {
@@ -66,8 +39,6 @@ protected:
                std::abs(int(GetBValue(A)) - int(ARGB & 0xFF)) <= ATolerance;
     }
     TSDLInstance SDL;
-    TForm* Form = nullptr;
-    TPanel* Panel = nullptr;
 };
 
 // A picture of one colour.
@@ -90,30 +61,25 @@ TEST_F(SDLVideoOutputPanelTest, ThePanelPaintsTheSurface)
     TColumnsPicture blue = FlatPicture(64, 48, {41, 240, 110});
     out.FillRect(TRect(0, 0, 160, 240), 0x20C040);
     out.Display(&blue.Frame, TRect(160, 0, 320, 240));
-    ASSERT_TRUE(Until([&] { return Near(PanelPixel(240, 120), 0x100FEF); })) << std::hex << PanelPixel(240, 120);
+    ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(240, 120), 0x100FEF); })) << std::hex << PanelPixel(240, 120);
     EXPECT_TRUE(Near(PanelPixel(80, 120), 0x20C040, 0));
     EXPECT_TRUE(Near(PanelPixel(159, 239), 0x20C040, 0));
-    tarnello::test::SaveWindowShot(Form->Handle(), tarnello::test::ShotPath("sdl-panel.png"));
+    SaveWindowShot(Form->Handle(), ShotPath("sdl-panel.png"));
 
     // covered and uncovered: painted again from the copy
-    TForm* cover = new TForm(nullptr);
-    RECT pr{};
-    GetWindowRect(Panel->Handle(), &pr);
-    cover->SetBounds(pr.left, pr.top, 300, 200);
-    cover->Show();
-    Application->ProcessMessages();
+    TForm* cover = ShowCover(Panel->Handle(), 300, 200);
     ASSERT_FALSE(Near(PanelPixel(80, 120), 0x20C040, 0));
     cover->Free();
-    ASSERT_TRUE(Until([&] { return Near(PanelPixel(80, 120), 0x20C040, 0) && Near(PanelPixel(240, 120), 0x100FEF); }));
+    ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(80, 120), 0x20C040, 0) && Near(PanelPixel(240, 120), 0x100FEF); }));
 
     // a smaller display area: the panel shows the new surface
     w = 200;
     h = 100;
     ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
-    ASSERT_TRUE(Until([&] { return Near(PanelPixel(100, 50), 0x000000, 0); })) << std::hex << PanelPixel(100, 50);
+    ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(100, 50), 0x000000, 0); })) << std::hex << PanelPixel(100, 50);
     TColumnsPicture grey = FlatPicture(32, 16, {128, 128, 128});
     out.Display(&grey.Frame, TRect(0, 0, 200, 100));
-    ASSERT_TRUE(Until([&] { return Near(PanelPixel(190, 90), 0x808080); })) << std::hex << PanelPixel(190, 90);
+    ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(190, 90), 0x808080); })) << std::hex << PanelPixel(190, 90);
 }
 
 TEST_F(SDLVideoOutputPanelTest, NoPanelOrADeadOneIsNoCopy)
@@ -136,3 +102,4 @@ TEST_F(SDLVideoOutputPanelTest, NoPanelOrADeadOneIsNoCopy)
 }
 
 }  // namespace
+}  // namespace tarnello::test

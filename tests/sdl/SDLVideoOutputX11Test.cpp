@@ -12,6 +12,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/user/User.h"
+#include "support/FormScreenSupport.h"
 #include "support/X11TestSession.h"
 
 using tarnello::test::TColumnsPicture;
@@ -32,12 +33,8 @@ TEST(SDLVideoOutputX11Test, DrawsIntoThePanelsNativeChildWindow)
     tarnello::test::X11TestSession x11;
     if (!x11.Ok()) GTEST_SKIP() << "no X display";
     x11.Select();
-    TForm* form = new TForm(nullptr);
-    form->SetBounds(520, 60, 400, 320);
-    TPanel* panel = new TPanel(form);
-    panel->SetParent(form);
-    panel->SetBevelOuter(bvNone);
-    panel->SetBounds(20, 20, 320, 240);
+    TPanel* panel = nullptr;
+    TForm* form = tarnello::test::NewPanelForm(520, 60, 400, 320, panel);
     form->Show();
     ASSERT_TRUE(x11.PumpUntil([&] { return x11.Backend().XWindowOf(form->Handle()) != 0; }));
     const unsigned long child = x11.Backend().NativeChildWindow(panel->Handle());
