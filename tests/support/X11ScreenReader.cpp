@@ -48,6 +48,22 @@ std::uint32_t X11ScreenReader::RootPixel(int X, int Y)
     return p;
 }
 
+void X11ScreenReader::ParkPointer()
+{
+    if (!FDisplay)
+        return;
+    ::Display* d = Dpy(FDisplay);
+    const Window root = DefaultRootWindow(d);
+    const int x = DisplayWidth(d, DefaultScreen(d)) - 1, y = DisplayHeight(d, DefaultScreen(d)) - 1;
+    Window rootRet = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(d, root, &rootRet, &child, &rx, &ry, &wx, &wy, &mask) && rx == x && ry == y)
+        return;
+    XWarpPointer(d, None, root, 0, 0, 0, 0, x, y);
+    XSync(d, False);
+}
+
 bool X11ScreenReader::SavePng(int Left, int Top, int Width, int Height, const std::string& File)
 {
     if (!FDisplay || Width <= 0 || Height <= 0)

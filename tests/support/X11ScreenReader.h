@@ -23,6 +23,12 @@ public:
     std::uint32_t RootPixel(int X, int Y);
     // Writes a rectangle of the root window to a PNG file; false on failure.
     bool SavePng(int Left, int Top, int Width, int Height, const std::string& File);
+    // Puts the real pointer in the screen's far corner, where no test window
+    // ever lies (unless it is there already). A pointer resting on windows
+    // gets them crossing events, with its place, whenever another program's
+    // windows come and go above them, and those would overtake a test's own
+    // synthetic pointer input.
+    void ParkPointer();
 
 private:
     void* FDisplay = nullptr;

@@ -16,7 +16,16 @@ TX11Backend* SharedX11Backend()
 {
     static TX11Backend* backend = [] {
         const char* display = std::getenv("DISPLAY");
-        return display && *display ? TX11Backend::Open().release() : nullptr;
+        if (!display || !*display)
+            return static_cast<TX11Backend*>(nullptr);
+        TX11Backend* opened = TX11Backend::Open().release();
+        // Test programs share the display: the pointer rests where none of
+        // their windows comes. (Moved while the back-end is connected: a
+        // server left without clients starts afresh, the pointer in the
+        // middle again.)
+        if (opened)
+            X11ScreenReader().ParkPointer();
+        return opened;
     }();
     return backend;
 }

@@ -699,7 +699,10 @@ TEST_F(X11Test, ClickThroughWindowTakesNoPointer)
     Window rootRet = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned mask = 0;
-    ASSERT_TRUE(XQueryPointer(Peer, root, &rootRet, &child, &rx, &ry, &wx, &wy, &mask));
+    const bool queried = XQueryPointer(Peer, root, &rootRet, &child, &rx, &ry, &wx, &wy, &mask);
+    // Back to where the other test programs' windows never come.
+    tarnello::test::X11ScreenReader().ParkPointer();
+    ASSERT_TRUE(queried);
     EXPECT_EQ(child, B->XWindowOf(below));
     EXPECT_NE(child, B->XWindowOf(glass));
 }
