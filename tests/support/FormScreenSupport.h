@@ -26,8 +26,10 @@ inline bool PumpUntil(const std::function<bool()>& APred,
     const auto limit = std::chrono::steady_clock::now() + ATimeout;
     for (;;) {
         Application->ProcessMessages();
-        if (APred()) break;
-        if (std::chrono::steady_clock::now() > limit) return false;
+        if (APred())
+            break;
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     Application->ProcessMessages();
@@ -101,7 +103,8 @@ protected:
     }
     void TearDown() override
     {
-        if (Form) Form->Free();
+        if (Form)
+            Form->Free();
         Form = nullptr;
         Panel = nullptr;
         Application->ProcessMessages();
