@@ -258,7 +258,6 @@ void TspSkinMenuItem::Draw(TCanvas* Cnvs)
         return;
     }
     TBitmap b;
-    const int w = ObjectRect.right - ObjectRect.left;
     if (MenuItem->IsLine()) {
         DrawDivider(Cnvs);
         return;
@@ -282,7 +281,6 @@ void TspSkinMenuItem::Draw(TCanvas* Cnvs)
 void TspSkinMenuItem::ResizeDraw(TCanvas* Cnvs)
 {
     TBitmap b;
-    const int w = ObjectRect.right - ObjectRect.left;
     if (MenuItem->IsLine()) {
         DrawDivider(Cnvs);
         return;
