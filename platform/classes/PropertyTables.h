@@ -374,6 +374,7 @@ private:
                                      !std::is_const_v<std::remove_reference_t<std::invoke_result_t<G, C*>>>;
         auto self = [](TPersistent* obj) { return static_cast<C*>(obj); };
         auto assign = [Get, Set, self](TPersistent* obj, V value) {
+            (void)Get, (void)Set, (void)self;  // each branch uses some of them
             if constexpr (hasSetter)
                 std::invoke(Set, self(obj), std::move(value));
             else if constexpr (writableGet)

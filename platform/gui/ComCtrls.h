@@ -305,6 +305,7 @@ protected:
     void CreateWnd() override;
     void DestroyWnd() override;
     virtual bool CanChange();
+    using TWinControl::Click;  // the control's own click stays reachable beside the arrows' one
     virtual void Click(TUDBtnType Button);
 
 private:

@@ -114,7 +114,6 @@ private:
     bool FHasChildren = false;
     bool FExpanded = false;  // kept while there is no native item
     bool FDeleting = false;
-    int FSortPos = 0;
 };
 
 class TTreeNodes : public TPersistent {

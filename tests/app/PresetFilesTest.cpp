@@ -313,8 +313,9 @@ TEST_F(PresetFiles, BadFilesAreReportedAndWhatWasReadStays)
         EXPECT_EQ(Marks(), c.marks) << c.name;
         ASSERT_EQ(App().Profiles.size(), c.categories + 1) << c.name;
         EXPECT_EQ(App().Profiles.back().ID, "-1") << c.name;
-        if (c.categories)
+        if (c.categories) {
             EXPECT_EQ(App().Profiles[0].Formats.size(), c.presets) << c.name;
+        }
     }
     // The skipped rows were logged.
     ResetApplicationData();

@@ -239,8 +239,9 @@ TEST_F(ShippedData, EveryListEntryOpensItsEncoderWithThePresetsOtherValues)
                 {&f.AudioBitRate, &f.AudioBitRates}};
             for (const auto& [value, list] : chosen) {
                 const auto v = Values(*list);
-                if (!v.empty() || !value->empty())
+                if (!v.empty() || !value->empty()) {
                     EXPECT_NE(std::find(v.begin(), v.end(), *value), v.end()) << name << ": " << *value;
+                }
             }
             if (f.IsAudioFormat != "1") {
                 const auto res = Values(f.Resolutions);
@@ -248,8 +249,9 @@ TEST_F(ShippedData, EveryListEntryOpensItsEncoderWithThePresetsOtherValues)
                 std::string pixFmt;
                 if (const std::size_t at = f.ExtraParam.find("-pix_fmt "); at != std::string::npos)
                     pixFmt = f.ExtraParam.substr(at + 9, f.ExtraParam.find(' ', at + 9) - at - 9);
-                if (f.VideoCodecName == "libx264")
+                if (f.VideoCodecName == "libx264") {
                     EXPECT_EQ(pixFmt, "yuv420p") << name;
+                }
                 const TVideoTry base{f.VideoCodecName, ToInt(f.Width), ToInt(f.Height), ToInt(f.FrameRate),
                                      ToInt64(f.VideoBitRate), pixFmt};
                 EXPECT_EQ(base.Rate % 1000, 0) << name << ": whole frame rates only";

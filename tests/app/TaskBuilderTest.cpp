@@ -93,10 +93,12 @@ TEST_F(AppTest, RowTextsFollowTheItemAndPreset)
         AddPreset(f);
         const TBuildResult r = Build();
         ASSERT_TRUE(r.Ok()) << c.what << ": " << r.Error;
-        if (c.has)
+        if (c.has) {
             EXPECT_NE(Out().find(c.has), std::string::npos) << c.what << ": " << Out();
-        if (c.lacks)
+        }
+        if (c.lacks) {
             EXPECT_EQ(Out().find(c.lacks), std::string::npos) << c.what << ": " << Out();
+        }
         EXPECT_EQ(Out()[0], ' ') << c.what;
     }
 }

@@ -114,7 +114,7 @@ TEST_F(SkinButtonsTest, MorphStepsOfAFifthEvery20Ms)
 TEST_F(SkinButtonsTest, RepeatClicksAt600700800AndOnceOnRelease)
 {
     for (bool speed : {false, true}) {
-        TClicks clicks{&Clock};
+        TClicks clicks{&Clock, 0, {}};
         TControl* c;
         if (speed) {
             auto* s = Make<TspSkinSpeedButton>(Form, 100, 10, 25, 25);

@@ -194,7 +194,7 @@ TEST_F(SkinCheckRadioTest, BuiltInBoxFrameAndFlatBackground)
     bool ink = false;
     for (int y = h / 2 - 6; y < h / 2 + 6 && !ink; ++y)
         for (int x = 4; x < 16 && !ink; ++x)
-            ink = ScreenAt(b, x, y) == ColorToRGB(clBlack);
+            ink = ScreenAt(b, x, y) == static_cast<TColor>(ColorToRGB(clBlack));
     EXPECT_TRUE(ink);
     // Framed built-in look: a face of clBtnFace.
     b->SetFlat(false);
