@@ -263,7 +263,7 @@ protected:
     void MapChapters(int AFileIndex);
     // -map_metadata and the automatic copies of global and stream metadata.
     void MapMetadata(AVFormatContext* AOutCtx, int AFirstStream);
-    // -metadata key=value entries, with their selectors.
+    // -metadata key=value entries, with their specifiers.
     void ApplyMetadataEntries(AVFormatContext* AOutCtx);
     // Opens the file (an existing one only at the header); whether this task
     // created it.
