@@ -19,6 +19,7 @@
 #include "engine/common/TextFormat.h"
 #include "engine/transcode/FFmpegOutputStreams.h"
 #include "engine/common/UnicodeProtocol.h"
+#include "engine/common/StreamIO.h"
 #include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpeg.h"
 
@@ -123,8 +124,8 @@ void TCustomFFmpeg::DropOutput(int AFirstStream, int AFileIndex, AVFormatContext
         output_streams.pop_back();
     }
     if (ACtx) {
-        if (ACtx->oformat && !(ACtx->oformat->flags & AVFMT_NOFILE) && ACtx->pb)
-            ff::avio_closep(&ACtx->pb);
+        if (ACtx->oformat && !(ACtx->oformat->flags & AVFMT_NOFILE))
+            CloseOutputIO(ACtx->pb);
         ff::avformat_free_context(ACtx);
     }
     if (ACreated) {
@@ -388,6 +389,11 @@ bool TCustomFFmpeg::OpenOutputFile(TOutputFile& AFile, const std::string& AFileN
     AVFormatContext* oc = AFile.ctx;
     if (oc->oformat->flags & AVFMT_NOFILE)
         return false;
+    if (TStream* bound = BoundStream(AFileName)) {
+        if (!(oc->pb = OpenStreamIO(bound, true)))
+            SetupFailed(ErrorCodeText(AFileName, AVERROR(ENOMEM)));
+        return false;
+    }
     if (AExisted && IsPlainFileName(AName)) {
         const std::string path = AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName;
         if (::access(path.c_str(), W_OK) != 0)

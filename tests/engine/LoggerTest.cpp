@@ -213,9 +213,12 @@ TEST_F(LoggerTest, HandlerAndLevelChangeWhileThreadsLog) {
         threads.emplace_back([&] {
             while (!done) logger->Log(nullptr, llInfo, "line %d", 1);
         });
-    for (int i = 0; i < 2000; ++i) {
-        logger->SetOnLog(TLogEvent::Bind(i % 2 ? &a : &b, &TCounter::OnLog));
+    for (int i = 0; i < 400; ++i) {
+        TCounter& now = i % 2 ? a : b;
+        const int before = now.Calls;
+        logger->SetOnLog(TLogEvent::Bind(&now, &TCounter::OnLog));
         logger->SetLogLevel(i % 3 ? llDebug : llInfo);
+        while (now.Calls == before) std::this_thread::yield();  // the threads reach the new handler
     }
     done = true;
     for (std::thread& t : threads) t.join();
