@@ -20,9 +20,9 @@ struct AVIOContext;
 std::string StreamFileName(const TStream* AStream, const std::string& APrivateData);
 
 // A context reading (or, with AWrite, writing) AStream from its current
-// position, seekable when the stream is; nullptr when out of memory. Read,
-// write and seek failures of the stream (exceptions included) become
-// AVERROR(EIO).
+// position, which is offset 0 of the media (its seeks and size count from
+// there); nullptr when out of memory. Read, write and seek failures of the
+// stream (exceptions included) become AVERROR(EIO).
 AVIOContext* OpenStreamIO(TStream* AStream, bool AWrite);
 // True when APb was made by OpenStreamIO.
 bool IsStreamIO(const AVIOContext* APb);

@@ -40,18 +40,29 @@ protected:
 
 TEST_F(EncoderStreamTest, ConvertsFromAMemoryStreamIntoOne)
 {
-    TMemoryStream in, out;
+    // Both media begin where their stream stands, after bytes of its own.
+    const std::string prefix = "bytes before the media";
+    TMemoryStream clip, in, out;
+    clip.LoadFromFile(MediaFixture("mpeg4_pcm.avi"));
+    in.Write(prefix.data(), int64_t(prefix.size()));
+    in.CopyFrom(&clip, 0);
+    in.SetPosition(int64_t(prefix.size()));
+    out.Write(prefix.data(), int64_t(prefix.size()));
     TEncoderRun run;
-    ASSERT_EQ(run.Encoder->AddTask(Loaded(in, MediaFixture("mpeg4_pcm.avi")), "clip.avi"), 0)
-        << run.Encoder->LastErrMsg();
+    ASSERT_EQ(run.Encoder->AddTask(&in, "clip.avi"), 0) << run.Encoder->LastErrMsg();
     // The decoder of the task sees the stream's input like a file's.
     EXPECT_NE(run.Encoder->GetTaskDecoder(0, 0)->FileInfoText().find("avi"), std::string::npos);
     ASSERT_GE(run.Encoder->SetOutput(0, &out, "clip.mkv", "-c:v mpeg4 -c:a pcm_s16le"), 0)
         << run.Encoder->LastErrMsg();
     ASSERT_TRUE(run.Run(1));
     EXPECT_FALSE(run.End(0).Exception) << run.End(0).ExceptionMsg;
-    ASSERT_GT(out.Size(), 0);
-    out.SaveToFile(Dir.file("from-stream.mkv"));
+    ASSERT_GT(out.Size(), int64_t(prefix.size()));
+    const char* bytes = static_cast<const char*>(out.Memory());
+    EXPECT_EQ(std::string(bytes, prefix.size()), prefix);
+    TMemoryStream written;
+    out.SetPosition(int64_t(prefix.size()));
+    written.CopyFrom(&out, out.Size() - int64_t(prefix.size()));
+    written.SaveToFile(Dir.file("from-stream.mkv"));
     EXPECT_EQ(Probe(Dir.file("from-stream.mkv"), "-show_entries stream=codec_name"),
               "codec_name=mpeg4\ncodec_name=pcm_s16le\n");
     EXPECT_EQ(Probe(Dir.file("from-stream.mkv"), "-select_streams v -count_frames -show_entries stream=nb_read_frames"),
