@@ -476,12 +476,7 @@ void TCustomPlayer::ForceClose(TVideoState* is)
 {
     GetFFLogger()->Log(AsSender(), llWarning, "the playback does not stop: its file is closed");
     FLastRead = 0;
-    is->abort_request = 1;
-    is->audioq.Abort();
-    is->videoq.Abort();
-    is->subtitleq.Abort();
-    is->pictq_cond.notify_all();
-    is->subpq_cond.notify_all();
+    is->Abort();
     is->Request(&TVideoState::req_quit);
 }
 

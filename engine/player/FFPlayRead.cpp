@@ -611,14 +611,19 @@ void StartAudio(TVideoState* is)
     if (is->audio_open && !is->audio_started.exchange(true)) is->Owner->FAudioOutput->Pause(false);
 }
 
+void TVideoState::Abort()
+{
+    abort_request = 1;
+    audioq.Abort();
+    videoq.Abort();
+    subtitleq.Abort();
+    pictq_cond.notify_all();
+    subpq_cond.notify_all();
+}
+
 void stream_close(TVideoState* is)
 {
-    is->abort_request = 1;
-    is->audioq.Abort();
-    is->videoq.Abort();
-    is->subtitleq.Abort();
-    is->pictq_cond.notify_all();
-    is->subpq_cond.notify_all();
+    is->Abort();
     if (is->read_tid.joinable()) is->read_tid.join();
     if (is->subtitle_stream >= 0) stream_component_close(is, is->subtitle_stream);
     if (is->audio_stream >= 0) stream_component_close(is, is->audio_stream);

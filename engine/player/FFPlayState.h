@@ -184,6 +184,8 @@ struct TVideoState {
     std::atomic<bool> req_step_pause{false};
     std::atomic<bool> open_pause_due{false};
     void Request(bool TVideoState::*AFlag);
+    // Every queue and wait of the file's threads gives up (its close).
+    void Abort();
 };
 
 // Wall clock in seconds / microseconds (FFmpeg's monotonic clock).

@@ -23,16 +23,12 @@
 namespace tarnello::test {
 namespace {
 
-class PlayerInputSuite : public ::testing::Test {
+class PlayerInputSuite : public PlayerTestBase {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg(); }
-    static void TearDownTestSuite() { FFLoader().Unload(PlayerLibraries); }
     void SetUp() override
     {
-        Player.SetVideoOutput(&Display);
-        Player.SetAudioOutput(&Sound);
-        Player.SetTriggerEventInMainThread(false);
-        Events = std::make_unique<TPlayerEvents>(Player);
+        PlayerTestBase::SetUp();
+        Seen = &NewEvents();
     }
     bool LogHas(const std::string& AText)
     {
@@ -41,10 +37,7 @@ protected:
         return false;
     }
     TLogCapture Log;
-    TRecordingDisplay Display;
-    TRecordingSound Sound;
-    std::unique_ptr<TPlayerEvents> Events;
-    TDIRudidi Player{nullptr};
+    TPlayerEvents* Seen = nullptr;
 };
 
 // A video-only MPEG-TS clip: 4 s at 25 pictures a second, a key picture
@@ -182,19 +175,19 @@ TEST_F(PlayerReadErrorSuite, AReadFailingTwiceIsRetriedAndThePlaybackGoesOn)
         gFailed = 0;
         gFailWith = c.Code;
         Player.SetCheckIOERR(c.CheckIOERR);
-        const size_t ends = size_t(Events->CountOf(psEnd));
+        const size_t ends = size_t(Seen->CountOf(psEnd));
         const size_t first = Display.Count();
         ASSERT_TRUE(Player.Open("flaky:" + TsClip(), 0, false)) << Player.LastErrMsg();
         ASSERT_TRUE(WaitUntil([&] { return Display.Count() > first; }, 10));
         const int64_t start = Display.All()[first].Pts;
         ASSERT_TRUE(WaitUntil([&] { return gFailed == c.Failures; }, 10));
         if (c.Ends) {
-            ASSERT_TRUE(WaitUntil([&] { return size_t(Events->CountOf(psEnd)) > ends; }, 15));
+            ASSERT_TRUE(WaitUntil([&] { return size_t(Seen->CountOf(psEnd)) > ends; }, 15));
             // pictures of the second half were shown
             EXPECT_GT(Display.Last().Pts - start, int64_t(3.5 * 90000));
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-            EXPECT_EQ(size_t(Events->CountOf(psEnd)), ends);
+            EXPECT_EQ(size_t(Seen->CountOf(psEnd)), ends);
             EXPECT_NE(Player.PlayState(), psStop);  // the file stays open, its last picture shown
             EXPECT_LT(Display.Last().Pts - start, int64_t(3.0 * 90000));
         }
