@@ -1019,7 +1019,9 @@ void TspSkinButton::WndProc(TMessage& Message)
             return;
         break;
     case WM_KEYUP:
-        if (FCanFocused && Message.WParam == VK_SPACE && FSpaceSupport) {
+        // Only a Space this button saw go down clicks it: a key-up left over
+        // from a press elsewhere (a window that just gave it the focus) does not.
+        if (FCanFocused && Message.WParam == VK_SPACE && FSpaceSupport && FDown) {
             SetDown(false);
             ButtonClick();
         }

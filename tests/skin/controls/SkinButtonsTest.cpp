@@ -445,6 +445,25 @@ TEST_F(SkinButtonsTest, BadFrameStripAndStateFallbacks)
 
 // A flat speed button never plays the frame strip; the same button, not
 // flat, does.
+// Space clicks on its release; a release without the press (the key went
+// down while another window had the focus) clicks nothing.
+TEST_F(SkinButtonsTest, SpaceClicksOnlyAfterItsOwnPress)
+{
+    auto* b = Make<TspSkinButton>(Form, 10, 10, 75, 25);
+    TClicks clicks;
+    b->OnClick = MakeEvent(&clicks, &TClicks::Click);
+    b->SetFocus();
+    Application->ProcessMessages();
+    SendMessage(b->Handle(), WM_KEYUP, VK_SPACE, 0);
+    EXPECT_EQ(clicks.At.size(), 0u);
+    SendMessage(b->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_TRUE(b->Down());
+    EXPECT_EQ(clicks.At.size(), 0u);
+    SendMessage(b->Handle(), WM_KEYUP, VK_SPACE, 0);
+    EXPECT_FALSE(b->Down());
+    EXPECT_EQ(clicks.At.size(), 1u);
+}
+
 TEST_F(SkinButtonsTest, AFlatSpeedButtonPlaysNoFrames)
 {
     TGlowSkin skin;
