@@ -1,5 +1,6 @@
 // The form component's properties, construction and lookups.
 #include "skin/forms/FormSkinner.h"
+#include "skin/controls/SkinPanels.h"
 #include "skin/controls/SkinScrollBars.h"
 
 #include "skin/forms/FormLayerBorder.h"
@@ -128,6 +129,7 @@ TspFormSkinner::TspFormSkinner(TComponent* AOwner) : TComponent(AOwner)
     FMenuLayerManager = std::make_unique<TspLayerManager>(nullptr);
 
     FForm->SetBorderIcons(TBorderIcons{});
+    FForm->SetAutoSize(false);
     FForm->SetAutoScroll(false);
     FSysMenu = std::make_unique<TPopupMenu>(nullptr);
     FSysTrayMenu = std::make_unique<TspSkinPopupMenu>(nullptr);
@@ -212,6 +214,10 @@ void TspFormSkinner::Notification(TComponent* AComponent, TOperation Operation)
         FInActivePanel = nullptr;
     if (AComponent == FTrayIcon)
         FTrayIcon = nullptr;
+    if (AComponent == FStatusBar)
+        FStatusBar = nullptr;
+    if (AComponent == MainMenuBar)
+        MainMenuBar = nullptr;
     MDINotification(AComponent, Operation);
     // A control linked to a skin area leaves with its link.
     std::erase_if(AreaList, [AComponent](const TspAreaLink& l) { return l.Component == AComponent; });
@@ -243,6 +249,28 @@ void TspFormSkinner::SetSkinData(TspSkinData* Value)
             b->SetSkinData(FSD);
     if (!ComponentState().Contains(csDesigning))
         ApplySkin();
+    if (FSysTrayMenu)
+        FSysTrayMenu->SetSkinData(FSD);
+}
+
+void TspFormSkinner::SetStatusBar(TspSkinStatusBar* Value) { Watch(this, FStatusBar, Value); }
+
+void TspFormSkinner::ShowStatusBarGrip(bool Value)
+{
+    if (FStatusBar && FStatusBar->SizeGrip())
+        FStatusBar->SetShowGrip(Value);
+}
+
+void TspFormSkinner::SetMainMenuBar(TspSkinMainMenuBar* Value)
+{
+    if (MainMenuBar == Value)
+        return;
+    // The bar keeps the link on both sides.
+    if (MainMenuBar)
+        MainMenuBar->SetFormSkinner(nullptr);
+    MainMenuBar = nullptr;
+    if (Value)
+        Value->SetFormSkinner(this);
 }
 
 void TspFormSkinner::SetMenusSkinData(TspSkinData* Value) { Watch(this, FMSD, Value); }
@@ -337,6 +365,9 @@ bool TspFormSkinner::GetFormActive()
 void TspFormSkinner::SetSkinnableForm(bool Value)
 {
     if (ComponentState().Contains(csDesigning))
+        return;
+    // The frame of an MDI main form does not change under its children.
+    if (FForm->FormStyle() == fsMDIForm && FForm->MDIChildCount() > 0)
         return;
     FFormActive = GetFormActive();
     bool maximizeAgain = false;
@@ -488,6 +519,13 @@ void TspFormSkinner::DeclarePublished(TPublisher<TspFormSkinner>& P)
     P.Property("MDITabsBar", &S::MDITabsBar, &S::SetMDITabsBar);
     P.Property("OnAcceptToMDITabsBar", &S::OnAcceptToMDITabsBar);
     P.Property("MainMenu", &S::MainMenu, &S::SetMainMenu);
+    P.Property("MainMenuBar", &S::MainMenuBar, &S::SetMainMenuBar);
+    P.Property("StatusBar", &S::StatusBar, &S::SetStatusBar);
+    P.Property("OnShortCut", &S::OnShortCut);
+    P.Property("OnSkinMenuOpen", &S::OnSkinMenuOpen);
+    P.Property("OnSkinMenuClose", &S::OnSkinMenuClose);
+    P.Property("OnMainMenuEnter", &S::OnMainMenuEnter);
+    P.Property("OnMainMenuExit", &S::OnMainMenuExit);
     P.Property("MenusAlphaBlend", &S::MenusAlphaBlend, nullptr, false);
     P.Property("MenusAlphaBlendAnimation", &S::MenusAlphaBlendAnimation, nullptr, false);
     P.Property("MenusAlphaBlendValue", &S::MenusAlphaBlendValue, nullptr, std::uint8_t{200});

@@ -177,6 +177,7 @@ void TspFormSkinner::DoMaximize()
         OldBoundsRect = FForm->BoundsRect();
     if (FForm->FormStyle() == fsMDIChild) {
         MDIChildMaximize();
+        ShowStatusBarGrip(false);
         if (OnMaximize)
             OnMaximize(this);
         return;
@@ -188,6 +189,7 @@ void TspFormSkinner::DoMaximize()
             r = TRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
     }
     FForm->SetBounds(r.left, r.top, r.Width(), r.Height());
+    ShowStatusBarGrip(false);
     if (OnMaximize)
         OnMaximize(this);
 }
@@ -214,6 +216,7 @@ void TspFormSkinner::DoRestore()
     }
     if (FForm->FormStyle() == fsMDIChild)
         MDIChildRestored();
+    ShowStatusBarGrip(true);
     if (OnRestore)
         OnRestore(this);
 }
@@ -252,24 +255,13 @@ void TspFormSkinner::SetRollUpState(bool Value)
                     VisibleControls.push_back(FForm->Controls(i));
                     FForm->Controls(i)->SetVisible(false);
                 }
-        TBitmap* pic = FSD->FRollUpPicture.get();
-        if (FSD->RollUpLeftPoint.x < FSD->RollUpRightPoint.x) {
-            // The rolled-up form keeps its width; the picture stretches between its two points.
-            PlaceRollUpObjects(FormWidth() - pic->Width());
-            FForm->SetHeight(pic->Height());
-        } else {
-            PlaceRollUpObjects(0);
-            FForm->SetBounds(FForm->Left(), FForm->Top(), pic->Width(), pic->Height());
-        }
-        UpdateRollUpRegion();
+        ShapeClientRollUp();
         FForm->Repaint();
         MouseTimer->SetEnabled(FForm->HandleAllocated());
     } else {
         TrackActiveObject(-1, -1, false);
         StopTimers();
-        for (TControl* c : VisibleControls)
-            c->SetVisible(true);
-        VisibleControls.clear();
+        ShowRolledUpControls();
         if (SkinHasFramePoints())
             FForm->SetHeight(OldHeight);
         FitClientToSkin();
@@ -277,6 +269,36 @@ void TspFormSkinner::SetRollUpState(bool Value)
     }
     if (OnChangeRollUpState)
         OnChangeRollUpState(this);
+}
+
+void TspFormSkinner::ShapeClientRollUp()
+{
+    TBitmap* pic = FSD->FRollUpPicture.get();
+    if (FSD->RollUpLeftPoint.x < FSD->RollUpRightPoint.x) {
+        // The rolled-up form keeps its width; the picture stretches between its two points.
+        PlaceRollUpObjects(FormWidth() - pic->Width());
+        FForm->SetHeight(pic->Height());
+    } else {
+        PlaceRollUpObjects(0);
+        FForm->SetBounds(FForm->Left(), FForm->Top(), pic->Width(), pic->Height());
+    }
+    UpdateRollUpRegion();
+}
+
+void TspFormSkinner::ShowRolledUpControls()
+{
+    for (TControl* c : VisibleControls)
+        c->SetVisible(true);
+    VisibleControls.clear();
+}
+
+void TspFormSkinner::DropClientRollUp()
+{
+    FRollUpState = false;
+    MaxRollUpState = false;
+    ShowRolledUpControls();
+    if (OldHeight > 0)
+        FForm->SetHeight(OldHeight);
 }
 
 void TspFormSkinner::PlaceRollUpObjects(int Offset)
