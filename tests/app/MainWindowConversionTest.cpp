@@ -108,11 +108,14 @@ protected:
     {
         if (f && f->Quorvel)
             f->Quorvel->Stop(true);
-        for (TForm* form : {static_cast<TForm*>(proform), static_cast<TForm*>(LoadForm),
+        for (TForm* form : {static_cast<TForm*>(ClipForm), static_cast<TForm*>(CropForm),
+                            static_cast<TForm*>(proform), static_cast<TForm*>(LoadForm),
                             static_cast<TForm*>(DVDInfoForm), static_cast<TForm*>(FileInfoForm),
                             static_cast<TForm*>(MainForm)})
             if (form)
                 form->Free();
+        ClipForm = nullptr;
+        CropForm = nullptr;
         proform = nullptr;
         LoadForm = nullptr;
         DVDInfoForm = nullptr;
@@ -656,10 +659,6 @@ TEST_F(MainWindowConversionTest, ADVDRowShowsItsStreamsAndItsTitleReachesTheEdit
     ASSERT_EQ(sources.size(), 2u);
     for (const std::string& source : sources)
         EXPECT_EQ(source.rfind("opendvd:/media/disc|Title=1,", 0), 0u) << source;
-    for (TForm* form : {static_cast<TForm*>(ClipForm), static_cast<TForm*>(CropForm)})
-        form->Free();
-    ClipForm = nullptr;
-    CropForm = nullptr;
 }
 
 TEST_F(MainWindowConversionTest, TheVolumeBarReachesTheEditWindowsBarAndPlayer)
@@ -671,8 +670,6 @@ TEST_F(MainWindowConversionTest, TheVolumeBarReachesTheEditWindowsBarAndPlayer)
         EXPECT_EQ(CropForm->VolumeTrackBar->Value(), volume);
         EXPECT_EQ(CropForm->DIRudidi1->AudioVolume(), volume);
     }
-    CropForm->Free();
-    CropForm = nullptr;
 }
 
 // The loading and DVD information windows on the X display.
