@@ -354,6 +354,12 @@ TEST_F(CropFormTest, Screenshot)
     Pump();
     const TRect r = CropForm->BoundsRect();
     EXPECT_TRUE(tarnello::test::SaveScreenArea(r.left, r.top, r.Width(), r.Height(), "edit-window.png"));
+    // The overlay page: the picture's file edit with its browse button, the font button.
+    CropForm->spSkinPageControl1->SetActivePage(CropForm->spSkinTabSheet3);
+    CropForm->edTextOverlay->SetText("Hello");
+    CropForm->Repaint();
+    Pump();
+    EXPECT_TRUE(tarnello::test::SaveScreenArea(r.left, r.top, r.Width(), r.Height(), "edit-window-overlay.png"));
     AssignSkinData(CropForm, nullptr);
 }
 
