@@ -14,6 +14,7 @@
 #include "app/windows/ProfilePickerForm.h"
 #include "app/windows/QueueItemOps.h"
 #include "app/windows/SettingsForm.h"
+#include "engine/common/FFLog.h"
 #include "engine/encoder/FFEncode.h"
 #include "engine/filters/NativeEqualizer.h"
 #include "platform/backend/X11.h"
@@ -28,6 +29,7 @@
 #include "skin/lists/SkinLists.h"
 
 #include <chrono>
+#include <tuple>
 #include <cstdio>
 #include <cstdlib>
 
@@ -94,8 +96,11 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner) { MainForm = this; }
 
 TMainForm::~TMainForm()
 {
-    if (MainForm == this)
+    if (MainForm == this) {
         MainForm = nullptr;
+        // The history belongs to the main window's run of the program.
+        GetFFLogger()->SetOnLog(nullptr);
+    }
 }
 
 std::string_view TMainForm::FormDescription()
@@ -935,6 +940,59 @@ std::string_view TMainForm::FormDescription()
       OnMouseDown = sgListMouseDown
       OnKeyDown = sgListKeyDown
     end
+    object QueueSidePanel: TspSkinPanel
+      Left = 870
+      Top = 0
+      Width = 30
+      Height = 262
+      Align = alRight
+      SkinData = spSkinData1
+      object spSkinButton1: TspSkinButton
+        Left = 2
+        Top = 4
+        Width = 26
+        Height = 26
+        SkinData = spSkinData1
+        Enabled = False
+        OnClick = Remove1Click
+      end
+      object spSkinButton2: TspSkinButton
+        Left = 2
+        Top = 34
+        Width = 26
+        Height = 26
+        SkinData = spSkinData1
+        Enabled = False
+        OnClick = MoveUp1Click
+      end
+      object spSkinButton3: TspSkinButton
+        Left = 2
+        Top = 64
+        Width = 26
+        Height = 26
+        SkinData = spSkinData1
+        Enabled = False
+        OnClick = MoveDown1Click
+      end
+      object spSkinButton4: TspSkinButton
+        Left = 2
+        Top = 94
+        Width = 26
+        Height = 26
+        SkinData = spSkinData1
+        Enabled = False
+        OnClick = Rename1Click
+      end
+      object spSkinButton5: TspSkinButton
+        Left = 2
+        Top = 124
+        Width = 26
+        Height = 26
+        SkinData = spSkinData1
+        Enabled = False
+        OnClick = FileInformationClick
+      end
+    end
     object TableScrollBar: TspSkinScrollBar
       Left = 884
       Top = 0
@@ -1096,19 +1154,16 @@ void TMainForm::FormCreate(TObject*)
     if (app.OpenVideoDialogPath.empty())
         app.OpenVideoDialogPath = app.MyVideosFolder;
     SetUpGrids();
-    // The optical drives, one item each, for the Load DVD button's menu.
-    for (const std::string& drive : ListOpticalDrives()) {
-        auto* item = new TMenuItem(this);
-        item->SetCaption(drive);
-        item->OnClick = TNotifyEvent::Bind(this, &TMainForm::DoMenuClick);
-        PopupMenu1->Items()->Add(item);
-    }
+    BuildDVDDriveMenu(ListOpticalDrives());
     FChanging = false;
     SetClientHeight(592);
     JpegSnapshotCounter = 1;
     BmpSnapshotCounter = 1;
     app.OpenDialogFilter = BuildOpenDialogFilter();
     lblProfile->Repaint();
+    // The engine's own messages (library errors among them) go to the
+    // history an error report carries.
+    ConnectHistory(GetFFLogger());
     LoadMediaLibraries();
     Hand(MainFormHooks().FormCreated, *this);
 }
@@ -1159,6 +1214,16 @@ void TMainForm::TranslateCaptions()
     for (const auto& [item, key] : items)
         item->SetCaption(TranslateText(key));
     ProfileSaveAsButton->SetHint(TranslateText("Save profile as..."));
+    // The queue's side buttons show a sign; their hints say what they do.
+    const std::tuple<TspSkinButton*, const char*, const char*> side[] = {
+        {spSkinButton1, "\u2715", "Remove Selected"}, {spSkinButton2, "\u25B2", "Move Up"},
+        {spSkinButton3, "\u25BC", "Move Down"},       {spSkinButton4, "\u270E", "Rename Selected"},
+        {spSkinButton5, "i", "Properties"}};
+    for (const auto& [button, sign, key] : side) {
+        button->SetCaption(sign);
+        button->SetHint(TranslateText(key));
+        button->SetShowHint(true);
+    }
 }
 
 void TMainForm::LoadSkin()
@@ -1199,6 +1264,7 @@ void TMainForm::LoadPictures()
     LoadPicture(MusicIcon->Picture(), f + "music_icon.png");
     LoadPicture(VolumeImg->Picture(), f + "volume.png");
     LoadPicture(ProfileIconButton->Picture(), f + "imgarrow.png");
+    ProfileArrowPicture->Assign(ProfileIconButton->Picture());
     ProgressBitmap = LoadBitmap(f + "progress.bmp");
     ProgressFillBitmap = LoadBitmap(f + "progress_fill.bmp");
     if (FileExists(f + "logo.png"))
@@ -1233,7 +1299,22 @@ void TMainForm::SetUpGrids()
     sgList->SetRowHeights(0, 26);
 }
 
-void TMainForm::LoadMediaLibraries()
+void TMainForm::BuildDVDDriveMenu(const std::vector<std::string>& Drives)
+{
+    PopupMenu1->Items()->Clear();
+    auto* top = new TMenuItem(this);
+    top->SetCaption(TranslateText(Drives.empty() ? "No DVD Device found" : "Select DVD Device"));
+    top->SetEnabled(!Drives.empty());
+    for (const std::string& drive : Drives) {
+        auto* item = new TMenuItem(this);
+        item->SetCaption(drive);
+        item->OnClick = TNotifyEvent::Bind(this, &TMainForm::DoMenuClick);
+        top->Add(item);
+    }
+    PopupMenu1->Items()->Add(top);
+}
+
+void TMainForm::LoadMediaLibraries(const char* Mark)
 {
     if (!Quorvel)
         Quorvel = new TCustomEncoder(this);
@@ -1249,7 +1330,7 @@ void TMainForm::LoadMediaLibraries()
         MediaLibrariesLoaded = true;
         return;
     }
-    SendErrorReport(Quorvel->LastErrMsg(), "CLM_FFAVLibLoad");
+    SendErrorReport(Quorvel->LastErrMsg(), Mark);
     AddLogLine(Quorvel->LastErrMsg());
 }
 
@@ -1417,7 +1498,11 @@ void TMainForm::AfterConversionItemClick(TObject* Sender)
         item->SetChecked(!item->Checked());
 }
 
-void TMainForm::DoMenuClick(TObject*) { Hand(MainFormHooks().LoadDVD, *this); }
+void TMainForm::DoMenuClick(TObject* Sender)
+{
+    if (auto* item = dynamic_cast<TMenuItem*>(Sender); item && MainFormHooks().OpenDVDDrive)
+        MainFormHooks().OpenDVDDrive(*this, StripHotkey(item->Caption()));
+}
 
 // ---- hand-offs ----
 
@@ -1538,7 +1623,8 @@ TQueueCommands TMainForm::QueueCommands()
                        ApplytoAllButton, FindTargetButton, chkDeinterlace, ParamGrid, VideoTrackBar, VolumeTrackBar,
                        SnapshotButton, sgList};
     c.InputMenuItems = {Openvideo1, LoadDVD1, DownloadfromWeb1, RecordVideo1};
-    c.ItemControls = {EditButton, ClipButton, JoinButton, StartButton};
+    c.ItemControls = {EditButton, ClipButton, JoinButton, StartButton, spSkinButton1, spSkinButton2, spSkinButton3,
+                      spSkinButton4, spSkinButton5};
     c.ItemMenuItems = {FileInformation1, Convert1, Item12, ItemRemove, ItemClearAll, ItemRename, EditVideo2, ClipVideo2,
                        Joinall1, Remove1, ClearAll1, Rename1, MoveUp1, MoveDown1, EditVideo1, ClipVideo1};
     c.GettingStartedPanel = GettingStartedPanel;
@@ -1666,6 +1752,12 @@ void TMainForm::DeclarePublished(TPublisher<TMainForm>& P)
     P.Member("imgProfileField", &TMainForm::imgProfileField);
     P.Member("imgProfileIcon", &TMainForm::imgProfileIcon);
     P.Member("ProfileIconButton", &TMainForm::ProfileIconButton);
+    P.Member("QueueSidePanel", &TMainForm::QueueSidePanel);
+    P.Member("spSkinButton1", &TMainForm::spSkinButton1);
+    P.Member("spSkinButton2", &TMainForm::spSkinButton2);
+    P.Member("spSkinButton3", &TMainForm::spSkinButton3);
+    P.Member("spSkinButton4", &TMainForm::spSkinButton4);
+    P.Member("spSkinButton5", &TMainForm::spSkinButton5);
     P.Member("lblProfile", &TMainForm::lblProfile);
     P.Member("ProfileSaveAsButton", &TMainForm::ProfileSaveAsButton);
     P.Member("ParamGrid", &TMainForm::ParamGrid);

@@ -221,8 +221,9 @@ bool TParamGrid::cmbParamsCloseUp(int ARow, const std::string& Text, int ItemInd
         return false;
     if (kind == TParamRow::Resolution) {
         // Stored as typed: the conversion refuses a size that is no number.
-        preset->Width = GetResolutionWidth(Text);
-        preset->Height = GetResolutionHeight(Text);
+        const std::string size = ResolutionValue(*preset, Text);
+        preset->Width = GetResolutionWidth(size);
+        preset->Height = GetResolutionHeight(size);
     } else {
         struct Field {
             const std::string* List;

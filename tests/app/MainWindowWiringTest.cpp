@@ -270,6 +270,42 @@ TEST_F(MainWindowWiring, RemoveMoveAndRename)
     EXPECT_TRUE(App().MediaFiles.empty());
 }
 
+TEST_F(MainWindowWiring, TheSideButtonsActOnTheSelectedItem)
+{
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    TspSkinButton* remove = f->spSkinButton1;
+    TspSkinButton* up = f->spSkinButton2;
+    TspSkinButton* down = f->spSkinButton3;
+    TspSkinButton* rename = f->spSkinButton4;
+    TspSkinButton* properties = f->spSkinButton5;
+    EXPECT_FALSE(remove->Enabled());  // an empty queue
+    FillQueue(f);
+    for (TspSkinButton* b : {remove, up, down, rename, properties})
+        EXPECT_TRUE(b->Enabled()) << b->Name();
+    bool informed = false;
+    MainFormHooks().FileInformation = [&](TMainForm&) { informed = true; };
+    properties->Click();
+    EXPECT_TRUE(informed);
+    f->sgList->SetRow(3);
+    up->Click();
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Holiday by the sea", "Concert", "Birthday"}));
+    down->Click();
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Holiday by the sea", "Birthday", "Concert"}));
+    f->sgList->SetRow(1);
+    remove->Click();
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Birthday", "Concert"}));
+    rename->Click();
+    EXPECT_TRUE(f->TitleMemo->Visible());
+    char escape = 27;
+    f->TitleMemoKeyPress(f->TitleMemo, escape);
+    // A run switches them off with the other item commands.
+    f->EnableControls(false, true);
+    for (TspSkinButton* b : {remove, up, down, rename, properties})
+        EXPECT_FALSE(b->Enabled()) << b->Name();
+}
+
 TEST_F(MainWindowWiring, TheParameterGridChangesTheCurrentPreset)
 {
     TMainForm* f = Start();
@@ -361,6 +397,13 @@ TEST_F(MainWindowWiring, ThePickerOpensAboveTheFieldAndChoosesForTheItem)
     EXPECT_EQ(f->lblProfile->Caption(), App().Profiles[1].Formats[0].Title);
     EXPECT_EQ(settingsform->edProfile->Text(), App().Profiles[1].Formats[0].Title);
     EXPECT_FALSE(proform->Visible());
+    // The profile button shows the chosen preset's own icon.
+    ASSERT_GE(App().CurrentPresetIcon, 0);
+    const TPicture* icon = App().ProfileIcons[static_cast<std::size_t>(App().CurrentPresetIcon)].Picture.get();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(App().ProfileIcons[static_cast<std::size_t>(App().CurrentPresetIcon)].ID, App().Profiles[1].Formats[0].Icon);
+    EXPECT_EQ(f->ProfileIconButton->Picture()->Width(), icon->Width());
+    EXPECT_NE(f->ProfileIconButton->Picture()->Width(), f->ProfileArrowPicture->Width());
 }
 
 TEST_F(MainWindowWiring, ShowsOnTheXScreen)

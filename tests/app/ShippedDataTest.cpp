@@ -63,7 +63,9 @@ std::vector<std::string> LanguageFree(const TFormat& f)
     return {f.FormatExt,    f.IsAudioFormat,       f.Icon,         f.Category,      f.VideoCodecName,
             f.Width,        f.Height,              f.KeepOriFrameRate, f.FrameRate, f.VideoBitRate,
             f.AudioCodecName, f.SampleRate,        f.AudioBitRate, f.Channel,       f.ExtraParam,
-            f.Resolutions,  f.FrameRates,          f.VideoBitRates, f.AudioBitRates, f.SampleRates,
+            // The sizes and rates lists show "Same as source" in the user's language.
+            f.Resolutions.substr(0, f.Resolutions.rfind('$') + 1), f.FrameRates.substr(0, f.FrameRates.rfind('$') + 1),
+            f.VideoBitRates, f.AudioBitRates, f.SampleRates,
             f.VideoCodecs.substr(0, f.VideoCodecs.rfind('$') + 1), f.AudioCodecs.substr(0, f.AudioCodecs.rfind('$') + 1),
             f.Channels.substr(0, f.Channels.rfind('$') + 1)};
 }
@@ -129,6 +131,8 @@ void Vary(std::set<T>& Tries, const T& Base, const std::string& List, F Put)
 }
 
 int ToInt(const std::string& s) { return s.empty() ? 0 : StrToInt(s); }
+// A size or rate a preset leaves to the source opens the encoder at a common one.
+int OrCommon(const std::string& s, int Common) { return s.empty() ? Common : StrToInt(s); }
 std::int64_t ToInt64(const std::string& s) { return s.empty() ? 0 : StrToInt64(s); }
 
 }  // namespace
@@ -252,19 +256,24 @@ TEST_F(ShippedData, EveryListEntryOpensItsEncoderWithThePresetsOtherValues)
                 if (f.VideoCodecName == "libx264") {
                     EXPECT_EQ(pixFmt, "yuv420p") << name;
                 }
-                const TVideoTry base{f.VideoCodecName, ToInt(f.Width), ToInt(f.Height), ToInt(f.FrameRate),
-                                     ToInt64(f.VideoBitRate), pixFmt};
+                const TVideoTry base{f.VideoCodecName, OrCommon(f.Width, 1280), OrCommon(f.Height, 720),
+                                     OrCommon(f.FrameRate, 25000), ToInt64(f.VideoBitRate), pixFmt};
                 EXPECT_EQ(base.Rate % 1000, 0) << name << ": whole frame rates only";
                 videos.insert(base);
                 Vary(videos, base, f.VideoCodecs, [](TVideoTry& t, const std::string& v) { t.Codec = v; });
                 Vary(videos, base, f.Resolutions, [](TVideoTry& t, const std::string& v) {
-                    t.Width = ToInt(GetResolutionWidth(v));
-                    t.Height = ToInt(GetResolutionHeight(v));
+                    t.Width = OrCommon(GetResolutionWidth(v), 1280);
+                    t.Height = OrCommon(GetResolutionHeight(v), 720);
                 });
                 for (const std::string& r : Values(f.FrameRates))
                     EXPECT_EQ(ToInt(r) % 1000, 0) << name << ": whole frame rates only";
-                Vary(videos, base, f.FrameRates, [](TVideoTry& t, const std::string& v) { t.Rate = ToInt(v); });
+                Vary(videos, base, f.FrameRates, [](TVideoTry& t, const std::string& v) { t.Rate = OrCommon(v, 25000); });
                 Vary(videos, base, f.VideoBitRates, [](TVideoTry& t, const std::string& v) { t.BitRate = ToInt64(v); });
+            }
+            if (f.AudioCodecName.empty() && Values(f.AudioCodecs).empty()) {
+                // A picture without sound (an animated GIF) has no audio encoder to open.
+                EXPECT_NE(f.ExtraParam.find("-an"), std::string::npos) << name;
+                continue;
             }
             const TAudioTry base{f.AudioCodecName, ToInt(f.SampleRate), ToInt(f.Channel), ToInt64(f.AudioBitRate)};
             audios.insert(base);
@@ -336,7 +345,7 @@ TEST_F(ShippedData, TheGeneratorWritesTheSameBytesEveryRun)
                 << relative;
         }
     }
-    EXPECT_EQ(files, 4u + 25u + 2u);
+    EXPECT_EQ(files, 4u + 33u + 2u);
 
     // A source it cannot use stops it with a message, writing nothing.
     const std::string bad = dir_.file("bad");
