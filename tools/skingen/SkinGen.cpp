@@ -1431,7 +1431,8 @@ void AddFrame(TSheet& sheet, TspSkinData& skin)
 
     auto& c = AddObject<TspDataSkinCaption>(skin, "caption", "caption");
     c.SkinRect = TRect(band.left, 0, band.right, Cap - 1);
-    c.TextRct = TRect(0, 0, c.SkinRect.Width(), c.SkinRect.Height());
+    // A little room between the system menu button and the text.
+    c.TextRct = TRect(6, 0, c.SkinRect.Width(), c.SkinRect.Height());
     c.FontName = th.FontName;
     c.FontHeight = 14;
     c.FontStyle = TFontStyles{fsBold};
