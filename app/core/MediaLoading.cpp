@@ -244,7 +244,7 @@ TDownloadOutcome RunDownloadPlugIn(const std::string& AProgramFolder, std::strin
         return TDownloadOutcome::NotInstalled;
     }
     const char* result = nullptr;
-    const std::int32_t language = app.LanguageIndex;
+    const std::int32_t language = app.ShownLanguageIndex;
     TDownloadOutcome outcome = TDownloadOutcome::NoResult;
     if (run("skin-new", app.TempFilesFolder.c_str(), &language, &result) && result != nullptr && *result) {
         // The text belongs to the plug-in: copied before it is released.

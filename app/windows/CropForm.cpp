@@ -586,13 +586,13 @@ std::string_view TCropForm::FormDescription()
   object spSkinButton2: TspSkinButton
     Left = 15
     Top = 435
-    Width = 89
+    Width = 104
     Height = 25
     Caption = 'Reset All'
     OnClick = ResetAllClick
   end
   object spSkinButton1: TspSkinButton
-    Left = 111
+    Left = 126
     Top = 435
     Width = 89
     Height = 25

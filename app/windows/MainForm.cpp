@@ -28,6 +28,7 @@
 #include "skin/controls/SkinDataAssign.h"
 #include "skin/lists/SkinLists.h"
 
+#include <algorithm>
 #include <chrono>
 #include <tuple>
 #include <cstdio>
@@ -42,6 +43,12 @@ TMainFormHooks& MainFormHooks()
 }
 
 namespace {
+
+// The output settings panel's width as the window is made: its controls are
+// laid out for it, and it never gets narrower.
+constexpr int kOutputPanelWidth = 480;
+// The room right of the output settings' right column.
+constexpr int kOutputPanelMargin = 8;
 
 // Calls a hook when it is set.
 template <class F, class... A>
@@ -620,7 +627,7 @@ std::string_view TMainForm::FormDescription()
     object spSkinExPanel2: TspSkinExPanel
       Left = 0
       Top = 22
-      Width = 450
+      Width = 480
       Height = 214
       Align = alLeft
       SkinData = spSkinData1
@@ -731,7 +738,7 @@ std::string_view TMainForm::FormDescription()
       object spSkinStdLabel3: TspSkinStdLabel
         Left = 316
         Top = 26
-        Width = 120
+        Width = 156
         Height = 14
         SkinData = spSkinData1
         Caption = 'Audio:'
@@ -739,7 +746,7 @@ std::string_view TMainForm::FormDescription()
       object cboAudio: TspSkinComboBox
         Left = 316
         Top = 42
-        Width = 126
+        Width = 156
         Height = 22
         SkinData = spSkinData1
         OnChange = cboAudioChange
@@ -747,7 +754,7 @@ std::string_view TMainForm::FormDescription()
       object spSkinStdLabel4: TspSkinStdLabel
         Left = 316
         Top = 70
-        Width = 120
+        Width = 156
         Height = 14
         SkinData = spSkinData1
         Caption = 'Subtitles:'
@@ -755,7 +762,7 @@ std::string_view TMainForm::FormDescription()
       object cboSubtitle: TspSkinComboBox
         Left = 316
         Top = 86
-        Width = 126
+        Width = 156
         Height = 22
         SkinData = spSkinData1
         OnChange = cboSubtitleChange
@@ -763,7 +770,7 @@ std::string_view TMainForm::FormDescription()
       object chkDeinterlace: TspSkinCheckRadioBox
         Left = 316
         Top = 114
-        Width = 126
+        Width = 156
         Height = 20
         SkinData = spSkinData1
         Caption = 'Deinterlace'
@@ -772,7 +779,7 @@ std::string_view TMainForm::FormDescription()
       object spSkinStdLabel2: TspSkinStdLabel
         Left = 316
         Top = 138
-        Width = 120
+        Width = 156
         Height = 14
         SkinData = spSkinData1
         Caption = 'Folder:'
@@ -780,23 +787,23 @@ std::string_view TMainForm::FormDescription()
       object edDestinationFolder: TspSkinEdit
         Left = 316
         Top = 154
-        Width = 126
+        Width = 156
         Height = 22
         SkinData = spSkinData1
       end
       object FindTargetButton: TspSkinButton
         Left = 316
         Top = 182
-        Width = 58
+        Width = 56
         Height = 24
         SkinData = spSkinData1
         Caption = 'Open'
         OnClick = FindTargetButtonClick
       end
       object ApplytoAllButton: TspSkinButton
-        Left = 378
+        Left = 376
         Top = 182
-        Width = 64
+        Width = 96
         Height = 24
         SkinData = spSkinData1
         Caption = 'Apply to all'
@@ -804,9 +811,9 @@ std::string_view TMainForm::FormDescription()
       end
     end
     object spSkinExPanel1: TspSkinExPanel
-      Left = 450
+      Left = 480
       Top = 22
-      Width = 450
+      Width = 420
       Height = 214
       Align = alClient
       SkinData = spSkinData1
@@ -1272,7 +1279,7 @@ void TMainForm::LoadPictures()
     else if (FileExists(f + "logo.bmp"))
         LoadPicture(LogoImage->Picture(), f + "logo.bmp");
     // The getting-started and preview pictures: their controls hide without them.
-    const std::string started = f + "gettingstarted" + std::to_string(App().LanguageIndex) + ".bmp";
+    const std::string started = f + "gettingstarted" + std::to_string(App().ShownLanguageIndex) + ".bmp";
     if (FileExists(started)) {
         LoadPicture(GettingStartedImage->Picture(), started);
         GettingStartedPanel->SetVisible(!GettingStartedImage->Picture()->Graphic() ? false : true);
@@ -1349,6 +1356,20 @@ void TMainForm::FormShow(TObject*)
 
 void TMainForm::FormResize(TObject*)
 {
+    // A wider window gives the output settings half of the client width:
+    // the boxes of its right column and the folder's path grow with it, and
+    // the queue's title column takes the rest of the grid's width. (The
+    // bottom panel is aligned after this handler runs, so the form's own
+    // width is the one to go by.)
+    if (spSkinExPanel2 && ApplytoAllButton) {
+        spSkinExPanel2->SetWidth(std::max(kOutputPanelWidth, ClientWidth() / 2));
+        const int right = spSkinExPanel2->Width() - kOutputPanelMargin;
+        for (TControl* c : std::initializer_list<TControl*>{cboAudio, cboSubtitle, chkDeinterlace, edDestinationFolder})
+            if (c)
+                c->SetWidth(right - c->Left());
+        ApplytoAllButton->SetLeft(right - ApplytoAllButton->Width());
+    }
+    Hand(MainFormHooks().QueueResized, *this);
     if (sgList)
         sgList->Invalidate();
 }

@@ -54,6 +54,8 @@ struct TMainFormHooks {
     std::function<void(TMainForm&, int ACol, int ARow, TRect Rect, TGridDrawState State)> DrawQueueCell;
     std::function<void(TMainForm&)> QueueLineTimer, QueueClick, RemoveSelected, ClearAll, RenameSelected, MoveUp,
         MoveDown;
+    // The window changed size: the queue's columns take the new width.
+    std::function<void(TMainForm&)> QueueResized;
     std::function<void(TMainForm&, TMouseButton Button, TShiftState Shift, int X, int Y)> QueueMouseDown;
     std::function<void(TMainForm&, WORD& Key, TShiftState Shift)> QueueKeyDown;
     std::function<void(TMainForm&)> TitleEditDone;

@@ -117,6 +117,7 @@ private:
         Painter->SetUpGrid();
         F.sgList->OnDrawCell = draw;
         Painter->SyncRowCount();
+        Painter->FitColumnsToWidth();
         TQueueGridPictures& p = Painter->Pictures;
         p.ColumnCaptionBar = GraphicOf(F.imgTableColumnCaptionBar);
         p.TableRow = GraphicOf(F.imgTableRow);
@@ -352,6 +353,11 @@ void InstallQueueHooks()
         Parts(F).Painter->DrawCell(F.sgList, ACol, ARow, Rect, State);
     };
     h.QueueLineTimer = [](TMainForm& F) { Parts(F).Painter->LineTimerTick(F.Timer1); };
+    h.QueueResized = [](TMainForm& F) {
+        // Sizes set while the window is still being read come before the queue exists.
+        if (F.QueueParts)
+            Parts(F).Painter->FitColumnsToWidth();
+    };
     h.QueueClick = [](TMainForm& F) { Parts(F).Ops->sgListClick(F.sgList); };
     h.QueueMouseDown = [](TMainForm& F, TMouseButton Button, TShiftState Shift, int X, int Y) {
         Parts(F).Ops->sgListMouseDown(F.sgList, Button, Shift, X, Y);

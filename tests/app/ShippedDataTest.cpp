@@ -15,6 +15,8 @@
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/SysUtils.h"
 #include "skin/core/ResourceStrData.h"
+#include "skin/core/SkinBarPieces.h"
+#include "skin/core/SkinData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -389,23 +391,30 @@ TColor CentrePixel(const std::string& File) { return PixelOf(File, -1, -1); }
 
 }  // namespace
 
-// The queue's rows are light (white, or the selected row's light picture):
-// the empty check box must read as empty on both, the ticked one clearly
-// apart from it, and the black percentage text must read on the progress
-// bar's track and on its fill.
-TEST_F(ShippedData, QueuePicturesReadOnTheLightRows)
+// The queue's rows take the skin's dark grid colours (or the selected row's
+// deep blue picture): the empty check box must read as empty on both, the
+// ticked one clearly apart from it, and the skin's light percentage text
+// must read on the progress bar's track and on its fill.
+TEST_F(ShippedData, QueuePicturesReadOnTheSkinsDarkRows)
 {
     const std::string f = BuildFolder() + "/skin-new/";
     const std::string described = BuildFolder() + "/pictures/";  // the form's own pictures
+    TspSkinData skin(nullptr);
+    ASSERT_TRUE(skin.LoadFromFile(f + "skin.ini"));
+    const int index = skin.GetControlIndex("grid");
+    ASSERT_GE(index, 0);
+    auto* grid = dynamic_cast<TspDataSkinGridControl*>(skin.CtrlList[static_cast<std::size_t>(index)].get());
+    ASSERT_NE(grid, nullptr);
     const TColor unchecked = CentrePixel(described + "uncheck.bmp");
     const TColor checked = PixelOf(described + "check.bmp", 2, 2);  // the box's fill, beside the tick
-    for (const TColor row : {clWhite, CentrePixel(f + "tablerow.bmp")}) {
-        EXPECT_LT(Contrast(unchecked, row), 1.3) << std::hex << row;  // empty: the row's own lightness
-        EXPECT_GT(Contrast(checked, row), 2.5) << std::hex << row;  // filled, in the accent
+    for (const TColor row : {grid->BGColor, CentrePixel(f + "tablerow.bmp")}) {
+        EXPECT_LT(Contrast(unchecked, row), 1.7) << std::hex << row;  // empty: dark like the row
+        EXPECT_GT(Contrast(checked, row), 1.9) << std::hex << row;  // filled, in the accent
     }
     TBitmap box;
     box.LoadFromFile(described + "uncheck.bmp");
-    EXPECT_GT(Contrast(box.Canvas()->Pixels(0, 6), clWhite), 3.0);  // its outline shows on a white row
+    EXPECT_GT(Contrast(box.Canvas()->Pixels(0, 6), grid->BGColor), 3.0);  // its outline shows on a row
     for (const char* bar : {"progress.bmp", "progress_fill.bmp"})
-        EXPECT_GT(Contrast(CentrePixel(f + bar), clBlack), 7.0) << bar;
+        EXPECT_GT(Contrast(CentrePixel(f + bar), grid->FontColor), 4.5) << bar;  // readable text
+    EXPECT_GT(Contrast(CentrePixel(f + "tablerow.bmp"), grid->SelectFontColor), 4.5);
 }

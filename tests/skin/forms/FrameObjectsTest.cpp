@@ -204,8 +204,9 @@ TEST_F(FrameObjectsTest, CaptionButtonsFollowBorderIconsAndTheDialogCloseButton)
     EXPECT_TRUE(Object("dialogclosebutton")->Enabled);
     EXPECT_FALSE(Object("closebutton")->Visible);
     EXPECT_FALSE(Object("closebutton")->Enabled);
-    // Buttons drawn in the frame picture stay in place, disabled.
-    EXPECT_TRUE(Object("maxbutton")->Visible);
+    // skin-new's buttons draw themselves and are laid out by the form: one
+    // whose icon is off leaves no greyed place behind.
+    EXPECT_FALSE(Object("maxbutton")->Visible);
     EXPECT_FALSE(Object("maxbutton")->Enabled);
     Skinner->SetBorderIcons(TspBorderIcons{spforms::biSystemMenu, spforms::biMinimize});
     EXPECT_FALSE(Object("dialogclosebutton")->Visible);
