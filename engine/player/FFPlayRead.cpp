@@ -14,7 +14,7 @@
 #include "engine/common/FFTexts.h"
 #include "engine/common/MainThread.h"
 #include "engine/common/SourceReaders.h"
-#include "engine/common/StreamSelectors.h"
+#include "engine/common/StreamSpecifiers.h"
 #include "engine/common/TextFormat.h"
 #include "engine/common/UnicodeProtocol.h"
 #include "engine/decoder/FFDecode.h"
