@@ -167,8 +167,9 @@ void TControl::ControlWndProc(TMessage& Message)
     case WM_CONTEXTMENU: {
         if (Message.Result != 0)
             return;
-        // Handlers get the point in client co-ordinates; (-1, -1) from the keyboard.
-        TPoint pt = Message.LParam == -1 ? TPoint(-1, -1) : ScreenToClient(PointFromLParam(Message.LParam));
+        TPoint pt = PointFromLParam(Message.LParam);
+        if (Message.LParam == -1)
+            pt = TPoint(-1, -1);
         bool handled = false;
         DoContextPopup(pt, handled);
         Message.Result = handled ? 1 : 0;

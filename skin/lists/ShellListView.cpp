@@ -558,8 +558,10 @@ void TspCustomShellListView::KeyDown(WORD& Key, TShiftState Shift)
         TspSkinCustomListView::KeyDown(Key, Shift);
 }
 
-void TspCustomShellListView::DoContextPopup(TPoint MousePos, bool& Handled)
+void TspCustomShellListView::DoContextPopup(TPoint ScreenPos, bool& Handled)
 {
+    // The point comes in screen co-ordinates, (-1, -1) from the keyboard.
+    TPoint MousePos = ScreenPos.x == -1 && ScreenPos.y == -1 ? ScreenPos : ScreenToClient(ScreenPos);
     // A right click on an entry selects it first, as the native list does.
     if (FAutoContext && MousePos.x != -1)
         if (TListItem* hit = GetItemAt(MousePos.x, MousePos.y); hit && !hit->Selected()) {
@@ -569,7 +571,7 @@ void TspCustomShellListView::DoContextPopup(TPoint MousePos, bool& Handled)
         }
     TspShellFolder* folder = FAutoContext ? SelectedFolder() : nullptr;
     if (!folder) {
-        TspSkinCustomListView::DoContextPopup(MousePos, Handled);
+        TspSkinCustomListView::DoContextPopup(ScreenPos, Handled);
         return;
     }
     // From the keyboard (no mouse position) the menu opens at the entry.

@@ -89,7 +89,7 @@ protected:
     void Edit(TListItem* Item, std::string S) override;
     void DblClick() override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
-    void DoContextPopup(TPoint MousePos, bool& Handled) override;
+    void DoContextPopup(TPoint ScreenPos, bool& Handled) override;
     // The native list clears to the window colour; a skinned colour is
     // painted over it before the rows.
     bool IsCustomDrawn(TCustomDrawTarget Target, TCustomDrawStage Stage) override;

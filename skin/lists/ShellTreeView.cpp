@@ -444,13 +444,15 @@ void TspCustomShellTreeView::SetShellComboBox(TspCustomShellComboBox* Value)
     }
 }
 
-void TspCustomShellTreeView::DoContextPopup(TPoint MousePos, bool& Handled)
+void TspCustomShellTreeView::DoContextPopup(TPoint ScreenPos, bool& Handled)
 {
     // A menu of the tree's own that pops up by itself comes first.
     if (!FAutoContext || (PopupMenu() && PopupMenu()->AutoPopup())) {
-        TspSkinCustomTreeView::DoContextPopup(MousePos, Handled);
+        TspSkinCustomTreeView::DoContextPopup(ScreenPos, Handled);
         return;
     }
+    // The point comes in screen co-ordinates, (-1, -1) from the keyboard.
+    TPoint MousePos = ScreenPos.x == -1 && ScreenPos.y == -1 ? ScreenPos : ScreenToClient(ScreenPos);
     TTreeNode* node = Selected();
     if (node && MousePos.x == -1 && MousePos.y == -1) {
         const TRect r = node->DisplayRect(true);

@@ -76,7 +76,7 @@ protected:
     bool CanChange(TTreeNode* Node) override;
     void Delete(TTreeNode* Node) override;
     void Edit(TTreeNode* Node, std::string S) override;
-    void DoContextPopup(TPoint MousePos, bool& Handled) override;
+    void DoContextPopup(TPoint ScreenPos, bool& Handled) override;
     // A file node (listed through otNonFolders) has nothing to expand: a
     // double click opens it with its default program.
     void DblClick() override;

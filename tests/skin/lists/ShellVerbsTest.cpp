@@ -246,6 +246,16 @@ TEST_F(ShellVerbsTest, PropertiesTellNameTypePlaceSizeDatesAndPermissions)
     EXPECT_TRUE(Has(shown, "movie.mp4"));
     EXPECT_TRUE(Has(shown, "Permissions:"));
     EXPECT_TRUE(Has(shown, "rw-r-----"));
+    // Skinned, as from a skinned view.
+    TspSkinData* skin = LoadSkinNew();
+    bool skinned = false;
+    TModalDriver skinnedDriver({[&](TCustomForm* f) {
+        skinned = Has(LabelsOf(f), "movie.mp4");
+        Shot(f, "shell-properties-skin-new");
+        f->SetModalResult(mrOk);
+    }});
+    ShowShellProperties(item.get(), TspDialogLook{skin, skin});
+    EXPECT_TRUE(skinned);
 }
 
 // The detail columns of a file: size, extension, date, permissions as read.
