@@ -33,6 +33,18 @@ HRESULT IShellFolder::GetUIObjectOf(HWND, UINT, LPCITEMIDLIST*, PShellFolder& Fo
     return E_NOINTERFACE;
 }
 
+bool IsFolderEntry(int DirFd, const dirent* E, bool FollowLinks)
+{
+    if (E->d_type == DT_DIR)
+        return true;
+    // Some file systems leave the type unknown: ask the entry itself.
+    if (E->d_type != DT_UNKNOWN && (E->d_type != DT_LNK || !FollowLinks))
+        return false;
+    struct stat st {};
+    return ::fstatat(DirFd, E->d_name, &st, FollowLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);  // a link loop is no folder
+}
+
 namespace {
 
 // Where a list leads: the desktop, Computer, or a file-system path.
@@ -171,16 +183,6 @@ void SetName(STRRET* Out, const std::string& Text)
     Out->pOleStr = buf;
 }
 
-bool IsDirEntry(int DirFd, const dirent* E)
-{
-    if (E->d_type == DT_DIR)
-        return true;
-    if (E->d_type != DT_LNK && E->d_type != DT_UNKNOWN)
-        return false;
-    struct stat st {};
-    return ::fstatat(DirFd, E->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);  // a link loop is no folder
-}
-
 // Stops at the first visible sub-folder.
 bool HasSubFolder(const std::string& Path)
 {
@@ -191,7 +193,7 @@ bool HasSubFolder(const std::string& Path)
     while (dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.')
             continue;
-        if (IsDirEntry(::dirfd(d), e)) {
+        if (IsFolderEntry(::dirfd(d), e, true)) {
             found = true;
             break;
         }
@@ -274,7 +276,7 @@ private:
                 continue;
             if (n[0] == '.' && !(FFlags & SHCONTF_INCLUDEHIDDEN))
                 continue;
-            const bool folder = IsDirEntry(::dirfd(FDir), e);
+            const bool folder = IsFolderEntry(::dirfd(FDir), e, true);
             if (folder ? !(FFlags & SHCONTF_FOLDERS) : !(FFlags & SHCONTF_NONFOLDERS))
                 continue;
             if (LPITEMIDLIST id = MakeItemId(TItemKind::Entry, n))

@@ -80,6 +80,12 @@ LPITEMIDLIST PathToItemIdList(const std::string& Path);
 // The folder an absolute list of a folder names (nullptr when it is not one).
 PShellFolder BindAbsolute(LPCITEMIDLIST List);
 
+// Whether a directory entry read from DirFd is a folder: its d_type, or,
+// where the file system reports DT_UNKNOWN (and for links when FollowLinks),
+// the entry's own status.
+struct dirent;
+bool IsFolderEntry(int DirFd, const dirent* E, bool FollowLinks);
+
 // The order CompareIDs gives two names of one kind: ASCII case folded,
 // ties broken by the raw bytes; 0 only for the same name.
 int CompareItemNames(const std::string& A, const std::string& B);

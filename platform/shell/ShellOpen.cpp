@@ -85,4 +85,13 @@ bool ShellOpen(const std::string& Target)
     return RunXdgOpen(Target);
 }
 
+bool ShellOpenPath(const std::string& Path)
+{
+    if (Path.empty() || Path[0] != '/' || Path.find('\0') != std::string::npos || (!FileExists(Path) && !DirectoryExists(Path)))
+        return false;
+    if (Handler())
+        return Handler()(Path);
+    return RunXdgOpen(Path);
+}
+
 void SetShellOpenHandler(TShellOpenHandler Handler_) { Handler() = std::move(Handler_); }

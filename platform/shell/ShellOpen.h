@@ -10,6 +10,11 @@
 // could not be started.
 bool ShellOpen(const std::string& Target);
 
+// Starts the opener for an existing file or folder (an absolute path),
+// which the user chose to open; false when it is missing or the opener
+// could not be started. The path is one argument, whatever it holds.
+bool ShellOpenPath(const std::string& Path);
+
 // Tests replace the opener; an empty function restores xdg-open.
 using TShellOpenHandler = std::function<bool(const std::string& Target)>;
 void SetShellOpenHandler(TShellOpenHandler Handler);

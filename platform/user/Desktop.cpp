@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -29,6 +30,7 @@ struct TDesktopState {
     bool Open = false;
     std::string Text;
     bool HasText = false;
+    std::map<std::string, std::string> Formats;
     std::vector<HGLOBAL> Owned;
 };
 
@@ -437,6 +439,7 @@ BOOL EmptyClipboard()
         return FALSE_;
     d.Text.clear();
     d.HasText = false;
+    d.Formats.clear();
     return TRUE_;
 }
 
@@ -457,6 +460,7 @@ HANDLE SetClipboardData(UINT format, HANDLE mem)
     std::lock_guard lock(d.Lock);
     d.Text = text;
     d.HasText = true;
+    d.Formats.clear();
     return mem;
 }
 
@@ -493,6 +497,22 @@ void ClipboardSetText(const std::string& text)
     std::lock_guard lock(d.Lock);
     d.Text = text;
     d.HasText = true;
+    d.Formats.clear();
+}
+
+void ClipboardSetFormat(const std::string& mime, const std::string& data)
+{
+    TDesktopState& d = Desk();
+    std::lock_guard lock(d.Lock);
+    d.Formats[mime] = data;
+}
+
+std::string ClipboardGetFormat(const std::string& mime)
+{
+    TDesktopState& d = Desk();
+    std::lock_guard lock(d.Lock);
+    auto it = d.Formats.find(mime);
+    return it == d.Formats.end() ? std::string() : it->second;
 }
 
 std::string ClipboardGetText()

@@ -108,6 +108,10 @@ BOOL IsClipboardFormatAvailable(UINT format);
 // Our own code's short cut.
 void ClipboardSetText(const std::string& text);
 std::string ClipboardGetText();
+// Data under a MIME type ("text/uri-list") beside the text; any new
+// content (text or empty) drops it.
+void ClipboardSetFormat(const std::string& mime, const std::string& data);
+std::string ClipboardGetFormat(const std::string& mime);
 
 // Dropped files: a window that accepts files (WS_EX_ACCEPTFILES, set by
 // DragAcceptFiles) receives WM_DROPFILES with a drop handle.

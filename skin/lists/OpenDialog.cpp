@@ -24,11 +24,12 @@ bool IsFolder(const std::string& Path)
     return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// An existing entry that is not a folder (files, FIFOs, devices: never opened).
+// A regular file, or a link to one. FIFOs, sockets and devices are no
+// files: handing one back would have the caller read from it and block.
 bool IsFile(const std::string& Path)
 {
     struct stat st {};
-    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool Exists(const std::string& Path)
@@ -47,29 +48,6 @@ std::string NameExtension(const std::string& Path)
 }
 
 }  // namespace
-
-std::vector<TspFileFilter> ParseFileFilter(const std::string& Filter)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= Filter.size()) {
-        std::size_t end = Filter.find('|', start);
-        if (end == std::string::npos)
-            end = Filter.size();
-        parts.push_back(Filter.substr(start, end - start));
-        start = end + 1;
-    }
-    std::vector<TspFileFilter> filters;
-    if (Filter.empty())
-        return filters;
-    if (parts.size() == 1)  // a bare mask names itself
-        return {{parts[0], parts[0]}};
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
-        filters.push_back({parts[i], parts[i + 1]});
-    if (parts.size() % 2)  // a last description without its mask lists everything
-        filters.push_back({parts.back(), "*"});
-    return filters;
-}
 
 std::string FilterExtension(const std::string& Mask)
 {
@@ -223,7 +201,7 @@ TspOpenDlgForm::TspOpenDlgForm(TComponent* AOwner, bool ASaveMode, TspSkinData* 
     FileNameEdit->SetAnchors(TAnchors{akLeft, akTop, akRight});
     FileNameEdit->OnKeyPress = MakeEvent(this, &TspOpenDlgForm::EditKeyPress);
 
-    FilterComboBox = new TspSkinComboBox(this);
+    FilterComboBox = new TspSkinFilterComboBox(this);
     FilterComboBox->SetParent(BottomPanel);
     FilterComboBox->SetDefaultHeight(21);
     FilterComboBox->SetBounds(70, 45, w - 160, 21);
@@ -268,23 +246,13 @@ TspOpenDlgForm::~TspOpenDlgForm()
     FolderHistory.clear();
 }
 
-void TspOpenDlgForm::SetFilter(const std::string& Filter)
-{
-    FFilters = ParseFileFilter(Filter);
-    TStrings* items = FilterComboBox->Items();
-    items->BeginUpdate();
-    items->Clear();
-    for (const TspFileFilter& f : FFilters)
-        items->Add(f.Description);
-    items->EndUpdate();
-}
+void TspOpenDlgForm::SetFilter(const std::string& Filter) { FilterComboBox->SetFilter(Filter); }
 
 std::string TspOpenDlgForm::FilterMask()
 {
-    const int i = FilterComboBox->ItemIndex();
-    if (i < 0 || i >= static_cast<int>(FFilters.size()))
+    if (FilterComboBox->Items()->Count() == 0)
         return "*";
-    const std::string& mask = FFilters[static_cast<size_t>(i)].Mask;
+    const std::string mask = FilterComboBox->Mask();
     return Trim(mask).empty() ? std::string("*") : mask;
 }
 
@@ -361,18 +329,34 @@ void TspOpenDlgForm::FCBChange(TObject*)
     FileNameEdit->SetText(text.substr(0, text.size() - old.size()) + ext);
 }
 
+bool TspOpenDlgForm::Ask(const std::string& Text, TMsgDlgButtons Buttons)
+{
+    TspSkinMessage msg(this);
+    msg.SetSkinData(FSK->SkinData());
+    msg.SetCtrlSkinData(CtrlSD);
+    return msg.MessageDlg(Text, mtWarning, Buttons, 0) == mrOk;
+}
+
 void TspOpenDlgForm::AcceptSaveName(const std::string& Name)
 {
-    // A save dialog never hands back an existing file without asking.
-    if (Exists(Name)) {
-        TspSkinMessage msg(this);
-        msg.SetSkinData(FSK->SkinData());
-        msg.SetCtrlSkinData(CtrlSD);
-        const std::string question =
-            SkinDialogText(CtrlSD, "MSG_OVERWRITE", "Do you want to overwrite old file?") + "\n" + Name;
-        if (msg.MessageDlg(question, mtWarning, TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk)
-            return;
+    // A name in a folder that is not there could never be written: say so
+    // and stay open.
+    const std::string folder = ExtractFileDir(Name);
+    if (!IsFolder(folder.empty() ? std::string("/") : folder)) {
+        Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_FOLDERMISSING", "The folder does not exist:") + "\n" + folder,
+            TMsgDlgButtons{mbOK});
+        return;
     }
+    // A FIFO or device is never a save target: writing would block or go
+    // somewhere else than a file.
+    if (Exists(Name) && !IsFile(Name)) {
+        Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_NOTAFILE", "This is not a file:") + "\n" + Name, TMsgDlgButtons{mbOK});
+        return;
+    }
+    if (OverwritePromt && Exists(Name) &&
+        !Ask(SkinDialogText(CtrlSD, "MSG_OVERWRITE", "Do you want to overwrite old file?") + "\n" + Name,
+             TMsgDlgButtons{mbOK, mbCancel}))
+        return;
     FileName = Name;
     SetModalResult(mrOk);
 }
@@ -381,34 +365,39 @@ void TspOpenDlgForm::OpenButtonClick(TObject*)
 {
     const std::string typed = FileNameEdit->Text();
     const std::string selected = FileListView->GetSelectedFile();
-    // The selection counts while the edit shows its name (or is empty);
-    // a name typed over it wins.
-    const bool useSelected =
-        !selected.empty() && (typed.empty() || typed == ExtractFileName(selected) || FileListView->SelCount() > 1);
-    if (!useSelected) {
-        if (Trim(typed).empty())
-            return;
-        if (HasWildcard(typed)) {  // a typed wildcard filters the list
-            FileListView->SetMask(typed);
-            return;
-        }
-        // A relative name needs a file-system folder to stand in (not Computer).
-        const std::string shown = FileListView->Path();
-        if (typed[0] != '/' && (shown.empty() || shown[0] != '/'))
-            return;
-        const std::string path = TypedPath(typed);
-        if (IsFolder(path)) {  // a typed folder is opened
-            FileListView->SetPath(path);
-            FileNameEdit->SetText("");
-            return;
-        }
-    }
+    if (Trim(typed).empty())
+        return;
     if (SaveMode) {
-        AcceptSaveName(useSelected ? selected : SaveFileName(typed));
+        // The typed name is the one saved to; a wildcard names no file.
+        if (typed.find('*') != std::string::npos)
+            return;
+    } else if (!selected.empty()) {
+        // Opening, the selected file wins over the text.
+        if (CheckFileExists && !IsFile(selected))
+            return;
+        FileName = selected;
+        SetModalResult(mrOk);
+        return;
+    } else if (HasWildcard(typed)) {  // a typed wildcard filters the list
+        FileListView->SetMask(typed);
         return;
     }
-    std::string name = useSelected ? selected : TypedPath(typed);
-    if (!useSelected && NameExtension(ExtractFileName(name)).empty()) {
+    // A relative name needs a file-system folder to stand in (not Computer).
+    const std::string shown = FileListView->Path();
+    if (typed[0] != '/' && (shown.empty() || shown[0] != '/'))
+        return;
+    const std::string path = TypedPath(typed);
+    if (IsFolder(path)) {  // a typed folder is opened
+        FileListView->SetPath(path);
+        FileNameEdit->SetText("");
+        return;
+    }
+    if (SaveMode) {
+        AcceptSaveName(SaveFileName(typed));
+        return;
+    }
+    std::string name = path;
+    if (NameExtension(ExtractFileName(name)).empty()) {
         const std::string ext = !DefaultExt.empty() ? "." + DefaultExt : FilterExtension(FilterMask());
         if (!CheckFileExists || !IsFile(name))
             name += ext;
@@ -428,6 +417,8 @@ void TspOpenDlgForm::FLVDBLClick(TObject*)
         AcceptSaveName(selected);
         return;
     }
+    if (CheckFileExists && !IsFile(selected))
+        return;  // a FIFO or device is listed but never handed back
     FileName = selected;
     SetModalResult(mrOk);
 }
@@ -443,6 +434,24 @@ void TspOpenDlgForm::EditKeyPress(TObject*, char& Key)
     if (Key != '\r')
         return;
     Key = 0;
+    const std::string typed = FileNameEdit->Text();
+    if (typed.find('*') != std::string::npos) {  // a typed wildcard filters the list
+        FileListView->SetMask(typed);
+        return;
+    }
+    if (typed.find('/') != std::string::npos) {
+        const std::string path = TypedPath(typed);
+        if (IsFolder(path)) {
+            FileListView->SetPath(path);
+            FileNameEdit->SetText("");
+            return;
+        }
+        // A path whose folder is missing opens nothing; saving, the Save
+        // button's message says why.
+        const std::string folder = ExtractFileDir(path);
+        if (!SaveMode && !IsFolder(folder.empty() ? std::string("/") : folder))
+            return;
+    }
     OpenButtonClick(this);
 }
 
@@ -574,17 +583,37 @@ bool TspSkinOpenDialog::Execute()
         OnShow(this);
     auto* form = new TspOpenDlgForm(Application, SaveMode, FCtrlFSD, ToolButtonsTransparent, FToolBarImageList);
     FDlgFrm = form;
-    struct TEnd {
+    bool result = false;
+    try {
+        result = ShowForm(form);
+    } catch (...) {
+        CloseForm(form);
+        throw;
+    }
+    CloseForm(form);
+    return result;
+}
+
+// OnClose runs outside any destructor, so a handler that raises reaches the
+// caller; the form is freed whatever the handler does.
+void TspSkinOpenDialog::CloseForm(TspOpenDlgForm* Form)
+{
+    struct TFree {
         TspSkinOpenDialog* D;
         TspOpenDlgForm* F;
-        ~TEnd()
+        ~TFree()
         {
             D->FDlgFrm = nullptr;
-            if (D->OnClose)
-                D->OnClose(D);
             F->Free();
         }
-    } end{this, form};
+    } done{this, Form};
+    if (OnClose)
+        OnClose(this);
+}
+
+bool TspSkinOpenDialog::ShowForm(TspOpenDlgForm* Form)
+{
+    TspOpenDlgForm* form = Form;
     form->OnFolderChange = OnFolderChange;
     form->CheckFileExists = CheckFileExists;
     form->OverwritePromt = OverwritePromt;

@@ -18,18 +18,14 @@
 #include "skin/lists/SkinComboBox.h"
 #include "skin/lists/SkinDialogForms.h"
 #include "skin/lists/SkinEdits.h"
+#include "skin/lists/SkinFileCtrls.h"
+#include "skin/lists/SkinMessage.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-// One entry of a filter text "Description|Mask|Description|Mask…".
-struct TspFileFilter {
-    std::string Description;
-    std::string Mask;  // patterns joined by ";"
-};
-std::vector<TspFileFilter> ParseFileFilter(const std::string& Filter);
 // The extension (with its dot) a save dialog adds for Mask: the first
 // pattern's, none when the mask holds ".*" or its pattern has none.
 std::string FilterExtension(const std::string& Mask);
@@ -55,7 +51,7 @@ public:
     TspSkinScrollBar* FLVVScrollBar = nullptr;
     TspSkinFileListView* FileListView = nullptr;
     TspSkinEdit* FileNameEdit = nullptr;
-    TspSkinComboBox* FilterComboBox = nullptr;
+    TspSkinFilterComboBox* FilterComboBox = nullptr;
     TspSkinShellComboBox* ShellBox = nullptr;
     TspSkinButton* OpenButton = nullptr;
     TspSkinButton* CancelButton = nullptr;
@@ -109,9 +105,11 @@ public:
 private:
     void AddToHistory(LPCITEMIDLIST ID);
     void SetStyle(TViewStyle Style, TMenuItem* Item);
-    // Closes with Name unless it exists and the user declines to replace it.
+    // Closes with Name unless its folder is missing (said in a message) or,
+    // with OverwritePromt, it exists and the user declines to replace it.
     void AcceptSaveName(const std::string& Name);
-    std::vector<TspFileFilter> FFilters;
+    // A warning in the skinned message box; true when the user chose OK.
+    bool Ask(const std::string& Text, TMsgDlgButtons Buttons);
 };
 
 class TspSkinOpenDialog : public TspSkinDialogComponent {
@@ -163,6 +161,8 @@ public:
 
 private:
     std::string FirstFolder() const;
+    bool ShowForm(TspOpenDlgForm* Form);
+    void CloseForm(TspOpenDlgForm* Form);
     std::string FFileName;
     std::unique_ptr<TStringList> FFiles;
     TCustomImageList* FToolBarImageList = nullptr;

@@ -223,18 +223,37 @@ bool TspSkinSelectDirectoryDialog::Execute()
                                       ToolButtonImageIndex, TreeShowLines, FTreeButtonImageList,
                                       TreeButtonExpandImageIndex, TreeButtonNoExpandImageIndex);
     FDlgFrm = form;
-    struct TEnd {
+    bool result = false;
+    try {
+        result = ShowForm(form);
+    } catch (...) {
+        CloseForm(form);
+        throw;
+    }
+    CloseForm(form);
+    return result;
+}
+
+// OnClose runs outside any destructor, so a handler that raises reaches the
+// caller; the form is freed whatever the handler does.
+void TspSkinSelectDirectoryDialog::CloseForm(TspSelDirDlgForm* Form)
+{
+    struct TFree {
         TspSkinSelectDirectoryDialog* D;
         TspSelDirDlgForm* F;
-        ~TEnd()
+        ~TFree()
         {
-            if (D->OnClose)
-                D->OnClose(D);
             F->Free();
             D->FDlgFrm = nullptr;
         }
-    } end{this, form};
+    } done{this, Form};
+    if (OnClose)
+        OnClose(this);
+}
 
+bool TspSkinSelectDirectoryDialog::ShowForm(TspSelDirDlgForm* Form)
+{
+    TspSelDirDlgForm* form = Form;
     form->SetCaption(Title);
     TspFormSkinner* fsk = form->FSK;
     fsk->SetBorderIcons(TspBorderIcons{});

@@ -87,6 +87,8 @@ public:
     PUBLISHED(TspSkinSelectDirectoryDialog, TspSkinDialogComponent);
 
 private:
+    bool ShowForm(TspSelDirDlgForm* Form);
+    void CloseForm(TspSelDirDlgForm* Form);
     TCustomImageList* FTreeButtonImageList = nullptr;
     TCustomImageList* FToolBarImageList = nullptr;
     std::unique_ptr<TFont> FDefaultFont;

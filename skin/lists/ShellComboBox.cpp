@@ -93,11 +93,16 @@ void TspCustomShellComboBox::SetShellTreeView(TspCustomShellTreeView* Value)
 {
     if (Value == FTreeView)
         return;
-    if (FTreeView)
-        FTreeView->RemoveFreeNotification(this);
+    TspCustomShellTreeView* old = FTreeView;
+    FTreeView = nullptr;
+    if (old) {
+        old->SetShellComboBox(nullptr);
+        old->RemoveFreeNotification(this);
+    }
     FTreeView = Value;
     if (FTreeView) {
         FTreeView->SetRoot(FRoot);
+        FTreeView->SetShellComboBox(this);
         FTreeView->FreeNotification(this);
     }
 }

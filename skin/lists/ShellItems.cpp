@@ -3,7 +3,10 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/gui/WinControl.h"
 #include "platform/shell/ShellIcons.h"
+#include "platform/shell/ShellVerbs.h"
+#include "skin/lists/ShellPropertiesDialog.h"
 
 #include <cerrno>
 #include <cstring>
@@ -181,10 +184,18 @@ std::string DisplayNameText(IShellFolder* Folder, LPCITEMIDLIST List, DWORD Flag
 {
     if (!Folder)
         return "parentfolder = nil";
-    STRRET name;
+    STRRET name{};
     if (FAILED(Folder->GetDisplayNameOf(List, Flags, &name)))
         return "";
-    return StrRetText(List, name);
+    std::string text = StrRetText(List, name);
+    // A class identifier path ("::{...}") names nothing a user reads: ask
+    // for the plain name instead.
+    if (text.rfind("::{", 0) == 0 && Flags != 0) {
+        STRRET plain{};
+        if (SUCCEEDED(Folder->GetDisplayNameOf(List, 0, &plain)))
+            text = StrRetText(List, plain);
+    }
+    return text;
 }
 
 PShellFolder BindFolder(IShellFolder* Parent, LPCITEMIDLIST RelativeID, HWND Owner)
@@ -395,9 +406,32 @@ bool TspShellFolder::Rename(const std::u16string& NewName)
     return true;
 }
 
-int TspShellFolder::ExecuteDefault() { return 0; }
+int TspShellFolder::ExecuteDefault() { return InvokeVerb(IsFolder() ? "explore" : "open") ? 1 : 0; }
 
-bool TspShellFolder::InvokeVerb(const std::string&) { return false; }
+bool TspShellFolder::InvokeVerb(const std::string& Verb)
+{
+    const std::string path = FullObjectName();
+    if (path.empty())
+        return false;  // a virtual folder has no verbs here
+    const std::string verb = LowerCase(Verb);
+    if (verb == "open" || verb == "explore")
+        return ShellOpenItem(path);
+    if (verb == "delete") {
+        std::string error;
+        if (!ShellMoveToTrash(path, error))
+            throw Exception(error);
+        return true;
+    }
+    if (verb == "copy") {
+        ShellCopyItemAddress(path);
+        return true;
+    }
+    if (verb == "properties") {
+        ShowShellProperties(this, ControlDialogLook(FViewHandle ? FindControl(FViewHandle) : nullptr));
+        return true;
+    }
+    return false;  // "rename" edits a view's caption: the views handle it
+}
 
 void TspShellFolder::LoadColumnDetails(TspShellFolder* RootFolder, HWND ViewHandle, int ColumnCount)
 {
@@ -421,7 +455,7 @@ void TspShellFolder::LoadColumnDetails(TspShellFolder* RootFolder, HWND ViewHand
         dir ? std::string() : std::to_string(static_cast<unsigned long long>(st.st_size)),
         ExtractFileExt(path),
         dir ? std::string() : DateTimeToStr(UnixToLocalDateTime(st.st_mtime)),
-        std::to_string(st.st_mode & 07777)};
+        PermissionText(st.st_mode)};
     for (int i = 0; i < ColumnCount; ++i)
         FDetails.push_back(i < 4 ? texts[i] : std::string());
 }

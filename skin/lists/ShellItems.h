@@ -51,14 +51,21 @@ public:
     std::string DisplayName() const;
     // Raises "Rename to %s failed" when the folder refuses.
     bool Rename(const std::u16string& NewName);
-    // Runs nothing: no item is opened by a shell control here.
     // Index of the item's picture in the shell's image lists (ShellIcons).
     int ImageIndex(bool LargeIcon) const;
+    // Runs the default verb ("explore" for a folder, else "open"): 1 when
+    // it ran, 0 when it could not.
     int ExecuteDefault();
+    // Runs a verb of the item's context menu (case-insensitive): "open" and
+    // "explore" start the desktop's program, "delete" moves the item to the
+    // trash (raising the reason when it cannot), "copy" puts its address on
+    // the clipboard, "properties" shows its properties window (skinned like
+    // the view whose window is ViewHandle). False for "rename" (a view's
+    // caption edit) and verbs it does not know.
     bool InvokeVerb(const std::string& Verb);
     // Column texts 1..ColumnCount from the file's own data: size in bytes
     // (empty for a folder), extension, last change (empty for a folder),
-    // attribute bits.
+    // permissions as "rw-r--r--".
     void LoadColumnDetails(TspShellFolder* RootFolder, HWND ViewHandle, int ColumnCount);
     std::string DetailText(int Column) const;  // 1-based
     bool DetailsLoaded() const;

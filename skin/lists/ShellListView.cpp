@@ -66,6 +66,7 @@ void TspCustomShellListView::DeclarePublished(TPublisher<TspCustomShellListView>
     using C = TspCustomShellListView;
     P.Property("AutoRefresh", &C::AutoRefresh, &C::SetAutoRefresh, false);
     P.Property("AutoNavigate", &C::AutoNavigate, &C::SetAutoNavigate, true);
+    P.Property("AutoContextMenus", &C::AutoContextMenus, &C::SetAutoContextMenus, true);
     P.Property("Mask", &C::Mask, &C::SetMask, "*.*|*.*");
     P.Property("Root", &C::Root, &C::SetRoot, "rfDesktop");
     P.Property("Sorted", &C::Sorted, &C::SetSorted, true);
@@ -124,6 +125,7 @@ void TspCustomShellListView::SetViewStyle(TViewStyle Value)
     TspSkinCustomListView::SetViewStyle(Value);
     if (Value == vsReport)
         LoadColumns();
+    FitListColumn();
 }
 
 void TspCustomShellListView::SetAutoRefresh(bool Value)
@@ -295,6 +297,8 @@ void TspCustomShellListView::Populate()
     ClearFolders();
     IShellFolder* shown = FRootFolder->ShellFolder().get();
     std::unique_ptr<IEnumIDList> items;
+    FLongestName.clear();
+    size_t longestLength = 0;
     try {
         if (shown && SUCCEEDED(shown->EnumObjects(nullptr, EnumFlagsFor(FObjectTypes), items)) && items) {
             LPITEMIDLIST id = nullptr;
@@ -314,8 +318,15 @@ void TspCustomShellListView::Populate()
                 }
                 if (OnAddFolder)
                     OnAddFolder(this, folder.get(), accept);
-                if (accept)
-                    FFolders.push_back(folder.release());
+                if (!accept)
+                    continue;
+                TItemKind kind;
+                std::string name;
+                if (ReadItemId(id, kind, name) && UTF8Length(name) > longestLength) {
+                    longestLength = UTF8Length(name);
+                    FLongestName = std::move(name);
+                }
+                FFolders.push_back(folder.release());
             }
         }
         if (FSorted)
@@ -326,7 +337,20 @@ void TspCustomShellListView::Populate()
     }
     Items()->SetCount(FolderCount());
     Items()->EndUpdate();
+    FitListColumn();
     Invalidate();
+}
+
+void TspCustomShellListView::FitListColumn()
+{
+    const std::string& Longest = FLongestName;
+    if (ViewStyle() != vsList || Longest.empty() || !HandleAllocated())
+        return;
+    TBitmap scratch;
+    scratch.SetSize(1, 1);
+    scratch.Canvas()->Font()->Assign(Font());
+    const LONG width = scratch.Canvas()->TextWidth(Longest) + 32;
+    Perform(LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(static_cast<WORD>(std::min<LONG>(width, 0x7FFF)), 0));
 }
 
 void TspCustomShellListView::SortFolders()
@@ -514,7 +538,13 @@ void TspCustomShellListView::KeyDown(WORD& Key, TShiftState Shift)
         if (Key == VK_BACK) {
             Back();
             Key = 0;
-        } else if (Key == VK_RETURN && !Shift.Contains(ssAlt)) {
+        } else if (Key == VK_RETURN && Shift.Contains(ssAlt)) {
+            if (TspShellFolder* folder = SelectedFolder()) {
+                Key = 0;
+                folder->SetViewHandle(Handle());
+                folder->InvokeVerb("properties");
+            }
+        } else if (Key == VK_RETURN) {
             if (TspShellFolder* folder = SelectedFolder(); folder && folder->IsFolder()) {
                 OpenFolderID(folder->AbsoluteID());
                 Key = 0;
@@ -526,6 +556,46 @@ void TspCustomShellListView::KeyDown(WORD& Key, TShiftState Shift)
     }
     if (Key)
         TspSkinCustomListView::KeyDown(Key, Shift);
+}
+
+void TspCustomShellListView::DoContextPopup(TPoint ScreenPos, bool& Handled)
+{
+    // The point comes in screen co-ordinates, (-1, -1) from the keyboard.
+    TPoint MousePos = ScreenPos.x == -1 && ScreenPos.y == -1 ? ScreenPos : ScreenToClient(ScreenPos);
+    // A right click on an entry selects it first, as the native list does.
+    if (FAutoContext && MousePos.x != -1)
+        if (TListItem* hit = GetItemAt(MousePos.x, MousePos.y); hit && !hit->Selected()) {
+            ClearSelection();
+            hit->SetSelected(true);
+            hit->SetFocused(true);
+        }
+    TspShellFolder* folder = FAutoContext ? SelectedFolder() : nullptr;
+    if (!folder) {
+        TspSkinCustomListView::DoContextPopup(ScreenPos, Handled);
+        return;
+    }
+    // From the keyboard (no mouse position) the menu opens at the entry.
+    if (MousePos.x == -1 && MousePos.y == -1) {
+        const TRect r = Selected()->DisplayRect(drLabel);
+        MousePos = TPoint(r.left, r.bottom);
+    }
+    folder->SetViewHandle(Handle());
+    ShowShellContextMenu(this, folder, MousePos.x, MousePos.y);
+    Handled = true;
+}
+
+void TspCustomShellListView::ExecuteCommand(const std::string& Verb, bool& Handled)
+{
+    if (SameText(Verb, "rename") && Selected()) {
+        Selected()->EditCaption();
+        Handled = true;
+    }
+}
+
+void TspCustomShellListView::CommandCompleted(const std::string& Verb, bool Succeeded)
+{
+    if (Succeeded && (SameText(Verb, "delete") || SameText(Verb, "paste")))
+        Refresh();
 }
 
 void TspCustomShellListView::CreateWnd()

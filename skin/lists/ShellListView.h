@@ -6,6 +6,7 @@
 // navigates (double click, Enter, Backspace, F5), filters files by a mask,
 // sorts by name, size, type or date, and follows a linked shell tree.
 #include "skin/controls/SkinListView.h"
+#include "skin/lists/ShellContextMenu.h"
 #include "skin/lists/ShellItems.h"
 #include "skin/lists/ShellNotifier.h"
 #include "skin/lists/ShellTreeView.h"
@@ -15,7 +16,7 @@
 
 class TspCustomShellComboBox;
 
-class TspCustomShellListView : public TspSkinCustomListView {
+class TspCustomShellListView : public TspSkinCustomListView, public IShellCommandTarget {
 public:
     explicit TspCustomShellListView(TComponent* AOwner);
     ~TspCustomShellListView() override;
@@ -36,6 +37,9 @@ public:
     void SetAutoNavigate(bool Value) { FAutoNavigate = Value; }
     bool AutoRefresh() const { return FAutoRefresh; }
     void SetAutoRefresh(bool Value);
+    // A right click (or the menu key) on an entry shows its verbs.
+    bool AutoContextMenus() const { return FAutoContext; }
+    void SetAutoContextMenus(bool Value) { FAutoContext = Value; }
     void SetViewStyle(TViewStyle Value) override;
     TspCustomShellTreeView* ShellTreeView() const { return FTreeView; }
     void SetShellTreeView(TspCustomShellTreeView* Value);
@@ -62,6 +66,11 @@ public:
     int SortColumn() const { return FSortColumn; }
     bool SortDescending() const { return FSortDirection; }
 
+    // "rename" starts editing the selected entry's caption (handled).
+    void ExecuteCommand(const std::string& Verb, bool& Handled) override;
+    // After a "delete" or "paste" that succeeded the folder is read again.
+    void CommandCompleted(const std::string& Verb, bool Succeeded) override;
+
     TAddFolderEvent OnAddFolder;
     TNotifyEvent OnPathChanged;
 
@@ -80,6 +89,7 @@ protected:
     void Edit(TListItem* Item, std::string S) override;
     void DblClick() override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
+    void DoContextPopup(TPoint ScreenPos, bool& Handled) override;
     // The native list clears to the window colour; a skinned colour is
     // painted over it before the rows.
     bool IsCustomDrawn(TCustomDrawTarget Target, TCustomDrawStage Stage) override;
@@ -92,6 +102,8 @@ private:
     void SyncLinkedControls();
     bool PassesMask(const std::string& FileName) const;
     void SortFolders();
+    // In the list style the one column is as wide as the longest name and 32.
+    void FitListColumn();
 
     int FOldSortColumn = -1;
     int FSortColumn = -1;
@@ -101,6 +113,7 @@ private:
     TspShellFolder* FRootFolder = nullptr;
     bool FAutoRefresh = false;
     bool FAutoNavigate = true;
+    bool FAutoContext = true;
     bool FSorted = true;
     bool FUpdating = false;
     bool FSettingRoot = false;
@@ -110,6 +123,7 @@ private:
     TspCustomShellComboBox* FComboBox = nullptr;
     TspShellChangeNotifier* FNotifier = nullptr;
     std::string FMask = "*.*|*.*";
+    std::string FLongestName;  // of the entries, by characters
 };
 
 class TspSkinFileListView : public TspCustomShellListView {

@@ -2,6 +2,7 @@
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/shell/ShellFolder.h"
 
 #include <cerrno>
 #include <climits>
@@ -79,7 +80,8 @@ public:
             return;
         std::vector<std::string> subs;
         while (dirent* e = ::readdir(d)) {
-            if (e->d_type != DT_DIR || std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 ||
+                !IsFolderEntry(::dirfd(d), e, false))
                 continue;
             subs.push_back(Path == "/" ? "/" + std::string(e->d_name) : Path + "/" + e->d_name);
         }

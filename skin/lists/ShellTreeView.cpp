@@ -1,8 +1,11 @@
 #include "skin/lists/ShellTreeView.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/gui/Menus.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/shell/ShellIcons.h"
+#include "skin/lists/ShellComboBox.h"
 #include "skin/lists/ShellListView.h"
 
 #include <memory>
@@ -45,6 +48,8 @@ void TspCustomShellTreeView::DeclarePublished(TPublisher<TspCustomShellTreeView>
     P.Property("Root", &C::Root, &C::SetRoot, "rfDesktop");
     P.Property("UseShellImages", &C::UseShellImages, &C::SetUseShellImages, true);
     P.Property("ShellListView", &C::ShellListView, &C::SetShellListView);
+    P.Property("ShellComboBox", &C::ShellComboBox, &C::SetShellComboBox);
+    P.Property("AutoContextMenus", &C::AutoContextMenus, &C::SetAutoContextMenus, true);
     P.Property("OnAddFolder", &C::OnAddFolder);
 }
 
@@ -179,6 +184,9 @@ bool TspCustomShellTreeView::CanExpand(TTreeNode* Node)
 {
     if (!TspSkinCustomTreeView::CanExpand(Node))
         return false;
+    // A file listed by otNonFolders opens with its default program.
+    if (TspShellFolder* folder = NodeFolder(Node); folder && !folder->IsFolder())
+        folder->ExecuteDefault();
     FillNode(Node);
     return true;
 }
@@ -186,7 +194,6 @@ bool TspCustomShellTreeView::CanExpand(TTreeNode* Node)
 void TspCustomShellTreeView::FillNode(TTreeNode* Node)
 {
     TspShellFolder* folder = NodeFolder(Node);
-    // Only a folder fills itself; a file listed by otNonFolders runs nothing.
     if (folder && folder->IsFolder() && Node->HasChildren() && Node->Count() == 0)
         PopulateNode(Node);
     Node->SetHasChildren(Node->Count() > 0);
@@ -223,6 +230,8 @@ void TspCustomShellTreeView::FollowSelection(TTreeNode* Node)
         throw;
     }
     FUpdating = false;
+    if (FComboBox && folder)
+        FComboBox->SelectID(folder->AbsoluteID());
     // The watcher follows the new node's folder (re-pointed, not made anew:
     // this may run inside its own change handler).
     if (FNotifier && folder)
@@ -320,6 +329,8 @@ void TspCustomShellTreeView::SelectID(LPCITEMIDLIST ID)
             target->SetSelected(true);
             if (FListView)
                 FListView->FollowFolder(NodeFolder(target)->AbsoluteID());
+            if (FComboBox)
+                FComboBox->SelectID(NodeFolder(target)->AbsoluteID());
         }
     } catch (...) {
         Items()->EndUpdate();
@@ -412,6 +423,76 @@ void TspCustomShellTreeView::Notification(TComponent* AComponent, TOperation Ope
     TspSkinCustomTreeView::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FListView)
         FListView = nullptr;
+    if (Operation == opRemove && AComponent == FComboBox)
+        FComboBox = nullptr;
+}
+
+void TspCustomShellTreeView::SetShellComboBox(TspCustomShellComboBox* Value)
+{
+    if (Value == FComboBox)
+        return;
+    TspCustomShellComboBox* old = FComboBox;
+    FComboBox = nullptr;
+    if (old) {
+        old->RemoveFreeNotification(this);
+        old->SetShellTreeView(nullptr);
+    }
+    FComboBox = Value;
+    if (Value) {
+        Value->FreeNotification(this);
+        Value->SetShellTreeView(this);
+    }
+}
+
+void TspCustomShellTreeView::DoContextPopup(TPoint ScreenPos, bool& Handled)
+{
+    // A menu of the tree's own that pops up by itself comes first.
+    if (!FAutoContext || (PopupMenu() && PopupMenu()->AutoPopup())) {
+        TspSkinCustomTreeView::DoContextPopup(ScreenPos, Handled);
+        return;
+    }
+    // The point comes in screen co-ordinates, (-1, -1) from the keyboard.
+    TPoint MousePos = ScreenPos.x == -1 && ScreenPos.y == -1 ? ScreenPos : ScreenToClient(ScreenPos);
+    TTreeNode* node = Selected();
+    if (node && MousePos.x == -1 && MousePos.y == -1) {
+        const TRect r = node->DisplayRect(true);
+        MousePos = TPoint(r.left, r.bottom);
+    }
+    if (TspShellFolder* folder = NodeFolder(node)) {
+        folder->SetViewHandle(Handle());
+        ShowShellContextMenu(this, folder, MousePos.x, MousePos.y);
+    }
+    Handled = true;
+}
+
+void TspCustomShellTreeView::DblClick()
+{
+    if (TspShellFolder* folder = SelectedFolder(); folder && !folder->IsFolder())
+        folder->ExecuteDefault();
+    TspSkinCustomTreeView::DblClick();
+}
+
+void TspCustomShellTreeView::ExecuteCommand(const std::string& Verb, bool& Handled)
+{
+    if (SameText(Verb, "rename") && Selected()) {
+        Selected()->EditText();
+        Handled = true;
+    }
+}
+
+void TspCustomShellTreeView::CommandCompleted(const std::string& Verb, bool Succeeded)
+{
+    TTreeNode* node = Selected();
+    if (!Succeeded || !node)
+        return;
+    if (SameText(Verb, "delete")) {
+        // The item left its folder unless it is still a file there.
+        TspShellFolder* folder = NodeFolder(node);
+        if (!folder || !FileExists(folder->PathName()))
+            node->Delete();
+    } else if (SameText(Verb, "paste")) {
+        Refresh(node);
+    }
 }
 
 void TspCustomShellTreeView::Loaded()

@@ -5,16 +5,18 @@
 // list, selecting a node shows that folder there and the list's navigation
 // selects the node here; FUpdating keeps a change from echoing back.
 #include "skin/controls/SkinTreeView.h"
+#include "skin/lists/ShellContextMenu.h"
 #include "skin/lists/ShellItems.h"
 #include "skin/lists/ShellNotifier.h"
 
 #include <string>
 
 class TspCustomShellListView;
+class TspCustomShellComboBox;
 
 using TAddFolderEvent = TMethodPtr<void(TObject* Sender, TspShellFolder* AFolder, bool& CanAdd)>;
 
-class TspCustomShellTreeView : public TspSkinCustomTreeView {
+class TspCustomShellTreeView : public TspSkinCustomTreeView, public IShellCommandTarget {
 public:
     explicit TspCustomShellTreeView(TComponent* AOwner);
     ~TspCustomShellTreeView() override;
@@ -34,6 +36,19 @@ public:
     void SetAutoRefresh(bool Value);
     TspCustomShellListView* ShellListView() const { return FListView; }
     void SetShellListView(TspCustomShellListView* Value);
+    // The look-in box that shows the selected node's folder; it selects
+    // nodes in turn (the box links back).
+    TspCustomShellComboBox* ShellComboBox() const { return FComboBox; }
+    void SetShellComboBox(TspCustomShellComboBox* Value);
+    // A right click on a node shows its verbs.
+    bool AutoContextMenus() const { return FAutoContext; }
+    void SetAutoContextMenus(bool Value) { FAutoContext = Value; }
+
+    // "rename" starts editing the selected node's caption (handled).
+    void ExecuteCommand(const std::string& Verb, bool& Handled) override;
+    // After a "delete" that succeeded the node goes unless its item is still
+    // a file; after a "paste" the node is read again.
+    void CommandCompleted(const std::string& Verb, bool Succeeded) override;
 
     TspShellFolder* SelectedFolder();
     TspShellFolder* RootFolder() const { return FRootFolder; }
@@ -61,6 +76,10 @@ protected:
     bool CanChange(TTreeNode* Node) override;
     void Delete(TTreeNode* Node) override;
     void Edit(TTreeNode* Node, std::string S) override;
+    void DoContextPopup(TPoint ScreenPos, bool& Handled) override;
+    // A file node (listed through otNonFolders) has nothing to expand: a
+    // double click opens it with its default program.
+    void DblClick() override;
 
 private:
     friend class TspCustomShellListView;
@@ -85,6 +104,8 @@ private:
     bool FLoadingRoot = false;
     bool FUpdating = false;
     TspCustomShellListView* FListView = nullptr;
+    TspCustomShellComboBox* FComboBox = nullptr;
+    bool FAutoContext = true;
     bool FAutoRefresh = false;
     bool FUseShellImages = true;
     TspShellChangeNotifier* FNotifier = nullptr;

@@ -9,6 +9,12 @@ std::string SkinDialogText(TspSkinData* Data, const std::string& Key, const std:
     return BuiltIn;
 }
 
+std::string SkinDialogTextOrBuiltIn(TspSkinData* Data, const std::string& Key, const std::string& BuiltIn)
+{
+    std::string text = SkinDialogText(Data, Key, BuiltIn);
+    return text.empty() ? BuiltIn : text;
+}
+
 TspFormSkinner* SkinDialogForm(TCustomForm* Form, const TspDialogLook& Look)
 {
     auto* fsk = new TspFormSkinner(Form);

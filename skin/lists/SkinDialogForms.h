@@ -16,6 +16,9 @@
 // A dialog text: with a string table in Data, what its key gives (empty for a
 // missing key); without one, the built-in text.
 std::string SkinDialogText(TspSkinData* Data, const std::string& Key, const std::string& BuiltIn);
+// The same, but the built-in text also where the table lacks the key: for
+// texts newer than the string tables, which would otherwise show empty.
+std::string SkinDialogTextOrBuiltIn(TspSkinData* Data, const std::string& Key, const std::string& BuiltIn);
 
 struct TspDialogLook {
     TspSkinData* SkinData = nullptr;      // the frame

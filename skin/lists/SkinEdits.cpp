@@ -48,6 +48,28 @@ int FontTextHeight(TFont* F)
 
 // ---- TspCustomEdit ---------------------------------------------------------------
 
+// Whether a transparent edit has what lies under it painted again after
+// the message (a drag of the mouse is told by the edit itself).
+static bool RepaintsTransparentEdit(UINT Msg)
+{
+    switch (Msg) {
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case WM_SETTEXT:
+    case WM_MOVE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK: return true;
+    default: return false;
+    }
+}
+
 TspCustomEdit::TspCustomEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) {}
 
 TspCustomEdit::~TspCustomEdit() { FreeEditContextMenu(FSysPopupMenu, true); }
@@ -170,7 +192,14 @@ void TspCustomEdit::WndProc(TMessage& Message)
         Message.Result = 0;
         return;
     }
+    const bool dragging = Message.Msg == WM_MOUSEMOVE && FDown;
     TCustomMaskEdit::WndProc(Message);
+    // The native edit repaints only its text: a transparent one has what
+    // lies under it painted again after anything that may move the text,
+    // the caret or the selection.
+    if (FEditTransparent && !ComponentState().Contains(csDesigning) && HandleAllocated() &&
+        (dragging || RepaintsTransparentEdit(Message.Msg)))
+        Invalidate();
 }
 
 // ---- TspSkinNumEdit --------------------------------------------------------------

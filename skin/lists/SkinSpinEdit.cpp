@@ -24,6 +24,43 @@ namespace {
 
 constexpr int kUp = 3, kDown = 4;
 
+// V in fixed notation with Decimals digits after a '.', rounded to 15
+// significant digits; digits past those are zeros. Built from the digits
+// themselves, so no value or digit count can outgrow a buffer.
+std::string FixedText(double V, int Decimals)
+{
+    if (!std::isfinite(V))
+        return "0";
+    char sig[32];
+    std::snprintf(sig, sizeof sig, "%.14e", std::fabs(V));  // d.dddddddddddddde±x
+    std::string digits;
+    const char* p = sig;
+    for (; *p && *p != 'e'; ++p)
+        if (*p != '.')
+            digits += *p;
+    const long point = V == 0 ? 1 : std::strtol(p + 1, nullptr, 10) + 1;  // digits before the point
+    std::string out;
+    if (point + Decimals < 15) {
+        // Fewer digits shown than kept: round once more at the last decimal.
+        const double rounded = std::strtod(sig, nullptr);
+        out.resize(static_cast<size_t>(std::snprintf(nullptr, 0, "%.*f", Decimals, rounded)));
+        std::snprintf(out.data(), out.size() + 1, "%.*f", Decimals, rounded);
+    } else {
+        auto digitAt = [&](long I) { return I >= 0 && I < 15 ? digits[static_cast<size_t>(I)] : '0'; };
+        if (point <= 0)
+            out = "0";
+        for (long i = 0; i < point; ++i)
+            out += digitAt(i);
+        if (Decimals > 0)
+            out += '.';
+        for (long i = 0; i < Decimals; ++i)
+            out += digitAt(point + i);
+    }
+    if (V < 0 && out.find_first_not_of("0.") != std::string::npos)
+        out.insert(out.begin(), '-');
+    return out;
+}
+
 int FontTextHeight(TFont* F)
 {
     TEXTMETRIC tm{};
@@ -122,14 +159,15 @@ double TspSkinSpinEdit::Clamp(double V) const
 std::string TspSkinSpinEdit::ValueText(double V) const
 {
     if (FValueType == vtInteger) {
-        const double r = std::nearbyint(V);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);
-        return buf;
+        double r = std::nearbyint(V);
+        if (r == 0 || !std::isfinite(r))
+            r = 0;
+        // Sized for the whole number: a large value is never cut.
+        std::string out(static_cast<size_t>(std::snprintf(nullptr, 0, "%.0f", r)), '\0');
+        std::snprintf(out.data(), out.size() + 1, "%.0f", r);
+        return out;
     }
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(FDecimal), V);
-    std::string s = buf;
+    std::string s = FixedText(V, FDecimal);
     for (char& c : s)
         if (c == '.')
             c = DecimalSeparator;
@@ -572,11 +610,11 @@ void TspSkinSpinEdit::WndProc(TMessage& Message)
             return;
         }
         break;
-    case WM_MOUSEWHEEL:
+    case WM_MOUSEWHEEL:  // the inner edit's direction: away from the user steps down
         if (WheelAway(Message.WParam))
-            EditUpClick(this);
-        else
             EditDownClick(this);
+        else
+            EditUpClick(this);
         Message.Result = 0;
         return;
     case CM_MOUSEENTER:

@@ -54,6 +54,7 @@ struct TListView {
     std::vector<UINT> OwnerStates;  // owner data: selection and focus
     int Top = 0;                    // first row (report) / column (list) / pixel row (icons)
     int XOffset = 0;
+    int ListColumnWidth = 120;  // the list style's column width (LVM_SETCOLUMNWIDTH)
     HFONT Font = nullptr;
     HIMAGELIST Images[3] = {};
     int Focus = -1;
@@ -122,7 +123,7 @@ SIZE Cell(const TListView* l)
     switch (View(l)) {
     case LVS_ICON: return SIZE{76, 32 + 2 * RowHeight(l)};
     case LVS_SMALLICON: return SIZE{120, RowHeight(l)};
-    case LVS_LIST: return SIZE{120, RowHeight(l)};
+    case LVS_LIST: return SIZE{l->ListColumnWidth, RowHeight(l)};
     default: return SIZE{std::max(1, TotalWidth(l)), RowHeight(l)};
     }
 }
@@ -1021,6 +1022,11 @@ std::optional<LRESULT> ListViewColumnMessages(TListView* l, HWND wnd, UINT msg, 
     }
     case LVM_SETCOLUMNWIDTH: {
         int i = ToInt(wParam);
+        if (View(l) == LVS_LIST) {  // one width for every column of the list style
+            l->ListColumnWidth = std::max(1, static_cast<int>(static_cast<SHORT>(LOWORD(lParam))));
+            Relayout(l);
+            return TRUE_;
+        }
         if (i < 0 || i >= static_cast<int>(l->Columns.size()))
             return FALSE_;
         HDITEM hd;

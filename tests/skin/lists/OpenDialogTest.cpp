@@ -21,28 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(FileFilterTest, FiltersAndTheirExtensions)
+TEST(FileFilterTest, ExtensionsASaveAdds)
 {
-    struct TCase {
-        std::string Filter;
-        std::vector<std::pair<std::string, std::string>> Entries;
-    };
-    const std::vector<TCase> cases = {
-        {"All files|*.*", {{"All files", "*.*"}}},
-        {"A|*.a|B|*.b;*.c", {{"A", "*.a"}, {"B", "*.b;*.c"}}},
-        {"Videos|*.avi;*.mp4", {{"Videos", "*.avi;*.mp4"}}},
-        {"*.mp4;*.avi", {{"*.mp4;*.avi", "*.mp4;*.avi"}}},
-        {"readme", {{"readme", "readme"}}},
-        {"", {}},
-        {"Only a name|", {{"Only a name", ""}}},
-        {"A|*.a|Rest", {{"A", "*.a"}, {"Rest", "*"}}},
-    };
-    for (const TCase& c : cases) {
-        std::vector<std::pair<std::string, std::string>> got;
-        for (const TspFileFilter& f : ParseFileFilter(c.Filter))
-            got.emplace_back(f.Description, f.Mask);
-        EXPECT_EQ(got, c.Entries) << c.Filter;
-    }
     const std::vector<std::pair<std::string, std::string>> exts = {
         {"*.mp4;*.avi", ".mp4"}, {"*", ""}, {"", ""}, {"*.*", ""}, {"*.avi;*.*", ""},
         {"readme", ""},          {"*.txt", ".txt"},   {"*.t?t", ""},
@@ -219,6 +199,117 @@ TEST_F(OpenDialogTest, FilterIndexSelectsAFilterAndKeepsTheLastChoice)
     EXPECT_EQ(Dialog->FilterIndex, 1);
 }
 
+// Filter texts through the dialog's filter box: pairs of a description and
+// a mask; a description without its mask is dropped; the list's mask
+// follows the selected entry ("*" when nothing is left to choose).
+TEST_F(OpenDialogTest, FilterTextsThroughTheFilterBox)
+{
+    struct TCase {
+        std::string Filter;
+        std::vector<std::string> Entries;
+        std::string ListMask;
+    };
+    const std::vector<TCase> cases = {
+        {"All files|*.*", {"All files"}, "*.*"},
+        {"A|*.a|B|*.b;*.c", {"A", "B"}, "*.a"},
+        {"Videos|*.avi;*.mp4", {"Videos"}, "*.avi;*.mp4"},
+        {"*.mp4;*.avi", {}, "*"},
+        {"", {}, "*"},
+        {"Only a name|", {"Only a name"}, "*"},
+        {"A|*.a|Rest", {"A"}, "*.a"},
+        {"A|*.a|B", {"A"}, "*.a"},
+        {"|*.x", {""}, "*.x"},
+    };
+    for (const TCase& c : cases) {
+        Dialog->Filter = c.Filter;
+        Dialog->FilterIndex = 1;
+        std::vector<std::string> entries;
+        std::string mask;
+        TModalDriver driver({[&](TCustomForm* f) {
+            TStrings* items = Dlg(f)->FilterComboBox->Items();
+            for (int i = 0; i < items->Count(); ++i)
+                entries.push_back(items->Get(i));
+            mask = Dlg(f)->FileListView->Mask();
+            f->Close();
+        }});
+        EXPECT_FALSE(Dialog->Execute());
+        EXPECT_EQ(entries, c.Entries) << c.Filter;
+        EXPECT_EQ(mask, c.ListMask) << c.Filter;
+    }
+}
+
+// Opening, a selected file wins over a name typed beside it; a typed name
+// with nothing selected is returned alone in Files.
+TEST_F(OpenDialogTest, TheSelectedFileWinsOverTheTypedName)
+{
+    H.File("picked.mp4");
+    H.File("typed.mp4");
+    TModalDriver driver({[&](TCustomForm* f) {
+        Select(Dlg(f), "picked.mp4");
+        Dlg(f)->FileNameEdit->SetText("typed.mp4");
+        ClickOn(Dlg(f)->OpenButton);
+    }});
+    EXPECT_TRUE(Dialog->Execute());
+    EXPECT_EQ(Dialog->FileName(), H.Home + "/picked.mp4");
+    ASSERT_EQ(Dialog->Files()->Count(), 1);
+    EXPECT_EQ(Dialog->Files()->Get(0), H.Home + "/picked.mp4");
+}
+
+// Only regular files (and links to them) are files: a FIFO or a device
+// typed, selected or double-clicked keeps the dialog open, so nothing ever
+// reads from one and blocks.
+TEST_F(OpenDialogTest, FifosAndDevicesAreNoFiles)
+{
+    ASSERT_EQ(::mkfifo((H.Home + "/pipe").c_str(), 0600), 0);
+    H.File("real.txt");
+    fs::create_symlink(H.Home + "/real.txt", H.Home + "/link.txt");
+    std::vector<std::string> stayedOpen;
+    TModalDriver driver({[&](TCustomForm* f) {
+                             TspOpenDlgForm* d = Dlg(f);
+                             for (const std::string& typed : {std::string("pipe"), std::string("/dev/null"),
+                                                              H.Home + "/pipe", std::string("/dev/zero")}) {
+                                 Type(d, typed);
+                                 if (f->ModalResult() == mrNone)
+                                     stayedOpen.push_back(typed);
+                             }
+                             Select(d, "pipe");
+                             ClickOn(d->OpenButton);
+                             if (f->ModalResult() == mrNone)
+                                 stayedOpen.push_back("selected");
+                             d->FLVDBLClick(nullptr);
+                             if (f->ModalResult() == mrNone)
+                                 stayedOpen.push_back("double-clicked");
+                             d->FileListView->ClearSelection();
+                         },
+                         [&](TCustomForm* f) { Type(Dlg(f), "link.txt"); }});
+    EXPECT_TRUE(Dialog->Execute());
+    EXPECT_EQ(stayedOpen, (std::vector<std::string>{"pipe", "/dev/null", H.Home + "/pipe", "/dev/zero", "selected",
+                                                     "double-clicked"}));
+    EXPECT_EQ(Dialog->FileName(), H.Home + "/link.txt");
+}
+
+// A handler of OnClose that raises reaches the caller (it ran outside any
+// destructor) and the form is freed all the same.
+TEST_F(OpenDialogTest, AnOnCloseHandlerThatRaisesReachesTheCaller)
+{
+    struct TThrower {
+        int Calls = 0;
+        void Close(TObject*)
+        {
+            ++Calls;
+            throw Exception("closing failed");
+        }
+    } thrower;
+    Dialog->OnClose = MakeEvent(&thrower, &TThrower::Close);
+    const int forms = Screen->CustomFormCount();
+    TModalDriver driver({[&](TCustomForm* f) { f->Close(); }});
+    EXPECT_THROW(Dialog->Execute(), Exception);
+    EXPECT_EQ(thrower.Calls, 1);
+    EXPECT_EQ(Dialog->DialogForm(), nullptr);
+    Pump();
+    EXPECT_EQ(Screen->CustomFormCount(), forms);
+}
+
 TEST_F(OpenDialogTest, CancelLeavesTheResultsAlone)
 {
     H.File("keep.txt");
@@ -366,8 +457,20 @@ TEST_F(SaveDialogTest, TheFilterExtensionIsAddedAndAnExistingFileIsAskedAbout)
     EXPECT_EQ(Dialog->FileName(), H.Home + "/clip.avi");
     EXPECT_FALSE(fs::exists(H.Home + "/clip.avi"));  // the dialog writes nothing
 
-    // Existing: Cancel in the question keeps the dialog open, OK returns it.
+    // Existing, without OverwritePromt: returned at once, nothing asked.
     H.File("clip.avi");
+    bool askedWithoutPrompt = true;
+    TModalDriver quiet({[&](TCustomForm* f) {
+        Type(Dlg(f), "clip");
+        askedWithoutPrompt = Question() != nullptr;
+    }});
+    Dialog->SetFileName("");
+    EXPECT_TRUE(Dialog->Execute());
+    EXPECT_FALSE(askedWithoutPrompt);
+    EXPECT_EQ(Dialog->FileName(), H.Home + "/clip.avi");
+
+    // With it: Cancel in the question keeps the dialog open, OK returns it.
+    Dialog->OverwritePromt = true;
     std::string asked;
     TModalDriver ask({[&](TCustomForm* f) { Type(Dlg(f), "clip"); },
                       [&](TCustomForm*) {
@@ -392,6 +495,39 @@ TEST_F(SaveDialogTest, TheFilterExtensionIsAddedAndAnExistingFileIsAskedAbout)
     EXPECT_NE(asked.find(H.Home + "/clip.avi"), std::string::npos) << asked;
     EXPECT_EQ(Dialog->FileName(), H.Home + "/clip.avi");
     EXPECT_EQ(tarnello::test::ReadTextFile(H.Home + "/clip.avi"), "abc");
+}
+
+// A name in a folder that does not exist, or a device, is said so in a
+// message, by the Save button and by Enter alike, and the dialog stays open.
+TEST_F(SaveDialogTest, AMissingFolderIsSaidAndTheDialogStays)
+{
+    std::vector<std::string> told;
+    auto answer = [&](TCustomForm*) {
+        TCustomForm* q = Question();
+        ASSERT_NE(q, nullptr);
+        std::string text;
+        for (int i = 0; i < q->ComponentCount(); ++i)
+            if (auto* l = dynamic_cast<TspSkinStdLabel*>(q->Components(i)))
+                text += l->Caption();
+        told.push_back(text);
+        q->SetModalResult(mrOk);
+    };
+    TModalDriver driver({[&](TCustomForm* f) { Type(Dlg(f), "nosuch/clip.mp4"); }, answer,
+                         [&](TCustomForm* f) {
+                             EXPECT_EQ(Question(), nullptr);
+                             EXPECT_EQ(f->ModalResult(), mrNone);
+                             Dlg(f)->FileNameEdit->SetText(H.Home + "/gone/deeper/clip");
+                             ClickOn(Dlg(f)->OpenButton);
+                         },
+                         answer, [&](TCustomForm* f) { Type(Dlg(f), "/dev/null"); }, answer,
+                         [&](TCustomForm* f) { Type(Dlg(f), "a/clip.mp4"); }});
+    EXPECT_TRUE(Dialog->Execute());
+    ASSERT_EQ(told.size(), 3U);
+    EXPECT_NE(told[0].find(H.Home + "/nosuch"), std::string::npos) << told[0];
+    EXPECT_NE(told[1].find(H.Home + "/gone/deeper"), std::string::npos) << told[1];
+    EXPECT_NE(told[2].find("not a file"), std::string::npos) << told[2];
+    EXPECT_EQ(Dialog->FileName(), H.Home + "/a/clip.mp4");
+    EXPECT_FALSE(fs::exists(H.Home + "/nosuch"));
 }
 
 TEST_F(SaveDialogTest, ARelativeNameOnAVirtualFolderIsNotAccepted)
@@ -455,6 +591,7 @@ TEST_F(SaveDialogTest, AFilterChangeReplacesTheExtensionAtTheEndOnly)
 TEST_F(SaveDialogTest, ADoubleClickedFileIsAskedAboutToo)
 {
     H.File("old.mp4");
+    Dialog->OverwritePromt = true;
     bool asked = false;
     TModalDriver driver({[&](TCustomForm* f) {
                              Select(Dlg(f), "old.mp4");

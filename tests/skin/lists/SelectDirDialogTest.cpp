@@ -43,6 +43,28 @@ TEST_F(SelectDirDialogTest, ADeepFolderOpensSelectedAndOkReturnsIt)
     EXPECT_EQ(Dialog->Directory, H.Home + "/a/b/c");
 }
 
+// A handler of OnClose that raises reaches the caller (it ran outside any
+// destructor) and the form is freed all the same.
+TEST_F(SelectDirDialogTest, AnOnCloseHandlerThatRaisesReachesTheCaller)
+{
+    struct TThrower {
+        int Calls = 0;
+        void Close(TObject*)
+        {
+            ++Calls;
+            throw Exception("closing failed");
+        }
+    } thrower;
+    Dialog->OnClose = MakeEvent(&thrower, &TThrower::Close);
+    const int forms = Screen->CustomFormCount();
+    TModalDriver driver({[&](TCustomForm* f) { ClickOn(Dlg(f)->CancelButton); }});
+    EXPECT_THROW(Dialog->Execute(), Exception);
+    EXPECT_EQ(thrower.Calls, 1);
+    EXPECT_EQ(Dialog->DialogForm(), nullptr);
+    Pump();
+    EXPECT_EQ(Screen->CustomFormCount(), forms);
+}
+
 TEST_F(SelectDirDialogTest, OkOnComputerKeepsTheDialogOpen)
 {
     for (const std::string start : {"", "/no/such/folder"}) {

@@ -1,6 +1,7 @@
 // The change notifier: starting, each change kind reaching the main thread,
 // re-pointing, sub-trees, and nothing delivered after destruction.
 #include "skin/lists/ShellNotifier.h"
+#include "platform/shell/ShellFolder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using tarnello::test::TempDir;
@@ -60,6 +64,38 @@ protected:
     TempDir dir;
     int changes = 0;
 };
+
+// Sub-folders are found also where the file system reports DT_UNKNOWN: the
+// entry's own status decides (links followed only when asked, as the shell
+// does and the watcher does not).
+TEST(FolderEntryTest, AnUnknownTypeAsksTheEntryItself)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    WriteTextFile(dir.file("file"), "x");
+    fs::create_directory_symlink(dir.file("sub"), dir.file("link"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    struct TCase {
+        const char* Name;
+        unsigned char Type;
+        bool Follow, Folder;
+    };
+    const TCase cases[] = {
+        {"sub", DT_UNKNOWN, false, true}, {"sub", DT_DIR, false, true},     {"file", DT_UNKNOWN, false, false},
+        {"fifo", DT_UNKNOWN, true, false}, {"link", DT_UNKNOWN, false, false}, {"link", DT_UNKNOWN, true, true},
+        {"link", DT_LNK, false, false},    {"link", DT_LNK, true, true},       {"gone", DT_UNKNOWN, true, false},
+        {"file", DT_REG, true, false},
+    };
+    for (const TCase& c : cases) {
+        dirent e{};
+        e.d_type = c.Type;
+        std::snprintf(e.d_name, sizeof e.d_name, "%s", c.Name);
+        EXPECT_EQ(IsFolderEntry(fd, &e, c.Follow), c.Folder) << c.Name << " " << int(c.Type) << " " << c.Follow;
+    }
+    ::close(fd);
+}
 
 TEST_F(ShellNotifierTest, AWatcherStartsWithTheFirstHandlerOnly)
 {

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -23,6 +25,60 @@
 namespace shelltest {
 
 namespace fs = std::filesystem;
+
+// Sets an environment variable for the object's life.
+class TEnvSet {
+public:
+    TEnvSet(const char* Name, const std::string& Value) : FName(Name)
+    {
+        const char* old = std::getenv(Name);
+        if (old)
+            FOld = old;
+        ::setenv(Name, Value.c_str(), 1);
+    }
+    ~TEnvSet()
+    {
+        if (FOld)
+            ::setenv(FName, FOld->c_str(), 1);
+        else
+            ::unsetenv(FName);
+    }
+    TEnvSet(const TEnvSet&) = delete;
+    TEnvSet& operator=(const TEnvSet&) = delete;
+
+private:
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+// A stand-in for the desktop's opener, first on PATH: it writes how many
+// arguments it got and each one on a line, so a test reads what a real
+// opener would have been given, and nothing is opened on the machine.
+class TStubOpener {
+public:
+    TStubOpener() : FPath("PATH", FBin.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"))
+    {
+        tarnello::test::WriteTextFile(FBin.file("xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + Log() +
+                                                                ".tmp\"\nmv \"" + Log() + ".tmp\" \"" + Log() +
+                                                                "\"\n");
+        fs::permissions(FBin.file("xdg-open"), fs::perms::owner_all);
+    }
+    std::string Log() const { return FBin.file("args"); }
+    // What the opener got ("" when it was not started within the time).
+    std::string WaitForCall(std::chrono::milliseconds Limit = std::chrono::seconds(10)) const
+    {
+        const auto end = std::chrono::steady_clock::now() + Limit;
+        while (!fs::exists(Log()) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::string got = tarnello::test::ReadTextFile(Log());
+        fs::remove(Log());
+        return got;
+    }
+
+private:
+    tarnello::test::TempDir FBin;
+    TEnvSet FPath;
+};
 
 class TShellHome {
 public:

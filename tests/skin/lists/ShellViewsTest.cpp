@@ -6,6 +6,7 @@
 #include "platform/classes/StringList.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/rtl/SysUtils.h"
+#include "skin/lists/ShellComboBox.h"
 #include "skin/lists/ShellListView.h"
 #include "skin/lists/ShellTreeView.h"
 
@@ -107,8 +108,11 @@ TEST_F(ShellViewsTest, TreeRefreshKeepsWhatWasOpenAndSelectedAndFreesOnce)
     EXPECT_EQ(tree->Path(), H.Home + "/a/b/c");
 }
 
-TEST_F(ShellViewsTest, ExpandingAFileNodeRunsNothingAndLeavesItChildless)
+// A file node (listed through otNonFolders) has nothing to expand and opens
+// with its default program on a double click.
+TEST_F(ShellViewsTest, AFileNodeHasNothingToExpandAndOpensOnADoubleClick)
 {
+    shelltest::TStubOpener opener;
     H.File("a/clip.mp4");
     auto* tree = Tree();
     tree->SetObjectTypes(TShellObjectTypes{otFolders, otNonFolders});
@@ -121,6 +125,58 @@ TEST_F(ShellViewsTest, ExpandingAFileNodeRunsNothingAndLeavesItChildless)
     clip->Expand(false);
     EXPECT_EQ(clip->Count(), 0);
     EXPECT_FALSE(clip->HasChildren());
+    // Nothing to expand: a double click on it opens it.
+    clip->SetSelected(true);
+    const TRect r = clip->DisplayRect(true);
+    SendMessage(tree->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON,
+                MAKELPARAM(static_cast<WORD>(r.left + 2), static_cast<WORD>((r.top + r.bottom) / 2)));
+    HeadlessProcessMessages();
+    EXPECT_EQ(opener.WaitForCall(), "1\n" + H.Home + "/a/clip.mp4\n");
+    // A folder node's double click opens nothing.
+    tree->Selected()->Parent()->SetSelected(true);
+    tree->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+    EXPECT_EQ(opener.WaitForCall(std::chrono::milliseconds(300)), "");
+}
+
+// A tree and a look-in box linked either way know each other; the box shows
+// the node the tree selects, a choice in the box selects the node, and
+// unlinking (or freeing the box) clears both links.
+TEST_F(ShellViewsTest, TreeAndLookInBoxFollowEachOther)
+{
+    auto* tree = Tree();
+    auto* box = Make<TspSkinShellComboBox>(0, 310, 200, 21);
+    HeadlessProcessMessages();
+    tree->SetShellComboBox(box);
+    EXPECT_EQ(box->ShellTreeView(), tree);
+    tree->SetPath(H.Home + "/a/b");
+    EXPECT_EQ(box->Path(), H.Home + "/a/b");
+    box->SetPath(H.Home + "/Music");
+    box->Change();  // as a choice in the box does
+    EXPECT_EQ(tree->Path(), H.Home + "/Music");
+    box->SetShellTreeView(nullptr);
+    EXPECT_EQ(tree->ShellComboBox(), nullptr);
+    box->SetShellTreeView(tree);
+    EXPECT_EQ(tree->ShellComboBox(), box);
+    box->Free();
+    EXPECT_EQ(tree->ShellComboBox(), nullptr);
+    tree->SetPath(H.Home + "/a");  // nothing left to tell
+    EXPECT_EQ(tree->Path(), H.Home + "/a");
+}
+
+// In the list style the column is as wide as the longest name and 32.
+TEST_F(ShellViewsTest, TheListStyleColumnFitsTheLongestName)
+{
+    H.File("a/x.mp4");
+    H.File("a/a rather longer name than the others.mp4");
+    auto* list = List(vsList);
+    list->SetPath(H.Home + "/a");
+    TBitmap measure;
+    measure.SetSize(1, 1);
+    measure.Canvas()->Font()->Assign(list->Font());
+    const int longest = measure.Canvas()->TextWidth("a rather longer name than the others.mp4");
+    EXPECT_EQ(list->Perform(LVM_GETCOLUMNWIDTH, 0, 0), longest + 32);
+    list->SetPath(H.Home + "/a/b/c");  // only "d": narrower
+    EXPECT_EQ(list->Perform(LVM_GETCOLUMNWIDTH, 0, 0), measure.Canvas()->TextWidth("d") + 32);
 }
 
 TEST_F(ShellViewsTest, BadPathsAndRootsRaiseAndKeepWhatWasShown)

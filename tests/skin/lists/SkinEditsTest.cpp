@@ -312,6 +312,51 @@ TEST_F(SkinEditsTest, NumericFilter)
     EXPECT_EQ(down.N, 3);
 }
 
+// A transparent edit has what lies under it painted again after every key,
+// character, cut, paste, clear, undo, text assignment, move, focus change,
+// click and drag; a plain pointer move leaves it alone.
+TEST_F(SkinEditsTest, ATransparentEditRepaintsWhatLiesUnderIt)
+{
+    auto* n = Make<TspSkinNumEdit>(10, 10, 100, 20);
+    n->SetEditTransparent(true);
+    n->SetText("123");
+    HeadlessProcessMessages();
+    struct TCase {
+        const char* Name;
+        UINT Msg;
+        WPARAM W;
+        bool Repaints;
+    };
+    const TCase cases[] = {
+        {"key", WM_KEYDOWN, VK_RIGHT, true}, {"char", WM_CHAR, '4', true},      {"cut", WM_CUT, 0, true},
+        {"paste", WM_PASTE, 0, true},         {"clear", WM_CLEAR, 0, true},      {"undo", WM_UNDO, 0, true},
+        {"focus", WM_SETFOCUS, 0, true},      {"unfocus", WM_KILLFOCUS, 0, true}, {"move", WM_MOUSEMOVE, 0, false},
+        {"press", WM_LBUTTONDOWN, MK_LBUTTON, true}, {"drag", WM_MOUSEMOVE, MK_LBUTTON, true},
+        {"release", WM_LBUTTONUP, 0, true},   {"move after", WM_MOUSEMOVE, 0, false},
+    };
+    for (const TCase& c : cases) {
+        HeadlessProcessMessages();
+        ValidateRect(Form->Handle(), nullptr);
+        SendMessage(n->Handle(), c.Msg, c.W, MAKELPARAM(5, 5));
+        RECT r{};
+        const bool dirty = GetUpdateRect(Form->Handle(), &r, FALSE_) != 0;
+        EXPECT_EQ(dirty, c.Repaints) << c.Name;
+        if (c.Repaints && dirty)
+            EXPECT_TRUE(r.left <= 10 && r.top <= 10 && r.right >= 110 && r.bottom >= 30) << c.Name;
+    }
+    // Text set from code and a move of the control.
+    for (const char* what : {"text", "left"}) {
+        HeadlessProcessMessages();
+        ValidateRect(Form->Handle(), nullptr);
+        if (std::string(what) == "text")
+            n->SetText("9");
+        else
+            n->SetLeft(20);
+        RECT r{};
+        EXPECT_NE(GetUpdateRect(Form->Handle(), &r, FALSE_), 0) << what;
+    }
+}
+
 TEST_F(SkinEditsTest, ContextMenuItemsCaptionsAndFreeing)
 {
     struct Case {

@@ -436,7 +436,11 @@ TEST_F(SkinPageControlTest, BadInputManyPagesLongCaptionsOddHeights)
     Form->Repaint();
     Pump();
     EXPECT_GT(pc->GetHiddenTabCount(), 0);
-    EXPECT_GE(pc->GetScrolledTabCount(), 0);
+    // The strip scrolled so that the active tab shows: tabs before it left
+    // the strip, the active one did not.
+    EXPECT_GT(pc->GetScrolledTabCount(), 0);
+    EXPECT_LE(pc->GetScrolledTabCount(), 50);
+    EXPECT_GT(pc->TCustomTabControl::TabRect(50).right, 0);
     EXPECT_THROW(pc->SetTabHeight(-5), Exception);  // refused by the platform with a clear error
     EXPECT_EQ(pc->TabHeight(), 0);
     Form->Repaint();

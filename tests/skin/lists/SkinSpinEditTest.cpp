@@ -129,6 +129,62 @@ TEST_F(SkinSpinEditTest, ClickOrderAndNoNestedChange)
     EXPECT_EQ(s->Value(), 11);  // towards the user: up
 }
 
+// The wheel steps one way wherever it reaches the control: away from the
+// user down, towards the user up, in the inner edit (focused, the wheel's
+// target) and in the control's own window alike.
+TEST_F(SkinSpinEditTest, TheWheelStepsOneWayInTheEditAndTheControl)
+{
+    auto* s = Spin();
+    s->SetValue(10);
+    s->FEdit->SetFocus();
+    const TPoint p = s->ClientToScreen(TPoint(5, 5));
+    HeadlessMouseMove(p.x, p.y);
+    HeadlessWheel(120);  // away
+    HeadlessProcessMessages();
+    EXPECT_EQ(s->Value(), 9);
+    HeadlessWheel(-120);
+    HeadlessWheel(-120);
+    HeadlessProcessMessages();
+    EXPECT_EQ(s->Value(), 11);
+    SendMessage(s->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_EQ(s->Value(), 10);
+    SendMessage(s->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(s->Value(), 11);
+}
+
+// The float display: fixed notation with the chosen decimals, rounded to
+// 15 significant digits; large values and many decimals are never cut.
+TEST_F(SkinSpinEditTest, FloatDisplayKeepsFifteenSignificantDigits)
+{
+    auto* s = Spin();
+    s->SetValueType(vtFloat);
+    struct TCase {
+        double V;
+        int Decimals;
+        std::string Shown;
+    };
+    const std::vector<TCase> cases = {
+        {1.25, 3, "1.250"},
+        {0.1 + 0.2, 17, "0.30000000000000000"},
+        {123456789.123456789, 9, "123456789.123457000"},
+        {-1234.5, 1, "-1234.5"},
+        {-0.001, 2, "0.00"},
+        {2.675, 0, "3"},
+        {1e300, 255, "1" + std::string(300, '0') + "." + std::string(255, '0')},
+        {-1e-300, 255, "0." + std::string(255, '0')},  // beyond the decimals: zero, unsigned
+    };
+    for (const TCase& c : cases) {
+        s->SetDecimal(static_cast<std::uint8_t>(c.Decimals));
+        s->SetValue(c.V);
+        EXPECT_EQ(s->Text(), c.Shown) << c.V;
+    }
+    // A whole number of any size, rounded.
+    s->SetValueType(vtInteger);
+    s->SetValue(1e300);
+    EXPECT_EQ(s->Text().size(), 301U);
+    EXPECT_EQ(s->Text().substr(0, 5), "10000");
+}
+
 TEST_F(SkinSpinEditTest, HoldingRepeats)
 {
     auto* s = Spin();

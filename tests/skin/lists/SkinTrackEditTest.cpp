@@ -288,13 +288,17 @@ TEST_F(SkinTrackEditTest, EditFreedBeforeTheFadeEndsIt)
     e->SetTrackBarAlphaBlend(true);
     e->SetTrackBarAlphaBlendAnimation(true);
     e->SetTrackBarAlphaBlendValue(255);
-    struct TFreer {
-        TspSkinTrackEdit* E;
-        void Run(TObject*) { E->Free(); }
-    } freer{e};
-    TThread::ForceQueue(nullptr, [&] { freer.Run(nullptr); });
+    const int controls = Form->ControlCount();
+    const HWND bar = e->PopupTrackBar()->Handle();
+    bool freed = false;
+    TThread::ForceQueue(nullptr, [&] {
+        e->Free();
+        freed = true;
+    });
     e->ShowTrackBar();  // must not touch the freed edit (ASan)
-    SUCCEED();
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(Form->ControlCount(), controls - 1);
+    EXPECT_FALSE(IsWindow(bar));  // the slider went with its edit
 }
 
 // With "skin-new": the button edit's piece and the slider's track piece,
