@@ -3,6 +3,7 @@
 // copied to the window DC around the client area) and of the client
 // background.
 #include "skin/forms/FormSkinner.h"
+#include "skin/forms/FormLayerBorder.h"
 
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
@@ -117,6 +118,9 @@ TspSkinCaptionObject* FirstCaption(std::vector<std::unique_ptr<TspActiveSkinObje
 
 void TspFormSkinner::ArrangeObjects()
 {
+    // A full border places the objects in its top strip itself.
+    if (FullBorderSkin())
+        return;
     for (auto& o : ObjectList)
         o->ObjectRect = MapSkinRect(o->SkinRect);
     FSizeGripArea = (!FSD || Empty(FSD->SizeGripArea)) ? TRect() : MapSkinRect(FSD->SizeGripArea);
@@ -305,7 +309,12 @@ void TspFormSkinner::DrawSkinObject(TspActiveSkinObject* AObject)
         AObject->Draw(FForm->Canvas(), true);
         return;
     }
-    if (FForm->BorderStyle() == bsNone)
+    if (FullBorderShown()) {
+        // The object lives in the border's top strip: the strip is composed again.
+        FBorderLayer->UpdateBorder();
+        return;
+    }
+    if (FForm->BorderStyle() == bsNone || IsMaximizedMDIChild())
         return;
     HDC dc = GetWindowDC(FForm->Handle());
     if (!dc)
@@ -321,7 +330,9 @@ void TspFormSkinner::DrawSkinObject(TspActiveSkinObject* AObject)
 
 void TspFormSkinner::UpDateFormNC()
 {
-    if (FForm->HandleAllocated())
+    if (FullBorderShown())
+        FBorderLayer->UpdateBorder();
+    else if (FForm->HandleAllocated())
         SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
 }
 

@@ -1,5 +1,6 @@
 // The form component's properties, construction and lookups.
 #include "skin/forms/FormSkinner.h"
+#include "skin/controls/SkinPanels.h"
 #include "skin/controls/SkinScrollBars.h"
 
 #include "skin/forms/FormLayerBorder.h"
@@ -149,6 +150,8 @@ TspFormSkinner::TspFormSkinner(TComponent* AOwner) : TComponent(AOwner)
 TspFormSkinner::~TspFormSkinner()
 {
     UnhookAppMessages();
+    if (Application && Application->OnRestore == MakeEvent(this, &TspFormSkinner::AppRestore))
+        Application->OnRestore = nullptr;
     RemoveMDIClientProc();
     // The owned menus tell this component of their going: while it is whole.
     FSysTrayMenu.reset();
@@ -203,6 +206,8 @@ void TspFormSkinner::Notification(TComponent* AComponent, TOperation Operation)
         FQuickImageList = nullptr;
     if (AComponent == FSkinHint)
         FSkinHint = nullptr;
+    if (AComponent == FStatusBar)
+        FStatusBar = nullptr;
     // A quick button's menu goes with its component.
     if (FQuickButtons)
         for (int i = 0; i < FQuickButtons->Count(); ++i)
@@ -255,6 +260,8 @@ void TspFormSkinner::SetMainMenu(TMainMenu* Value)
 void TspFormSkinner::SetSystemMenu(TPopupMenu* Value) { Watch(this, FSystemMenu, Value); }
 void TspFormSkinner::SetQuickImageList(TCustomImageList* Value) { Watch(this, FQuickImageList, Value); }
 void TspFormSkinner::SetSkinHint(TspSkinHint* Value) { Watch(this, FSkinHint, Value); }
+
+void TspFormSkinner::SetStatusBar(TspSkinStatusBar* Value) { Watch(this, FStatusBar, Value); }
 
 void TspFormSkinner::SetSupportNCArea(bool Value)
 {
@@ -505,6 +512,7 @@ void TspFormSkinner::DeclarePublished(TPublisher<TspFormSkinner>& P)
     P.Property("QuickButtons", &S::QuickButtons, &S::SetQuickButtons);
     P.Property("QuickImageList", &S::QuickImageList, &S::SetQuickImageList);
     P.Property("SkinHint", &S::SkinHint, &S::SetSkinHint);
+    P.Property("StatusBar", &S::StatusBar, &S::SetStatusBar);
     P.Property("QuickButtonsShowHint", &S::QuickButtonsShowHint, nullptr, false);
     P.Property("UseSkinFontInCaption", &S::UseSkinFontInCaption, nullptr, true);
     P.Property("ShowObjectHint", &S::ShowObjectHint, nullptr, false);
