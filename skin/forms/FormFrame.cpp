@@ -305,18 +305,17 @@ void TspFormSkinner::DrawSkinObject(TspActiveSkinObject* AObject)
         return;
     if (!FForm->HandleAllocated())
         return;
-    if (!FSupportNCArea) {
-        AObject->Draw(FForm->Canvas(), true);
-        return;
-    }
-    if (FullBorderShown()) {
+    if (FSupportNCArea && FullBorderShown()) {
         // The object lives in the border's top strip: the strip is composed again.
         FBorderLayer->UpdateBorder();
         return;
     }
-    if (FForm->BorderStyle() == bsNone || IsMaximizedMDIChild())
+    if (FSupportNCArea && (FForm->BorderStyle() == bsNone || IsMaximizedMDIChild()))
         return;
-    HDC dc = GetWindowDC(FForm->Handle());
+    // The form's own canvas draws only while the form paints: the object is
+    // drawn at once through a DC of the client area (client mode) or of the
+    // whole window (frame).
+    HDC dc = FSupportNCArea ? GetWindowDC(FForm->Handle()) : GetDC(FForm->Handle());
     if (!dc)
         return;
     {

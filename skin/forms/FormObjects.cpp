@@ -675,11 +675,7 @@ void TspFormSkinner::UpdateCaptionObjectsText()
     for (auto& o : ObjectList)
         if (auto* c = dynamic_cast<TspSkinCaptionObject*>(o.get()); c && c->DefaultCaption) {
             c->Caption = FForm->Caption();
-            // Painted with the client area (its canvas draws only while painting).
-            if (FForm->HandleAllocated()) {
-                const RECT r = c->ObjectRect;
-                InvalidateRect(FForm->Handle(), &r, FALSE_);
-            }
+            DrawSkinObject(c);
         }
 }
 
