@@ -9,6 +9,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/user/WindowRegion.h"
 #include "skin/core/LayerManager.h"
+#include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinMessages.h"
 #include "skin/core/SkinPlatform.h"
 #include "skin/forms/SkinMenus.h"
@@ -84,6 +85,13 @@ protected:
         GetWindowRgnBox(Form->Handle(), &r);
         return r;
     }
+    // The form with its strips and a margin, for looking at.
+    void ShotAround(const std::string& Name) const
+    {
+        const RECT f = Place();
+        EXPECT_TRUE(tarnello::test::SaveScreenArea(f.left - 20, f.top - 50, f.right - f.left + 40,
+                                                   f.bottom - f.top + 70, Name + ".png"));
+    }
     // The strips stand exactly around the form.
     void ExpectAroundTheForm()
     {
@@ -124,7 +132,7 @@ TEST_F(FullBorderTest, TheClientFillsTheWindowAndTheStripsCarryTheFrame)
     Form->SetCaption("Renamed");
     Pump();
     EXPECT_EQ(close->ObjectRect, before);
-    Shot("full-border-form");
+    ShotAround("full-border-form");
 }
 
 TEST_F(FullBorderTest, HoverAndPressRedrawTheStripNotTheForm)
@@ -149,6 +157,7 @@ TEST_F(FullBorderTest, HoverAndPressRedrawTheStripNotTheForm)
     EXPECT_NE(down, hot);
     EXPECT_GT(GetRValue(down), GetGValue(down) + 40);
     EXPECT_EQ(At(r.left + 6, r.top + 6), formPixel);
+    ShotAround("full-border-close-pressed");
     // Released over it: the form closes and its strips go with it.
     HeadlessMouseUp();
     Pump();
@@ -172,6 +181,8 @@ TEST_F(FullBorderTest, ARightClickOnTheCaptionOpensTheSystemMenu)
         const TRect cap = Skinner->ObjectList[static_cast<std::size_t>(Skinner->GetIndex("caption"))]->ObjectRect;
         Click(OnTopStrip((cap.left + cap.right) / 2, (cap.top + cap.bottom) / 2), TMouseButton::Right);
         EXPECT_EQ(Skinner->SkinMenu->Visible(), c.Opens);
+        if (c.Opens)
+            ShotAround("full-border-system-menu");
         // The form losing activation closes the menu.
         SendMessage(Form->Handle(), WM_NCACTIVATE, 0, 0);
         EXPECT_FALSE(Skinner->SkinMenu->Visible());
@@ -180,6 +191,22 @@ TEST_F(FullBorderTest, ARightClickOnTheCaptionOpensTheSystemMenu)
     }
     // The form did not move: a right press never drags.
     EXPECT_EQ(Place().left, 200);
+    // In Spanish: the menu takes the string table's texts.
+    auto* res = new TspResourceStrData(Owner);
+    const char* src = std::getenv("TARNELLO_SOURCE_DIR");
+    auto lines = std::make_unique<TStringList>();
+    lines->LoadFromFile(std::string(src ? src : ".") + "/data/strings-es.txt");
+    res->SetResStrings(lines.get());
+    Data->SetResourceStrData(res);
+    Skinner->DisableSystemMenu = false;
+    Form->SetCaption("Convertidor");
+    const TRect cap = Skinner->ObjectList[static_cast<std::size_t>(Skinner->GetIndex("caption"))]->ObjectRect;
+    Click(OnTopStrip((cap.left + cap.right) / 2, (cap.top + cap.bottom) / 2), TMouseButton::Right);
+    ASSERT_TRUE(Skinner->SkinMenu->Visible());
+    ASSERT_NE(Skinner->FSysMenu, nullptr);
+    EXPECT_EQ(Skinner->FSysMenu->Items()->Items(0)->Caption(), "Mi&nimizar");
+    ShotAround("full-border-system-menu-es");
+    Skinner->SkinMenu->Hide();
 }
 
 TEST_F(FullBorderTest, WindowStatesKeepTheBorderInStep)
