@@ -568,27 +568,7 @@ namespace {
 // has no compositing manager: no translucent windows, so no layered border,
 // and the form wears the skin's ordinary frame instead of strips it could
 // not show.
-class FullBorderX11Test : public FullBorderTest {
-protected:
-    void SetUp() override
-    {
-        FullBorderTest::SetUp();
-        if (!X11.Ok())
-            GTEST_SKIP() << "no X display";
-        X11.Select();
-    }
-    void TearDown() override
-    {
-        if (X11.Ok()) {
-            if (Form)
-                Form->Free();
-            Form = nullptr;
-            X11.Release();
-        }
-        FullBorderTest::TearDown();
-    }
-    tarnello::test::X11TestSession X11;
-};
+using FullBorderX11Test = TOnX11<FullBorderTest>;
 
 TEST_F(FullBorderX11Test, WithoutTranslucentWindowsTheFormKeepsAFrameOfItsOwn)
 {
