@@ -8,6 +8,7 @@
 #include "platform/gdi/Regions.h"
 #include "platform/rtl/Clock.h"
 #include "platform/user/WindowRegion.h"
+#include "skin/controls/SkinPanels.h"
 #include "skin/core/LayerManager.h"
 #include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinMessages.h"
@@ -255,6 +256,103 @@ TEST_F(FullBorderTest, WindowStatesKeepTheBorderInStep)
     EXPECT_EQ(Place().top, 150);
     EXPECT_EQ(Form->Height(), 260);
     ExpectAroundTheForm();
+}
+
+TEST_F(FullBorderTest, MagneticEdgesCatchTheOuterRectangle)
+{
+    ShowFullForm();
+    Skinner->Magnetic = true;
+    TRect area;
+    GetMonitorArea(Form->Handle(), true, area);
+    struct TCase {
+        const char* Name;
+        // The form's proposed top-left, relative to the work area's.
+        int DX, DY;
+        // Where the form lands, relative to the work area's top-left.
+        int WantX, WantY;
+    };
+    const TCase cases[] = {
+        // The strips' outer edge 3 pixels inside the area: caught at the edge.
+        {"near the left and top edges", kFullSide + 3, kFullTop + 3, kFullSide, kFullTop},
+        // Far from every edge: left where it is.
+        {"far from the edges", 150, 120, 150, 120},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Skinner->HMagnetized = Skinner->VMagnetized = Skinner->HMagnetized2 = Skinner->VMagnetized2 = false;
+        int x = area.left + c.DX, y = area.top + c.DY;
+        Skinner->MagneticSnap(x, y, Form->Width(), Form->Height());
+        EXPECT_EQ(x - area.left, c.WantX);
+        EXPECT_EQ(y - area.top, c.WantY);
+    }
+    // The right edge: the strips' outer right edge meets the area's.
+    Skinner->HMagnetized = Skinner->VMagnetized = Skinner->HMagnetized2 = Skinner->VMagnetized2 = false;
+    int x = area.right - Form->Width() - kFullSide - 2, y = area.top + 200;
+    Skinner->MagneticSnap(x, y, Form->Width(), Form->Height());
+    EXPECT_EQ(x + Form->Width() + kFullSide, area.right);
+}
+
+TEST_F(FullBorderTest, AnOutsideShowEffectHoldsTheBorderBack)
+{
+    ShowFullForm();
+    SendMessage(Form->Handle(), WM_SKINEFFECTSHOWBEGIN, 0, 0);
+    EXPECT_FALSE(Skinner->LayeredBorderEnabled());
+    // The effect shows the form meanwhile: no strips with it.
+    Form->Hide();
+    Pump();
+    Form->Show();
+    Pump();
+    EXPECT_FALSE(Border()->Visible());
+    SendMessage(Form->Handle(), WM_SKINEFFECTSHOWEND, 0, 0);
+    Pump();
+    // Faded in to the frame's full strength around the form.
+    ASSERT_TRUE(Skinner->FullBorderShown());
+    EXPECT_EQ(Border()->FCurrentAlphaBlendValue, 255);
+    ExpectAroundTheForm();
+    // An end without a beginning changes nothing.
+    SendMessage(Form->Handle(), WM_SKINEFFECTSHOWEND, 0, 0);
+    EXPECT_TRUE(Border()->Visible());
+}
+
+TEST_F(FullBorderTest, TheStatusBarGripOnlyWhileNotMaximized)
+{
+    ShowFullForm();
+    auto* bar = new TspSkinStatusBar(Form);
+    bar->SetParent(Form);
+    bar->SetSizeGrip(true);
+    Skinner->SetStatusBar(bar);
+    Skinner->SetWindowState(wsMaximized);
+    Pump();
+    EXPECT_FALSE(bar->ShowGrip());
+    Skinner->SetWindowState(wsNormal);
+    Pump();
+    EXPECT_TRUE(bar->ShowGrip());
+    // A freed bar is forgotten.
+    bar->Free();
+    EXPECT_EQ(Skinner->StatusBar(), nullptr);
+    Skinner->SetWindowState(wsMaximized);
+    Pump();
+}
+
+TEST_F(FullBorderTest, TheMainFormChecksTheBordersWhenTheApplicationRestores)
+{
+    Application->OnRestore = nullptr;
+    Data = new TspSkinData(Owner);
+    ASSERT_TRUE(Data->LoadFromFile(FullIni()));
+    Form = new TForm(Owner);
+    Form->SetBounds(200, 150, 400, 260);
+    Skinner = new TspFormSkinner(Form);
+    Skinner->SetSkinData(Data);
+    Application->SetMainForm(Form);
+    Form->Show();
+    Pump();
+    ASSERT_TRUE(Application->OnRestore);
+    EXPECT_EQ(Application->OnRestore.Data(), static_cast<void*>(Skinner));
+    // Gone with its component.
+    Application->SetMainForm(nullptr);
+    Form->Free();
+    Form = nullptr;
+    EXPECT_FALSE(Application->OnRestore);
 }
 
 TEST_F(FullBorderTest, TheMinimizeButtonGoesToTheTrayWhenAskedTo)
