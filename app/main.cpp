@@ -4,41 +4,43 @@
 // first, so its creation runs before any other window exists) and runs the
 // message loop until the main window closes.
 //
+// Files named on the command line (a desktop's "Open with", `tarnello a.mp4`)
+// join the queue once the main window runs, as if dropped on it; a name that
+// is no file is reported and left out.
+//
 // TARNELLO_EXIT_AFTER_MS=<n> closes the main window after n milliseconds, so
 // that a test or a CI run can start the program and see it end by itself.
 #include "app/core/ErrorReport.h"
-#include "app/windows/AboutForm.h"
-#include "app/windows/ClipForm.h"
-#include "app/windows/CropForm.h"
-#include "app/windows/DVDInfoForm.h"
-#include "app/windows/EditorHooks.h"
-#include "app/windows/ErrorForm.h"
-#include "app/windows/FileInfoForm.h"
-#include "app/windows/FreeHandWindow.h"
-#include "app/windows/LoadForm.h"
-#include "app/windows/LogForm.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/MainWindowConversion.h"
-#include "app/windows/MainWindowQueue.h"
-#include "app/windows/PreferForm.h"
-#include "app/windows/ProfilePickerForm.h"
-#include "app/windows/RecForm.h"
-#include "app/windows/RecorderHooks.h"
-#include "app/windows/SettingsForm.h"
-#include "app/windows/UpdaterForm.h"
+#include "app/windows/ProgramWindows.h"
 #include "platform/backend/BackendSelect.h"
-#include "platform/classes/FormReader.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Threads.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
-int Run()
+std::vector<std::string> CommandLineFiles(int argc, char** argv)
+{
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (FileExists(name))
+            files.push_back(ExpandFileName(name));
+        else
+            std::fprintf(stderr, "tarnello: no such file: %s\n", name.c_str());
+    }
+    return files;
+}
+
+int Run(const std::vector<std::string>& Files)
 {
     // A bad value is an error of the caller: say so before anything shows.
     std::int32_t exitAfterMs = -1;
@@ -54,45 +56,20 @@ int Run()
         return 1;
     }
     // The pictures descriptions name are made at build time next to the program.
-    SetFormPictureFolder(GetProgramFolder() + "pictures");
-    RegisterApplicationClasses();
-    InstallQueueHooks();
-    InstallConversionHooks();
-    InstallEditorHooks();
-    InstallRecorderHooks();
-    FileChooser() = ChooseFilesInOpenDialog;
-    RecordingLoader() = [](const std::string& Path) {
-        if (MainForm)
-            AddMediaFiles(*MainForm, {Path});
-    };
+    WireProgram(GetProgramFolder());
 
     int code = 0;
     try {
         Application->Initialize();
         Application->SetTitle("");
-        // The order the windows are made in: the main window, the picker,
-        // clip, crop and settings windows, the small windows, then DVD
-        // information, loading, recorder, area, preferences and updater.
-        Application->CreateForm(MainForm);
-        Application->CreateForm(proform);
-        Application->CreateForm(ClipForm);
-        Application->CreateForm(CropForm);
-        Application->CreateForm(settingsform);
-        Application->CreateForm(LogForm);
-        Application->CreateForm(AboutForm);
-        Application->CreateForm(FileInfoForm);
-        Application->CreateForm(ErrorForm);
-        Application->CreateForm(DVDInfoForm);
-        Application->CreateForm(LoadForm);
-        Application->CreateForm(RecForm);
-        Application->CreateForm(FreeHandWindow);
-        Application->CreateForm(PreferForm);
-        Application->CreateForm(UpdaterForm);
-        // Reports made from here on show in the error window; earlier ones
-        // wait for the main window's first showing.
-        SetErrorReportWindow(ErrorForm);
+        CreateProgramWindows();
         if (exitAfterMs >= 0)
             MainForm->CloseAfter(static_cast<unsigned>(exitAfterMs));
+        if (!Files.empty())
+            TThread::ForceQueue(nullptr, [Files] {
+                if (MainForm)
+                    AddMediaFiles(*MainForm, Files);
+            });
         Application->Run();
         SetErrorReportWindow(nullptr);
     } catch (const Exception& e) {
@@ -105,10 +82,10 @@ int Run()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     try {
-        return Run();
+        return Run(CommandLineFiles(argc, argv));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tarnello: %s\n", e.what());
         return 1;

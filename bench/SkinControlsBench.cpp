@@ -1,11 +1,14 @@
 // Skinned controls: repainting a 1024 x 768 form that holds the demo's
 // controls with the generated skin against the same form without a skin,
 // and one morph step of a 75 x 25 push button against drawing its resting
-// state once. Runs on the headless screen.
+// state once; and the fast paint of a 1200 x 800 panel and a 600 x 400
+// control on the button piece (frame bands and client straight onto the
+// canvas) against composing the full-size image, alternated run by run.
+// Runs on the headless screen.
 //
 //   tarnello_bench_skin_controls
 // Prints the median times and their ratios (goals: repaint <= 3, morph
-// step <= 4).
+// step <= 4, fast paint <= 0.5 of the full composition).
 #include "bench/BenchTiming.h"
 #include "platform/backend/Headless.h"
 #include "platform/gui/Forms.h"
@@ -91,6 +94,37 @@ public:
     using TspSkinButton::PaintWindow;
 };
 
+class TBenchPanel : public TspSkinPanel {
+public:
+    using TspSkinPanel::TspSkinPanel;
+    using TspSkinPanel::PaintWindow;
+};
+
+class TBenchControl : public TspSkinCustomControl {
+public:
+    using TspSkinCustomControl::TspSkinCustomControl;
+    using TspSkinCustomControl::PaintWindow;
+};
+
+// Median times of the fast paint and the full composition of C into a
+// bitmap of its size, the two alternated so both see the same machine.
+template <class C>
+void FastAgainstFull(C* Control, int Runs, double& Fast, double& Full)
+{
+    TBitmap target;
+    target.SetSize(Control->Width(), Control->Height());
+    HDC dc = target.Canvas()->Handle();
+    std::vector<double> fast, full;
+    for (int i = 0; i < Runs; ++i) {
+        Control->ForcebackGround = true;
+        fast.push_back(bench::TimeMs([&] { Control->PaintWindow(dc); }));
+        Control->ForcebackGround = false;
+        full.push_back(bench::TimeMs([&] { Control->PaintWindow(dc); }));
+    }
+    Fast = bench::Median(std::move(fast));
+    Full = bench::Median(std::move(full));
+}
+
 }  // namespace
 
 int main()
@@ -127,10 +161,27 @@ int main()
     button->FMorphKf = 0.4;
     const double morph = MedianMs(200, [&] { button->PaintWindow(dc); });
 
+    auto* panel = new TBenchPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(0, 0, 1200, 800);
+    panel->SetSkinData(&skin);
+    auto* piece = new TBenchControl(form);
+    piece->SetParent(form);
+    piece->SetSkinDataName("button");
+    piece->SetBounds(0, 0, 600, 400);
+    piece->SetSkinData(&skin);
+    double panelFast = 0, panelFull = 0, pieceFast = 0, pieceFull = 0;
+    FastAgainstFull(panel, 60, panelFast, panelFull);
+    FastAgainstFull(piece, 60, pieceFast, pieceFull);
+
     std::printf("form repaint 1024x768: without skin %.3f ms, skinned %.3f ms, ratio %.2f (goal <= 3)\n", plain,
                 skinned, skinned / plain);
     std::printf("75x25 button: resting state %.4f ms, morph step %.4f ms, ratio %.2f (goal <= 4)\n", rest, morph,
                 morph / rest);
+    std::printf("1200x800 panel: fast paint %.3f ms, full composition %.3f ms, ratio %.2f (goal <= 0.5)\n", panelFast,
+                panelFull, panelFast / panelFull);
+    std::printf("600x400 button piece: fast paint %.3f ms, full composition %.3f ms, ratio %.2f (goal <= 0.5)\n",
+                pieceFast, pieceFull, pieceFast / pieceFull);
     form->Free();
     Application->ProcessMessages();
     return 0;

@@ -130,8 +130,8 @@ void OptionSeeds(const std::string& Source)
     int i = 0;
     for (const char* sel : {"v", "a", "s", "d", "t", "V", "a:1", "v:0", "p:1", "p:2:a", "p:1:a:0", "#0x101", "#257",
                             "i:0x102", "m:language", "m:language:eng", "u", "disp:attached_pic", "0", "5", "a:m:language:fre"})
-        Seed("stream_selector", "selector-" + std::to_string(i++), sel);
-    Dictionary("stream_selector", {"v", "a", "s", "d", "t", "V", ":", "p:", "m:", "#", "i:", "u", "language", "eng", "0x"});
+        Seed("stream_specifier", "specifier-" + std::to_string(i++), sel);
+    Dictionary("stream_specifier", {"v", "a", "s", "d", "t", "V", ":", "p:", "m:", "#", "i:", "u", "language", "eng", "0x"});
 }
 
 // ---- skins ----------------------------------------------------------------

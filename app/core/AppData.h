@@ -215,6 +215,11 @@ struct TApplicationData {
     // audio bit rate, sample rate, channels.
     std::array<std::string, 9> LastEditedValues;
     std::int32_t LanguageIndex = 0;
+    // The language the windows were made in: fixed when the languages are
+    // loaded at start. A language chosen later in the preferences is stored
+    // in LanguageIndex and shown from the next start, so no window mixes the
+    // two meanwhile.
+    std::int32_t ShownLanguageIndex = 0;
     std::vector<std::vector<std::string>> TranslationTable;
     bool UseAllCPUs = true;
     std::int32_t CustomCPUNumber = 1;

@@ -142,6 +142,11 @@ void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont
             CopyFont(AOverlayFont, item.OverlayTextFont.get());
         item.ProfileInd = app.CurrentProfileIndex;
         item.FormatInd = app.CurrentFormatIndex;
+        if (AJoinAllVideos && index > 0) {
+            // A join has one preset: a newcomer takes the queue's.
+            item.ProfileInd = app.MediaFiles.front().ProfileInd;
+            item.FormatInd = app.MediaFiles.front().FormatInd;
+        }
         item.Checked = true;
         item.VideoThumbnailIndex = -1;
         if (item.SourceWidth > 0 && item.SourceHeight > 0)
@@ -239,7 +244,7 @@ TDownloadOutcome RunDownloadPlugIn(const std::string& AProgramFolder, std::strin
         return TDownloadOutcome::NotInstalled;
     }
     const char* result = nullptr;
-    const std::int32_t language = app.LanguageIndex;
+    const std::int32_t language = app.ShownLanguageIndex;
     TDownloadOutcome outcome = TDownloadOutcome::NoResult;
     if (run("skin-new", app.TempFilesFolder.c_str(), &language, &result) && result != nullptr && *result) {
         // The text belongs to the plug-in: copied before it is released.

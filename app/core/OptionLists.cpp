@@ -1,5 +1,6 @@
 #include "app/core/OptionLists.h"
 
+#include "app/core/AppData.h"
 #include "platform/classes/StringList.h"
 
 std::unique_ptr<TStringList> SplitOptionList(const std::string& List, bool Values)
@@ -32,4 +33,35 @@ std::string GetResolutionHeight(const std::string& Text)
 {
     const std::size_t star = Text.rfind('*');
     return star == std::string::npos ? "-1" : Text.substr(star + 1);
+}
+
+namespace {
+// The entry of Preset's resolution list whose value (or shown text) is Key;
+// -1 when none.
+int ResolutionEntry(const TFormat& Preset, const std::string& Key, bool ByValue)
+{
+    const auto keys = SplitOptionList(Preset.Resolutions, ByValue);
+    for (int i = 0; i < keys->Count(); ++i)
+        if (keys->Get(i) == Key)
+            return i;
+    return -1;
+}
+}  // namespace
+
+std::string ResolutionText(const TFormat& Preset)
+{
+    const std::string size = Preset.Width + "*" + Preset.Height;
+    if (size != "*")
+        return size;
+    const int i = ResolutionEntry(Preset, size, true);
+    const auto shown = SplitOptionList(Preset.Resolutions, false);
+    return i >= 0 && i < shown->Count() ? shown->Get(i) : std::string();
+}
+
+std::string ResolutionValue(const TFormat& Preset, const std::string& Text)
+{
+    // Only the keep-the-source entry reads differently from its text.
+    const int i = ResolutionEntry(Preset, Text, false);
+    const auto values = SplitOptionList(Preset.Resolutions, true);
+    return i >= 0 && i < values->Count() && values->Get(i) == "*" ? std::string("*") : Text;
 }

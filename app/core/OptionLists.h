@@ -11,3 +11,12 @@ std::unique_ptr<TStringList> SplitOptionList(const std::string& List, bool Value
 // "640*480" gives "640" and "480"; a text without "*" gives "-1".
 std::string GetResolutionWidth(const std::string& Text);
 std::string GetResolutionHeight(const std::string& Text);
+
+struct TFormat;
+// The size text the output panel shows for a preset: "W*H", or the list's
+// own text for the entry "*" when the preset keeps the source's size.
+std::string ResolutionText(const TFormat& Preset);
+// The size a text of the resolution list names: the keep-the-source entry
+// ("Same as source") gives "*", whose halves are empty; other texts stand
+// as typed.
+std::string ResolutionValue(const TFormat& Preset, const std::string& Text);

@@ -395,7 +395,7 @@ void LoadProfileIcons()
 void LoadPresetFiles()
 {
     auto& app = App();
-    const std::string language = IntToStr(app.LanguageIndex);
+    const std::string language = IntToStr(app.ShownLanguageIndex);
     try {
         LoadProfiles(PresetFolder() + "/profiles" + language + ".dat");
     } catch (const Exception& e) {

@@ -149,6 +149,8 @@ void TConversionRun::StartButtonClick()
     }
     if (!AddTasks(build))
         return;
+    for (const std::string& name : build.RenamedOutputs)
+        AddLogLine(TranslateText("A file of that name exists and is kept; converting to") + " \"" + name + "\"");
     FItemOfTask = build.ItemOfTask;
     if (!second) {
         FItemFailed.assign(app.MediaFiles.size(), false);
@@ -158,6 +160,7 @@ void TConversionRun::StartButtonClick()
     FWindow.SetRunCommands(false, true, true);
     FWindow.EnableControls(false, true);
     AddLogLine(TranslateText("Started Conversion."));
+    FRunning = true;
     FEncoder.Start(second ? 1 : ThreadCount(static_cast<int>(build.ItemOfTask.size())));
     ProcessUpdateTimerEnabled = true;
 }
@@ -344,11 +347,13 @@ void TConversionRun::FinishRun()
     const bool stopped = StopMark == 1;
     const bool clean = !stopped && !FRunFailed;
     bool shuttingDown = false;
+    FRunning = false;
     if (!firstPassEnd) {
         if (ShutdownComputer && clean) {
-            shuttingDown = true;
             FWindow.SaveSettings();
-            ShutdownWindows();
+            shuttingDown = ShutdownWindows();
+            if (!shuttingDown)
+                EndControls();
         } else {
             if (clean)
                 AddLogLine(TranslateText("Conversion successfully done."));
@@ -360,6 +365,14 @@ void TConversionRun::FinishRun()
         if (clean) {
             JoinConvertedFilesNow = true;
             StartButtonClick();
+            if (FRunning)
+                return;
+            // The second pass could not start (its error is shown): the
+            // parts stay where they are and the queue is the user's again.
+            MarkTaskFailed(0);  // in the second pass task 0 stands for every part
+            JoinConvertedFilesNow = false;
+            FWindow.RepaintQueue();
+            EndControls();
             return;
         }
         StopMark = 0;
@@ -412,13 +425,15 @@ void TConversionRun::QuorvelVideoInputHook(TObject*, THookInfo* AHookInfo)
     canvas->TextOut(overlay.X, overlay.Y, overlay.Text);
 }
 
-void TConversionRun::ShutdownWindows()
+bool TConversionRun::ShutdownWindows()
 {
     try {
         // logind decides whether this user may power off; nothing is forced.
-        if (!Launcher || !Launcher({"systemctl", "poweroff"}))
-            FWindow.ShowPlainMessage("Exit Error", "systemctl poweroff Failed");
+        if (Launcher && Launcher({"systemctl", "poweroff"}))
+            return true;
+        FWindow.ShowPlainMessage("Exit Error", "systemctl poweroff Failed");
     } catch (const std::exception&) {
         SendErrorReport("Error trying shut down the Windows", "CLM_Shut");
     }
+    return false;
 }

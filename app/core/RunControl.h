@@ -12,7 +12,10 @@
 // - A task that ends with an error gets -2 and "Failed" and stays checked;
 //   the success line, the second join pass and the shut-down happen only
 //   after a run without failures, and the shut-down only when nobody stopped
-//   the run. The shut-down asks logind politely (never forced).
+//   the run. The shut-down asks logind politely (never forced); when it is
+//   refused the controls come back as after any run.
+// - Nothing may be added to or taken from the queue while a run holds it
+//   (the callers check Running()).
 // - A task that ends cleanly while nobody stopped the run shows 100% at once
 //   (its last progress may stop short of it), so a later Stop keeps it.
 // - A source of unknown length (TotalDuration 0) shows the converted time.
@@ -78,8 +81,9 @@ public:
     void QuorvelTerminate(TObject* Sender, const TTerminateInfo& ATerminateInfo);
     void QuorvelVideoInputHook(TObject* Sender, THookInfo* AHookInfo);
 
-    // Powers the computer off through the launcher; "Exit Error" when refused.
-    void ShutdownWindows();
+    // Powers the computer off through the launcher; "Exit Error" and false
+    // when refused.
+    bool ShutdownWindows();
 
     // The run's state.
     bool JoinAllVideos = false;
@@ -95,6 +99,9 @@ public:
     // Queue index of each task of the current pass (filled by Start).
     std::vector<int>& ItemOfTask() { return FItemOfTask; }
     bool RunFailed() const { return FRunFailed; }
+    // From a started run (or pass) until its end is handled, paused or not:
+    // the queue's items are in the engine's hands.
+    bool Running() const { return FRunning; }
     const std::string& RunFolder() const { return FRunFolder; }
     // Conversion threads for ATasks tasks: the chosen count, never above
     // the tasks, never below one (a stored count of 0 runs one).
@@ -113,6 +120,7 @@ private:
     std::vector<bool> FItemFailed;         // per queue item, this run
     std::vector<std::int64_t> FConvertedTime;  // per queue item, -1: show a percentage
     bool FRunFailed = false;
+    bool FRunning = false;
     std::string FRunFolder;
 };
 

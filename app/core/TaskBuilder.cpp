@@ -195,15 +195,32 @@ const TFormat* ItemPreset(const TMediaFile& Item)
 
 bool IsAudioPreset(const TFormat& Preset) { return Preset.IsAudioFormat == "1"; }
 
+bool KeepsSourceSize(const TFormat& Preset) { return Preset.Width.empty() && Preset.Height.empty(); }
+
 std::string TemporaryPartName(const std::string& RunFolder, int Index, const std::string& Ext)
 {
     return RunFolder + "/vid" + std::to_string(Index + 1) + Ext;
+}
+
+std::string FreeOutputName(const std::string& Folder, const std::string& Title, const std::string& Ext,
+                           std::set<std::string>& Taken)
+{
+    const auto taken = [&](const std::string& Name) {
+        std::error_code ec;
+        return Taken.count(Name) != 0 || fs::symlink_status(Name, ec).type() != fs::file_type::not_found;
+    };
+    std::string name = Folder + "/" + Title + Ext;
+    for (int n = 2; taken(name); ++n)
+        name = Folder + "/" + Title + " (" + Num(n) + ")" + Ext;
+    Taken.insert(name);
+    return name;
 }
 
 std::string CheckRunItems(bool JoinAllVideos, const std::string& OutputFolder)
 {
     std::set<std::string> outputs;
     const auto& items = App().MediaFiles;
+    const TFormat* joinPreset = nullptr;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const TMediaFile& item = items[static_cast<std::size_t>(i)];
         if (!item.Checked)
@@ -211,15 +228,24 @@ std::string CheckRunItems(bool JoinAllVideos, const std::string& OutputFolder)
         const TFormat* preset = ItemPreset(item);
         if (preset == nullptr)
             return ItemName(i, item) + ": " + TranslateText("no output format is chosen.");
+        // The parts of a join are glued into one file: they must agree.
+        if (JoinAllVideos && joinPreset != nullptr && preset != joinPreset)
+            return ItemName(i, item) + ": " +
+                   TranslateText("the videos to join must all have the same output profile. Choose one for them all.");
+        joinPreset = preset;
         int audio = 0;
         if (preset->IsAudioFormat != "0" && !(ReadPositiveNumber(preset->IsAudioFormat, audio) && audio == 1))
             return ItemName(i, item) + ": " + TranslateText("the format's audio flag is not 0 or 1") + ": \"" +
                    preset->IsAudioFormat + "\"";
         if (!IsAudioPreset(*preset)) {
+            // Empty values keep the source's size (both halves empty) or rate.
+            const bool keepSize = KeepsSourceSize(*preset);
             const std::pair<const char*, const std::string*> numbers[] = {
                 {"Width", &preset->Width}, {"Height", &preset->Height}, {"FrameRate", &preset->FrameRate}};
             for (const auto& [name, text] : numbers) {
                 int v = 0;
+                if ((text == &preset->FrameRate ? text->empty() : keepSize))
+                    continue;
                 if (!ReadPositiveNumber(*text, v))
                     return ItemName(i, item) + ": " + TranslateText("the format's value is not a positive number") +
                            ": " + name + " = \"" + *text + "\"";
@@ -267,13 +293,22 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
     TBuildResult result;
     const bool second = Request.SecondJoinPass;
     const bool join = Request.JoinAllVideos;
-    int checked = 0;
-    for (const TMediaFile& item : app.MediaFiles)
-        checked += item.Checked ? 1 : 0;
+    int checked = 0, firstChecked = -1;
+    for (int i = 0; i < static_cast<int>(app.MediaFiles.size()); ++i) {
+        if (app.MediaFiles[static_cast<std::size_t>(i)].Checked && checked++ == 0)
+            firstChecked = i;
+    }
     app.TaskInputOptions.assign(static_cast<std::size_t>(checked), TInputOptions{});
     app.TaskOutputOptions.assign(static_cast<std::size_t>(checked), TOutputOptions{});
     app.TaskTextOverlays.assign(static_cast<std::size_t>(checked), TTextOverlay{});
 
+    std::set<std::string> taken;
+    const auto outputName = [&](const std::string& Title, const std::string& Ext) {
+        const std::string name = FreeOutputName(app.OutputFolder, Title, Ext, taken);
+        if (name != app.OutputFolder + "/" + Title + Ext)
+            result.RenamedOutputs.push_back(name);
+        return name;
+    };
     int t = 0;
     for (int n = 0; n < static_cast<int>(app.MediaFiles.size()); ++n) {
         TMediaFile& item = app.MediaFiles[static_cast<std::size_t>(n)];
@@ -310,7 +345,7 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         }
         std::string output;
         if (!join)
-            output = app.OutputFolder + "/" + item.DestinationTitle + preset->FormatExt;
+            output = outputName(item.DestinationTitle, preset->FormatExt);
         else if (!second) {
             output = part;
             auto& files = app.RunTempFiles;
@@ -341,8 +376,16 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
             in.Options += " -vn";
         } else {
             int w = 0, h = 0, rate = 0;
-            if (!ReadPositiveNumber(preset->Width, w) || !ReadPositiveNumber(preset->Height, h) ||
-                !ReadPositiveNumber(preset->FrameRate, rate)) {
+            const bool keepSize = KeepsSourceSize(*preset), keepRate = preset->FrameRate.empty();
+            if (keepSize) {
+                // The source's own size, even (what the common encoders
+                // take); a join's parts all take the first part's.
+                const TMediaFile& sized = join ? app.MediaFiles[static_cast<std::size_t>(firstChecked)] : item;
+                w = std::max(sized.SourceWidth, 0) & ~1;
+                h = std::max(sized.SourceHeight, 0) & ~1;
+            }
+            if ((!keepSize && (!ReadPositiveNumber(preset->Width, w) || !ReadPositiveNumber(preset->Height, h))) ||
+                (!keepRate && !ReadPositiveNumber(preset->FrameRate, rate))) {
                 result.Error = CheckRunItems(join, app.OutputFolder);
                 if (result.Error.empty())
                     result.Error = ItemName(n, item) + ": " + TranslateText("the format's value is not a positive number");
@@ -350,7 +393,8 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
             }
             // 8 to 12: video.
             AddValueOption(t, "-c:v", preset->VideoCodecName);
-            AddOutputOption(t, "-r " + Num(WholeFrameRate(rate)));
+            if (!keepRate)
+                AddOutputOption(t, "-r " + Num(WholeFrameRate(rate)));
             AddValueOption(t, "-b:v", preset->VideoBitRate);
             std::string lower = preset->Title;
             for (char& c : lower)
@@ -359,9 +403,11 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
                 AddOutputOption(t, "-c:v mpeg4 -tag:v DIVX -vstrict unofficial");
             if (!second && item.Volume != 100)
                 AddOutputOption(t, "-vol " + Num(RoundEven(static_cast<long double>(item.Volume) * 256 / 100)));
-            // 13, 14: shape and filters, only for a picture to shape.
+            // 13, 14: shape and filters, only for a picture to shape (a
+            // source of unknown size kept as it is gets no geometry).
+            const bool sized = w > 0 && h > 0;
             if (hasVideo) {
-                if (item.AspectRatio >= 1 && item.AspectRatio <= 3)
+                if (sized && item.AspectRatio >= 1 && item.AspectRatio <= 3)
                     AddOutputOption(t, "-aspect " + Num(w) + ":" + Num(h));
                 std::string list;
                 if (!second) {
@@ -372,9 +418,11 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
                     if (item.Deinterlace)
                         AppendVideoFilter(list, "yadif");
                     try {
-                        const TFrameGeometry g = ComputeFrameGeometry(item, w, h);
-                        AppendVideoFilter(list, g.CropFilter);
-                        AppendVideoFilter(list, g.PadFilter);
+                        if (sized) {
+                            const TFrameGeometry g = ComputeFrameGeometry(item, w, h);
+                            AppendVideoFilter(list, g.CropFilter);
+                            AppendVideoFilter(list, g.PadFilter);
+                        }
                     } catch (const Exception& e) {
                         result.Error = ItemName(n, item) + ": " + e.Message();
                         result.Mark = "CLM_SetCropFilters";
@@ -383,7 +431,8 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
                     if (item.FlipVertical)
                         AppendVideoFilter(list, "vflip");
                 }
-                AppendVideoFilter(list, "scale=" + Num(w) + ":" + Num(h));
+                if (sized)
+                    AppendVideoFilter(list, "scale=" + Num(w) + ":" + Num(h));
                 if (!second && item.PictureOverlay) {
                     if (Request.RunFolder.find('"') != std::string::npos) {
                         result.Error = TranslateText("The watermark cannot be used: the temporary folder's name holds a double quote") +
@@ -394,7 +443,8 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
                     if (!copy.empty())
                         list = MakeWatermarkFilter(item.OverlayPictureX, item.OverlayPictureY, copy, list);
                 }
-                AddOutputOption(t, "-vf \"" + list + "\"");
+                if (!list.empty())
+                    AddOutputOption(t, "-vf \"" + list + "\"");
             }
         }
         // 15 and the start: the trim.
@@ -408,9 +458,10 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         result.TaskOutputFiles.push_back(output);
         ++t;
     }
-    if (second && !app.MediaFiles.empty()) {
-        const TFormat* last = ItemPreset(app.MediaFiles.back());
-        result.JoinOutputFile = app.OutputFolder + "/" + JoinedTitle + (last ? last->FormatExt : std::string());
+    if (second && !result.ItemOfTask.empty()) {
+        // The parts share one preset; its extension names the join.
+        const TFormat* preset = ItemPreset(app.MediaFiles[static_cast<std::size_t>(result.ItemOfTask.front())]);
+        result.JoinOutputFile = outputName(JoinedTitle, preset ? preset->FormatExt : std::string());
     }
     return result;
 }

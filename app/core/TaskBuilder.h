@@ -13,9 +13,13 @@
 // - Join parts and watermark copies live in the run's own folder inside the
 //   temporary folder; every file made there is listed in App().RunTempFiles
 //   and only those are removed at exit (DeleteRunTempFiles).
+// - A file the user already has is never replaced: an output whose name is
+//   taken (by a file, or by an earlier task of the run) gets the first free
+//   "<title> (n)<ext>", n from 2, and the run says so in the events log.
 // - Trim times use a point and at most 15 significant digits whatever the
 //   locale; a length of 0 or less (a source of unknown length) writes no -t.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,9 @@ TFrameGeometry ComputeFrameGeometry(const TMediaFile& Item, int W, int H);
 const TFormat* ItemPreset(const TMediaFile& Item);
 // Whether the preset is audio-only ("IsAudioFormat" reads 1).
 bool IsAudioPreset(const TFormat& Preset);
+// A video preset with an empty Width and Height keeps the source's frame
+// size, one with an empty FrameRate its frame rate.
+bool KeepsSourceSize(const TFormat& Preset);
 
 struct TBuildRequest {
     bool JoinAllVideos = false;
@@ -73,6 +80,8 @@ struct TBuildResult {
     std::vector<std::string> TaskSources;     // what AddTask / AddInput open
     std::vector<std::string> TaskOutputFiles; // "" in the second pass of a join
     std::string JoinOutputFile;               // second pass only
+    // Outputs that took a free name because the plain one was taken.
+    std::vector<std::string> RenamedOutputs;
     std::string Error;
     std::string Mark;
     bool Ok() const { return Error.empty(); }
@@ -84,6 +93,12 @@ struct TBuildResult {
 std::string CheckRunItems(bool JoinAllVideos, const std::string& OutputFolder);
 // Writes the records of every checked item (App().OutputFolder must be set).
 TBuildResult BuildConversionTasks(const TBuildRequest& Request);
+
+// Title + Ext in Folder, or the first "Title (n)Ext" (n from 2) that names
+// no existing file (a dangling link counts) and is not in Taken; the name
+// chosen is added to Taken.
+std::string FreeOutputName(const std::string& Folder, const std::string& Title, const std::string& Ext,
+                           std::set<std::string>& Taken);
 
 // The temporary part of queue item Index (0-based) in the run's folder.
 std::string TemporaryPartName(const std::string& RunFolder, int Index, const std::string& Ext);

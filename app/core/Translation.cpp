@@ -48,6 +48,7 @@ std::string LoadLanguages(const std::string& Folder, TspResourceStrData* StrData
     const int count = static_cast<int>(app.TranslationTable.size());
     if (app.LanguageIndex < 0 || (app.LanguageIndex > 0 && app.LanguageIndex >= count))
         app.LanguageIndex = 0;
+    app.ShownLanguageIndex = app.LanguageIndex;
     if (StrData && app.LanguageIndex > 0) {
         const std::string resFile =
             IncludeTrailingPathDelimiter(Folder) + "resource" + IntToStr(app.LanguageIndex) + ".dat";
@@ -70,11 +71,12 @@ std::string TranslateText(const std::string& Text)
     const auto& table = app.TranslationTable;
     if (table.empty())
         return Text;
-    if (app.LanguageIndex < 0 || app.LanguageIndex >= static_cast<int>(table.size()))
+    const int language = app.ShownLanguageIndex;
+    if (language < 0 || language >= static_cast<int>(table.size()))
         return Text;
     const auto& keys = table[0];
     for (std::size_t k = 0; k < keys.size(); ++k)
         if (keys[k] == Text)
-            return table[static_cast<std::size_t>(app.LanguageIndex)][k];
+            return table[static_cast<std::size_t>(language)][k];
     return Text;
 }

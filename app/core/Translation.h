@@ -15,5 +15,5 @@ std::string LoadLanguages(const std::string& Folder, TspResourceStrData* StrData
 // Reads the table text (the file's content) into App().TranslationTable;
 // "" or what is wrong with it.
 std::string ReadTranslationTable(const std::string& Text);
-// Text in the current language, or Text itself.
+// Text in the language the windows show (ShownLanguageIndex), or Text itself.
 std::string TranslateText(const std::string& Text);

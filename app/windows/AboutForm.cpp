@@ -23,6 +23,8 @@ std::string_view TAboutForm::FormDescription()
   OnShow = FormShow
   object spDynamicSkinForm1: TspFormSkinner
     PositionInMonitor = sppDefault
+    BorderIcons = []
+    Sizeable = False
   end
   object LogoPanel: TspSkinPanel
     Left = 12

@@ -173,29 +173,29 @@ std::string_view TClipForm::FormDescription()
   object spSkinSpeedButton1: TspSkinSpeedButton
     Left = 199
     Top = 390
-    Width = 30
+    Width = 48
     Height = 20
     Caption = 'OK'
     OnClick = StartOkClick
   end
   object spSkinStdLabel2: TspSkinStdLabel
-    Left = 256
+    Left = 254
     Top = 394
     Width = 90
     Height = 14
     Caption = 'Set end time:'
   end
   object TimeEnd: TspSkinTimeEdit
-    Left = 350
+    Left = 346
     Top = 390
     Width = 86
     Height = 20
     Text = '00:00:00'
   end
   object spSkinSpeedButton2: TspSkinSpeedButton
-    Left = 439
+    Left = 435
     Top = 390
-    Width = 30
+    Width = 48
     Height = 20
     Caption = 'OK'
     OnClick = EndOkClick

@@ -490,11 +490,13 @@ std::string_view TCropForm::FormDescription()
         Caption = 'Picture'
         OnClick = chBrightnessClick
       end
-      object edPictureOverlay: TspSkinEdit
+      object edPictureOverlay: TspSkinFileEdit
         Left = 92
         Top = 8
         Width = 220
         Height = 20
+        ReadOnly = True
+        Filter = 'Image files|*.jpg;*.png;*.bmp'
         OnChange = edPictureOverlayChange
       end
       object chText: TspSkinCheckRadioBox
@@ -508,10 +510,18 @@ std::string_view TCropForm::FormDescription()
       object edTextOverlay: TspSkinEdit
         Left = 92
         Top = 38
-        Width = 220
+        Width = 184
         Height = 20
         OnChange = OverlayChange
         OnKeyPress = edTextOverlayKeyPress
+      end
+      object btnEditFont: TspSkinSpeedButton
+        Left = 280
+        Top = 38
+        Width = 32
+        Height = 20
+        Caption = 'Aa'
+        OnClick = btnEditFontClick
       end
       object lblPictureX: TspSkinStdLabel
         Left = 330
@@ -571,16 +581,18 @@ std::string_view TCropForm::FormDescription()
       end
     end
   end
+  object spSkinFontDialog1: TspSkinFontDialog
+  end
   object spSkinButton2: TspSkinButton
     Left = 15
     Top = 435
-    Width = 89
+    Width = 104
     Height = 25
     Caption = 'Reset All'
     OnClick = ResetAllClick
   end
   object spSkinButton1: TspSkinButton
-    Left = 111
+    Left = 126
     Top = 435
     Width = 89
     Height = 25
@@ -707,6 +719,16 @@ void TCropForm::FormCreate(TObject*)
     }
     spinVolume->SimpleSetValue(100);
     spSkinPageControl1->SetActivePage(spSkinTabSheet1);
+    btnEditFont->SetHint(TranslateText("Font"));
+    btnEditFont->SetShowHint(true);
+    if (MainForm) {
+        spSkinFontDialog1->SetSkinData(MainForm->spSkinData1);
+        spSkinFontDialog1->SetCtrlSkinData(MainForm->spSkinData1);
+        edPictureOverlay->SetDlgSkinData(MainForm->spSkinData1);
+        edPictureOverlay->SetDlgCtrlSkinData(MainForm->spSkinData1);
+    }
+    spSkinFontDialog1->Title = TranslateText("Font");
+    CopyFont(spSkinFontDialog1->Font(), OverlayFont.get());
     const std::string skin = App().SkinFolder.empty() ? App().ProgramFolder + "skin-new" : App().SkinFolder;
     try {
         if (FileExists(skin + "/volume.png"))
@@ -1043,6 +1065,15 @@ void TCropForm::chFlipVerticalClick(TObject*)
     Player2->SetVerticalFlip(chFlipVertical->Checked());
 }
 
+void TCropForm::btnEditFontClick(TObject*)
+{
+    spSkinFontDialog1->SetFont(OverlayFont.get());
+    if (!spSkinFontDialog1->Execute())
+        return;
+    CopyFont(spSkinFontDialog1->Font(), OverlayFont.get());
+    OverlayChange(this);
+}
+
 void TCropForm::edPictureOverlayChange(TObject*)
 {
     const std::string path = edPictureOverlay->Text();
@@ -1307,6 +1338,8 @@ void TCropForm::DeclarePublished(TPublisher<TCropForm>& P)
     P.Member("chDeinterlace", &TCropForm::chDeinterlace);
     P.Member("chPictureOverlay", &TCropForm::chPictureOverlay);
     P.Member("edPictureOverlay", &TCropForm::edPictureOverlay);
+    P.Member("btnEditFont", &TCropForm::btnEditFont);
+    P.Member("spSkinFontDialog1", &TCropForm::spSkinFontDialog1);
     P.Member("lblPictureX", &TCropForm::lblPictureX);
     P.Member("lblPictureY", &TCropForm::lblPictureY);
     P.Member("PictureOverlayX", &TCropForm::PictureOverlayX);
@@ -1340,6 +1373,7 @@ void TCropForm::DeclarePublished(TPublisher<TCropForm>& P)
     P.Handler("chDeinterlaceClick", &TCropForm::chDeinterlaceClick);
     P.Handler("chFlipVerticalClick", &TCropForm::chFlipVerticalClick);
     P.Handler("edPictureOverlayChange", &TCropForm::edPictureOverlayChange);
+    P.Handler("btnEditFontClick", &TCropForm::btnEditFontClick);
     P.Handler("edTextOverlayKeyPress", &TCropForm::edTextOverlayKeyPress);
     P.Handler("OverlayChange", &TCropForm::OverlayChange);
     P.Handler("PlayButtonClick", &TCropForm::PlayButtonClick);

@@ -18,7 +18,9 @@
 #include "skin/controls/SkinTrackBars.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/lists/SkinComboBox.h"
+#include "skin/lists/OpenDialog.h"
 #include "skin/lists/SkinEdits.h"
+#include "skin/lists/SkinFontDialog.h"
 #include "skin/lists/SkinPageControl.h"
 #include "skin/lists/SkinSpinEdit.h"
 
@@ -86,13 +88,15 @@ public:
     TspSkinSpinEdit* spinVolume = nullptr;
     TspSkinCheckRadioBox* chDeinterlace = nullptr;
     TspSkinCheckRadioBox* chPictureOverlay = nullptr;
-    TspSkinEdit* edPictureOverlay = nullptr;
+    TspSkinFileEdit* edPictureOverlay = nullptr;
     TspSkinStdLabel* lblPictureX = nullptr;
     TspSkinStdLabel* lblPictureY = nullptr;
     TspSkinSpinEdit* PictureOverlayX = nullptr;
     TspSkinSpinEdit* PictureOverlayY = nullptr;
     TspSkinCheckRadioBox* chText = nullptr;
     TspSkinEdit* edTextOverlay = nullptr;
+    TspSkinSpeedButton* btnEditFont = nullptr;
+    TspSkinFontDialog* spSkinFontDialog1 = nullptr;
     TspSkinStdLabel* lblTextX = nullptr;
     TspSkinStdLabel* lblTextY = nullptr;
     TspSkinSpinEdit* TextOverlayX = nullptr;
@@ -163,6 +167,8 @@ public:
     void chDeinterlaceClick(TObject* Sender);
     void chFlipVerticalClick(TObject* Sender);
     void edPictureOverlayChange(TObject* Sender);
+    // The text overlay's font, chosen in the font dialog.
+    void btnEditFontClick(TObject* Sender);
     void edTextOverlayKeyPress(TObject* Sender, char& Key);
     void OverlayChange(TObject* Sender);
     void PlayButtonClick(TObject* Sender);

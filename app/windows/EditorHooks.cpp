@@ -5,6 +5,7 @@
 #include "app/windows/ClipForm.h"
 #include "app/windows/CropForm.h"
 #include "app/windows/MainForm.h"
+#include "app/windows/MainWindowConversion.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/ExtCtrls.h"
 
@@ -40,6 +41,7 @@ void InstallEditorHooks()
         if (!ClipForm || !EditorItemSelected(false))
             return;
         StopMainPreview(Form);
+        ClipForm->DVDPath = MainWindowDVDPath(Form);
         ClipForm->ShowModal();
     };
     MainFormHooks().Edit = [](TMainForm& Form) {
@@ -52,6 +54,7 @@ void InstallEditorHooks()
             return;
         }
         StopMainPreview(Form);
+        CropForm->DVDPath = MainWindowDVDPath(Form);
         CropForm->ShowModal();
     };
 }

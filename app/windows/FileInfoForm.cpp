@@ -21,6 +21,7 @@ std::string_view TFileInfoForm::FormDescription()
   object spDynamicSkinForm1: TspFormSkinner
     PositionInMonitor = sppDefault
     BorderIcons = []
+    Sizeable = False
   end
   object spSkinStdLabel8: TspSkinStdLabel
     Left = 12

@@ -14,6 +14,7 @@
 #include "app/windows/ProfilePickerForm.h"
 #include "app/windows/QueueItemOps.h"
 #include "app/windows/SettingsForm.h"
+#include "engine/common/FFLog.h"
 #include "engine/encoder/FFEncode.h"
 #include "engine/filters/NativeEqualizer.h"
 #include "platform/backend/X11.h"
@@ -27,7 +28,9 @@
 #include "skin/controls/SkinDataAssign.h"
 #include "skin/lists/SkinLists.h"
 
+#include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,6 +43,12 @@ TMainFormHooks& MainFormHooks()
 }
 
 namespace {
+
+// The output settings panel's width as the window is made: its controls are
+// laid out for it, and it never gets narrower.
+constexpr int kOutputPanelWidth = 480;
+// The room right of the output settings' right column.
+constexpr int kOutputPanelMargin = 8;
 
 // Calls a hook when it is set.
 template <class F, class... A>
@@ -94,8 +103,11 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner) { MainForm = this; }
 
 TMainForm::~TMainForm()
 {
-    if (MainForm == this)
+    if (MainForm == this) {
         MainForm = nullptr;
+        // The history belongs to the main window's run of the program.
+        GetFFLogger()->SetOnLog(nullptr);
+    }
 }
 
 std::string_view TMainForm::FormDescription()
@@ -615,7 +627,7 @@ std::string_view TMainForm::FormDescription()
     object spSkinExPanel2: TspSkinExPanel
       Left = 0
       Top = 22
-      Width = 450
+      Width = 480
       Height = 214
       Align = alLeft
       SkinData = spSkinData1
@@ -726,7 +738,7 @@ std::string_view TMainForm::FormDescription()
       object spSkinStdLabel3: TspSkinStdLabel
         Left = 316
         Top = 26
-        Width = 120
+        Width = 156
         Height = 14
         SkinData = spSkinData1
         Caption = 'Audio:'
@@ -734,7 +746,7 @@ std::string_view TMainForm::FormDescription()
       object cboAudio: TspSkinComboBox
         Left = 316
         Top = 42
-        Width = 126
+        Width = 156
         Height = 22
         SkinData = spSkinData1
         OnChange = cboAudioChange
@@ -742,7 +754,7 @@ std::string_view TMainForm::FormDescription()
       object spSkinStdLabel4: TspSkinStdLabel
         Left = 316
         Top = 70
-        Width = 120
+        Width = 156
         Height = 14
         SkinData = spSkinData1
         Caption = 'Subtitles:'
@@ -750,7 +762,7 @@ std::string_view TMainForm::FormDescription()
       object cboSubtitle: TspSkinComboBox
         Left = 316
         Top = 86
-        Width = 126
+        Width = 156
         Height = 22
         SkinData = spSkinData1
         OnChange = cboSubtitleChange
@@ -758,7 +770,7 @@ std::string_view TMainForm::FormDescription()
       object chkDeinterlace: TspSkinCheckRadioBox
         Left = 316
         Top = 114
-        Width = 126
+        Width = 156
         Height = 20
         SkinData = spSkinData1
         Caption = 'Deinterlace'
@@ -767,7 +779,7 @@ std::string_view TMainForm::FormDescription()
       object spSkinStdLabel2: TspSkinStdLabel
         Left = 316
         Top = 138
-        Width = 120
+        Width = 156
         Height = 14
         SkinData = spSkinData1
         Caption = 'Folder:'
@@ -775,23 +787,23 @@ std::string_view TMainForm::FormDescription()
       object edDestinationFolder: TspSkinEdit
         Left = 316
         Top = 154
-        Width = 126
+        Width = 156
         Height = 22
         SkinData = spSkinData1
       end
       object FindTargetButton: TspSkinButton
         Left = 316
         Top = 182
-        Width = 58
+        Width = 56
         Height = 24
         SkinData = spSkinData1
         Caption = 'Open'
         OnClick = FindTargetButtonClick
       end
       object ApplytoAllButton: TspSkinButton
-        Left = 378
+        Left = 376
         Top = 182
-        Width = 64
+        Width = 96
         Height = 24
         SkinData = spSkinData1
         Caption = 'Apply to all'
@@ -799,9 +811,9 @@ std::string_view TMainForm::FormDescription()
       end
     end
     object spSkinExPanel1: TspSkinExPanel
-      Left = 450
+      Left = 480
       Top = 22
-      Width = 450
+      Width = 420
       Height = 214
       Align = alClient
       SkinData = spSkinData1
@@ -934,6 +946,59 @@ std::string_view TMainForm::FormDescription()
       OnClick = sgListClick
       OnMouseDown = sgListMouseDown
       OnKeyDown = sgListKeyDown
+    end
+    object QueueSidePanel: TspSkinPanel
+      Left = 870
+      Top = 0
+      Width = 30
+      Height = 262
+      Align = alRight
+      SkinData = spSkinData1
+      object spSkinButton1: TspSkinButton
+        Left = 2
+        Top = 4
+        Width = 26
+        Height = 26
+        SkinData = spSkinData1
+        Enabled = False
+        OnClick = Remove1Click
+      end
+      object spSkinButton2: TspSkinButton
+        Left = 2
+        Top = 34
+        Width = 26
+        Height = 26
+        SkinData = spSkinData1
+        Enabled = False
+        OnClick = MoveUp1Click
+      end
+      object spSkinButton3: TspSkinButton
+        Left = 2
+        Top = 64
+        Width = 26
+        Height = 26
+        SkinData = spSkinData1
+        Enabled = False
+        OnClick = MoveDown1Click
+      end
+      object spSkinButton4: TspSkinButton
+        Left = 2
+        Top = 94
+        Width = 26
+        Height = 26
+        SkinData = spSkinData1
+        Enabled = False
+        OnClick = Rename1Click
+      end
+      object spSkinButton5: TspSkinButton
+        Left = 2
+        Top = 124
+        Width = 26
+        Height = 26
+        SkinData = spSkinData1
+        Enabled = False
+        OnClick = FileInformationClick
+      end
     end
     object TableScrollBar: TspSkinScrollBar
       Left = 884
@@ -1096,19 +1161,16 @@ void TMainForm::FormCreate(TObject*)
     if (app.OpenVideoDialogPath.empty())
         app.OpenVideoDialogPath = app.MyVideosFolder;
     SetUpGrids();
-    // The optical drives, one item each, for the Load DVD button's menu.
-    for (const std::string& drive : ListOpticalDrives()) {
-        auto* item = new TMenuItem(this);
-        item->SetCaption(drive);
-        item->OnClick = TNotifyEvent::Bind(this, &TMainForm::DoMenuClick);
-        PopupMenu1->Items()->Add(item);
-    }
+    BuildDVDDriveMenu(ListOpticalDrives());
     FChanging = false;
     SetClientHeight(592);
     JpegSnapshotCounter = 1;
     BmpSnapshotCounter = 1;
     app.OpenDialogFilter = BuildOpenDialogFilter();
     lblProfile->Repaint();
+    // The engine's own messages (library errors among them) go to the
+    // history an error report carries.
+    ConnectHistory(GetFFLogger());
     LoadMediaLibraries();
     Hand(MainFormHooks().FormCreated, *this);
 }
@@ -1159,6 +1221,16 @@ void TMainForm::TranslateCaptions()
     for (const auto& [item, key] : items)
         item->SetCaption(TranslateText(key));
     ProfileSaveAsButton->SetHint(TranslateText("Save profile as..."));
+    // The queue's side buttons show a sign; their hints say what they do.
+    const std::tuple<TspSkinButton*, const char*, const char*> side[] = {
+        {spSkinButton1, "\u2715", "Remove Selected"}, {spSkinButton2, "\u25B2", "Move Up"},
+        {spSkinButton3, "\u25BC", "Move Down"},       {spSkinButton4, "\u270E", "Rename Selected"},
+        {spSkinButton5, "i", "Properties"}};
+    for (const auto& [button, sign, key] : side) {
+        button->SetCaption(sign);
+        button->SetHint(TranslateText(key));
+        button->SetShowHint(true);
+    }
 }
 
 void TMainForm::LoadSkin()
@@ -1199,6 +1271,7 @@ void TMainForm::LoadPictures()
     LoadPicture(MusicIcon->Picture(), f + "music_icon.png");
     LoadPicture(VolumeImg->Picture(), f + "volume.png");
     LoadPicture(ProfileIconButton->Picture(), f + "imgarrow.png");
+    ProfileArrowPicture->Assign(ProfileIconButton->Picture());
     ProgressBitmap = LoadBitmap(f + "progress.bmp");
     ProgressFillBitmap = LoadBitmap(f + "progress_fill.bmp");
     if (FileExists(f + "logo.png"))
@@ -1206,7 +1279,7 @@ void TMainForm::LoadPictures()
     else if (FileExists(f + "logo.bmp"))
         LoadPicture(LogoImage->Picture(), f + "logo.bmp");
     // The getting-started and preview pictures: their controls hide without them.
-    const std::string started = f + "gettingstarted" + std::to_string(App().LanguageIndex) + ".bmp";
+    const std::string started = f + "gettingstarted" + std::to_string(App().ShownLanguageIndex) + ".bmp";
     if (FileExists(started)) {
         LoadPicture(GettingStartedImage->Picture(), started);
         GettingStartedPanel->SetVisible(!GettingStartedImage->Picture()->Graphic() ? false : true);
@@ -1233,7 +1306,22 @@ void TMainForm::SetUpGrids()
     sgList->SetRowHeights(0, 26);
 }
 
-void TMainForm::LoadMediaLibraries()
+void TMainForm::BuildDVDDriveMenu(const std::vector<std::string>& Drives)
+{
+    PopupMenu1->Items()->Clear();
+    auto* top = new TMenuItem(this);
+    top->SetCaption(TranslateText(Drives.empty() ? "No DVD Device found" : "Select DVD Device"));
+    top->SetEnabled(!Drives.empty());
+    for (const std::string& drive : Drives) {
+        auto* item = new TMenuItem(this);
+        item->SetCaption(drive);
+        item->OnClick = TNotifyEvent::Bind(this, &TMainForm::DoMenuClick);
+        top->Add(item);
+    }
+    PopupMenu1->Items()->Add(top);
+}
+
+void TMainForm::LoadMediaLibraries(const char* Mark)
 {
     if (!Quorvel)
         Quorvel = new TCustomEncoder(this);
@@ -1249,7 +1337,7 @@ void TMainForm::LoadMediaLibraries()
         MediaLibrariesLoaded = true;
         return;
     }
-    SendErrorReport(Quorvel->LastErrMsg(), "CLM_FFAVLibLoad");
+    SendErrorReport(Quorvel->LastErrMsg(), Mark);
     AddLogLine(Quorvel->LastErrMsg());
 }
 
@@ -1268,6 +1356,20 @@ void TMainForm::FormShow(TObject*)
 
 void TMainForm::FormResize(TObject*)
 {
+    // A wider window gives the output settings half of the client width:
+    // the boxes of its right column and the folder's path grow with it, and
+    // the queue's title column takes the rest of the grid's width. (The
+    // bottom panel is aligned after this handler runs, so the form's own
+    // width is the one to go by.)
+    if (spSkinExPanel2 && ApplytoAllButton) {
+        spSkinExPanel2->SetWidth(std::max(kOutputPanelWidth, ClientWidth() / 2));
+        const int right = spSkinExPanel2->Width() - kOutputPanelMargin;
+        for (TControl* c : std::initializer_list<TControl*>{cboAudio, cboSubtitle, chkDeinterlace, edDestinationFolder})
+            if (c)
+                c->SetWidth(right - c->Left());
+        ApplytoAllButton->SetLeft(right - ApplytoAllButton->Width());
+    }
+    Hand(MainFormHooks().QueueResized, *this);
     if (sgList)
         sgList->Invalidate();
 }
@@ -1417,7 +1519,11 @@ void TMainForm::AfterConversionItemClick(TObject* Sender)
         item->SetChecked(!item->Checked());
 }
 
-void TMainForm::DoMenuClick(TObject*) { Hand(MainFormHooks().LoadDVD, *this); }
+void TMainForm::DoMenuClick(TObject* Sender)
+{
+    if (auto* item = dynamic_cast<TMenuItem*>(Sender); item && MainFormHooks().OpenDVDDrive)
+        MainFormHooks().OpenDVDDrive(*this, StripHotkey(item->Caption()));
+}
 
 // ---- hand-offs ----
 
@@ -1538,7 +1644,8 @@ TQueueCommands TMainForm::QueueCommands()
                        ApplytoAllButton, FindTargetButton, chkDeinterlace, ParamGrid, VideoTrackBar, VolumeTrackBar,
                        SnapshotButton, sgList};
     c.InputMenuItems = {Openvideo1, LoadDVD1, DownloadfromWeb1, RecordVideo1};
-    c.ItemControls = {EditButton, ClipButton, JoinButton, StartButton};
+    c.ItemControls = {EditButton, ClipButton, JoinButton, StartButton, spSkinButton1, spSkinButton2, spSkinButton3,
+                      spSkinButton4, spSkinButton5};
     c.ItemMenuItems = {FileInformation1, Convert1, Item12, ItemRemove, ItemClearAll, ItemRename, EditVideo2, ClipVideo2,
                        Joinall1, Remove1, ClearAll1, Rename1, MoveUp1, MoveDown1, EditVideo1, ClipVideo1};
     c.GettingStartedPanel = GettingStartedPanel;
@@ -1666,6 +1773,12 @@ void TMainForm::DeclarePublished(TPublisher<TMainForm>& P)
     P.Member("imgProfileField", &TMainForm::imgProfileField);
     P.Member("imgProfileIcon", &TMainForm::imgProfileIcon);
     P.Member("ProfileIconButton", &TMainForm::ProfileIconButton);
+    P.Member("QueueSidePanel", &TMainForm::QueueSidePanel);
+    P.Member("spSkinButton1", &TMainForm::spSkinButton1);
+    P.Member("spSkinButton2", &TMainForm::spSkinButton2);
+    P.Member("spSkinButton3", &TMainForm::spSkinButton3);
+    P.Member("spSkinButton4", &TMainForm::spSkinButton4);
+    P.Member("spSkinButton5", &TMainForm::spSkinButton5);
     P.Member("lblProfile", &TMainForm::lblProfile);
     P.Member("ProfileSaveAsButton", &TMainForm::ProfileSaveAsButton);
     P.Member("ParamGrid", &TMainForm::ParamGrid);

@@ -54,6 +54,8 @@ struct TMainFormHooks {
     std::function<void(TMainForm&, int ACol, int ARow, TRect Rect, TGridDrawState State)> DrawQueueCell;
     std::function<void(TMainForm&)> QueueLineTimer, QueueClick, RemoveSelected, ClearAll, RenameSelected, MoveUp,
         MoveDown;
+    // The window changed size: the queue's columns take the new width.
+    std::function<void(TMainForm&)> QueueResized;
     std::function<void(TMainForm&, TMouseButton Button, TShiftState Shift, int X, int Y)> QueueMouseDown;
     std::function<void(TMainForm&, WORD& Key, TShiftState Shift)> QueueKeyDown;
     std::function<void(TMainForm&)> TitleEditDone;
@@ -73,6 +75,8 @@ struct TMainFormHooks {
     std::function<void(TMainForm&)> AddFiles, LoadDVD, Download, Record, Trim, Edit, Join, Convert, PauseRun, StopRun,
         ProgressTimer, FileInformation, Preferences, CheckForUpdates, DVDInfo, FirstUpdateCheck;
     std::function<void(TMainForm&, const std::vector<std::string>& Files)> FilesDropped;
+    // A drive chosen in the Load DVD menu (its root).
+    std::function<void(TMainForm&, const std::string& Drive)> OpenDVDDrive;
     // The recorder's hot keys: identifier 1 pauses/resumes, 2 stops.
     std::function<void(TMainForm&, int Id)> RecorderHotKey;
     // The end of the main window's creation (the other windows do not exist yet).
@@ -188,6 +192,13 @@ public:
     TImage* imgProfileField = nullptr;
     TImage* imgProfileIcon = nullptr;
     TImage* ProfileIconButton = nullptr;
+    // The queue's side buttons: remove, up, down, rename, properties.
+    TspSkinPanel* QueueSidePanel = nullptr;
+    TspSkinButton* spSkinButton1 = nullptr;
+    TspSkinButton* spSkinButton2 = nullptr;
+    TspSkinButton* spSkinButton3 = nullptr;
+    TspSkinButton* spSkinButton4 = nullptr;
+    TspSkinButton* spSkinButton5 = nullptr;
     TspSkinStdLabel* lblProfile = nullptr;
     TspSkinSpeedButton* ProfileSaveAsButton = nullptr;
     TspSkinStringGrid* ParamGrid = nullptr;
@@ -237,6 +248,8 @@ public:
     TCustomEncoder* Quorvel = nullptr;
     // The queue's status bar pictures.
     std::unique_ptr<TBitmap> ProgressBitmap, ProgressFillBitmap;
+    // The profile button's arrow, shown while no preset icon is known.
+    std::unique_ptr<TPicture> ProfileArrowPicture = std::make_unique<TPicture>();
     // Set while captions and lists are filled, so change handlers ignore it.
     bool FChanging = false;
     int JpegSnapshotCounter = 1, BmpSnapshotCounter = 1;
@@ -260,7 +273,11 @@ public:
     void LoadSkin();
     void LoadPictures();
     void SetUpGrids();
-    void LoadMediaLibraries();
+    // Loads the FFmpeg libraries once; a failure is reported with Mark.
+    void LoadMediaLibraries(const char* Mark = "CLM_FFAVLibLoad");
+    // The Load DVD menu: "Select DVD Device" with one item per optical
+    // drive, or a disabled "No DVD Device found".
+    void BuildDVDDriveMenu(const std::vector<std::string>& Drives);
 
     // Window commands and web links.
     void Preferences1Click(TObject* Sender);

@@ -10,10 +10,12 @@
 #include "app/core/Settings.h"
 #include "app/core/TimeText.h"
 #include "app/core/Translation.h"
+#include "app/windows/CropForm.h"
 #include "app/windows/DVDInfoForm.h"
 #include "app/windows/FileInfoForm.h"
 #include "app/windows/LoadForm.h"
 #include "app/windows/MainForm.h"
+#include "app/windows/MainWindowQueue.h"
 #include "app/windows/QueueItemOps.h"
 #include "engine/encoder/FFEncode.h"
 #include "platform/classes/StringList.h"
@@ -41,9 +43,6 @@ public:
         Run->BuildDVDSourceList = [this](std::vector<std::string>& AList) {
             return ::BuildDVDSourceList(DVDPath, AList);
         };
-        // A drive of the Load DVD menu opens that drive.
-        for (int i = 0; i < Form.PopupMenu1->Items()->Count(); ++i)
-            Form.PopupMenu1->Items()->Items(i)->OnClick = TNotifyEvent::Bind(this, &TMainWindowConversion::DriveClick);
     }
     ~TMainWindowConversion() override
     {
@@ -55,22 +54,7 @@ public:
     // IConversionWindow
     void EnableControls(bool AEnabled, bool AAll) override
     {
-        TQueueCommands c;
-        if (AAll) {
-            c.InputControls = {Form.AddButton, Form.LoadDVDButton, Form.DownloadButton, Form.RecordButton,
-                               Form.cboAudio, Form.cboSubtitle, Form.imgProfileField, Form.lblProfile,
-                               Form.ProfileIconButton, Form.ProfileSaveAsButton, Form.edDestinationFolder,
-                               Form.ApplytoAllButton, Form.FindTargetButton, Form.chkDeinterlace, Form.ParamGrid,
-                               Form.VideoTrackBar, Form.VolumeTrackBar, Form.SnapshotButton, Form.sgList};
-            c.InputMenuItems = {Form.Openvideo1, Form.LoadDVD1, Form.DownloadfromWeb1, Form.RecordVideo1};
-        }
-        c.ItemControls = {Form.EditButton, Form.ClipButton, Form.JoinButton, Form.StartButton};
-        c.ItemMenuItems = {Form.FileInformation1, Form.Convert1, Form.Item12, Form.ItemRemove, Form.ItemClearAll,
-                           Form.ItemRename, Form.EditVideo2, Form.ClipVideo2, Form.Joinall1, Form.Remove1,
-                           Form.ClearAll1, Form.Rename1, Form.MoveUp1, Form.MoveDown1, Form.EditVideo1,
-                           Form.ClipVideo1};
-        c.GettingStartedPanel = Form.GettingStartedPanel;
-        ::EnableControls(c, AEnabled, AAll);
+        Form.EnableControls(AEnabled, AAll);
     }
     void SetRunCommands(bool AStart, bool APause, bool AStop) override
     {
@@ -121,11 +105,6 @@ public:
     void Terminate(TObject* Sender, const TTerminateInfo& AInfo)
     {
         Command([&] { Run->QuorvelTerminate(Sender, AInfo); });
-    }
-    void DriveClick(TObject* Sender)
-    {
-        if (auto* item = dynamic_cast<TMenuItem*>(Sender))
-            OpenDVDFolder(Form, StripHotkey(item->Caption()));
     }
 
     TMainForm& Form;
@@ -179,6 +158,16 @@ void LeaveJoinMode(TMainWindowConversion& C)
     }
 }
 
+// The running tasks read the queue's items (sources, overlay fonts) until
+// the run ends, so nothing joins or leaves the queue meanwhile.
+bool RefusedDuringRun(TMainWindowConversion& C)
+{
+    if (!C.Run->Running())
+        return false;
+    C.ShowMessage(TranslateText("Files cannot be added while converting. Add them when the conversion has ended."));
+    return true;
+}
+
 bool AskDifferentMedia(TMainForm& Form)
 {
     return ConversionPrompts().Ask(Form, TranslateText("You are going to open the different type of media.") +
@@ -220,6 +209,9 @@ void ClosingSteps(TMainWindowConversion& C)
     C.RepaintQueue();
 }
 
+// New items start with the text font last chosen in the edit window.
+const TFont* EditWindowFont() { return CropForm ? CropForm->OverlayFont.get() : nullptr; }
+
 // The file branch of the loading window on the pending sources.
 void LoadFiles(TMainWindowConversion& C)
 {
@@ -230,7 +222,7 @@ void LoadFiles(TMainWindowConversion& C)
     C.Form.sgList->SetPopupMenu(C.Form.VideoFilesTableContextMenu);
     TFFDecoder* decoder = C.Form.Quorvel->Decoder();
     const bool join = C.Run->JoinAllVideos;
-    ShowLoading(C.Form, [&](ILoadingDialog& D) { LoadPendingFiles(*decoder, D, nullptr, join); });
+    ShowLoading(C.Form, [&](ILoadingDialog& D) { LoadPendingFiles(*decoder, D, EditWindowFont(), join); });
 }
 
 }  // namespace
@@ -283,11 +275,18 @@ TConversionPrompts& ConversionPrompts()
 
 TConversionRun& MainWindowRun(TMainForm& Form) { return *Conversion(Form).Run; }
 
+std::string MainWindowDVDPath(const TMainForm& Form)
+{
+    return Current && &Current->Form == &Form && App().MediaMode == 1 ? Current->DVDPath : std::string();
+}
+
+bool InJoinMode(const TMainForm& Form) { return Current && &Current->Form == &Form && Current->Run->JoinAllVideos; }
+
 bool AddMediaFiles(TMainForm& Form, const std::vector<std::string>& Files)
 {
     TMainWindowConversion& C = Conversion(Form);
     TApplicationData& app = App();
-    if (Files.empty())
+    if (Files.empty() || RefusedDuringRun(C))
         return false;
     if (app.MediaMode != 0 && !app.MediaFiles.empty()) {
         if (!AskDifferentMedia(Form))
@@ -311,6 +310,8 @@ void OpenDVDFolder(TMainForm& Form, const std::string& Path)
         C.ShowMessage(DVDPlugInNotInstalledText());
         return;
     }
+    if (RefusedDuringRun(C))
+        return;
     C.ShownDVDPath = Path;
     app.DVDTitleCount = EnumDVDTitles(Path);
     if (app.DVDTitleCount <= 0) {
@@ -330,7 +331,7 @@ void OpenDVDFolder(TMainForm& Form, const std::string& Path)
     const bool wasChanging = Form.FChanging;
     Form.FChanging = true;
     ShowLoading(Form, [&](ILoadingDialog& D) {
-        LoadDVDTitles(*decoder, D, nullptr, C.DVDPath, C.ShownDVDPath, description);
+        LoadDVDTitles(*decoder, D, EditWindowFont(), C.DVDPath, C.ShownDVDPath, description);
     });
     Form.FChanging = wasChanging;
     if (DVDInfoForm)
@@ -365,6 +366,8 @@ void DownloadCommand(TMainForm& Form)
 {
     TMainWindowConversion& C = Conversion(Form);
     TApplicationData& app = App();
+    if (RefusedDuringRun(C))
+        return;
     if (app.MediaMode == 1 && !app.MediaFiles.empty()) {
         if (!AskDifferentMedia(Form))
             return;
@@ -390,11 +393,16 @@ void DownloadCommand(TMainForm& Form)
 void LoadDVDCommand(TMainForm& Form)
 {
     TMainWindowConversion& C = Conversion(Form);
+    if (RefusedDuringRun(C))
+        return;
     if (!Form.MediaLibrariesLoaded) {
-        Form.LoadMediaLibraries();
+        Form.LoadMediaLibraries("CLM_FFLoadAVLib2");
         if (!Form.MediaLibrariesLoaded)
             return;
     }
+    // The preview of a title needs the player's own SDL copy; without it the
+    // titles still load and convert (the failure is reported once here).
+    PrepareMainPreviewSDL(Form);
     if (!IsDVDPlugInLoaded()) {
         if (!LoadDVDPlugIn(App().ProgramFolder + "LibAV")) {
             AddLogLine(DVDPlugInLastError());
@@ -403,8 +411,9 @@ void LoadDVDCommand(TMainForm& Form)
         }
         AddLogLine("DVD plug-in v" + DVDPlugInVersion() + " is loaded.");
     }
-    TMenuItem* drives = Form.PopupMenu1->Items();
-    if (drives->Count() == 0) {
+    TMenuItem* menu = Form.PopupMenu1->Items();
+    TMenuItem* drives = menu->Count() > 0 ? menu->Items(0) : nullptr;
+    if (!drives || !drives->Enabled() || drives->Count() == 0) {
         C.ShowMessage(TranslateText("No DVD Device found"));
         return;
     }
@@ -453,6 +462,7 @@ void InstallConversionHooks()
     h.FilesDropped = [](TMainForm& F, const std::vector<std::string>& Files) { AddMediaFiles(F, Files); };
     h.AddFiles = AddFilesCommand;
     h.LoadDVD = LoadDVDCommand;
+    h.OpenDVDDrive = OpenDVDFolder;
     h.Download = DownloadCommand;
     h.Join = [](TMainForm& F) { Conversion(F).Run->JoinButtonClick(); };
     h.Convert = [](TMainForm& F) {

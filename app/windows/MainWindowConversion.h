@@ -46,3 +46,8 @@ bool AddMediaFiles(TMainForm& Form, const std::vector<std::string>& Files);
 void OpenDVDFolder(TMainForm& Form, const std::string& Path);
 // The run of this main window (made on first use).
 TConversionRun& MainWindowRun(TMainForm& Form);
+// The path the queue's DVD titles are read from ("" in file mode).
+std::string MainWindowDVDPath(const TMainForm& Form);
+// Whether this main window's queue is in join mode (false before any run
+// was made).
+bool InJoinMode(const TMainForm& Form);

@@ -1,10 +1,14 @@
 #include "app/windows/MainWindowQueue.h"
 
 #include "app/core/AppData.h"
+#include "app/core/DVDPlugIn.h"
 #include "app/core/ErrorReport.h"
 #include "app/core/PresetFiles.h"
 #include "app/core/Settings.h"
+#include "app/windows/CropForm.h"
+#include "app/windows/LoadForm.h"
 #include "app/windows/MainForm.h"
+#include "app/windows/MainWindowConversion.h"
 #include "app/windows/OutputPanel.h"
 #include "app/windows/ParamGrid.h"
 #include "app/windows/PreviewPanel.h"
@@ -83,8 +87,16 @@ public:
                 Box->Items()->Add(e);
             Box->SetItemIndex(Selected >= 0 && Selected < static_cast<int>(Entries.size()) ? Selected : -1);
         };
-        fill(Form.cboAudio, item.AudioTracks, dvd ? 0 : item.AudioTrackIndex);
-        fill(Form.cboSubtitle, item.Subtitles, dvd ? 0 : item.SubtitleIndex);
+        if (dvd && item.DVDTitleInfo) {
+            // A title's streams come from its record; the choice is its selection's.
+            const TDVDChoices audio = DVDAudioChoices(*item.DVDTitleInfo);
+            const TDVDChoices subtitles = DVDSubtitleChoices(*item.DVDTitleInfo);
+            fill(Form.cboAudio, audio.Entries, audio.Selected);
+            fill(Form.cboSubtitle, subtitles.Entries, subtitles.Selected);
+        } else {
+            fill(Form.cboAudio, item.AudioTracks, item.AudioTrackIndex);
+            fill(Form.cboSubtitle, item.Subtitles, item.SubtitleIndex);
+        }
         Form.chkDeinterlace->SetChecked(dvd && item.DVDTitleInfo ? item.DVDTitleInfo->Selection.Deinterlace != 0
                                                                  : item.Deinterlace);
         Form.FChanging = false;
@@ -105,6 +117,7 @@ private:
         Painter->SetUpGrid();
         F.sgList->OnDrawCell = draw;
         Painter->SyncRowCount();
+        Painter->FitColumnsToWidth();
         TQueueGridPictures& p = Painter->Pictures;
         p.ColumnCaptionBar = GraphicOf(F.imgTableColumnCaptionBar);
         p.TableRow = GraphicOf(F.imgTableRow);
@@ -116,6 +129,8 @@ private:
         p.Progress = F.ProgressBitmap.get();
         p.ProgressFill = F.ProgressFillBitmap.get();
         Painter->IsEncoderPaused = [&F] { return F.EncoderPaused(); };
+        // The queue changes under the loading window: no painting meanwhile.
+        Painter->IsLoadingShown = [] { return LoadForm && LoadForm->IsShown; };
 
         Ops = std::make_unique<TQueueItemOps>(F.sgList, Painter.get());
         Ops->StartButton = F.StartButton;
@@ -160,6 +175,15 @@ private:
         Preview->ShowError = [&F](const std::string& Message) {
             F.SkinMessage->MessageDlg(Message, mtError, TMsgDlgButtons{mbOK}, 0);
         };
+        // The edit window's bar and player follow the main volume bar.
+        Preview->OnVolume = [](int Volume) {
+            if (!CropForm)
+                return;
+            if (CropForm->Player1)
+                CropForm->Player1->SetAudioVolume(Volume);
+            if (CropForm->VolumeTrackBar && CropForm->VolumeTrackBar->Value() != Volume)
+                CropForm->VolumeTrackBar->SetValue(Volume);
+        };
         Preview->AttachEvents(Player.get());
         F.VideoTrackBar->OnStartDragButton = MakeEvent(Preview.get(), &TPreviewPanel::VideoTrackBarStartDragButton);
         F.VideoTrackBar->OnLastChange = MakeEvent(Preview.get(), &TPreviewPanel::VideoTrackBarLastChange);
@@ -197,6 +221,7 @@ void WirePicker(TMainForm& F)
         return F.SkinMessage->MessageDlg(Text, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes;
     };
     p->SelectedRow = [&F] { return F.sgList->Row(); };
+    p->JoinAllVideos = [&F] { return InJoinMode(F); };
     p->OnPresetsChanged = [&F] {
         ShowCurrentPreset(F);
         F.sgList->Invalidate();
@@ -290,16 +315,30 @@ void ChooseSnapshotFormat(TMainForm& F, TSnapshotFormat Format)
 
 }  // namespace
 
+bool PrepareMainPreviewSDL(TMainForm& Form) { return Parts(Form).Preview->LoadPlayerSDL(); }
+
 void ShowCurrentPreset(TMainForm& Form)
 {
     auto& app = App();
     const TFormat* preset = CurrentPreset();
     Form.lblProfile->SetCaption(preset ? preset->Title : std::string());
-    const int icon = app.CurrentCategoryIcon;
-    if (icon >= 0 && icon < static_cast<int>(app.ProfileIcons.size()) && app.ProfileIcons[static_cast<std::size_t>(icon)].Picture)
-        Form.imgProfileIcon->Picture()->Assign(app.ProfileIcons[static_cast<std::size_t>(icon)].Picture.get());
+    const auto iconPicture = [&app](int Index) -> TPicture* {
+        if (Index < 0 || Index >= static_cast<int>(app.ProfileIcons.size()))
+            return nullptr;
+        return app.ProfileIcons[static_cast<std::size_t>(Index)].Picture.get();
+    };
+    if (TPicture* category = iconPicture(app.CurrentCategoryIcon))
+        Form.imgProfileIcon->Picture()->Assign(category);
     else
         Form.imgProfileIcon->Picture()->SetGraphic(nullptr);
+    // The button shows the preset's own icon, scaled into it; the arrow
+    // stands in while no preset icon is known.
+    Form.ProfileIconButton->SetStretch(true);
+    Form.ProfileIconButton->SetProportional(true);
+    if (TPicture* presetIcon = preset ? iconPicture(app.CurrentPresetIcon) : nullptr)
+        Form.ProfileIconButton->Picture()->Assign(presetIcon);
+    else
+        Form.ProfileIconButton->Picture()->Assign(Form.ProfileArrowPicture.get());
     Form.lblProfile->Invalidate();
     Form.ProfileIconButton->Invalidate();
 }
@@ -314,6 +353,11 @@ void InstallQueueHooks()
         Parts(F).Painter->DrawCell(F.sgList, ACol, ARow, Rect, State);
     };
     h.QueueLineTimer = [](TMainForm& F) { Parts(F).Painter->LineTimerTick(F.Timer1); };
+    h.QueueResized = [](TMainForm& F) {
+        // Sizes set while the window is still being read come before the queue exists.
+        if (F.QueueParts)
+            Parts(F).Painter->FitColumnsToWidth();
+    };
     h.QueueClick = [](TMainForm& F) { Parts(F).Ops->sgListClick(F.sgList); };
     h.QueueMouseDown = [](TMainForm& F, TMouseButton Button, TShiftState Shift, int X, int Y) {
         Parts(F).Ops->sgListMouseDown(F.sgList, Button, Shift, X, Y);
@@ -355,7 +399,10 @@ void InstallQueueHooks()
     h.OpenPicker = OpenPicker;
 
     // Preview and snapshots.
-    h.Play = [](TMainForm& F) { Parts(F).Preview->PlayButtonClick(F.PlayButton); };
+    h.Play = [](TMainForm& F) {
+        Parts(F).Preview->DVDPath = MainWindowDVDPath(F);
+        Parts(F).Preview->PlayButtonClick(F.PlayButton);
+    };
     h.Pause = [](TMainForm& F) { Parts(F).Preview->PauseButtonClick(F.PauseButton); };
     h.StopPreview = [](TMainForm& F) { Parts(F).Preview->StopButtonClick(F.StopButton); };
     h.Snapshot = [](TMainForm& F) { Parts(F).Preview->SnapshotButtonClick(F.SnapshotButton); };

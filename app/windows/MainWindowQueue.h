@@ -14,3 +14,7 @@ void InstallQueueHooks();
 // The selected queue item's preset as the profile field shows it: its
 // title in the label and its category's icon.
 void ShowCurrentPreset(TMainForm& Form);
+
+// Gives the main preview's player its private SDL copy (number 0) when it
+// has none; false after the events log's line and the error report.
+bool PrepareMainPreviewSDL(TMainForm& Form);

@@ -3,6 +3,7 @@
 #include "app/core/AppData.h"
 #include "app/core/OptionLists.h"
 #include "app/core/Translation.h"
+#include "app/windows/GridPalette.h"
 #include "app/windows/OutputPanel.h"
 #include "app/windows/SettingsForm.h"
 #include "platform/gui/Graphics.h"
@@ -128,11 +129,12 @@ void TParamGrid::ParamGridDrawCell(TObject*, int ACol, int ARow, TRect Rect, TGr
 {
     RecomputeRows();
     TCanvas* C = FGrid->Canvas();
+    const TGridPalette palette = GridPalette(*FGrid);
     C->Brush()->SetStyle(bsSolid);
-    C->Brush()->SetColor(ARow % 2 == 1 ? static_cast<TColor>(0xF6F6F6) : clWhite);
+    C->Brush()->SetColor(ARow % 2 == 1 ? palette.AlternateRow : palette.Row);
     C->FillRect(Rect);
-    C->Pen()->SetColor(static_cast<TColor>(0xEAEAEA));
-    C->Font()->SetColor(clBlack);
+    C->Pen()->SetColor(palette.Line);
+    C->Font()->SetColor(palette.Text);
     C->Font()->SetName("Microsoft Sans Serif");
     C->Font()->SetSize(8);
     C->Font()->SetStyle({});
@@ -221,8 +223,9 @@ bool TParamGrid::cmbParamsCloseUp(int ARow, const std::string& Text, int ItemInd
         return false;
     if (kind == TParamRow::Resolution) {
         // Stored as typed: the conversion refuses a size that is no number.
-        preset->Width = GetResolutionWidth(Text);
-        preset->Height = GetResolutionHeight(Text);
+        const std::string size = ResolutionValue(*preset, Text);
+        preset->Width = GetResolutionWidth(size);
+        preset->Height = GetResolutionHeight(size);
     } else {
         struct Field {
             const std::string* List;

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr TColor kHeaderLine = static_cast<TColor>(0xC0C0C0);
-constexpr TColor kSeparatorLine = static_cast<TColor>(0xEAEAEA);
-
 int ItemCount() { return static_cast<int>(App().MediaFiles.size()); }
 
 // Halves to the even neighbour.
@@ -125,6 +122,21 @@ void TQueueGridPainter::SetUpGrid()
 
 void TQueueGridPainter::SyncRowCount() { FGrid->SetRowCount(ItemCount() + 1); }
 
+void TQueueGridPainter::FitColumnsToWidth()
+{
+    if (FGrid->ColCount() != 7)
+        return;
+    int others = 0;
+    for (int i = 0; i < 7; ++i)
+        if (i != 2)
+            others += FGrid->ColWidths(i);
+    // The vertical scroll bar is a control of its own beside the grid: the
+    // client width is what the columns can have.
+    const int title = std::max(kColumnWidths[2], FGrid->ClientWidth() - others);
+    if (FGrid->ColWidths(2) != title)
+        FGrid->SetColWidths(2, title);
+}
+
 void TQueueGridPainter::DrawCell(TObject*, int ACol, int ARow, TRect Rect, TGridDrawState)
 {
     if (IsLoadingShown && IsLoadingShown())
@@ -132,9 +144,10 @@ void TQueueGridPainter::DrawCell(TObject*, int ACol, int ARow, TRect Rect, TGrid
     FCellPaintActive = true;
     FPaintedSinceTick = true;
     TCanvas* C = FGrid->Canvas();
+    FPalette = GridPalette(*FGrid);
     C->Font()->SetName("Microsoft Sans Serif");
     C->Font()->SetSize(8);
-    C->Font()->SetColor(clBlack);
+    C->Font()->SetColor(FPalette.Text);
     C->Font()->SetStyle({});
     C->Brush()->SetStyle(bsClear);
     const int H = ARow == 0 ? FGrid->RowHeights(0) : FGrid->DefaultRowHeight();
@@ -164,10 +177,11 @@ void TQueueGridPainter::PaintHeaderCell(TCanvas* C, int ACol, const TRect& R, in
     // "Size", "Profile", "Status"; the thumbnail column comes first.
     static constexpr int kCaptionOf[7] = {-1, 1, 0, 2, 3, 4, 5};
     const auto& captions = App().ColumnCaptions;
+    C->Font()->SetColor(FPalette.HeaderText);
     if (ACol >= 1 && ACol <= 6)
         Text(C, captions[static_cast<std::size_t>(kCaptionOf[ACol])], R, kCentredLine);
     if (ACol <= 5) {
-        C->Pen()->SetColor(kHeaderLine);
+        C->Pen()->SetColor(FPalette.HeaderLine);
         C->MoveTo(R.right - 1, R.top);
         C->LineTo(R.right - 1, R.bottom);
     }
@@ -176,16 +190,17 @@ void TQueueGridPainter::PaintHeaderCell(TCanvas* C, int ACol, const TRect& R, in
 void TQueueGridPainter::PaintItemCell(TCanvas* C, int ACol, int ARow, const TRect& R, int H)
 {
     const TMediaFile& item = App().MediaFiles[static_cast<std::size_t>(ARow - 1)];
-    // The selected row shows the row picture; without one it is white too.
-    if (ARow == FGrid->Row() && HasPicture(Pictures.TableRow)) {
+    // The selected row shows the row picture; without one it looks like the others.
+    const bool selected = ARow == FGrid->Row() && HasPicture(Pictures.TableRow);
+    if (selected) {
         C->StretchDraw(R, Pictures.TableRow);
     } else {
         C->Brush()->SetStyle(bsSolid);
-        C->Brush()->SetColor(clWhite);
+        C->Brush()->SetColor(FPalette.Row);
         C->FillRect(R);
         C->Brush()->SetStyle(bsClear);
     }
-    C->Font()->SetColor(clBlack);
+    C->Font()->SetColor(selected ? FPalette.SelectedText : FPalette.Text);
     switch (ACol) {
     case 0:
         CheckBox(C, item.Checked ? Pictures.Check : Pictures.Uncheck, R, H);
@@ -264,7 +279,7 @@ void TQueueGridPainter::LineTimerTick(TObject*)
 
 void TQueueGridPainter::DrawSeparatorLines(TCanvas* C)
 {
-    C->Pen()->SetColor(kSeparatorLine);
+    C->Pen()->SetColor(GridPalette(*FGrid).Line);
     C->Pen()->SetStyle(psSolid);
     C->Pen()->SetWidth(1);
     const TRect client = FGrid->ClientRect();

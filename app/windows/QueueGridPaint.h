@@ -3,6 +3,7 @@
 // boxes, thumbnails, titles, lengths, sizes, presets and the status cell with
 // its progress bar) and the separator lines its line timer draws over the
 // cells. The painter holds no queue data: it reads App().MediaFiles.
+#include "app/windows/GridPalette.h"
 #include "platform/classes/Events.h"
 #include "platform/rtl/Types.h"
 #include "skin/lists/SkinStringGrid.h"
@@ -57,6 +58,10 @@ public:
     void SetUpGrid();
     // RowCount := number of items + 1.
     void SyncRowCount();
+    // The title column takes the width the others leave (never less than
+    // its first width), so a wider window shows longer titles instead of an
+    // empty band at the right.
+    void FitColumnsToWidth();
 
     TQueueGridPictures Pictures;
     // The header's check-all box.
@@ -86,6 +91,7 @@ private:
 
     TspSkinStringGrid* FGrid;
     std::unique_ptr<TTimer> FTimer;
+    TGridPalette FPalette = LightGridPalette();  // taken at each cell's paint
     bool FCellPaintActive = false;
     bool FPaintedSinceTick = false;
 };

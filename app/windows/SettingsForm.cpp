@@ -152,8 +152,7 @@ void FillSettingsForm(Tsettingsform& Form)
         Form.edProfile->SetText(preset.Title);
     if (Form.cmbVideoResolution) {
         Form.cmbVideoResolution->Items()->Assign(SplitOptionList(preset.Resolutions, false).get());
-        const std::string size = preset.Width + "*" + preset.Height;
-        Form.cmbVideoResolution->SetText(size == "*" ? std::string() : size);
+        Form.cmbVideoResolution->SetText(ResolutionText(preset));
     }
     FillBox(Form.cmbVideoFrameRate, preset.FrameRates, preset.FrameRate);
     FillBox(Form.cmbVideoEncoder, preset.VideoCodecs, preset.VideoCodecName);

@@ -43,6 +43,8 @@ struct TScreenCaptureState {
     HWND window_handle = nullptr;
     bool foreign = false;   // another program's window, found by title
     RECT foreign_rect{};
+    std::string foreign_title;
+    int64_t foreign_checked = 0;  // monotonic clock of the last look for it
     bool client = false;
     bool cursor = false;
     int x_off = 0, y_off = 0;
@@ -99,6 +101,24 @@ bool CaptureArea(const TScreenCaptureState& s, RECT& r)
         return false;
     r = RECT{src.left + s.x_off, src.top + s.y_off, src.left + s.x_off + s.width, src.top + s.y_off + s.height};
     return true;
+}
+
+// Grabs the part of AArea that is on the screen into its place in the
+// picture; the rest (a window moved partly or wholly off the screen) is black.
+bool GrabOnScreen(const TScreenCaptureState& s, const RECT& AArea, uint8_t* ADst, std::string& AError)
+{
+    const SIZE screen = s.grabber->ScreenSize();
+    const RECT seen{std::max<LONG>(AArea.left, 0), std::max<LONG>(AArea.top, 0),
+                    std::min<LONG>(AArea.right, screen.cx), std::min<LONG>(AArea.bottom, screen.cy)};
+    const bool whole = seen.left == AArea.left && seen.top == AArea.top && seen.right == AArea.right &&
+                       seen.bottom == AArea.bottom;
+    if (whole)
+        return s.grabber->Grab(AArea, ADst, s.row, AError);
+    std::memset(ADst, 0, size_t(s.size));
+    if (seen.right <= seen.left || seen.bottom <= seen.top)
+        return true;
+    uint8_t* at = ADst + size_t(seen.top - AArea.top) * size_t(s.row) + size_t(seen.left - AArea.left) * size_t(s.bpp / 8);
+    return s.grabber->Grab(seen, at, s.row, AError);
 }
 
 bool ParseDecimal(const char* AText, long long& AValue)
@@ -192,6 +212,7 @@ int ScreenCaptureReadHeader(AVFormatContext* s1)
     }
     if (type == "title" && !s.window_handle) {
         s.foreign = s.grabber->FindForeignWindow(name, s.foreign_rect);
+        s.foreign_title = name;
         if (!s.foreign)
             return Fail(g, AVERROR(EINVAL), "Could not find window: \"%s\"\n", name);
         foundByTitle = true;
@@ -305,9 +326,18 @@ int ScreenCaptureReadPacket(AVFormatContext* s1, AVPacket* pkt)
 
     if (ff::av_new_packet(pkt, s.size) < 0)
         return AVERROR(EIO);
+    // Another program's window is looked for again twice a second: the
+    // recording follows it when it moves (a window of this program is
+    // followed through its handle at every picture).
+    if (s.foreign && now - s.foreign_checked >= 500000) {
+        RECT moved{};
+        if (s.grabber->FindForeignWindow(s.foreign_title, moved))
+            s.foreign_rect = moved;
+        s.foreign_checked = now;
+    }
     RECT area{};
     std::string error;
-    if (!CaptureArea(s, area) || !s.grabber->Grab(area, pkt->data, s.row, error)) {
+    if (!CaptureArea(s, area) || !GrabOnScreen(s, area, pkt->data, error)) {
         ff::av_log(g, AV_LOG_ERROR, "Failed to capture image (error %li)\n", 5L);
         return AVERROR(EPERM);
     }

@@ -118,16 +118,67 @@ AVPixelFormat VfwPixelFormat(uint32_t AFourCC, int ABitCount)
 
 AVCodecID VfwCodecId(uint32_t AFourCC)
 {
-    return AFourCC == CameraFourCC('M', 'J', 'P', 'G') ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_NONE;
+    switch (AFourCC) {
+    case CameraFourCC('M', 'J', 'P', 'G'):
+    case CameraFourCC('m', 'j', 'p', 'g'): return AV_CODEC_ID_MJPEG;
+    case CameraFourCC('d', 'v', 's', 'd'): return AV_CODEC_ID_DVVIDEO;
+    default: return AV_CODEC_ID_NONE;
+    }
 }
 
+// How many of the drivers numbered 0 to 9 are there.
+int VfwCountDrivers()
+{
+    int count = 0;
+    for (const TCameraDriver& d : CameraDrivers())
+        count += d.Number >= 0 && d.Number <= 9;
+    return count;
+}
+
+// The picture format as a bitmap header, field by field.
 void VfwLogBitmapHeader(void* ALog, const TCameraFormat& f)
 {
+    const unsigned long image = f.BitCount > 0 ? (unsigned long)(f.Width) * (unsigned long)(f.Height) * f.BitCount / 8 : 0;
     ff::av_log(ALog, AV_LOG_DEBUG, "BITMAPINFOHEADER\n");
+    ff::av_log(ALog, AV_LOG_DEBUG, "biSize:\t%lu\n", 40UL);
     ff::av_log(ALog, AV_LOG_DEBUG, "biWidth:\t%ld\n", long(f.Width));
     ff::av_log(ALog, AV_LOG_DEBUG, "biHeight:\t%ld\n", long(f.Height));
+    ff::av_log(ALog, AV_LOG_DEBUG, "biPlanes:\t%d\n", 1);
     ff::av_log(ALog, AV_LOG_DEBUG, "biBitCount:\t%d\n", f.BitCount);
+    ff::av_log(ALog, AV_LOG_DEBUG, "biCompression:\t%lu\n", (unsigned long)(f.FourCC));
     ff::av_log(ALog, AV_LOG_DEBUG, "biCompression:\t\"%.4s\"\n", reinterpret_cast<const char*>(&f.FourCC));
+    ff::av_log(ALog, AV_LOG_DEBUG, "biSizeImage:\t%lu\n", image);
+    ff::av_log(ALog, AV_LOG_DEBUG, "biXPelsPerMeter:\t%lu\n", 0UL);
+    ff::av_log(ALog, AV_LOG_DEBUG, "biYPelsPerMeter:\t%lu\n", 0UL);
+    ff::av_log(ALog, AV_LOG_DEBUG, "biClrUsed:\t%lu\n", 0UL);
+    ff::av_log(ALog, AV_LOG_DEBUG, "biClrImportant:\t%lu\n", 0UL);
+}
+
+// The capture parameters the camera runs with, field by field: one picture
+// every AMicroSecPerFrame, yielding, no abort key or button, no sound.
+void VfwLogCaptureParms(void* ALog, unsigned long AMicroSecPerFrame)
+{
+    struct TField {
+        const char* Name;
+        unsigned long Value;
+    };
+    const TField fields[] = {
+        {"dwRequestMicroSecPerFrame", AMicroSecPerFrame}, {"fMakeUserHitOKToCapture", 0}, {"wPercentDropForError", 10},
+        {"fYield", 1}, {"dwIndexSize", 0}, {"wChunkGranularity", 0}, {"fUsingDOSMemory", 0},
+        {"wNumVideoRequested", 0}, {"fCaptureAudio", 0}, {"wNumAudioRequested", 0}, {"vKeyAbort", 0},
+        {"fAbortLeftMouse", 0}, {"fAbortRightMouse", 0}, {"fLimitEnabled", 0}, {"wTimeLimit", 0},
+        {"fMCIControl", 0}, {"fStepMCIDevice", 0}, {"dwMCIStartTime", 0}, {"dwMCIStopTime", 0},
+        {"fStepCaptureAt2x", 0}, {"wStepCaptureAverageFrames", 0}, {"dwAudioBufferSize", 0},
+        {"fDisableWriteCache", 0}, {"AVStreamMaster", 0}};
+    ff::av_log(ALog, AV_LOG_DEBUG, "CAPTUREPARMS\n");
+    for (const TField& f : fields) {
+        if (f.Name[0] == 'd' && f.Name[1] == 'w')
+            ff::av_log(ALog, AV_LOG_DEBUG, "%s:\t%lu\n", f.Name, f.Value);
+        else if (f.Name[0] == 'f')
+            ff::av_log(ALog, AV_LOG_DEBUG, "%s:\t%d\n", f.Name, int(f.Value));
+        else
+            ff::av_log(ALog, AV_LOG_DEBUG, "%s:\t%u\n", f.Name, unsigned(f.Value));
+    }
 }
 
 bool VfwShouldDrop(TVfwState& s)
@@ -189,8 +240,7 @@ int VfwCaptureReadHeader(AVFormatContext* s1)
     ctx->state = new TVfwState;
     TVfwState& s = *ctx->state;
     s.s = s1;
-    const std::vector<TCameraDriver> drivers = CameraDrivers();
-    if (drivers.empty()) {
+    if (VfwCountDrivers() == 0) {
         ff::av_log(ctx, AV_LOG_ERROR, "No VFW device found\n");
         return AVERROR(ENODEV);
     }
@@ -223,6 +273,7 @@ int VfwCaptureReadHeader(AVFormatContext* s1)
         return Fail(ctx, "Couldn't parse video size.\n");
     if (!camera->SetFormat(format) || !camera->GetFormat(format))
         return Fail(ctx, "Could not set Video Format.\n");
+    VfwLogCaptureParms(ctx, rate.num > 0 ? (unsigned long)(1000000LL * rate.den / rate.num) : 0UL);
     if (!camera->SetFrameRate(rate.num, rate.den))
         return Fail(ctx, "Could not set capture parameters.\n");
 

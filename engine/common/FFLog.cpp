@@ -129,6 +129,11 @@ void TFFLogger::SetLogLevel(TLogLevel AValue) {
     }
 }
 
+TLogEvent TFFLogger::OnLog() const {
+    std::lock_guard<std::mutex> lock(LoggerLock());
+    return FOnLog;
+}
+
 void TFFLogger::SetOnLog(TLogEvent AValue) {
     std::lock_guard<std::mutex> lock(LoggerLock());
     FOnLog = std::move(AValue);
@@ -181,8 +186,14 @@ void TFFLogger::Deliver(TObject* Sender, Cardinal AThreadID, TLogLevel ALevel, c
         handler(Sender, AThreadID, ALevel, AMsg);
 }
 
+bool TFFLogger::Wants(TLogLevel ALogLevel) const {
+    if (ALogLevel > FLogLevel.load()) return false;
+    std::lock_guard<std::mutex> lock(LoggerLock());
+    return bool(FOnLog);
+}
+
 void TFFLogger::Log(TObject* Sender, TLogLevel ALogLevel, const std::string& ALogMsg) {
-    if (ALogLevel > FLogLevel || !FOnLog) return;
+    if (!Wants(ALogLevel)) return;
     Deliver(Sender, CurrentLogThreadID(), ALogLevel, ALogMsg);
 }
 
@@ -194,7 +205,7 @@ void TFFLogger::Log(TObject* Sender, TLogLevel ALogLevel, const char* AFormat, .
 }
 
 void TFFLogger::LogV(TObject* Sender, TLogLevel ALogLevel, const char* AFormat, va_list AArgs) {
-    if (ALogLevel > FLogLevel || !FOnLog) return;
+    if (!Wants(ALogLevel)) return;
     Deliver(Sender, CurrentLogThreadID(), ALogLevel, FormatVA(AFormat, AArgs));
 }
 

@@ -4,6 +4,7 @@
 // when avutil is bound), filters them by level and raises OnLog, by default
 // in the main thread. FFmpeg's pieces are assembled into whole lines per
 // thread and repeated lines are folded into one note.
+#include <atomic>
 #include <cstdarg>
 #include <functional>
 #include <string>
@@ -32,11 +33,11 @@ public:
     explicit TFFLogger(TComponent* AOwner);
     ~TFFLogger() override;
 
-    TLogLevel LogLevel() const { return FLogLevel; }
+    TLogLevel LogLevel() const { return FLogLevel.load(); }
     void SetLogLevel(TLogLevel AValue);
     bool TriggerEventInMainThread() const { return FTriggerEventInMainThread; }
     void SetTriggerEventInMainThread(bool AValue) { FTriggerEventInMainThread = AValue; }
-    const TLogEvent& OnLog() const { return FOnLog; }
+    TLogEvent OnLog() const;
     void SetOnLog(TLogEvent AValue);
 
     void Log(TObject* Sender, TLogLevel ALogLevel, const std::string& ALogMsg);
@@ -61,11 +62,14 @@ public:
     void DeliverLibraryLine(Cardinal AThreadID, TLogLevel ALevel, const std::string& AMsg);
 
 private:
+    // The level passes and a handler is set (read under the logger's lock).
+    bool Wants(TLogLevel ALogLevel) const;
     friend TFFLogger* GetFFLogger();
     TFFLogger(TComponent* AOwner, bool AAutoCreated);
     bool FAutoCreated = false;
     bool FTriggerEventInMainThread = true;
-    TLogLevel FLogLevel;
+    // Read by every thread that logs; written by SetLogLevel.
+    std::atomic<TLogLevel> FLogLevel;
     TLogEvent FOnLog;
 };
 

@@ -96,15 +96,15 @@ int ApplyOption(TOptionParse& Parse, const char* Opt, const char* Arg, const TOp
     if ((po->flags & odHasArg) && !Arg)
         return OptionError(Parse.ErrorText, FormatText("Missing argument for option \"%s\"", Opt), AVERROR(EINVAL));
 
-    void* dst = (po->flags & (odOffset | odPerStream)) ? static_cast<char*>(Parse.Ctx) + po->off : po->dst_ptr;
-    if (po->flags & odPerStream) {
+    void* dst = (po->flags & (odOffset | odSpec)) ? static_cast<char*>(Parse.Ctx) + po->off : po->dst_ptr;
+    if (po->flags & odSpec) {
         // The array pointer is followed by its int count.
-        auto** arr = static_cast<TSelectorOpt**>(dst);
-        int* count = reinterpret_cast<int*>(reinterpret_cast<char*>(dst) + sizeof(TSelectorOpt*));
+        auto** arr = static_cast<TSpecifierOpt**>(dst);
+        int* count = reinterpret_cast<int*>(reinterpret_cast<char*>(dst) + sizeof(TSpecifierOpt*));
         int n = *count;
         *arr = GrowArrayOf(*arr, *count, n + 1);
         const char* colon = std::strchr(Opt, ':');
-        (*arr)[n].selector = OptStrDup(colon ? colon + 1 : "");
+        (*arr)[n].specifier = OptStrDup(colon ? colon + 1 : "");
         dst = &(*arr)[n].u;
     }
 
@@ -149,7 +149,7 @@ void WriteDefaults(const TOptionDef* Table, void* Ctx)
 {
     for (const TOptionDef* po = Table; po->name; ++po) {
         const int32_t f = po->flags;
-        if (f & odPerStream)
+        if (f & odSpec)
             continue;
         void* dst = Ctx ? ((f & odOffset) ? static_cast<char*>(Ctx) + po->off : nullptr)
                         : ((f & odOffset) ? nullptr : po->dst_ptr);
@@ -281,7 +281,7 @@ int64_t ParseTimeText(const char* Opt, const char* Text, bool IsDuration)
     // parser cannot read fails.
     int64_t us = 0;
     if (!ff::av_parse_time || ff::av_parse_time(&us, Text ? Text : "", IsDuration ? 1 : 0) < 0)
-        throw Exception(FormatText("Invalid %s value for %s: %s", IsDuration ? "duration" : "date", Opt,
+        throw Exception(FormatText("Invalid %s specification for %s: %s", IsDuration ? "duration" : "date", Opt,
                                Text ? Text : ""));
     return us;
 }

@@ -5,8 +5,8 @@
 // that hands unknown options to the libraries' own option system
 // (opt_default), array growth for the context's per-stream values, whole-file
 // reading for option files and the option dictionaries (TFFOptions) that each
-// decoder, player and conversion task owns. Stream selectors and the
-// per-stream filtering of codec options are in StreamSelectors.
+// decoder, player and conversion task owns. Stream specifiers and the
+// per-stream filtering of codec options are in StreamSpecifiers.
 //
 // Failures come back as negative FFmpeg error codes with the error text in
 // the parse's ErrorText (TOptionParse) and a line in FFmpeg's log; the value parsers and GrowArray raise plain
@@ -40,7 +40,7 @@ enum : int32_t {
     odData = 0x1000,
     odFunc2 = 0x2000,
     odOffset = 0x4000,
-    odPerStream = 0x8000,
+    odSpec = 0x8000,
     odTime = 0x10000,
     odDouble = 0x20000,
 };
@@ -76,8 +76,8 @@ void ApplyContextDefaults(const TOptionDef* Table, void* Ctx);
 
 // One value of a per-stream option. The options context holds such an array
 // as a pointer followed by its int count; values keep the order given.
-struct TSelectorOpt {
-    char* selector = nullptr;  // owned; "" when the word had no ":"
+struct TSpecifierOpt {
+    char* specifier = nullptr;  // owned; "" when the word had no ":"
     union {
         char* str;  // owned
         int32_t i;
@@ -98,7 +98,7 @@ struct TFFOptions {
 };
 
 // The error channel of option parsing: one run of the machinery over an
-// options context (Ctx: the structure the odOffset/odPerStream rows write)
+// options context (Ctx: the structure the odOffset/odSpec rows write)
 // and the text of the last error the machinery or a handler composed, which
 // is what the caller shows the user.
 struct TOptionParse {

@@ -260,7 +260,10 @@ private:
     void ClearAudio();
     void ResetAudio();
     void FreeResampler();
-    bool AppendAudioFrame(AVFrame* AFrame, int& ATotal, bool& APassThrough);
+    // False on failure. AHeld: the frame did not fit the block (its layout
+    // changed inside one packet) and waits in FHeldAudioFrame for the next.
+    bool AppendAudioFrame(AVFrame* AFrame, int& ATotal, bool& APassThrough, bool& AHeld);
+    void DropHeldAudio();
     bool FlushResampler(int& ATotal);
     bool EnsureResampled(int64_t ABytes);
 
@@ -289,6 +292,7 @@ private:
     AVCodecContext* FAudioCodec = nullptr;
     int FAudioCodecStream = -1;
     AVFrame* FAudioDecodedFrame = nullptr;
+    AVFrame* FHeldAudioFrame = nullptr;  // the first frame of the next block
     uint8_t* FDecodedAudioBuffer = nullptr;
     unsigned FDecodedAudioSize = 0;
     uint8_t* FResampledAudioBuffer = nullptr;

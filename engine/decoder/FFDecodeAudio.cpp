@@ -38,7 +38,12 @@ void TFFDecoder::ResetAudio() {
     FResampleChannels = FResampleSampleRate = -1;
     FResampleSampleFormat = AV_SAMPLE_FMT_NONE;
     FreeResampler();
+    DropHeldAudio();
     FAudioDrainSent = FAudioTailFlushed = false;
+}
+
+void TFFDecoder::DropHeldAudio() {
+    if (FHeldAudioFrame && ff::av_frame_unref) ff::av_frame_unref(FHeldAudioFrame);
 }
 
 void TFFDecoder::SetDesireAudioChannels(int AValue) {
@@ -82,6 +87,7 @@ bool TFFDecoder::OpenAudioCodec() {
     if (FAudioCodec && FAudioCodecStream == FDesireAudioIndex) return true;
     if (FAudioCodec) ff::avcodec_free_context(&FAudioCodec);
     FAudioCodecStream = -1;
+    DropHeldAudio();
     FAudioDrainSent = FAudioTailFlushed = false;
     AVStream* st = FFileHandle->streams[FDesireAudioIndex];
     bool unsupported;
@@ -96,8 +102,9 @@ bool TFFDecoder::OpenAudioCodec() {
     }
     FAudioCodecStream = FDesireAudioIndex;
     if (!FAudioDecodedFrame) FAudioDecodedFrame = ff::av_frame_alloc();
+    if (!FHeldAudioFrame) FHeldAudioFrame = ff::av_frame_alloc();
     if (!FPacket) FPacket = ff::av_packet_alloc();
-    return FAudioDecodedFrame && FPacket;
+    return FAudioDecodedFrame && FHeldAudioFrame && FPacket;
 }
 
 bool TFFDecoder::EnsureResampled(int64_t ABytes) {
@@ -118,7 +125,8 @@ bool TFFDecoder::EnsureResampled(int64_t ABytes) {
 // Adds one decoded frame to the block: as it is when it already has the
 // desired layout, else through the resampler. APassThrough tells which
 // buffer the block lives in (decided by its first frame).
-bool TFFDecoder::AppendAudioFrame(AVFrame* AFrame, int& ATotal, bool& APassThrough) {
+bool TFFDecoder::AppendAudioFrame(AVFrame* AFrame, int& ATotal, bool& APassThrough, bool& AHeld) {
+    AHeld = false;
     int inChannels = AFrame->ch_layout.nb_channels;
     int inRate = AFrame->sample_rate;
     AVSampleFormat inFormat = static_cast<AVSampleFormat>(AFrame->format);
@@ -140,7 +148,13 @@ bool TFFDecoder::AppendAudioFrame(AVFrame* AFrame, int& ATotal, bool& APassThrou
     bool passThrough = inChannels == FDesireAudioChannels && inRate == FDesireAudioSampleRate &&
                        inFormat == FDesireAudioSampleFormat;
     if (ATotal == 0) APassThrough = passThrough;
-    if (passThrough != APassThrough) return true;  // a layout change inside one packet: the rest waits
+    if (passThrough != APassThrough) {
+        // A layout change inside one packet: the block ends here and this
+        // frame starts the next one.
+        ff::av_frame_move_ref(FHeldAudioFrame, AFrame);
+        AHeld = true;
+        return true;
+    }
 
     if (passThrough) {
         int64_t bytes = int64_t{AFrame->nb_samples} * inChannels * outBps;
@@ -235,18 +249,25 @@ bool TFFDecoder::DecodeAudio(int AStreamIndex) {
     int64_t firstPTS = AV_NOPTS_VALUE, firstDTS = AV_NOPTS_VALUE, firstOrigPTS = AV_NOPTS_VALUE;
     int framesOfPacket = 0;
     for (;;) {
-        int ret = ff::avcodec_receive_frame(FAudioCodec, FAudioDecodedFrame);
+        const bool fromHeld = total == 0 && FHeldAudioFrame->buf[0];
+        int ret = 0;
+        if (fromHeld)
+            ff::av_frame_move_ref(FAudioDecodedFrame, FHeldAudioFrame);
+        else
+            ret = ff::avcodec_receive_frame(FAudioCodec, FAudioDecodedFrame);
         if (ret >= 0) {
-            if (++framesOfPacket == 2 && !FAudioDrainSent)
+            if (!fromHeld && ++framesOfPacket == 2 && !FAudioDrainSent)
                 LogFmt(AV_LOG_WARNING, "Multiple frames in a packet from stream %d", FDesireAudioIndex);
             if (total == 0 && firstPTS == AV_NOPTS_VALUE) {
                 firstPTS = FAudioDecodedFrame->best_effort_timestamp;
                 firstDTS = FAudioDecodedFrame->pkt_dts;
                 firstOrigPTS = FAudioDecodedFrame->pts;
             }
-            bool ok = AppendAudioFrame(FAudioDecodedFrame, total, passThrough);
+            bool held = false;
+            bool ok = AppendAudioFrame(FAudioDecodedFrame, total, passThrough, held);
             ff::av_frame_unref(FAudioDecodedFrame);
             if (!ok) return false;
+            if (held) break;
             continue;
         }
         if (ret == AVERROR_EOF) {

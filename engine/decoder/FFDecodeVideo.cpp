@@ -39,6 +39,7 @@ TFFDecoder::~TFFDecoder() {
     if (ff::av_frame_free) {
         ff::av_frame_free(&FFrame);
         ff::av_frame_free(&FAudioDecodedFrame);
+        ff::av_frame_free(&FHeldAudioFrame);
     }
     if (ff::av_packet_free) ff::av_packet_free(&FPacket);
 }
@@ -400,6 +401,7 @@ bool TFFDecoder::Seek(int64_t APTS, TSeekFlags ASeekFlags) {
     }
     if (FCodec) ff::avcodec_flush_buffers(FCodec);
     if (FAudioCodec) ff::avcodec_flush_buffers(FAudioCodec);
+    DropHeldAudio();
     FEOF = FEOFpkt = false;
     FVideoDrainSent = FAudioDrainSent = false;
     FAudioTailFlushed = false;

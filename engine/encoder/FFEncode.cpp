@@ -5,6 +5,7 @@
 
 #include "engine/bindings/FFLoad.h"
 #include "engine/common/MainThread.h"
+#include "engine/common/StreamIO.h"
 #include "platform/gui/Graphics.h"
 
 void InitInputOptions(TInputOptions& AOptions)
@@ -243,7 +244,7 @@ void TCustomEncoder::UnloadAVLib()
 
 void TCustomEncoder::CheckWorking(const std::string& AOperation) const
 {
-    if (FWorking)
+    if (FWorking || FStopDepth > 0)
         throw Exception("Cannot " + AOperation + " while working.");
 }
 
@@ -322,7 +323,8 @@ TInputOptions InputOptionsOf(const TPathFileName& AFileName, const std::string& 
 
 }  // namespace
 
-int TCustomEncoder::OpenInput(TFFmpeg& ATask, const TPathFileName& AFileName, PInputOptions AOptions)
+int TCustomEncoder::OpenInput(TFFmpeg& ATask, const TPathFileName& AFileName, PInputOptions AOptions,
+                              TStream* AStream)
 {
     ATask.HaltOnInvalidOption = FHaltOnInvalidOption;
     const int idx = ATask.nb_input_files();
@@ -338,6 +340,7 @@ int TCustomEncoder::OpenInput(TFFmpeg& ATask, const TPathFileName& AFileName, PI
         }
         ATask.ReadTimeout = ReadTimeout();
         ATask.WriteTimeout = WriteTimeout();
+        ATask.BindStream(AFileName, AStream);
         int r = ATask.opt_input_file(nullptr, AFileName);
         if (r < 0) {
             ATask.StoreInput(idx, nullptr);
@@ -354,12 +357,22 @@ int TCustomEncoder::OpenInput(TFFmpeg& ATask, const TPathFileName& AFileName, PI
 
 int TCustomEncoder::AddTask(const TPathFileName& AFileName, PInputOptions AOptions)
 {
+    return NewTask(AFileName, AOptions, nullptr);
+}
+
+int TCustomEncoder::AddTask(TStream* AStream, const std::string& APrivateData, PInputOptions AOptions)
+{
+    return NewTask(StreamFileName(AStream, APrivateData), AOptions, AStream);
+}
+
+int TCustomEncoder::NewTask(const TPathFileName& AFileName, PInputOptions AOptions, TStream* AStream)
+{
     CheckWorking("AddTask");
     auto task = std::make_unique<TFFmpeg>(this);
     task->OnBeforeFindStreamInfo = TBeforeFindStreamInfoEvent::Bind(this, &TCustomEncoder::DoBeforeFindStreamInfo);
     task->OnPreviewBitmap = TPreviewBitmapEvent::Bind(this, &TCustomEncoder::DoPreviewBitmap);
     task->SetPostHooks(WantedPostHooks());
-    const int r = OpenInput(*task, AFileName, AOptions);
+    const int r = OpenInput(*task, AFileName, AOptions, AStream);
     if (r < 0)
         return r;
     task->OnProgress = TTaskProgressEvent::Bind(this, &TCustomEncoder::DoProgress);
@@ -377,7 +390,14 @@ int TCustomEncoder::AddTask(const TPathFileName& AFileName, const std::string& A
 int TCustomEncoder::AddInput(int ATaskIndex, const TPathFileName& AFileName, PInputOptions AOptions)
 {
     CheckWorking("AddInput");
-    return OpenInput(*TaskAt(ATaskIndex), AFileName, AOptions);
+    return OpenInput(*TaskAt(ATaskIndex), AFileName, AOptions, nullptr);
+}
+
+int TCustomEncoder::AddInput(int ATaskIndex, TStream* AStream, const std::string& APrivateData,
+                             PInputOptions AOptions)
+{
+    CheckWorking("AddInput");
+    return OpenInput(*TaskAt(ATaskIndex), StreamFileName(AStream, APrivateData), AOptions, AStream);
 }
 
 int TCustomEncoder::AddInput(int ATaskIndex, const TPathFileName& AFileName, const std::string& AOptions,
@@ -388,6 +408,18 @@ int TCustomEncoder::AddInput(int ATaskIndex, const TPathFileName& AFileName, con
 }
 
 int TCustomEncoder::SetOutput(int ATaskIndex, const TPathFileName& AFileName, POutputOptions AOptions)
+{
+    return OpenOutput(ATaskIndex, AFileName, AOptions, nullptr);
+}
+
+int TCustomEncoder::SetOutput(int ATaskIndex, TStream* AStream, const std::string& APrivateData,
+                              POutputOptions AOptions)
+{
+    return OpenOutput(ATaskIndex, StreamFileName(AStream, APrivateData), AOptions, AStream);
+}
+
+int TCustomEncoder::OpenOutput(int ATaskIndex, const TPathFileName& AFileName, POutputOptions AOptions,
+                               TStream* AStream)
 {
     CheckWorking("SetOutput");
     TFFmpeg* task = TaskAt(ATaskIndex);
@@ -418,6 +450,7 @@ int TCustomEncoder::SetOutput(int ATaskIndex, const TPathFileName& AFileName, PO
         }
         task->ReadTimeout = ReadTimeout();
         task->WriteTimeout = WriteTimeout();
+        task->BindStream(AFileName, AStream);
         int r = task->opt_output_file(AFileName, join);
         if (r < 0) {
             FLastErrMsg = !task->LastErrMsg().empty() ? task->LastErrMsg() : "Cannot create output " + AFileName;
@@ -437,8 +470,10 @@ int TCustomEncoder::SetOutput(int ATaskIndex, const TPathFileName& AFileName, PO
     }
 }
 
-int TCustomEncoder::SetOutput(int ATaskIndex, const TPathFileName& AFileName, const std::string& AOptions,
-                              const std::string& APresets)
+namespace {
+
+TOutputOptions OutputOptionsOf(const TPathFileName& AFileName, const std::string& AOptions,
+                               const std::string& APresets)
 {
     TOutputOptions o;
     o.FileName = AFileName;
@@ -453,12 +488,46 @@ int TCustomEncoder::SetOutput(int ATaskIndex, const TPathFileName& AFileName, co
     o.FrameInputHook = has(" -FrameInputHook ");
     o.FrameOutputHook = has(" -FrameOutputHook ");
     o.Join = has(" -Join ");
+    return o;
+}
+
+}  // namespace
+
+int TCustomEncoder::SetOutput(int ATaskIndex, const TPathFileName& AFileName, const std::string& AOptions,
+                              const std::string& APresets)
+{
+    TOutputOptions o = OutputOptionsOf(AFileName, AOptions, APresets);
     return SetOutput(ATaskIndex, AFileName, &o);
+}
+
+int TCustomEncoder::SetOutput(int ATaskIndex, TStream* AStream, const std::string& APrivateData,
+                              const std::string& AOptions, const std::string& APresets)
+{
+    const TPathFileName name = StreamFileName(AStream, APrivateData);
+    TOutputOptions o = OutputOptionsOf(name, AOptions, APresets);
+    return OpenOutput(ATaskIndex, name, &o, AStream);
+}
+
+int TCustomEncoder::AddTask(TStream* AStream, const std::string& APrivateData, const std::string& AOptions,
+                            const std::string& APresets)
+{
+    const TPathFileName name = StreamFileName(AStream, APrivateData);
+    TInputOptions o = InputOptionsOf(name, AOptions, APresets);
+    return NewTask(name, &o, AStream);
+}
+
+int TCustomEncoder::AddInput(int ATaskIndex, TStream* AStream, const std::string& APrivateData,
+                             const std::string& AOptions, const std::string& APresets)
+{
+    CheckWorking("AddInput");
+    const TPathFileName name = StreamFileName(AStream, APrivateData);
+    TInputOptions o = InputOptionsOf(name, AOptions, APresets);
+    return OpenInput(*TaskAt(ATaskIndex), name, &o, AStream);
 }
 
 void TCustomEncoder::ClearTasks()
 {
-    if (FWorking && !FTerminated)
+    if ((FWorking && !FTerminated) || FStopDepth > 0)
         throw Exception("Cannot ClearTasks while working.");
     // Deliveries carry their own copies, so they need no task; a handler of
     // the final end may call this, so nothing here waits for them.
@@ -470,6 +539,7 @@ void TCustomEncoder::ClearTasks()
         FCompleteTasks = 0;
         FCurrentTask = -1;
         FPendingTasks = 0;
+        FCounted.clear();
     }
     FTerminated = false;
     FThreadMode = false;
@@ -502,6 +572,7 @@ void TCustomEncoder::Start(int AThreadCount)
     FCompleteTasks = 0;
     FCurrentTask = 0;
     FPendingTasks = TasksCount();
+    FCounted.clear();
     FTerminated = false;
     FThreadMode = AThreadCount > 0;
     FWorking = true;
@@ -538,6 +609,7 @@ void TCustomEncoder::StartNextTask()
     if (task->Converting() || task->Terminated())
         return;
     ++FRunning;
+    FCounted.insert(task);
     if (!FThreadMode) {
         task->StartConvert(false, FThreadPriority);
         return;
@@ -577,10 +649,17 @@ void TCustomEncoder::StopAllTasks(bool AWaitForStop)
         FPendingTasks = 0;  // no further task starts
     }
     FPaused = false;
-    // The list does not change while working; the lock is not held here
-    // because a stopping task's end takes it.
-    for (size_t i = 0; i < FTasks.size(); ++i)
-        FTasks[i]->StopTask(AWaitForStop);
+    // The list does not change while working or stopping; the lock is not
+    // held here because a stopping task's end takes it.
+    ++FStopDepth;
+    try {
+        for (size_t i = 0; i < FTasks.size(); ++i)
+            FTasks[i]->StopTask(AWaitForStop);
+    } catch (...) {
+        --FStopDepth;
+        throw;
+    }
+    --FStopDepth;
 }
 
 void TCustomEncoder::Stop(bool AWaitForStop)
@@ -608,7 +687,7 @@ void TCustomEncoder::DoTerminate(TObject* Sender)
 {
     TCriticalSectionGuard g(FTerminateLock);
     auto* task = static_cast<TFFmpeg*>(Sender);
-    if (task->Converting() || FRunning > 0)
+    if (FCounted.erase(task))
         --FRunning;
     const bool viaThread = FThreadMode || !FWorking;
     if (OnTerminate) {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/common/FFBaseComponent.h"
@@ -172,6 +173,20 @@ public:
     // " -FrameInputHook ", " -FrameOutputHook ", " -Join ").
     int SetOutput(int ATaskIndex, const TPathFileName& AFileName, const std::string& AOptions,
                   const std::string& APresets = "");
+    // The same with a stream in place of a file, read or written from its
+    // position by the conversion thread (engine/common/StreamIO.h): it is
+    // named "stream:<address>:<APrivateData>" and must live until the task
+    // is freed. An output's format comes from -f or from the extension of
+    // APrivateData ("clip.mp4"). A nil stream fails as an unknown name does.
+    int AddTask(TStream* AStream, const std::string& APrivateData, PInputOptions AOptions = nullptr);
+    int AddInput(int ATaskIndex, TStream* AStream, const std::string& APrivateData, PInputOptions AOptions = nullptr);
+    int SetOutput(int ATaskIndex, TStream* AStream, const std::string& APrivateData, POutputOptions AOptions = nullptr);
+    int AddTask(TStream* AStream, const std::string& APrivateData, const std::string& AOptions,
+                const std::string& APresets = "");
+    int AddInput(int ATaskIndex, TStream* AStream, const std::string& APrivateData, const std::string& AOptions,
+                 const std::string& APresets = "");
+    int SetOutput(int ATaskIndex, TStream* AStream, const std::string& APrivateData, const std::string& AOptions,
+                  const std::string& APresets = "");
 
     void ClearTasks();
     void RemoveTask(int ATaskIndex);
@@ -246,7 +261,10 @@ private:
     // What AddTask and AddInput share: the input's option and presets texts
     // applied to the task, then the file opened. The new input's index, or a
     // negative result with LastErrMsg (the input's options are forgotten).
-    int OpenInput(TFFmpeg& ATask, const TPathFileName& AFileName, PInputOptions AOptions);
+    // AStream: the stream the name stands for (stream overloads), else nil.
+    int OpenInput(TFFmpeg& ATask, const TPathFileName& AFileName, PInputOptions AOptions, TStream* AStream);
+    int NewTask(const TPathFileName& AFileName, PInputOptions AOptions, TStream* AStream);
+    int OpenOutput(int ATaskIndex, const TPathFileName& AFileName, POutputOptions AOptions, TStream* AStream);
     TPostHooks WantedPostHooks() const;
     void StartNextTask();
     void VideoHook(const TEncoderVideoHookEvent& AHandler, TObject* Sender, void* ABitmap, int AFrameNumber,
@@ -288,6 +306,12 @@ private:
     std::atomic<bool> FWorking{false};
     std::atomic<bool> FPaused{false};
     std::atomic<int> FRunning{0};
+    // Tasks counted in FRunning (under FTerminateLock): only their end
+    // gives the count back, not the end of one stopped before it started.
+    std::unordered_set<const TFFmpeg*> FCounted;
+    // Stops in progress: a handler run while a stop waits cannot take the
+    // tasks away under it.
+    int FStopDepth = 0;
     // Task ends whose delivery has not finished yet; the final end waits for 0.
     std::atomic<int> FPendingDeliveries{0};
     std::mutex FDeliveryLock;

@@ -5,10 +5,12 @@
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
+#include "engine/bindings/AVUtilStubs.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/common/FFLog.h"
 #include "engine/common/TextFormat.h"
 #include "engine/common/MainThread.h"
+#include "engine/decoder/FFDecode.h"
 #include "engine/decoder/FormatConverter.h"
 #include "engine/player/FFPlayState.h"
 #include "engine/player/DeviceAudioOutput.h"
@@ -52,6 +54,7 @@ TCustomPlayer::TCustomPlayer(TComponent* AOwner)
       FRGBConverter(std::make_unique<TFormatConverter>()),
       FHookConverter(std::make_unique<TFormatConverter>())
 {
+    FDecoder = std::make_unique<TFFDecoder>(nullptr);
     ResetState();
 }
 
@@ -69,7 +72,23 @@ TCustomPlayer::~TCustomPlayer()
     if (FEventThread.joinable()) FEventThread.join();
     ReleasePanel();
     UnloadSDLLib();
+    FDecoder.reset();
+    if (AVLibLoaded()) FreeFFOptions(FOptions);
     if (FLibUser) FFLoader().Unload(PlayerLibraries);
+}
+
+bool TCustomPlayer::opt_default(const std::string& AOpt, const std::string& AArg)
+{
+    if (!AVLibLoaded()) {
+        ReportError("libav not loaded.", true);
+        return false;
+    }
+    std::string error;
+    if (::opt_default(FOptions, AOpt.c_str(), AArg.c_str(), error) < 0) {
+        ReportError(error.empty() ? "Option " + AOpt + " not found." : error, true);
+        return false;
+    }
+    return true;
 }
 
 bool TCustomPlayer::LoadAVLib(const TPathFileName& APath, bool AAutoLoadSDL)
@@ -81,6 +100,7 @@ bool TCustomPlayer::LoadAVLib(const TPathFileName& APath, bool AAutoLoadSDL)
             return false;
         }
         FLibUser = true;
+        InitFFOptions(FOptions, Fsws_flags);
     }
     FAutoLoadSDL = AAutoLoadSDL;
     if (AAutoLoadSDL) return LoadSDLLib(APath, "libSDL-1.2.so.0");
@@ -116,6 +136,7 @@ void TCustomPlayer::UnloadAVLib()
 {
     if (!FLibUser) return;
     Stop(true);
+    FreeFFOptions(FOptions);
     FFLoader().Unload(PlayerLibraries);
     FLibUser = false;
 }
@@ -131,7 +152,12 @@ void TCustomPlayer::ResetState()
     FState = psStop;
     FLastPTS = AV_NOPTS_VALUE;
     FCurrentPTS = -1;
+    for (int& w : Fwanted_stream) w = -1;
+    Fseek_by_bytes = -1;
     if (!FLoading) {
+        Faudio_codec_name.clear();
+        Fvideo_codec_name.clear();
+        Fsubtitle_codec_name.clear();
         Fstart_time = AV_NOPTS_VALUE;
         FPlayTime = AV_NOPTS_VALUE;
         FRepeatType = rtRewind;
@@ -210,9 +236,22 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
         ReportError("sdl not loaded.", true);
         return false;
     }
+    int64_t swsFlags = 0;
+    if (FOptions.sws_opts && ff::av_opt_get_int(FOptions.sws_opts, "sws_flags", 0, &swsFlags) >= 0 && swsFlags > 0)
+        Fsws_flags = int(swsFlags);
     FLoading = true;
     Stop(true);
     ReleasePanel();
+    // options given with opt_default serve this Open only
+    struct TOptionsReset {
+        TCustomPlayer* P;
+        ~TOptionsReset()
+        {
+            if (!P->AVLibLoaded()) return;
+            FreeFFOptions(P->FOptions);
+            InitFFOptions(P->FOptions, P->Fsws_flags);
+        }
+    } optionsReset{this};
     if (Fdisplay_disable) Fvideo_disable = true;
     if (viaSDL) {
         if (!StartSDLOutputs(AScreenHandle)) {
@@ -255,6 +294,7 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
     }
     Finput_filename = AFileName;
     FScreenHandle = AScreenHandle;
+    FDecoder->SetFileHandle(FVideoState->ic);
     DoFileOpen();
     if (!FEventThread.joinable()) {
         FEventThreadDone = false;
@@ -266,13 +306,27 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
     TVideoState* is = FVideoState;
     SetState(psPlay);
     FPlayThread = std::thread([this, is] {
-        event_loop(is);
+        // Nothing escapes the thread: a failure ends the playback of the file.
+        try {
+            event_loop(is);
+        } catch (const EPlayerOutputFailure& e) {
+            GetFFLogger()->Log(AsSender(), llFatal, e.Message());
+        } catch (const std::exception& e) {
+            const auto* ex = dynamic_cast<const Exception*>(&e);
+            GetFFLogger()->Log(AsSender(), llFatal, "PlayThread Exception: " + (ex ? ex->Message() : e.what()));
+        } catch (...) {
+            GetFFLogger()->Log(AsSender(), llFatal, "PlayThread Exception: unknown exception");
+        }
         {
             std::lock_guard<std::mutex> g(FDataLock);
             stream_close(is);
             FVideoState = nullptr;
             delete is;
-            if (FVideoOutput) FVideoOutput->Close();
+            try {
+                if (FVideoOutput) FVideoOutput->Close();
+            } catch (const std::exception& e) {
+                GetFFLogger()->Log(AsSender(), llFatal, std::string("PlayThread Exception: ") + e.what());
+            }
             ResetState();
         }
         SetState(psStop);
@@ -391,9 +445,39 @@ void TCustomPlayer::Stop(bool AWaitForStop)
 void TCustomPlayer::WaitForStop()
 {
     if (FPlayThread.joinable() && FPlayThread.get_id() == std::this_thread::get_id()) return;
-    while (!FStopped) WaitSlice();
+    // The quit request is repeated every 100 ms, ten times (twenty while the
+    // input is not inside a read call); past that the open file is aborted
+    // from here: every queue, wait and pending input call gives up, so the
+    // play thread closes it at once.
+    auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    int rounds = 0;
+    bool forced = false;
+    while (!FStopped) {
+        WaitSlice();
+        if (forced || std::chrono::steady_clock::now() < next) continue;
+        next += std::chrono::milliseconds(100);
+        std::unique_lock<std::mutex> g(FDataLock, std::defer_lock);
+        if (!g.try_lock()) continue;  // the play thread is busy: the next round
+        TVideoState* is = FVideoState;
+        if (!is) continue;
+        ++rounds;
+        if (rounds <= (is->Reading ? 10 : 20)) {
+            is->Request(&TVideoState::req_quit);
+            continue;
+        }
+        ForceClose(is);
+        forced = true;
+    }
     if (FPlayThread.joinable()) FPlayThread.join();
     if (IsMainThread()) ReleasePanel();
+}
+
+void TCustomPlayer::ForceClose(TVideoState* is)
+{
+    GetFFLogger()->Log(AsSender(), llWarning, "the playback does not stop: its file is closed");
+    FLastRead = 0;
+    is->Abort();
+    is->Request(&TVideoState::req_quit);
 }
 
 void TCustomPlayer::ToggleStatePause(bool APause)
@@ -460,7 +544,11 @@ void TCustomPlayer::Seek(int64_t APTS, TSeekFlags ASeekFlags, bool AWaitForSeekE
         }
         StreamSeek(APTS, 0, SeekFlagsToAV(ASeekFlags));
     }
-    if (!AWaitForSeekEnd) return;
+    if (AWaitForSeekEnd) WaitForSeekEnd();
+}
+
+void TCustomPlayer::WaitForSeekEnd()
+{
     // until the first picture at the new place is queued (or the file ends)
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (FSeeking && !FStopped && std::chrono::steady_clock::now() < limit) WaitSlice();
@@ -469,6 +557,24 @@ void TCustomPlayer::Seek(int64_t APTS, TSeekFlags ASeekFlags, bool AWaitForSeekE
 void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeekEnd)
 {
     int64_t target;
+    {
+        std::lock_guard<std::mutex> g(FDataLock);
+        TVideoState* is = FVideoState;
+        if (!is) return;
+        if (ASeekFlags.Contains(sfByte)) {
+            // bytes from the position of the picture shown (else the input's)
+            int64_t pos = is->video_current_pos;
+            if (pos < 0 && is->ic->pb) pos = ff::avio_tell(is->ic->pb);
+            const double rate = is->ic->bit_rate > 0 ? is->ic->bit_rate / 8.0 : 180000.0;
+            const int64_t rel = int64_t(ADelta * rate);
+            target = std::max<int64_t>(0, pos + rel);
+            StreamSeek(target, rel, SeekFlagsToAV(ASeekFlags));
+        }
+    }
+    if (ASeekFlags.Contains(sfByte)) {
+        if (AWaitForSeekEnd) WaitForSeekEnd();
+        return;
+    }
     {
         std::lock_guard<std::mutex> g(FDataLock);
         TVideoState* is = FVideoState;
@@ -540,8 +646,12 @@ void TCustomPlayer::SetForceFrameRate(const std::string& AValue)
     if (AValue.empty()) return;
     std::lock_guard<std::mutex> g(FDataLock);
     if (TVideoState* is = FVideoState; is && is->video_st) {
+        // the rate in use: the decoder's, else the container's
+        AVRational old = is->video_ctx && is->video_ctx->framerate.num > 0 ? is->video_ctx->framerate
+                         : is->video_st->avg_frame_rate.num > 0          ? is->video_st->avg_frame_rate
+                                                                         : is->video_st->r_frame_rate;
         std::string log;
-        is->frame_delay = ChooseFrameDelay(is->video_stream, AValue, false, {}, {}, log);
+        is->frame_delay = ChooseFrameDelay(is->video_stream, AValue, false, TRateQ{old.num, old.den}, {}, log);
         GetFFLogger()->Log(AsSender(), llInfo, log);
         is->flush_req = 1;
     }

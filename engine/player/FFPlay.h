@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "engine/common/FFBaseComponent.h"
+#include "engine/common/OptionTable.h"
 #include "engine/libsdl/SDLLoader.h"
 #include "engine/player/SDLStartUp.h"
 #include "engine/player/PlayEventRing.h"
@@ -25,6 +26,7 @@
 #include "platform/classes/PropertyTables.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/avutil.h>
 #include <libavutil/pixfmt.h>
 }
@@ -36,6 +38,7 @@ struct TAVPicture;
 struct TVideoState;
 class TBitmap;
 class TFormatConverter;
+class TFFDecoder;
 class TPanelVideoOutput;
 class TDeviceAudioOutput;
 class TSDLAudioOutput;
@@ -208,6 +211,77 @@ public:
     // Pictures dropped because they were late (early and at display).
     int DroppedFrames() const;
 
+    // Decoder settings and input policy, the ffplay tool's options of the
+    // same names. The codec names, wanted streams and seek_by_bytes last for
+    // one file: set them before each Open.
+    int workaround_bugs() const { return Fworkaround_bugs; }
+    void set_workaround_bugs(int AValue) { Fworkaround_bugs = AValue; }
+    bool fast() const { return Ffast; }
+    void set_fast(bool AValue) { Ffast = AValue; }
+    bool genpts() const { return Fgenpts; }
+    void set_genpts(bool AValue) { Fgenpts = AValue; }
+    int lowres() const { return Flowres; }
+    void set_lowres(int AValue) { Flowres = AValue < 0 ? 0 : AValue; }
+    int idct_algo() const { return Fidct_algo; }
+    void set_idct_algo(int AValue) { Fidct_algo = AValue; }
+    AVDiscard skip_frame() const { return Fskip_frame; }
+    void set_skip_frame(AVDiscard AValue) { Fskip_frame = AValue; }
+    AVDiscard skip_idct() const { return Fskip_idct; }
+    void set_skip_idct(AVDiscard AValue) { Fskip_idct = AValue; }
+    AVDiscard skip_loop_filter() const { return Fskip_loop_filter; }
+    void set_skip_loop_filter(AVDiscard AValue) { Fskip_loop_filter = AValue; }
+    int error_recognition() const { return Ferror_recognition; }
+    void set_error_recognition(int AValue) { Ferror_recognition = AValue; }
+    int error_concealment() const { return Ferror_concealment; }
+    void set_error_concealment(int AValue) { Ferror_concealment = AValue; }
+    // Picture times: -1 best effort, 1 the packets' presentation times, 0
+    // their decoding times.
+    int decoder_reorder_pts() const { return Fdecoder_reorder_pts; }
+    void set_decoder_reorder_pts(int AValue) { Fdecoder_reorder_pts = AValue; }
+    const std::string& audio_codec_name() const { return Faudio_codec_name; }
+    void set_audio_codec_name(const std::string& AValue) { Faudio_codec_name = AValue; }
+    const std::string& video_codec_name() const { return Fvideo_codec_name; }
+    void set_video_codec_name(const std::string& AValue) { Fvideo_codec_name = AValue; }
+    const std::string& subtitle_codec_name() const { return Fsubtitle_codec_name; }
+    void set_subtitle_codec_name(const std::string& AValue) { Fsubtitle_codec_name = AValue; }
+    // Milliseconds between two drawings of the waves or the spectrum.
+    int rdftspeed() const { return Frdftspeed; }
+    void set_rdftspeed(int AValue) { Frdftspeed = AValue < 1 ? 1 : AValue; }
+    // -1 decided per file (1 for inputs with discontinuous times); a byte
+    // seek is asked for with sfByte.
+    int seek_by_bytes() const { return Fseek_by_bytes; }
+    void set_seek_by_bytes(int AValue) { Fseek_by_bytes = AValue; }
+    bool is_full_screen() const { return Fis_full_screen; }
+    void set_is_full_screen(bool AValue) { Fis_full_screen = AValue; }
+    int64_t start_time() const { return Fstart_time; }
+    void set_start_time(int64_t AValue) { Fstart_time = AValue; }
+    // The stream wanted per kind (-1: the best one).
+    int wanted_stream(AVMediaType AType) const { return Fwanted_stream[WantedSlot(AType)]; }
+    void set_wanted_stream(AVMediaType AType, int AValue) { Fwanted_stream[WantedSlot(AType)] = AValue; }
+    int wanted_video_stream() const { return wanted_stream(AVMEDIA_TYPE_VIDEO); }
+    void set_wanted_video_stream(int AValue) { set_wanted_stream(AVMEDIA_TYPE_VIDEO, AValue); }
+    int wanted_audio_stream() const { return wanted_stream(AVMEDIA_TYPE_AUDIO); }
+    void set_wanted_audio_stream(int AValue) { set_wanted_stream(AVMEDIA_TYPE_AUDIO, AValue); }
+    int wanted_subtitle_stream() const { return wanted_stream(AVMEDIA_TYPE_SUBTITLE); }
+    void set_wanted_subtitle_stream(int AValue) { set_wanted_stream(AVMEDIA_TYPE_SUBTITLE, AValue); }
+    // What a failed read means: with CheckIOEOF the input's end flag ends the
+    // file, with CheckIOERR its error flag ends the reading, with
+    // NegativeOneAsEOF a result of -1 counts as the end.
+    bool CheckIOEOF() const { return FCheckIOEOF; }
+    void SetCheckIOEOF(bool AValue) { FCheckIOEOF = AValue; }
+    bool CheckIOERR() const { return FCheckIOERR; }
+    void SetCheckIOERR(bool AValue) { FCheckIOERR = AValue; }
+    bool NegativeOneAsEOF() const { return FNegativeOneAsEOF; }
+    void SetNegativeOneAsEOF(bool AValue) { FNegativeOneAsEOF = AValue; }
+    // Deinterlaces the decoded pictures (switched off again when it fails).
+    bool Deinterlace() const { return FDeinterlace; }
+    void SetDeinterlace(bool AValue) { FDeinterlace = AValue; }
+    // An option for the next Open's input and decoders; False with
+    // "libav not loaded." or the option's error in LastErrMsg.
+    bool opt_default(const std::string& AOpt, const std::string& AArg);
+    // The open file as the decoder sees it (its FileHandle).
+    TFFDecoder* Decoder() const { return FDecoder.get(); }
+
     // Events.
     TFileOpenEvent OnFileOpen;
     TPositionEvent OnPosition;
@@ -238,6 +312,9 @@ public:
     bool StreamOpen(const TPathFileName& AFileName, bool APaused);
     void StreamSeek(int64_t APos, int64_t ARel, int AFlags);
     void WaitForStop();
+    void WaitForSeekEnd();
+    // Aborts every wait of the open file's threads (a stop that does not come).
+    void ForceClose(TVideoState* is);
     void EndEventThread();
     void EventThreadMain();
     void DoFileOpen();
@@ -248,6 +325,26 @@ public:
     bool SwitchStream(AVMediaType AType, int AIndex);
 
     // settings
+    static int WantedSlot(AVMediaType AType)
+    {
+        return AType < AVMEDIA_TYPE_UNKNOWN || AType >= AVMEDIA_TYPE_NB ? 0 : int(AType) + 1;
+    }
+    TFFOptions FOptions;
+    int Fsws_flags = 4;
+    int Fworkaround_bugs = 1;
+    bool Ffast = false, Fgenpts = false;
+    int Flowres = 0, Fidct_algo = 0;
+    AVDiscard Fskip_frame = AVDISCARD_DEFAULT, Fskip_idct = AVDISCARD_DEFAULT, Fskip_loop_filter = AVDISCARD_DEFAULT;
+    int Ferror_recognition = 1, Ferror_concealment = 3;
+    int Fdecoder_reorder_pts = -1;
+    std::string Faudio_codec_name, Fvideo_codec_name, Fsubtitle_codec_name;
+    int Frdftspeed = 20;
+    int Fseek_by_bytes = -1;
+    bool Fis_full_screen = false;
+    int Fwanted_stream[AVMEDIA_TYPE_NB + 1];
+    bool FCheckIOEOF = true, FCheckIOERR = true, FNegativeOneAsEOF = true;
+    std::atomic<bool> FDeinterlace{false};
+    std::unique_ptr<TFFDecoder> FDecoder;
     bool Faudio_disable = false, Fvideo_disable = false, Fdisplay_disable = false;
     const AVInputFormat* Ffile_iformat = nullptr;
     int Fframe_width_set = 0, Fframe_height_set = 0;

@@ -14,8 +14,10 @@
 #include "engine/common/FFTexts.h"
 #include "engine/common/MainThread.h"
 #include "engine/common/SourceReaders.h"
+#include "engine/common/StreamSelectors.h"
 #include "engine/common/TextFormat.h"
 #include "engine/common/UnicodeProtocol.h"
+#include "engine/decoder/FFDecode.h"
 #include "engine/player/FFPlayState.h"
 
 extern "C" {
@@ -29,9 +31,15 @@ int decode_interrupt_cb(void* AOpaque)
 {
     auto* player = static_cast<TCustomPlayer*>(AOpaque);
     TVideoState* cb = player->FVideoStateCB.load();
-    if (cb && cb->abort_request) return 1;
+    if (cb && cb->abort_request) {
+        GetFFLogger()->Log(player->AsSender(), llInfo, "connecting/reading broken");
+        return 1;
+    }
     int64_t last = player->FLastRead.load();
-    if (last == 0) return 1;  // Stop cancels a pending call whatever the time-out
+    if (last == 0) {  // Stop cancels a pending call whatever the time-out
+        GetFFLogger()->Log(player->AsSender(), llInfo, "connecting/reading canceled");
+        return 1;
+    }
     if (last == INT64_MAX || player->ReadTimeout() <= 0) return 0;
     if (NowMicros() - last <= int64_t(player->ReadTimeout()) * 1000) return 0;
     GetFFLogger()->Log(player->AsSender(), llInfo, "connecting/reading timeout");
@@ -69,6 +77,33 @@ bool QueuesFull(TVideoState* is)
     return audioEnough && videoEnough;
 }
 
+// The player's decoder settings on a decoder about to be opened.
+void ApplyDecoderSettings(TVideoState* is, AVCodecContext* ctx, const AVCodec* codec)
+{
+    TCustomPlayer* player = is->Owner;
+    ctx->workaround_bugs = player->workaround_bugs();
+    int lowres = player->lowres();
+    if (lowres > codec->max_lowres) {
+        GetFFLogger()->Log(player->AsSender(), llWarning,
+                           "The maximum value for lowres supported by the decoder is %d", codec->max_lowres);
+        lowres = codec->max_lowres;
+    }
+    ctx->lowres = lowres;
+    ctx->idct_algo = player->idct_algo();
+    if (player->fast()) ctx->flags2 |= AV_CODEC_FLAG2_FAST;
+    ctx->skip_frame = player->skip_frame();
+    ctx->skip_idct = player->skip_idct();
+    ctx->skip_loop_filter = player->skip_loop_filter();
+    // recognition levels: careful, compliant, aggressive, very aggressive
+    const int recognition = player->error_recognition();
+    int ef = 0;
+    if (recognition >= 1) ef |= AV_EF_CAREFUL;
+    if (recognition >= 2) ef |= AV_EF_COMPLIANT;
+    if (recognition >= 3) ef |= AV_EF_AGGRESSIVE;
+    ctx->err_recognition = ef;
+    ctx->error_concealment = player->error_concealment();
+}
+
 }  // namespace
 
 int stream_component_open(TVideoState* is, int AStreamIndex)
@@ -77,7 +112,14 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
     if (AStreamIndex < 0 || AStreamIndex >= int(ic->nb_streams)) return -1;
     TCustomPlayer* player = is->Owner;
     AVStream* st = ic->streams[AStreamIndex];
-    const AVCodec* codec = ff::avcodec_find_decoder(st->codecpar->codec_id);
+    // a decoder named for the stream's kind stands in for the default one
+    const std::string& forced = st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO    ? player->audio_codec_name()
+                                : st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO  ? player->video_codec_name()
+                                : st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE ? player->subtitle_codec_name()
+                                                                                     : std::string();
+    const AVCodec* codec = forced.empty() ? ff::avcodec_find_decoder(st->codecpar->codec_id)
+                                          : ff::avcodec_find_decoder_by_name(forced.c_str());
+    if (codec && codec->type != st->codecpar->codec_type) codec = nullptr;
     if (!codec) {
         LogError(is, "Cannot find decoder.");
         return -1;
@@ -89,8 +131,9 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         return -1;
     }
     ctx->pkt_timebase = st->time_base;
-    AVDictionary* opts = nullptr;
-    ff::av_dict_set(&opts, "threads", "auto", 0);
+    ApplyDecoderSettings(is, ctx, codec);
+    AVDictionary* opts = FilterCodecOptions(player->FOptions.codec_opts, codec, ic, st);
+    if (!ff::av_dict_get(opts, "threads", nullptr, 0)) ff::av_dict_set(&opts, "threads", "auto", 0);
     if (codec->type == AVMEDIA_TYPE_AUDIO && ctx->ch_layout.nb_channels > 2 && codec->priv_class &&
         ff::av_opt_find(const_cast<AVClass**>(&codec->priv_class), "downmix", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
         ff::av_dict_set(&opts, "downmix", "stereo", 0);  // decoders that can downmix do it themselves
@@ -106,6 +149,12 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         LogError(is, "avcodec_open2() failed.");
         return -1;
     }
+    if (const AVDictionaryEntry* t = ff::av_dict_get(opts, "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
+        LogError(is, FormatText("Option %s not found.", t->key));
+        ff::av_dict_free(&opts);
+        ff::avcodec_free_context(&ctx);
+        return AVERROR_OPTION_NOT_FOUND;
+    }
     ff::av_dict_free(&opts);
 
     if (ctx->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -120,8 +169,14 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         wanted.Channels = channels;
         wanted.Samples = 1024;
         std::string err;
-        if (!player->FAudioOutput->Open(wanted, obtained, [is](uint8_t* s, int n) { sdl_audio_callback(is, s, n); },
-                                        err)) {
+        auto fill = [is](uint8_t* s, int n) { sdl_audio_callback(is, s, n); };
+        bool opened = player->FAudioOutput->Open(wanted, obtained, fill, err);
+        if (!opened && wanted.Channels != 2) {
+            // a device that refuses this count may still play stereo
+            wanted.Channels = 2;
+            opened = player->FAudioOutput->Open(wanted, obtained, fill, err);
+        }
+        if (!opened) {
             ff::avcodec_free_context(&ctx);
             LogError(is, "SDL_OpenAudio() failed: " + err);
             return -1;
@@ -209,7 +264,7 @@ void stream_component_close(TVideoState* is, int AStreamIndex)
             is->pictq_size = is->pictq_rindex = is->pictq_windex = 0;
         }
         is->filters.reset();
-        is->filter_w = is->filter_h = 0;
+        is->filter_w = is->filter_h = is->filter_out_w = is->filter_out_h = 0;
         ff::avcodec_free_context(&is->video_ctx);
         is->video_st = nullptr;
         is->video_stream = -1;
@@ -270,15 +325,20 @@ int OpenInput(TVideoState* is)
     player->FLastRead = NowMicros();
     // the picture size asked of raw and capture inputs
     AVDictionary* options = nullptr;
+    ff::av_dict_copy(&options, player->FOptions.format_opts, 0);
     if (player->Fframe_width_set > 0 && player->Fframe_height_set > 0)
         ff::av_dict_set(&options, "video_size",
                         FormatText("%dx%d", player->Fframe_width_set, player->Fframe_height_set).c_str(), 0);
     int err = OpenSourceInput(&ic, name, player->Ffile_iformat, &options);
-    ff::av_dict_free(&options);
     if (err < 0) {
+        ff::av_dict_free(&options);
         player->FLastErrMsg = ErrorCodeText(is->filename, err);
         return -1;
     }
+    for (const AVDictionaryEntry* t = nullptr; (t = ff::av_dict_get(options, "", t, AV_DICT_IGNORE_SUFFIX));)
+        GetFFLogger()->Log(player->AsSender(), llError, "Option %s not found, ignored.", t->key);
+    ff::av_dict_free(&options);
+    if (player->genpts()) ic->flags |= AVFMT_FLAG_GENPTS;
     is->ic = ic;
     if (TBeforeFindStreamInfoEvent h = player->OnBeforeFindStreamInfo) {
         if (player->TriggerEventInMainThread())
@@ -287,8 +347,14 @@ int OpenInput(TVideoState* is)
             h(player->AsSender(), ic);
     }
     player->FLastRead = NowMicros();
-    err = ff::avformat_find_stream_info(ic, nullptr);
+    AVDictionary** probing = FindStreamInfoOptions(ic, player->FOptions.codec_opts);
+    const unsigned probed = ic->nb_streams;
+    err = ff::avformat_find_stream_info(ic, probing);
     player->FLastRead = INT64_MAX;
+    if (probing) {
+        for (unsigned i = 0; i < probed; ++i) ff::av_dict_free(&probing[i]);
+        ff::av_freep(&probing);
+    }
     if (err < 0) {
         player->FLastErrMsg = FormatText("%s: could not find codec parameters", is->filename.c_str());
         return -1;
@@ -296,25 +362,39 @@ int OpenInput(TVideoState* is)
     if (ic->pb) ic->pb->eof_reached = 0, ic->pb->error = 0;
     const char* fmt = ic->iformat ? ic->iformat->name : "";
     is->IsImage2 = std::strcmp(fmt, "image2") == 0 || std::strstr(fmt, "_pipe") != nullptr;
+    // capture inputs: never at an end, never late
+    const AVClass* cls = ic->iformat ? ic->iformat->priv_class : nullptr;
+    is->IsDevice = std::strcmp(fmt, "vfwcap") == 0 || std::strcmp(fmt, "vfwcapture") == 0 ||
+                   std::strcmp(fmt, "screencapture") == 0 || std::strcmp(fmt, "wavecapture") == 0 ||
+                   (cls && AV_IS_INPUT_DEVICE(cls->category));
+    if (player->Fseek_by_bytes < 0)
+        player->Fseek_by_bytes = ic->iformat && (ic->iformat->flags & AVFMT_TS_DISCONT) ? 1 : 0;
     is->StartTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
     is->Duration = ic->duration != AV_NOPTS_VALUE ? ic->duration : -1;
     if (player->Fstart_time != AV_NOPTS_VALUE) {
         int64_t target = player->Fstart_time + (ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0);
-        if (ff::avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, 0) < 0)
+        player->FLastRead = NowMicros();
+        int r = ff::avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, 0);
+        if (r < 0) r = ff::av_seek_frame(ic, -1, target, AVSEEK_FLAG_BACKWARD);
+        player->FLastRead = INT64_MAX;
+        if (r < 0)
             LogError(is, FormatText("%s: could not seek to position %0.3f", is->filename.c_str(), target / 1000000.0));
     }
     for (unsigned i = 0; i < ic->nb_streams; ++i) ic->streams[i]->discard = AVDISCARD_ALL;
     int video = -1, audio = -1;
     if (!player->Fvideo_disable && player->FVideoOutput)
-        video = ff::av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        video = ff::av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, player->wanted_stream(AVMEDIA_TYPE_VIDEO), -1, nullptr,
+                                        0);
     if (!player->Faudio_disable && player->FAudioOutput)
-        audio = ff::av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
+        audio = ff::av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, player->wanted_stream(AVMEDIA_TYPE_AUDIO), video,
+                                        nullptr, 0);
     is->show_mode = player->FShowMode.load();
     if (audio >= 0) stream_component_open(is, audio);
     int ret = video >= 0 ? stream_component_open(is, video) : -1;
     // subtitles are drawn into the pictures: only with a video stream
     if (ret >= 0) {
-        int subtitle = ff::av_find_best_stream(ic, AVMEDIA_TYPE_SUBTITLE, -1, audio >= 0 ? audio : video, nullptr, 0);
+        int subtitle = ff::av_find_best_stream(ic, AVMEDIA_TYPE_SUBTITLE, player->wanted_stream(AVMEDIA_TYPE_SUBTITLE),
+                                               audio >= 0 ? audio : video, nullptr, 0);
         if (subtitle >= 0) stream_component_open(is, subtitle);
     }
     if (is->show_mode == -1) is->show_mode = ret >= 0 ? 0 : 2;
@@ -361,6 +441,57 @@ void DoSwitch(TVideoState* is)
     req.State = 2;
 }
 
+// A failed read: True when the input has ended (end of file, or an error
+// counted as one). Try-again errors and transient errors of the input are
+// cleared and retried; an input error ends the reading with CheckIOERR.
+bool ReadFailed(TVideoState* is, int ARet)
+{
+    TCustomPlayer* player = is->Owner;
+    AVIOContext* pb = is->ic->pb;
+    auto clear = [pb] {
+        if (pb) pb->eof_reached = 0, pb->error = 0;
+    };
+    auto logEnd = [&] {
+        if (!is->IsImage2 && !is->IOEOFLog.exchange(true))
+            GetFFLogger()->Log(player->AsSender(), llInfo, "reach end of file: %s", is->filename.c_str());
+    };
+    // an end reported over an error of the input is that error
+    const bool ioError = pb && pb->error && pb->error != AVERROR_EOF;
+    bool ended = false;
+    if (ARet == AVERROR(EAGAIN) || (ioError && pb->error == AVERROR(EAGAIN))) {
+        clear();
+    } else if (!ioError && (ARet == AVERROR_EOF || ARet == AVERROR(EPIPE))) {
+        logEnd();
+        ended = true;
+    } else if (!ioError && pb && pb->eof_reached) {
+        if (player->CheckIOEOF()) {
+            logEnd();
+            ended = true;
+        } else {
+            clear();
+        }
+    } else {
+        if (!is->IsImage2 && !is->IOERRLog.exchange(true))
+            GetFFLogger()->Log(player->AsSender(), llError, "error #%d while reading file: %s",
+                               ioError ? pb->error : ARet, is->filename.c_str());
+        if (ARet == -1 && player->NegativeOneAsEOF()) ended = true;
+        // an input that keeps failing for five seconds has ended
+        if (++is->read_failures >= 50) ended = true;
+    }
+    if (ioError && !ended) {
+        if (player->CheckIOERR())
+            is->ReadEnded = true;
+        else
+            clear();
+    }
+    if (ended) {
+        // what was read plays, then the decoders drain
+        if (is->video_stream >= 0) is->videoq.PutEmpty();
+        if (is->audio_stream >= 0) is->audioq.PutEmpty();
+    }
+    return ended;
+}
+
 void DoSeek(TVideoState* is)
 {
     TCustomPlayer* player = is->Owner;
@@ -369,7 +500,13 @@ void DoSeek(TVideoState* is)
     int64_t hi = is->seek_rel < 0 ? target - is->seek_rel - 2 : INT64_MAX;
     player->FLastRead = NowMicros();
     int ret = ff::avformat_seek_file(is->ic, -1, lo, target, hi, is->seek_flags);
-    if (ret < 0) ret = ff::av_seek_frame(is->ic, -1, target, is->seek_flags | AVSEEK_FLAG_BACKWARD);
+    if (ret < 0) {
+        // a frame seek toward the nearer bound, then the other way
+        const bool backward = is->seek_flags != 0 || uint64_t(hi) - uint64_t(target) < uint64_t(target) - uint64_t(lo);
+        const int flags = backward ? is->seek_flags | AVSEEK_FLAG_BACKWARD : is->seek_flags;
+        ret = ff::av_seek_frame(is->ic, -1, target, flags);
+        if (ret < 0) ret = ff::av_seek_frame(is->ic, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
+    }
     player->FLastRead = INT64_MAX;
     if (ret < 0) {
         LogError(is, FormatText("%s: error while seeking", is->filename.c_str()));
@@ -384,6 +521,8 @@ void DoSeek(TVideoState* is)
     }
     is->ReachEOF = 0;
     is->EventEOF = 0;
+    is->IOEOFLog = false;
+    is->IOERRLog = false;
     is->video_drained = 0;
     // (before the request is cleared: a seek asked for right after it is
     // still on its way)
@@ -443,22 +582,15 @@ void read_thread(TVideoState* is)
         is->Reading = 0;
         if (is->abort_request) break;
         if (ret < 0) {
-            bool atEnd = ret == AVERROR_EOF || (is->ic->pb && ff::avio_feof(is->ic->pb));
-            if (ret == AVERROR(EAGAIN)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (ReadFailed(is, ret)) {
+                eof = true;
                 continue;
             }
-            if (!atEnd && ret != AVERROR_EOF)
-                GetFFLogger()->Log(player->AsSender(), llInfo, "error #%d while reading file: %s", ret,
-                                   is->filename.c_str());
-            else if (!is->IsImage2)
-                GetFFLogger()->Log(player->AsSender(), llInfo, "reach end of file: %s", is->filename.c_str());
-            // damaged or truncated input: what was read plays, then it ends
-            if (is->video_stream >= 0) is->videoq.PutEmpty();
-            if (is->audio_stream >= 0) is->audioq.PutEmpty();
-            eof = true;
+            if (is->ReadEnded) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
+        is->read_failures = 0;
         if (pkt->stream_index == is->audio_stream)
             is->audioq.Put(pkt);
         else if (pkt->stream_index == is->video_stream)
@@ -469,6 +601,9 @@ void read_thread(TVideoState* is)
             ff::av_packet_unref(pkt);
     }
     ff::av_packet_free(&pkt);
+    // An input error ended the reading: the file stays open, its last picture
+    // shown, until it is closed.
+    while (!is->abort_request) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void StartAudio(TVideoState* is)
@@ -476,18 +611,24 @@ void StartAudio(TVideoState* is)
     if (is->audio_open && !is->audio_started.exchange(true)) is->Owner->FAudioOutput->Pause(false);
 }
 
+void TVideoState::Abort()
+{
+    abort_request = 1;
+    audioq.Abort();
+    videoq.Abort();
+    subtitleq.Abort();
+    pictq_cond.notify_all();
+    subpq_cond.notify_all();
+}
+
 void stream_close(TVideoState* is)
 {
-    is->abort_request = 1;
-    is->audioq.Abort();
-    is->videoq.Abort();
-    is->subtitleq.Abort();
-    is->pictq_cond.notify_all();
-    is->subpq_cond.notify_all();
+    is->Abort();
     if (is->read_tid.joinable()) is->read_tid.join();
     if (is->subtitle_stream >= 0) stream_component_close(is, is->subtitle_stream);
     if (is->audio_stream >= 0) stream_component_close(is, is->audio_stream);
     if (is->video_stream >= 0) stream_component_close(is, is->video_stream);
     is->Owner->FVideoStateCB = nullptr;
+    if (is->ic && is->Owner->Decoder()->FileHandle() == is->ic) is->Owner->Decoder()->SetFileHandle(nullptr);
     if (is->ic) CloseSourceInput(&is->ic);
 }

@@ -147,8 +147,12 @@ struct TVideoState {
     std::atomic<double> frame_delay{0};
     std::atomic<int> frame_drops_early{0}, frame_drops_late{0};
     std::atomic<int> video_drained{0};  // decoder and filters gave their last picture
+    // The filter chain is the video thread's alone; the play thread sizes
+    // the display area from the chain's output size, kept here.
     std::unique_ptr<TVideoFilterChain> filters;
-    int filter_w = 0, filter_h = 0;
+    std::atomic<int> filter_w{0}, filter_h{0};          // the chain's input size
+    std::atomic<int> filter_out_w{0}, filter_out_h{0};  // what comes out of it
+    bool deinterlace = false;  // the chain starts with a deinterlacer
 
     // the latest samples heard (audio thread), drawn by the play thread
     std::vector<int16_t> sample_array = std::vector<int16_t>(kSampleArraySize);
@@ -161,8 +165,13 @@ struct TVideoState {
 
     int width = 0, height = 0, xleft = 0, ytop = 0;  // display area
     bool surface = false;
+    bool mode_failed = false;  // the display area could not be set (said once)
     int64_t StartTime = 0, Duration = -1, AudioDuration = -1;
     bool IsImage2 = false, IsDevice = false;
+    // the end and the error of the input were logged since the last seek
+    std::atomic<bool> IOEOFLog{false}, IOERRLog{false};
+    bool ReadEnded = false;  // an input error ended the reading (CheckIOERR)
+    int read_failures = 0;   // failed reads since the last packet
     std::atomic<int> show_mode{-1};
 
     std::thread read_tid, video_tid;
@@ -175,6 +184,8 @@ struct TVideoState {
     std::atomic<bool> req_step_pause{false};
     std::atomic<bool> open_pause_due{false};
     void Request(bool TVideoState::*AFlag);
+    // Every queue and wait of the file's threads gives up (its close).
+    void Abort();
 };
 
 // Wall clock in seconds / microseconds (FFmpeg's monotonic clock).

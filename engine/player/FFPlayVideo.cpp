@@ -72,6 +72,7 @@ void pictq_next_picture(TVideoState* is)
 bool BuildFilters(TVideoState* is, const AVFrame* AFrame)
 {
     static const AVPixelFormat kSink[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NONE};
+    TCustomPlayer* player = is->Owner;
     TVideoChainParams p;
     p.Width = AFrame->width;
     p.Height = AFrame->height;
@@ -79,17 +80,34 @@ bool BuildFilters(TVideoState* is, const AVFrame* AFrame)
     p.SampleAspect = AFrame->sample_aspect_ratio.num ? AFrame->sample_aspect_ratio
                                                      : is->video_st->codecpar->sample_aspect_ratio;
     p.TimeBase = is->video_st->time_base;
-    p.Text = is->Owner->VideoFilters();
     p.SinkFormats = kSink;
-    p.ScalerFlags = 4;  // bicubic
-    is->filters = std::make_unique<TVideoFilterChain>();
-    int ret = is->filters->Build(p);
+    p.ScalerFlags = player->Fsws_flags;  // bicubic unless the options say otherwise
+    auto chain = std::make_unique<TVideoFilterChain>();
+    is->deinterlace = player->Deinterlace();
+    int ret = -1;
+    if (is->deinterlace) {
+        // the deinterlacer goes first, on the decoded pictures
+        p.Text = player->VideoFilters().empty() ? "yadif" : "yadif," + player->VideoFilters();
+        ret = chain->Build(p);
+        if (ret < 0) {
+            GetFFLogger()->Log(player->AsSender(), llError, "deinterlacing failed.");
+            player->SetDeinterlace(false);
+            is->deinterlace = false;
+            chain = std::make_unique<TVideoFilterChain>();
+        }
+    }
+    if (!is->deinterlace) {
+        p.Text = player->VideoFilters();
+        ret = chain->Build(p);
+    }
     if (ret < 0) {
-        GetFFLogger()->Log(is->Owner->AsSender(), llError, "%s",
-                           is->filters->LastError.empty() ? "Could not build the video filters."
-                                                         : is->filters->LastError.c_str());
+        GetFFLogger()->Log(player->AsSender(), llError, "%s",
+                           chain->LastError.empty() ? "Could not build the video filters." : chain->LastError.c_str());
         return false;
     }
+    is->filter_out_w = chain->Width();
+    is->filter_out_h = chain->Height();
+    is->filters = std::move(chain);
     is->filter_w = AFrame->width;
     is->filter_h = AFrame->height;
     return true;
@@ -240,7 +258,8 @@ void video_thread(TVideoState* is)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         int r = decoderEnded ? AVERROR_EOF : ff::avcodec_receive_frame(is->video_ctx, frame);
         if (r == 0) {
-            int64_t pts = frame->best_effort_timestamp;
+            const int reorder = is->Owner->decoder_reorder_pts();
+            int64_t pts = reorder == -1 ? frame->best_effort_timestamp : reorder ? frame->pts : frame->pkt_dts;
             if (pts == AV_NOPTS_VALUE) pts = 0;
             double dpts = pts * av_q2d(tb);
             if (DropEarly(is, dpts, frame->pkt_pos)) {
@@ -248,10 +267,11 @@ void video_thread(TVideoState* is)
                 continue;
             }
             is->frame_last_returned_time = NowSeconds();
-            if (!chainReady || chainEnded || frame->width != is->filter_w || frame->height != is->filter_h) {
-                if (chainReady && !chainEnded)
+            if (!chainReady || chainEnded || frame->width != is->filter_w || frame->height != is->filter_h ||
+                is->deinterlace != is->Owner->Deinterlace()) {
+                if (chainReady && !chainEnded && (frame->width != is->filter_w || frame->height != is->filter_h))
                     GetFFLogger()->Log(is->Owner->AsSender(), llInfo, "Frame changed from size:%dx%d to size:%dx%d",
-                                       is->filter_w, is->filter_h, frame->width, frame->height);
+                                       is->filter_w.load(), is->filter_h.load(), frame->width, frame->height);
                 chainReady = BuildFilters(is, frame);
                 chainEnded = false;
                 if (!chainReady) break;  // video ends; sound plays on
@@ -268,7 +288,13 @@ void video_thread(TVideoState* is)
                 if (std::fabs(is->frame_last_filter_delay) > 1.0) is->frame_last_filter_delay = 0;
                 // a paused seek decodes until its first picture
                 is->EndPausedSeek(serial);
-                double t = filt->pts == AV_NOPTS_VALUE ? 0 : filt->pts * av_q2d(is->filters->TimeBase());
+                const AVRational ftb = is->filters->TimeBase();
+                if (filt->pts != AV_NOPTS_VALUE && av_cmp_q(ftb, tb) != 0)
+                    GetFFLogger()->Log(is->Owner->AsSender(), llDebug,
+                                       "video_thread(): tb:%d/%d pts:%lld -> tb:%d/%d pts:%lld", ftb.num, ftb.den,
+                                       static_cast<long long>(filt->pts), tb.num, tb.den,
+                                       static_cast<long long>(ff::av_rescale_q(filt->pts, ftb, tb)));
+                double t = filt->pts == AV_NOPTS_VALUE ? 0 : filt->pts * av_q2d(ftb);
                 if (queue_picture(is, filt, t, pos, serial) < 0) {
                     aborted = true;
                     break;
@@ -327,9 +353,9 @@ int video_open(TVideoState* is, bool AForce)
     if (p->ScreenWidth() > 0 && p->ScreenHeight() > 0) {
         w = p->ScreenWidth();
         h = p->ScreenHeight();
-    } else if (is->filter_w > 0) {
-        w = is->filters->Width() & ~1;
-        h = is->filters->Height() & ~1;
+    } else if (is->filter_out_w > 0) {
+        w = is->filter_out_w & ~1;
+        h = is->filter_out_h & ~1;
     } else {
         w = 640;
         h = 480;
@@ -337,9 +363,14 @@ int video_open(TVideoState* is, bool AForce)
     if (is->surface && is->width == w && is->height == h && !AForce) return 0;
     std::string err;
     if (!p->FVideoOutput || !p->FVideoOutput->SetVideoMode(w, h, err)) {
-        GetFFLogger()->Log(p->AsSender(), llError, "Could not set the video mode: %s", err.c_str());
+        // said once, not at every refresh, until a mode is set again
+        if (!std::exchange(is->mode_failed, true)) {
+            GetFFLogger()->Log(p->AsSender(), llError, "SDL: could not set video mode.");
+            if (!err.empty()) GetFFLogger()->Log(p->AsSender(), llDebug, err);
+        }
         return -1;
     }
+    is->mode_failed = false;
     is->surface = true;
     is->width = w;
     is->height = h;
@@ -480,7 +511,7 @@ void event_loop(TVideoState* is)
         bool relayout = false, expose = false, fill = false;
         {
             std::unique_lock<std::mutex> l(is->req_lock);
-            int period = is->audio_st && is->show_mode != 0 ? 20 : 5;
+            int period = is->audio_st && is->show_mode != 0 ? p->rdftspeed() : 5;
             is->req_cond.wait_for(l, std::chrono::milliseconds(period), [is] {
                 return is->req_quit || is->req_relayout || is->req_expose || is->req_fill || is->req_step_pause ||
                        is->open_pause_due;

@@ -6,9 +6,19 @@
 #include <functional>
 #include <string>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
 
 struct AVFrame;
+
+// Thrown by an output that cannot go on with the file (a picture size the
+// video system cannot show): the playback of the file ends and the message
+// is logged as a fatal error.
+class EPlayerOutputFailure : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const override { return "EPlayerOutputFailure"; }
+};
 
 // The display area of a player. Called from the player's play thread only.
 class IPlayerVideoOutput {

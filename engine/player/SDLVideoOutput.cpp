@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/common/TextFormat.h"
 #include "engine/player/PanelVideoOutput.h"
 
 extern "C" {
@@ -98,7 +99,10 @@ void TSDLVideoOutput::Display(const AVFrame* APicture, const TRect& ARect)
         if (!FOverlay || FOverlay->planes < 3 || FOverlay->pitches[0] < w || FOverlay->pitches[1] < w / 2 ||
             FOverlay->pitches[2] < w / 2) {
             FreeOverlay();
-            return;
+            throw EPlayerOutputFailure(FormatText(
+                "Error: the video system does not support an image size of %dx%d pixels. Try using -lowres or -vf "
+                "\"scale=w:h\" to reduce the image size.",
+                w, h));
         }
     }
     if (FSDL.SDL_LockYUVOverlay(FOverlay) < 0) return;

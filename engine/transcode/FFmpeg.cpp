@@ -113,6 +113,18 @@ void TCustomFFmpeg::ResetDefaults()
     FLoopEnded = false;
 }
 
+void TCustomFFmpeg::BindStream(const std::string& AName, TStream* AStream)
+{
+    if (AStream)
+        FBoundStreams[AName] = AStream;
+}
+
+TStream* TCustomFFmpeg::BoundStream(const std::string& AName) const
+{
+    auto it = FBoundStreams.find(AName);
+    return it == FBoundStreams.end() ? nullptr : it->second;
+}
+
 AVFormatContext* TCustomFFmpeg::InputFormatContext(int AIndex) const
 {
     return AIndex >= 0 && AIndex < int(input_files.size()) ? input_files[size_t(AIndex)].ctx : nullptr;
@@ -259,6 +271,10 @@ void TCustomFFmpeg::Stop(bool AWaitForStop)
         if (IsMainThread())
             PumpMessages();
     }
+    // A handler run by the pumping may have stopped this task again and
+    // already freed the thread.
+    if (FOwnedThread != t)
+        return;
     // Really ended: nothing of the thread runs any more once this returns.
     t->WaitFor();
     if (FOwnedThread == t) {
@@ -286,11 +302,14 @@ void TCustomFFmpeg::StopTask(bool AWaitForStop)
     FTermThread->Start();
     if (!AWaitForStop)
         return;  // the destructor waits for it
+    TThread* term = FTermThread;
     while (FTermEvent.WaitFor(20) != wrSignaled)
         if (IsMainThread())
             PumpMessages();
-    FTermThread->WaitFor();
-    delete FTermThread;
+    if (FTermThread != term)
+        return;  // freed by a stop run from a handler meanwhile
+    term->WaitFor();
+    delete term;
     FTermThread = nullptr;
 }
 

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@
 #include "engine/decoder/FormatConverter.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/rtl/Threads.h"
+
+class TStream;
 
 class TCustomFFmpeg;
 
@@ -155,6 +158,11 @@ public:
     // Creates the output file from the options context; its index, or -1
     // with LastErrMsg.
     int opt_output_file(const std::string& AFileName, bool AJoin);
+    // Lets the input or output named AName (a StreamFileName) read or write
+    // AStream; the task keeps the binding for its life.
+    void BindStream(const std::string& AName, TStream* AStream);
+    // The stream bound to AName, or nullptr.
+    TStream* BoundStream(const std::string& AName) const;
     // Joins every input after the first onto the joined output; 0 or -1.
     int JoinInputs();
     int JoinInput(int AInputIndex);
@@ -263,7 +271,7 @@ protected:
     void MapChapters(int AFileIndex);
     // -map_metadata and the automatic copies of global and stream metadata.
     void MapMetadata(AVFormatContext* AOutCtx, int AFirstStream);
-    // -metadata key=value entries, with their selectors.
+    // -metadata key=value entries, with their specifiers.
     void ApplyMetadataEntries(AVFormatContext* AOutCtx);
     // Opens the file (an existing one only at the header); whether this task
     // created it.
@@ -305,6 +313,8 @@ protected:
     AVIOInterruptCB FWriteCallback{};
     // Names of output files this task created (for the clean-up).
     std::deque<std::string> FCreatedFiles;
+    // Names the encoder's stream overloads bound, with their streams.
+    std::map<std::string, TStream*> FBoundStreams;
 };
 
 // The process-wide lock of the open-codec lists and the one of post hooks.

@@ -14,6 +14,7 @@
 #include "engine/bindings/AVUtilStubs.h"
 #include "engine/bindings/SwResampleStubs.h"
 #include "engine/bindings/SwScaleStubs.h"
+#include "engine/common/StreamIO.h"
 #include "engine/filters/FilterChain.h"
 #include "engine/transcode/FFmpeg.h"
 #include "engine/transcode/FFmpegInput.h"
@@ -38,6 +39,8 @@ void TCustomFFmpeg::FreeOutputStream(TOutputStream& O)
     O.enc_ctx = nullptr;
     O.bitstream_filters = nullptr;
     O.nb_bitstream_filters = 0;
+    O.bitstream_refused = 0;
+    O.bitstream_refusal = 0;
     O.forced_kf_pts = nullptr;
     if (O.audio_fifo)
         ff::av_audio_fifo_free(O.audio_fifo);
@@ -113,8 +116,8 @@ void TCustomFFmpeg::CleanUp()
     AVFormatContext* freed = nullptr;
     for (TOutputFile& of : output_files) {
         if (of.ctx && of.ctx != freed) {
-            if (of.ctx->oformat && !(of.ctx->oformat->flags & AVFMT_NOFILE) && of.ctx->pb)
-                ff::avio_closep(&of.ctx->pb);
+            if (of.ctx->oformat && !(of.ctx->oformat->flags & AVFMT_NOFILE))
+                CloseOutputIO(of.ctx->pb);
             ff::avformat_free_context(of.ctx);
             ff::av_dict_free(&of.opts);
             freed = of.ctx;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -19,11 +20,12 @@
 #include "engine/common/FFLog.h"
 #include "engine/common/FFTexts.h"
 #include "engine/common/SourceReaders.h"
+#include "engine/common/StreamIO.h"
 #include "engine/common/TextFormat.h"
 #include "engine/transcode/FFmpegCodecs.h"
 #include "engine/transcode/FFmpegStreamOptions.h"
 #include "engine/common/UnicodeProtocol.h"
-#include "engine/common/StreamSelectors.h"
+#include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpeg.h"
 
 namespace {
@@ -128,8 +130,10 @@ void CloseInputFile(AVFormatContext*& ACtx)
         CloseEngineSource(&ACtx);
         return;
     }
+    AVIOContext* stream = (ACtx->flags & AVFMT_FLAG_CUSTOM_IO) && IsStreamIO(ACtx->pb) ? ACtx->pb : nullptr;
     CloseSourceInput(&ACtx);
     FreePipeReader(own);
+    CloseStreamIO(stream);
 }
 
 bool IsEngineSourceName(const char* AName)
@@ -201,6 +205,32 @@ void DumpAttachment(TCustomFFmpeg& Self, AVStream* St, const std::string& AFileN
 
 namespace {
 
+// The codec flag that lets a decoder draw past the picture's edges.
+constexpr int kEmulatedEdgeFlag = 0x4000;
+
+// Low-resolution decoding (-lowres) draws past the picture's edges; and a
+// codec rate that is not the container's real rate is worth a line, as the
+// output's rate may not be the one expected.
+void CheckVideoDecoding(TCustomFFmpeg& Self, TInputStream& AIst)
+{
+    const AVDictionaryEntry* lowres = ff::av_dict_get(AIst.opts, "lowres", nullptr, 0);
+    if (AIst.dec_ctx->lowres > 0 || (lowres && lowres->value && std::atoi(lowres->value) > 0))
+        AIst.dec_ctx->flags |= kEmulatedEdgeFlag;
+    // The codec's time base is one frame of its own rate.
+    const AVRational codecRate = AIst.dec_ctx->framerate;
+    const AVRational realRate = AIst.st->r_frame_rate;
+    if (codecRate.num <= 0 || codecRate.den <= 0 || realRate.num <= 0 || realRate.den <= 0)
+        return;
+    const AVRational tb{codecRate.den, codecRate.num};
+    const int ticks = std::max(1, AIst.dec_ctx->ticks_per_frame);
+    if (int64_t(tb.den) != int64_t(realRate.num) * ticks || tb.num != realRate.den)
+        GetFFLogger()->Log(&Self, llInfo,
+                           "Seems stream %d codec frame rate differs from container frame rate: %2.2f (%d/%d) . "
+                           "%2.2f (%d/%d)",
+                           AIst.st->index, double(tb.den) / tb.num, tb.den, tb.num, av_q2d(realRate), realRate.num,
+                           realRate.den);
+}
+
 void AddInputStreams(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVFormatContext* Ic)
 {
     const int fileIndex = Self.nb_input_files();
@@ -261,8 +291,10 @@ void AddInputStreams(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVFormatContext*
         if (r < 0)
             Self.Fatal(ErrorCodeText("Could not copy the stream parameters", r));
         ist.dec_ctx->pkt_timebase = st->time_base;
-        if (par->codec_type == AVMEDIA_TYPE_VIDEO)
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
             ist.dec_ctx->framerate = st->avg_frame_rate;
+            CheckVideoDecoding(Self, ist);
+        }
         // Decoders run on as many threads as the machine offers unless the
         // option text says otherwise; audio decoders on the calling thread:
         // an audio frame is too little work for frame threads, whose
@@ -306,7 +338,7 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
         return AVERROR(ENOMEM);
     }
 
-    // Demuxer options: the last value of each, whatever its selector.
+    // Demuxer options: the last value of each, whatever its specifier.
     if (o.nb_audio_sample_rate)
         ff::av_dict_set_int(&FOptions.format_opts, "sample_rate", o.audio_sample_rate[o.nb_audio_sample_rate - 1].u.i,
                             0);
@@ -341,7 +373,17 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
     }
 
     AVIOContext* pipe = nullptr;
-    if (!source && !IsReaderSourceName(name)) {
+    AVIOContext* streamIO = nullptr;
+    if (TStream* bound = source ? nullptr : BoundStream(AFileName)) {
+        if (!(streamIO = OpenStreamIO(bound, false))) {
+            FLastErrMsg = ErrorCodeText(AFileName, AVERROR(ENOMEM));
+            GetFFLogger()->Log(this, llFatal, FLastErrMsg);
+            ResetOptionsContext(o, true);
+            return AVERROR(ENOMEM);
+        }
+        ic->pb = streamIO;
+        ic->flags |= AVFMT_FLAG_CUSTOM_IO;
+    } else if (!source && !IsReaderSourceName(name)) {
         const std::string path = name.compare(0, 5, "file:") == 0 ? name.substr(5) : name;
         struct stat sb {};
         if (::stat(path.c_str(), &sb) == 0 && S_ISFIFO(sb.st_mode)) {
@@ -375,6 +417,7 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
     ClearRead();
     if (r < 0) {
         FreePipeReader(pipe);  // a reader of ours is not freed by the library
+        CloseStreamIO(streamIO);
         guard.ctx = nullptr;   // freed by the library
         FLastErrMsg = r == AVERROR_EXIT && !Broken() ? TimedOutText(AFileName, ReadTimeout) : ErrorCodeText(AFileName, r);
         // The demuxer's own reason (a missing index, a bad header) goes along.
@@ -449,7 +492,7 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
 
     for (int i = 0; i < o.nb_dump_attachment; ++i)
         for (unsigned j = 0; j < ic->nb_streams; ++j)
-            if (check_stream_selector(ic, ic->streams[j], o.dump_attachment[i].selector) == 1)
+            if (check_stream_specifier(ic, ic->streams[j], o.dump_attachment[i].specifier) == 1)
                 DumpAttachment(*this, ic->streams[j], o.dump_attachment[i].u.str ? o.dump_attachment[i].u.str : "",
                                index);
 

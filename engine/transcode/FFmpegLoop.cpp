@@ -93,18 +93,34 @@ void EncodeSubtitle(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P)
         if (ost.source_index != self || ost.stream_copy || !output_wants_input(Self, I, ost))
             continue;
         TOutputStream& o = Owner(Self, ost);
-        if (!o.encoding_needed || P->pts == AV_NOPTS_VALUE)
+        if (!o.encoding_needed)
             continue;
+        if (P->pts == AV_NOPTS_VALUE) {
+            // Without a time the subtitle has no place in the output.
+            if (Self.Fexit_on_error) {
+                ff::avsubtitle_free(&sub);
+                Self.Fatal("Subtitle packets must have a pts");
+            }
+            GetFFLogger()->Log(&Self, llError, "Subtitle packets must have a pts");
+            continue;
+        }
         AVSubtitle s = sub;
         s.pts = ff::av_rescale_q(P->pts, I.st->time_base, kMicro) + int64_t(s.start_display_time) * 1000;
         s.end_display_time -= s.start_display_time;
         s.start_display_time = 0;
         static thread_local std::vector<uint8_t> buf(1 << 20);
         const int size = ff::avcodec_encode_subtitle(o.enc_ctx, buf.data(), int(buf.size()), &s);
-        if (size < 0)
+        if (size < 0) {
+            ff::avsubtitle_free(&sub);
             Self.Fatal("Subtitle encoding failed");
+        }
         AVPacket* pkt = ff::av_packet_alloc();
-        ff::av_new_packet(pkt, size);
+        const int made = pkt ? ff::av_new_packet(pkt, size) : AVERROR(ENOMEM);
+        if (made < 0) {
+            ff::av_packet_free(&pkt);
+            ff::avsubtitle_free(&sub);
+            Self.Fatal(ErrorCodeText("Subtitle encoding failed", made));
+        }
         std::memcpy(pkt->data, buf.data(), size_t(size));
         pkt->pts = pkt->dts = ff::av_rescale_q(s.pts, kMicro, o.st->time_base);
         pkt->duration = ff::av_rescale_q(s.end_display_time, AVRational{1, 1000}, o.st->time_base);
@@ -198,6 +214,51 @@ int process_input_packet(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P
     return 0;
 }
 
+namespace {
+
+// -qphist: counts this report's rounded quantiser and shows each of the
+// first 32 counters as one hexadecimal digit of its magnitude.
+void AppendQuantiserHistogram(TCustomFFmpeg& Self, float AQ, std::string& ALine)
+{
+    int32_t* histogram = qp_histogram(Self);
+    const long qp = std::lrint(AQ);
+    if (qp >= 0 && qp < 52)
+        ++histogram[qp];
+    char digit[8];
+    for (int j = 0; j < 32; ++j) {
+        std::snprintf(digit, sizeof digit, "%X", unsigned(std::lrint(std::log2(double(histogram[j]) + 1))));
+        ALine += digit;
+    }
+}
+
+double PSNR(double AError) { return -10.0 * std::log10(AError); }
+
+// PSNR of the last coded picture per plane and in all, or of the whole
+// encode on the last report.
+void AppendPSNR(const TOutputStream& AOst, const TCodedStats& AStats, bool ALast, std::string& ALine)
+{
+    const AVCodecContext* enc = AOst.enc_ctx;
+    double errorSum = 0, scaleSum = 0;
+    char buf[32];
+    ALine += "PSNR=";
+    for (int j = 0; j < 3; ++j) {
+        double error = ALast ? double(enc->error[j]) : double(AStats.Error[j]);
+        double scale = double(enc->width) * enc->height * 255.0 * 255.0;
+        if (ALast)
+            scale *= AOst.frame_number;
+        if (j)
+            scale /= 4;
+        errorSum += error;
+        scaleSum += scale;
+        std::snprintf(buf, sizeof buf, "%c:%2.2f ", "YUV"[j], PSNR(error / scale));
+        ALine += buf;
+    }
+    std::snprintf(buf, sizeof buf, "*:%2.2f ", PSNR(errorSum / scaleSum));
+    ALine += buf;
+}
+
+}  // namespace
+
 void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileIndex)
 {
     if (!Self.Fprint_stats && !ALast && !Self.OnProgress)
@@ -213,16 +274,26 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
         TOutputStream& o = Self.output_streams[size_t(i)];
         if (o.attachment_filename || !o.st)
             continue;
+        const TCodedStats stats = o.stream_copy || !o.encoding_needed ? TCodedStats{} : coded_stats(Self, o);
+        q = stats.Quality < 0 ? -1.0f : float(stats.Quality) / float(FF_QP2LAMBDA);
         const bool video = o.st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        char buf[64];
+        if (video && shown) {
+            std::snprintf(buf, sizeof buf, "q=%2.1f ", double(q));
+            line += buf;
+        }
         if (video && !shown && !o.not_show_fps) {
             if (o.frame_number < 1)
                 continue;
             const float t = float(ff::av_gettime_relative() - AStart) / 1000000.0f;
             frame = o.frame_number;
             fps = t > 1 ? int(frame / t + 0.5f) : 0;
-            char buf[64];
             std::snprintf(buf, sizeof buf, "frame=%5d fps=%3d q=%3.1f %s", frame, fps, double(q), ALast ? "L" : "");
             line += buf;
+            if (Self.Fqp_hist)
+                AppendQuantiserHistogram(Self, q, line);
+            if (o.enc_ctx && (o.enc_ctx->flags & AV_CODEC_FLAG_PSNR))
+                AppendPSNR(o, stats, ALast, line);
             shown = true;
         }
         const int64_t pos = o.stream_copy || !o.encoding_needed
@@ -401,6 +472,8 @@ void TCustomFFmpeg::Transcode()
         }
         noPacketCount = 0;
         std::fill(noPacket.begin(), noPacket.end(), 0);
+        if (Fdo_pkt_dump && in.ctx && pkt->stream_index >= 0 && unsigned(pkt->stream_index) < in.ctx->nb_streams)
+            ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, Fdo_hex_dump, in.ctx->streams[pkt->stream_index]);
         if (pkt->stream_index >= in.nb_streams ||
             input_streams[size_t(in.ist_index + pkt->stream_index)].discard) {
             ff::av_packet_unref(pkt);

@@ -16,7 +16,7 @@
 #include "engine/common/FFTexts.h"
 #include "engine/common/CommandLine.h"
 #include "engine/common/TextFormat.h"
-#include "engine/common/StreamSelectors.h"
+#include "engine/common/StreamSpecifiers.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -164,7 +164,7 @@ void TFFmpegOptions::BuildOptionTable()
         r.off = Off;
         withDefault(r, Default);
     };
-    auto perStream = [&](const char* Name, int32_t Flags, size_t Off) { row(Name, Flags | odPerStream).off = Off; };
+    auto perStream = [&](const char* Name, int32_t Flags, size_t Off) { row(Name, Flags | odSpec).off = Off; };
     // A variable row and the value a fresh task starts with.
     auto var = [&](const char* Name, int32_t Flags, void* P, auto Default) {
         TOptionDef& r = row(Name, Flags);
@@ -327,13 +327,13 @@ void TFFmpegOptions::ClearOptionsContext(TOptionsContext& Ctx, bool IsInput)
 {
     BuildOptionTable();
     for (const TOptionDef* po = options; po->name; ++po) {
-        if (po->flags & odPerStream) {
+        if (po->flags & odSpec) {
             auto* base = reinterpret_cast<char*>(&Ctx) + po->off;
-            auto** arr = reinterpret_cast<TSelectorOpt**>(base);
-            auto* count = reinterpret_cast<int32_t*>(base + sizeof(TSelectorOpt*));
+            auto** arr = reinterpret_cast<TSpecifierOpt**>(base);
+            auto* count = reinterpret_cast<int32_t*>(base + sizeof(TSpecifierOpt*));
             if (*arr) {
                 for (int i = 0; i < *count; ++i) {
-                    std::free((*arr)[i].selector);
+                    std::free((*arr)[i].specifier);
                     if (po->flags & odString)
                         std::free((*arr)[i].u.str);
                 }
@@ -820,13 +820,13 @@ int TFFmpegOptions::opt_map(void* Ctx, const char*, const char* Arg)
         const char* syncSel = *end ? end + 1 : end;  // one character (the ":") skipped
         AVFormatContext* s = InputFormatContext(int(f));
         for (unsigned i = 0; s && i < s->nb_streams; ++i)
-            if (check_stream_selector(s, s->streams[i], syncSel) == 1) {
+            if (check_stream_specifier(s, s->streams[i], syncSel) == 1) {
                 syncFile = int(f);
                 syncStream = int(i);
                 break;
             }
         if (syncStream < 0)
-            Fatal(FormatText("Sync stream selector in map %s does not match any streams.", shown.c_str()));
+            Fatal(FormatText("Sync stream specification in map %s does not match any streams.", shown.c_str()));
     }
 
     char* end = nullptr;
@@ -841,12 +841,12 @@ int TFFmpegOptions::opt_map(void* Ctx, const char*, const char* Arg)
             TStreamMap& m = o->stream_maps[i];
             any = true;
             if (m.file_index == f && s && unsigned(m.stream_index) < s->nb_streams &&
-                check_stream_selector(s, s->streams[m.stream_index], sel) > 0)
+                check_stream_specifier(s, s->streams[m.stream_index], sel) > 0)
                 m.disabled = 1;
         }
     } else {
         for (unsigned i = 0; s && i < s->nb_streams; ++i) {
-            if (check_stream_selector(s, s->streams[i], sel) <= 0)
+            if (check_stream_specifier(s, s->streams[i], sel) <= 0)
                 continue;
             int n = o->nb_stream_maps;
             o->stream_maps = GrowArrayOf(o->stream_maps, o->nb_stream_maps, n + 1);
@@ -906,7 +906,7 @@ int TFFmpegOptions::opt_map_channel(void* Ctx, const char*, const char* Arg)
     return 0;
 }
 
-int TFFmpegOptions::ParseMetadataSelector(const char* Sel, char& Type, int32_t& Index)
+int TFFmpegOptions::ParseMetadataSpecifier(const char* Sel, char& Type, int32_t& Index)
 {
     if (!Sel || !*Sel) {
         Type = 'g';
@@ -940,8 +940,8 @@ int TFFmpegOptions::opt_map_metadata(void* Ctx, const char* Word, const char* Ar
     const char* insel = *end ? end + 1 : end;
     const char* colon = std::strchr(Word, ':');
     const char* outsel = colon ? colon + 1 : "g";
-    if (ParseMetadataSelector(outsel, m[0].type_, m[0].index) < 0 ||
-        ParseMetadataSelector(insel, m[1].type_, m[1].index) < 0) {
+    if (ParseMetadataSpecifier(outsel, m[0].type_, m[0].index) < 0 ||
+        ParseMetadataSpecifier(insel, m[1].type_, m[1].index) < 0) {
         OptionError() = FLastErrMsg;
         return AVERROR(EINVAL);
     }

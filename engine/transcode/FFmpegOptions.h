@@ -55,29 +55,29 @@ struct TAMetadataMap {
 };
 
 // Everything said about the next input or output file. Per-stream options
-// are an array of TSelectorOpt followed by its int count.
+// are an array of TSpecifierOpt followed by its int count.
 struct TOptionsContext {
     int64_t start_time;
     char* format;
-    TSelectorOpt* codec_names;
+    TSpecifierOpt* codec_names;
     int32_t nb_codec_names;
-    TSelectorOpt* audio_channels;
+    TSpecifierOpt* audio_channels;
     int32_t nb_audio_channels;
-    TSelectorOpt* audio_sample_rate;
+    TSpecifierOpt* audio_sample_rate;
     int32_t nb_audio_sample_rate;
-    TSelectorOpt* rematrix_volume;
+    TSpecifierOpt* rematrix_volume;
     int32_t nb_rematrix_volume;
-    TSelectorOpt* frame_rates;
+    TSpecifierOpt* frame_rates;
     int32_t nb_frame_rates;
-    TSelectorOpt* frame_sizes;
+    TSpecifierOpt* frame_sizes;
     int32_t nb_frame_sizes;
-    TSelectorOpt* frame_pix_fmts;
+    TSpecifierOpt* frame_pix_fmts;
     int32_t nb_frame_pix_fmts;
     int64_t input_ts_offset;
     int32_t rate_emu;
-    TSelectorOpt* ts_scale;
+    TSpecifierOpt* ts_scale;
     int32_t nb_ts_scale;
-    TSelectorOpt* dump_attachment;
+    TSpecifierOpt* dump_attachment;
     int32_t nb_dump_attachment;
     TStreamMap* stream_maps;
     int32_t nb_stream_maps;
@@ -101,35 +101,35 @@ struct TOptionsContext {
     int32_t data_disable;
     int32_t* streamid_map;
     int32_t nb_streamid_map;
-    TSelectorOpt* metadata;
+    TSpecifierOpt* metadata;
     int32_t nb_metadata;
-    TSelectorOpt* max_frames;
+    TSpecifierOpt* max_frames;
     int32_t nb_max_frames;
-    TSelectorOpt* bitstream_filters;
+    TSpecifierOpt* bitstream_filters;
     int32_t nb_bitstream_filters;
-    TSelectorOpt* codec_tags;
+    TSpecifierOpt* codec_tags;
     int32_t nb_codec_tags;
-    TSelectorOpt* sample_fmts;
+    TSpecifierOpt* sample_fmts;
     int32_t nb_sample_fmts;
-    TSelectorOpt* qscale;
+    TSpecifierOpt* qscale;
     int32_t nb_qscale;
-    TSelectorOpt* forced_key_frames;
+    TSpecifierOpt* forced_key_frames;
     int32_t nb_forced_key_frames;
-    TSelectorOpt* force_fps;
+    TSpecifierOpt* force_fps;
     int32_t nb_force_fps;
-    TSelectorOpt* frame_aspect_ratios;
+    TSpecifierOpt* frame_aspect_ratios;
     int32_t nb_frame_aspect_ratios;
-    TSelectorOpt* rc_overrides;
+    TSpecifierOpt* rc_overrides;
     int32_t nb_rc_overrides;
-    TSelectorOpt* intra_matrices;
+    TSpecifierOpt* intra_matrices;
     int32_t nb_intra_matrices;
-    TSelectorOpt* inter_matrices;
+    TSpecifierOpt* inter_matrices;
     int32_t nb_inter_matrices;
-    TSelectorOpt* top_field_first;
+    TSpecifierOpt* top_field_first;
     int32_t nb_top_field_first;
-    TSelectorOpt* copy_initial_nonkeyframes;
+    TSpecifierOpt* copy_initial_nonkeyframes;
     int32_t nb_copy_initial_nonkeyframes;
-    TSelectorOpt* filters;
+    TSpecifierOpt* filters;
     int32_t nb_filters;
 };
 
@@ -225,7 +225,7 @@ protected:
 
     // "g" (also the empty text), "s", "c" or "p" with an optional ":index";
     // -1 with "Invalid metadata type %s." in LastErrMsg (logged as fatal).
-    int ParseMetadataSelector(const char* Sel, char& Type, int32_t& Index);
+    int ParseMetadataSpecifier(const char* Sel, char& Type, int32_t& Index);
 
     std::string FLastErrMsg;
 

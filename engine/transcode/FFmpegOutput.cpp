@@ -19,7 +19,8 @@
 #include "engine/common/TextFormat.h"
 #include "engine/transcode/FFmpegOutputStreams.h"
 #include "engine/common/UnicodeProtocol.h"
-#include "engine/common/StreamSelectors.h"
+#include "engine/common/StreamIO.h"
+#include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpeg.h"
 
 namespace {
@@ -123,8 +124,8 @@ void TCustomFFmpeg::DropOutput(int AFirstStream, int AFileIndex, AVFormatContext
         output_streams.pop_back();
     }
     if (ACtx) {
-        if (ACtx->oformat && !(ACtx->oformat->flags & AVFMT_NOFILE) && ACtx->pb)
-            ff::avio_closep(&ACtx->pb);
+        if (ACtx->oformat && !(ACtx->oformat->flags & AVFMT_NOFILE))
+            CloseOutputIO(ACtx->pb);
         ff::avformat_free_context(ACtx);
     }
     if (ACreated) {
@@ -339,39 +340,39 @@ void TCustomFFmpeg::ApplyMetadataEntries(AVFormatContext* AOutCtx)
         if (eq == std::string::npos)
             SetupFailed(FormatText("No \"=\" character in metadata string %s.", entry.c_str()));
         const std::string key = entry.substr(0, eq), value = entry.substr(eq + 1);
-        const char* sel = o.metadata[i].selector ? o.metadata[i].selector : "";
+        const char* sel = o.metadata[i].specifier ? o.metadata[i].specifier : "";
         char type = 'g';
         int32_t index = 0;
-        if (ParseMetadataSelector(sel, type, index) < 0)
+        if (ParseMetadataSpecifier(sel, type, index) < 0)
             throw TSetupFailure{};
         std::vector<AVDictionary**> targets;
         if (type == 'g') {
             targets.push_back(&AOutCtx->metadata);
         } else if (type == 's') {
             // "s:N" is a stream index; "s:a:0" and the like are stream
-            // selectors over the output's streams.
+            // specifiers over the output's streams.
             const char* rest = sel[1] == ':' ? sel + 2 : "";
             char* end = nullptr;
             std::strtol(rest, &end, 0);
             if (*rest && *end == 0) {
                 if (index < 0 || unsigned(index) >= AOutCtx->nb_streams)
-                    SetupFailed(FormatText("Invalid stream index %d in metadata selector.", index));
+                    SetupFailed(FormatText("Invalid stream index %d in metadata specifier.", index));
                 targets.push_back(&AOutCtx->streams[index]->metadata);
             } else {
                 for (unsigned j = 0; j < AOutCtx->nb_streams; ++j) {
-                    int m = check_stream_selector(AOutCtx, AOutCtx->streams[j], rest);
+                    int m = check_stream_specifier(AOutCtx, AOutCtx->streams[j], rest);
                     if (m < 0)
-                        SetupFailed(FormatText("Invalid metadata selector %s.", sel));
+                        SetupFailed(FormatText("Invalid metadata specifier %s.", sel));
                     if (m > 0)
                         targets.push_back(&AOutCtx->streams[j]->metadata);
                 }
             }
         } else if (type == 'c') {
             if (index < 0 || unsigned(index) >= AOutCtx->nb_chapters)
-                SetupFailed(FormatText("Invalid chapter index %d in metadata selector.", index));
+                SetupFailed(FormatText("Invalid chapter index %d in metadata specifier.", index));
             targets.push_back(&AOutCtx->chapters[index]->metadata);
         } else {
-            SetupFailed(FormatText("Invalid metadata selector %s.", sel));
+            SetupFailed(FormatText("Invalid metadata specifier %s.", sel));
         }
         for (AVDictionary** d : targets)
             ff::av_dict_set(d, key.c_str(), value.empty() ? nullptr : value.c_str(), 0);
@@ -388,6 +389,11 @@ bool TCustomFFmpeg::OpenOutputFile(TOutputFile& AFile, const std::string& AFileN
     AVFormatContext* oc = AFile.ctx;
     if (oc->oformat->flags & AVFMT_NOFILE)
         return false;
+    if (TStream* bound = BoundStream(AFileName)) {
+        if (!(oc->pb = OpenStreamIO(bound, true)))
+            SetupFailed(ErrorCodeText(AFileName, AVERROR(ENOMEM)));
+        return false;
+    }
     if (AExisted && IsPlainFileName(AName)) {
         const std::string path = AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName;
         if (::access(path.c_str(), W_OK) != 0)

@@ -12,7 +12,7 @@
 #include "engine/transcode/FFmpegCodecs.h"
 #include "engine/transcode/FFmpegStreamOptions.h"
 #include "engine/common/FFTexts.h"
-#include "engine/common/StreamSelectors.h"
+#include "engine/common/StreamSpecifiers.h"
 #include "engine/bindings/MyUtilStubs.h"
 #include "engine/transcode/FFmpeg.h"
 
@@ -366,6 +366,6 @@ double ParseFrameAspectRatio(TCustomFFmpeg& Self, const char* AText)
         ar = ff::strtod ? ff::strtod(AText, nullptr) : std::strtod(AText, nullptr);
     }
     if (ar == 0)
-        Self.Fatal("Incorrect aspect ratio value.");
+        Self.Fatal("Incorrect aspect ratio specification.");
     return ar;
 }

@@ -86,6 +86,17 @@ struct TOutputStream {
     int64_t sync_opts = 0;
     AVBSFContext** bitstream_filters = nullptr;  // the -bsf chain in order, owned unless join_copy
     int32_t nb_bitstream_filters = 0;
+    // Bit i: filter i refused the stream it was given (its init failed);
+    // every packet then passes that level unfiltered.
+    uint64_t bitstream_refused = 0;
+    // The encoder's word on its last coded picture (the packet's quality
+    // side data), read by the report under the writer's lock: quality in
+    // lambda units (-1 before the first), picture type, per-plane errors.
+    int32_t coded_quality = -1;
+    int32_t coded_pict_type = 0;
+    int32_t coded_error_count = 0;
+    int64_t coded_error[4] = {};
+    int32_t bitstream_refusal = 0;  // the error of the first refusal
     const AVCodec* enc = nullptr;
     int64_t max_frames = INT64_MAX;
     int32_t video_resample = 0;

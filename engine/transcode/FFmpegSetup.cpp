@@ -449,12 +449,22 @@ int InitBitstreamFilters(TOutputStream& Ost)
             return r;
         b->time_base_in = tb;
         r = ff::av_bsf_init(b);
-        if (r < 0)
-            return r;
+        if (r < 0) {
+            // A filter that does not fit the stream refuses each packet
+            // when it comes; the packets go on unfiltered (or the task ends
+            // with -xerror), as with any other refusal.
+            if (i >= 64)
+                return r;
+            if (!Ost.bitstream_refused)
+                Ost.bitstream_refusal = r;
+            Ost.bitstream_refused |= uint64_t(1) << i;
+            continue;
+        }
         in = b->par_out;
         tb = b->time_base_out;
     }
-    return ff::avcodec_parameters_copy(Ost.st->codecpar, in);
+    // The stream keeps its own parameters when every filter refused it.
+    return in == Ost.st->codecpar ? 0 : ff::avcodec_parameters_copy(Ost.st->codecpar, in);
 }
 
 void IgnoreFileSizeSignal(int) {}

@@ -1,22 +1,22 @@
 #pragma once
 // Per-stream option lookup: options such as -c, -r, -b or -q may be given for
-// all streams or, after a colon, for the streams a selector selects. The
+// all streams or, after a colon, for the streams a specifier selects. The
 // input and output set-up asks here for the value that applies to one stream:
 // every entry is tested in the order given and the last matching one wins;
-// without a match the caller's default stays. A malformed selector is fatal
+// without a match the caller's default stays. A malformed specifier is fatal
 // for the set-up in progress.
 #include "engine/transcode/FFmpegOptions.h"
 
 #include <cstdint>
 #include <type_traits>
 
-// The index of the last entry whose selector selects the stream, -1 for none.
-int MatchingPerStreamEntry(TFFmpegOptions& Task, const TSelectorOpt* Opts, int Count, AVFormatContext* S,
+// The index of the last entry whose specifier selects the stream, -1 for none.
+int MatchingPerStreamEntry(TFFmpegOptions& Task, const TSpecifierOpt* Opts, int Count, AVFormatContext* S,
                            AVStream* St);
 
 // The entry's value as the type the caller keeps it in.
 template <typename T>
-T PerStreamValue(const TSelectorOpt& Opt)
+T PerStreamValue(const TSpecifierOpt& Opt)
 {
     if constexpr (std::is_same_v<T, const char*>)
         return Opt.u.str;
@@ -33,7 +33,7 @@ T PerStreamValue(const TSelectorOpt& Opt)
 }
 
 template <typename T>
-void MatchPerStreamOption(TFFmpegOptions& Task, const TSelectorOpt* Opts, int Count, AVFormatContext* S,
+void MatchPerStreamOption(TFFmpegOptions& Task, const TSpecifierOpt* Opts, int Count, AVFormatContext* S,
                           AVStream* St, T& Value)
 {
     const int i = MatchingPerStreamEntry(Task, Opts, Count, S, St);

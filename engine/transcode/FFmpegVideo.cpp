@@ -358,6 +358,10 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* AFrame)
     // A stop cuts a run of duplicates short, but each picture is encoded
     // once: the pictures still held by the decoder when a stop ends the
     // loop come out while it is drained, and belong in the file.
+    // Encoders with a fixed quantiser (-qscale) take it from each picture;
+    // -sameq keeps the decoded picture's own.
+    if (!Self.Fsame_quant)
+        F->quality = enc->global_quality;
     for (int64_t i = 0; i < nb_frames && (i == 0 || !Self.Broken()); ++i) {
         F->pts = O.sync_opts;
         F->pict_type = AV_PICTURE_TYPE_NONE;

@@ -1,6 +1,9 @@
 #include "engine/transcode/FFmpegWriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -16,6 +19,7 @@ struct TWriterState {
     std::mutex Lock;
     int64_t video_size = 0, audio_size = 0, extra_size = 0;
     FILE* vstats_file = nullptr;
+    int32_t qp_histogram[52] = {};  // -qphist: reports per rounded quantiser (report thread only)
 };
 
 TWriterState* TStageStateOps<TWriterState>::New()
@@ -44,6 +48,69 @@ void mux(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APkt)
     ++of.packets_written;
 }
 
+// A filter that refuses a packet: fatal with -xerror, otherwise logged and
+// the packet goes on unfiltered.
+void ReportRefusal(TCustomFFmpeg& Self, const TOutputStream& AOst, const AVBSFContext* ABsf, int AError)
+{
+    std::string msg = ErrorCodeText(std::string(ABsf->filter->name) + " failed for stream " +
+                                        std::to_string(AOst.index) + ", codec " + (AOst.enc ? AOst.enc->name : "copy"),
+                                    AError);
+    if (Self.Fexit_on_error)
+        Self.Fatal(msg);
+    GetFFLogger()->Log(&Self, llError, msg);
+}
+
+AVPacket* NewPacket(TCustomFFmpeg& Self)
+{
+    AVPacket* p = ff::av_packet_alloc();
+    if (!p)
+        Self.Fatal("Out of memory while filtering a packet");
+    return p;
+}
+
+// Runs APkt through the chain from ALevel on and writes what comes out.
+// Every packet reaches the file: a level that refuses it passes it on as it
+// was, and a level that fails after taking it passes on the copy kept of it.
+void FilterAndWrite(TCustomFFmpeg& Self, TOutputStream& AOst, const TOutputStream& AOwner, int ALevel, AVPacket* APkt)
+{
+    if (ALevel >= AOwner.nb_bitstream_filters) {
+        mux(Self, AOst, APkt);
+        return;
+    }
+    AVBSFContext* bsf = AOwner.bitstream_filters[ALevel];
+    if (ALevel < 64 && (AOwner.bitstream_refused >> ALevel & 1)) {
+        ReportRefusal(Self, AOst, bsf, AOwner.bitstream_refusal);
+        FilterAndWrite(Self, AOst, AOwner, ALevel + 1, APkt);
+        return;
+    }
+    TPacketHolder kept(NewPacket(Self));
+    int r = ff::av_packet_ref(kept.P, APkt);
+    if (r < 0)
+        Self.Fatal(ErrorCodeText("Out of memory while filtering a packet", r));
+    r = ff::av_bsf_send_packet(bsf, APkt);
+    if (r < 0) {
+        ReportRefusal(Self, AOst, bsf, r);
+        FilterAndWrite(Self, AOst, AOwner, ALevel + 1, kept.P);
+        return;
+    }
+    TPacketHolder out(NewPacket(Self));
+    bool produced = false;
+    for (;;) {
+        r = ff::av_bsf_receive_packet(bsf, out.P);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return;
+        if (r < 0) {
+            ReportRefusal(Self, AOst, bsf, r);
+            if (!produced)
+                FilterAndWrite(Self, AOst, AOwner, ALevel + 1, kept.P);
+            return;
+        }
+        produced = true;
+        FilterAndWrite(Self, AOst, AOwner, ALevel + 1, out.P);
+        ff::av_packet_unref(out.P);
+    }
+}
+
 void WritePacket(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APkt)
 {
     if (!AOst.nb_bitstream_filters || !AOst.bitstream_filters[0]->filter) {
@@ -51,53 +118,48 @@ void WritePacket(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APkt)
         return;
     }
     // The chain of the first group serves the joined parts too.
-    TOutputStream& owner =
+    const TOutputStream& owner =
         AOst.join_copy ? Self.output_streams[size_t(AOst.index + Self.output_files[0].ost_index)] : AOst;
-    AVBSFContext** chain = owner.bitstream_filters;
-    const int n = owner.nb_bitstream_filters;
-    // Feed the first filter, then pull through the chain depth-first.
-    int r = ff::av_bsf_send_packet(chain[0], APkt);
-    if (r < 0) {
-        std::string msg = ErrorCodeText(std::string(chain[0]->filter->name) + " failed for stream " +
-                                            std::to_string(AOst.index) + ", codec " +
-                                            (AOst.enc ? AOst.enc->name : "copy"),
-                                        r);
-        if (Self.Fexit_on_error)
-            Self.Fatal(msg);
-        GetFFLogger()->Log(&Self, llError, msg);
-        ff::av_packet_unref(APkt);
-        return;
-    }
-    TPacketHolder out(ff::av_packet_alloc());
-    AVPacket* tmp = out.P;
-    if (!tmp)
-        Self.Fatal("Out of memory while filtering a packet");
-    int level = 0;
-    while (level >= 0) {
-        r = ff::av_bsf_receive_packet(chain[level], tmp);
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
-            --level;
+    FilterAndWrite(Self, AOst, owner, 0, APkt);
+}
+
+// Keeps what the encoder put in the packet's quality side data: quality
+// (32-bit), picture type, error count, two spare bytes, then one 64-bit error
+// per plane.
+void RecordCodedStats(TOutputStream& AOst, const AVPacket* APkt)
+{
+    for (int i = 0; i < APkt->side_data_elems; ++i) {
+        const AVPacketSideData& sd = APkt->side_data[i];
+        if (sd.type != AV_PKT_DATA_QUALITY_STATS || sd.size < 5)
             continue;
-        }
-        if (r < 0) {
-            std::string msg = ErrorCodeText(std::string(chain[level]->filter->name) + " failed for stream " +
-                                                std::to_string(AOst.index),
-                                            r);
-            if (Self.Fexit_on_error)
-                Self.Fatal(msg);
-            GetFFLogger()->Log(&Self, llError, msg);
-            return;
-        }
-        if (level + 1 < n) {
-            ff::av_bsf_send_packet(chain[level + 1], tmp);
-            ++level;
-        } else {
-            mux(Self, AOst, tmp);
-        }
+        std::memcpy(&AOst.coded_quality, sd.data, 4);
+        AOst.coded_pict_type = sd.data[4];
+        const int room = sd.size >= 8 ? int(std::min<size_t>((sd.size - 8) / 8, 4)) : 0;
+        AOst.coded_error_count = sd.size >= 6 ? std::min<int>(sd.data[5], room) : 0;
+        for (int j = 0; j < AOst.coded_error_count; ++j)
+            std::memcpy(&AOst.coded_error[j], sd.data + 8 + 8 * j, 8);
+        return;
     }
 }
 
 }  // namespace
+
+TCodedStats coded_stats(TCustomFFmpeg& Self, const TOutputStream& AOst)
+{
+    TWriterLock lock(Self);
+    TCodedStats r;
+    r.Quality = AOst.coded_quality;
+    r.PictType = AOst.coded_pict_type;
+    r.ErrorCount = AOst.coded_error_count;
+    for (int j = 0; j < 4; ++j)
+        r.Error[j] = AOst.coded_error[j];
+    return r;
+}
+
+int32_t* qp_histogram(TCustomFFmpeg& Self)
+{
+    return Self.Writer().qp_histogram;
+}
 
 TWriterLock::TWriterLock(TCustomFFmpeg& ASelf) : Lock(ASelf.Writer().Lock)
 {
@@ -163,6 +225,7 @@ void copy_packet_out(TCustomFFmpeg& Self, TInputStream& AIst, TOutputStream& AOs
 void write_encoded_packet(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APkt)
 {
     TWriterLock lock(Self);
+    RecordCodedStats(AOst, APkt);
     const AVCodecContext* enc = AOst.enc_ctx;
     if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
         Self.Writer().video_size += APkt->size;
@@ -186,22 +249,10 @@ void write_video_stats(TCustomFFmpeg& Self, TOutputStream& O, const AVPacket* AP
     const AVCodecContext* enc = O.enc_ctx;
     if (enc->codec_type != AVMEDIA_TYPE_VIDEO)
         return;
-    // The encoder's quantiser, picture type and errors of this packet.
-    int quality = 0;
-    int pictType = AV_PICTURE_TYPE_NONE;
-    int64_t error0 = 0;
-    bool haveError = false;
-    for (int i = 0; i < APkt->side_data_elems; ++i) {
-        const AVPacketSideData& sd = APkt->side_data[i];
-        if (sd.type != AV_PKT_DATA_QUALITY_STATS || sd.size < 5)
-            continue;
-        std::memcpy(&quality, sd.data, 4);
-        pictType = sd.data[4];
-        if (sd.size >= 16 && sd.data[5] > 0) {
-            std::memcpy(&error0, sd.data + 8, 8);
-            haveError = true;
-        }
-    }
+    const int quality = O.coded_quality < 0 ? 0 : O.coded_quality;
+    const int pictType = O.coded_pict_type;
+    const bool haveError = O.coded_error_count > 0;
+    const int64_t error0 = O.coded_error[0];
     FILE* f = Self.Writer().vstats_file;
     std::fprintf(f, "frame= %5d q= %2.1f ", enc->frame_number, quality / double(FF_QP2LAMBDA));
     if (enc->flags & AV_CODEC_FLAG_PSNR)

@@ -56,6 +56,17 @@ void KeepDtsRising(TOutputStream& AOst, AVPacket* APkt);
 // first use): frame number, quantiser, PSNR (-psnr), sizes, time, bit rates
 // and picture type. APkt's time stamps are still in the encoder's time base.
 void write_video_stats(TCustomFFmpeg& Self, TOutputStream& AOst, const AVPacket* APkt);
+// The encoder's quality, picture type and plane errors of its last coded
+// picture, as far as the stream's packets told them so far.
+struct TCodedStats {
+    int32_t Quality = -1;  // lambda units; -1 when none
+    int32_t PictType = 0;
+    int32_t ErrorCount = 0;
+    int64_t Error[4] = {};
+};
+TCodedStats coded_stats(TCustomFFmpeg& Self, const TOutputStream& AOst);
+// The 52 counters of -qphist.
+int32_t* qp_histogram(TCustomFFmpeg& Self);
 // Counts the bytes of an encoder's global header (set-up).
 void count_header_bytes(TCustomFFmpeg& Self, int64_t ABytes);
 // The size of the first output file so far.

@@ -223,11 +223,8 @@ void TspFrameSkinControl::Paint()
 
 void TspFrameSkinControl::WndProc(TMessage& Message)
 {
-    if (Message.Msg == WM_ERASEBKGND && !FromWMPaint && Message.WParam) {
-        PaintWindow(reinterpret_cast<HDC>(Message.WParam));
-        Message.Result = 1;
+    if (PaintIntoHandedDC(Message))
         return;
-    }
     TspSkinControl::WndProc(Message);
 }
 

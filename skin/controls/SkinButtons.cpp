@@ -481,6 +481,12 @@ void TspButtonCore<TBase>::StopMorph()
 template <class TBase>
 void TspButtonCore<TBase>::MorphTick(TObject*)
 {
+    if (MorphEndsAtOnce()) {
+        FMorphKf = 1;
+        StopMorph();
+        this->Repaint();
+        return;
+    }
     if (!MorphingApplies() || this->FIndex == -1) {
         FMorphKf = MorphTarget() ? 1 : 0;
         StopMorph();
@@ -500,7 +506,7 @@ bool TspButtonCore<TBase>::CanAnimate() const
 template <class TBase>
 void TspButtonCore<TBase>::StartAnimate(bool Forward)
 {
-    if (!EffectsApply() || this->FIndex == -1 || !CanAnimate())
+    if (!EffectsApply() || this->FIndex == -1 || !CanAnimate() || !PlaysFrames())
         return;
     StopAnimate();
     AnimateInc = Forward;
@@ -654,6 +660,22 @@ void TspButtonCore<TBase>::MouseUp(TMouseButton Button, TShiftState Shift, int X
     // A click handler may have hidden the button or closed its window.
     if (this->Visible())
         TBase::MouseUp(Button, Shift, X, Y);
+}
+
+// A linked action with pictures gives its picture to a button without a
+// glyph of its own.
+template <class TBase>
+void TspButtonCore<TBase>::ActionChange(TObject* Sender, bool CheckDefaults)
+{
+    TBase::ActionChange(Sender, CheckDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action || !action->ActionList() || (FGlyph && !FGlyph->Empty()))
+        return;
+    TCustomImageList* images = action->ActionList()->Images();
+    if (!images || action->ImageIndex() < 0 || action->ImageIndex() >= images->Count())
+        return;
+    SetImageList(images);
+    SetImageIndex(action->ImageIndex());
 }
 
 template <class TBase>
@@ -927,8 +949,18 @@ void TspSkinButton::FocusChanged(TControl* NewFocus)
     }
 }
 
+bool TspSkinButton::MorphEndsAtOnce()
+{
+    if (!FStopAnimate || !Focused() || !MorphingApplies())
+        return false;
+    FStopAnimate = false;
+    return true;
+}
+
 void TspSkinButton::WndProc(TMessage& Message)
 {
+    if (PaintIntoHandedDC(Message))
+        return;
     switch (Message.Msg) {
     case WM_SHOWBUTTONLAYER:
         ShowLayer();
@@ -981,7 +1013,14 @@ void TspSkinButton::WndProc(TMessage& Message)
             }
         }
         break;
+    case CN_COMMAND:
+        // A command that comes while a click is moving the focus here.
+        if (FClicksDisabled)
+            return;
+        break;
     case WM_KEYUP:
+        // Only a Space this button saw go down clicks it: a key-up left over
+        // from a press elsewhere (a window that just gave it the focus) does not.
         if (FCanFocused && Message.WParam == VK_SPACE && FSpaceSupport && FDown) {
             SetDown(false);
             ButtonClick();
@@ -1117,7 +1156,7 @@ void TspSkinSpeedButton::DrawGlyphCaption(TCanvas* Canvas, TRect R, bool ADown, 
         bool enabled = Enabled();
         if (!Enabled() && bar->DisabledImages()) {
             list = bar->DisabledImages();
-            enabled = true;
+            enabled = !FGreyDisabledImages;
         } else if ((AActive || ADown) && bar->HotImages()) {
             list = bar->HotImages();
         }
@@ -1127,24 +1166,31 @@ void TspSkinSpeedButton::DrawGlyphCaption(TCanvas* Canvas, TRect R, bool ADown, 
             return;
         }
     }
+    const bool shift = FGlyphPressedShift && ADown && AActive;
     if (noGlyph && FImageList) {
-        DrawImageAndText(Canvas, R, FMargin, FSpacing, FLayout, CaptionText(), FImageIndex, FImageList, false,
+        DrawImageAndText(Canvas, R, FMargin, FSpacing, FLayout, CaptionText(), FImageIndex, FImageList, shift,
                          Enabled(), FDrawColorMarker, FColorMarkerValue);
         return;
     }
     DrawGlyphAndText(Canvas, R, FMargin, FSpacing, FLayout, CaptionText(), FGlyph.get(), FNumGlyphs,
-                     GlyphNumber(ADown, AActive), false, FDrawColorMarker, FColorMarkerValue);
+                     GlyphNumber(ADown, AActive), shift, FDrawColorMarker, FColorMarkerValue);
 }
 
 // Only glyph and caption, straight onto the parent's surface.
 void TspSkinSpeedButton::DrawFlat(TCanvas* Canvas)
 {
     const bool hot = FMouseIn;
-    TRect r = ClientRect();
+    const TRect r = FIndex == -1 ? ClientRect() : NewClRect;
+    SetFlatFont(Canvas);
+    if (DoPaintEvent(Canvas, r, FDown, hot))
+        DrawGlyphCaption(Canvas, r, FDown, hot);
+}
+
+void TspSkinSpeedButton::SetFlatFont(TCanvas* Canvas)
+{
     if (FIndex == -1) {
         SetDefaultLookFont(Canvas);
     } else {
-        r = NewClRect;
         TFont* f = Canvas->Font();
         f->Assign(DefaultFont());
         if (FUseSkinFont) {
@@ -1160,17 +1206,12 @@ void TspSkinSpeedButton::DrawFlat(TCanvas* Canvas)
         if (FSD->ResourceStrData())
             f->SetCharset(FSD->ResourceStrData()->CharSet());
     }
-    if (DoPaintEvent(Canvas, r, FDown, hot))
-        DrawGlyphCaption(Canvas, r, FDown, hot);
 }
 
 void TspSkinSpeedButton::Paint()
 {
-    if (Width() < 1 || Height() < 1)
+    if (!ReadyToPaint())
         return;
-    GetSkinData();
-    int w = Width(), h = Height();
-    AdjustSizeToSkin(w, h);
     const bool hot = FMouseIn;
     const bool downInGroup = FDown && FGroupIndex != 0;
     if (FFlat && !hot && !Pressed() && !downInGroup) {

@@ -138,6 +138,7 @@ protected:
     void MouseLeave() override;
     void EnabledChanged() override;
     void TextChanged() override;
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
     virtual void PointerEntered() {}
     virtual void PointerLeft() {}
     virtual bool KeepsHotOnLeave() const { return false; }
@@ -147,7 +148,12 @@ protected:
     void StopMorph();
     void MorphTick(TObject* Sender);
     virtual bool MorphTarget() const { return Hot(); }
+    // Whether the running transition is to end at once (a fading-in form
+    // shows its focused button finished).
+    virtual bool MorphEndsAtOnce() { return false; }
     void StartAnimate(bool Forward);
+    // Whether this button plays the skin's frame animation at all.
+    virtual bool PlaysFrames() const { return true; }
     void StopAnimate();
     void AnimateTick(TObject* Sender);
     bool CanAnimate() const;
@@ -188,6 +194,7 @@ public:
     bool AlwaysShowLayeredFrame() const { return FAlwaysShowLayeredFrame; }
     void SetAlwaysShowLayeredFrame(bool Value) { FAlwaysShowLayeredFrame = Value; }
     void SetGroupIndex(int Value) override;
+    bool MorphEndsAtOnce() override;
 
     bool FActive = false;
     bool FClicksDisabled = false;
@@ -242,6 +249,7 @@ public:
     void SetWidthWithoutCaption(int Value) { FWidthWithoutCaption = Value; }
     bool Flat() const { return FFlat; }
     void SetFlat(bool Value);
+    bool PlaysFrames() const override { return !FFlat; }
     void SetImageIndex(int Value) override;
 
     bool FDrawColorMarker = false;
@@ -268,7 +276,14 @@ protected:
     void MouseLeave() override;
     void DrawGlyphCaption(TCanvas* Canvas, TRect R, bool ADown, bool AActive) override;
     void DrawFlat(TCanvas* Canvas);
+    // The flat look's font: the piece's (or the built-in) in the skin's
+    // button-text colour, its shadow colour when disabled.
+    void SetFlatFont(TCanvas* Canvas);
 
+    // How glyph and image-list image are drawn: moved by a pixel while
+    // pressed, and a tool bar's disabled images greyed instead of as they are.
+    bool FGlyphPressedShift = false;
+    bool FGreyDisabledImages = false;
     bool FShowCaption = true;
     int FWidthWithCaption = 0, FWidthWithoutCaption = 0;
     bool FFlat = false;

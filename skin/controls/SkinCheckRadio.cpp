@@ -567,6 +567,9 @@ void TspSkinCheckRadioBox::TextChanged()
 
 void TspSkinCheckRadioBox::WndProc(TMessage& Message)
 {
+    // A flat box shows its parent through: it has nothing of its own to render.
+    if (!FFlat && PaintIntoHandedDC(Message))
+        return;
     switch (Message.Msg) {
     case WM_MOVE:
         TspSkinCustomControl::WndProc(Message);

@@ -28,6 +28,8 @@
 #include "skin/core/SkinMessages.h"
 #include "skin/core/SkinStrips.h"
 
+#include <algorithm>
+
 namespace {
 
 TBitmap* ActivePicture(const TspSkinData& Data, int Index)
@@ -232,6 +234,15 @@ void TspSkinControl::CheckParentBackground()
     CheckControlsBackground();
 }
 
+bool TspSkinControl::PaintIntoHandedDC(TMessage& Message)
+{
+    if (Message.Msg != WM_ERASEBKGND || FromWMPaint || !Message.WParam)
+        return false;
+    PaintWindow(reinterpret_cast<HDC>(Message.WParam));
+    Message.Result = 1;
+    return true;
+}
+
 void TspSkinControl::WndProc(TMessage& Message)
 {
     switch (Message.Msg) {
@@ -286,6 +297,47 @@ void TspSkinCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeigh
     TspSkinCustomLook::SetBounds(ALeft, ATop, AWidth, AHeight);
     if (FIndex != -1 && StretchEffect)
         CheckControlsBackground();
+}
+
+void TspSkinCustomControl::Paint()
+{
+    if (!ReadyToPaint())
+        return;
+    if (FastPaintApplies() && Picture)
+        PaintBands();
+    else
+        TspSkinControl::Paint();
+}
+
+void TspSkinCustomControl::PaintBands()
+{
+    const int w = Width(), h = Height();
+    TCanvas* c = Canvas();
+    auto frame = [&](TCanvas* Target, int TargetHeight) {
+        PaintSkinFrame(Target, w, TargetHeight, LTPt, RTPt, LBPt, RBPt, ClRect, NewLTPoint, NewRTPoint, NewLBPoint,
+                       NewRBPoint, NewClRect, Picture, SkinRect, w, h, LeftStretch, TopStretch, RightStretch,
+                       BottomStretch);
+    };
+    frame(c, h);
+    if (DrawbackGround)
+        PaintSkinClient(c, w, h, Picture, SkinRect, ClRect, NewClRect, StretchEffect, StretchType);
+    // The top band alone in a bitmap, for a descendant to draw onto (a
+    // panel's caption lives there).
+    const int th = std::clamp<int>(NewClRect.top, 0, h);
+    TBitmap top;
+    top.SetSize(w, th);
+    if (th > 0)
+        frame(top.Canvas(), th);
+    FPaintingBands = true;
+    try {
+        DrawSkinImage(&top);
+    } catch (...) {
+        FPaintingBands = false;
+        throw;
+    }
+    FPaintingBands = false;
+    if (th > 0)
+        c->Draw(0, 0, &top);
 }
 
 void TspSkinCustomControl::UpdateControlRegion()

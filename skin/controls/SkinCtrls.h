@@ -201,6 +201,10 @@ public:
     virtual void SetSkinDataName(const std::string& Value);
 
     bool FromWMPaint = false;
+    // Renders the control into the device context another party hands over
+    // with WM_ERASEBKGND; the erase of its own WM_PAINT stays swallowed.
+    // True when it painted.
+    bool PaintIntoHandedDC(TMessage& Message);
 
     void GetSkinData() override;
     virtual void CheckParentBackground();
@@ -261,7 +265,12 @@ public:
     void ChangeSkinData() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
-    void ComposeSkinImage(TBitmap* B, TBitmap* SB, TRect R) { Compose(B, SB, R, this->Width(), this->Height(), true); }
+    // While the fast paint hands over only the top band, the nine-part
+    // composition is left out: the bands and the client go on separately.
+    void ComposeSkinImage(TBitmap* B, TBitmap* SB, TRect R)
+    {
+        Compose(B, SB, R, this->Width(), this->Height(), !FPaintingBands);
+    }
     void MapSkinRectToControl(TRect R, TRect& NewR) { MapRect(R, NewR, this->Width(), this->Height()); }
 
 protected:
@@ -273,12 +282,19 @@ protected:
     virtual void SkinShapeChanged() {}
     void Paint() override
     {
+        if (ReadyToPaint())
+            TBase::Paint();
+    }
+    // The piece looked up and its geometry brought to the present size;
+    // false for a control of no size, which paints nothing.
+    bool ReadyToPaint()
+    {
         if (this->Width() < 1 || this->Height() < 1)
-            return;
+            return false;
         GetSkinData();
         int w = this->Width(), h = this->Height();
         AdjustSizeToSkin(w, h);
-        TBase::Paint();
+        return true;
     }
     void OnDefaultFontChange(TObject*)
     {
@@ -288,6 +304,7 @@ protected:
     }
 
     std::unique_ptr<TFont> FDefaultFont;
+    bool FPaintingBands = false;
     bool FUseSkinFont = true;
     int FDefaultWidth = 0, FDefaultHeight = 0;
 };
@@ -302,6 +319,12 @@ public:
     // it is only remembered here, never deleted.
     HRGN FRgn = nullptr;
 
+    // The fast paint of a nine-part piece (large panels): the four frame
+    // bands and the client painted straight onto the canvas instead of a
+    // full-size image; DrawbackGround off leaves the client to a descendant.
+    bool ForcebackGround = false;
+    bool DrawbackGround = true;
+
     virtual void UpdateControlRegion();
 
     void GetSkinData() override;
@@ -313,6 +336,10 @@ public:
 
 protected:
     void SkinShapeChanged() override { UpdateControlRegion(); }
+    void Paint() override;
+    bool FastPaintApplies() const { return FIndex != -1 && ForcebackGround && ResizeMode == 1 && !FAlphaBlend; }
+    // The bands and the client straight onto the canvas (FastPaintApplies).
+    void PaintBands();
 };
 
 // ---- graphic -----------------------------------------------------------------

@@ -477,11 +477,8 @@ void TspSkinGauge::Paint()
 void TspSkinGauge::WndProc(TMessage& Message)
 {
     // Someone else asking for the picture in a device context gets it.
-    if (Message.Msg == WM_ERASEBKGND && !FromWMPaint && Message.WParam) {
-        PaintWindow(reinterpret_cast<HDC>(Message.WParam));
-        Message.Result = 1;
+    if (PaintIntoHandedDC(Message))
         return;
-    }
     TspSkinCustomControl::WndProc(Message);
 }
 

@@ -280,8 +280,10 @@ int TspSkinLabel::GetAutoSizeDelta()
         return tw - Width() + 4;
     if (ResizeMode == 0)
         return 0;
+    // The room the skin gives at the current width, before any widening to
+    // the text: measured after the widening it would always read as enough.
     int w = Width(), h = Height();
-    AdjustSizeToSkin(w, h);
+    MapSizeToSkin(w, h);
     return tw - RealClientWidth();
 }
 
@@ -314,7 +316,7 @@ void TspSkinLabel::GetSkinData()
         FLabelAutoSize = false;
 }
 
-void TspSkinLabel::AdjustSizeToSkin(int& AWidth, int& AHeight)
+void TspSkinLabel::MapSizeToSkin(int& AWidth, int& AHeight)
 {
     if (FUseSkinSize || ResizeMode == 1) {
         TspSkinCustomControl::AdjustSizeToSkin(AWidth, AHeight);
@@ -324,6 +326,11 @@ void TspSkinLabel::AdjustSizeToSkin(int& AWidth, int& AHeight)
         NewRTPoint = TPoint(RTPt.x + d, RTPt.y);
         NewClRect = TRect(ClRect.left, ClRect.top, ClRect.right + d, ClRect.bottom);
     }
+}
+
+void TspSkinLabel::AdjustSizeToSkin(int& AWidth, int& AHeight)
+{
+    MapSizeToSkin(AWidth, AHeight);
     if (FLabelAutoSize && FIndex != -1 && ResizeMode != 0) {
         TBitmap scratch;
         scratch.SetSize(1, 1);
@@ -418,11 +425,8 @@ void TspSkinLabel::WndProc(TMessage& Message)
         Repaint();
         return;
     }
-    if (Message.Msg == WM_ERASEBKGND && !FromWMPaint && Message.WParam) {
-        PaintWindow(reinterpret_cast<HDC>(Message.WParam));
-        Message.Result = 1;
+    if (PaintIntoHandedDC(Message))
         return;
-    }
     TspSkinCustomControl::WndProc(Message);
 }
 

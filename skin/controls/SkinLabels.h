@@ -109,6 +109,8 @@ private:
     void ApplyFont(TCanvas* C);
     void DrawLabelText(TCanvas* C, TRect R);
     void AdjustToText();
+    // The skin's mapping of a size, without widening to the text.
+    void MapSizeToSkin(int& AWidth, int& AHeight);
 
     bool FShadowEffect = false;
     TColor FShadowColor = 0;

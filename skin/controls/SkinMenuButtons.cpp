@@ -1,6 +1,7 @@
 #include "skin/controls/SkinMenuButtons.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/gui/Menus.h"
 #include "platform/user/Input.h"
 #include "skin/controls/SkinButtonState.h"
 #include "skin/core/GlyphLayout.h"
@@ -236,6 +237,8 @@ void TspMenuButtonCore<TBase>::MouseDown(TMouseButton Button, TShiftState Shift,
     if (Button == TMouseButton::Left) {
         FMenuTracked = CanMenuTrack(X, Y);
         this->FMouseIn = true;
+        if (this->FIndex != -1)
+            this->StopAnimate();
         if (FMenuTracked) {
             this->FDown = true;
             this->Repaint();
@@ -346,10 +349,17 @@ void TspMenuButtonCore<TBase>::DrawMarker(TCanvas* C, TRect Strip, bool APressed
     const TRect src = APressed || FMenuTracked ? this->MenuMarkerDownRect
                       : AHot                   ? this->MenuMarkerActiveRect
                                                : this->MenuMarkerRect;
-    const TRect use = EmptyRect(src) ? this->MenuMarkerRect : src;
+    DrawMarkerPicture(C, Strip, EmptyRect(src) ? this->MenuMarkerRect : src);
+}
+
+template <class TBase>
+void TspMenuButtonCore<TBase>::DrawMarkerPicture(TCanvas* C, TRect Strip, const TRect& Src)
+{
+    if (EmptyRect(Src) || !this->Picture)
+        return;
     TBitmap m;
-    m.SetSize(RectWidthOf(use), RectHeightOf(use));
-    m.Canvas()->CopyRect(TRect(0, 0, m.Width(), m.Height()), this->Picture->Canvas(), use);
+    m.SetSize(RectWidthOf(Src), RectHeightOf(Src));
+    m.Canvas()->CopyRect(TRect(0, 0, m.Width(), m.Height()), this->Picture->Canvas(), Src);
     m.SetTransparent(true);
     m.SetTransparentColor(this->MenuMarkerTransparentColor);
     C->Draw(Strip.left + RectWidthOf(Strip) / 2 - m.Width() / 2, Strip.top + RectHeightOf(Strip) / 2 - m.Height() / 2,
@@ -366,8 +376,14 @@ void TspMenuButtonCore<TBase>::DrawOwnPicture(TBitmap* B, bool, bool)
     const bool hot = this->Hot();
     const bool pressed = this->FDown && this->FMouseIn;
     const TRect strip = MarkerStrip();
+    // A flat speed button shows no picture in its normal state.
+    bool flat = false;
+    if constexpr (std::is_base_of_v<TspSkinSpeedButton, TBase>)
+        flat = this->Flat();
     auto part = [&](const TRect& dst, const TRect& src) {
         if (RectWidthOf(dst) <= 0 || RectHeightOf(dst) <= 0 || !this->Picture)
+            return;
+        if (flat && src == this->SkinRect)
             return;
         TBitmap p;
         if (ToolPiece()) {
@@ -412,7 +428,10 @@ void TspMenuButtonCore<TBase>::DrawOwnPicture(TBitmap* B, bool, bool)
     TRect marker = strip;
     if (ToolPiece() && (pressed || FMenuTracked))
         marker = Shifted(marker, 2, 2);
-    DrawMarker(c, marker, pressed, hot, c->Font()->Color());
+    if (int direction = 0; StandardArrow(direction))
+        DrawArrow(c, marker, c->Font()->Color(), direction);
+    else
+        DrawMarker(c, marker, pressed, hot, c->Font()->Color());
 }
 
 template <class TBase>
@@ -476,17 +495,29 @@ void TspSkinMenuButton::MenuClosed()
 }
 
 // Space opens the menu (or, in track-button mode, clicks on release); one
-// Enter press clicks once, through the dialog key of the button.
+// Enter press clicks once, through the dialog key of the button. The
+// caption's accelerator opens the menu as a press would.
 void TspSkinMenuButton::WndProc(TMessage& Message)
 {
+    const bool anyMenu = FSkinPopupMenu || ImagesMenu();
+    if (Message.Msg == CM_DIALOGCHAR && !FTrackButtonMode && anyMenu &&
+        IsAccel(static_cast<WORD>(Message.WParam), Caption())) {
+        if (CanFocused() && CanFocus())
+            SetFocus();
+        FMenuTracked = true;
+        FDown = true;
+        Repaint();
+        TrackMenu();
+        Message.Result = 1;
+        return;
+    }
     if (CanFocused() && FSkinPopupMenu) {
-        if (Message.Msg == WM_KEYDOWN && Message.WParam == VK_SPACE) {
-            if (!FTrackButtonMode) {
-                FMenuTracked = true;
-                FDown = true;
-                Repaint();
-                TrackMenu();
-            }
+        // In track-button mode the key down goes on to the button itself.
+        if (Message.Msg == WM_KEYDOWN && Message.WParam == VK_SPACE && !FTrackButtonMode) {
+            FMenuTracked = true;
+            FDown = true;
+            Repaint();
+            TrackMenu();
             return;
         }
         if (Message.Msg == WM_KEYUP && Message.WParam == VK_SPACE) {
@@ -539,6 +570,155 @@ TRect TspSkinMenuSpeedButton::MarkerStrip()
     if (FNewStyle && FTrackPosition == sptpBottom)
         return TRect(0, Height() - kTrackPartSize, Width(), Height());
     return TspMenuButtonCore::MarkerStrip();
+}
+
+bool TspSkinMenuSpeedButton::StandardArrow(int& Direction) const
+{
+    Direction = FArrowType;
+    return FDrawStandardArrow;
+}
+
+TspDataSkinButtonControl* TspSkinMenuSpeedButton::ButtonPiece(const char* Name) const
+{
+    const int i = FSD && !FSD->Empty ? FSD->GetControlIndex(Name) : -1;
+    return i == -1 ? nullptr : dynamic_cast<TspDataSkinButtonControl*>(FSD->CtrlList[static_cast<std::size_t>(i)].get());
+}
+
+void TspSkinMenuSpeedButton::Paint()
+{
+    if (!ReadyToPaint())
+        return;
+    const bool atRest = FFlat && !FMouseIn && !FMenuTracked && !(FDown && FGroupIndex != 0);
+    if (atRest)
+        DrawFlatAtRest(Canvas());
+    else
+        TspButtonCore::Paint();
+}
+
+void TspSkinMenuSpeedButton::DrawFlatAtRest(TCanvas* C)
+{
+    const int w = Width(), h = Height();
+    const bool ownPiece = FIndex != -1 && !ToolPiece() && !ResizePiece();
+    const TRect strip = MarkerStrip();
+    TRect text(0, 0, w, h);
+    if (ownPiece)
+        text = NewClRect;
+    else if (strip.top > 0)
+        text.bottom = strip.top;
+    else
+        text.right = strip.left;
+    SetFlatFont(C);
+    if (!Enabled())
+        C->Font()->SetColor(clBtnShadow);
+    DrawGlyphCaption(C, text, FDown, false);
+    TRect marker = strip;
+    if (ownPiece)
+        marker = TRect(text.right, 0, w, h);
+    else if (strip.top > 0)
+        marker = TRect(text.left, strip.top, text.right, h);
+    if (FIndex == -1)
+        DrawDropDownArrow(C, marker, clBtnText);
+    else if (!EmptyRect(MenuMarkerFlatRect) && Picture)
+        DrawMarkerPicture(C, marker, MenuMarkerFlatRect);
+    else
+        DrawDropDownArrow(C, marker, FSD->SkinColors() ? FSD->SkinColors()->cBtnText : clBtnText);
+}
+
+void TspSkinMenuSpeedButton::DrawButtonState(TBitmap* B, TRect R, bool ADown, bool AActive)
+{
+    FGreyDisabledImages = true;
+    if (FNewStyle && PieceName() == "resizetoolbutton")
+        DrawNewStyle(B, ADown, AActive);
+    else
+        TspMenuButtonCore::DrawButtonState(B, R, ADown, AActive);
+    FGreyDisabledImages = false;
+}
+
+void TspSkinMenuSpeedButton::DrawNewStyle(TBitmap* B, bool ADown, bool AActive)
+{
+    TspDataSkinButtonControl* body = ButtonPiece("resizetoolbutton");
+    if (!body)
+        body = ButtonPiece("resizebutton");
+    if (!body)
+        return;
+    const bool pressed = ADown && AActive;
+    const bool split = AActive && FTrackButtonMode;
+    const TRect whole(0, 0, Width(), Height());
+    const TRect strip = MarkerStrip();
+    const TRect rest = BesideStrip(strip);
+    TspDataSkinButtonControl* drop = nullptr;
+    if (split) {
+        drop = ButtonPiece(FTrackPosition == sptpBottom ? "htracktoolbutton" : "vtracktoolbutton");
+        if (!drop)
+            drop = body;
+    }
+    const TRect bodyRect = split && drop == body ? rest : whole;
+    // Each piece composed at the size of its place from its own picture.
+    auto place = [&](TspDataSkinButtonControl* piece, const TRect& at, bool down, bool hot) {
+        TspSkinPieceGeometry g;
+        g.CopyFromPiece(*piece, *FSD);
+        int pw = RectWidthOf(at), ph = RectHeightOf(at);
+        if (pw <= 0 || ph <= 0 || !g.Picture)
+            return;
+        g.FitSize(true, pw, ph);
+        TBitmap p;
+        g.Compose(&p, g.Picture, ButtonStateSkinRect(*piece, down, hot), pw, ph, true);
+        B->Canvas()->Draw(at.left, at.top, &p);
+    };
+    place(body, bodyRect, pressed && !(FMenuTracked && FTrackButtonMode), AActive);
+    if (split)
+        place(drop, strip, FMenuTracked, true);
+    TCanvas* c = B->Canvas();
+    SetStateFont(c, ADown, AActive);
+    DrawGlyphCaption(c, rest, ADown, AActive);
+    if (EmptyRect(MenuMarkerRect) || !Picture)
+        DrawDropDownArrow(c, strip, FMenuTracked ? DownFontColor : c->Font()->Color());
+    else
+        DrawMarkerPicture(c, strip, AActive && !EmptyRect(MenuMarkerActiveRect) ? MenuMarkerActiveRect : MenuMarkerRect);
+}
+
+void TspSkinMenuSpeedButton::DrawDefaultImage(TBitmap* B)
+{
+    FGreyDisabledImages = true;
+    if (FNewStyle) {
+        DrawNewStyleDefault(B);
+    } else {
+        FGlyphPressedShift = true;
+        TspMenuButtonCore::DrawDefaultImage(B);
+        FGlyphPressedShift = false;
+    }
+    FGreyDisabledImages = false;
+}
+
+TRect TspSkinMenuSpeedButton::BesideStrip(const TRect& Strip) const
+{
+    TRect rest(0, 0, Width(), Height());
+    if (FTrackPosition == sptpBottom)
+        rest.bottom = Strip.top;
+    else
+        rest.right = Strip.left;
+    return rest;
+}
+
+void TspSkinMenuSpeedButton::DrawNewStyleDefault(TBitmap* B)
+{
+    TCanvas* c = B->Canvas();
+    const TRect whole(0, 0, Width(), Height());
+    const TRect strip = MarkerStrip();
+    const TRect rest = BesideStrip(strip);
+    const bool hot = FMouseIn;
+    const bool pressed = FDown && hot;
+    if (FTrackButtonMode && hot) {
+        DrawDefaultFace(c, rest, pressed && !FMenuTracked, true);
+        DrawDefaultFace(c, strip, FMenuTracked, !FMenuTracked);
+    } else if (pressed || hot) {
+        DrawDefaultFace(c, whole, pressed, hot);
+    } else if (!FFlat) {
+        DrawDefaultFace(c, whole, false, false);
+    }
+    SetDefaultLookFont(c);
+    DrawGlyphCaption(c, rest, FDown, hot);
+    DrawDropDownArrow(c, strip, clBtnText);
 }
 
 TRect TspSkinMenuSpeedButton::TrackPartRect()

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 class TCustomImageList;
+class TspDataSkinButtonControl;
 
 // What a skinned popup menu offers the buttons: open below (or above) the
 // screen rectangle R and, when the menu chain closes, send WM_SKINMENUCLOSE
@@ -101,6 +102,11 @@ protected:
     virtual void MenuClosed() { this->Repaint(); }
     void DrawOwnPicture(TBitmap* B, bool ADown, bool AActive);
     void DrawMarker(TCanvas* C, TRect Strip, bool APressed, bool AHot, TColor FontColor);
+    // Src of the piece's picture, transparent, centred in Strip.
+    void DrawMarkerPicture(TCanvas* C, TRect Strip, const TRect& Src);
+    // A drawn arrow in place of the skin's marker, pointing in Direction
+    // (1 left, 2 right, 3 up, 4 down).
+    virtual bool StandardArrow(int& Direction) const { return false; }
 
     void DrawGlyphCaption(TCanvas* Canvas, TRect R, bool ADown, bool AActive) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -140,11 +146,29 @@ public:
     void SetNewStyle(bool Value);
 
     TRect TrackPartRect() override;
+    void DrawButtonState(TBitmap* B, TRect R, bool ADown, bool AActive) override;
+    void DrawDefaultImage(TBitmap* B) override;
     PUBLISHED(TspSkinMenuSpeedButton, TspSkinSpeedButton);
 
+    // A drawn arrow instead of the skin's marker in the skinned looks (the
+    // MDI tab bar's list buttons), pointing as FArrowType says.
+    bool FDrawStandardArrow = false;
+    int FArrowType = 4;
+
 protected:
+    void Paint() override;
     TRect MarkerStrip() override;
     bool PointerInAfterClose() override { return false; }  // drawn not hot after its menu closed
+    bool StandardArrow(int& Direction) const override;
+    // Flat and at rest: glyph, caption and the flat marker straight onto the surface.
+    void DrawFlatAtRest(TCanvas* C);
+    // The new style: body and drop-down part from their own skin pieces.
+    void DrawNewStyle(TBitmap* B, bool ADown, bool AActive);
+    void DrawNewStyleDefault(TBitmap* B);
+    // The button less the drop-down strip (below it or beside it).
+    TRect BesideStrip(const TRect& Strip) const;
+    // A skin piece of the button kind, by name; none of another kind.
+    TspDataSkinButtonControl* ButtonPiece(const char* Name) const;
 
     TspTrackPosition FTrackPosition = sptpRight;
     bool FNewStyle = false;

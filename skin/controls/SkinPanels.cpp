@@ -25,7 +25,6 @@ using tarnello::skinpanels::spipLeft;
 bool EmptyRect(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
 int RectWidth(const TRect& R) { return R.right - R.left; }
 int RectHeight(const TRect& R) { return R.bottom - R.top; }
-TRect Moved(const TRect& R, int dx, int dy) { return TRect(R.left + dx, R.top + dy, R.right + dx, R.bottom + dy); }
 bool PointInEdges(const TRect& R, int X, int Y) { return X >= R.left && X <= R.right && Y >= R.top && Y <= R.bottom; }
 
 // A 1-pixel frame: top and left in one colour, bottom and right in another;
@@ -44,6 +43,7 @@ TColor SkinColor(const TspSkinData* SD, TColor TspSkinColors::*Field, TColor Fal
 TspSkinPanel::TspSkinPanel(TComponent* AOwner) : TspSkinCustomControl(AOwner), FGlyph(std::make_unique<TBitmap>())
 {
     FSkinDataName = "panel";
+    ForcebackGround = true;
     TControlStyle s = ControlStyle();
     s.Include(csAcceptsControls);
     s.Include(csOpaque);
@@ -438,19 +438,6 @@ void TspSkinPanel::DrawPieceRect(TCanvas* Canvas, TRect Src, int X, int Y)
     Canvas->Draw(X, Y, &b);
 }
 
-void TspSkinPanel::PaintTiled(TCanvas* Canvas, TBitmap* Src, TRect SrcRect, TRect Area)
-{
-    const int w = RectWidth(SrcRect), h = RectHeight(SrcRect);
-    if (!Src || w <= 0 || h <= 0 || EmptyRect(Area))
-        return;
-    for (int y = Area.top; y < Area.bottom; y += h)
-        for (int x = Area.left; x < Area.right; x += w) {
-            const int cw = std::min(w, Area.right - x), ch = std::min(h, Area.bottom - y);
-            Canvas->CopyRect(TRect(x, y, x + cw, y + ch), Src->Canvas(),
-                             TRect(SrcRect.left, SrcRect.top, SrcRect.left + cw, SrcRect.top + ch));
-        }
-}
-
 void TspSkinPanel::DrawDefaultImage(TBitmap* B)
 {
     TCanvas* c = B->Canvas();
@@ -510,8 +497,8 @@ void TspSkinPanel::DrawDefaultImage(TBitmap* B)
 void TspSkinPanel::DrawSkinImage(TBitmap* B)
 {
     if (Borderless() && !StretchEffect) {
-        TRect cl = Moved(ClRect, SkinRect.left, SkinRect.top);
-        PaintTiled(B->Canvas(), Picture, cl, TRect(0, 0, B->Width(), B->Height()));
+        PaintSkinClient(B->Canvas(), B->Width(), B->Height(), Picture, SkinRect, ClRect,
+                        TRect(0, 0, B->Width(), B->Height()), false, StretchType);
         return;
     }
     TspSkinCustomControl::DrawSkinImage(B);
@@ -694,20 +681,27 @@ void TspSkinPanel::Paint()
         c->Draw(0, 0, &b);
         return;
     }
-    if (FIndex == -1 || (!ForcebackGround && StretchEffect) || BGPictureIndex == -1) {
+    if (FIndex == -1 || (!ForcebackGround && StretchEffect)) {
         TspSkinCustomControl::Paint();
         return;
     }
-    // The skin's background picture fills the panel.
-    TBitmap* bg = BackgroundPicture();
+    const TRect whole(0, 0, Width(), Height());
+    if (Borderless() && ForcebackGround && !FAlphaBlend && Picture) {
+        // No frame to draw: the piece's client part covers the panel.
+        PaintSkinClient(c, Width(), Height(), Picture, SkinRect, ClRect, whole, StretchEffect, StretchType);
+        return;
+    }
+    TBitmap* bg = BGPictureIndex == -1 ? nullptr : BackgroundPicture();
     if (!bg) {
         TspSkinCustomControl::Paint();
         return;
     }
-    if (StretchEffect && StretchType == spstFull)
-        c->StretchDraw(NewClRect, bg);
-    else
-        PaintTiled(c, bg, TRect(0, 0, bg->Width(), bg->Height()), TRect(0, 0, Width(), Height()));
+    // The skin's background picture fills the panel: stretched whole into
+    // the client room, stretched along one side and repeated along the
+    // other, or tiled.
+    const TRect picture(0, 0, bg->Width(), bg->Height());
+    const TRect area = StretchEffect && StretchType == spstFull ? NewClRect : whole;
+    PaintSkinClient(c, Width(), Height(), bg, picture, picture, area, StretchEffect, StretchType);
 }
 
 void TspSkinPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -755,6 +749,13 @@ void TspSkinPanel::WndProc(TMessage& Message)
 // ---- TspSkinPaintPanel ----
 
 TspSkinPaintPanel::TspSkinPaintPanel(TComponent* AOwner) : TspSkinPanel(AOwner) { ForcebackGround = false; }
+
+void TspSkinPaintPanel::WndProc(TMessage& Message)
+{
+    if (PaintIntoHandedDC(Message))
+        return;
+    TspSkinPanel::WndProc(Message);
+}
 
 void TspSkinPaintPanel::DrawDefaultImage(TBitmap* B)
 {

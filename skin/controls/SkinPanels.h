@@ -64,7 +64,6 @@ public:
     void SetImagePosition(TspImagePosition Value);
     bool UseSkinSize() const { return FUseSkinSize; }
     void SetUseSkinSize(bool Value);
-    bool ForcebackGround = true;
 
     TNotifyEvent OnChecked, OnChangeRollUpState;
 
@@ -114,7 +113,6 @@ protected:
     void DrawSkinCaption(TCanvas* Canvas);
     void DrawGroupBoxStyle(TCanvas* Canvas);
     void DrawPieceRect(TCanvas* Canvas, TRect Src, int X, int Y);
-    void PaintTiled(TCanvas* Canvas, TBitmap* Src, TRect SrcRect, TRect Area);
     TBitmap* BackgroundPicture() const;
 
     bool FCaptionMode = false;
@@ -140,6 +138,7 @@ public:
     void DrawDefaultImage(TBitmap* B) override;
     void DrawSkinImage(TBitmap* B) override;
     void DrawPanelContent(TCanvas* C) override;
+    void WndProc(TMessage& Message) override;
     PUBLISHED(TspSkinPaintPanel, TspSkinPanel);
 };
 

@@ -525,6 +525,8 @@ void TspSkinScrollBar::KeyDown(WORD& Key, TShiftState Shift)
 
 void TspSkinScrollBar::WndProc(TMessage& Message)
 {
+    if (PaintIntoHandedDC(Message))
+        return;
     if (FCanFocused && FocusBeforeClick(this, Message, FClicksDisabled))
         return;
     switch (Message.Msg) {

@@ -181,6 +181,8 @@ void TspSkinTrackBar::KeyDown(WORD& Key, TShiftState Shift)
 
 void TspSkinTrackBar::WndProc(TMessage& Message)
 {
+    if (PaintIntoHandedDC(Message))
+        return;
     if (FCanFocused && FocusBeforeClick(this, Message, FClicksDisabled))
         return;
     switch (Message.Msg) {

@@ -91,6 +91,11 @@ void TspSkinCustomTreeView::ChangeSkinData()
         }
     }
     ApplyViewCharset(Font(), FDefaultFont.get(), FSD && FIndex != -1 ? FSD : nullptr);
+    // The node pictures sit on the tree's own background.
+    if (Images())
+        Images()->SetBkColor(Color());
+    if (StateImages())
+        StateImages()->SetBkColor(Color());
     UpDateScrollBars();
     RealignViewBars(FVScrollBar, FHScrollBar);
     Invalidate();

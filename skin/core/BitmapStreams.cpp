@@ -1,4 +1,5 @@
 #include "skin/core/BitmapStreams.h"
+#include "skin/core/ResourceStore.h"
 
 #include "platform/classes/Streams.h"
 #include "platform/gdi/Gdi.h"
@@ -117,11 +118,16 @@ void TspBitmap::LoadFromStream(TStream* Stream)
 
 void TspBitmap::LoadFromResource(const std::string& ResFileName, const std::string& ResName)
 {
-    const std::string path = IncludeTrailingPathDelimiter(ResFileName) + ResName + ".bmp";
-    if (!FileExists(path))
+    // the program's own store when no file is named; a missing picture
+    // changes nothing
+    std::vector<std::uint8_t> data;
+    if (!ReadResource(ResFileName.empty() ? ProgramResourceFile() : ResFileName, kResourceBitmap, ResName, data))
         return;
+    TMemoryStream stream;
+    stream.WriteBuffer(data.data(), std::int64_t(data.size()));
+    stream.SetPosition(0);
     TBitmap temp;
-    temp.LoadFromFile(path);
+    temp.LoadFromStream(&stream);
     Assign(&temp);
 }
 

@@ -103,6 +103,9 @@ public:
     // Persistence (BitmapStreams.cpp).
     void SaveToStream(TStream* Stream);
     void LoadFromStream(TStream* Stream);
+    // A bitmap of a resource store (ResourceStore.h; "" names the program's
+    // own) by name; a missing store or picture changes nothing, a damaged
+    // store raises EReadError.
     void LoadFromResource(const std::string& ResFileName, const std::string& ResName);
     void LoadFromPcxStream(TStream* Stream);
     TspBitmapLink* GetBitmapLink(TRect Rect);

@@ -26,7 +26,12 @@ inline LONG Sub(LONG a, LONG b) { return CheckedSub(a, b); }
 class TComposer {
 public:
     TComposer(TBitmap* dst, TBitmap* src, const TRect& skinRect)
-        : FDst(dst), FSrc(src), FOrgX(skinRect.left), FOrgY(skinRect.top)
+        : TComposer(dst->Canvas(), dst->Width(), dst->Height(), src, skinRect)
+    {
+    }
+    // Straight onto a canvas of w x h (a control's), no bitmap between.
+    TComposer(TCanvas* dst, int w, int h, TBitmap* src, const TRect& skinRect)
+        : FDst(dst), FW(w), FH(h), FSrc(src), FOrgX(skinRect.left), FOrgY(skinRect.top)
     {
     }
 
@@ -35,10 +40,10 @@ public:
     {
         if (d.right <= d.left || d.bottom <= d.top || s.right <= s.left || s.bottom <= s.top)
             return;
-        if (d.right <= 0 || d.bottom <= 0 || d.left >= FDst->Width() || d.top >= FDst->Height())
+        if (d.right <= 0 || d.bottom <= 0 || d.left >= FW || d.top >= FH)
             return;
         const TRect src(Add(s.left, FOrgX), Add(s.top, FOrgY), Add(s.right, FOrgX), Add(s.bottom, FOrgY));
-        FDst->Canvas()->CopyRect(d, FSrc->Canvas(), src);
+        FDst->CopyRect(d, FSrc->Canvas(), src);
     }
 
     // Lays copies of the section [a, b) along x from S to E (cut at E);
@@ -46,14 +51,14 @@ public:
     // positive. Tiles wholly outside the target bitmap are skipped.
     void TileX(LONG a, LONG b, LONG r0, LONG r1, LONG S, LONG E, LONG t0, LONG t1)
     {
-        TileAlong(a, b, S, E, FDst->Width(), [&](LONG p0, LONG p1, LONG srcEnd) {
+        TileAlong(a, b, S, E, FW, [&](LONG p0, LONG p1, LONG srcEnd) {
             Copy(TRect(p0, t0, p1, t1), TRect(a, r0, srcEnd, r1));
         });
     }
 
     void TileY(LONG a, LONG b, LONG c0, LONG c1, LONG S, LONG E, LONG t0, LONG t1)
     {
-        TileAlong(a, b, S, E, FDst->Height(), [&](LONG p0, LONG p1, LONG srcEnd) {
+        TileAlong(a, b, S, E, FH, [&](LONG p0, LONG p1, LONG srcEnd) {
             Copy(TRect(t0, p0, t1, p1), TRect(c0, a, c1, srcEnd));
         });
     }
@@ -65,15 +70,15 @@ public:
         const I64 cw = static_cast<I64>(cl.right) - cl.left, ch = static_cast<I64>(cl.bottom) - cl.top;
         if (cw <= 0 || ch <= 0 || w < 0 || h < 0)
             return;
-        const I64 cols = std::min<I64>(w / cw, (static_cast<I64>(FDst->Width()) - std::min<I64>(x0, 0)) / cw + 1);
-        const I64 rows = std::min<I64>(h / ch, (static_cast<I64>(FDst->Height()) - std::min<I64>(y0, 0)) / ch + 1);
+        const I64 cols = std::min<I64>(w / cw, (static_cast<I64>(FW) - std::min<I64>(x0, 0)) / cw + 1);
+        const I64 rows = std::min<I64>(h / ch, (static_cast<I64>(FH) - std::min<I64>(y0, 0)) / ch + 1);
         for (I64 k = 0; k <= cols; ++k)
             for (I64 j = 0; j <= rows; ++j) {
                 const I64 cx = std::max<I64>(0, (k + 1) * cw - w), cy = std::max<I64>(0, (j + 1) * ch - h);
                 if (cw - cx <= 0 || ch - cy <= 0)
                     continue;
                 const I64 l = x0 + k * cw, t = y0 + j * ch;
-                if (l >= FDst->Width() || t >= FDst->Height() || l + cw - cx <= 0 || t + ch - cy <= 0)
+                if (l >= FW || t >= FH || l + cw - cx <= 0 || t + ch - cy <= 0)
                     continue;
                 Copy(TRect(static_cast<LONG>(l), static_cast<LONG>(t), static_cast<LONG>(l + cw - cx),
                            static_cast<LONG>(t + ch - cy)),
@@ -98,7 +103,7 @@ public:
         if (w <= 0 || h <= 0)
             return;
         if (type == kStretchFull) {
-            FDst->Canvas()->StretchDraw(nc, temp.get());
+            FDst->StretchDraw(nc, temp.get());
             return;
         }
         const bool horz = type == kStretchHorz;
@@ -106,13 +111,13 @@ public:
         auto strip = std::make_unique<TBitmap>();
         strip->SetPixelFormat(pf32bit);
         const LONG sw = horz ? cw : w, sh = horz ? h : ch;
-        if (static_cast<I64>(sw) * sh > static_cast<I64>(FDst->Width() + 1) * (FDst->Height() + 1) * 4)
+        if (static_cast<I64>(sw) * sh > static_cast<I64>(FW + 1) * (FH + 1) * 4)
             return;  // a strip far larger than the target cannot show
         strip->SetSize(sw, sh);
         strip->Canvas()->StretchDraw(TRect(0, 0, sw, sh), temp.get());
         const LONG step = horz ? cw : ch;
         const LONG span = horz ? w : h;
-        const I64 copies = std::min<I64>(span / step, (horz ? FDst->Width() : FDst->Height()) / step + 1);
+        const I64 copies = std::min<I64>(span / step, (horz ? FW : FH) / step + 1);
         for (I64 i = 0; i <= copies; ++i) {
             const I64 off = i * step;
             I64 len = step;
@@ -123,7 +128,7 @@ public:
             const LONG l = horz ? static_cast<LONG>(nc.left + off) : nc.left;
             const LONG t = horz ? nc.top : static_cast<LONG>(nc.top + off);
             const LONG dw = horz ? static_cast<LONG>(len) : sw, dh = horz ? sh : static_cast<LONG>(len);
-            FDst->Canvas()->CopyRect(TRect(l, t, l + dw, t + dh), strip->Canvas(), TRect(0, 0, dw, dh));
+            FDst->CopyRect(TRect(l, t, l + dw, t + dh), strip->Canvas(), TRect(0, 0, dw, dh));
         }
     }
 
@@ -151,7 +156,8 @@ public:
         }
     }
 
-    TBitmap* FDst;
+    TCanvas* FDst;
+    int FW, FH;
     TBitmap* FSrc;
     LONG FOrgX, FOrgY;
 };

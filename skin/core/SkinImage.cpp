@@ -21,16 +21,25 @@ struct TGeometry {
     TRect NewClRect;
 };
 
-void Compose(const TGeometry& g, TBitmap* Dst, TBitmap* Src, const TRect& SkinRect, int Width, int Height,
-             bool DrawClient, bool LeftStretch, bool TopStretch, bool RightStretch, bool BottomStretch,
-             bool StretchEffect, TspStretchType StretchType, bool noRight)
+// The client section into Target, cut at its far edges.
+void LayClient(TComposer& c, const TRect& cl, const TRect& Target, bool StretchEffect, TspStretchType StretchType)
 {
-    if (!Dst)
-        return;
-    Dst->SetSize(std::max(Width, 0), std::max(Height, 0));
-    if (g.RBPt.x == g.LTPt.x || g.RBPt.y == g.LTPt.y || !Src || Src->Empty() || Dst->Empty())
-        return;
-    TComposer c(Dst, Src, SkinRect);
+    if (StretchEffect)
+        c.StretchClient(cl, Target, StretchType, true);
+    else
+        c.TileClient(cl, Target.left, Target.top, Sub(Target.right, Target.left), Sub(Target.bottom, Target.top));
+}
+
+// Whether the geometry has a middle to compose from at all.
+bool Composable(const TGeometry& g, TBitmap* Src)
+{
+    return g.RBPt.x != g.LTPt.x && g.RBPt.y != g.LTPt.y && Src && !Src->Empty();
+}
+
+// The sides and corners of a Width x Height image, no client.
+void LayFrame(TComposer& c, const TGeometry& g, const TRect& SkinRect, int Width, int Height, bool LeftStretch,
+              bool TopStretch, bool RightStretch, bool BottomStretch, bool noRight)
+{
     const LONG PW = Sub(SkinRect.right, SkinRect.left), PH = Sub(SkinRect.bottom, SkinRect.top);
     const TRect& cl = g.ClRect;
     const TRect& nc = g.NewClRect;
@@ -72,16 +81,26 @@ void Compose(const TGeometry& g, TBitmap* Dst, TBitmap* Src, const TRect& SkinRe
         c.Copy(TRect(g.NewRBPoint.x, nc.bottom, Width, Height), TRect(g.RBPt.x, cl.bottom, PW, PH));
         c.Copy(TRect(nc.right, g.NewRBPoint.y, Width, nc.bottom), TRect(cl.right, g.RBPt.y, PW, cl.bottom));
     }
-    // Client.
+}
+
+void Compose(const TGeometry& g, TBitmap* Dst, TBitmap* Src, const TRect& SkinRect, int Width, int Height,
+             bool DrawClient, bool LeftStretch, bool TopStretch, bool RightStretch, bool BottomStretch,
+             bool StretchEffect, TspStretchType StretchType, bool noRight)
+{
+    if (!Dst)
+        return;
+    Dst->SetSize(std::max(Width, 0), std::max(Height, 0));
+    if (!Composable(g, Src) || Dst->Empty())
+        return;
+    TComposer c(Dst, Src, SkinRect);
+    LayFrame(c, g, SkinRect, Width, Height, LeftStretch, TopStretch, RightStretch, BottomStretch, noRight);
     if (!DrawClient)
         return;
+    const TRect& nc = g.NewClRect;
     TRect target = nc;
     if (noRight)
         target.right = Width;
-    if (StretchEffect)
-        c.StretchClient(cl, target, StretchType, true);
-    else
-        c.TileClient(cl, target.left, target.top, Sub(target.right, target.left), Sub(target.bottom, target.top));
+    LayClient(c, g.ClRect, target, StretchEffect, StretchType);
 }
 
 }  // namespace
@@ -148,6 +167,27 @@ void CreateSkinClientImage(TRect ClRect, TRect NewClRect, TBitmap* Dst, TBitmap*
         c.StretchClient(ClRect, NewClRect, StretchType, false);
     else
         c.TileClient(ClRect, 0, 0, w, h);
+}
+
+void PaintSkinFrame(TCanvas* Dst, int CanvasWidth, int CanvasHeight, TPoint LTPt, TPoint RTPt, TPoint LBPt,
+                    TPoint RBPt, TRect ClRect, TPoint NewLTPoint, TPoint NewRTPoint, TPoint NewLBPoint,
+                    TPoint NewRBPoint, TRect NewClRect, TBitmap* Src, TRect SkinRect, int Width, int Height,
+                    bool LeftStretch, bool TopStretch, bool RightStretch, bool BottomStretch)
+{
+    const TGeometry g{LTPt, RTPt, LBPt, RBPt, ClRect, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint, NewClRect};
+    if (!Dst || CanvasWidth <= 0 || CanvasHeight <= 0 || Width <= 0 || Height <= 0 || !Composable(g, Src))
+        return;
+    TComposer c(Dst, CanvasWidth, CanvasHeight, Src, SkinRect);
+    LayFrame(c, g, SkinRect, Width, Height, LeftStretch, TopStretch, RightStretch, BottomStretch, false);
+}
+
+void PaintSkinClient(TCanvas* Dst, int W, int H, TBitmap* Src, TRect SkinRect, TRect ClRect, TRect Area,
+                     bool StretchEffect, TspStretchType StretchType)
+{
+    if (!Dst || !Src || Src->Empty() || W <= 0 || H <= 0)
+        return;
+    TComposer c(Dst, W, H, Src, SkinRect);
+    LayClient(c, ClRect, Area, StretchEffect, StretchType);
 }
 
 // ---- masks ----

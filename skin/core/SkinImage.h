@@ -23,6 +23,7 @@
 #include <vector>
 
 class TBitmap;
+class TCanvas;
 
 // Declared in full with the skin's other enumerations (SkinTypes.h):
 // spstFull, spstHorz, spstVert.
@@ -51,6 +52,19 @@ void CreateStretchImage(TBitmap* Dst, TBitmap* Src, TRect SkinRect, TRect ClRect
 // Only the client area, into a Dst of Width x Height.
 void CreateSkinClientImage(TRect ClRect, TRect NewClRect, TBitmap* Dst, TBitmap* Src, TRect SkinRect, int Width,
                            int Height, bool StretchEffect, TspStretchType StretchType);
+// The frame of the nine-part composition of a Width x Height image (sides
+// and corners, exactly as CreateSkinImage lays them; no client) drawn
+// straight onto a canvas of CanvasWidth x CanvasHeight, which may hold only
+// the top part of the image.
+void PaintSkinFrame(TCanvas* Dst, int CanvasWidth, int CanvasHeight, TPoint LTPt, TPoint RTPt, TPoint LBPt,
+                    TPoint RBPt, TRect ClRect, TPoint NewLTPoint, TPoint NewRTPoint, TPoint NewLBPoint,
+                    TPoint NewRBPoint, TRect NewClRect, TBitmap* Src, TRect SkinRect, int Width, int Height,
+                    bool LeftStretch, bool TopStretch, bool RightStretch, bool BottomStretch);
+// The client section ClRect of the piece painted into Area of a W x H canvas
+// (a control's own) exactly as the nine-part composition lays it: stretched
+// by the type, or tiled from Area's top-left corner and cut at its far edges.
+void PaintSkinClient(TCanvas* Dst, int W, int H, TBitmap* Src, TRect SkinRect, TRect ClRect, TRect Area,
+                     bool StretchEffect, TspStretchType StretchType);
 
 // A 24-bit top-down copy of a bitmap for fast scanning.
 struct TFBColor {

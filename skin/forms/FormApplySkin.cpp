@@ -5,7 +5,12 @@
 #include "skin/forms/FrameValueObjects.h"
 
 #include "platform/user/User.h"
+#include "skin/controls/SkinBevels.h"
 #include "skin/controls/SkinCtrls.h"
+#include "skin/controls/SkinLabels.h"
+#include "skin/controls/SkinLinkLabel.h"
+#include "skin/controls/SkinListView.h"
+#include "skin/controls/SkinTreeView.h"
 
 #include <algorithm>
 #include <functional>
@@ -22,9 +27,7 @@ std::pair<std::function<bool(TspDataSkinObject*)>, TObjectMaker> Row()
 }
 
 // Data class to frame object class; the first matching row wins, so a more
-// derived data class stands before its base. The value objects (gauges,
-// switches, track bars, labels, animations) are not built yet: their
-// entries make no object.
+// derived data class stands before its base.
 const std::vector<std::pair<std::function<bool(TspDataSkinObject*)>, TObjectMaker>>& ObjectRows()
 {
     static const std::vector<std::pair<std::function<bool(TspDataSkinObject*)>, TObjectMaker>> rows = {
@@ -97,14 +100,9 @@ void TspFormSkinner::CreateDefaultCaptionButtons()
 
 void TspFormSkinner::ResetObjectStates()
 {
-    for (auto& o : ObjectList) {
-        if (dynamic_cast<TspSkinCaptionObject*>(o.get()))
-            continue;
-        o->Active = false;
-        o->SetMorphKf(0);
-        if (auto* b = dynamic_cast<TspSkinButtonObject*>(o.get()))
-            (void)b;
-    }
+    for (auto& o : ObjectList)
+        if (!dynamic_cast<TspSkinCaptionObject*>(o.get()))
+            o->ResetState();
 }
 
 void TspFormSkinner::ApplyNativeBorderIcons()
@@ -166,20 +164,26 @@ void TspFormSkinner::ApplySkin()
             UpdateSkinFrame(true);
         if (FForm->HandleAllocated())
             RedrawWindow(FForm->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN);
-        UpdateActiveState(true);
+        if (FForm->FormStyle() == fsMDIForm)
+            FillMDIChildren();
+        // A maximized MDI child's caption shows in the main form's menu bar,
+        // not on its own frame.
+        UpdateActiveState(!(FForm->FormStyle() == fsMDIChild && FWindowState == wsMaximized));
         MouseTimer->SetEnabled(FForm->HandleAllocated());
         if (OnChangeSkinData)
             OnChangeSkinData(this);
         FInChangeSkinData = false;
     } else if (FSkinSupport) {
-        Sizeable = Sizeable && true;
-        if (FRollUpState && !FSD->FRollUpPicture) {
-            FRollUpState = false;
-        }
+        // A roll-up the new skin has no picture for is undone.
+        if (FRollUpState && (!FSD->FRollUpPicture || FSD->FRollUpPicture->Empty()))
+            DropClientRollUp();
         if (!FRollUpState)
             FitClientToSkin();
         CreateSkinObjects();
         UpdateCaptionButtons();
+        InitLayerBorder();
+        if (FRollUpState)
+            ShapeClientRollUp();
         FInChangeSkinData = true;
         if (OnChangeSkinData)
             OnChangeSkinData(this);
@@ -193,6 +197,10 @@ void TspFormSkinner::ApplySkin()
         UpdateActiveState(true);
         FInChangeSkinData = false;
         MouseTimer->SetEnabled(FForm->HandleAllocated());
+    } else if (FRollUpState) {
+        // Without a skin there is no roll-up picture: the hidden controls
+        // come back and the form gets its height again.
+        DropClientRollUp();
     }
     if (!FRollUpState && FSupportNCArea) {
         if (ClientWidth > 0)
@@ -312,32 +320,64 @@ void TspFormSkinner::NudgeFormWidth()
     }
 }
 
+namespace {
+
+// Serves one control of the change walk when it is of class T: only when its
+// own skin data is the one that changed, or when the walk serves every control.
+template <class T>
+bool ServeChange(TControl* Control, TspSkinData* ASkinData)
+{
+    auto* c = dynamic_cast<T*>(Control);
+    if (!c)
+        return false;
+    if (!ASkinData || c->SkinData() == ASkinData)
+        c->ChangeSkinData();
+    return true;
+}
+
+// The controls that reload their skin on a change; each is its own line of
+// descent, so the first class that matches is the only one.
+void ServeChangeWalk(TControl* Control, TspSkinData* ASkinData)
+{
+    if (ServeChange<TspGraphicSkinControl>(Control, ASkinData) || ServeChange<TspSkinControl>(Control, ASkinData) ||
+        ServeChange<TspSkinStdLabel>(Control, ASkinData) || ServeChange<TspSkinLinkLabel>(Control, ASkinData) ||
+        ServeChange<TspSkinButtonLabel>(Control, ASkinData) || ServeChange<TspSkinBevel>(Control, ASkinData) ||
+        ServeChange<TspSkinCustomTreeView>(Control, ASkinData) ||
+        ServeChange<TspSkinCustomListView>(Control, ASkinData))
+        return;
+    // Controls of later layers (edits, memos, page controls) take part
+    // through their seam.
+    if (auto* p = dynamic_cast<ISkinChangeParticipant*>(Control))
+        if (!ASkinData || p->SkinDataForWalk() == ASkinData)
+            p->ChangeSkinDataForWalk();
+}
+
+void ServeBeforeChangeWalk(TControl* Control, TspSkinData* ASkinData)
+{
+    if (auto* g = dynamic_cast<TspGraphicSkinControl*>(Control)) {
+        if (!ASkinData || g->SkinData() == ASkinData)
+            g->BeforeChangeSkinData();
+    } else if (auto* s = dynamic_cast<TspSkinControl*>(Control)) {
+        if (!ASkinData || s->SkinData() == ASkinData)
+            s->BeforeChangeSkinData();
+    } else if (auto* p = dynamic_cast<ISkinChangeParticipant*>(Control)) {
+        if (!ASkinData || p->SkinDataForWalk() == ASkinData)
+            p->BeforeChangeSkinDataForWalk();
+    }
+}
+
+}  // namespace
+
 // Serves Control, then its children in control order; windowed children are
 // walked the same way.
 void TspFormSkinner::WalkControls(TspSkinData* ASkinData, TControl* Control, bool Before)
 {
     if (!Control)
         return;
-    auto serve = [&](auto* c) {
-        if (ASkinData && c->SkinData() != ASkinData)
-            return;
-        if (Before)
-            c->BeforeChangeSkinData();
-        else
-            c->ChangeSkinData();
-    };
-    if (auto* g = dynamic_cast<TspGraphicSkinControl*>(Control))
-        serve(g);
-    else if (auto* s = dynamic_cast<TspSkinControl*>(Control))
-        serve(s);
-    else if (auto* p = dynamic_cast<ISkinChangeParticipant*>(Control)) {
-        if (!ASkinData || p->SkinDataForWalk() == ASkinData) {
-            if (Before)
-                p->BeforeChangeSkinDataForWalk();
-            else
-                p->ChangeSkinDataForWalk();
-        }
-    }
+    if (Before)
+        ServeBeforeChangeWalk(Control, ASkinData);
+    else
+        ServeChangeWalk(Control, ASkinData);
     if (auto* w = dynamic_cast<TWinControl*>(Control))
         for (int i = 0; i < w->ControlCount(); ++i)
             WalkControls(ASkinData, w->Controls(i), Before);

@@ -212,8 +212,6 @@ void TspFormSkinner::UpdateSkinFrame(bool AUpdateObjects)
     }
 }
 
-namespace {
-
 void ApplyInactiveEffect(TBitmap* B, TspInActiveEffect Effect, HDC DC, int X, int Y)
 {
     if (!B || B->Empty())
@@ -231,8 +229,6 @@ void ApplyInactiveEffect(TBitmap* B, TspInActiveEffect Effect, HDC DC, int X, in
     }
     e->Draw(DC, X, Y);
 }
-
-}  // namespace
 
 void TspFormSkinner::PaintNCSkin(HDC ADC, bool AUseExternalDC)
 {

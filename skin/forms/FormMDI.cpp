@@ -958,3 +958,14 @@ void TspFormSkinner::MDIClientWndProc(TMessage& Message)
         return;
     }
 }
+
+void TspFormSkinner::UpdateCaptionObjectsText()
+{
+    if (!FSD || FSD->Empty)
+        return;
+    for (auto& o : ObjectList)
+        if (auto* c = dynamic_cast<TspSkinCaptionObject*>(o.get()); c && c->DefaultCaption) {
+            c->Caption = FForm->Caption();
+            DrawSkinObject(c);
+        }
+}

@@ -4,6 +4,7 @@
 #include "platform/user/User.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/forms/FrameMenuItems.h"
+#include "skin/forms/FrameValueObjects.h"
 #include "skin/forms/MenuPieces.h"
 #include "skin/forms/SkinHint.h"
 #include "skin/forms/SkinMenuBar.h"
@@ -78,6 +79,10 @@ void TspFormSkinner::SkinMenuClose()
         }
         if (auto* b = dynamic_cast<TspSkinButtonObject*>(o.get()); b && b->MenuItem && b->Down()) {
             b->SetDown(false);
+            break;
+        }
+        if (auto* a = dynamic_cast<TspSkinAnimateObject*>(o.get()); a && a->MenuItem && a->FMenuTracking) {
+            a->EndMenuTracking();
             break;
         }
     }
@@ -309,7 +314,63 @@ void TspFormSkinner::PopupObjectMenu(TspSkinButtonObject* AObject)
     const TRect& o = AObject->ObjectRect;
     const TRect R(wr.left + o.left, wr.top + o.top, wr.left + o.right, wr.top + o.bottom);
     // Nothing opened (an empty menu): the button does not stay down.
-    PopupThroughChain(nullptr, MenuSkin(this), R, AObject->MenuItem, false);
+    PopupObjectItems(AObject->MenuItem, R, AObject->PopupUp());
+}
+
+void TspFormSkinner::PopupObjectItems(TMenuItem* Items, const TRect& R, bool PopupUp)
+{
+    if (!Items || !SkinMenu)
+        return;
+    if (auto* own = dynamic_cast<TspSkinPopupMenu*>(Items->GetParentMenu()); own && own->Items() == Items) {
+        own->PopupFromRect(R, PopupUp);
+        if (!SkinMenu->Visible() && InMenu)
+            SkinMenuClose();
+        return;
+    }
+    PopupThroughChain(nullptr, MenuSkin(this), R, Items, PopupUp);
+}
+
+void TspFormSkinner::PopupSystemMenuFromRect(const TRect& R)
+{
+    TspFormSkinner* shower = this;
+    if (FForm->FormStyle() == fsMDIChild) {
+        shower = Application && Application->MainForm() ? FindFormSkinner(Application->MainForm()) : nullptr;
+        if (!shower)
+            return;
+    }
+    shower->PopupThroughChain(nullptr, MenuSkin(shower), R, GetSystemMenuItems(), false);
+}
+
+void TspFormSkinner::PopupSystemMenuFromButton()
+{
+    if (DisableSystemMenu || !FForm->HandleAllocated())
+        return;
+    for (auto& o : ObjectList) {
+        bool sysMenu = false;
+        if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get()))
+            sysMenu = b->Command == cmSysMenu;
+        else if (auto* a = dynamic_cast<TspSkinAnimateObject*>(o.get()))
+            sysMenu = a->Command == cmSysMenu;
+        if (!sysMenu || !o->Enabled)
+            continue;
+        PopupSystemMenuFromRect(ObjectScreenRect(o->ObjectRect));
+        return;
+    }
+}
+
+void TspFormSkinner::LinkMenu(const std::string& AIDName, TMenu* AMenu, bool APopupUp)
+{
+    const int i = GetIndex(AIDName);
+    if (i < 0 || !AMenu)
+        return;
+    TspActiveSkinObject* o = ObjectList[static_cast<std::size_t>(i)].get();
+    if (auto* b = dynamic_cast<TspSkinButtonObject*>(o)) {
+        b->MenuItem = AMenu->Items();
+        b->SetPopupUp(APopupUp);
+    } else if (auto* a = dynamic_cast<TspSkinAnimateObject*>(o); a && a->ButtonStyle) {
+        a->MenuItem = AMenu->Items();
+        a->FPopupUp = APopupUp;
+    }
 }
 
 void TspFormSkinner::CloseMenusOnMessage(TMessage& Message)
@@ -396,19 +457,7 @@ void TspFormSkinner::FormShortCut(TMessage& Msg, bool& Handled)
     const WORD key = static_cast<WORD>(Msg.WParam);
     const bool altOnly = GetKeyState(VK_MENU) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
     if (altOnly && key == VK_SPACE) {
-        if (!DisableSystemMenu)
-            for (auto& o : ObjectList) {
-                auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get());
-                if (!b || b->Command != cmSysMenu || !b->Enabled || !FForm->HandleAllocated())
-                    continue;
-                RECT wr{};
-                GetWindowRect(FForm->Handle(), &wr);
-                const TRect& r = b->ObjectRect;
-                PopupThroughChain(nullptr, MenuSkin(this),
-                                  TRect(wr.left + r.left, wr.top + r.top, wr.left + r.right, wr.top + r.bottom),
-                                  GetSystemMenuItems(), false);
-                break;
-            }
+        PopupSystemMenuFromButton();
         FInShortCut = false;
         Handled = true;
         return;
@@ -418,13 +467,25 @@ void TspFormSkinner::FormShortCut(TMessage& Msg, bool& Handled)
         Handled = false;
     }
     TMainMenu* mm = MainMenuBar && MainMenuBar->MainMenu() ? MainMenuBar->MainMenu() : MainMenu();
-    if (!mm)
+    if (mm) {
+        // Alt+F4 closes the window; it is never a menu accelerator.
+        if (altOnly && key != VK_F4 && FindMainMenuAccel(key)) {
+            Handled = true;
+            return;
+        }
+        FInShortCut = mm->IsShortCut(Msg);
+        Handled = FInShortCut;
+        if (Handled)
+            return;
+    }
+    // The menu of a maximized MDI child, merged into the bar.
+    TMainMenu* child = MainMenuBar ? MainMenuBar->GetChildMainMenu() : nullptr;
+    if (!child || child == mm)
         return;
-    // Alt+F4 closes the window; it is never a menu accelerator.
     if (altOnly && key != VK_F4 && FindMainMenuAccel(key)) {
         Handled = true;
         return;
     }
-    FInShortCut = mm->IsShortCut(Msg);
+    FInShortCut = child->IsShortCut(Msg);
     Handled = FInShortCut;
 }

@@ -53,7 +53,7 @@ void TspFormSkinner::UpdateCaptionButtons()
     if (!ObjectList.empty()) {
         if (HideCaptionButtons) {
             for (auto& o : ObjectList)
-                if (dynamic_cast<TspSkinStdButtonObject*>(o.get())) {
+                if (dynamic_cast<TspSkinStdButtonObject*>(o.get()) || dynamic_cast<TspSkinAnimateObject*>(o.get())) {
                     o->Enabled = false;
                     o->Visible = !o->SkinRectInAPicture;
                 }
@@ -61,6 +61,17 @@ void TspFormSkinner::UpdateCaptionButtons()
             const bool dialogClose = (FBorderIcons.Empty() || FBorderIcons == TspBorderIcons{spforms::biSystemMenu}) &&
                                      GetIndex("dialogclosebutton") != -1;
             for (auto& o : ObjectList) {
+                // Animate caption buttons follow the icons as the standard ones
+                // do; their close and custom buttons keep their state.
+                if (auto* a = dynamic_cast<TspSkinAnimateObject*>(o.get())) {
+                    if (!a->ButtonStyle || a->Command == cmDefault || a->Command == cmClose)
+                        continue;
+                    a->Enabled = a->Command == cmSysMenu
+                                     ? FBorderIcons.Contains(spforms::biSystemMenu) && !DisableSystemMenu
+                                     : FBorderIcons.Contains(IconOf(a->Command));
+                    a->Visible = a->SkinRectInAPicture ? a->Enabled : true;
+                    continue;
+                }
                 if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get())) {
                     switch (b->Command) {
                     case cmMaximize:
@@ -115,16 +126,19 @@ void TspFormSkinner::UpdateButtonHints()
 {
     if (!UseDefaultObjectHint || !FSD)
         return;
-    for (auto& o : ObjectList) {
-        auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get());
-        if (!b)
-            continue;
-        if (b->Command != cmDefault)
+    auto reload = [this](TspActiveSkinObject* o, TStdCommand Command, std::string& TempHint, std::string& RestoreHint) {
+        if (Command != cmDefault)
             for (const THintText& h : kHints)
-                if (h.Command == b->Command)
-                    b->Hint = ResText(h.Key, h.Text);
-        b->FTempHint = b->Hint;
-        b->RestoreHint = ResText("RESTORE_HINT", "Restore");
+                if (h.Command == Command)
+                    o->Hint = ResText(h.Key, h.Text);
+        TempHint = o->Hint;
+        RestoreHint = ResText("RESTORE_HINT", "Restore");
+    };
+    for (auto& o : ObjectList) {
+        if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get()))
+            reload(b, b->Command, b->FTempHint, b->RestoreHint);
+        else if (auto* a = dynamic_cast<TspSkinAnimateObject*>(o.get()))
+            reload(a, a->Command, a->FTempHint, a->RestoreHint);
     }
 }
 
@@ -350,18 +364,25 @@ void TspFormSkinner::ObjectsMouseDown(TMouseButton Button, int X, int Y)
         MouseCaptureObject = ActiveObject;
         o->MouseDown(X, Y, Button);
     } else if (Button == mbLeft && FWindowStateInit != wsMaximized && DraggAble) {
-        FIsDragging = true;
-        POINT p{X, Y};
-        ClientToScreen(FForm->Handle(), &p);
-        FOldX = p.x;
-        FOldY = p.y;
+        BeginFormDrag(X, Y);
     }
+}
+
+void TspFormSkinner::BeginFormDrag(int X, int Y)
+{
+    if (!FForm->HandleAllocated())
+        return;
+    FIsDragging = true;
+    POINT p{X, Y};
+    ClientToScreen(FForm->Handle(), &p);
+    FOldX = p.x;
+    FOldY = p.y;
 }
 
 void TspFormSkinner::ObjectsMouseUp(TMouseButton Button, int X, int Y)
 {
     if (!FSupportNCArea)
-        FIsDragging = false;
+        EndFormDrag();
     TspActiveSkinObject* o = At(ObjectList, MouseCaptureObject);
     MouseCaptureObject = -1;
     if (!o)
@@ -669,15 +690,6 @@ void TspFormSkinner::HideObjectHintFor(TspActiveSkinObject* AObject)
 }
 
 // ---- glow layers ----
-
-void TspFormSkinner::UpdateCaptionObjectsText()
-{
-    for (auto& o : ObjectList)
-        if (auto* c = dynamic_cast<TspSkinCaptionObject*>(o.get()); c && c->DefaultCaption) {
-            c->Caption = FForm->Caption();
-            DrawSkinObject(c);
-        }
-}
 
 void TspFormSkinner::HideGlowLayers()
 {

@@ -129,6 +129,7 @@ TspFormSkinner::TspFormSkinner(TComponent* AOwner) : TComponent(AOwner)
     FMenuLayerManager = std::make_unique<TspLayerManager>(nullptr);
 
     FForm->SetBorderIcons(TBorderIcons{});
+    FForm->SetAutoSize(false);
     FForm->SetAutoScroll(false);
     FSysMenu = std::make_unique<TPopupMenu>(nullptr);
     FSysTrayMenu = std::make_unique<TspSkinPopupMenu>(nullptr);
@@ -206,8 +207,6 @@ void TspFormSkinner::Notification(TComponent* AComponent, TOperation Operation)
         FQuickImageList = nullptr;
     if (AComponent == FSkinHint)
         FSkinHint = nullptr;
-    if (AComponent == FStatusBar)
-        FStatusBar = nullptr;
     // A quick button's menu goes with its component.
     if (FQuickButtons)
         for (int i = 0; i < FQuickButtons->Count(); ++i)
@@ -217,6 +216,10 @@ void TspFormSkinner::Notification(TComponent* AComponent, TOperation Operation)
         FInActivePanel = nullptr;
     if (AComponent == FTrayIcon)
         FTrayIcon = nullptr;
+    if (AComponent == FStatusBar)
+        FStatusBar = nullptr;
+    if (AComponent == MainMenuBar)
+        MainMenuBar = nullptr;
     MDINotification(AComponent, Operation);
     // A control linked to a skin area leaves with its link.
     std::erase_if(AreaList, [AComponent](const TspAreaLink& l) { return l.Component == AComponent; });
@@ -248,6 +251,28 @@ void TspFormSkinner::SetSkinData(TspSkinData* Value)
             b->SetSkinData(FSD);
     if (!ComponentState().Contains(csDesigning))
         ApplySkin();
+    if (FSysTrayMenu)
+        FSysTrayMenu->SetSkinData(FSD);
+}
+
+void TspFormSkinner::SetStatusBar(TspSkinStatusBar* Value) { Watch(this, FStatusBar, Value); }
+
+void TspFormSkinner::ShowStatusBarGrip(bool Value)
+{
+    if (FStatusBar && FStatusBar->SizeGrip())
+        FStatusBar->SetShowGrip(Value);
+}
+
+void TspFormSkinner::SetMainMenuBar(TspSkinMainMenuBar* Value)
+{
+    if (MainMenuBar == Value)
+        return;
+    // The bar keeps the link on both sides.
+    if (MainMenuBar)
+        MainMenuBar->SetFormSkinner(nullptr);
+    MainMenuBar = nullptr;
+    if (Value)
+        Value->SetFormSkinner(this);
 }
 
 void TspFormSkinner::SetMenusSkinData(TspSkinData* Value) { Watch(this, FMSD, Value); }
@@ -260,8 +285,6 @@ void TspFormSkinner::SetMainMenu(TMainMenu* Value)
 void TspFormSkinner::SetSystemMenu(TPopupMenu* Value) { Watch(this, FSystemMenu, Value); }
 void TspFormSkinner::SetQuickImageList(TCustomImageList* Value) { Watch(this, FQuickImageList, Value); }
 void TspFormSkinner::SetSkinHint(TspSkinHint* Value) { Watch(this, FSkinHint, Value); }
-
-void TspFormSkinner::SetStatusBar(TspSkinStatusBar* Value) { Watch(this, FStatusBar, Value); }
 
 void TspFormSkinner::SetSupportNCArea(bool Value)
 {
@@ -344,6 +367,9 @@ bool TspFormSkinner::GetFormActive()
 void TspFormSkinner::SetSkinnableForm(bool Value)
 {
     if (ComponentState().Contains(csDesigning))
+        return;
+    // The frame of an MDI main form does not change under its children.
+    if (FForm->FormStyle() == fsMDIForm && FForm->MDIChildCount() > 0)
         return;
     FFormActive = GetFormActive();
     bool maximizeAgain = false;
@@ -495,6 +521,13 @@ void TspFormSkinner::DeclarePublished(TPublisher<TspFormSkinner>& P)
     P.Property("MDITabsBar", &S::MDITabsBar, &S::SetMDITabsBar);
     P.Property("OnAcceptToMDITabsBar", &S::OnAcceptToMDITabsBar);
     P.Property("MainMenu", &S::MainMenu, &S::SetMainMenu);
+    P.Property("MainMenuBar", &S::MainMenuBar, &S::SetMainMenuBar);
+    P.Property("StatusBar", &S::StatusBar, &S::SetStatusBar);
+    P.Property("OnShortCut", &S::OnShortCut);
+    P.Property("OnSkinMenuOpen", &S::OnSkinMenuOpen);
+    P.Property("OnSkinMenuClose", &S::OnSkinMenuClose);
+    P.Property("OnMainMenuEnter", &S::OnMainMenuEnter);
+    P.Property("OnMainMenuExit", &S::OnMainMenuExit);
     P.Property("MenusAlphaBlend", &S::MenusAlphaBlend, nullptr, false);
     P.Property("MenusAlphaBlendAnimation", &S::MenusAlphaBlendAnimation, nullptr, false);
     P.Property("MenusAlphaBlendValue", &S::MenusAlphaBlendValue, nullptr, std::uint8_t{200});
@@ -512,7 +545,6 @@ void TspFormSkinner::DeclarePublished(TPublisher<TspFormSkinner>& P)
     P.Property("QuickButtons", &S::QuickButtons, &S::SetQuickButtons);
     P.Property("QuickImageList", &S::QuickImageList, &S::SetQuickImageList);
     P.Property("SkinHint", &S::SkinHint, &S::SetSkinHint);
-    P.Property("StatusBar", &S::StatusBar, &S::SetStatusBar);
     P.Property("QuickButtonsShowHint", &S::QuickButtonsShowHint, nullptr, false);
     P.Property("UseSkinFontInCaption", &S::UseSkinFontInCaption, nullptr, true);
     P.Property("ShowObjectHint", &S::ShowObjectHint, nullptr, false);

@@ -68,9 +68,9 @@ class TspSkinMainMenuBar;
 class TspClientInActivePanel;
 class TspFormLayerBorder;
 class TspTrayIcon;
+class TspSkinStatusBar;
 class TspSkinPopupMenu;
 class TspSkinHint;
-class TspSkinStatusBar;
 
 // The Tag of a main form being shown again from the tray.
 constexpr std::intptr_t kTrayRestoreTag = -10000;
@@ -188,6 +188,9 @@ public:
     // The tray (FormTray.cpp).
     TspTrayIcon* TrayIcon() const { return FTrayIcon; }
     void SetTrayIcon(TspTrayIcon* Value);
+    // The status bar whose size grip goes while the form is maximized.
+    TspSkinStatusBar* StatusBar() const { return FStatusBar; }
+    void SetStatusBar(TspSkinStatusBar* Value);
     void MinimizeToTray();
     void RestoreFromTray();
     void CheckAppLayeredBorders();
@@ -220,9 +223,6 @@ public:
     // The hint component that shows the frame objects' and quick buttons' hints.
     TspSkinHint* SkinHint() const { return FSkinHint; }
     void SetSkinHint(TspSkinHint* Value);
-    // The status bar whose size grip shows only while the form is not maximized.
-    TspSkinStatusBar* StatusBar() const { return FStatusBar; }
-    void SetStatusBar(TspSkinStatusBar* Value);
     bool QuickButtonsShowHint = false;
     bool UseSkinFontInCaption = true;
     bool ShowObjectHint = false;
@@ -410,8 +410,6 @@ public:
     // ---- caption buttons, system menu, objects, timers (FormObjects.cpp) ----
     void UpdateCaptionButtons();
     void UpdateButtonHints();
-    // The caption objects showing the form's caption take its new text (client mode).
-    void UpdateCaptionObjectsText();
     TMenuItem* GetSystemMenuItems();
     void BuildSystemMenu();
     void UpdateSystemMenuItems();
@@ -421,6 +419,10 @@ public:
     bool SkinHasFramePoints() const;
     int GetIndex(const std::string& AIDName) const;
     void TrackActiveObject(int X, int Y, bool AMouseIn);
+    // Dragging a form whose frame is drawn in its client area: from the
+    // client point X, Y; the moves are the window procedure's.
+    void BeginFormDrag(int X, int Y);
+    void EndFormDrag() { FIsDragging = false; }
     void ObjectsMouseDown(TMouseButton Button, int X, int Y);
     void ObjectsMouseUp(TMouseButton Button, int X, int Y);
     void ObjectsMouseMove(int X, int Y);
@@ -464,8 +466,18 @@ public:
     TspSkinMenu* SkinMenu = nullptr;  // owned as a component
     TNotifyEvent OnSkinMenuOpen, OnSkinMenuClose, OnMainMenuEnter, OnMainMenuExit;
     TShortCutEvent OnShortCut;
-    // The bar that takes the keyboard menu mode (set by the bar itself).
+    // The bar that takes the keyboard menu mode (set by the bar itself, or
+    // through SetMainMenuBar).
     TspSkinMainMenuBar* MainMenuBar = nullptr;
+    void SetMainMenuBar(TspSkinMainMenuBar* Value);
+    // Hands AMenu's items to the button or button-styled animate object
+    // named AIDName, to open downwards or (APopupUp) upwards.
+    void LinkMenu(const std::string& AIDName, TMenu* AMenu, bool APopupUp);
+    // Opens the system menu under the first enabled system-menu button of
+    // the frame (Alt+Space).
+    void PopupSystemMenuFromButton();
+    // Brings the visible stay-on-top forms back to the foreground.
+    void ForegroundStayOnTopForms();
     // The main menu's top items as frame objects (FrameMenuItems.cpp) on the
     // skin's "MAINMENUITEM" entry, appended after the skin's own objects.
     void CreateMainMenuItems();
@@ -494,6 +506,12 @@ public:
     void DoPopupMenu(TPopupMenu* Menu, int X, int Y);
     void PopupSystemMenu(TPoint P);
     void PopupObjectMenu(TspSkinButtonObject* AObject);
+    // Opens a frame object's menu items under the screen rectangle R: through
+    // their own skinned popup menu when they belong to one, else through the
+    // form's chain.
+    void PopupObjectItems(TMenuItem* Items, const TRect& R, bool PopupUp);
+    // The system menu under the screen rectangle R (Alt+Space).
+    void PopupSystemMenuFromRect(const TRect& R);
     void CloseMenusOnMessage(TMessage& Message);
     bool MenuKeyDown(WORD CharCode);
     void MenuAppMessageHook(MSG& Msg, bool& Handled);
@@ -531,6 +549,8 @@ public:
     void ArrangeMinimizedChildren();
     void UpdateMDITabsBar();
     void UpdateMainMenuBarItems();
+    // The caption objects that show the form's caption take its new text.
+    void UpdateCaptionObjectsText();
     void UpdateMDIScrollBars(bool AUpdateRange);
     bool MDIChildMaximized() const { return FMDIChildMaximized; }
     // The text the frame's caption shows: the form's caption, with the
@@ -621,6 +641,9 @@ public:
     std::unique_ptr<TPopupMenu> FSysMenu;
     std::unique_ptr<TspSkinPopupMenu> FSysTrayMenu;
     TspTrayIcon* FTrayIcon = nullptr;
+    TspSkinStatusBar* FStatusBar = nullptr;
+    // Shows or hides the status bar's size grip (when it has one).
+    void ShowStatusBarGrip(bool Value);
     void HandleRestoreFromTray();
     // The skin data switched its layered borders on or off.
     void HandleLayeredBordersChanged();
@@ -645,6 +668,13 @@ private:
     void PaintBGPicture(HDC DC, int Index, bool Stretch, TspStretchType Type);
     // Lays the roll-up objects out for a rolled-up form Offset wider than the roll-up picture.
     void PlaceRollUpObjects(int Offset);
+    // A form skinned in its client area, rolled up: the roll-up picture's
+    // size and region, with the roll-up objects placed on it.
+    void ShapeClientRollUp();
+    // Shows the controls a client-area roll-up hid.
+    void ShowRolledUpControls();
+    // Unrolls a client-area roll-up that the current skin cannot show.
+    void DropClientRollUp();
     bool HandleNCHitTest(TMessage& Message);
     void HandleNCActivate(TMessage& Message);
     void HandleSize(TMessage& Message, bool& CallOld);
@@ -669,7 +699,6 @@ private:
     std::unique_ptr<TspQuickButtonItems> FQuickButtons;
     TCustomImageList* FQuickImageList = nullptr;
     TspSkinHint* FSkinHint = nullptr;
-    TspSkinStatusBar* FStatusBar = nullptr;
     bool FInstalled = false;
 };
 

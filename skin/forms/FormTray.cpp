@@ -94,11 +94,17 @@ void TspFormSkinner::HandleRestoreFromTray()
     if (LayeredBorderEnabled() && Application && Application->MainForm() &&
         Application->MainForm()->HandleAllocated()) {
         SetForegroundWindow(Application->MainForm()->Handle());
-        for (int i = 0; i < Screen->CustomFormCount(); ++i) {
-            TCustomForm* f = Screen->CustomForms(i);
-            if (f->FormStyle() == fsStayOnTop && f->Visible() && f->HandleAllocated())
-                SetWindowPos(f->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        }
+        ForegroundStayOnTopForms();
     }
     FForm->SetTag(0);
+}
+
+void TspFormSkinner::ForegroundStayOnTopForms()
+{
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+        TCustomForm* f = Screen->CustomForms(i);
+        if (f->FormStyle() == fsStayOnTop && f->Visible() && f->HandleAllocated() &&
+            !dynamic_cast<TspFormLayerWindow*>(f))
+            SetWindowPos(f->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 }

@@ -5,7 +5,6 @@
 #include "skin/forms/FormLayerBorder.h"
 
 #include "platform/user/User.h"
-#include "skin/controls/SkinPanels.h"
 #include "skin/core/LayerManager.h"
 #include "skin/core/SkinData.h"
 
@@ -194,6 +193,7 @@ void TspFormSkinner::DoMaximize()
         OldBoundsRect = FForm->BoundsRect();
     if (FForm->FormStyle() == fsMDIChild) {
         MDIChildMaximize();
+        ShowStatusBarGrip(false);
         if (OnMaximize)
             OnMaximize(this);
         return;
@@ -212,8 +212,7 @@ void TspFormSkinner::DoMaximize()
     } else {
         FForm->SetBounds(r.left, r.top, r.Width(), r.Height());
     }
-    if (FStatusBar && FStatusBar->SizeGrip())
-        FStatusBar->SetShowGrip(false);
+    ShowStatusBarGrip(false);
     // A partial border is not shown on a maximized form.
     if (BorderShown() && !FBorderLayer->FullBorder())
         FBorderLayer->Hide();
@@ -250,8 +249,7 @@ void TspFormSkinner::DoRestore()
     }
     if (FForm->FormStyle() == fsMDIChild)
         MDIChildRestored();
-    if (FStatusBar && FStatusBar->SizeGrip())
-        FStatusBar->SetShowGrip(true);
+    ShowStatusBarGrip(true);
     if (OnRestore)
         OnRestore(this);
 }
@@ -295,24 +293,13 @@ void TspFormSkinner::SetRollUpState(bool Value)
                     VisibleControls.push_back(FForm->Controls(i));
                     FForm->Controls(i)->SetVisible(false);
                 }
-        TBitmap* pic = FSD->FRollUpPicture.get();
-        if (FSD->RollUpLeftPoint.x < FSD->RollUpRightPoint.x) {
-            // The rolled-up form keeps its width; the picture stretches between its two points.
-            PlaceRollUpObjects(FormWidth() - pic->Width());
-            FForm->SetHeight(pic->Height());
-        } else {
-            PlaceRollUpObjects(0);
-            FForm->SetBounds(FForm->Left(), FForm->Top(), pic->Width(), pic->Height());
-        }
-        UpdateRollUpRegion();
+        ShapeClientRollUp();
         FForm->Repaint();
         MouseTimer->SetEnabled(FForm->HandleAllocated());
     } else {
         TrackActiveObject(-1, -1, false);
         StopTimers();
-        for (TControl* c : VisibleControls)
-            c->SetVisible(true);
-        VisibleControls.clear();
+        ShowRolledUpControls();
         if (SkinHasFramePoints())
             FForm->SetHeight(OldHeight);
         FitClientToSkin();
@@ -320,6 +307,36 @@ void TspFormSkinner::SetRollUpState(bool Value)
     }
     if (OnChangeRollUpState)
         OnChangeRollUpState(this);
+}
+
+void TspFormSkinner::ShapeClientRollUp()
+{
+    TBitmap* pic = FSD->FRollUpPicture.get();
+    if (FSD->RollUpLeftPoint.x < FSD->RollUpRightPoint.x) {
+        // The rolled-up form keeps its width; the picture stretches between its two points.
+        PlaceRollUpObjects(FormWidth() - pic->Width());
+        FForm->SetHeight(pic->Height());
+    } else {
+        PlaceRollUpObjects(0);
+        FForm->SetBounds(FForm->Left(), FForm->Top(), pic->Width(), pic->Height());
+    }
+    UpdateRollUpRegion();
+}
+
+void TspFormSkinner::ShowRolledUpControls()
+{
+    for (TControl* c : VisibleControls)
+        c->SetVisible(true);
+    VisibleControls.clear();
+}
+
+void TspFormSkinner::DropClientRollUp()
+{
+    FRollUpState = false;
+    MaxRollUpState = false;
+    ShowRolledUpControls();
+    if (OldHeight > 0)
+        FForm->SetHeight(OldHeight);
 }
 
 void TspFormSkinner::PlaceRollUpObjects(int Offset)

@@ -85,19 +85,24 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
     case WM_SETTEXT:
         if (skinnable) {
             old();
-            if (!bsNoneStyle) {
+            // A skin drawn in the client area shows the caption whatever the
+            // border style (such forms are usually borderless).
+            if (FSkinSupport && !nc) {
+                UpdateCaptionObjectsText();
+            } else if (!bsNoneStyle) {
                 if (FSkinSupport && nc) {
                     UpdateCaptionButtons();
                     UpDateFormNC();
-                } else if (FSkinSupport) {
-                    UpdateCaptionObjectsText();
-                } else if (wnd) {
+                } else if (!FSkinSupport && wnd) {
                     SendMessage(wnd, WM_NCPAINT, 0, 0);
                 }
             }
         }
         break;
     case WM_ERASEBKGND: {
+        // An MDI main form's client window paints its own background.
+        if (FForm->FormStyle() == fsMDIForm && !FClientInActiveDraw)
+            break;
         callOld = false;
         HDC dc = reinterpret_cast<HDC>(Message.WParam);
         if (nc && FSkinSupport) {
@@ -117,6 +122,15 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
     }
     case WM_SHOWWINDOW:
         HandleShowWindow(Message);
+        break;
+    case WM_MOUSEACTIVATE:
+        // A click into the main form's active child that is not marked
+        // active yet: its frame shows the active look.
+        if (skinnable && !FFormActive && FForm->FormStyle() == fsMDIChild && Application &&
+            Application->MainForm() && Application->MainForm()->ActiveMDIChild() == FForm) {
+            FFormActive = true;
+            UpdateActiveState(FWindowStateInit != wsMaximized);
+        }
         break;
     case WM_TIMER:
         if (HandleFadeTimer(Message))
@@ -686,7 +700,9 @@ void TspFormSkinner::UpdateActiveState(bool AUpdateCaption)
                 if (c->CurrentFrame != 0)
                     AnimateTimer->SetEnabled(true);
             }
-            if (!FSupportNCArea || !spforms::Empty(c->ActiveSkinRect))
+            if (c->EnableMorphing())
+                c->ReDraw();  // the morph toward the new state runs on the timer
+            else if (!FSupportNCArea || !spforms::Empty(c->ActiveSkinRect))
                 DrawSkinObject(c);
         } else {
             c->SetMorphKf(active ? 1.0 : 0.0);

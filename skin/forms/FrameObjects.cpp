@@ -5,6 +5,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
+#include "skin/controls/SkinButtons.h"
 #include "skin/core/EffectBmp.h"
 #include "skin/core/LayerManager.h"
 #include "skin/core/ResourceStrData.h"
@@ -194,6 +195,13 @@ void TspActiveSkinObject::HideLayer()
 bool TspActiveSkinObject::EnableMorphing()
 {
     return Morphing && SD && SD->EnableSkinEffects && !Empty(ActiveSkinRect) && !Parent->FullBorderSkin();
+}
+
+void TspActiveSkinObject::ResetState()
+{
+    FMouseIn = false;
+    Active = false;
+    SetMorphKf(0);
 }
 
 bool TspActiveSkinObject::CanMorphing() { return (Active && FMorph.Step() < 5) || (!Active && FMorph.Step() > 0); }
@@ -1018,6 +1026,10 @@ void TspSkinCaptionObject::Draw(TCanvas* Cnvs, bool UpDate)
     }
     const TRect tr = TextRect();
     const int w = ObjectRect.Width(), h = ObjectRect.Height();
+    // The inactive look rendered by effect: in the frame's own painting pass
+    // the whole band gets it, so the caption adds it only when drawn alone.
+    const bool ownInactiveEffect =
+        SD->AutoRenderingInActiveImage && !Active && (UpDate || !Parent->SupportNCArea());
     // The images below cover the whole object; the quick buttons go on top.
     TBitmap img;
     bool haveImage = true;
@@ -1034,12 +1046,28 @@ void TspSkinCaptionObject::Draw(TCanvas* Cnvs, bool UpDate)
         }
         CaptionImage(img, ActivePicture, fr, true);
         DrawContent(img.Canvas(), 0, 0, tr, !Active);
-    } else if (Active && !Empty(ActiveSkinRect)) {
+    } else if (!Empty(ActiveSkinRect) && (Active || (EnableMorphing() && MorphKf() != 0))) {
         CaptionImage(img, ActivePicture, ActiveSkinRect, false);
         DrawContent(img.Canvas(), 0, 0, tr, true);
+        const bool fullyActive = Active && (MorphKf() >= 1 || !EnableMorphing());
+        if (!fullyActive) {
+            // Between the inactive and the active look: the normal image
+            // blended toward the active one.
+            TBitmap normal;
+            CaptionImage(normal, SkinRectInAPicture ? ActivePicture : Picture, SkinRect, false);
+            DrawContent(normal.Canvas(), 0, 0, tr, false);
+            if (normal.Width() == img.Width() && normal.Height() == img.Height())
+                MorphBitmaps(&normal, &img, MorphKind, MorphKf());
+            img.Assign(&normal);
+            if (ownInactiveEffect)
+                ApplyInactiveEffect(&img, SD->InActiveEffect, img.Canvas()->Handle(), 0, 0);
+        }
     } else if (!Parent->SupportNCArea() || UpDate) {
         CaptionImage(img, SkinRectInAPicture ? ActivePicture : Picture, SkinRect, false);
         DrawContent(img.Canvas(), 0, 0, tr, Active);
+        // A skin without its own inactive caption renders one.
+        if (ownInactiveEffect)
+            ApplyInactiveEffect(&img, SD->InActiveEffect, img.Canvas()->Handle(), 0, 0);
     } else {
         haveImage = false;
     }
@@ -1177,6 +1205,10 @@ void TspSkinCaptionObject::MouseMove(int X, int Y)
 
 void TspSkinCaptionObject::MouseDown(int X, int Y, TMouseButton Button)
 {
+    // A frame drawn in the client area has no platform caption to move the
+    // form by: the press on the caption starts the form's own drag.
+    if (!Parent->SupportNCArea() && Parent->NCDraggAble && Parent->WindowState() != wsMaximized)
+        Parent->BeginFormDrag(X, Y);
     TspActiveSkinObject::MouseDown(X, Y, Button);
     if (!QuickButtonsInUse())
         return;

@@ -34,6 +34,10 @@ private:
     int FStep = 0;
 };
 
+// B with the skin's inactive-look effect, drawn onto DC at X, Y (B's own
+// canvas is a valid target).
+void ApplyInactiveEffect(TBitmap* B, TspInActiveEffect Effect, HDC DC, int X, int Y);
+
 class TspActiveSkinObject : public TObject {
 public:
     TspActiveSkinObject(TspFormSkinner* AParent, TspDataSkinObject* AData);
@@ -60,6 +64,9 @@ public:
     double MorphKf() const { return FMorph.Kf(); }
     void SetMorphKf(double Value) { FMorph.SetKf(Value); }
     bool MouseIn() const { return FMouseIn; }
+    // Neither active nor under the pointer, with no morph left, without
+    // drawing or events (a skin change starts every object afresh).
+    virtual void ResetState();
 
     virtual bool IsPointInMask(int X, int Y);
     // Builds the 32-bit looks DrawAlpha uses (a full layered border calls it
@@ -133,6 +140,10 @@ protected:
     void ShowMenu();
     bool FDown = false;
     bool FPopupUp = false;
+
+public:
+    bool PopupUp() const { return FPopupUp; }
+    void SetPopupUp(bool Value) { FPopupUp = Value; }
 };
 
 class TspSkinStdButtonObject : public TspSkinButtonObject {
@@ -224,7 +235,6 @@ public:
     void MouseDown(int X, int Y, TMouseButton Button) override;
     void MouseUp(int X, int Y, TMouseButton Button) override;
     void MouseMove(int X, int Y) override;
-    bool CanMorphing() override { return false; }
     bool EnableAnimation() const;
     // Quick buttons take part: a frame in the non-client area, items and images.
     bool QuickButtonsInUse() const;

@@ -477,6 +477,13 @@ void TspSkinAnimateObject::SetFrame(int Value)
     Parent->DrawSkinObject(this);
 }
 
+void TspSkinAnimateObject::ResetState()
+{
+    FMouseIn = false;
+    Active = false;
+    FFrame = 1;
+}
+
 void TspSkinAnimateObject::Start()
 {
     FInc = 25;
@@ -589,6 +596,9 @@ void TspSkinAnimateObject::MouseDown(int X, int Y, TMouseButton Button)
         FDown = true;
         Parent->DrawSkinObject(this);
     }
+    // The system menu opens on the press, as the platform's does.
+    if (ButtonStyle && Command == cmSysMenu && FMouseIn && Button == mbLeft)
+        DoCommand();
 }
 
 void TspSkinAnimateObject::MouseUp(int X, int Y, TMouseButton Button)
@@ -613,8 +623,45 @@ void TspSkinAnimateObject::DblClick()
         Parent->Form()->Close();
 }
 
-// As a caption button's command, without hiding the glow first.
-void TspSkinAnimateObject::DoCommand() { TspSkinStdButtonObject::RunCommand(this, Command, false); }
+// As a caption button's command, without hiding the glow first; the system
+// menu and a linked menu open under the object.
+void TspSkinAnimateObject::DoCommand()
+{
+    if (Command == cmSysMenu) {
+        MenuItem = Parent->GetSystemMenuItems();
+        ShowMenu();
+    } else if (Command == cmDefault) {
+        ShowMenu();
+    } else {
+        TspSkinStdButtonObject::RunCommand(this, Command, false);
+    }
+}
+
+void TspSkinAnimateObject::ShowMenu()
+{
+    if (!MenuItem || MenuItem->Count() == 0)
+        return;
+    const TRect r = Parent->ObjectScreenRect(ObjectRect);
+    FMenuTracking = true;
+    Parent->HideGlowLayers();
+    if (FMouseIn)
+        ShowLayer();
+    Parent->DrawSkinObject(this);
+    Parent->PopupObjectItems(MenuItem, r, FPopupUp);
+    // Nothing opened: the object does not stay pressed.
+    if (FMenuTracking && !Parent->InMenu)
+        EndMenuTracking();
+}
+
+void TspSkinAnimateObject::EndMenuTracking()
+{
+    Active = true;
+    FFrame = CountFrames;
+    FDown = false;
+    FMenuTracking = false;
+    Increment = false;
+    Parent->AnimateTimer->SetEnabled(true);
+}
 
 // ---- gauge ----
 

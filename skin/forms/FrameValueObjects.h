@@ -136,7 +136,13 @@ public:
     void MouseEnter() override;
     void MouseLeave() override;
     bool CanMorphing() override { return false; }
+    // Back to the first frame as well.
+    void ResetState() override;
     void DoCommand();
+    // Opens MenuItem's items under the object.
+    void ShowMenu();
+    // The menu closed: the pressed look animates back to the first frame.
+    void EndMenuTracking();
 
 private:
     bool CommandStateOn() const;

@@ -142,14 +142,19 @@ void TspSkinMainMenuBar::DrawChildButtons(TCanvas* C)
                 C->CopyRect(r, pic->Canvas(), src);
             continue;
         }
-        C->Brush()->SetColor(b.Down ? clBtnShadow : clBtnFace);
-        C->FillRect(r);
-        if (b.Active || b.Down) {
-            C->Brush()->SetColor(clBtnShadow);
-            C->FrameRect(r);
+        // Built-in: the menu items' navy hover and press looks.
+        const bool pressed = b.Down && (b.MouseIn || b.Command == cmSysMenu);
+        if (pressed || b.MouseIn) {
+            C->Pen()->SetColor(static_cast<TColor>(0x800000));
+            C->Brush()->SetColor(static_cast<TColor>(pressed ? 0xB59385 : 0xD2BDB6));
+            C->Rectangle(r.left, r.top, r.right, r.bottom);
+        } else {
+            C->Brush()->SetColor(clBtnFace);
+            C->FillRect(r);
         }
         const TColor glyph = b.Enabled ? clBtnText : clBtnShadow;
-        const int x = r.left + (r.Width() - 10) / 2, y = r.top + (r.Height() - 10) / 2;
+        const int shift = pressed ? 1 : 0;
+        const int x = r.left + r.Width() / 2 - 5 + shift, y = r.top + r.Height() / 2 - 4 + shift;
         switch (b.Command) {
         case cmClose: DrawCloseGlyph(C, x, y, glyph); break;
         case cmMaximize: DrawRestoreGlyph(C, x, y, glyph); break;
@@ -157,6 +162,52 @@ void TspSkinMainMenuBar::DrawChildButtons(TCanvas* C)
         default: DrawSysMenuGlyph(C, x, y, glyph); break;
         }
     }
+}
+
+void TspSkinMainMenuBar::TrackChildButtons(int X, int Y)
+{
+    if (!FMDIChildMax)
+        return;
+    bool changed = false;
+    for (TspSkinMainMenuBarButton& b : ChildButtons) {
+        const bool in = b.Enabled && Inside(b.ObjectRect, X, Y);
+        // A pressed system-menu button keeps its look while its menu is open.
+        if (in == b.MouseIn || (b.Command == cmSysMenu && b.Down))
+            continue;
+        b.MouseIn = in;
+        b.Active = in;
+        changed = true;
+    }
+    if (changed)
+        Invalidate();
+}
+
+void TspSkinMainMenuBar::ReleaseSysMenuButton()
+{
+    for (TspSkinMainMenuBarButton& b : ChildButtons)
+        if (b.Command == cmSysMenu && b.Down) {
+            b.Down = false;
+            b.Active = b.MouseIn = false;
+            Invalidate();
+        }
+}
+
+bool TspSkinMainMenuBar::ChildButtonDblClick(int X, int Y)
+{
+    if (!FMDIChildMax || ChildButtons.empty())
+        return false;
+    CalcObjectRects();
+    const TspSkinMainMenuBarButton& sys = ChildButtons[0];
+    if (sys.Command != cmSysMenu || !sys.Enabled || !Inside(sys.ObjectRect, X, Y))
+        return false;
+    // The menu the first click opened goes, and the child with it.
+    if (FFormSkinner && FFormSkinner->SkinMenu && FFormSkinner->SkinMenu->Visible())
+        FFormSkinner->SkinMenu->Hide();
+    if (FFormSkinner)
+        FFormSkinner->SkinMenuClose();
+    ReleaseSysMenuButton();
+    DoButtonCommand(cmClose);
+    return true;
 }
 
 bool TspSkinMainMenuBar::ChildButtonMouse(bool Down, int X, int Y)
@@ -179,7 +230,10 @@ bool TspSkinMainMenuBar::ChildButtonMouse(bool Down, int X, int Y)
             if (on && b.Command == cmSysMenu)
                 command = cmSysMenu, run = true;
         } else {
-            if (b.Down && on && b.Command != cmSysMenu)
+            // The system-menu button stays down until its menu closes.
+            if (b.Command == cmSysMenu)
+                continue;
+            if (b.Down && on)
                 command = b.Command, run = true;
             b.Down = false;
         }
@@ -211,11 +265,13 @@ void TspSkinMainMenuBar::DoButtonCommand(TStdCommand Command)
         ::ClientToScreen(Handle(), &tl);
         ::ClientToScreen(Handle(), &br);
         FFormSkinner->SkinMenuOpen();
+        // The bar hears of the menu's end (WM_SKINMENUCLOSE) and lets the
+        // button come up then.
         FFormSkinner->PopupThroughChain(this, FFormSkinner->MenusSkinData() ? FFormSkinner->MenusSkinData()
                                                                              : FFormSkinner->SkinData(),
                                         TRect(tl.x, tl.y, br.x, br.y), items, PopupToUp);
-        for (TspSkinMainMenuBarButton& b : ChildButtons)
-            b.Down = false;
+        if (!FFormSkinner->SkinMenu->Visible())
+            ReleaseSysMenuButton();
         Invalidate();
         break;
     }

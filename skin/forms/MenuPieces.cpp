@@ -2,6 +2,7 @@
 
 #include "platform/gui/Forms.h"
 #include "skin/core/LayerManager.h"
+#include "skin/core/SkinImage.h"
 
 TBitmap* ActivePictureAt(TspSkinData* SD, int Index)
 {
@@ -21,6 +22,31 @@ void FitStripEnds(int& LO, int& RO, int PieceWidth)
 {
     if (LO < 0 || RO < 0 || LO + RO >= PieceWidth)
         LO = RO = 0;
+}
+
+TRect ButtonPieceLook(const TspDataSkinButtonControl* P, bool Down, bool Hot)
+{
+    auto filled = [](const TRect& R) { return R.right > R.left && R.bottom > R.top; };
+    const TRect active = filled(P->ActiveSkinRect) ? P->ActiveSkinRect : P->SkinRect;
+    if (Down)
+        return filled(P->DownSkinRect) ? P->DownSkinRect : active;
+    return Hot ? active : P->SkinRect;
+}
+
+bool ComposePieceLook(TBitmap* Dst, TspSkinData* SD, const TspDataSkinCustomControl* P, const TRect& Src, int Width,
+                      int Height)
+{
+    TBitmap* pic = P ? ActivePictureAt(SD, P->PictureIndex) : nullptr;
+    if (!pic || !PieceInPicture(pic, Src) || Width <= 0 || Height <= 0)
+        return false;
+    const int dw = Width - (P->SkinRect.right - P->SkinRect.left), dh = Height - (P->SkinRect.bottom - P->SkinRect.top);
+    const TPoint rt(P->RTPoint.x + dw, P->RTPoint.y), lb(P->LBPoint.x, P->LBPoint.y + dh),
+        rb(P->RBPoint.x + dw, P->RBPoint.y + dh);
+    const TRect cl(P->ClRect.left, P->ClRect.top, P->ClRect.right + dw, P->ClRect.bottom + dh);
+    CreateSkinImage(P->LTPoint, P->RTPoint, P->LBPoint, P->RBPoint, P->ClRect, P->LTPoint, rt, lb, rb, cl, Dst, pic, Src,
+                    Width, Height, true, P->LeftStretch, P->TopStretch, P->RightStretch, P->BottomStretch,
+                    P->StretchEffect, P->StretchType);
+    return !Dst->Empty();
 }
 
 TRect ActiveFormWorkArea()

@@ -3,6 +3,7 @@
 // and the hints: pictures by index, pieces that lie inside their picture,
 // fixed strip ends and the work area popups are placed on.
 #include "platform/rtl/Types.h"
+#include "skin/core/SkinButtonPieces.h"
 #include "skin/core/SkinData.h"
 
 #include <algorithm>
@@ -17,6 +18,28 @@ bool PieceInPicture(TBitmap* Picture, const TRect& R);
 // Fixed left and right widths of a strip; ends that leave no middle are
 // dropped, so that an empty middle is never repeated.
 void FitStripEnds(int& LO, int& RO, int PieceWidth);
+// The control piece Name (else Fallback) of class T; null when the skin
+// lacks it or it is of another kind.
+template <class T>
+T* ControlPiece(TspSkinData* SD, const char* Name, const char* Fallback = nullptr)
+{
+    if (!SD || SD->Empty)
+        return nullptr;
+    int i = SD->GetControlIndex(Name);
+    if (i == -1 && Fallback)
+        i = SD->GetControlIndex(Fallback);
+    if (i == -1)
+        return nullptr;
+    return dynamic_cast<T*>(SD->CtrlList[static_cast<std::size_t>(i)].get());
+}
+// A button piece's look for a state: pressed, else hot, else normal; an
+// empty pressed look falls back to the hot one, an empty hot look to the
+// normal one.
+TRect ButtonPieceLook(const TspDataSkinButtonControl* P, bool Down, bool Hot);
+// Look Src of control piece P composed nine-slice to Width x Height into Dst;
+// false (Dst left alone) when the skin has no picture for the piece.
+bool ComposePieceLook(TBitmap* Dst, TspSkinData* SD, const TspDataSkinCustomControl* P, const TRect& Src, int Width,
+                      int Height);
 // The work area of the monitor of the active form, else of the visible main
 // form, else the primary work area.
 TRect ActiveFormWorkArea();

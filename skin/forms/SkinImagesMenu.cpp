@@ -23,20 +23,6 @@ namespace {
 int W(const TRect& R) { return R.right - R.left; }
 int H(const TRect& R) { return R.bottom - R.top; }
 
-template <class T>
-T* ControlPiece(TspSkinData* SD, const char* Name, const char* Fallback = nullptr)
-{
-    if (!SD || SD->Empty)
-        return nullptr;
-    int i = SD->GetControlIndex(Name);
-    if (i == -1 && Fallback)
-        i = SD->GetControlIndex(Fallback);
-    if (i == -1)
-        return nullptr;
-    // A piece of another kind counts as missing.
-    return dynamic_cast<T*>(SD->CtrlList[static_cast<std::size_t>(i)].get());
-}
-
 // The messages that close an open images menu wherever they are taken.
 bool ClosesImagesMenu(UINT Msg)
 {
@@ -492,20 +478,7 @@ void TspSkinImagesMenuPopupWindow::DrawItemFrame(TCanvas* C, TRect R, bool Press
     TBitmap b;
     TspSkinData* sd = ImagesMenu->SkinData();
     auto* bc = FSkinSupport ? ControlPiece<TspDataSkinButtonControl>(sd, "menuitembutton", "resizebutton") : nullptr;
-    TBitmap* pic = bc ? ActivePictureAt(sd, bc->PictureIndex) : nullptr;
-    if (bc && pic) {
-        TRect src = (Pressed && W(bc->DownSkinRect) > 0) ? bc->DownSkinRect : bc->ActiveSkinRect;
-        if (W(src) <= 0 || H(src) <= 0)
-            src = bc->SkinRect;
-        const int dw = W(R) - W(bc->SkinRect), dh = H(R) - H(bc->SkinRect);
-        const TPoint rt(bc->RTPoint.x + dw, bc->RTPoint.y), lb(bc->LBPoint.x, bc->LBPoint.y + dh),
-            rb(bc->RBPoint.x + dw, bc->RBPoint.y + dh);
-        const TRect cl(bc->ClRect.left, bc->ClRect.top, bc->ClRect.right + dw, bc->ClRect.bottom + dh);
-        CreateSkinImage(bc->LTPoint, bc->RTPoint, bc->LBPoint, bc->RBPoint, bc->ClRect, bc->LTPoint, rt, lb, rb, cl,
-                        &b, pic, src, W(R), H(R), true, bc->LeftStretch, bc->TopStretch, bc->RightStretch,
-                        bc->BottomStretch, bc->StretchEffect, bc->StretchType);
-    }
-    if (b.Empty()) {
+    if (!bc || !ComposePieceLook(&b, sd, bc, ButtonPieceLook(bc, Pressed, true), W(R), H(R))) {
         b.SetSize(W(R), H(R));
         b.Canvas()->Pen()->SetColor(0x800000);
         b.Canvas()->Brush()->SetColor(Pressed ? 0xB59385 : 0xD2BDB6);

@@ -5,8 +5,12 @@
 #include "skin/controls/SkinMenuButtons.h"
 #include "skin/core/SkinDrawGlyphs.h"
 #include "skin/core/SkinDrawUtils.h"
+#include "skin/core/ParentBackground.h"
+#include "skin/core/SkinImage.h"
+#include "skin/core/SkinMessages.h"
 #include "skin/core/SkinStrips.h"
 #include "skin/forms/FormSkinner.h"
+#include "skin/forms/MenuPieces.h"
 #include "skin/forms/SkinMenus.h"
 
 #include "platform/classes/ClassRegistry.h"
@@ -40,12 +44,21 @@ void TspMDITab::Draw(TCanvas* Cnvs)
     if (w <= 0 || h <= 0)
         return;
     TspSkinMDITabsBar* bar = TabsBar;
+    const bool skinned = bar->HasTabSkin() && bar->Picture;
+    if (skinned && bar->TabKind() == sptkButton) {
+        ButtonDraw(Cnvs);
+        return;
+    }
+    if (skinned && !bar->UseSkinSize) {
+        ResizeDraw(Cnvs);
+        return;
+    }
     TBitmap b;
     b.SetSize(w, h);
     TCanvas* c = b.Canvas();
     TRect textRect(2, 0, w - 2, h);
     TColor fontColor = clBtnText;
-    if (bar->HasTabSkin() && bar->Picture) {
+    if (skinned) {
         const TRect piece = Active ? bar->ActiveTabRect : (MouseIn ? bar->MouseInTabRect : bar->TabRect);
         // The strip first shows what lies under the tab.
         c->CopyRect(TRect(0, 0, w, h), bar->Canvas(), ObjectRect);
@@ -62,28 +75,90 @@ void TspMDITab::Draw(TCanvas* Cnvs)
         c->Pen()->SetColor(clBtnShadow);
         c->Brush()->SetStyle(bsClear);
         c->Rectangle(0, 0, w, h);
+        fontColor = bar->DefaultFont()->Color();
     }
     if (bar->ShowCloseButtons) {
-        textRect = TRect(2, bar->HasTabSkin() ? 1 : 0, w - bar->FCloseSize - 5, h);
+        textRect = TRect(2, skinned ? 1 : 0, w - bar->FCloseSize - 5, h);
         DrawCloseButton(c, TRect(textRect.right, 0, w, h));
     } else {
         ButtonRect = TRect();
     }
-    if (bar->UseSkinFont && bar->HasTabSkin()) {
-        c->Font()->SetName(bar->FontName);
-        c->Font()->SetStyle(bar->FontStyle);
-        c->Font()->SetHeight(bar->FontHeight);
-    } else {
-        c->Font()->Assign(bar->DefaultFont());
-    }
-    c->Font()->SetColor(bar->HasTabSkin() ? fontColor : bar->DefaultFont()->Color());
-    std::string text = Child ? Child->Caption() : std::string();
-    ShortenWideTextToWidth(c, text, std::max(0, textRect.Width()));
-    if (bar->OnTabGetDrawParamsEvent)
-        bar->OnTabGetDrawParamsEvent(this, c);
-    c->Brush()->SetStyle(bsClear);
-    DrawWideText(c, text, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawCaption(c, textRect, fontColor);
     Cnvs->Draw(ObjectRect.left, ObjectRect.top, &b);
+}
+
+void TspMDITab::ButtonDraw(TCanvas* Cnvs)
+{
+    TspSkinMDITabsBar* bar = TabsBar;
+    TspSkinData* sd = bar->SkinData();
+    auto* piece = ControlPiece<TspDataSkinButtonControl>(sd, "resizebutton");
+    const int w = ObjectRect.Width(), h = ObjectRect.Height();
+    TBitmap b;
+    ButtonRect = TRect();
+    // The active tab is the pressed button, the hovered one the hot button.
+    if (!piece || !ComposePieceLook(&b, sd, piece, ButtonPieceLook(piece, Active, MouseIn), w, h))
+        return;
+    const TColor fontColor = Active ? piece->DownFontColor : (MouseIn ? piece->ActiveFontColor : piece->FontColor);
+    const int dw = w - piece->SkinRect.Width(), dh = h - piece->SkinRect.Height();
+    TRect textRect(piece->ClRect.left, piece->ClRect.top, piece->ClRect.right + dw, piece->ClRect.bottom + dh);
+    if (bar->ShowCloseButtons) {
+        textRect.right -= bar->FCloseSize + 3;
+        DrawCloseButton(b.Canvas(), TRect(textRect.right, 0, textRect.right + bar->FCloseSize + 3, h));
+    }
+    DrawCaption(b.Canvas(), textRect, fontColor);
+    Cnvs->Draw(ObjectRect.left, ObjectRect.top, &b);
+}
+
+void TspMDITab::ResizeDraw(TCanvas* Cnvs)
+{
+    TspSkinMDITabsBar* bar = TabsBar;
+    const int w = ObjectRect.Width();
+    const int h = ObjectRect.Height() + (Active ? bar->FActiveTabOffset : 0);
+    if (h <= 0)
+        return;
+    const TRect piece = Active ? bar->ActiveTabRect : (MouseIn ? bar->MouseInTabRect : bar->TabRect);
+    const int q = bar->TabRect.Height() / 4;
+    TBitmap b;
+    b.SetSize(w, h);
+    CreateStretchImage(&b, bar->Picture, piece,
+                       TRect(bar->TabLeftOffset, q, piece.Width() - bar->TabRightOffset, piece.Height() - q), true);
+    const TColor fontColor = Active ? bar->ActiveFontColor : (MouseIn ? bar->MouseInFontColor : bar->FontColor);
+    TRect textRect(2, 1, w - 2, h);
+    if (bar->ShowCloseButtons) {
+        textRect.right = w - bar->FCloseSize - 5;
+        DrawCloseButton(b.Canvas(), TRect(textRect.right, 0, w, h));
+    } else {
+        ButtonRect = TRect();
+    }
+    DrawCaption(b.Canvas(), textRect, fontColor);
+    Cnvs->Draw(ObjectRect.left, ObjectRect.top, &b);
+}
+
+void TspMDITab::DrawCaption(TCanvas* C, TRect TextRect, TColor FontColor)
+{
+    TspSkinMDITabsBar* bar = TabsBar;
+    if (bar->UseSkinFont && bar->HasTabSkin()) {
+        C->Font()->SetName(bar->FontName);
+        C->Font()->SetStyle(bar->FontStyle);
+        C->Font()->SetHeight(bar->FontHeight);
+    } else {
+        C->Font()->Assign(bar->DefaultFont());
+    }
+    C->Font()->SetColor(FontColor);
+    std::string text = Child ? Child->Caption() : std::string();
+    ShortenWideTextToWidth(C, text, std::max(0, TextRect.Width()));
+    if (bar->OnTabGetDrawParamsEvent)
+        bar->OnTabGetDrawParamsEvent(this, C);
+    // A text taller than its place grows it, centred on the tab.
+    TRect measure(0, 0, std::max(0, TextRect.Width()), 0);
+    DrawWideText(C, text.empty() ? std::string(" ") : text, measure, DT_CALCRECT | DT_SINGLELINE);
+    if (measure.Height() > TextRect.Height()) {
+        const int th = measure.Height(), mid = (TextRect.top + TextRect.bottom) / 2;
+        TextRect.top = mid - th / 2;
+        TextRect.bottom = TextRect.top + th;
+    }
+    C->Brush()->SetStyle(bsClear);
+    DrawWideText(C, text, TextRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 void TspMDITab::DrawCloseButton(TCanvas* Cnvs, TRect R)
@@ -104,6 +179,19 @@ void TspMDITab::DrawCloseButton(TCanvas* Cnvs, TRect R)
             piece.SetTransparentColor(bar->ButtonTransparentColor);
         }
         Cnvs->Draw(x, R.top + R.Height() / 2 - src.Height() / 2, &piece);
+        return;
+    }
+    if (bar->HasTabSkin()) {
+        // A skin without its own close button: a small tool button with the cross.
+        TspSkinData* sd = bar->SkinData();
+        auto* tool = ControlPiece<TspDataSkinButtonControl>(sd, "resizetoolbutton");
+        TBitmap b;
+        const bool down = ButtonMouseDown && ButtonMouseIn;
+        if (!tool || !ComposePieceLook(&b, sd, tool, ButtonPieceLook(tool, down, ButtonMouseIn), size, size))
+            return;
+        const TColor color = down ? tool->DownFontColor : (ButtonMouseIn ? tool->ActiveFontColor : tool->FontColor);
+        DrawCloseGlyph(b.Canvas(), size / 2 - 5, size / 2 - 5, color);
+        Cnvs->Draw(x, y, &b);
         return;
     }
     Cnvs->Brush()->SetStyle(bsSolid);
@@ -478,7 +566,9 @@ void TspSkinMDITabsBar::DrawSkinImage(TBitmap* B)
     }
     TCanvas* c = B->Canvas();
     const int tabH = FTabKind == sptkButton ? Height() : Height() - FBottomOffset;
-    if (!RectEmpty(TabsBGRect)) {
+    if (FSD->MDITabsTransparent) {
+        DrawParentBackground(this, c);
+    } else if (!RectEmpty(TabsBGRect)) {
         const int cw = TabsBGRect.Width();
         TBitmap piece;
         piece.SetSize(cw, TabsBGRect.Height());
@@ -663,6 +753,10 @@ void TspSkinMDITabsBar::WndProc(TMessage& Message)
     if (Message.Msg == CM_MOUSELEAVE)
         TrackMouseTab(-1, -1);
     TspSkinControl::WndProc(Message);
+    // A bar that shows its parent's background follows it.
+    const bool transparent = HasTabSkin() && FSD && FSD->MDITabsTransparent;
+    if (transparent && (Message.Msg == WM_CHECKPARENTBG || (Message.Msg == WM_MOVE && Align() == alNone)))
+        Invalidate();
 }
 
 // ---- list menus ----
@@ -676,13 +770,14 @@ void TspSkinMDITabsBar::FillListMenu(bool HiddenOnly)
     for (auto& t : ObjectList) {
         if (HiddenOnly && t->Visible)
             continue;
-        auto* item = new TMenuItem(menu);
+        // Named after its child; owned by its parent item, so two children
+        // of one name cannot clash.
+        auto* item = new TMenuItem(nullptr);
+        item->SetName(t->Child->Name() + (HiddenOnly ? kHideItemSuffix : kBarItemSuffix));
         item->SetCaption(t->Child->Caption());
         item->SetRadioItem(true);
         item->SetGroupIndex(0);
         item->SetChecked(t->Active);
-        item->SetTag(reinterpret_cast<std::intptr_t>(t->Child));
-        item->SetHint(t->Child->Name() + (HiddenOnly ? kHideItemSuffix : kBarItemSuffix));
         item->OnClick = MakeEvent(this, &TspSkinMDITabsBar::ListItemClick);
         menu->Items()->Add(item);
     }
@@ -698,7 +793,7 @@ void TspSkinMDITabsBar::ListItemClick(TObject* Sender)
     auto* item = dynamic_cast<TMenuItem*>(Sender);
     if (!item)
         return;
-    std::string name = item->Hint();
+    std::string name = item->Name();
     for (const char* suffix : {kHideItemSuffix, kBarItemSuffix})
         if (size_t at = name.rfind(suffix); at != std::string::npos && at + std::string(suffix).size() == name.size()) {
             name.erase(at);

@@ -28,7 +28,15 @@ public:
     TRect ObjectRect, ButtonRect;
     bool ButtonMouseIn = false, ButtonMouseDown = false;
     void Draw(TCanvas* Cnvs);
+    // The tab as a skinned push button (TabKind sptkButton).
+    void ButtonDraw(TCanvas* Cnvs);
+    // The tab piece stretched to the tab (a skin without UseSkinSize).
+    void ResizeDraw(TCanvas* Cnvs);
     void DrawCloseButton(TCanvas* Cnvs, TRect R);
+
+private:
+    // The child's caption, shortened to TextRect, in the bar's font.
+    void DrawCaption(TCanvas* C, TRect TextRect, TColor FontColor);
 };
 
 using TspMDITabMouseEnterEvent = TMethodPtr<void(TspMDITab* MDITab)>;

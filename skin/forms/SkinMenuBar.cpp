@@ -9,6 +9,10 @@
 #include "skin/core/SkinDrawUtils.h"
 #include "skin/core/SkinImage.h"
 #include "skin/core/SkinStrips.h"
+#include "platform/gui/ImgList.h"
+#include "skin/controls/SkinButtons.h"
+#include "skin/core/ParentBackground.h"
+#include "skin/core/SkinMessages.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/forms/MenuPieces.h"
 #include "skin/forms/SkinMenus.h"
@@ -25,6 +29,8 @@ int W(const TRect& R) { return R.right - R.left; }
 int H(const TRect& R) { return R.bottom - R.top; }
 
 bool Contains(const TRect& R, int X, int Y) { return X >= R.left && X < R.right && Y >= R.top && Y < R.bottom; }
+
+bool Empty(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
 
 }  // namespace
 
@@ -46,6 +52,16 @@ void TspSkinMainMenu::DeclarePublished(TPublisher<TspSkinMainMenu>& P)
 
 // ---- an item ----------------------------------------------------------------------------------
 
+TSize MenuItemImageSize(TMenuItem* Item)
+{
+    TCustomImageList* list = Item->GetParentMenu() ? Item->GetParentMenu()->Images() : nullptr;
+    if (list && Item->ImageIndex() >= 0 && Item->ImageIndex() < list->Count())
+        return TSize{list->Width(), list->Height()};
+    if (Item->HasBitmap() && !Item->Bitmap()->Empty())
+        return TSize{Item->Bitmap()->Width(), Item->Bitmap()->Height()};
+    return TSize{0, 0};
+}
+
 TspSkinMainMenuBarItem::TspSkinMainMenuBarItem(TspSkinMainMenuBar* AParent, TspDataSkinMainMenuBarItem* AData,
                                                TMenuItem* AItem)
     : Parent(AParent), Data(AData), MenuItem(AItem)
@@ -58,23 +74,89 @@ TspSkinMainMenuBarItem::TspSkinMainMenuBarItem(TspSkinMainMenuBar* AParent, TspD
     // A piece outside its picture counts as no piece.
     if (Data && !PieceInPicture(Picture, Data->SkinRect))
         Data = nullptr;
+    if (Data) {
+        Morphing = Data->Morphing && PieceInPicture(Picture, Data->ActiveSkinRect);
+        MorphKind = Data->MorphKind;
+    }
 }
 
-void TspSkinMainMenuBarItem::DrawSkinned(TBitmap* B, bool Selected)
+bool TspSkinMainMenuBarItem::EnableMorphing() const
 {
-    TRect piece = Data->SkinRect;
-    if (FDown && PieceInPicture(Picture, Data->DownRect))
-        piece = Data->DownRect;
-    else if ((FDown || Selected) && PieceInPicture(Picture, Data->ActiveSkinRect))
-        piece = Data->ActiveSkinRect;
+    TspSkinData* sd = Parent->SkinData();
+    return Morphing && Data && Parent->FSkinSupport && sd && !sd->Empty && sd->EnableSkinEffects &&
+           !(Parent->ToolBarMode() && Parent->ToolBarModeItemTransparent());
+}
+
+bool TspSkinMainMenuBarItem::CanMorphing() const
+{
+    if (FDown && Data && PieceInPicture(Picture, Data->DownRect))
+        return false;
+    return (Active && FMorphKf < 1) || (!Active && FMorphKf > 0);
+}
+
+bool TspSkinMainMenuBarItem::EnableAnimation() const
+{
+    TspSkinData* sd = Parent->SkinData();
+    return Data && Parent->FSkinSupport && !Parent->ToolBarMode() && Data->FrameCount > 0 &&
+           PieceInPicture(Picture, Data->AnimateSkinRect) && sd && !sd->Empty && sd->EnableSkinEffects;
+}
+
+void TspSkinMainMenuBarItem::ReDraw()
+{
+    if (EnableAnimation()) {
+        Parent->AnimateTimer->SetInterval(static_cast<unsigned>(std::max(Data->AnimateInterval, 1)));
+        Parent->AnimateTimer->SetEnabled(true);
+    } else if (EnableMorphing()) {
+        Parent->MorphTimer->SetEnabled(true);
+    } else {
+        Parent->DrawObject(this);
+    }
+}
+
+void TspSkinMainMenuBarItem::DrawItemImage(TCanvas* C, TRect& T, int CentreY)
+{
+    const TSize size = MenuItemImageSize(MenuItem);
+    if (size.cx <= 0)
+        return;
+    const int y = CentreY - size.cy / 2;
+    TCustomImageList* list = MenuItem->GetParentMenu() ? MenuItem->GetParentMenu()->Images() : nullptr;
+    if (list && MenuItem->ImageIndex() >= 0 && MenuItem->ImageIndex() < list->Count())
+        list->Draw(C, T.left + 2, y, MenuItem->ImageIndex(), MenuItem->Enabled());
+    else
+        C->Draw(T.left + 2, y, MenuItem->Bitmap());
+    T.left += size.cx + 5;
+}
+
+void TspSkinMainMenuBarItem::DrawCaption(TCanvas* C, TRect T, bool Selected, int Height)
+{
+    TRect r = T;
+    DrawWideText(C, MenuItem->Caption(), r, DT_CALCRECT);
+    r = TRect(r.left, r.top, r.right + 2, r.bottom);
+    if (!Parent->UseSkinSize || !Data || !Parent->FSkinSupport || Parent->ToolBarMode()) {
+        const int th = H(r);
+        r = TRect(r.left, Height / 2 - th / 2, r.right, Height / 2 - th / 2 + th);
+    }
+    if (MenuItem->OnDrawItem)
+        MenuItem->OnDrawItem(this, C, r, Selected);
+    else
+        DrawWideText(C, MenuItem->Caption(), r, DT_CENTER | DT_VCENTER);
+}
+
+void TspSkinMainMenuBarItem::DrawSkinned(TBitmap* B, const TRect& P, bool Selected, TCanvas* Under)
+{
     const int w = W(ObjectRect), h = H(ObjectRect);
     int lo = Data->ItemLO, ro = Data->ItemRO;
-    FitStripEnds(lo, ro, W(piece));
-    if (Parent->UseSkinSize) {
-        CreateHSkinImage(lo, ro, B, Picture, piece, w, 0, Selected && Data->StretchEffect);
+    FitStripEnds(lo, ro, W(P));
+    const bool seeThrough = Parent->BarData && Parent->BarData->ItemTransparent &&
+                            (P == Data->SkinRect || (!Parent->UseSkinSize && !Selected));
+    if (seeThrough && Under) {
+        B->SetSize(w, h);
+        B->Canvas()->CopyRect(TRect(0, 0, w, h), Under, ObjectRect);
+    } else if (Parent->UseSkinSize) {
+        CreateHSkinImage(lo, ro, B, Picture, P, w, 0, Selected && Data->StretchEffect);
     } else {
         B->SetSize(w, h);
-        CreateStretchImage(B, Picture, piece, TRect(lo, H(piece) / 4, W(piece) - ro, H(piece) - H(piece) / 4), true);
+        CreateStretchImage(B, Picture, P, TRect(lo, H(P) / 4, W(P) - ro, H(P) - H(P) / 4), true);
     }
     if (B->Empty())
         return;
@@ -85,17 +167,40 @@ void TspSkinMainMenuBarItem::DrawSkinned(TBitmap* B, bool Selected)
                                          : MenuItem->Enabled() ? Data->FontColor : Data->UnEnabledFontColor);
     TRect T = Data->TextRct;
     T.right = B->Width() - (W(Data->SkinRect) - Data->TextRct.right);
-    TRect r = T;
-    DrawWideText(c, MenuItem->Caption(), r, DT_CALCRECT);
-    r = TRect(r.left, r.top, r.right + 2, r.bottom);
-    if (!Parent->UseSkinSize) {
-        const int th = H(r);
-        r = TRect(r.left, B->Height() / 2 - th / 2, r.right, B->Height() / 2 - th / 2 + th);
+    DrawItemImage(c, T, B->Height() / 2);
+    DrawCaption(c, T, Selected, B->Height());
+}
+
+void TspSkinMainMenuBarItem::DrawToolButton(TBitmap* B, bool Selected, TCanvas* Under)
+{
+    TspSkinData* sd = Parent->SkinData();
+    auto* piece = ControlPiece<TspDataSkinButtonControl>(sd, "resizetoolbutton");
+    const int w = W(ObjectRect), h = H(ObjectRect);
+    if (!piece)
+        return;  // no tool-button piece: the item stays blank
+    if (!FDown && !Selected && Parent->ToolBarModeItemTransparent() && Under) {
+        B->SetSize(w, h);
+        B->Canvas()->CopyRect(TRect(0, 0, w, h), Under, ObjectRect);
+    } else if (!ComposePieceLook(B, sd, piece, ButtonPieceLook(piece, FDown, Selected), w, h)) {
+        return;
     }
-    if (MenuItem->OnDrawItem)
-        MenuItem->OnDrawItem(this, c, r, Selected);
-    else
-        DrawWideText(c, MenuItem->Caption(), r, DT_CENTER | DT_VCENTER);
+    TCanvas* c = B->Canvas();
+    c->Brush()->SetStyle(bsClear);
+    if (Parent->UseSkinFont) {
+        c->Font()->SetName(piece->FontName);
+        c->Font()->SetStyle(piece->FontStyle);
+        c->Font()->SetHeight(piece->FontHeight);
+    } else {
+        c->Font()->Assign(Parent->DefItemFont());
+    }
+    TColor color = FDown ? piece->DownFontColor : Selected ? piece->ActiveFontColor : piece->FontColor;
+    if (!MenuItem->Enabled())
+        color = Data ? Data->UnEnabledFontColor : piece->DisabledFontColor;
+    c->Font()->SetColor(color);
+    const int dw = w - W(piece->SkinRect), dh = h - H(piece->SkinRect);
+    TRect T(piece->ClRect.left, piece->ClRect.top, piece->ClRect.right + dw, piece->ClRect.bottom + dh);
+    DrawItemImage(c, T, (T.top + T.bottom) / 2);
+    DrawCaption(c, T, Selected, h);
 }
 
 void TspSkinMainMenuBarItem::DrawDefault(TBitmap* B)
@@ -112,14 +217,9 @@ void TspSkinMainMenuBarItem::DrawDefault(TBitmap* B)
     }
     Parent->ItemFont(c, nullptr);
     c->Font()->SetColor(MenuItem->Enabled() ? Parent->DefItemFont()->Color() : clBtnShadow);
-    TRect r(6, 0, B->Width(), 0);
-    DrawWideText(c, MenuItem->Caption(), r, DT_CALCRECT);
-    const int th = H(r);
-    r = TRect(r.left, B->Height() / 2 - th / 2, r.right + 2, B->Height() / 2 - th / 2 + th);
-    if (MenuItem->OnDrawItem)
-        MenuItem->OnDrawItem(this, c, r, FDown || Active);
-    else
-        DrawWideText(c, MenuItem->Caption(), r, DT_CENTER | DT_VCENTER);
+    TRect T(6, 0, B->Width(), B->Height());
+    DrawItemImage(c, T, B->Height() / 2);
+    DrawCaption(c, T, FDown || Active, B->Height());
 }
 
 void TspSkinMainMenuBarItem::Draw(TCanvas* Cnvs)
@@ -127,10 +227,49 @@ void TspSkinMainMenuBarItem::Draw(TCanvas* Cnvs)
     if (!Visible || W(ObjectRect) <= 0 || H(ObjectRect) <= 0)
         return;
     TBitmap b;
-    if (Data && Parent->FSkinSupport)
-        DrawSkinned(&b, Active || FDown);
-    else
+    const bool skinned = Data && Parent->FSkinSupport;
+    if (skinned && (Empty(Data->SkinRect) || Empty(Data->TextRct)))
+        return;
+    const bool morphDone = !EnableMorphing() || (Active && FMorphKf >= 1) || (!Active && FMorphKf <= 0);
+    if (skinned && Parent->ToolBarMode()) {
+        if (FDown || morphDone) {
+            DrawToolButton(&b, Active || FDown, Cnvs);
+        } else {
+            TBitmap hot;
+            DrawToolButton(&b, false, Cnvs);
+            DrawToolButton(&hot, true, Cnvs);
+            if (!b.Empty() && !hot.Empty())
+                MorphBitmaps(&b, &hot, MorphKind, FMorphKf);
+        }
+    } else if (skinned) {
+        const TRect active = PieceInPicture(Picture, Data->ActiveSkinRect) ? Data->ActiveSkinRect : Data->SkinRect;
+        const TRect down = PieceInPicture(Picture, Data->DownRect) ? Data->DownRect : active;
+        if (FDown) {
+            DrawSkinned(&b, down, true, Cnvs);
+        } else if (EnableAnimation() && CurrentFrame > 0 && CurrentFrame <= Data->FrameCount) {
+            // Frames stacked downwards when the strip is taller than the item.
+            const TRect& a = Data->AnimateSkinRect;
+            TRect frame;
+            if (H(a) > H(Data->SkinRect)) {
+                const int fh = H(a) / Data->FrameCount;
+                frame = TRect(a.left, a.top + (CurrentFrame - 1) * fh, a.right, a.top + CurrentFrame * fh);
+            } else {
+                const int fw = W(a) / Data->FrameCount;
+                frame = TRect(a.left + (CurrentFrame - 1) * fw, a.top, a.left + CurrentFrame * fw, a.bottom);
+            }
+            DrawSkinned(&b, frame, true, Cnvs);
+        } else if (morphDone) {
+            DrawSkinned(&b, Active ? active : Data->SkinRect, Active, Cnvs);
+        } else {
+            TBitmap hot;
+            DrawSkinned(&b, Data->SkinRect, false, Cnvs);
+            DrawSkinned(&hot, active, true, Cnvs);
+            if (!b.Empty() && !hot.Empty())
+                MorphBitmaps(&b, &hot, MorphKind, FMorphKf);
+        }
+    } else {
         DrawDefault(&b);
+    }
     if (!b.Empty())
         Cnvs->Draw(ObjectRect.left, ObjectRect.top, &b);
 }
@@ -142,6 +281,8 @@ void TspSkinMainMenuBarItem::MouseEnter()
             // An open menu follows the pointer along the bar.
             o->SetDown(false);
             Active = true;
+            if (EnableMorphing())
+                FMorphKf = 1;
             SetDown(true);
             return;
         }
@@ -149,7 +290,7 @@ void TspSkinMainMenuBarItem::MouseEnter()
         if (o.get() != this && o->Active)
             o->MouseLeave();
     Active = true;
-    Parent->DrawObject(this);
+    ReDraw();
     if (Parent->OnItemMouseEnter)
         Parent->OnItemMouseEnter(MenuItem);
     if (Parent->Hint() != MenuItem->Hint())
@@ -159,7 +300,14 @@ void TspSkinMainMenuBarItem::MouseEnter()
 void TspSkinMainMenuBarItem::MouseLeave()
 {
     Active = false;
-    Parent->DrawObject(this);
+    if (EnableAnimation() && !Data->InActiveAnimation) {
+        CurrentFrame = 0;
+        Parent->DrawObject(this);
+    } else {
+        if (FDown && EnableMorphing())
+            FMorphKf = 0;
+        ReDraw();
+    }
     if (Parent->OnItemMouseLeave)
         Parent->OnItemMouseLeave(MenuItem);
 }
@@ -191,7 +339,16 @@ void TspSkinMainMenuBarItem::SetDown(bool Value)
     FDown = Value;
     if (!Value) {
         Active = false;
-        Parent->DrawObject(this);
+        if (EnableAnimation()) {
+            // Played back from the end, or started afresh.
+            CurrentFrame = Data->InActiveAnimation ? Data->FrameCount + 1 : 0;
+            ReDraw();
+        } else if (EnableMorphing()) {
+            FMorphKf = 1;
+            ReDraw();
+        } else {
+            Parent->DrawObject(this);
+        }
         return;
     }
     Parent->DrawObject(this);
@@ -219,15 +376,23 @@ TspSkinMainMenuBar::TspSkinMainMenuBar(TComponent* AOwner) : TspSkinControl(AOwn
     FDefItemFont->SetColor(clBtnText);
     SetAlign(alTop);
     SetHeight(22);
-    MouseTimer = new TTimer(this);
-    MouseTimer->SetEnabled(false);
-    MouseTimer->SetInterval(50);
-    MouseTimer->SetOnTimer(MakeEvent(this, &TspSkinMainMenuBar::MouseTimerProc));
+    auto timer = [this](unsigned Interval, void (TspSkinMainMenuBar::*Handler)(TObject*)) {
+        auto* t = new TTimer(this);
+        t->SetEnabled(false);
+        t->SetInterval(Interval);
+        t->SetOnTimer(MakeEvent(this, Handler));
+        return t;
+    };
+    MouseTimer = timer(50, &TspSkinMainMenuBar::MouseTimerProc);
+    MorphTimer = timer(25, &TspSkinMainMenuBar::MorphTimerProc);
+    AnimateTimer = timer(25, &TspSkinMainMenuBar::AnimateTimerProc);
 }
 
 TspSkinMainMenuBar::~TspSkinMainMenuBar()
 {
     MouseTimer->SetEnabled(false);
+    MorphTimer->SetEnabled(false);
+    AnimateTimer->SetEnabled(false);
     SetFormSkinner(nullptr);
     ObjectList.clear();
 }
@@ -280,6 +445,27 @@ void TspSkinMainMenuBar::SetDefItemFont(TFont* Value)
         Invalidate();
 }
 
+void TspSkinMainMenuBar::SetToolBarMode(bool Value)
+{
+    FToolBarMode = Value;
+    Invalidate();
+}
+
+void TspSkinMainMenuBar::SetToolBarModeItemTransparent(bool Value)
+{
+    FToolBarModeItemTransparent = Value;
+    Invalidate();
+}
+
+void TspSkinMainMenuBar::SetDefaultWidth(int Value)
+{
+    FDefaultWidth = Value;
+    if (!FSkinSupport && Value > 0)
+        SetWidth(Value);
+}
+
+bool TspSkinMainMenuBar::ParentShowsThrough() const { return FSkinSupport && FSD && FSD->MainMenuBarTransparent; }
+
 void TspSkinMainMenuBar::SetDefaultHeight(int Value)
 {
     FDefaultHeight = Value;
@@ -312,12 +498,17 @@ void TspSkinMainMenuBar::ChangeSkinData()
         SetHeight(H(BarData->SkinRect));
     else if (FDefaultHeight > 0)
         SetHeight(FDefaultHeight);
+    if (!FSkinSupport && FDefaultWidth > 0)
+        SetWidth(FDefaultWidth);
     Invalidate();
 }
 
 void TspSkinMainMenuBar::BeforeChangeSkinData()
 {
     FSkinSupport = false;
+    // The items go: nothing is left to morph or animate.
+    MorphTimer->SetEnabled(false);
+    AnimateTimer->SetEnabled(false);
     TspSkinControl::BeforeChangeSkinData();
     ObjectList.clear();
     ActiveObject = OldActiveObject = -1;
@@ -440,9 +631,11 @@ int TspSkinMainMenuBar::ItemWidth(TspSkinMainMenuBarItem* Item)
     ItemFont(c, skinned ? Item->Data : nullptr);
     TRect r(0, 0, 0, 0);
     DrawWideText(c, Item->MenuItem->Caption(), r, DT_CALCRECT);
+    const TSize image = MenuItemImageSize(Item->MenuItem);
+    const int imageWidth = image.cx > 0 ? image.cx + 5 : 0;
     if (skinned)
-        return W(Item->Data->SkinRect) - W(Item->Data->TextRct) + W(r) + 2;
-    return W(r) + 12;
+        return W(Item->Data->SkinRect) - W(Item->Data->TextRct) + W(r) + 2 + imageWidth;
+    return W(r) + 12 + imageWidth;
 }
 
 TRect TspSkinMainMenuBar::MarkerRect() const
@@ -488,9 +681,19 @@ void TspSkinMainMenuBar::CalcObjectRects()
     }
 }
 
-void TspSkinMainMenuBar::PaintBar(TCanvas* C)
+void TspSkinMainMenuBar::PaintBackground(TBitmap& b)
 {
-    TBitmap b;
+    if (ParentShowsThrough()) {
+        b.SetSize(std::max(1, Width()), std::max(1, Height()));
+        DrawParentBackground(this, b.Canvas());
+        return;
+    }
+    if (FSkinSupport && !UseSkinSize && FToolBarMode) {
+        // Tool-bar mode: the skin's tool panel (or plain panel) under the buttons.
+        auto* panel = ControlPiece<TspDataSkinCustomControl>(FSD, "resizetoolpanel", "panel");
+        if (panel && ComposePieceLook(&b, FSD, panel, panel->SkinRect, Width(), Height()))
+            return;
+    }
     if (FSkinSupport && UseSkinSize) {
         const TRect& sr = BarData->SkinRect;
         const TRect& ir = BarData->ItemsRect;
@@ -508,6 +711,12 @@ void TspSkinMainMenuBar::PaintBar(TCanvas* C)
         b.Canvas()->Brush()->SetColor(clBtnFace);
         b.Canvas()->FillRect(TRect(0, 0, b.Width(), b.Height()));
     }
+}
+
+void TspSkinMainMenuBar::PaintBar(TCanvas* C)
+{
+    TBitmap b;
+    PaintBackground(b);
     CalcObjectRects();
     for (auto& o : ObjectList)
         o->Draw(b.Canvas());
@@ -535,7 +744,9 @@ void TspSkinMainMenuBar::DrawObject(TspSkinMainMenuBarItem* Item)
     {
         TCanvas c;
         c.SetHandle(dc);
-        if (FSkinSupport && BarData && BarData->ItemTransparent)
+        // A see-through item shows the bar: the whole bar is painted again.
+        if ((FSkinSupport && BarData && BarData->ItemTransparent) ||
+            (FSkinSupport && FToolBarMode && FToolBarModeItemTransparent))
             PaintBar(&c);
         else
             Item->Draw(&c);
@@ -574,6 +785,42 @@ void TspSkinMainMenuBar::TestActiveObject(int X, int Y)
     }
 }
 
+void TspSkinMainMenuBar::MorphTimerProc(TObject*)
+{
+    bool moved = false;
+    for (auto& o : ObjectList) {
+        if (!o->EnableMorphing() || !o->CanMorphing())
+            continue;
+        double kf = o->MorphKf();
+        MorphStep(kf, o->Active);
+        o->SetMorphKf(kf);
+        DrawObject(o.get());
+        moved = true;
+    }
+    if (!moved)
+        MorphTimer->SetEnabled(false);
+}
+
+void TspSkinMainMenuBar::AnimateTimerProc(TObject*)
+{
+    bool changed = false;
+    for (auto& o : ObjectList) {
+        if (!o->EnableAnimation())
+            continue;
+        const int last = o->Data->FrameCount + 1;
+        if (o->Active && o->CurrentFrame < last)
+            ++o->CurrentFrame;
+        else if (!o->Active && o->CurrentFrame > 0)
+            --o->CurrentFrame;
+        else
+            continue;
+        DrawObject(o.get());
+        changed = true;
+    }
+    if (!changed)
+        AnimateTimer->SetEnabled(false);
+}
+
 void TspSkinMainMenuBar::MouseTimerProc(TObject*)
 {
     if (!HandleAllocated())
@@ -584,9 +831,11 @@ void TspSkinMainMenuBar::MouseTimerProc(TObject*)
     if (p.x < 0 || p.y < 0 || p.x >= Width() || p.y >= Height()) {
         MouseTimer->SetEnabled(false);
         TestActiveObject(-1, -1);
+        TrackChildButtons(-1, -1);
         return;
     }
     TestActiveObject(p.x, p.y);
+    TrackChildButtons(p.x, p.y);
 }
 
 void TspSkinMainMenuBar::MouseDownAt(int X, int Y)
@@ -605,12 +854,14 @@ void TspSkinMainMenuBar::PopupHiddenItems()
     if (!FFormSkinner || !FMainMenu || !HandleAllocated())
         return;
     // The first item that does not fit, as an index of the main menu's items.
-    int start = -1;
-    for (auto& o : ObjectList)
+    int start = -1, fitting = 0;
+    for (auto& o : ObjectList) {
         if (!o->Visible) {
             start = o->MenuItem->MenuIndex();
             break;
         }
+        ++fitting;
+    }
     if (start < 0)
         return;
     const TRect m = MarkerRect();
@@ -619,34 +870,76 @@ void TspSkinMainMenuBar::PopupHiddenItems()
     ::ClientToScreen(Handle(), &br);
     FFormSkinner->SkinMenuOpen();
     FFormSkinner->SyncSkinMenu();
-    FFormSkinner->SkinMenu->Popup(nullptr, FSD, start, TRect(tl.x, tl.y, br.x, br.y), FMainMenu->Items(), false);
+    const TRect r(tl.x, tl.y, br.x, br.y);
+    const bool mdiMain = FFormSkinner->Form() && FFormSkinner->Form()->FormStyle() == fsMDIForm;
+    TMainMenu* child = (mdiMain || FMergeMenu) ? GetChildMainMenu() : nullptr;
+    if (child)
+        // The merged items: the main menu's followed by the child's, from
+        // the first that does not fit.
+        FFormSkinner->SkinMenu->Popup2(nullptr, FSD, fitting, r, FMainMenu->Items(), child->Items(), false);
+    else
+        FFormSkinner->SkinMenu->Popup(nullptr, FSD, start, r, FMainMenu->Items(), false);
     if (!FFormSkinner->SkinMenu->Visible())
         FFormSkinner->SkinMenuClose();
 }
 
 void TspSkinMainMenuBar::WndProc(TMessage& Message)
 {
+    const int x = static_cast<short>(LOWORD(Message.LParam)), y = static_cast<short>(HIWORD(Message.LParam));
     switch (Message.Msg) {
     case WM_LBUTTONDOWN:
+        TspSkinControl::WndProc(Message);
+        if (ChildButtonMouse(true, x, y))
+            return;
+        MouseDownAt(x, y);
+        return;
     case WM_LBUTTONDBLCLK:
         TspSkinControl::WndProc(Message);
-        if (ChildButtonMouse(true, static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam))))
+        if (ChildButtonDblClick(x, y) || ChildButtonMouse(true, x, y))
             return;
-        MouseDownAt(static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam)));
+        MouseDownAt(x, y);
         return;
     case WM_LBUTTONUP:
         TspSkinControl::WndProc(Message);
-        ChildButtonMouse(false, static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam)));
+        ChildButtonMouse(false, x, y);
         return;
     case WM_MOUSEMOVE:
         TspSkinControl::WndProc(Message);
         if (!MouseTimer->Enabled())
             MouseTimer->SetEnabled(true);
-        TestActiveObject(static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam)));
+        TestActiveObject(x, y);
+        TrackChildButtons(x, y);
         return;
     case WM_SIZE:
         TspSkinControl::WndProc(Message);
         Invalidate();
+        return;
+    case CM_MOUSEENTER:
+        TspSkinControl::WndProc(Message);  // fires OnMouseEnter
+        if (!ComponentState().Contains(csDesigning))
+            MouseTimer->SetEnabled(true);
+        return;
+    case CM_MOUSELEAVE:
+        TspSkinControl::WndProc(Message);  // fires OnMouseLeave
+        if (!ComponentState().Contains(csDesigning)) {
+            MouseTimer->SetEnabled(false);
+            TestActiveObject(-1, -1);
+            TrackChildButtons(-1, -1);
+        }
+        return;
+    case WM_SKINMENUCLOSE:
+        TspSkinControl::WndProc(Message);
+        ReleaseSysMenuButton();
+        return;
+    case WM_CHECKPARENTBG:
+        TspSkinControl::WndProc(Message);
+        if (ParentShowsThrough())
+            Invalidate();
+        return;
+    case WM_MOVE:
+        TspSkinControl::WndProc(Message);
+        if (ParentShowsThrough() && Align() == alNone)
+            Invalidate();
         return;
     default: break;
     }
@@ -750,6 +1043,12 @@ void TspSkinMainMenuBar::DeclarePublished(TPublisher<TspSkinMainMenuBar>& P)
     P.Property("DefaultHeight", &TspSkinMainMenuBar::DefaultHeight, &TspSkinMainMenuBar::SetDefaultHeight, 22);
     P.Property("PopupToUp", &TspSkinMainMenuBar::PopupToUp, nullptr, false);
     P.Property("OnMainMenuItemClick", &TspSkinMainMenuBar::OnMainMenuItemClick);
+    P.Property("ToolBarMode", &TspSkinMainMenuBar::ToolBarMode, &TspSkinMainMenuBar::SetToolBarMode, false);
+    P.Property("ToolBarModeItemTransparent", &TspSkinMainMenuBar::ToolBarModeItemTransparent,
+               &TspSkinMainMenuBar::SetToolBarModeItemTransparent, false);
+    P.Property("DefaultWidth", &TspSkinMainMenuBar::DefaultWidth, &TspSkinMainMenuBar::SetDefaultWidth, 0);
+    P.Property("OnItemMouseEnter", &TspSkinMainMenuBar::OnItemMouseEnter);
+    P.Property("OnItemMouseLeave", &TspSkinMainMenuBar::OnItemMouseLeave);
 }
 
 void RegisterSkinMenuBarClasses() { RegisterClasses<TspSkinMainMenu, TspSkinMainMenuBar>(); }

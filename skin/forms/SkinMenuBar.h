@@ -37,12 +37,27 @@ using TspItemEnterEvent = TMethodPtr<void(TMenuItem* MenuItem)>;
 class TspSkinMainMenuBarItem : public TObject {
 public:
     TspSkinMainMenuBarItem(TspSkinMainMenuBar* AParent, TspDataSkinMainMenuBarItem* AData, TMenuItem* AItem);
+    // Draws the item onto Cnvs, the bar's picture (what a transparent item
+    // shows through).
     void Draw(TCanvas* Cnvs);
     void MouseEnter();
     void MouseLeave();
     void MouseDown();
     void SetDown(bool Value);
     bool Down() const { return FDown; }
+    // Hover morph between the normal and the active look: 0 .. 1.
+    double MorphKf() const { return FMorphKf; }
+    void SetMorphKf(double Value) { FMorphKf = Value < 0 ? 0 : (Value > 1 ? 1 : Value); }
+    bool Morphing = false;
+    TMorphKind MorphKind = mkDefault;
+    // The frame of the hover animation: 0 none, 1 .. FrameCount playing,
+    // FrameCount + 1 done.
+    int CurrentFrame = 0;
+    bool EnableMorphing() const;
+    bool CanMorphing() const;
+    bool EnableAnimation() const;
+    // The state changed: a morph or an animation runs, else a plain redraw.
+    void ReDraw();
 
     TspSkinMainMenuBar* Parent;
     TspDataSkinMainMenuBarItem* Data;
@@ -57,10 +72,22 @@ public:
     bool OldEnabled = true;
 
 private:
-    void DrawSkinned(TBitmap* B, bool Selected);
+    // The item's look from piece P of its skin entry.
+    void DrawSkinned(TBitmap* B, const TRect& P, bool Selected, TCanvas* Under);
+    void DrawToolButton(TBitmap* B, bool Selected, TCanvas* Under);
     void DrawDefault(TBitmap* B);
+    // The menu item's picture (image list entry or bitmap) at the left of T,
+    // centred on Y; T then starts after it.
+    void DrawItemImage(TCanvas* C, TRect& T, int CentreY);
+    // The caption in T (measured and centred as the looks ask).
+    void DrawCaption(TCanvas* C, TRect T, bool Selected, int Height);
     bool FDown = false;
+    double FMorphKf = 0;
 };
+
+// The width and height of a menu item's picture: its image list's size when
+// it has a valid ImageIndex, else its bitmap's; 0 x 0 for none.
+TSize MenuItemImageSize(TMenuItem* Item);
 
 // One of the maximized MDI child's buttons at the bar's ends: system menu
 // at the left, close, restore and minimize from the right.
@@ -69,6 +96,8 @@ struct TspSkinMainMenuBarButton {
     TspDataSkinMainMenuBarButton* Data = nullptr;  // nullptr: the built-in look
     TRect ObjectRect;
     bool Enabled = true, Active = false, Down = false;
+    // Hovered as the pointer last left it (the hover looks).
+    bool MouseIn = false;
 };
 
 class TspSkinMainMenuBar : public TspSkinControl {
@@ -83,6 +112,14 @@ public:
     bool UseSkinSize = true;
     bool UseSkinFont = true;
     bool ScrollMenu = true;
+    // Items drawn as the skin's tool buttons; ToolBarModeItemTransparent
+    // lets the bar show through an item in its normal state.
+    bool ToolBarMode() const { return FToolBarMode; }
+    void SetToolBarMode(bool Value);
+    bool ToolBarModeItemTransparent() const { return FToolBarModeItemTransparent; }
+    void SetToolBarModeItemTransparent(bool Value);
+    int DefaultWidth() const { return FDefaultWidth; }
+    void SetDefaultWidth(int Value);
     TFont* DefItemFont() const { return FDefItemFont.get(); }
     void SetDefItemFont(TFont* Value);
     int DefaultHeight() const { return FDefaultHeight; }
@@ -108,6 +145,12 @@ public:
     void DrawChildButtons(TCanvas* C);
     // True when the press or release at X, Y was on a child button.
     bool ChildButtonMouse(bool Down, int X, int Y);
+    // A double click on the system-menu button closes the maximized child.
+    bool ChildButtonDblClick(int X, int Y);
+    // The child's system menu closed: its button comes up.
+    void ReleaseSysMenuButton();
+    // Hover looks of the child buttons follow the pointer at X, Y.
+    void TrackChildButtons(int X, int Y);
     void DoButtonCommand(TStdCommand Command);
     // An MDI child's menu shown with the bar's own items (ordered by
     // GroupIndex; a child group replaces the main menu's items of that group).
@@ -150,6 +193,12 @@ public:
     TspDataSkinMainMenuBar* BarData = nullptr;
     TBitmap* Picture = nullptr;
     TTimer* MouseTimer;
+    TTimer* MorphTimer;
+    TTimer* AnimateTimer;
+    void MorphTimerProc(TObject* Sender);
+    void AnimateTimerProc(TObject* Sender);
+    // The skin asks for the bar's parent to show through (skinned bars only).
+    bool ParentShowsThrough() const;
 
     // Paints one item now (between paints).
     void DrawObject(TspSkinMainMenuBarItem* Item);
@@ -161,7 +210,10 @@ protected:
 
 private:
     void PaintBar(TCanvas* C);
+    void PaintBackground(TBitmap& B);
     void MouseDownAt(int X, int Y);
+    bool FToolBarMode = false, FToolBarModeItemTransparent = false;
+    int FDefaultWidth = 0;
     TMainMenu* FMainMenu = nullptr;
     TMainMenu* FMergeMenu = nullptr;
     TspFormSkinner* FFormSkinner = nullptr;

@@ -394,9 +394,11 @@ bool TspSkinPopupMenu::DoShow(TControl* ACtrl, TRect R, bool APopupUp, bool ANee
         SetSkinData(s->MenusSkinData() ? s->MenusSkinData() : s->SkinData());
     if (!s || !s->SkinMenu)
         return false;
-    // A hidden or closing form shows no menu.
+    // A closing form shows no menu. A hidden one does: the tray icon's menu
+    // belongs to the form that was minimised to the tray, and it opens at the
+    // pointer like any other popup.
     TCustomForm* form = s->Form();
-    if (!form || !form->HandleAllocated() || !IsWindowVisible(form->Handle()))
+    if (!form || form->ComponentState().Contains(csDestroying))
         return false;
     if (ANeedSkin && !FSD)
         return false;

@@ -10,6 +10,7 @@
 #include "platform/gui/ImgList.h"
 #include "skin/core/SkinData.h"
 #include "skin/core/SkinTypes.h"
+#include "skin/forms/FormSkinner.h"
 #include "skin/lists/SkinUpDowns.h"
 
 #include <memory>
@@ -49,7 +50,7 @@ public:
 using TspCloseEvent = TMethodPtr<void(TObject* Sender, bool& CanClose)>;
 using TspDrawSkinTabEvent = TMethodPtr<void(int TabIndex, const TRect& Rct, bool Active, bool MouseIn, TCanvas* Cnvs)>;
 
-class TspSkinPageControl : public TPageControl {
+class TspSkinPageControl : public TPageControl, public ISkinChangeParticipant {
 public:
     explicit TspSkinPageControl(TComponent* AOwner);
     ~TspSkinPageControl() override;
@@ -115,6 +116,8 @@ public:
 
     void GetSkinData();
     void ChangeSkinData();
+    TspSkinData* SkinDataForWalk() const override { return FSD; }
+    void ChangeSkinDataForWalk() override { ChangeSkinData(); }
     void UpDateTabs();
     void HideTabs();
     void ShowTabs();

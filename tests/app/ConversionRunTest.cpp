@@ -295,8 +295,11 @@ TEST_F(ConversionRunTest, EveryShippedPresetConvertsAClip)
     App().TempFilesFolder = dir_.file("temp");
     App().UseAllCPUs = false;
     App().CustomCPUNumber = 2;
-    const std::string clip = Mp4();
-    int n = 0;
+    // 30 frames a second: no preset's fixed rate, so a kept rate shows.
+    const std::string clip = Clip("clip30.mp4", "-f lavfi -i testsrc=size=320x240:rate=30:duration=1"
+                                                " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=1"
+                                                " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest");
+    int n = 0, keptSize = 0, keptRate = 0;
     for (int p = 0; p < static_cast<int>(App().Profiles.size()); ++p) {
         for (int f = 0; f < static_cast<int>(App().Profiles[static_cast<std::size_t>(p)].Formats.size()); ++f) {
             TMediaFile& m = AddItem(clip, 320, 240);
@@ -315,5 +318,18 @@ TEST_F(ConversionRunTest, EveryShippedPresetConvertsAClip)
         const std::string file = out + "/" + m.DestinationTitle + preset->FormatExt;
         EXPECT_NEAR(Number(file, "-show_entries format=duration"), 1.0, 0.25) << preset->Title;
         EXPECT_EQ(Entry(file, "v", "codec_type").empty(), IsAudioPreset(*preset)) << preset->Title;
+        if (IsAudioPreset(*preset))
+            continue;
+        // A size or rate the preset leaves empty is the source's.
+        if (KeepsSourceSize(*preset)) {
+            ++keptSize;
+            EXPECT_EQ(Entry(file, "v:0", "width") + "x" + Entry(file, "v:0", "height"), "320x240") << preset->Title;
+        }
+        if (preset->FrameRate.empty()) {
+            ++keptRate;
+            EXPECT_EQ(Entry(file, "v:0", "r_frame_rate"), "30/1") << preset->Title;
+        }
     }
+    EXPECT_GT(keptSize, 0);
+    EXPECT_GT(keptRate, 0);
 }

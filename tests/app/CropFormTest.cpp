@@ -11,6 +11,8 @@
 #include "platform/gui/Bitmap.h"
 #include "skin/controls/SkinDataAssign.h"
 #include "support/TestSupport.h"
+#include "app/core/TaskBuilder.h"
+#include "skin/lists/DialogsTestSupport.h"
 
 #include "AppTestSupport.h"
 #include "EditorTestSupport.h"
@@ -136,6 +138,52 @@ TEST_F(CropFormTest, ApplyWritesEveryFieldOkClosesCancelLeavesTheItem)
     EXPECT_EQ(item.OverlayTextX, 12);
     EXPECT_EQ(item.OverlayTextY, 34);
     ASSERT_TRUE(item.OverlayTextFont);
+}
+
+TEST_F(CropFormTest, TheFontDialogsChoiceReachesTheItemAndTheConversionsOverlay)
+{
+    Open();
+    CropForm->edTextOverlay->SetText("Hello");
+    CropForm->chText->SetChecked(true);
+    EXPECT_EQ(CropForm->edPictureOverlay->Filter(), "Image files|*.jpg;*.png;*.bmp");
+    EXPECT_TRUE(CropForm->edPictureOverlay->ReadOnly());
+    // Cancel keeps the font; OK takes the dialog's choice.
+    const std::string before = CropForm->OverlayFont->Name();
+    for (const bool ok : {false, true}) {
+        liststest::TModalDriver driver({[&](TCustomForm* m) {
+            auto* d = CropForm->spSkinFontDialog1->FDlgFrm;
+            ASSERT_EQ(m, d);
+            d->FontNameBox->SetFontName("Liberation Serif");
+            d->FontSizeEdit->SetText("20");
+            m->SetModalResult(ok ? mrOk : mrCancel);
+        }});
+        CropForm->btnEditFont->Click();
+        EXPECT_EQ(driver.Done(), 1u);
+        EXPECT_EQ(CropForm->OverlayFont->Name(), ok ? "Liberation Serif" : before);
+    }
+    EXPECT_EQ(CropForm->OverlayFont->Size(), 20);
+    CropForm->OkClick(nullptr);
+    const TMediaFile& item = ItemNow();
+    ASSERT_TRUE(item.OverlayTextFont);
+    EXPECT_EQ(item.OverlayTextFont->Name(), "Liberation Serif");
+    // The run draws the text with that font.
+    App().OutputFolder = "/out";
+    App().Profiles.resize(1);
+    App().Profiles[0].Formats.resize(1);
+    TFormat& preset = App().Profiles[0].Formats[0];
+    preset.FormatExt = ".mp4";
+    preset.IsAudioFormat = "0";
+    preset.Width = "640";
+    preset.Height = "480";
+    preset.FrameRate = "25000";
+    ItemNow().ProfileInd = ItemNow().FormatInd = 0;
+    ItemNow().Checked = true;
+    const TBuildResult build = BuildConversionTasks(TBuildRequest{});
+    ASSERT_TRUE(build.Ok()) << build.Error;
+    ASSERT_EQ(App().TaskTextOverlays.size(), 1u);
+    ASSERT_NE(App().TaskTextOverlays[0].Font, nullptr);
+    EXPECT_EQ(App().TaskTextOverlays[0].Font->Name(), "Liberation Serif");
+    EXPECT_EQ(App().TaskTextOverlays[0].Text, "Hello");
 }
 
 TEST_F(CropFormTest, LiveAdjustmentsReachTheOutputPreviewsValues)
@@ -306,6 +354,12 @@ TEST_F(CropFormTest, Screenshot)
     Pump();
     const TRect r = CropForm->BoundsRect();
     EXPECT_TRUE(tarnello::test::SaveScreenArea(r.left, r.top, r.Width(), r.Height(), "edit-window.png"));
+    // The overlay page: the picture's file edit with its browse button, the font button.
+    CropForm->spSkinPageControl1->SetActivePage(CropForm->spSkinTabSheet3);
+    CropForm->edTextOverlay->SetText("Hello");
+    CropForm->Repaint();
+    Pump();
+    EXPECT_TRUE(tarnello::test::SaveScreenArea(r.left, r.top, r.Width(), r.Height(), "edit-window-overlay.png"));
     AssignSkinData(CropForm, nullptr);
 }
 

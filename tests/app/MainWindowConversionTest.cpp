@@ -12,6 +12,8 @@
 #include "app/core/MediaLoading.h"
 #include "app/core/RunControl.h"
 #include "app/core/TaskBuilder.h"
+#include "app/windows/ClipForm.h"
+#include "app/windows/CropForm.h"
 #include "app/windows/DVDInfoForm.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/FileInfoForm.h"
@@ -19,11 +21,13 @@
 #include "app/windows/MainForm.h"
 #include "app/windows/MainWindowConversion.h"
 #include "app/windows/MainWindowQueue.h"
+#include "app/windows/ProfilePickerForm.h"
 #include "app/windows/RecForm.h"
 #include "app/windows/RecorderHooks.h"
 #include "engine/encoder/FFEncode.h"
 #include "platform/backend/Headless.h"
 #include "platform/classes/FormReader.h"
+#include "platform/classes/StringList.h"
 #include "platform/rtl/Threads.h"
 #include "platform/user/User.h"
 #include "skin/lists/DialogsTestSupport.h"
@@ -31,6 +35,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 namespace fs = std::filesystem;
 using namespace tarnello::test;
@@ -103,10 +108,15 @@ protected:
     {
         if (f && f->Quorvel)
             f->Quorvel->Stop(true);
-        for (TForm* form : {static_cast<TForm*>(LoadForm), static_cast<TForm*>(DVDInfoForm),
-                            static_cast<TForm*>(FileInfoForm), static_cast<TForm*>(MainForm)})
+        for (TForm* form : {static_cast<TForm*>(ClipForm), static_cast<TForm*>(CropForm),
+                            static_cast<TForm*>(proform), static_cast<TForm*>(LoadForm),
+                            static_cast<TForm*>(DVDInfoForm), static_cast<TForm*>(FileInfoForm),
+                            static_cast<TForm*>(MainForm)})
             if (form)
                 form->Free();
+        ClipForm = nullptr;
+        CropForm = nullptr;
+        proform = nullptr;
         LoadForm = nullptr;
         DVDInfoForm = nullptr;
         FileInfoForm = nullptr;
@@ -211,6 +221,110 @@ TEST_F(MainWindowConversionTest, ADroppedClipIsLoadedAndConverted)
     EXPECT_NEAR(std::atof(d.c_str() + d.find('=') + 1), 2.0, 0.2);
 }
 
+TEST_F(MainWindowConversionTest, AFileTheUserHasIsKeptAndTheOutputTakesAFreeName)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    Drop({Mp4("clip.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    WriteTextFile(out + "/clip.mp4", "the user's own file");
+    ASSERT_TRUE(ConvertAndWait());
+    EXPECT_EQ(ReadTextFile(out + "/clip.mp4"), "the user's own file");
+    const std::string output = out + "/clip (2).mp4";
+    EXPECT_NE(ProbeText(output, "-select_streams v:0 -show_entries stream=codec_name").find("h264"), std::string::npos);
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    const std::string log = App().EventsLog->Text();
+    EXPECT_NE(log.find("A file of that name exists and is kept; converting to \"" + output + "\""), std::string::npos)
+        << log;
+}
+
+TEST_F(MainWindowConversionTest, FilesDroppedDuringARunAreRefusedAndTheQueueKept)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    App().CustomCPUNumber = 1;
+    Drop({Mp4("long.mp4", 30)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    const std::string late = Mp4("late.mp4", 1);
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return App().MediaFiles[0].StatusS > 0.5f; }));
+    Drop({late});
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Files cannot be added while converting. Add them when the conversion has ended.");
+    EXPECT_EQ(App().MediaFiles.size(), 1u);
+    // A DVD would replace the queue: refused too, before anything is asked.
+    OpenDVDFolder(*f, "/media/disc");
+    EXPECT_EQ(messages_.size(), 2u);
+    EXPECT_TRUE(questions_.empty());
+    f->StopBtnClick(f->StopBtn);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
+    EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled");
+    // Once the run has ended the same drop is taken.
+    Drop({late});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    EXPECT_TRUE(App().MediaFiles[1].Checked);
+    EXPECT_EQ(App().MediaFiles[1].Status, "Ready");
+}
+
+TEST_F(MainWindowConversionTest, ARefusedPowerOffGivesTheControlsBack)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    Drop({Mp4("clip.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    f->ShutdownComputer1->Click();
+    ASSERT_TRUE(f->ShutdownComputer1->Checked());
+    ASSERT_TRUE(ConvertAndWait());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("Exit Error"), std::string::npos);
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    for (TControl* c : std::initializer_list<TControl*>{f->AddButton, f->LoadDVDButton, f->sgList, f->edDestinationFolder,
+                                                        f->ParamGrid, f->ProfileIconButton})
+        EXPECT_TRUE(c->Enabled()) << c->Name();
+    EXPECT_FALSE(f->StopBtn->Enabled());
+    EXPECT_FALSE(MainWindowRun(*f).Running());
+}
+
+TEST_F(MainWindowConversionTest, InJoinModeThePickerAndNewcomersGiveEveryPartOnePreset)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    const int mkv = AddPreset(VideoPreset("MKV", ".mkv", "160", "120", "25000"));
+    Application->CreateForm(proform);
+    UsePreset(App().Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
+    App().CurrentFormatIndex = mp4;
+    Drop({Mp4("one.mp4", 1)});
+    App().CurrentFormatIndex = mkv;
+    Drop({Mp4("two.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    // The picker, opened from the main window, chooses for every part.
+    f->sgList->SetRow(1);
+    f->sgListClick(f->sgList);
+    f->ProfileIconButtonClick(f->ProfileIconButton);
+    Application->ProcessMessages();
+    TProfilePicker* picker = proform->Picker();
+    ASSERT_NE(picker, nullptr);
+    picker->PickerShownProfile = 0;
+    picker->PickerHotFormat = mp4;
+    picker->sgFormatsClick(proform->sgFormats);
+    Application->ProcessMessages();
+    for (const TMediaFile& m : App().MediaFiles)
+        EXPECT_EQ(m.FormatInd, mp4) << m.Source;
+    // A file dropped in join mode joins with the queue's preset.
+    App().CurrentFormatIndex = mkv;
+    Drop({Mp4("three.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 3u);
+    EXPECT_EQ(App().MediaFiles[2].FormatInd, mp4);
+    EXPECT_EQ(App().MediaFiles[2].DestinationTitle, "All Videos Joined in One");
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends + 1; }));
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
+    const std::string joined = out + "/All Videos Joined in One.mp4";
+    const std::string d = ProbeText(joined, "-show_entries format=duration");
+    ASSERT_NE(d.find('='), std::string::npos) << d;
+    EXPECT_NEAR(std::atof(d.c_str() + d.find('=') + 1), 3.0, 0.3);
+}
+
 TEST_F(MainWindowConversionTest, PauseThenStopEndsTheRunWithCancelledItems)
 {
     UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
@@ -257,6 +371,44 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
     EXPECT_EQ(Marks(), std::vector<std::string>{"CLM_Terminate"});
     // The controls come back for another try.
     EXPECT_TRUE(f->AddButton->Enabled());
+}
+
+// Sends every report it is shown.
+class TSendingReportWindow : public IErrorReportWindow {
+public:
+    int ShowReport(const std::string& Message) override
+    {
+        Shown.push_back(Message);
+        return 1;
+    }
+    std::vector<std::string> Shown;
+};
+
+TEST_F(MainWindowConversionTest, TheEngineLinesReachTheHistoryAndTheSentReport)
+{
+    TFormat h263 = VideoPreset("3GP", ".3gp", "640", "480", "25000");
+    h263.VideoCodecName = "h263";  // refuses 640x480
+    UsePreset(h263);
+    Drop({Mp4("bad.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    TSendingReportWindow window;
+    SetErrorReportWindow(&window);
+    ASSERT_TRUE(ConvertAndWait());
+    ASSERT_EQ(window.Shown.size(), 1u);
+    // The mail's body is the history: the engine's lines first, then the
+    // events log and the message.
+    const TStringList& history = *App().HistoryList;
+    int engineLines = 0, actions = -1;
+    for (int i = 0; i < history.Count(); ++i) {
+        if (std::regex_match(history.Strings(i), std::regex(R"(#\d+\.[0-7]: .*)")) && actions < 0)
+            ++engineLines;
+        if (history.Strings(i) == "ACTION HISTORY:")
+            actions = i;
+    }
+    EXPECT_GT(engineLines, 0) << history.Text();
+    ASSERT_GT(actions, 0) << history.Text();
+    EXPECT_NE(history.Text().find("LAST ERROR MESSAGE: Conversion terminated with error"), std::string::npos);
+    EXPECT_EQ(opened_.size(), 1u);  // no mail server: the mail program
 }
 
 TEST_F(MainWindowConversionTest, BadFilesAreReportedAndTheOthersAdded)
@@ -452,6 +604,72 @@ TEST_F(MainWindowConversionTest, ADropOnTheDVDQueueAsksAndNoKeepsTheTitles)
     EXPECT_EQ(App().MediaMode, 0);
     EXPECT_EQ(App().MediaFiles[0].Source, clip);
     EXPECT_EQ(App().MediaFiles[0].DVDTitleInfo, nullptr);
+}
+
+TEST_F(MainWindowConversionTest, ADVDRowShowsItsStreamsAndItsTitleReachesTheEditors)
+{
+    LoadTestDisc();
+    // Title 1: two audio streams and no subtitles; title 3: one of each.
+    struct Row {
+        int row;
+        std::vector<std::string> audio, subtitles;
+    } rows[] = {{1, {"English[0x80]", "Deutsch[0x81]", "Disable"}, {"No subtitles"}},
+                {2, {"Fran\xc3\xa7" "ais[0xa0]", "Disable"}, {"English[0x20]", "Disable"}}};
+    for (const Row& r : rows) {
+        f->sgList->SetRow(r.row);
+        f->sgListClick(f->sgList);
+        for (const auto& [box, expected] : {std::pair{f->cboAudio, r.audio}, std::pair{f->cboSubtitle, r.subtitles}}) {
+            std::vector<std::string> shown;
+            for (int i = 0; i < box->Items()->Count(); ++i)
+                shown.push_back(box->Items()->Get(i));
+            EXPECT_EQ(shown, expected) << "row " << r.row;
+            EXPECT_EQ(box->ItemIndex(), 0) << "row " << r.row;
+        }
+    }
+    // A choice goes into the title's selection and shows again.
+    f->sgList->SetRow(1);
+    f->sgListClick(f->sgList);
+    f->cboAudio->SetItemIndex(1);
+    EXPECT_EQ(App().MediaFiles[0].DVDTitleInfo->Selection.AudioID, 0x81);
+    f->sgList->SetRow(2);
+    f->sgListClick(f->sgList);
+    f->sgList->SetRow(1);
+    f->sgListClick(f->sgList);
+    EXPECT_EQ(f->cboAudio->ItemIndex(), 1);
+
+    // Trim and Edit open the title from the disc's folder.
+    EXPECT_EQ(MainWindowDVDPath(*f), "/media/disc");
+    Application->CreateForm(ClipForm);
+    Application->CreateForm(CropForm);
+    std::vector<std::string> sources;
+    for (TEditorSide* side : std::initializer_list<TEditorSide*>{ClipForm, CropForm}) {
+        side->ShowMessage = [this](const std::string& m) { messages_.push_back(m); };
+        side->ReportError = [](const std::string&, const std::string&) {};
+    }
+    for (TspSkinSpeedButton* command : {f->ClipButton, f->EditButton}) {
+        liststest::TModalDriver driver({[&](TCustomForm* m) {
+            auto* side = dynamic_cast<TEditorSide*>(m);
+            ASSERT_NE(side, nullptr);
+            sources.push_back(side->CurrentSource());
+            m->SetModalResult(mrCancel);
+        }});
+        command->Click();
+        EXPECT_EQ(driver.Done(), 1u);
+    }
+    ASSERT_EQ(sources.size(), 2u);
+    for (const std::string& source : sources)
+        EXPECT_EQ(source.rfind("opendvd:/media/disc|Title=1,", 0), 0u) << source;
+}
+
+TEST_F(MainWindowConversionTest, TheVolumeBarReachesTheEditWindowsBarAndPlayer)
+{
+    Application->CreateForm(CropForm);
+    ASSERT_NE(CropForm->DIRudidi1, nullptr);
+    for (const int volume : {64, 0, 128}) {
+        f->VolumeTrackBar->SetValue(volume);
+        EXPECT_EQ(CropForm->VolumeTrackBar->Value(), volume);
+        EXPECT_EQ(CropForm->DIRudidi1->AudioVolume(), volume);
+    }
 }
 
 // The loading and DVD information windows on the X display.

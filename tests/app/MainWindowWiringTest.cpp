@@ -8,6 +8,7 @@
 #include "app/core/AppData.h"
 #include "app/core/MediaQueue.h"
 #include "app/core/OptionLists.h"
+#include "app/windows/GridPalette.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/MainWindowQueue.h"
 #include "app/windows/ParamGrid.h"
@@ -28,9 +29,16 @@ using tarnello::test::BuildFolder;
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kHeader = 26, kRow = 50;
-constexpr int kColumnLeft[7] = {0, 40, 100, 260, 350, 440, 570};
+// The left edge of a queue column (the title column takes the width the
+// others leave, so the columns after it move with the window's width).
+int ColumnLeft(TMainForm* F, int Col)
+{
+    int x = 0;
+    for (int c = 0; c < Col; ++c)
+        x += F->sgList->ColWidths(c);
+    return x;
+}
 
 TMediaFile Item(const std::string& Title, int Format)
 {
@@ -133,7 +141,7 @@ protected:
     int RowTop(int Row) const { return kHeader + (Row - 1) * kRow; }
     TPoint CellMiddle(TMainForm* f, int Col, int Row)
     {
-        return f->sgList->ClientToScreen(TPoint(kColumnLeft[Col] + 20, RowTop(Row) + kRow / 2));
+        return f->sgList->ClientToScreen(TPoint(ColumnLeft(f, Col) + 20, RowTop(Row) + kRow / 2));
     }
     std::vector<std::string> Titles() const
     {
@@ -155,27 +163,31 @@ TEST_F(MainWindowWiring, PaintsTheQueueWithItsPictures)
     EXPECT_EQ(f->sgList->RowCount(), 4);
     EXPECT_EQ(f->sgList->DefaultRowHeight(), kRow);
     // The header shows the caption bar, not an unpainted black cell.
-    EXPECT_NE(GridPixel(f, kColumnLeft[3] + 5, 4), 0x000000u);
+    EXPECT_NE(GridPixel(f, ColumnLeft(f, 3) + 5, 4), 0x000000u);
     // Thumbnails at x + 4, centred on the row.
-    EXPECT_EQ(GridPixel(f, kColumnLeft[1] + 20, RowTop(1) + 25), ColorToRGB(static_cast<TColor>(0x336699)));
+    EXPECT_EQ(GridPixel(f, ColumnLeft(f, 1) + 20, RowTop(1) + 25), ColorToRGB(static_cast<TColor>(0x336699)));
     // The converting item's bar: filled over 45 per cent, empty after; a
     // waiting item's status cell has no bar.
-    const COLORREF fill = GridPixel(f, 590, RowTop(2) + 25);
-    const COLORREF empty = GridPixel(f, 662, RowTop(2) + 25);
-    EXPECT_NE(fill, kWhite);
+    // The rows take the skin's dark grid colours.
+    const TGridPalette palette = GridPalette(*f->sgList);
+    const COLORREF row = ColorToRGB(palette.Row);
+    EXPECT_LT(GetRValue(row) + GetGValue(row) + GetBValue(row), 3 * 80);
+    const COLORREF fill = GridPixel(f, ColumnLeft(f, 6) + 20, RowTop(2) + 25);
+    const COLORREF empty = GridPixel(f, ColumnLeft(f, 6) + 92, RowTop(2) + 25);
+    EXPECT_NE(fill, row);
     EXPECT_NE(fill, empty);
-    EXPECT_EQ(GridPixel(f, 590, RowTop(1) + 25), kWhite);
+    EXPECT_EQ(GridPixel(f, ColumnLeft(f, 6) + 20, RowTop(1) + 25), row);
     // The title is written into its cell.
     int inked = 0;
-    for (int x = kColumnLeft[2] + 5; x < kColumnLeft[3] - 5; ++x)
+    for (int x = ColumnLeft(f, 2) + 5; x < ColumnLeft(f, 3) - 5; ++x)
         for (int y = RowTop(1) + 5; y < RowTop(1) + kRow - 5; ++y)
-            inked += GridPixel(f, x, y) != kWhite;
+            inked += GridPixel(f, x, y) != row;
     EXPECT_GT(inked, 20);
     tarnello::test::SaveWindowShot(f->Handle(), tarnello::test::ShotPath("main-window-queue.png"));
     tarnello::test::SaveWindowShot(f->BottomPanel->Handle(), tarnello::test::ShotPath("main-window-output.png"));
     // The line timer draws the separators over what the cells painted.
     f->Timer1Timer(f->Timer1);
-    EXPECT_EQ(GridPixel(f, kColumnLeft[4] - 1, RowTop(1) + 25), ColorToRGB(static_cast<TColor>(0xEAEAEA)));
+    EXPECT_EQ(GridPixel(f, ColumnLeft(f, 4) - 1, RowTop(1) + 25), ColorToRGB(palette.Line));
 }
 
 TEST_F(MainWindowWiring, SelectingARowShowsItsPresetAndChoices)
@@ -270,6 +282,42 @@ TEST_F(MainWindowWiring, RemoveMoveAndRename)
     EXPECT_TRUE(App().MediaFiles.empty());
 }
 
+TEST_F(MainWindowWiring, TheSideButtonsActOnTheSelectedItem)
+{
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    TspSkinButton* remove = f->spSkinButton1;
+    TspSkinButton* up = f->spSkinButton2;
+    TspSkinButton* down = f->spSkinButton3;
+    TspSkinButton* rename = f->spSkinButton4;
+    TspSkinButton* properties = f->spSkinButton5;
+    EXPECT_FALSE(remove->Enabled());  // an empty queue
+    FillQueue(f);
+    for (TspSkinButton* b : {remove, up, down, rename, properties})
+        EXPECT_TRUE(b->Enabled()) << b->Name();
+    bool informed = false;
+    MainFormHooks().FileInformation = [&](TMainForm&) { informed = true; };
+    properties->Click();
+    EXPECT_TRUE(informed);
+    f->sgList->SetRow(3);
+    up->Click();
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Holiday by the sea", "Concert", "Birthday"}));
+    down->Click();
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Holiday by the sea", "Birthday", "Concert"}));
+    f->sgList->SetRow(1);
+    remove->Click();
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Birthday", "Concert"}));
+    rename->Click();
+    EXPECT_TRUE(f->TitleMemo->Visible());
+    char escape = 27;
+    f->TitleMemoKeyPress(f->TitleMemo, escape);
+    // A run switches them off with the other item commands.
+    f->EnableControls(false, true);
+    for (TspSkinButton* b : {remove, up, down, rename, properties})
+        EXPECT_FALSE(b->Enabled()) << b->Name();
+}
+
 TEST_F(MainWindowWiring, TheParameterGridChangesTheCurrentPreset)
 {
     TMainForm* f = Start();
@@ -361,6 +409,13 @@ TEST_F(MainWindowWiring, ThePickerOpensAboveTheFieldAndChoosesForTheItem)
     EXPECT_EQ(f->lblProfile->Caption(), App().Profiles[1].Formats[0].Title);
     EXPECT_EQ(settingsform->edProfile->Text(), App().Profiles[1].Formats[0].Title);
     EXPECT_FALSE(proform->Visible());
+    // The profile button shows the chosen preset's own icon.
+    ASSERT_GE(App().CurrentPresetIcon, 0);
+    const TPicture* icon = App().ProfileIcons[static_cast<std::size_t>(App().CurrentPresetIcon)].Picture.get();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(App().ProfileIcons[static_cast<std::size_t>(App().CurrentPresetIcon)].ID, App().Profiles[1].Formats[0].Icon);
+    EXPECT_EQ(f->ProfileIconButton->Picture()->Width(), icon->Width());
+    EXPECT_NE(f->ProfileIconButton->Picture()->Width(), f->ProfileArrowPicture->Width());
 }
 
 TEST_F(MainWindowWiring, ShowsOnTheXScreen)
@@ -375,7 +430,7 @@ TEST_F(MainWindowWiring, ShowsOnTheXScreen)
     f->Show();
     FillQueue(f);
     f->sgList->Invalidate();
-    const TPoint probe = f->sgList->ClientToScreen(TPoint(kColumnLeft[1] + 20, RowTop(1) + 25));
+    const TPoint probe = f->sgList->ClientToScreen(TPoint(ColumnLeft(f, 1) + 20, RowTop(1) + 25));
     EXPECT_TRUE(x11.WaitDrawn(probe.x, probe.y));
     x11.Settle(300);
     EXPECT_TRUE(x11.SaveWindow(f, "main-window-queue-x11.png"));

@@ -228,7 +228,7 @@ TEST_F(MediaLoadingTest, DownloadPlugInRunsFromTheProgramFolderOnly)
     std::filesystem::create_directories(program + "LibAV");
     std::filesystem::copy_file(TARNELLO_TEST_DOWNLOADER, program + "LibAV/downloader.so");
     App().TempFilesFolder = dir_.file("temp");
-    App().LanguageIndex = 1;
+    App().ShownLanguageIndex = 1;
     std::filesystem::create_directories(App().TempFilesFolder);
     WriteTextFile(App().TempFilesFolder + "/got.mp4", "x");
     unsetenv("TARNELLO_TEST_DOWNLOAD_ANSWER");

@@ -128,6 +128,24 @@ TEST_F(OutputPanel, AudioOnlyPresetShowsTheNonePicture)
     EXPECT_EQ(params->RowKind(1), TParamRow::AudioHeader);
 }
 
+TEST_F(OutputPanel, TheSameAsSourceEntryLeavesTheSizeEmpty)
+{
+    Preset(0, 0).Resolutions = "*$640*480$Same as source,640*480";
+    const struct {
+        const char* Typed;
+        const char* Width;
+        const char* Height;
+        const char* Shown;
+    } cases[] = {{"Same as source", "", "", "Same as source"}, {"640*480", "640", "480", "640*480"},
+                 {"*", "", "", "Same as source"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(params->cmbParamsCloseUp(1, c.Typed, -1)) << c.Typed;
+        EXPECT_EQ(Preset(0, 0).Width, c.Width) << c.Typed;
+        EXPECT_EQ(Preset(0, 0).Height, c.Height) << c.Typed;
+        EXPECT_EQ(settings->cmbVideoResolution->Text(), c.Shown) << c.Typed;
+    }
+}
+
 TEST_F(OutputPanel, ResolutionIsStoredAsTyped)
 {
     struct Case {

@@ -33,6 +33,7 @@ TEST_F(RecPrefsWindows, PreferencesOpenWithoutNoticeAndStoreOnOK)
     app.CustomCPUNumber = 2;
     app.TranslationTable = {{"English"}, {"Español"}};
     app.LanguageIndex = 0;
+    app.ShownLanguageIndex = 0;
     TPreferForm* f = Make(PreferForm);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Caption(), "Preferences");
@@ -69,6 +70,8 @@ TEST_F(RecPrefsWindows, PreferencesOpenWithoutNoticeAndStoreOnOK)
     EXPECT_FALSE(app.UseAllCPUs);
     EXPECT_EQ(app.CustomCPUNumber, 3);
     EXPECT_EQ(app.LanguageIndex, 1);
+    // Spanish shows from the next start: until then no text changes language.
+    EXPECT_EQ(TranslateText("English"), "English");
 
     // Read back at the next showing.
     f->Show();

@@ -288,7 +288,7 @@ TEST_F(Settings, TranslatesByTheEnglishKey)
         {-1, "Open", "Open"},
     };
     for (const Case& c : cases) {
-        App().LanguageIndex = c.language;
+        App().ShownLanguageIndex = c.language;
         EXPECT_EQ(TranslateText(c.key), c.expected) << c.language << " " << c.key;
     }
 
@@ -298,7 +298,7 @@ TEST_F(Settings, TranslatesByTheEnglishKey)
 
 TEST_F(Settings, ABadTableLeavesEverythingEnglish)
 {
-    App().LanguageIndex = 1;
+    App().ShownLanguageIndex = 1;
     // A count beyond the lines there are (a huge one must not size a table).
     for (const char* text : {"", "two\na\nb\n", "0\na\n", "-2\na\nb\n", "\xEF\xBB\xBF", "3\na\nb\n",
                              "2\n", "1717986918\nOpen\n", "2147483647\n"}) {
@@ -331,7 +331,15 @@ TEST_F(Settings, LoadsTheLanguageFilesAndFallsBackToEnglish)
         EXPECT_EQ(strings.GetResStr("MSG_BTN_OK"), c.ok) << c.index;
     }
     App().LanguageIndex = 1;
+    EXPECT_EQ(LoadLanguages(folder, nullptr), "");
     EXPECT_EQ(TranslateText("Open"), "Abrir");
+    // A language chosen while the program runs (the preferences) shows from
+    // the next start: until then every text keeps the language the windows
+    // were made in.
+    App().LanguageIndex = 0;
+    EXPECT_EQ(TranslateText("Open"), "Abrir");
+    EXPECT_EQ(LoadLanguages(folder, nullptr), "");
+    EXPECT_EQ(TranslateText("Open"), "Open");
 
     // Without a table everything stays English, and a table that is no table says so.
     App().LanguageIndex = 1;

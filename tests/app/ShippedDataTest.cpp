@@ -15,6 +15,8 @@
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/SysUtils.h"
 #include "skin/core/ResourceStrData.h"
+#include "skin/core/SkinBarPieces.h"
+#include "skin/core/SkinData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +65,9 @@ std::vector<std::string> LanguageFree(const TFormat& f)
     return {f.FormatExt,    f.IsAudioFormat,       f.Icon,         f.Category,      f.VideoCodecName,
             f.Width,        f.Height,              f.KeepOriFrameRate, f.FrameRate, f.VideoBitRate,
             f.AudioCodecName, f.SampleRate,        f.AudioBitRate, f.Channel,       f.ExtraParam,
-            f.Resolutions,  f.FrameRates,          f.VideoBitRates, f.AudioBitRates, f.SampleRates,
+            // The sizes and rates lists show "Same as source" in the user's language.
+            f.Resolutions.substr(0, f.Resolutions.rfind('$') + 1), f.FrameRates.substr(0, f.FrameRates.rfind('$') + 1),
+            f.VideoBitRates, f.AudioBitRates, f.SampleRates,
             f.VideoCodecs.substr(0, f.VideoCodecs.rfind('$') + 1), f.AudioCodecs.substr(0, f.AudioCodecs.rfind('$') + 1),
             f.Channels.substr(0, f.Channels.rfind('$') + 1)};
 }
@@ -129,6 +133,8 @@ void Vary(std::set<T>& Tries, const T& Base, const std::string& List, F Put)
 }
 
 int ToInt(const std::string& s) { return s.empty() ? 0 : StrToInt(s); }
+// A size or rate a preset leaves to the source opens the encoder at a common one.
+int OrCommon(const std::string& s, int Common) { return s.empty() ? Common : StrToInt(s); }
 std::int64_t ToInt64(const std::string& s) { return s.empty() ? 0 : StrToInt64(s); }
 
 }  // namespace
@@ -252,19 +258,24 @@ TEST_F(ShippedData, EveryListEntryOpensItsEncoderWithThePresetsOtherValues)
                 if (f.VideoCodecName == "libx264") {
                     EXPECT_EQ(pixFmt, "yuv420p") << name;
                 }
-                const TVideoTry base{f.VideoCodecName, ToInt(f.Width), ToInt(f.Height), ToInt(f.FrameRate),
-                                     ToInt64(f.VideoBitRate), pixFmt};
+                const TVideoTry base{f.VideoCodecName, OrCommon(f.Width, 1280), OrCommon(f.Height, 720),
+                                     OrCommon(f.FrameRate, 25000), ToInt64(f.VideoBitRate), pixFmt};
                 EXPECT_EQ(base.Rate % 1000, 0) << name << ": whole frame rates only";
                 videos.insert(base);
                 Vary(videos, base, f.VideoCodecs, [](TVideoTry& t, const std::string& v) { t.Codec = v; });
                 Vary(videos, base, f.Resolutions, [](TVideoTry& t, const std::string& v) {
-                    t.Width = ToInt(GetResolutionWidth(v));
-                    t.Height = ToInt(GetResolutionHeight(v));
+                    t.Width = OrCommon(GetResolutionWidth(v), 1280);
+                    t.Height = OrCommon(GetResolutionHeight(v), 720);
                 });
                 for (const std::string& r : Values(f.FrameRates))
                     EXPECT_EQ(ToInt(r) % 1000, 0) << name << ": whole frame rates only";
-                Vary(videos, base, f.FrameRates, [](TVideoTry& t, const std::string& v) { t.Rate = ToInt(v); });
+                Vary(videos, base, f.FrameRates, [](TVideoTry& t, const std::string& v) { t.Rate = OrCommon(v, 25000); });
                 Vary(videos, base, f.VideoBitRates, [](TVideoTry& t, const std::string& v) { t.BitRate = ToInt64(v); });
+            }
+            if (f.AudioCodecName.empty() && Values(f.AudioCodecs).empty()) {
+                // A picture without sound (an animated GIF) has no audio encoder to open.
+                EXPECT_NE(f.ExtraParam.find("-an"), std::string::npos) << name;
+                continue;
             }
             const TAudioTry base{f.AudioCodecName, ToInt(f.SampleRate), ToInt(f.Channel), ToInt64(f.AudioBitRate)};
             audios.insert(base);
@@ -336,7 +347,7 @@ TEST_F(ShippedData, TheGeneratorWritesTheSameBytesEveryRun)
                 << relative;
         }
     }
-    EXPECT_EQ(files, 4u + 25u + 2u);
+    EXPECT_EQ(files, 4u + 33u + 2u);
 
     // A source it cannot use stops it with a message, writing nothing.
     const std::string bad = dir_.file("bad");
@@ -380,23 +391,30 @@ TColor CentrePixel(const std::string& File) { return PixelOf(File, -1, -1); }
 
 }  // namespace
 
-// The queue's rows are light (white, or the selected row's light picture):
-// the empty check box must read as empty on both, the ticked one clearly
-// apart from it, and the black percentage text must read on the progress
-// bar's track and on its fill.
-TEST_F(ShippedData, QueuePicturesReadOnTheLightRows)
+// The queue's rows take the skin's dark grid colours (or the selected row's
+// deep blue picture): the empty check box must read as empty on both, the
+// ticked one clearly apart from it, and the skin's light percentage text
+// must read on the progress bar's track and on its fill.
+TEST_F(ShippedData, QueuePicturesReadOnTheSkinsDarkRows)
 {
     const std::string f = BuildFolder() + "/skin-new/";
     const std::string described = BuildFolder() + "/pictures/";  // the form's own pictures
+    TspSkinData skin(nullptr);
+    ASSERT_TRUE(skin.LoadFromFile(f + "skin.ini"));
+    const int index = skin.GetControlIndex("grid");
+    ASSERT_GE(index, 0);
+    auto* grid = dynamic_cast<TspDataSkinGridControl*>(skin.CtrlList[static_cast<std::size_t>(index)].get());
+    ASSERT_NE(grid, nullptr);
     const TColor unchecked = CentrePixel(described + "uncheck.bmp");
     const TColor checked = PixelOf(described + "check.bmp", 2, 2);  // the box's fill, beside the tick
-    for (const TColor row : {clWhite, CentrePixel(f + "tablerow.bmp")}) {
-        EXPECT_LT(Contrast(unchecked, row), 1.3) << std::hex << row;  // empty: the row's own lightness
-        EXPECT_GT(Contrast(checked, row), 2.5) << std::hex << row;  // filled, in the accent
+    for (const TColor row : {grid->BGColor, CentrePixel(f + "tablerow.bmp")}) {
+        EXPECT_LT(Contrast(unchecked, row), 1.7) << std::hex << row;  // empty: dark like the row
+        EXPECT_GT(Contrast(checked, row), 1.9) << std::hex << row;  // filled, in the accent
     }
     TBitmap box;
     box.LoadFromFile(described + "uncheck.bmp");
-    EXPECT_GT(Contrast(box.Canvas()->Pixels(0, 6), clWhite), 3.0);  // its outline shows on a white row
+    EXPECT_GT(Contrast(box.Canvas()->Pixels(0, 6), grid->BGColor), 3.0);  // its outline shows on a row
     for (const char* bar : {"progress.bmp", "progress_fill.bmp"})
-        EXPECT_GT(Contrast(CentrePixel(f + bar), clBlack), 7.0) << bar;
+        EXPECT_GT(Contrast(CentrePixel(f + bar), grid->FontColor), 4.5) << bar;  // readable text
+    EXPECT_GT(Contrast(CentrePixel(f + "tablerow.bmp"), grid->SelectFontColor), 4.5);
 }

@@ -287,6 +287,7 @@ TEST_F(AppTest, BadPresetValuesAndTitlesRefuseTheRun)
         {"slash", [](TMediaFile& m, TFormat&) { m.DestinationTitle = "../x"; }, false, "../x"},
         {"control", [](TMediaFile& m, TFormat&) { m.DestinationTitle = "a\nb"; }, false, "Item 1"},
         {"no preset", [](TMediaFile& m, TFormat&) { m.FormatInd = 5; }, true, "Item 1"},
+        {"half a size", [](TMediaFile&, TFormat& f) { f.Height = ""; }, false, "Height"},
     };
     for (const Case& c : cases) {
         ResetApplicationData();
@@ -306,6 +307,60 @@ TEST_F(AppTest, BadPresetValuesAndTitlesRefuseTheRun)
     EXPECT_EQ(CheckRunItems(true, "/out"), "");
 }
 
+TEST_F(AppTest, AJoinOfPartsWithDifferentPresetsIsRefused)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "640", "480", "25000"));
+    const int mkv = AddPreset(VideoPreset("MKV", ".mkv", "640", "480", "25000"));
+    AddItem("/m/a.avi", 640, 480).FormatInd = mp4;
+    AddItem("/m/b.avi", 640, 480).FormatInd = mkv;
+    AddItem("/m/c.avi", 640, 480).FormatInd = mkv;
+    const std::string error = CheckRunItems(true, "/out");
+    EXPECT_NE(error.find("Item 2"), std::string::npos) << error;
+    EXPECT_NE(error.find("same output profile"), std::string::npos) << error;
+    // Without join each keeps its own; an unchecked odd one does not count.
+    EXPECT_EQ(CheckRunItems(false, "/out"), "");
+    App().MediaFiles[0].Checked = false;
+    EXPECT_EQ(CheckRunItems(true, "/out"), "");
+    // The join is named after the parts' one preset, not the queue's last item.
+    App().MediaFiles[0].Checked = true;
+    App().MediaFiles[0].FormatInd = mkv;
+    App().MediaFiles[2].Checked = false;
+    App().MediaFiles[2].FormatInd = mp4;
+    ASSERT_EQ(CheckRunItems(true, "/out"), "");
+    TBuildResult second = Build(true, true, "/tmp/r");
+    ASSERT_TRUE(second.Ok()) << second.Error;
+    EXPECT_EQ(second.JoinOutputFile, "/out/All Videos Joined in One.mkv");
+}
+
+TEST_F(AppTest, EmptySizeAndRateKeepTheSources)
+{
+    struct Case {
+        const char* what;
+        const char *w, *h, *rate;
+        int sourceW, sourceH;
+        const char* has;
+        const char* lacks;
+    } cases[] = {
+        {"size kept", "", "", "25000", 640, 480, " -r 25 -b:v 800000 -vf \"scale=640:480\"", "pad"},
+        {"odd source size made even", "", "", "25000", 641, 361, "scale=640:360", nullptr},
+        {"rate kept", "1280", "720", "", 640, 480, "-b:v 800000 -vf \"pad=", " -r "},
+        {"both kept", "", "", "", 320, 240, "-c:v libx264 -b:v 800000 -vf \"scale=320:240\"", " -r "},
+        {"unknown source size", "", "", "", 0, 0, "-c:v libx264 -b:v 800000 -t 1", "-vf"},
+    };
+    for (const Case& c : cases) {
+        ResetApplicationData();
+        AddPreset(VideoPreset("MP4", ".mp4", c.w, c.h, c.rate));
+        AddItem("/m/a.avi", c.sourceW, c.sourceH).TimeEnd = 1000000;
+        ASSERT_EQ(CheckRunItems(false, "/out"), "") << c.what;
+        const TBuildResult r = Build();
+        ASSERT_TRUE(r.Ok()) << c.what << ": " << r.Error;
+        EXPECT_NE(Out().find(c.has), std::string::npos) << c.what << ": " << Out();
+        if (c.lacks) {
+            EXPECT_EQ(Out().find(c.lacks), std::string::npos) << c.what << ": " << Out();
+        }
+    }
+}
+
 TEST_F(AppTest, TwoItemsWritingOneFileRefuseTheRun)
 {
     AddPreset(VideoPreset("MP4", ".mp4", "640", "480", "25000"));
@@ -315,4 +370,53 @@ TEST_F(AppTest, TwoItemsWritingOneFileRefuseTheRun)
     EXPECT_NE(error.find("clip.mp4"), std::string::npos) << error;
     App().MediaFiles[1].Checked = false;
     EXPECT_EQ(CheckRunItems(false, "/out"), "");
+}
+
+TEST_F(AppTest, TakenOutputNamesGiveWayToTheFirstFreeOne)
+{
+    TempDir tmp;
+    const std::string folder = tmp.file("out");
+    std::filesystem::create_directories(folder);
+    WriteTextFile(folder + "/clip.mp4", "mine");
+    WriteTextFile(folder + "/clip (2).mp4", "mine too");
+    std::filesystem::create_symlink(folder + "/gone", folder + "/link.mp4");
+    std::filesystem::create_directories(folder + "/dir.mp4");
+    std::set<std::string> taken;
+    struct Case {
+        const char* title;
+        const char* ext;
+        const char* expected;
+    } cases[] = {
+        {"fresh", ".mp4", "fresh.mp4"},          // nothing there
+        {"fresh", ".mp4", "fresh (2).mp4"},      // an earlier task of the run has it
+        {"clip", ".mp4", "clip (3).mp4"},        // two files of the user
+        {"clip", ".mkv", "clip.mkv"},            // another extension is another file
+        {"link", ".mp4", "link (2).mp4"},        // a dangling link is still the user's
+        {"dir", ".mp4", "dir (2).mp4"},          // so is a folder
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FreeOutputName(folder, c.title, c.ext, taken), folder + "/" + c.expected) << c.title << c.ext;
+    EXPECT_EQ(ReadTextFile(folder + "/clip.mp4"), "mine");
+}
+
+TEST_F(AppTest, ExistingOutputsAreKeptAndTheRunSaysWhichNamesItTook)
+{
+    TempDir tmp;
+    AddPreset(VideoPreset("MP4", ".mp4", "640", "480", "25000"));
+    AddItem("/m/a.avi", 640, 480);
+    AddItem("/m/b.avi", 640, 480);
+    WriteTextFile(tmp.file("a.mp4"), "mine");
+    TBuildRequest r;
+    r.RunFolder = "/tmp/run";
+    App().OutputFolder = tmp.path();
+    const TBuildResult build = BuildConversionTasks(r);
+    ASSERT_TRUE(build.Ok()) << build.Error;
+    EXPECT_EQ(build.TaskOutputFiles, (std::vector<std::string>{tmp.file("a (2).mp4"), tmp.file("b.mp4")}));
+    EXPECT_EQ(build.RenamedOutputs, std::vector<std::string>{tmp.file("a (2).mp4")});
+
+    WriteTextFile(tmp.file("All Videos Joined in One.mp4"), "old join");
+    r.JoinAllVideos = r.SecondJoinPass = true;
+    const TBuildResult second = BuildConversionTasks(r);
+    ASSERT_TRUE(second.Ok()) << second.Error;
+    EXPECT_EQ(second.JoinOutputFile, tmp.file("All Videos Joined in One (2).mp4"));
 }

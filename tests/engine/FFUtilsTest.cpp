@@ -1,5 +1,5 @@
 // The generic option machinery: rows and flags, applying words, value
-// parsers, opt_default, stream selectors, codec-option filtering, arrays and
+// parsers, opt_default, stream specifiers, codec-option filtering, arrays and
 // whole-file reading.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "OptionsTestSupport.h"
 #include "engine/common/OptionTable.h"
-#include "engine/common/StreamSelectors.h"
+#include "engine/common/StreamSpecifiers.h"
 #include "engine/bindings/SwResampleStubs.h"
 #include "engine/bindings/SwScaleStubs.h"
 #include "platform/rtl/SysUtils.h"
@@ -27,7 +27,7 @@ struct TCtx {
     float single;
     double dbl;
     char* text;
-    TSelectorOpt* values;
+    TSpecifierOpt* values;
     int32_t nb_values;
 };
 
@@ -67,7 +67,7 @@ protected:
         add("single", odHasArg | odFloat | odOffset, offsetof(TCtx, single));
         add("dbl", odHasArg | odDouble | odOffset, offsetof(TCtx, dbl));
         add("text", odHasArg | odString | odOffset, offsetof(TCtx, text));
-        add("val", odHasArg | odString | odPerStream, offsetof(TCtx, values));
+        add("val", odHasArg | odString | odSpec, offsetof(TCtx, values));
         add("num2", odHasArg | odInt, 0)->dst_ptr = &direct;
         TOptionDef* h = add("h", odHasArg | odFunc2, 0);
         h->func = Handler;
@@ -80,7 +80,7 @@ protected:
     {
         std::free(ctx.text);
         for (int i = 0; i < ctx.nb_values; ++i) {
-            std::free(ctx.values[i].selector);
+            std::free(ctx.values[i].specifier);
             std::free(ctx.values[i].u.str);
         }
         std::free(ctx.values);
@@ -146,12 +146,12 @@ TEST_F(OptionTableTest, ApplyOptionStoresByFlag)
     EXPECT_EQ(direct, 7);
 }
 
-TEST_F(OptionTableTest, PerStreamValuesKeepTheirSelectorsInOrder)
+TEST_F(OptionTableTest, PerStreamValuesKeepTheirSpecifiersInOrder)
 {
     ApplyOption(parse, "val", "a", rows);
     ApplyOption(parse, "val:a:1", "b", rows);
     ApplyOption(parse, "val:v", "c", rows);
-    EXPECT_EQ(SelectorTexts(ctx.values, ctx.nb_values), (std::vector<std::string>{"=a", "a:1=b", "v=c"}));
+    EXPECT_EQ(SpecifierTexts(ctx.values, ctx.nb_values), (std::vector<std::string>{"=a", "a:1=b", "v=c"}));
 }
 
 TEST_F(OptionTableTest, HandlersGetTheWordAsWrittenAndComposeFailures)
@@ -279,13 +279,13 @@ TEST_F(OptionTableTest, TimeTextsAreDurationsOrDates)
         ParseTimeText("t", "abc", true);
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Invalid duration value for t: abc");
+        EXPECT_EQ(e.Message(), "Invalid duration specification for t: abc");
     }
     try {
         ParseTimeText("timestamp", "yesterday", false);
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Invalid date value for timestamp: yesterday");
+        EXPECT_EQ(e.Message(), "Invalid date specification for timestamp: yesterday");
     }
     EXPECT_GT(ParseTimeText("timestamp", "2024-01-02 03:04:05", false), 0);
 }
@@ -371,7 +371,7 @@ TEST_F(OptDefaultTest, FlagOptionsAppendAndScalerOptionsAreSet)
     EXPECT_EQ(TTestTask::DictValue(opts.swr_opts, "resampler"), "soxr");
 }
 
-class SelectorTest : public LibrariesTest {
+class SpecifierTest : public LibrariesTest {
 protected:
     void SetUp() override
     {
@@ -396,7 +396,7 @@ protected:
     {
         std::string r;
         for (unsigned i = 0; i < s->nb_streams; ++i) {
-            int m = check_stream_selector(s, s->streams[i], Sel);
+            int m = check_stream_specifier(s, s->streams[i], Sel);
             if (m < 0)
                 return "error " + std::to_string(m);
             if (m)
@@ -407,7 +407,7 @@ protected:
     AVFormatContext* s = nullptr;
 };
 
-TEST_F(SelectorTest, SelectsStreams)
+TEST_F(SpecifierTest, SelectsStreams)
 {
     struct Case {
         const char* sel;
@@ -442,8 +442,8 @@ TEST_F(SelectorTest, SelectsStreams)
 }
 
 // The library's own matcher reads the same syntax; both must agree on every
-// well-formed selector.
-TEST_F(SelectorTest, AgreesWithTheLibrarysMatcher)
+// well-formed specifier.
+TEST_F(SpecifierTest, AgreesWithTheLibrarysMatcher)
 {
     const int keep = ff::av_log_get_level();
     ff::av_log_set_level(AV_LOG_QUIET);
@@ -451,7 +451,7 @@ TEST_F(SelectorTest, AgreesWithTheLibrarysMatcher)
                              "p:3:a", "p:4:a:0", "p:5", "#0x102", "i:259", "m:language:eng", "m:language",
                              "a:m:language:ger", "u", "v:u"}) {
         for (unsigned i = 0; i < s->nb_streams; ++i) {
-            int mine = check_stream_selector(s, s->streams[i], sel);
+            int mine = check_stream_specifier(s, s->streams[i], sel);
             int lib = ff::avformat_match_stream_specifier(s, s->streams[i], sel);
             EXPECT_EQ(mine, lib) << sel << " stream " << i;
         }
@@ -459,13 +459,13 @@ TEST_F(SelectorTest, AgreesWithTheLibrarysMatcher)
     ff::av_log_set_level(keep);
 }
 
-TEST_F(SelectorTest, MalformedSelectorsAreErrors)
+TEST_F(SpecifierTest, MalformedSpecifiersAreErrors)
 {
     for (const char* sel : {"x", "v:", "a:x", "p:", "p:x", "1a", "v:a", "#", "m:", "-1", "v:-1", "u:1"})
         EXPECT_EQ(Matches(sel), "error " + std::to_string(AVERROR(EINVAL))) << sel;
 }
 
-TEST_F(SelectorTest, FilterCodecOptionsKeepsWhatAppliesToTheStream)
+TEST_F(SpecifierTest, FilterCodecOptionsKeepsWhatAppliesToTheStream)
 {
     AVDictionary* opts = nullptr;
     for (auto [k, v] : {std::pair{"b:v", "1000k"}, {"b:a", "128k"}, {"g", "12"}, {"crf", "20"},
@@ -497,7 +497,7 @@ TEST_F(SelectorTest, FilterCodecOptionsKeepsWhatAppliesToTheStream)
     ff::av_dict_free(&opts);
 }
 
-TEST_F(SelectorTest, FindStreamInfoOptionsGivesOneDictionaryPerStream)
+TEST_F(SpecifierTest, FindStreamInfoOptionsGivesOneDictionaryPerStream)
 {
     s->streams[0]->codecpar->codec_id = AV_CODEC_ID_H264;
     s->streams[1]->codecpar->codec_id = AV_CODEC_ID_AAC;

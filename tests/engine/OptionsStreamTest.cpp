@@ -1,12 +1,12 @@
 // Per-stream option lookup: the last matching entry wins, the caller's
-// default stays without a match, a malformed selector is fatal.
+// default stays without a match, a malformed specifier is fatal.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "OptionsTestSupport.h"
 #include "engine/common/FFTexts.h"
-#include "engine/common/StreamSelectors.h"
+#include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpegStreamOptions.h"
 
 using namespace tarnello::test;
@@ -84,7 +84,7 @@ TEST_F(StreamOptionTest, EveryValueWidth)
     EXPECT_DOUBLE_EQ(scale, 2.0);
 }
 
-TEST_F(StreamOptionTest, MalformedSelectorIsFatal)
+TEST_F(StreamOptionTest, MalformedSpecifierIsFatal)
 {
     ASSERT_EQ(task->Parse("-c copy -c:x mp2"), "");
     const char* codec = nullptr;
@@ -92,7 +92,7 @@ TEST_F(StreamOptionTest, MalformedSelectorIsFatal)
         MATCH_PER_STREAM_OPT(*task, task->optctx, codec_names, S(), St(0), codec);
         ADD_FAILURE();
     } catch (const FFmpegException& e) {
-        EXPECT_EQ(e.Message(), ErrorCodeText("check_stream_selector", AVERROR(EINVAL)));
+        EXPECT_EQ(e.Message(), ErrorCodeText("check_stream_specifier", AVERROR(EINVAL)));
         EXPECT_EQ(task->LastErrMsg(), e.Message());
     }
 }

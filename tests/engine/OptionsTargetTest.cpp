@@ -21,13 +21,13 @@ protected:
     std::string Summary()
     {
         TTestTask& t = *task;
-        auto sel = [](const TSelectorOpt* o, int n) -> std::string {
+        auto sel = [](const TSpecifierOpt* o, int n) -> std::string {
             std::string r;
             for (int i = 0; i < n; ++i)
-                r += std::string(r.empty() ? "" : ",") + o[i].selector + (*o[i].selector ? ":" : "") + o[i].u.str;
+                r += std::string(r.empty() ? "" : ",") + o[i].specifier + (*o[i].specifier ? ":" : "") + o[i].u.str;
             return r.empty() ? "-" : r;
         };
-        auto ints = [](const TSelectorOpt* o, int n) { return n ? std::to_string(o[n - 1].u.i) : std::string("-"); };
+        auto ints = [](const TSpecifierOpt* o, int n) { return n ? std::to_string(o[n - 1].u.i) : std::string("-"); };
         auto codec = [&](const char* k) {
             std::string v = t.CodecOpt(k);
             return v == "<none>" ? std::string("-") : v;

@@ -23,30 +23,7 @@
 namespace tarnello::test {
 namespace {
 
-class PlayerSuite : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg(); }
-    static void TearDownTestSuite() { FFLoader().Unload(PlayerLibraries); }
-    void SetUp() override
-    {
-        Player.SetVideoOutput(&Display);
-        Player.SetAudioOutput(&Sound);
-        Player.SetTriggerEventInMainThread(false);
-    }
-    // Event recorders live as long as the fixture: a player's event thread
-    // may still deliver (psStop after Stop) when a test body has ended, and
-    // the players here are freed, ending that thread, before these are.
-    TPlayerEvents& NewEvents(TCustomPlayer& APlayer)
-    {
-        Events.push_back(std::make_unique<TPlayerEvents>(APlayer));
-        return *Events.back();
-    }
-    TPlayerEvents& NewEvents() { return NewEvents(Player); }
-    std::vector<std::unique_ptr<TPlayerEvents>> Events;
-    TRecordingDisplay Display;
-    TRecordingSound Sound;
-    TDIRudidi Player{nullptr};
-};
+class PlayerSuite : public PlayerTestBase {};
 
 // Samples of a file as the ffmpeg tool decodes them (s16, interleaved).
 std::vector<int16_t> ToolSamples(const std::string& AFile, int AChannels)

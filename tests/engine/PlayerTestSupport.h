@@ -13,12 +13,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "EngineTestSupport.h"
 #include "engine/bindings/AVUtilStubs.h"
+#include "engine/bindings/FFLoad.h"
 #include "engine/common/MainThread.h"
 #include "engine/player/FFPlay.h"
 
@@ -246,6 +248,34 @@ public:
     std::mutex Lock;
     std::vector<TPlayState> States;
     std::vector<int64_t> Positions;
+};
+
+// The fixture of the player suites: the libraries for the suite, a player
+// drawing and playing into recording outputs, its events delivered outside
+// the main thread.
+class PlayerTestBase : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg(); }
+    static void TearDownTestSuite() { FFLoader().Unload(PlayerLibraries); }
+    void SetUp() override
+    {
+        Player.SetVideoOutput(&Display);
+        Player.SetAudioOutput(&Sound);
+        Player.SetTriggerEventInMainThread(false);
+    }
+    // Event recorders live as long as the fixture: a player's event thread
+    // may still deliver (psStop after Stop) when a test body has ended, and
+    // the players here are freed, ending that thread, before these are.
+    TPlayerEvents& NewEvents(TCustomPlayer& APlayer)
+    {
+        Events.push_back(std::make_unique<TPlayerEvents>(APlayer));
+        return *Events.back();
+    }
+    TPlayerEvents& NewEvents() { return NewEvents(Player); }
+    std::vector<std::unique_ptr<TPlayerEvents>> Events;
+    TRecordingDisplay Display;
+    TRecordingSound Sound;
+    TDIRudidi Player{nullptr};
 };
 
 }  // namespace tarnello::test

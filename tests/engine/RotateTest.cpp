@@ -4,7 +4,15 @@
 #include "FilterTestSupport.h"
 #include "TranscodeTestSupport.h"
 #include "engine/common/EngineRegistry.h"
+#include "engine/filters/FilterChain.h"
 #include "engine/filters/FrameStage.h"
+
+extern "C" {
+#include <libavfilter/buffersrc.h>
+}
+
+#include <algorithm>
+#include <cmath>
 
 using namespace tarnello::test;
 
@@ -159,6 +167,101 @@ TEST_F(RotateTest, AFrameOfAnotherSizeOrFormatIsRefused)
     AVPixelFormat rgb = AV_PIX_FMT_RGB24;
     AVRational sar{1, 1};
     EXPECT_LT(Make("90")->Configure(w, h, rgb, sar), 0);
+}
+
+// The turning computed here sample by sample: each output sample's centre
+// (for chroma, the centre of its block's first luma pixel) turned back into
+// the input and rounded down gives the input pixel, whose chroma sample is
+// (s >> shift); outside the input black (16, 128, 128).
+void ExpectTurnedByDefinition(const AVFrame* AIn, const AVFrame* AOut, int AAngle)
+{
+    const AVPixFmtDescriptor* d = ff::av_pix_fmt_desc_get(AVPixelFormat(AIn->format));
+    ASSERT_TRUE(d);
+    const float sine = float(std::sin(AAngle * M_PI / 180)), cosine = float(std::cos(AAngle * M_PI / 180));
+    const int w = AIn->width, h = AIn->height;
+    const float xoff = float(std::max(0.0, double(h) * sine) + std::max(0.0, -double(w) * cosine));
+    const float yoff = float(std::max(0.0, -double(h) * cosine) + std::max(0.0, -double(w) * sine));
+    const int ow = int(std::floor(std::max(0.0, double(w) * cosine) + std::max(0.0, -double(h) * sine) + xoff));
+    const int oh = int(std::floor(std::max(0.0, double(h) * cosine) + std::max(0.0, double(w) * sine) + yoff));
+    ASSERT_EQ(AOut->width, ow);
+    ASSERT_EQ(AOut->height, oh);
+    ASSERT_EQ(AOut->format, AIn->format);
+    int mismatches = 0;
+    for (int p = 0; p < 3; ++p) {
+        const int hs = p ? d->log2_chroma_w : 0, vs = p ? d->log2_chroma_h : 0;
+        for (int r = 0; r < AV_CEIL_RSHIFT(oh, vs); ++r)
+            for (int c = 0; c < AV_CEIL_RSHIFT(ow, hs); ++c) {
+                const double y = double((r << vs) + 0.5f - yoff), x = double((c << hs) + 0.5f - xoff);
+                const int sx = int(std::floor(sine * y + cosine * x)), sy = int(std::floor(cosine * y - sine * x));
+                int expect = p ? 128 : 16;
+                if (sx >= 0 && sx < w && sy >= 0 && sy < h)
+                    expect = AIn->data[p][(sy >> vs) * AIn->linesize[p] + (sx >> hs)];
+                const int got = AOut->data[p][r * AOut->linesize[p] + c];
+                if (got != expect && ++mismatches <= 5)
+                    ADD_FAILURE() << "angle " << AAngle << " plane " << p << " at " << c << "," << r << ": " << got
+                                  << " != " << expect;
+            }
+    }
+}
+
+TEST_F(RotateTest, EverySampleFollowsTheTurningAtAnyAngle)
+{
+    for (AVPixelFormat fmt : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV411P})
+        for (int angle : {30, 90, 200})
+            for (auto [w, h] : {std::pair{64, 48}, std::pair{37, 21}}) {
+                SCOPED_TRACE(std::string(ff::av_get_pix_fmt_name(fmt)) + " " + std::to_string(angle) + " " +
+                             std::to_string(w) + "x" + std::to_string(h));
+                auto stage = Make(std::to_string(angle));
+                ASSERT_TRUE(stage);
+                Setup(*stage, fmt, w, h);
+                TestFrame in(fmt, w, h, 0, 0, 0);
+                in.Pattern();
+                TestFrame out(fmt, w, h, 0, 0, 0);
+                out.Pattern();
+                ASSERT_EQ(stage->Process(out.Frame), 0);
+                ExpectTurnedByDefinition(in.Frame, out.Frame, angle);
+            }
+}
+
+// An RGB picture reaches the stage converted to planar YUV by the chain; the
+// turned picture is that conversion turned.
+TEST_F(RotateTest, AnRgbPictureIsTurnedAfterItsConversion)
+{
+    const AVPixelFormat yuv444[] = {AV_PIX_FMT_YUV444P, AV_PIX_FMT_NONE};
+    for (int angle : {30, 90, 200}) {
+        SCOPED_TRACE(angle);
+        TVideoChainParams p;
+        p.Width = 40;
+        p.Height = 30;
+        p.Format = AV_PIX_FMT_RGB24;
+        p.SampleAspect = AVRational{1, 1};
+        p.TimeBase = AVRational{1, 25};
+        p.SinkFormats = yuv444;
+        TVideoFilterChain plain, turned;
+        ASSERT_EQ(plain.Build(p), 0) << plain.LastError;
+        p.Text = "rotate=" + std::to_string(angle);
+        ASSERT_EQ(turned.Build(p), 0) << turned.LastError;
+
+        AVFrame* rgb = ff::av_frame_alloc();
+        rgb->format = AV_PIX_FMT_RGB24;
+        rgb->width = 40;
+        rgb->height = 30;
+        ASSERT_EQ(ff::av_frame_get_buffer(rgb, 0), 0);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 120; ++x)
+                rgb->data[0][y * rgb->linesize[0] + x] = uint8_t((x * 11 + y * 7) % 256);
+        rgb->pts = 0;
+        AVFrame* a = ff::av_frame_alloc();
+        AVFrame* b = ff::av_frame_alloc();
+        ASSERT_EQ(plain.Push(rgb, AV_BUFFERSRC_FLAG_KEEP_REF), 0);
+        ASSERT_EQ(turned.Push(rgb, AV_BUFFERSRC_FLAG_KEEP_REF), 0);
+        ASSERT_EQ(plain.Pull(a), 0);
+        ASSERT_EQ(turned.Pull(b), 0);
+        ExpectTurnedByDefinition(a, b, angle);
+        ff::av_frame_free(&a);
+        ff::av_frame_free(&b);
+        ff::av_frame_free(&rgb);
+    }
 }
 
 }  // namespace

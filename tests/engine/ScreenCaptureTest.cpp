@@ -123,6 +123,47 @@ TEST_F(ScreenCaptureTest, AreaCutAtTheScreenEdgeAndWindowsByHandleAndTitle)
     }
 }
 
+// A window recorded by its handle is followed when it moves, also partly or
+// wholly off the screen: the part on the screen is where it belongs in the
+// picture, the rest is black, and the recording goes on.
+TEST_F(ScreenCaptureTest, WindowMovedOffTheScreenIsFollowedAndFilledBlack)
+{
+    TForm* f = ColouredForm(300, 200, 120, 90, TColor(0x00FF00));
+    const std::string handle = std::to_string(reinterpret_cast<intptr_t>(f->Handle()));
+    TOpenSource src(handle, {{"input_type", "hwnd"}, {"capture_flags", "0"}, {"framerate", "25"}});
+    ASSERT_EQ(src.Result, 0);
+    ASSERT_EQ(src.Par()->width, 120);
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        const char* Where;
+        int X, Y;
+        int GreenX, BlackX;  // a column on the screen and one off it (-1: none)
+        int GreenY, BlackY;
+    } cases[] = {
+        {"inside", 500, 300, 60, -1, 45, -1},
+        {"half off the right edge", screenW - 60, 300, 30, 90, 45, -1},
+        {"half off the left edge", -60, 300, 90, 30, 45, -1},
+        {"half off the bottom", 500, screenH - 45, 60, -1, 20, 70},
+        {"half off the top", 500, -45, 60, -1, 70, 20},
+        {"wholly off", screenW + 50, 300, -1, 60, -1, 45},
+        {"back inside", 10, 10, 60, -1, 45, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Where);
+        f->SetBounds(c.X, c.Y, 120, 90);
+        HeadlessProcessMessages();
+        ASSERT_EQ(src.Read(), 0);
+        ASSERT_EQ(src.Pkt->size, 120 * 90 * 4);
+        if (c.GreenX >= 0)
+            EXPECT_EQ(src.Pixel(c.GreenX, c.GreenY >= 0 ? c.GreenY : 45), 0x00FF00u);
+        if (c.BlackX >= 0)
+            EXPECT_EQ(src.Pixel(c.BlackX, 45), 0u);
+        if (c.BlackY >= 0)
+            EXPECT_EQ(src.Pixel(60, c.BlackY), 0u);
+        ff::av_packet_unref(src.Pkt);
+    }
+}
+
 TEST_F(ScreenCaptureTest, PointerDrawnIn)
 {
     ColouredForm(0, 0, 200, 200, TColor(0xFFFFFF));

@@ -181,6 +181,28 @@ TEST_F(SDLVideoOutputTest, OpensAgainAtANewSizeAndRefusesImpossibleSizes)
     out.Close();
 }
 
+// A picture wider than SDL's overlays can be (their pitches are 16-bit) ends
+// the playback with a message saying what to do, instead of drawing nothing.
+TEST_F(SDLVideoOutputTest, APictureTooWideForAnOverlayIsAnErrorThatSaysWhy)
+{
+    TSDLVideoOutput out(SDL.SDL(), 0);
+    int w = 160, h = 120;
+    std::string err;
+    ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
+    TColumnsPicture wide(70000, 2, [](int) { return Bars[1].YUV; }, 32);
+    try {
+        out.Display(&wide.Frame, TRect(0, 0, 160, 120));
+        ADD_FAILURE() << "no error";
+    } catch (const EPlayerOutputFailure& e) {
+        EXPECT_EQ(e.Message(), "Error: the video system does not support an image size of 70000x2 pixels. Try using "
+                               "-lowres or -vf \"scale=w:h\" to reduce the image size.");
+    }
+    // a picture it can take is drawn again afterwards
+    TColumnsPicture picture = BarPicture(8, 16);
+    out.Display(&picture.Frame, TRect(0, 0, 160, 120));
+    EXPECT_TRUE(ColourNear(PixelAt(out.Surface(), 1, 1), Bars[0].RGB));
+}
+
 }  // namespace
 
 namespace {

@@ -78,19 +78,25 @@ std::string ShownText(const std::string& List, const std::string& Value, int Lan
         {"libtheora", "Theora"},    {"flv", "Flash Video"},      {"wmv2", "WMV 8"},
         {"aac", "AAC"},             {"ac3", "AC3"},              {"libvorbis", "Vorbis"},
         {"libopus", "Opus"},        {"libmp3lame", "MP3"},       {"mp2", "MP2"},
-        {"wmav2", "WMA"},           {"flac", "FLAC"},            {"pcm_s16le", "PCM 16 bit"}};
+        {"wmav2", "WMA"},           {"flac", "FLAC"},            {"pcm_s16le", "PCM 16 bit"},
+        {"pcm_s16be", "PCM 16 bit"}, {"libvpx", "VP8"},          {"gif", "GIF"}};
     const auto it = codecs.find(Value);
     return it == codecs.end() ? Value : it->second;
 }
 
-// "v1$v2$shown1,shown2"; an empty list stays empty.
+// "v1$v2$shown1,shown2"; an empty list stays empty. The word "source" in
+// a size or rate list is the choice that keeps the source's own: an empty
+// value ("*" for a size, whose two halves are then empty).
 std::string OptionList(const std::string& List, const std::string& Values, int Language)
 {
     const std::vector<std::string> values = Words(Values);
     std::string head, tail;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        head += values[i] + "$";
-        tail += (i ? "," : "") + ShownText(List, values[i], Language);
+        const bool source = values[i] == "source" && (List == "resolutions" || List == "frame_rates");
+        head += (source ? std::string(List == "resolutions" ? "*" : "") : values[i]) + "$";
+        tail += (i ? "," : "") +
+                (source ? std::string(Language == 0 ? "Same as source" : "Igual que el original")
+                        : ShownText(List, values[i], Language));
     }
     return head + tail;
 }

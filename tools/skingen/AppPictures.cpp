@@ -308,21 +308,21 @@ void FieldPictures(const std::string& F)
     Bmp(F, "profilescombo_over.bmp", 240, 40, [&](TspBitmap& b) { PaintBox(b, TRect(0, 0, 240, 40), FieldStyle(TState::Focused)); });
     Bmp(F, "tablerow.bmp", 8, 56, [&](TspBitmap& b) {
         for (int y = 0; y < 56; ++y)
-            Fill(b, 0, y, 8, y + 1, Mix(0xFFE3EEFB, 0xFFC9DCF4, y / 55.0));  // light: the row's texts are black
-        Fill(b, 0, 55, 8, 56, t.Border);
+            Fill(b, 0, y, 8, y + 1, Mix(0xFF2E4A73, 0xFF243B5E, y / 55.0));  // deep blue under white texts
+        Fill(b, 0, 55, 8, 56, t.Accent);
     });
     Bmp(F, "tablecolumncaptionbar.bmp", 8, 26, [&](TspBitmap& b) {
         for (int y = 0; y < 26; ++y)
             Fill(b, 0, y, 8, y + 1, Mix(t.ButtonTop, t.FaceDark, y / 25.0));
         Fill(b, 0, 25, 8, 26, t.Border);
     });
-    // The queue's bar sits on light rows under the black percentage text:
-    // a light track and a light blue fill keep that text readable.
+    // The queue's bar sits on the skin's dark rows under the light
+    // percentage text: a dark track and a deep blue fill keep it readable.
     Bmp(F, "progress.bmp", 100, 14, [&](TspBitmap& b) {
-        PaintBox(b, TRect(0, 0, 100, 14), TBoxStyle{0xFFF4F5F7, 0xFFE2E5EA, 0xFF9DA2AB, White, 3});
+        PaintBox(b, TRect(0, 0, 100, 14), TBoxStyle{t.Field, t.Field, t.Border, t.Field, 3});
     });
     Bmp(F, "progress_fill.bmp", 100, 14, [&](TspBitmap& b) {
-        PaintBox(b, TRect(0, 0, 100, 14), TBoxStyle{0xFFA9CBFF, 0xFF7DB0FF, t.AccentHot, 0xFFE2E5EA, 3});
+        PaintBox(b, TRect(0, 0, 100, 14), TBoxStyle{0xFF285DAE, 0xFF1F4C8E, t.Accent, t.Field, 3});
     });
     Bmp(F, "preview.bmp", 320, 180, [&](TspBitmap& b) {
         for (int y = 0; y < 180; ++y)
@@ -356,19 +356,35 @@ void FieldPictures(const std::string& F)
             });
 }
 
+// The program's mark: a rounded blue square with a white play sign. The
+// window icon and the desktop's icons are drawn from it at every size.
+void PaintMark(TspBitmap& B, int S)
+{
+    PaintBox(B, TRect(0, 0, S, S), TBoxStyle{Blue, 0xFF2C6DD2, 0xFF2C6DD2, 0, std::max(2, S / 6)});
+    Triangle(B, S * 0.36, S * 0.24, S * 0.52, White);
+}
+
+// The icons a desktop shows for the installed program (the menus' and the
+// file managers' sizes), written as icons/tarnello-<size>.png.
+void DesktopIcons(const std::string& F)
+{
+    for (int s : {32, 48, 64, 128, 256})
+        Png(F, "tarnello-" + std::to_string(s) + ".png", s, s, [s](TspBitmap& b) { PaintMark(b, s); });
+}
+
 // Pictures the stored descriptions name (check marks of the queue, the
 // parameter grid's fold signs, status signs, the error sign, the window icon).
 void DescriptionPictures(const std::string& F)
 {
     const TTheme& t = Theme();
     Bmp(F, "check.bmp", 13, 13, [&](TspBitmap& b) {
-        PaintBox(b, TRect(0, 0, 13, 13), TBoxStyle{t.Accent, t.AccentDark, t.AccentDark, White, 2});
+        PaintBox(b, TRect(0, 0, 13, 13), TBoxStyle{t.Accent, t.AccentDark, t.AccentDark, t.Field, 2});
         PaintCheckMark(b, TRect(1, 1, 12, 12), White);
     });
-    // An empty white box with a grey outline: on the light queue rows (plain
-    // or selected) it never reads as the filled, checked one.
+    // An empty dark box with a light outline: on the skin's dark queue rows
+    // (plain or selected) it never reads as the filled, checked one.
     Bmp(F, "uncheck.bmp", 13, 13, [&](TspBitmap& b) {
-        PaintBox(b, TRect(0, 0, 13, 13), TBoxStyle{White, 0xFFF0F1F3, 0xFF7A7F88, White, 2});
+        PaintBox(b, TRect(0, 0, 13, 13), TBoxStyle{t.Field, t.Field, 0xFF8A8F99, t.Field, 2});
     });
     Png(F, "converted.png", 32, 32, [](TspBitmap& b) {
         FillDisc(b, 16, 16, 13, Green);
@@ -401,10 +417,7 @@ void DescriptionPictures(const std::string& F)
     std::vector<TIconImage> images;
     for (int s : {16, 32, 48}) {
         TIconImage entry;
-        entry.Image = Render(s, s, [s](TspBitmap& b) {
-            PaintBox(b, TRect(0, 0, s, s), TBoxStyle{Blue, 0xFF2C6DD2, 0xFF2C6DD2, 0, std::max(2, s / 6)});
-            Triangle(b, s * 0.36, s * 0.24, s * 0.52, White);
-        });
+        entry.Image = Render(s, s, [s](TspBitmap& b) { PaintMark(b, s); });
         images.push_back(std::move(entry));
     }
     std::vector<std::uint8_t> bytes;
@@ -424,12 +437,15 @@ void WriteAppPictures(const std::string& SkinFolder)
     SmallPictures(skin);
     LogoPicture(skin);
     FieldPictures(skin);
-    // The descriptions' pictures live beside the skin folder, next to the program.
-    std::string parent = ExtractFileDir(ExcludeTrailingPathDelimiter(SkinFolder));
-    const std::string pictures = IncludeTrailingPathDelimiter(parent.empty() ? std::string(".") : parent) + "pictures";
-    if (!ForceDirectories(pictures))
-        throw std::runtime_error("cannot make the folder " + pictures);
-    DescriptionPictures(IncludeTrailingPathDelimiter(pictures));
+    // The descriptions' pictures and the desktop's icons live beside the skin
+    // folder, next to the program.
+    const std::string parent = ExtractFileDir(ExcludeTrailingPathDelimiter(SkinFolder));
+    const std::string base = IncludeTrailingPathDelimiter(parent.empty() ? std::string(".") : parent);
+    for (const char* sub : {"pictures", "icons"})
+        if (!ForceDirectories(base + sub))
+            throw std::runtime_error("cannot make the folder " + base + sub);
+    DescriptionPictures(base + "pictures/");
+    DesktopIcons(base + "icons/");
 }
 
 }  // namespace skingen

@@ -6,6 +6,10 @@
 
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Files.h"
+#include "skin/core/ResourceStore.h"
+
+#include <fstream>
+#include <iterator>
 
 #include <stdexcept>
 #include <string>
@@ -130,6 +134,22 @@ void WriteResourcePictures(const std::string& SkinFolder)
     Letter(f + "SP_ITALIC.bmp", "I", TFontStyles{fsItalic});
     Letter(f + "SP_UNDERLINE.bmp", "U", TFontStyles{fsUnderline});
     Letter(f + "SP_STRIKEOUT.bmp", "S", TFontStyles{fsStrikeOut});
+
+    // The same pictures packed into the program's resource store beside it.
+    std::vector<TResourceEntry> entries;
+    for (const char* name : {"SP_HARD", "SP_FLOPPY", "SP_RAM", "SP_CDROM", "SP_NETWORK", "SP_CLOSEDFOLDER",
+                             "SP_OPENFOLDER", "SP_CURRENTFOLDER", "SP_BOLD", "SP_ITALIC", "SP_UNDERLINE",
+                             "SP_STRIKEOUT"}) {
+        std::ifstream in(f + name + ".bmp", std::ios::binary);
+        TResourceEntry e;
+        e.Name = name;
+        e.Data.assign(std::istreambuf_iterator<char>(in), {});
+        if (e.Data.empty())
+            throw std::runtime_error(std::string("cannot read the picture ") + name);
+        entries.push_back(std::move(e));
+    }
+    WriteResourceStore(IncludeTrailingPathDelimiter(parent.empty() ? std::string(".") : parent) + kProgramResourceFile,
+                       entries);
 }
 
 }  // namespace skingen

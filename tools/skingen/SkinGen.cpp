@@ -1384,17 +1384,17 @@ void AddFrame(TSheet& sheet, TspSkinData& skin)
         CaptionGlyph(sheet.Bitmap(), r, glyph, ink);
         return r;
     };
-    int right = W - B - 1;
+    // The caption buttons draw every look themselves from the sheet and are
+    // laid out by the form from the caption band's right end: a window
+    // without some of them (a message box has only Close) shows no empty or
+    // greyed places, and its caption takes the room they leave.
     for (const TCapButton& cb : buttons) {
-        const TRect place(right - BW, 3, right, 3 + BH);
-        right -= BW + 2;
-        PaintFlat(frame, place, kBand);
-        CaptionGlyph(frame, place, cb.Glyph, th.Text);
         const bool close = cb.Glyph == 0;
         auto& b = AddObject<TspDataSkinStdButton>(skin, "stdbutton", cb.Name);
         b.Command = cb.Command;
         b.Hint = cb.Hint;
-        b.SkinRect = place;
+        b.SkinRectInAPicture = true;
+        b.SkinRect = look(close, TState::Focused, cb.Glyph);
         b.ActivePictureIndex = 0;
         b.ActiveSkinRect = look(close, TState::Hot, cb.Glyph);
         b.DownRect = look(close, TState::Down, cb.Glyph);
@@ -1411,13 +1411,14 @@ void AddFrame(TSheet& sheet, TspSkinData& skin)
         }
     }
     // The system menu button at the left shows the program's mark.
-    const TRect sysPlace(B + 4, 5, B + 28, 29);
-    PaintFlat(frame, sysPlace, kBand);
-    CaptionGlyph(frame, sysPlace, 6, th.Text);
+    const TRect band(B + 4, 3, W - B - 1, 3 + BH);
     {
         auto& b = AddObject<TspDataSkinStdButton>(skin, "stdbutton", "sysmenubutton");
         b.Command = cmSysMenu;
-        b.SkinRect = sysPlace;
+        b.SkinRectInAPicture = true;
+        b.SkinRect = sheet.Place(24, 24);
+        PaintFlat(sheet.Bitmap(), b.SkinRect, kBand);
+        CaptionGlyph(sheet.Bitmap(), b.SkinRect, 6, th.Text);
         b.ActivePictureIndex = 0;
         const TRect hot = sheet.Place(24, 24), down = sheet.Place(24, 24);
         PaintBox(sheet.Bitmap(), hot, {0xFF34363C, 0xFF34363C, 0xFF34363C, kBand, 5});
@@ -1429,8 +1430,9 @@ void AddFrame(TSheet& sheet, TspSkinData& skin)
     }
 
     auto& c = AddObject<TspDataSkinCaption>(skin, "caption", "caption");
-    c.SkinRect = TRect(sysPlace.right + 8, 0, right - 4, Cap - 1);
-    c.TextRct = TRect(0, 0, c.SkinRect.Width(), c.SkinRect.Height());
+    c.SkinRect = TRect(band.left, 0, band.right, Cap - 1);
+    // A little room between the system menu button and the text.
+    c.TextRct = TRect(6, 0, c.SkinRect.Width(), c.SkinRect.Height());
     c.FontName = th.FontName;
     c.FontHeight = 14;
     c.FontStyle = TFontStyles{fsBold};
@@ -1476,11 +1478,10 @@ void AddFrame(TSheet& sheet, TspSkinData& skin)
     skin.HitTestRBPoint = TPoint(W - B - 8, H - B - 8);
     skin.TopStretch = skin.BottomStretch = skin.LeftStretch = skin.RightStretch = true;
     skin.StretchEffect = true;
-    skin.CaptionRect = TRect(sysPlace.right + 8, 0, right - 4, Cap - 1);
-    // The buttons are laid out from its right end; its left edge lies past
-    // the picture's middle so that the row follows the right edge when the
-    // form grows.
-    skin.ButtonsRect = TRect(W / 2 + 1, 3, W - B - 1, 3 + BH);
+    // The caption band: the buttons are laid out from its right end, the
+    // system menu button at its left, and the caption takes what is between
+    // (no separate buttons rectangle).
+    skin.CaptionRect = band;
     skin.ButtonsOffset = 2;
     skin.BorderW = B;
     skin.FormMinWidth = 200;

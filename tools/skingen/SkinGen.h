@@ -22,7 +22,8 @@ void WriteAppPictures(const std::string& SkinFolder);
 // trim handles) and webcam.bmp (two 80 x 80 camera frames side by side).
 void WriteEditorPictures(const std::string& Folder);
 // The controls' named pictures (SP_*.bmp) into "pictures/resources" beside
-// the skin folder.
+// the skin folder, and packed into the program's resource store
+// ("tarnello.res", beside the skin folder too).
 void WriteResourcePictures(const std::string& SkinFolder);
 // Every piece of a skin folder in every state, as a PNG: control pieces
 // composed at three sizes with their state images, the frame objects, the

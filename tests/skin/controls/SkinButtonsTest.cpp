@@ -4,6 +4,8 @@
 #include "platform/backend/Headless.h"
 #include "platform/classes/FormReader.h"
 #include "platform/classes/FormWriter.h"
+#include "platform/gui/ActnList.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/StdCtrls.h"
@@ -109,6 +111,36 @@ TEST_F(SkinButtonsTest, MorphStepsOfAFifthEvery20Ms)
     MoveTo(b, 5, 5);
     Tick(20);
     EXPECT_FALSE(b->MorphTimer->Enabled());
+}
+
+// A fading-in form ends its focused button's transition at the next tick;
+// an unfocused button ignores the request and keeps stepping.
+TEST_F(SkinButtonsTest, StopAnimateEndsTheMorphAtOnceWhenFocused)
+{
+    TspSkinData skin(nullptr);
+    ASSERT_TRUE(skin.LoadFromFile(SkinNewIni())) << skin.LastError();
+    for (const bool focused : {true, false}) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        auto* other = Make<TspSkinButton>(Form, 100, 10, 75, 25);
+        auto* b = Make<TspSkinButton>(Form, 10, 10, 75, 25);
+        b->SetSkinData(&skin);
+        ASSERT_TRUE(b->MorphingApplies());
+        if (focused)
+            b->SetFocus();
+        else
+            other->SetFocus();
+        Application->ProcessMessages();
+        b->FMorphKf = 0;
+        b->FStopAnimate = true;
+        MoveTo(b, 5, 5);  // hot: the fade toward the hot look runs
+        ASSERT_TRUE(b->MorphTimer && b->MorphTimer->Enabled());
+        Tick(20);
+        EXPECT_EQ(b->FMorphKf, focused ? 1.0 : 0.2);
+        EXPECT_EQ(b->FStopAnimate, !focused);
+        EXPECT_EQ(b->MorphTimer->Enabled(), !focused);
+        delete b;
+        delete other;
+    }
 }
 
 TEST_F(SkinButtonsTest, RepeatClicksAt600700800AndOnceOnRelease)
@@ -409,6 +441,99 @@ TEST_F(SkinButtonsTest, BadFrameStripAndStateFallbacks)
     for (int i = 0; i < 4; ++i)
         Tick(25);
     EXPECT_FALSE(b->AnimateTimer->Enabled());
+}
+
+// A flat speed button never plays the frame strip; the same button, not
+// flat, does.
+// Space clicks on its release; a release without the press (the key went
+// down while another window had the focus) clicks nothing.
+TEST_F(SkinButtonsTest, SpaceClicksOnlyAfterItsOwnPress)
+{
+    auto* b = Make<TspSkinButton>(Form, 10, 10, 75, 25);
+    TClicks clicks;
+    b->OnClick = MakeEvent(&clicks, &TClicks::Click);
+    b->SetFocus();
+    Application->ProcessMessages();
+    SendMessage(b->Handle(), WM_KEYUP, VK_SPACE, 0);
+    EXPECT_EQ(clicks.At.size(), 0u);
+    SendMessage(b->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_TRUE(b->Down());
+    EXPECT_EQ(clicks.At.size(), 0u);
+    SendMessage(b->Handle(), WM_KEYUP, VK_SPACE, 0);
+    EXPECT_FALSE(b->Down());
+    EXPECT_EQ(clicks.At.size(), 1u);
+}
+
+TEST_F(SkinButtonsTest, AFlatSpeedButtonPlaysNoFrames)
+{
+    TGlowSkin skin;
+    skin.Piece->AnimateSkinRect = TRect(0, 10, 60, 20);
+    skin.Piece->FrameCount = 3;
+    skin.Piece->AnimateInterval = 25;
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "flat" : "not flat");
+        auto* s = Make<TspSkinSpeedButton>(Form, 20, 20, 75, 25);
+        s->SkinDataName = "button";
+        s->SetFlat(flat);
+        s->SetSkinData(&skin.Data);
+        ASSERT_NE(s->FIndex, -1);
+        MoveTo(s, 5, 5);
+        const bool playing = s->AnimateTimer && s->AnimateTimer->Enabled();
+        EXPECT_EQ(playing, !flat);
+        EXPECT_EQ(s->CurrentFrame, flat ? 0 : 1);
+        MoveTo(s, 150, 100);
+        EXPECT_EQ(s->CurrentFrame, flat ? 0 : 3) << "backward only when it plays";
+        delete s;
+    }
+}
+
+// A linked action with pictures gives its picture to a button without a
+// glyph; an index outside the pictures or a glyph of the button's own keeps
+// the button as it was.
+TEST_F(SkinButtonsTest, ButtonsFollowTheActionsPicture)
+{
+    TImageList images(nullptr);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    std::unique_ptr<TBitmap> strip = Solid(48, 16, clGreen);
+    ASSERT_EQ(images.Add(strip.get(), nullptr), 0);
+    ASSERT_EQ(images.Count(), 3);
+    TActionList list(nullptr);
+    list.SetImages(&images);
+    struct Case {
+        const char* name;
+        int index;
+        bool glyph;
+        bool follows;
+    } cases[] = {{"in range", 2, false, true},
+                 {"past the end", 3, false, false},
+                 {"none", -1, false, false},
+                 {"own glyph", 1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto action = std::make_unique<TAction>(nullptr);
+        action->SetActionList(&list);
+        action->SetImageIndex(c.index);
+        auto* b = Make<TspSkinButton>(Form, 10, 10, 75, 25);
+        auto* s = Make<TspSkinSpeedButton>(Form, 100, 10, 25, 25);
+        std::unique_ptr<TBitmap> own = Solid(16, 16, clRed);
+        if (c.glyph) {
+            b->SetGlyph(own.get());
+            s->SetGlyph(own.get());
+        }
+        b->SetAction(action.get());
+        s->SetAction(action.get());
+        EXPECT_EQ(b->ImageList(), c.follows ? &images : nullptr);
+        EXPECT_EQ(s->ImageList(), c.follows ? &images : nullptr);
+        if (c.follows) {
+            EXPECT_EQ(b->ImageIndex(), c.index);
+            EXPECT_EQ(s->ImageIndex(), c.index);
+            HeadlessProcessMessages();
+            EXPECT_EQ(Rgb(ScreenAt(s, 12, 12)), Rgb(clGreen)) << "the action's picture is drawn";
+        }
+        delete b;
+        delete s;
+    }
 }
 
 TEST_F(SkinButtonsTest, FreeSizeStretchesTheStateAndHasNoRegion)

@@ -6,11 +6,18 @@
 #include "platform/classes/FormWriter.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/gdi/Regions.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
 #include "platform/user/WindowRegion.h"
+#include "skin/controls/SkinButtons.h"
+#include "skin/controls/SkinCheckRadio.h"
 #include "skin/controls/SkinCtrls.h"
+#include "skin/controls/SkinLabels.h"
+#include "skin/controls/SkinPanels.h"
+#include "skin/controls/SkinScrollBars.h"
+#include "skin/controls/SkinTrackBars.h"
 #include "skin/core/SkinMessages.h"
 
 #include "ControlsTestSupport.h"
@@ -21,6 +28,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -476,6 +485,162 @@ TEST_F(SkinCtrlsTest, SkinNewButtonPieceSizesAndPaints)
     w->Paints = 0;
     w->PaintWindow(out->Canvas()->Handle());
     EXPECT_EQ(w->Paints, 1);
+}
+
+// ---- fast paint ------------------------------------------------------------------------------
+
+// Pixels of two equally sized bitmaps that differ.
+int Differences(TBitmap* a, TBitmap* b)
+{
+    int n = 0;
+    for (int y = 0; y < a->Height(); ++y)
+        for (int x = 0; x < a->Width(); ++x)
+            n += a->Canvas()->Pixels(x, y) != b->Canvas()->Pixels(x, y);
+    return n;
+}
+
+// The fast paint (frame bands and client straight onto the canvas) gives the
+// very pixels of the full nine-part composition, for the generated skin's
+// pieces and a test piece in every client fill, small to large.
+TEST_F(SkinCtrlsTest, FastPaintEqualsTheFullComposition)
+{
+    TspSkinData skinNew(nullptr);
+    skinNew.BuildMode = true;
+    ASSERT_TRUE(skinNew.LoadFromFile(SkinNewIni())) << skinNew.LastError();
+    // A picture with a different colour in every part, so a misplaced band shows.
+    TTestSkin test;
+    TBitmap* pic = test.Data.FActivePictures[0].get();
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            pic->Canvas()->SetPixel(x, y, static_cast<TColor>(RGB(x * 6, y * 8, (x * y) % 251)));
+    TspDataSkinCustomControl* piece =
+        test.Add("frame", TRect(0, 0, 24, 20), {5, 4}, {19, 4}, {5, 15}, {19, 15}, TRect(5, 4, 19, 15));
+    struct Fill {
+        const char* what;
+        bool stretch, sideStretch;
+        TspStretchType type;
+    } fills[] = {{"tiled", false, false, spstFull},
+                 {"stretched", true, true, spstFull},
+                 {"stretched across", true, false, spstHorz},
+                 {"stretched down", true, false, spstVert}};
+    const TSize sizes[] = {{24, 20}, {25, 21}, {61, 47}, {300, 190}, {9, 30}};
+    auto* w = Make<TTestControl>(Form, 0, 0, 50, 40);
+    auto check = [&](const char* what) {
+        for (const TSize& size : sizes) {
+            SCOPED_TRACE(std::string(what) + " " + std::to_string(size.cx) + "x" + std::to_string(size.cy));
+            w->SetBounds(0, 0, size.cx, size.cy);
+            ASSERT_NE(w->FIndex, -1);
+            ASSERT_EQ(w->ResizeMode, 1);
+            auto fast = Solid(w->Width(), w->Height(), clFuchsia);
+            auto full = Solid(w->Width(), w->Height(), clFuchsia);
+            w->ForcebackGround = true;
+            w->PaintWindow(fast->Canvas()->Handle());
+            w->ForcebackGround = false;
+            w->PaintWindow(full->Canvas()->Handle());
+            EXPECT_EQ(Differences(fast.get(), full.get()), 0);
+        }
+    };
+    for (const char* name : {"panel", "button"}) {
+        w->SetSkinDataName(name);
+        w->SetSkinData(&skinNew);
+        check(name);
+    }
+    w->SetSkinDataName("frame");
+    w->SetSkinData(&test.Data);
+    for (const Fill& f : fills) {
+        piece->StretchEffect = f.stretch;
+        piece->StretchType = f.type;
+        piece->LeftStretch = piece->TopStretch = piece->RightStretch = piece->BottomStretch = f.sideStretch;
+        w->SetSkinData(nullptr);
+        w->SetSkinData(&test.Data);
+        check(f.what);
+    }
+    // Without the client: the bands alone, the middle left as it was.
+    w->SetBounds(0, 0, 80, 60);
+    w->ForcebackGround = true;
+    w->DrawbackGround = false;
+    auto out = Solid(80, 60, clFuchsia);
+    w->PaintWindow(out->Canvas()->Handle());
+    EXPECT_EQ(out->Canvas()->Pixels(40, 30), clFuchsia);
+    EXPECT_NE(out->Canvas()->Pixels(1, 1), clFuchsia);
+    EXPECT_NE(out->Canvas()->Pixels(78, 58), clFuchsia);
+    // Blended over the parent, the full composition is used: the control
+    // shows its piece, not an empty middle.
+    w->DrawbackGround = true;
+    w->SetAlphaBlend(true);
+    w->SetAlphaBlendValue(255);
+    auto blended = Solid(80, 60, clFuchsia);
+    w->PaintWindow(blended->Canvas()->Handle());
+    EXPECT_NE(blended->Canvas()->Pixels(40, 30), clFuchsia);
+}
+
+// ---- painting into a handed device context ------------------------------------------------
+
+// Asked with WM_ERASEBKGND to render into another party's device context,
+// each control draws exactly what the screen shows at its place (inside its
+// window's shape), skinned or not; a flat check box has nothing of its own.
+TEST_F(SkinCtrlsTest, HandedDCPaintEqualsTheScreen)
+{
+    TspSkinData skinNew(nullptr);
+    skinNew.BuildMode = true;
+    ASSERT_TRUE(skinNew.LoadFromFile(SkinNewIni())) << skinNew.LastError();
+    Form->SetBounds(0, 0, 420, 300);
+    for (const bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "skin-new" : "no skin");
+        auto* button = Make<TspSkinButton>(Form, 10, 10, 90, 28);
+        button->SetCaption("OK");
+        // Framed boxes: a flat one (the default) lets its parent show through.
+        auto* check = Make<TspSkinCheckRadioBox>(Form, 110, 10, 120, 24);
+        check->SetFlat(false);
+        check->SetCaption("Check");
+        check->SetChecked(true);
+        auto* radio = Make<TspSkinCheckRadioBox>(Form, 240, 10, 120, 24);
+        radio->SetFlat(false);
+        radio->SetRadio(true);
+        radio->SetCaption("Radio");
+        auto* track = Make<TspSkinTrackBar>(Form, 10, 50, 150, 30);
+        auto* bar = Make<TspSkinScrollBar>(Form, 170, 50, 150, 19);
+        auto* panel = Make<TspSkinPaintPanel>(Form, 10, 90, 160, 100);
+        auto* label = Make<TspSkinLabel>(Form, 180, 90, 120, 21);
+        label->SetCaption("Label");
+        const std::vector<std::pair<const char*, TspSkinControl*>> controls = {
+            {"button", button}, {"check box", check}, {"radio box", radio}, {"track bar", track},
+            {"scroll bar", bar}, {"paint panel", panel}, {"label", label}};
+        for (const auto& [name, c] : controls)
+            if (skinned)
+                c->SetSkinData(&skinNew);
+        Form->Repaint();
+        Application->ProcessMessages();
+        for (const auto& [name, c] : controls) {
+            SCOPED_TRACE(name);
+            if (skinned) {
+                EXPECT_NE(c->FIndex, -1) << "the generated skin has a piece for it";
+            }
+            auto out = Solid(c->Width(), c->Height(), clFuchsia);
+            EXPECT_EQ(SendMessage(c->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(out->Canvas()->Handle()), 0),
+                      1);
+            HRGN shape = CreateRectRgn(0, 0, 0, 0);
+            const bool shaped = GetWindowRgn(c->Handle(), shape) > 1;
+            int compared = 0, differ = 0;
+            for (int y = 0; y < c->Height(); ++y)
+                for (int x = 0; x < c->Width(); ++x) {
+                    if (shaped && !PtInRegion(shape, x, y))
+                        continue;
+                    const TPoint p = c->ClientToScreen(TPoint(x, y));
+                    ++compared;
+                    differ += static_cast<TColor>(HeadlessBackend().Pixel(p.x, p.y)) != out->Canvas()->Pixels(x, y);
+                }
+            DeleteObject(shape);
+            EXPECT_GT(compared, c->Width() * c->Height() / 2);
+            EXPECT_EQ(differ, 0);
+        }
+        check->SetFlat(true);
+        auto untouched = Solid(check->Width(), check->Height(), clFuchsia);
+        SendMessage(check->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(untouched->Canvas()->Handle()), 0);
+        EXPECT_EQ(untouched->Canvas()->Pixels(check->Width() / 2, check->Height() / 2), clFuchsia);
+        for (const auto& [name, c] : controls)
+            delete c;
+    }
 }
 
 // ---- descriptions -------------------------------------------------------------------------

@@ -100,6 +100,45 @@ TEST_F(LabelTest, WindowedAutoSize)
     EXPECT_EQ(top->Width(), w);
 }
 
+// From a short caption to a long one the label widens until the whole text
+// fits its text room, skinned or not, and the room ends where the frame starts.
+TEST_F(LabelTest, AutoSizeWidensFromAShortToALongCaption)
+{
+    for (const bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "skin-new" : "no skin");
+        auto* l = Make<TspSkinLabel>(10, 10, 120, 21);
+        if (skinned) {
+            l->SetSkinData(LoadSkinNew());
+            ASSERT_NE(l->FIndex, -1);
+            ASSERT_NE(l->ResizeMode, 0);
+        }
+        l->SetCaption("OK");
+        l->SetAutoSize(true);
+        const int shortWidth = l->Width();
+        const std::string text = "A caption far longer than the label was";
+        l->SetCaption(text);
+        TFont font;
+        font.Assign(l->DefaultFont());
+        if (skinned) {
+            font.SetName(l->FontName);
+            font.SetHeight(l->FontHeight);
+            font.SetStyle(l->FontStyle);
+        }
+        const int tw = TextWidthIn(&font, text);
+        EXPECT_GT(l->Width(), shortWidth + tw / 2);
+        if (skinned) {
+            EXPECT_EQ(l->RealClientWidth(), tw);
+            // The text room's right edge keeps the skin's right frame band.
+            EXPECT_EQ(l->Width() - l->RealClientRect().right, l->SkinWidth() - l->ClRect.right);
+        } else {
+            EXPECT_EQ(l->Width(), tw + 4);
+        }
+        EXPECT_EQ(l->GetAutoSizeDelta(), 0) << "nothing left to widen";
+        l->SetCaption("OK");
+        EXPECT_EQ(l->Width(), shortWidth) << "a short caption narrows it back";
+    }
+}
+
 TEST_F(LabelTest, GlowWinsOverReflection)
 {
     auto* l = Make<TspSkinLabel>(10, 10, 200, 40);

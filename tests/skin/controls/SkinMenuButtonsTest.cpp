@@ -4,10 +4,13 @@
 #include "platform/gui/Menus.h"
 #include "platform/user/Input.h"
 #include "skin/controls/SkinMenuButtons.h"
+#include "skin/core/SkinButtonPieces.h"
 #include "skin/core/SkinDrawUtils.h"
 #include "skin/core/SkinMessages.h"
 #include "ValueControlsTestCommon.h"
+#include "support/TestSupport.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace valuetest;
@@ -160,6 +163,90 @@ TEST_F(MenuButtonsTest, Keyboard)
     EXPECT_EQ(Clicks.N, 2) << "one Enter press clicks once: the key-up adds nothing";
 }
 
+// In track-button mode the Space key down reaches the button itself (its key
+// event), and the release clicks; without it the key down opens the menu.
+TEST_F(MenuButtonsTest, SpaceKeyDownReachesTheButtonInTrackMode)
+{
+    struct TKeys {
+        int Spaces = 0;
+        void Down(TObject*, WORD& Key, TShiftState) { Spaces += Key == VK_SPACE; }
+    } keys;
+    struct Case {
+        bool track;
+        int spaces, menus, clicks;
+    } cases[] = {{true, 1, 0, 1}, {false, 0, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.track ? "track mode" : "whole button");
+        Menu->Senders.clear();
+        Clicks.N = 0;
+        keys.Spaces = 0;
+        auto* b = Button<TspSkinMenuButton>(c.track, "toolmenubutton");
+        b->OnKeyDown = MakeEvent(&keys, &TKeys::Down);
+        b->SetFocus();
+        HeadlessProcessMessages();
+        SendMessage(b->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+        SendMessage(b->Handle(), WM_KEYUP, VK_SPACE, 0);
+        EXPECT_EQ(keys.Spaces, c.spaces);
+        EXPECT_EQ(Menu->Senders.size(), static_cast<std::size_t>(c.menus));
+        EXPECT_EQ(Clicks.N, c.clicks);
+        EXPECT_EQ(b->FMenuTracked, c.menus == 1);
+        if (b->FMenuTracked)
+            b->Perform(WM_SKINMENUCLOSE, 0, 0);
+        EXPECT_FALSE(b->Down());
+    }
+}
+
+// The caption's accelerator opens the menu of a whole-button menu button
+// (focusing it) and never clicks; in track-button mode it clicks instead.
+TEST_F(MenuButtonsTest, TheAcceleratorOpensTheMenu)
+{
+    auto* b = Button<TspSkinMenuButton>(false);
+    b->SetCaption("&Snapshot");
+    EXPECT_EQ(Form->Perform(CM_DIALOGCHAR, 's', 0), 1);
+    ASSERT_EQ(Menu->Senders.size(), 1u);
+    EXPECT_EQ(Menu->Senders[0], b);
+    EXPECT_TRUE(b->FMenuTracked);
+    EXPECT_TRUE(b->Down());
+    EXPECT_TRUE(b->Focused());
+    EXPECT_EQ(Clicks.N, 0);
+    EXPECT_EQ(Shown.N, 1);
+    b->Perform(WM_SKINMENUCLOSE, 0, 0);
+    EXPECT_FALSE(b->FMenuTracked);
+    EXPECT_EQ(Hidden.N, 1);
+
+    EXPECT_EQ(Form->Perform(CM_DIALOGCHAR, 'x', 0), 0) << "another letter does nothing";
+    EXPECT_EQ(Menu->Senders.size(), 1u);
+
+    b->SetTrackButtonMode(true);
+    EXPECT_EQ(Form->Perform(CM_DIALOGCHAR, 's', 0), 1);
+    EXPECT_EQ(Menu->Senders.size(), 1u);
+    EXPECT_EQ(Clicks.N, 1);
+}
+
+// A press on the drop-down part ends a running frame animation at once.
+TEST_F(MenuButtonsTest, APressOnTheDropDownStopsTheFrameAnimation)
+{
+    auto* b = Button<TspSkinMenuButton>(true, "toolmenubutton");
+    const int index = Skin->GetControlIndex("toolmenubutton");
+    ASSERT_NE(index, -1);
+    auto* piece = dynamic_cast<TspDataSkinButtonControl*>(Skin->CtrlList[static_cast<std::size_t>(index)].get());
+    ASSERT_NE(piece, nullptr);
+    piece->FrameCount = 4;
+    piece->AnimateInterval = 50;
+    piece->AnimateSkinRect = piece->SkinRect;
+    b->SetSkinData(nullptr);
+    b->SetSkinData(Skin.get());
+    MoveTo(b, 10, 10);
+    ASSERT_TRUE(b->AnimateTimer && b->AnimateTimer->Enabled()) << "entering starts the frames";
+    const TRect strip = b->TrackPartRect();
+    Press(b, strip.left + RectWidthOf(strip) / 2, 14);
+    EXPECT_EQ(Menu->Senders.size(), 1u);
+    EXPECT_FALSE(b->AnimateTimer->Enabled());
+    EXPECT_EQ(b->CurrentFrame, 0);
+    Release();
+    b->Perform(WM_SKINMENUCLOSE, 0, 0);
+}
+
 TEST_F(MenuButtonsTest, SpeedButtonNewStyleBottomStrip)
 {
     auto* b = Button<TspSkinMenuSpeedButton>(true, "toolmenubutton");
@@ -193,6 +280,172 @@ TEST_F(MenuButtonsTest, SkinnedMarkerAndDefaultArrowPaint)
     EXPECT_EQ(PixelOf(b, 40, 3), ColorToRGB(TColor(0xD2BDB6)));
     EXPECT_EQ(PixelOf(b, 77, 3), ColorToRGB(TColor(0xB59385)));
     Release();
+}
+
+// The new style of the menu speed button, with the generated skin and
+// without one: at rest, hot, pressed and disabled are four different looks.
+TEST_F(MenuButtonsTest, NewStyleLooksAtRestHotPressedAndDisabled)
+{
+    for (const bool skinned : {true, false}) {
+        SCOPED_TRACE(skinned ? "skin-new" : "no skin");
+        auto* b = Button<TspSkinMenuSpeedButton>(true);
+        b->SetNewStyle(true);
+        b->SetCaption("Snap");
+        b->SetBounds(20, 20, 80, 30);
+        if (skinned) {
+            b->SetSkinData(LoadSkinNew());
+            ASSERT_NE(b->FIndex, -1) << "the skin has the new style's body piece";
+        }
+        auto look = [&] {
+            Advance(200);  // to the end of the hover fade
+            std::vector<COLORREF> px;
+            for (int y = 0; y < b->Height(); ++y)
+                for (int x = 0; x < b->Width(); ++x)
+                    px.push_back(PixelOf(b, x, y));
+            return px;
+        };
+        const auto rest = look();
+        MoveTo(b, 20, 10);
+        const auto hot = look();
+        HeadlessMouseDown(TMouseButton::Left);
+        const auto pressed = look();
+        EXPECT_EQ(Menu->Senders.size(), 0u) << "the body presses, the strip opens the menu";
+        Release();
+        MoveTo(b, 300, 250);
+        b->SetEnabled(false);
+        const auto disabled = look();
+        EXPECT_NE(rest, hot);
+        EXPECT_NE(hot, pressed);
+        EXPECT_NE(rest, pressed);
+        EXPECT_NE(rest, disabled);
+        if (!skinned) {
+            EXPECT_EQ(rest[0], ColorToRGB(clBtnShadow)) << "framed at rest";
+            EXPECT_EQ(hot[0], ColorToRGB(TColor(0x800000))) << "the navy frame when hot";
+        }
+        delete b;
+    }
+}
+
+// In track-button mode a hot new-style button draws its drop-down strip from
+// the skin's own drop-down piece; without that piece the body serves.
+TEST_F(MenuButtonsTest, NewStyleStripFromTheDropDownPiece)
+{
+    auto stripLook = [&](TspSkinMenuSpeedButton* b) {
+        MoveTo(b, 10, 10);
+        Advance(200);  // to the end of the hover fade
+        std::vector<COLORREF> px;
+        const TRect strip = b->TrackPartRect();
+        for (int y = strip.top; y < strip.bottom; ++y)
+            for (int x = strip.left; x < strip.right; ++x)
+                px.push_back(PixelOf(b, x, y));
+        MoveTo(b, 300, 250);
+        Advance(200);
+        return px;
+    };
+    auto* b = Button<TspSkinMenuSpeedButton>(true);
+    b->SetNewStyle(true);
+    b->SetTrackPosition(sptpBottom);
+    b->SetBounds(20, 20, 60, 50);
+    b->SetSkinData(LoadSkinNew());
+    ASSERT_NE(b->FIndex, -1);
+    const int index = Skin->GetControlIndex("htracktoolbutton");
+    ASSERT_NE(index, -1);
+    // The drop-down piece shows its resting picture when hot, so it stands
+    // apart from the body's hot picture.
+    auto* drop = dynamic_cast<TspDataSkinButtonControl*>(Skin->CtrlList[static_cast<std::size_t>(index)].get());
+    ASSERT_NE(drop, nullptr);
+    drop->ActiveSkinRect = drop->SkinRect;
+    b->SetSkinData(nullptr);
+    b->SetSkinData(Skin.get());
+    const auto own = stripLook(b);
+    // The same skin without the drop-down piece: renamed, it is not found.
+    auto& piece = Skin->CtrlList[static_cast<std::size_t>(index)];
+    piece->IDName = "unused";
+    b->SetSkinData(nullptr);
+    b->SetSkinData(Skin.get());
+    const auto body = stripLook(b);
+    EXPECT_NE(own, body);
+}
+
+// The MDI tab bar's list button: 15 pixels wide on "resizetoolbutton" with a
+// drawn arrow in the font colour, pointing as asked.
+TEST_F(MenuButtonsTest, StandardArrowReplacesTheMarker)
+{
+    auto* b = Button<TspSkinMenuSpeedButton>(false, "resizetoolbutton");
+    b->SetBounds(20, 20, 15, 20);
+    b->FDrawStandardArrow = true;
+    auto arrow = [&](int direction) {
+        b->FArrowType = direction;
+        b->Repaint();
+        HeadlessProcessMessages();
+        std::vector<COLORREF> px;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 15; ++x)
+                px.push_back(PixelOf(b, x, y));
+        return px;
+    };
+    const auto right = arrow(2), down = arrow(4);
+    EXPECT_NE(right, down);
+    const COLORREF ink = ColorToRGB(b->FontColor);
+    EXPECT_GT(std::count(right.begin(), right.end(), ink), 3) << "drawn in the font colour";
+    Press(b, 7, 10);
+    EXPECT_EQ(Menu->Senders.size(), 1u) << "any press opens the list";
+    Release();
+    b->Perform(WM_SKINMENUCLOSE, 0, 0);
+}
+
+// A flat menu speed button at rest: no skin picture behind its caption,
+// only the flat marker in its strip; hot, it shows the piece.
+TEST_F(MenuButtonsTest, FlatAtRestShowsOnlyCaptionAndMarker)
+{
+    Form->SetColor(clWhite);
+    auto* b = Button<TspSkinMenuSpeedButton>(false, "toolmenubutton");
+    b->SetFlat(true);
+    b->SetBounds(20, 20, 80, 28);
+    HeadlessProcessMessages();
+    MoveTo(b, 300, 250);
+    HeadlessProcessMessages();
+    EXPECT_EQ(PixelOf(b, 1, 1), ColorToRGB(clWhite)) << "nothing behind at rest";
+    int marker = 0;
+    for (int y = 0; y < 28; ++y)
+        for (int x = b->NewClRect.right; x < 80; ++x)
+            marker += PixelOf(b, x, y) != ColorToRGB(clWhite);
+    EXPECT_GT(marker, 3) << "the flat marker";
+    MoveTo(b, 10, 10);
+    HeadlessProcessMessages();
+    EXPECT_NE(PixelOf(b, 1, 1), ColorToRGB(clWhite)) << "the piece when hot";
+}
+
+// The four looks side by side, for looking at.
+TEST_F(MenuButtonsTest, NewStyleScreenshot)
+{
+    LoadSkinNew();
+    Form->SetColor(clWhite);
+    std::vector<TspSkinMenuSpeedButton*> buttons;
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < 4; ++i) {
+            auto* b = Make<TspSkinMenuSpeedButton>(10 + i * 90, 10 + row * 45, 80, 34);
+            b->SetNewStyle(true);
+            b->SetTrackButtonMode(true);
+            b->SetCaption(i == 0 ? "Rest" : i == 1 ? "Hot" : i == 2 ? "Pressed" : "Disabled");
+            if (row == 0)
+                b->SetSkinData(Skin.get());
+            buttons.push_back(b);
+        }
+    for (int row = 0; row < 2; ++row) {
+        buttons[row * 4 + 1]->FMouseIn = true;
+        buttons[row * 4 + 2]->FMouseIn = true;
+        buttons[row * 4 + 2]->SetDown(true);
+        buttons[row * 4 + 3]->SetEnabled(false);
+    }
+    Form->Repaint();
+    HeadlessProcessMessages();
+    const TPoint tl = Form->ClientToScreen(TPoint(0, 0));
+    EXPECT_TRUE(tarnello::test::SaveScreenArea(tl.x, tl.y, 380, 100, "menu-speed-new-style.png"));
+    for (auto* b : buttons) {
+        b->FMouseIn = false;
+        b->SetDown(false);
+    }
 }
 
 }  // namespace

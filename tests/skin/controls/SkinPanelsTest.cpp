@@ -8,10 +8,13 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/user/User.h"
 #include "skin/controls/SkinPanels.h"
+#include "skin/core/SkinButtonPieces.h"
 
 #include "ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -247,6 +250,62 @@ TEST_F(SkinPanelsTest, SkinnedPanelsAndTransparentGroupBox)
     // A skin change keeps the full height.
     p->ChangeSkinData();
     EXPECT_EQ(p->RealHeight, 150);
+}
+
+// The skin's background picture behind a panel: stretched whole into the
+// client room, stretched along one side and repeated along the other, or
+// tiled. The picture's quadrants are red, green (right), blue (bottom) and
+// yellow, so each fill puts a known colour at known places.
+TEST_F(SkinPanelsTest, BackgroundPictureFills)
+{
+    TspSkinData skin(nullptr);
+    skin.FActivePictures.push_back(Solid(30, 30, clGray));
+    auto bg = Solid(10, 10, clRed);
+    bg->Canvas()->Brush()->SetColor(clLime);
+    bg->Canvas()->FillRect(TRect(5, 0, 10, 5));
+    bg->Canvas()->Brush()->SetColor(clBlue);
+    bg->Canvas()->FillRect(TRect(0, 5, 5, 10));
+    bg->Canvas()->Brush()->SetColor(clYellow);
+    bg->Canvas()->FillRect(TRect(5, 5, 10, 10));
+    skin.FActivePictures.push_back(std::move(bg));
+    auto piece = std::make_unique<TspDataSkinPanelControl>("panel");
+    piece->PictureIndex = 0;
+    piece->SkinRect = TRect(0, 0, 30, 30);
+    piece->LTPoint = TPoint(3, 3);
+    piece->RTPoint = TPoint(27, 3);
+    piece->LBPoint = TPoint(3, 27);
+    piece->RBPoint = TPoint(27, 27);
+    piece->ClRect = TRect(3, 3, 27, 27);
+    piece->BGPictureIndex = 1;
+    TspDataSkinPanelControl* raw = piece.get();
+    skin.CtrlList.push_back(std::move(piece));
+    skin.Empty = false;
+    struct Probe {
+        int x, y;
+        TColor c;
+    };
+    struct Case {
+        const char* what;
+        bool stretch;
+        TspStretchType type;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"tiled", false, spstFull, {{2, 2, clRed}, {17, 2, clLime}, {12, 17, clBlue}, {97, 57, clYellow}}},
+        {"stretched across", true, spstHorz, {{2, 20, clRed}, {7, 20, clLime}, {2, 50, clBlue}, {92, 50, clBlue}}},
+        {"stretched down", true, spstVert, {{20, 2, clRed}, {80, 2, clLime}, {20, 57, clBlue}, {80, 17, clYellow}}},
+        {"stretched whole", true, spstFull, {{10, 10, clRed}, {90, 10, clLime}, {10, 50, clBlue}, {90, 50, clYellow}}},
+    };
+    auto* p = Make<TspSkinPanel>(Form, 10, 10, 100, 60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        raw->StretchEffect = c.stretch;
+        raw->StretchType = c.type;
+        p->SetSkinData(nullptr);
+        p->SetSkinData(&skin);
+        ASSERT_NE(p->FIndex, -1);
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(ScreenAt(p, probe.x, probe.y), ColorToRGB(probe.c)) << probe.x << "," << probe.y;
+    }
 }
 
 TEST(SkinPanelsDescriptions, WrittenBackEqual)

@@ -119,14 +119,21 @@ TEST_F(ViewsTest, AViewWithoutBarsNeverFails)
     for (int i = 0; i < 50; ++i)
         v->Items()->Add()->SetCaption("x");
     for (TViewStyle s : {vsIcon, vsSmallIcon, vsList, vsReport}) {
+        SCOPED_TRACE(static_cast<int>(s));
         v->SetViewStyle(s);
         v->UpDateScrollBars();
         v->Repaint();
+        HeadlessProcessMessages();
+        EXPECT_EQ(v->Items()->Count(), 50);
+        ASSERT_NE(v->TopItem(), nullptr) << "the view still shows its items";
+        EXPECT_EQ(v->TopItem()->Index(), 0);
     }
     auto* t = Make<TspSkinCustomTreeView>(10, 120, 200, 100);
     t->Items()->Add(nullptr, "a");
     t->UpDateScrollBars();
-    SUCCEED();
+    HeadlessProcessMessages();
+    ASSERT_NE(t->TopItem(), nullptr);
+    EXPECT_EQ(t->TopItem()->Text(), "a");
 }
 
 TEST_F(ViewsTest, SelectedRowsOnTheListBoxPieceByFocus)
@@ -280,6 +287,26 @@ TEST_F(TreeTest, ButtonBitmapsFromTheSkin)
     t->SetSkinData(Skin.get());
     EXPECT_TRUE(t->FExpandImage.Empty());
     EXPECT_NE(t->FLineColor, TColor(0x808080));
+}
+
+TEST_F(TreeTest, NodePicturesTakeTheTreeBackground)
+{
+    TImageList images(nullptr), states(nullptr);
+    auto* t = Tree(2);
+    t->SetImages(&images);
+    t->SetStateImages(&states);
+    for (const bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "skin-new" : "no skin");
+        if (skinned)
+            t->SetSkinData(LoadSkinNew());
+        else
+            t->ChangeSkinData();
+        EXPECT_EQ(images.BkColor(), t->Color());
+        EXPECT_EQ(states.BkColor(), t->Color());
+    }
+    EXPECT_NE(t->Color(), clWindow) << "the skin's background, not the default";
+    t->SetImages(nullptr);
+    t->SetStateImages(nullptr);
 }
 
 TEST_F(TreeTest, PlusForCollapsedMinusForExpanded)

@@ -2,6 +2,7 @@
 // (run-length, palettes, damaged headers), resources, links and rectangle
 // texts.
 #include "skin/core/BitmapStreams.h"
+#include "skin/core/ResourceStore.h"
 
 #include "platform/classes/Streams.h"
 #include "platform/gdi/Gdi.h"
@@ -12,11 +13,25 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
 
 void PutInt(TMemoryStream& s, std::int32_t v) { s.WriteBuffer(&v, 4); }
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& AFile)
+{
+    std::ifstream in(AFile, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFileBytes(const std::string& AFile, const std::vector<std::uint8_t>& ABytes)
+{
+    std::ofstream out(AFile, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(ABytes.data()), std::streamsize(ABytes.size()));
+}
 
 TEST(BitmapStream, RoundTrip)
 {
@@ -214,7 +229,10 @@ TEST(BitmapPcx, DamagedFilesRaise)
     }
 }
 
-TEST(BitmapResource, LoadsFolderPicturesWithAlpha)
+// A store packed as the build packs the program's pictures: a 32-bit
+// picture keeps its alpha, names are found whatever their case, and a
+// missing store or name changes nothing.
+TEST(BitmapResource, LoadsNamedPicturesOfAStoreWithAlpha)
 {
     tarnello::test::TempDir dir;
     TBitmap src;
@@ -226,14 +244,61 @@ TEST(BitmapResource, LoadsFolderPicturesWithAlpha)
         row[1] = 0xFF405060;
     }
     src.SaveToFile(dir.file("glow.bmp"));
+    std::vector<TResourceEntry> entries(3);
+    entries[0] = {7, "GLOW", {1, 2, 3}};  // another kind of the same name
+    entries[1].Name = "Glow";
+    entries[1].Data = ReadFileBytes(dir.file("glow.bmp"));
+    entries[2].Name = "other";
+    entries[2].Data = {9, 9};
+    const std::string store = dir.file("pictures.res");
+    WriteResourceStore(store, entries);
+
     TspBitmap b;
-    b.LoadFromResource(dir.path(), "glow");
+    b.LoadFromResource(store, "GLOW");
     ASSERT_EQ(b.Width(), 2);
     EXPECT_EQ(b.GetPixel(0, 1), 0x80102030u);
     EXPECT_TRUE(b.AlphaBlend());
-    TspBitmap missing;
-    missing.LoadFromResource(dir.path(), "none");
-    EXPECT_TRUE(missing.Empty());
+    for (const std::string& file : {store, dir.file("nostore.res")}) {
+        TspBitmap missing;
+        missing.LoadFromResource(file, "none");
+        EXPECT_TRUE(missing.Empty());
+    }
+    // no store beside the test program: nothing
+    TspBitmap own;
+    own.LoadFromResource("", "glow");
+    EXPECT_TRUE(own.Empty());
+}
+
+TEST(BitmapResource, DamagedStoresAreRefusedWithTheirFile)
+{
+    tarnello::test::TempDir dir;
+    const std::string store = dir.file("pictures.res");
+    std::vector<TResourceEntry> entries(1);
+    entries[0].Name = "long enough";
+    entries[0].Data.assign(100, 7);
+    WriteResourceStore(store, entries);
+    const std::vector<std::uint8_t> whole = ReadFileBytes(store);
+    struct Case {
+        const char* What;
+        std::vector<std::uint8_t> Bytes;
+    } cases[] = {
+        {"not a store", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"cut in its header", {whole.begin(), whole.begin() + 6}},
+        {"cut in an entry's name", {whole.begin(), whole.begin() + 20}},
+        {"cut in an entry's data", {whole.begin(), whole.end() - 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFileBytes(store, c.Bytes);
+        TspBitmap b;
+        try {
+            b.LoadFromResource(store, "missing");
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& e) {
+            EXPECT_NE(e.Message().find(store), std::string::npos) << e.Message();
+        }
+        EXPECT_TRUE(b.Empty());
+    }
 }
 
 TEST(BitmapLink, RectTexts)

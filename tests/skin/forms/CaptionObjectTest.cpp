@@ -85,6 +85,86 @@ TEST_F(CaptionObjectTest, AnActivationPlaysTheFramesThenShowsTheActiveLook)
     EXPECT_FALSE(Skinner->AnimateTimer->Enabled());
 }
 
+// A caption that asks for morphing fades from its inactive to its active
+// look in five steps of the morph timer.
+TEST_F(CaptionObjectTest, AnActivationMorphsTheCaptionToItsActiveLook)
+{
+    TFakeClock clock;
+    TClockInstaller install(clock);
+    LoadSkinNew();
+    AddPieces();
+    TspDataSkinCaption* d = Caption();
+    const int w = d->SkinRect.Width();
+    d->ActiveSkinRect = TRect(w, 0, 2 * w, d->SkinRect.Height());  // frame 2, all green
+    d->Morphing = true;
+    d->MorphKind = mkDefault;
+    // Frame objects morph only on a form without layered border windows.
+    Data->SetShowLayeredBorders(false);
+    MakeForm(100, 100, 320, 200, Data);
+    TspSkinCaptionObject* c = Object();
+    ASSERT_TRUE(c->EnableMorphing());
+    const int x = c->ObjectRect.right - 3;
+    c->SetMorphKf(0);
+    Skinner->OldActive = false;
+    Skinner->UpdateActiveState(true);
+    ASSERT_TRUE(c->Active);
+    std::vector<double> steps;
+    std::vector<COLORREF> looks;
+    for (int i = 0; i < 6; ++i) {
+        Tick(clock, 25);
+        steps.push_back(c->MorphKf());
+        looks.push_back(At(x, 4));
+    }
+    EXPECT_EQ(steps, (std::vector<double>{0.2, 0.4, 0.6, 0.8, 1.0, 1.0}));
+    EXPECT_EQ(looks.back(), kFrame2);
+    EXPECT_NE(looks[1], kFrame2);
+    EXPECT_NE(looks[1], looks[3]);
+}
+
+// A skin that renders the inactive caption by effect: an inactive caption
+// drawn alone shows its picture inverted.
+TEST_F(CaptionObjectTest, AnInactiveCaptionIsRenderedByTheSkinsEffect)
+{
+    LoadSkinNew();
+    Data->AutoRenderingInActiveImage = true;
+    Data->InActiveEffect = ieInvert;
+    MakeForm(100, 100, 320, 200, Data);
+    TspSkinCaptionObject* c = Object();
+    const int x = c->ObjectRect.right - 3;
+    const COLORREF plain = At(x, 4);
+    // Another form takes the activation.
+    auto* other = new TForm(Owner);
+    other->SetBounds(600, 500, 200, 100);
+    other->Show();
+    Pump();
+    ASSERT_FALSE(Skinner->GetFormActive());
+    Skinner->DrawSkinObject(c);
+    HeadlessBackend().Compose();
+    EXPECT_EQ(At(x, 4), plain ^ 0xFFFFFFu);
+}
+
+// A form whose skin is drawn in its client area takes a new caption into the
+// caption objects that show it.
+TEST_F(CaptionObjectTest, AClientAreaCaptionFollowsTheFormsText)
+{
+    LoadSkinNew();
+    Form = new TForm(Owner);
+    Form->SetBorderStyle(bsNone);
+    Form->SetBounds(100, 100, Data->FPicture->Width(), Data->FPicture->Height());
+    Form->SetCaption("Before");
+    Skinner = new TspFormSkinner(Form);
+    Skinner->SetSupportNCArea(false);
+    Skinner->SetSkinData(Data);
+    Form->Show();
+    Pump();
+    TspSkinCaptionObject* c = Object();
+    ASSERT_TRUE(c->DefaultCaption);
+    EXPECT_EQ(c->Caption, "Before");
+    Form->SetCaption("After");
+    Pump();
+    EXPECT_EQ(c->Caption, "After");
+}
+
 TEST_F(CaptionObjectTest, TheTextSitsOnItsPlate)
 {
     LoadSkinNew();

@@ -1,7 +1,10 @@
 // A skin drawn inside the client area (SupportNCArea off) and the client
 // background painters: the size grip, the roll-up picture with its stretched
 // middle and the objects it moves, skin cursors, the ribbon's MDI background.
+#include "platform/gui/ExtCtrls.h"
 #include "skin/core/SkinButtonPieces.h"
+#include "skin/core/SkinMessages.h"
+#include "skin/forms/FrameObjects.h"
 
 #include "FormTestSupport.h"
 
@@ -21,6 +24,16 @@ protected:
         p->Canvas()->FillRect(TRect(0, 0, W, H));
         Data->FActivePictures.push_back(std::move(p));
         return static_cast<int>(Data->FActivePictures.size()) - 1;
+    }
+    // A 100 x 30 roll-up picture whose middle (40 .. 60) stretches.
+    void AddRollUpPicture()
+    {
+        Data->FRollUpPicture = std::make_unique<TBitmap>();
+        Data->FRollUpPicture->SetSize(100, 30);
+        Data->FRollUpPicture->Canvas()->Brush()->SetColor(static_cast<TColor>(kRoll));
+        Data->FRollUpPicture->Canvas()->FillRect(TRect(0, 0, 100, 30));
+        Data->RollUpLeftPoint = TPoint(40, 0);
+        Data->RollUpRightPoint = TPoint(60, 0);
     }
     void MakeClientForm(int W, int H)
     {
@@ -71,14 +84,9 @@ TEST_F(ClientSkinTest, TheSizeGripOfTheStatusBarPieceWithItsKeyColour)
 TEST_F(ClientSkinTest, RollingUpKeepsTheWidthAndMovesTheRollUpObjects)
 {
     LoadSkinNew();
-    // A 100 x 30 roll-up picture whose middle (40 .. 60) stretches; three
-    // roll-up objects: left of the middle, across it and right of it.
-    Data->FRollUpPicture = std::make_unique<TBitmap>();
-    Data->FRollUpPicture->SetSize(100, 30);
-    Data->FRollUpPicture->Canvas()->Brush()->SetColor(static_cast<TColor>(kRoll));
-    Data->FRollUpPicture->Canvas()->FillRect(TRect(0, 0, 100, 30));
-    Data->RollUpLeftPoint = TPoint(40, 0);
-    Data->RollUpRightPoint = TPoint(60, 0);
+    // Three roll-up objects: left of the stretching middle, across it and
+    // right of it.
+    AddRollUpPicture();
     const std::pair<const char*, TRect> objects[] = {
         {"rl", TRect(5, 5, 20, 25)}, {"rm", TRect(30, 5, 70, 25)}, {"rr", TRect(70, 5, 90, 25)}};
     for (const auto& [name, r] : objects) {
@@ -147,3 +155,97 @@ TEST_F(ClientSkinTest, TheRibbonFormTakesTheMDIBackground)
 }
 
 }  // namespace
+
+namespace {
+
+TspSkinCaptionObject* CaptionOf(TspFormSkinner* S)
+{
+    for (auto& o : S->ObjectList)
+        if (auto* c = dynamic_cast<TspSkinCaptionObject*>(o.get()))
+            return c;
+    return nullptr;
+}
+
+}  // namespace
+
+// The frame drawn in the client area has no platform caption: a press on the
+// skin's caption drags the form, by exactly the pointer's way.
+TEST_F(ClientSkinTest, ThePressOnTheCaptionDragsTheFormExactly)
+{
+    struct TCase {
+        bool NCDraggAble;
+        int DX, DY;
+        bool Moves;
+    };
+    for (const TCase& c : {TCase{true, 37, 23, true}, TCase{true, -15, 40, true}, TCase{false, 37, 23, false}}) {
+        SCOPED_TRACE(testing::Message() << c.NCDraggAble << " " << c.DX << "," << c.DY);
+        LoadSkinNew();
+        MakeClientForm(Data->FPicture->Width(), Data->FPicture->Height());
+        Skinner->NCDraggAble = c.NCDraggAble;
+        TspSkinCaptionObject* caption = CaptionOf(Skinner);
+        ASSERT_NE(caption, nullptr);
+        const TRect r = caption->ObjectRect;
+        POINT p{r.left + r.Width() / 2, r.top + r.Height() / 2};
+        ClientToScreen(Form->Handle(), &p);
+        const int left = Form->Left(), top = Form->Top();
+        HeadlessMouseMove(p.x, p.y);
+        Pump();
+        HeadlessMouseDown();
+        Pump();
+        HeadlessMouseMove(p.x + c.DX / 2, p.y + c.DY / 2);
+        Pump();
+        HeadlessMouseMove(p.x + c.DX, p.y + c.DY);
+        Pump();
+        HeadlessMouseUp();
+        Pump();
+        EXPECT_EQ(Form->Left(), c.Moves ? left + c.DX : left);
+        EXPECT_EQ(Form->Top(), c.Moves ? top + c.DY : top);
+        // After the release the pointer moves alone.
+        HeadlessMouseMove(p.x + c.DX + 30, p.y + c.DY + 30);
+        Pump();
+        EXPECT_EQ(Form->Left(), c.Moves ? left + c.DX : left);
+        Form->Free();
+        Form = nullptr;
+        Pump();
+    }
+}
+
+// A roll-up in the client area across skin changes: kept while the new skin
+// has a roll-up picture, undone (controls back, height back) when it has none
+// or the skin goes.
+TEST_F(ClientSkinTest, ARollUpFollowsTheSkinChange)
+{
+    enum class TChange { SameSkin, SkinWithoutRollUp, NoSkin };
+    for (TChange change : {TChange::SameSkin, TChange::SkinWithoutRollUp, TChange::NoSkin}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        LoadSkinNew();
+        AddRollUpPicture();
+        MakeClientForm(320, 200);
+        auto* panel = new TPanel(Form);
+        panel->SetBounds(20, 60, 100, 50);
+        panel->SetParent(Form);
+        Skinner->SetRollUpState(true);
+        Pump();
+        ASSERT_FALSE(panel->Visible());
+        ASSERT_EQ(Form->Height(), 30);
+        switch (change) {
+        case TChange::SameSkin:
+            Data->SendSkinDataMessage(WM_SKINBEFORECHANGE);
+            Data->SendSkinDataMessage(WM_SKINCHANGED);
+            break;
+        case TChange::SkinWithoutRollUp:
+            ASSERT_TRUE(Data->LoadFromFile(formtest::SkinNewIni()));
+            break;
+        case TChange::NoSkin: Data->ClearSkin(); break;
+        }
+        Pump();
+        const bool kept = change == TChange::SameSkin;
+        EXPECT_EQ(Skinner->RollUpState(), kept);
+        EXPECT_EQ(panel->Visible(), !kept);
+        EXPECT_EQ(Form->Height(), kept ? 30 : 200);
+        EXPECT_EQ(Form->Width(), 320);
+        Form->Free();
+        Form = nullptr;
+        Pump();
+    }
+}

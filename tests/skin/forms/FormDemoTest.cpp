@@ -220,8 +220,25 @@ TEST_F(FormDemoX11Test, TheDemoShowsOnTheXScreen)
 TEST_F(FormDemoX11Test, AFormWithoutASkinOnTheXScreen)
 {
     MakeForm(895, 850, 370, 150);
-    ASSERT_TRUE(PumpUntil([&] { return X11.Peer().RootPixel(895 + 100, 850 + 100) == 0xD4D0C8 || X11.Peer().RootPixel(895 + 100, 850 + 100) != 0; }));
+    // The screen's pixels are 0xRRGGBB, the system colours COLORREFs.
+    auto rgb = [](int Index) {
+        const COLORREF c = GetSysColor(Index);
+        return static_cast<std::uint32_t>(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+    };
+    const RECT r = Place();
+    auto at = [&](int X, int Y) { return X11.Peer().RootPixel(r.left + X, r.top + Y); };
+    // The client area in button face, inside the built-in frame.
+    ASSERT_TRUE(PumpUntil([&] { return at(100, 100) == rgb(COLOR_BTNFACE); })) << std::hex << at(100, 100);
     PumpUntil([] { return false; }, 100);
+    // The three nested border lines on the left, the dark ones on the right.
+    EXPECT_EQ(at(0, 100), rgb(COLOR_3DLIGHT));
+    EXPECT_EQ(at(1, 100), rgb(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(at(369, 100), rgb(COLOR_3DDKSHADOW));
+    EXPECT_EQ(at(368, 100), rgb(COLOR_BTNSHADOW));
+    // The etched caption rows: highlight over shadow.
+    const int x = Skinner->NewDefCaptionRect.left + 4;
+    EXPECT_EQ(at(x, 3 + 2), rgb(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(at(x, 3 + 3), rgb(COLOR_BTNSHADOW));
     Save("demo-x11-skinless", 885, 840, 390, 170);
 }
 

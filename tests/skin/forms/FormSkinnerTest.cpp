@@ -1,9 +1,13 @@
 // The component itself: its owner, lookup, stored descriptions and the
 // window procedure's own answers.
+#include "platform/classes/ClassRegistry.h"
 #include "platform/classes/FormReader.h"
 #include "platform/classes/FormWriter.h"
 #include "platform/gdi/Gdi.h"
+#include "skin/controls/SkinPanels.h"
 #include "skin/core/SkinMessages.h"
+#include "skin/forms/SkinMenuBar.h"
+#include "skin/forms/SkinMenus.h"
 
 #include "FormTestSupport.h"
 
@@ -18,10 +22,19 @@ public:
     using TForm::TForm;
     TspSkinData* SD = nullptr;
     TspFormSkinner* S = nullptr;
+    TspSkinStatusBar* Bar = nullptr;
+    TspSkinMainMenuBar* MenuBar = nullptr;
+    int MenuOpened = 0, ShortCuts = 0;
+    void MenuOpen(TObject*) { ++MenuOpened; }
+    void ShortCut(TMessage&, bool&) { ++ShortCuts; }
     PUBLISHED(TDescribedForm, TForm)
     {
         P.Member("SD", &TDescribedForm::SD);
         P.Member("S", &TDescribedForm::S);
+        P.Member("Bar", &TDescribedForm::Bar);
+        P.Member("MenuBar", &TDescribedForm::MenuBar);
+        P.Handler("MenuOpen", &TDescribedForm::MenuOpen);
+        P.Handler("ShortCut", &TDescribedForm::ShortCut);
     }
 };
 
@@ -163,6 +176,107 @@ TEST_F(FormSkinnerTest, ClientModePointsLeftOfTheFormAreNegative)
     EXPECT_TRUE(Skinner->FIsDragging);
     EXPECT_EQ(Skinner->FOldX, origin.x - 5);
     EXPECT_EQ(Skinner->FOldY, origin.y + 10);
+}
+
+// The status bar, the menu bar and the menu events come from a description;
+// the status bar's grip goes while the form is maximized and comes back.
+TEST_F(FormSkinnerTest, StatusBarMenuBarAndMenuEventsFromADescription)
+{
+    RegisterClasses<TspSkinStatusBar, TspSkinMainMenuBar>();
+    auto* form = new TDescribedForm(Owner);
+    form->SetAutoSize(true);
+    ReadComponentText(form, R"(object F: TDescribedForm
+  Caption = 'Described'
+  object SD: TspSkinData
+  end
+  object Bar: TspSkinStatusBar
+    SizeGrip = True
+  end
+  object MenuBar: TspSkinMainMenuBar
+  end
+  object S: TspFormSkinner
+    StatusBar = Bar
+    MainMenuBar = MenuBar
+    OnSkinMenuOpen = MenuOpen
+    OnShortCut = ShortCut
+  end
+end
+)");
+    TspFormSkinner* s = FindFormSkinner(form);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(form->AutoSize());
+    auto* bar = dynamic_cast<TspSkinStatusBar*>(form->FindComponent("Bar"));
+    auto* menuBar = dynamic_cast<TspSkinMainMenuBar*>(form->FindComponent("MenuBar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(menuBar, nullptr);
+    EXPECT_EQ(s->StatusBar(), bar);
+    EXPECT_EQ(s->MainMenuBar, menuBar);
+    EXPECT_EQ(menuBar->FormSkinner(), s);
+    bar->SetParent(form);
+    form->SetBounds(100, 100, 300, 200);
+    form->Show();
+    Pump();
+    EXPECT_TRUE(bar->ShowGrip());
+    s->SetWindowState(wsMaximized);
+    EXPECT_FALSE(bar->ShowGrip());
+    s->SetWindowState(wsNormal);
+    EXPECT_TRUE(bar->ShowGrip());
+    // The events reach the form's handlers.
+    auto* popup = new TPopupMenu(form);
+    auto* item = new TMenuItem(form);
+    item->SetCaption("X");
+    popup->Items()->Add(item);
+    s->PopupSkinMenu(popup, TPoint(200, 200));
+    EXPECT_EQ(form->MenuOpened, 1);
+    s->SkinMenu->Hide();
+    TMessage key{WM_KEYDOWN, 'Q', 0, 0};
+    bool handled = false;
+    form->OnShortCut(key, handled);
+    EXPECT_EQ(form->ShortCuts, 1);
+    // Components that go are forgotten.
+    bar->Free();
+    menuBar->Free();
+    EXPECT_EQ(s->StatusBar(), nullptr);
+    EXPECT_EQ(s->MainMenuBar, nullptr);
+}
+
+// The tray menu takes the form's skin; an MDI main form with children keeps
+// its frame when asked to change it.
+TEST_F(FormSkinnerTest, TheTrayMenuTakesTheSkinAndAnMDIMainFormWithChildrenKeepsItsFrame)
+{
+    MakeForm(100, 100, 300, 200);
+    EXPECT_EQ(Skinner->FSysTrayMenu->SkinData(), nullptr);
+    TspSkinData* d = LoadSkinNew();
+    Skinner->SetSkinData(d);
+    EXPECT_EQ(Skinner->FSysTrayMenu->SkinData(), d);
+    Skinner->SetSkinData(nullptr);
+    EXPECT_EQ(Skinner->FSysTrayMenu->SkinData(), nullptr);
+
+    auto* main = new TForm(Owner);
+    main->SetFormStyle(fsMDIForm);
+    TCustomForm* oldMain = Application->MainForm();
+    Application->SetMainForm(main);
+    auto* ms = new TspFormSkinner(main);
+    ms->SetSkinData(d);
+    main->SetBounds(0, 0, 500, 400);
+    main->Show();
+    Pump();
+    auto* child = new TForm(Owner);
+    child->SetFormStyle(fsMDIChild);
+    child->SetBounds(10, 10, 200, 150);
+    child->Show();
+    Pump();
+    ASSERT_EQ(main->MDIChildCount(), 1);
+    ASSERT_TRUE(ms->SkinnableForm());
+    ms->SetSkinnableForm(false);
+    EXPECT_TRUE(ms->SkinnableForm());
+    child->Free();
+    Pump();
+    ms->SetSkinnableForm(false);
+    EXPECT_FALSE(ms->SkinnableForm());
+    Application->SetMainForm(oldMain);
+    main->Free();
+    Pump();
 }
 
 }  // namespace

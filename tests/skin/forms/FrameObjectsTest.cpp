@@ -7,6 +7,8 @@
 #include "skin/core/LayerManager.h"
 #include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinMessages.h"
+#include "skin/forms/FrameValueObjects.h"
+#include "skin/forms/SkinMenus.h"
 
 #include "FormTestSupport.h"
 
@@ -202,8 +204,9 @@ TEST_F(FrameObjectsTest, CaptionButtonsFollowBorderIconsAndTheDialogCloseButton)
     EXPECT_TRUE(Object("dialogclosebutton")->Enabled);
     EXPECT_FALSE(Object("closebutton")->Visible);
     EXPECT_FALSE(Object("closebutton")->Enabled);
-    // Buttons drawn in the frame picture stay in place, disabled.
-    EXPECT_TRUE(Object("maxbutton")->Visible);
+    // skin-new's buttons draw themselves and are laid out by the form: one
+    // whose icon is off leaves no greyed place behind.
+    EXPECT_FALSE(Object("maxbutton")->Visible);
     EXPECT_FALSE(Object("maxbutton")->Enabled);
     Skinner->SetBorderIcons(TspBorderIcons{spforms::biSystemMenu, spforms::biMinimize});
     EXPECT_FALSE(Object("dialogclosebutton")->Visible);
@@ -259,6 +262,72 @@ TEST_F(FrameObjectsTest, HintsComeFromTheStringTable)
     Pump();
     EXPECT_EQ(Object("closebutton")->Hint, "Cerrar");
     EXPECT_EQ(static_cast<TspSkinStdButtonObject*>(Object("maxbutton"))->RestoreHint, "Restaurar");
+}
+
+// Animated caption buttons follow the border icons as the standard ones do,
+// take the caption-button hints, and a system-menu one is where Alt+Space
+// opens the system menu.
+TEST_F(FrameObjectsTest, AnimatedCaptionButtonsFollowTheIconsTakeHintsAndOpenTheSystemMenu)
+{
+    LoadSkinNew();
+    std::erase_if(Data->ObjectList, [](const auto& d) { return d->IDName == "sysmenubutton"; });
+    auto add = [&](const char* Name, TStdCommand Command, bool Button, int X) {
+        auto d = std::make_unique<TspDataSkinAnimate>(Name);
+        d->SkinRect = TRect(X, 5, X + 10, 15);
+        d->ActivePictureIndex = 0;
+        d->ActiveSkinRect = TRect(0, 0, 40, 10);
+        d->CountFrames = 4;
+        d->ButtonStyle = Button;
+        d->Command = Command;
+        d->Hint = "Skin's own";
+        Data->ObjectList.push_back(std::move(d));
+    };
+    add("animsys", cmSysMenu, true, 40);
+    add("animmax", cmMaximize, true, 60);
+    add("animclose", cmClose, true, 80);
+    add("animcustom", cmDefault, true, 100);
+    add("animplain", cmMaximize, false, 120);
+    MakeForm(100, 100, 320, 200, Data);
+    // Hints by command; the custom one keeps the skin's.
+    EXPECT_EQ(Object("animmax")->Hint, "Maximize");
+    EXPECT_EQ(Object("animsys")->Hint, "System menu");
+    EXPECT_EQ(Object("animcustom")->Hint, "Skin's own");
+    EXPECT_EQ(static_cast<TspSkinAnimateObject*>(Object("animcustom"))->RestoreHint, "Restore");
+    EXPECT_EQ(static_cast<TspSkinAnimateObject*>(Object("animmax"))->FTempHint, "Maximize");
+
+    Skinner->SetBorderIcons(TspBorderIcons{spforms::biSystemMenu});
+    EXPECT_FALSE(Object("animmax")->Enabled);
+    EXPECT_TRUE(Object("animmax")->Visible);  // draws itself: stays, disabled
+    EXPECT_TRUE(Object("animsys")->Enabled);
+    EXPECT_TRUE(Object("animclose")->Enabled);
+    EXPECT_TRUE(Object("animplain")->Enabled);  // no button: not touched
+    Skinner->DisableSystemMenu = true;
+    Skinner->UpdateCaptionButtons();
+    EXPECT_FALSE(Object("animsys")->Enabled);
+    Skinner->DisableSystemMenu = false;
+    Skinner->HideCaptionButtons = true;
+    Skinner->UpdateCaptionButtons();
+    for (const char* n : {"animsys", "animmax", "animclose", "animcustom", "animplain"})
+        EXPECT_FALSE(Object(n)->Enabled) << n;
+    Skinner->HideCaptionButtons = false;
+    Skinner->SetBorderIcons(TspBorderIcons{spforms::biSystemMenu, spforms::biMaximize});
+    EXPECT_TRUE(Object("animmax")->Enabled);
+
+    // Alt+Space: the system menu under the animated system-menu button.
+    HeadlessKeyDown(VK_MENU);
+    HeadlessProcessMessages();
+    TMessage m{WM_SYSKEYDOWN, VK_SPACE, 0, 0};
+    bool handled = false;
+    Form->OnShortCut(m, handled);
+    HeadlessKeyUp(VK_MENU);
+    EXPECT_TRUE(handled);
+    ASSERT_TRUE(Skinner->SkinMenu->Visible());
+    RECT r{};
+    GetWindowRect(Skinner->SkinMenu->Level(0)->Handle(), &r);
+    const TRect o = Skinner->ObjectScreenRect(Object("animsys")->ObjectRect);
+    EXPECT_EQ(r.left, o.left);
+    EXPECT_EQ(r.top, o.bottom);
+    Skinner->SkinMenu->Hide();
 }
 
 TEST_F(FrameObjectsTest, ByNameOperationsAndTheirDefaults)

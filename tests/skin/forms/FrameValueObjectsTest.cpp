@@ -3,8 +3,10 @@
 // read by name.
 #include "platform/rtl/Clock.h"
 #include "skin/forms/FrameValueObjects.h"
+#include "skin/forms/SkinMenus.h"
 
 #include "FormTestSupport.h"
+#include "MenuTestSupport.h"
 
 #include <cmath>
 #include <numbers>
@@ -42,6 +44,18 @@ protected:
         D& ref = *d;
         Data->ObjectList.push_back(std::move(d));
         return ref;
+    }
+    // An animation of four 10 x 10 frames from the grey strip.
+    TspDataSkinAnimate& AddAnimate(const char* Name, int Strip, bool ButtonStyle, TStdCommand Command)
+    {
+        auto& d = Add<TspDataSkinAnimate>(Name, TRect(60, 150, 70, 160));
+        d.ActivePictureIndex = Strip;
+        d.ActiveSkinRect = TRect(0, 0, 40, 10);
+        d.CountFrames = 4;
+        d.ButtonStyle = ButtonStyle;
+        d.Command = Command;
+        d.TimerInterval = 25;
+        return d;
     }
     template <class T>
     T* Get(const char* Name) const
@@ -222,13 +236,7 @@ TEST_F(FrameValueObjectsTest, AnAnimatedButtonPlaysForwardOnHoverAndBackOnLeave)
     TClockInstaller install(clock);
     LoadSkinNew();
     const int strip = AddStrip();
-    auto& d = Add<TspDataSkinAnimate>("spin", TRect(60, 150, 70, 160));
-    d.ActivePictureIndex = strip;
-    d.ActiveSkinRect = TRect(0, 0, 40, 10);
-    d.CountFrames = 4;
-    d.ButtonStyle = true;
-    d.Command = cmDefault;
-    d.TimerInterval = 25;
+    AddAnimate("spin", strip, true, cmDefault);
     Show();
     auto* a = Get<TspSkinAnimateObject>("spin");
     auto tick = [&] {
@@ -259,6 +267,110 @@ TEST_F(FrameValueObjectsTest, AnAnimatedButtonPlaysForwardOnHoverAndBackOnLeave)
     EXPECT_EQ(frames, (std::vector<int>{2, 3, 4, 1, 2}));
     Skinner->AnimateStop("spin");
     EXPECT_EQ(a->Frame(), 1);
+}
+
+TEST_F(FrameValueObjectsTest, AnAnimatedButtonOpensItsMenuAndPlaysBackWhenItCloses)
+{
+    TFakeClock clock;
+    TClockInstaller install(clock);
+    LoadSkinNew();
+    const int strip = AddStrip();
+    AddAnimate("menu", strip, true, cmDefault);
+    AddAnimate("plain", strip, false, cmDefault);
+    Show();
+    auto* menu = new TPopupMenu(Form);
+    for (const char* caption : {"One", "Two"}) {
+        auto* i = new TMenuItem(Form);
+        i->SetCaption(caption);
+        menu->Items()->Add(i);
+    }
+    Skinner->LinkMenu("menu", menu, false);
+    Skinner->LinkMenu("plain", menu, false);  // not a button: no menu
+    Skinner->LinkMenu("nosuchobject", menu, false);
+    auto* a = Get<TspSkinAnimateObject>("menu");
+    EXPECT_EQ(a->MenuItem, menu->Items());
+    EXPECT_EQ(Get<TspSkinAnimateObject>("plain")->MenuItem, nullptr);
+
+    a->MouseEnter();
+    a->MouseDown(0, 0, mbLeft);
+    a->MouseUp(0, 0, mbLeft);
+    HeadlessProcessMessages();
+    ASSERT_EQ(Skinner->SkinMenu->LevelCount(), 1);
+    EXPECT_TRUE(a->FMenuTracking);
+    EXPECT_EQ(Skinner->SkinMenu->Level(0)->ItemCount(), 2);
+    // Under the object, at its left edge.
+    RECT r{};
+    GetWindowRect(Skinner->SkinMenu->Level(0)->Handle(), &r);
+    const TRect o = Skinner->ObjectScreenRect(a->ObjectRect);
+    EXPECT_EQ(r.left, o.left);
+    EXPECT_EQ(r.top, o.bottom);
+    // Leaving while the menu is open keeps the pressed look.
+    a->MouseLeave();
+    EXPECT_TRUE(a->FMenuTracking);
+
+    menutest::Key(VK_ESCAPE);
+    EXPECT_EQ(Skinner->SkinMenu->LevelCount(), 0);
+    EXPECT_FALSE(a->FMenuTracking);
+    EXPECT_EQ(a->Frame(), 4);
+    std::vector<int> frames;
+    for (int i = 0; i < 4; ++i) {
+        clock.Advance(25);
+        HeadlessProcessMessages();
+        frames.push_back(a->Frame());
+    }
+    EXPECT_EQ(frames, (std::vector<int>{3, 2, 1, 1}));
+}
+
+TEST_F(FrameValueObjectsTest, AnAnimatedSystemMenuButtonOpensOnThePressAndADoubleClickCloses)
+{
+    LoadSkinNew();
+    const int strip = AddStrip();
+    AddAnimate("sys", strip, true, cmSysMenu);
+    Show();
+    bool closed = false;
+    struct TCloser {
+        bool* Closed;
+        void Close(TObject*, TCloseAction& Action)
+        {
+            *Closed = true;
+            Action = caNone;
+        }
+    } closer{&closed};
+    Form->OnClose = MakeEvent(&closer, &TCloser::Close);
+    auto* a = Get<TspSkinAnimateObject>("sys");
+    a->MouseEnter();
+    a->MouseDown(0, 0, mbLeft);
+    HeadlessProcessMessages();
+    ASSERT_EQ(Skinner->SkinMenu->LevelCount(), 1);
+    TspSkinPopupWindow* w = Skinner->SkinMenu->Level(0);
+    EXPECT_EQ(w->Item(w->ItemCount() - 1)->MenuItem->Name(), "FSK_CLOSE");
+    a->MouseUp(0, 0, mbLeft);
+    EXPECT_EQ(Skinner->SkinMenu->LevelCount(), 1);  // the release runs nothing more
+    Skinner->SkinMenu->Hide();
+    HeadlessProcessMessages();
+    a->DblClick();
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(FrameValueObjectsTest, AnActivationStartsAnimatedButtonsAtTheirFirstFrame)
+{
+    TFakeClock clock;
+    TClockInstaller install(clock);
+    LoadSkinNew();
+    const int strip = AddStrip();
+    AddAnimate("spin", strip, true, cmDefault);
+    Show();
+    auto* a = Get<TspSkinAnimateObject>("spin");
+    a->MouseEnter();
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(25);
+        HeadlessProcessMessages();
+    }
+    ASSERT_EQ(a->Frame(), 4);
+    SendMessage(Form->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(a->Frame(), 1);
+    EXPECT_FALSE(a->MouseIn());
+    EXPECT_FALSE(a->Active);
 }
 
 TEST_F(FrameValueObjectsTest, ABitLabelIsCutAtItsRightEdge)

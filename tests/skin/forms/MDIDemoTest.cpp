@@ -127,12 +127,58 @@ protected:
 TEST_F(MDIDemoTest, TheMDIDemoRunsHeadless)
 {
     BuildDemo(40, 40);
+    // The caption band of skin-new, as the screen shows it.
+    const COLORREF band = static_cast<COLORREF>(Skinner->SkinData()->FPicture->Canvas()->Pixels(150, 2)) & 0xFFFFFF;
+    auto pixelIn = [](TWinControl* W, int X, int Y) {
+        const TPoint p = W->ClientToScreen(TPoint(X, Y));
+        return Pixel(p.x, p.y) & 0xFFFFFF;
+    };
+    std::vector<std::string> shown;
     Steps(
         [&](const std::string& Name) {
+            shown.push_back(Name);
             EXPECT_TRUE(tarnello::test::SaveScreenArea(Form->Left() - 10, Form->Top() - 10, Form->Width() + 120,
                                                        Form->Height() + 120, Name + ".png"));
+            if (Name == "mdi-demo-tiled") {
+                // Every child shows whole, side by side: its own skinned caption band.
+                for (TForm* k : Kids) {
+                    const RECT r = formtest::RectOf(k);
+                    EXPECT_EQ(Pixel((r.left + r.right) / 2, r.top + 2) & 0xFFFFFF, band) << k->Name();
+                }
+            } else if (Name == "mdi-demo-cascaded") {
+                // The last child lies on top, down and right of the first.
+                const RECT first = formtest::RectOf(Kids.front()), last = formtest::RectOf(Kids.back());
+                EXPECT_LT(first.left, last.left);
+                EXPECT_LT(first.top, last.top);
+                EXPECT_EQ(Pixel((last.left + last.right) / 2, last.top + 2) & 0xFFFFFF, band);
+            } else if (Name == "mdi-demo-maximized") {
+                // The maximized child's buttons are drawn on the bar, away from its background.
+                ASSERT_EQ(MenuBar->ChildButtons.size(), 4u);
+                const TRect close = MenuBar->ChildButtons[1].ObjectRect;
+                const COLORREF barBg = pixelIn(MenuBar, MenuBar->Width() / 2, 1);
+                bool drawn = false;
+                for (int y = close.top; y < close.bottom && !drawn; ++y)
+                    for (int x = close.left; x < close.right && !drawn; ++x)
+                        drawn = pixelIn(MenuBar, x, y) != barBg;
+                EXPECT_TRUE(drawn);
+            } else if (Name == "mdi-demo-tab-drag") {
+                // The dragged tab is drawn over the others at the pointer.
+                EXPECT_TRUE(Tabs->IsDrag);
+                const TRect dragged = Tabs->Tabs(0)->ObjectRect;
+                EXPECT_GT(dragged.left, 15);
+            } else if (Name == "mdi-demo-hidden-tabs-menu") {
+                // The menu of the hidden tabs lists exactly those.
+                int hidden = 0;
+                for (int i = 0; i < Tabs->TabCount(); ++i)
+                    hidden += Tabs->Tabs(i)->Visible ? 0 : 1;
+                ASSERT_EQ(Skinner->SkinMenu->LevelCount(), 1);
+                EXPECT_EQ(Skinner->SkinMenu->Level(0)->ItemCount(), hidden);
+                EXPECT_GT(hidden, 0);
+            }
         },
         [] { Pump(); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"mdi-demo-tiled", "mdi-demo-cascaded", "mdi-demo-maximized",
+                                               "mdi-demo-tab-drag", "mdi-demo-hidden-tabs-menu"}));
 }
 
 class MDIDemoX11Test : public MDIDemoTest {

@@ -5,6 +5,8 @@
 
 #include "platform/gui/Menus.h"
 #include "skin/controls/SkinScrollBars.h"
+#include "skin/core/SkinMessages.h"
+#include "skin/forms/MenuPieces.h"
 #include "skin/forms/SkinMDITabsBar.h"
 #include "skin/forms/SkinMenuBar.h"
 #include "skin/forms/SkinMenus.h"
@@ -728,6 +730,164 @@ TEST_F(MDIMoreTest, SkinlessTabColours)
     EXPECT_EQ(at(1, 4, 3), 0xD2BDB6u);
     EXPECT_EQ(at(0, 4, 3), static_cast<COLORREF>(ColorToRGB(clBtnFace)));
     EXPECT_EQ(at(0, 0, 3), static_cast<COLORREF>(ColorToRGB(clBtnShadow)));
+}
+
+// The tabs as skinned push buttons: the active child's tab pressed, the
+// hovered one hot, the rest normal; close buttons from the skin's small tool
+// button where the tab piece has none of its own.
+TEST_F(MDIMoreTest, SkinnedButtonTabsAndToolCloseButtons)
+{
+    LoadSkinNew();
+    const int t = Data->GetControlIndex("tab");
+    ASSERT_GE(t, 0);
+    auto* tabPiece = dynamic_cast<TspDataSkinTabControl*>(Data->CtrlList[static_cast<std::size_t>(t)].get());
+    ASSERT_NE(tabPiece, nullptr);
+    tabPiece->CloseButtonRect = tabPiece->CloseButtonActiveRect = tabPiece->CloseButtonDownRect = TRect();
+    MakeMain(600, 300, false, true);
+    MainSkinner->SetSkinData(Data);
+    Bar->SetTabKind(sptkButton);
+    Bar->ShowCloseButtons = true;
+    Bar->SetSkinData(Data);
+    Child("A");
+    Child("B");
+    Child("C");
+    Bar->CalcTabRects();
+    const TRect hot = Bar->Tabs(1)->ObjectRect;
+    const TPoint hp = Bar->ClientToScreen(TPoint(hot.left + 4, 4));
+    HeadlessMouseMove(hp.x, hp.y);
+    Pump();
+    Bar->Repaint();
+    Pump();
+    EXPECT_EQ(Bar->GetCloseSize(), 14);
+    auto* button = dynamic_cast<TspDataSkinButtonControl*>(
+        Data->CtrlList[static_cast<std::size_t>(Data->GetControlIndex("resizebutton"))].get());
+    ASSERT_NE(button, nullptr);
+    // What each state's look shows one pixel in from the tab's left edge.
+    auto look = [&](const TRect& Src, int W, int H, int X, int Y) {
+        TBitmap b;
+        EXPECT_TRUE(ComposePieceLook(&b, Data, button, Src, W, H));
+        return static_cast<COLORREF>(b.Canvas()->Pixels(X, Y)) & 0xFFFFFF;
+    };
+    auto at = [&](int Tab, int DX, int DY) {
+        const TRect r = Bar->Tabs(Tab)->ObjectRect;
+        const TPoint p = Bar->ClientToScreen(TPoint(r.left + DX, r.top + DY));
+        return Pixel(p.x, p.y) & 0xFFFFFF;
+    };
+    ASSERT_TRUE(Bar->Tabs(2)->Active);
+    const int w = hot.Width(), h = hot.Height();
+    EXPECT_EQ(at(2, 1, h / 2), look(button->DownSkinRect, w, h, 1, h / 2));
+    EXPECT_EQ(at(1, 1, h / 2), look(button->ActiveSkinRect, w, h, 1, h / 2));
+    EXPECT_EQ(at(0, 1, h / 2), look(button->SkinRect, w, h, 1, h / 2));
+    EXPECT_NE(at(2, 1, h / 2), at(0, 1, h / 2));
+    // The close button: the tool button composed 14 x 14 with the cross.
+    auto* tool = dynamic_cast<TspDataSkinButtonControl*>(
+        Data->CtrlList[static_cast<std::size_t>(Data->GetControlIndex("resizetoolbutton"))].get());
+    ASSERT_NE(tool, nullptr);
+    const TRect cb = Bar->Tabs(0)->ButtonRect;
+    ASSERT_EQ(cb.Width(), 14);
+    TBitmap closeLook;
+    ASSERT_TRUE(ComposePieceLook(&closeLook, Data, tool, tool->SkinRect, 14, 14));
+    EXPECT_EQ(at(0, cb.left + 1, cb.top + 1), static_cast<COLORREF>(closeLook.Canvas()->Pixels(1, 1)) & 0xFFFFFF);
+    EXPECT_TRUE(tarnello::test::SaveScreenArea(Bar->ClientToScreen(TPoint(0, 0)).x,
+                                               Bar->ClientToScreen(TPoint(0, 0)).y, 400, Bar->Height(),
+                                               "mdi-tabs-buttons.png"));
+    // The list button's menu names its items after the children.
+    Bar->FillListMenu(false);
+    ASSERT_EQ(Bar->ListMenu()->Items()->Count(), 3);
+    EXPECT_EQ(Bar->ListMenu()->Items()->Items(0)->Name(), "A_FSKCHILDITEMBAR");
+}
+
+// Without UseSkinSize the tab piece is stretched to the tab; a bar that shows
+// its parent's background differs from one with its own strip.
+TEST_F(MDIMoreTest, StretchedTabsAndATransparentBar)
+{
+    MakeMain(600, 300, true, true);
+    Bar->UseSkinSize = false;
+    Bar->SetDefaultHeight(30);
+    Bar->ChangeSkinData();
+    Child("A");
+    Pump();
+    ASSERT_EQ(Bar->Height(), 30);
+    Bar->Repaint();
+    Pump();
+    const TRect r = Bar->Tabs(0)->ObjectRect;
+    ASSERT_EQ(r.Height(), 30 - Bar->FBottomOffset);
+    // The middle of the active piece fills the tab's middle, top to bottom.
+    const TRect piece = Bar->ActiveTabRect;
+    const COLORREF mid = static_cast<COLORREF>(Bar->Picture->Canvas()->Pixels(piece.left + piece.Width() / 2,
+                                                                              piece.top + piece.Height() / 2)) &
+                         0xFFFFFF;
+    const TPoint p = Bar->ClientToScreen(TPoint(r.left + r.Width() / 2 + 20, r.top + r.Height() / 2 + 1));
+    EXPECT_EQ(Pixel(p.x, p.y) & 0xFFFFFF, mid);
+    // Away from the tab: the strip, or with the skin's transparency the parent.
+    const TPoint away = Bar->ClientToScreen(TPoint(500, 3));
+    const COLORREF strip = Pixel(away.x, away.y) & 0xFFFFFF;
+    Data->MDITabsTransparent = true;
+    SendMessage(Bar->Handle(), WM_CHECKPARENTBG, 0, 0);
+    Pump();
+    EXPECT_NE(Pixel(away.x, away.y) & 0xFFFFFF, strip);
+    Data->MDITabsTransparent = false;
+}
+
+// The system-menu button of a maximized child stays down while its menu is
+// open and comes up when it closes; a double click on it closes the child.
+TEST_F(MDIMoreTest, TheChildsSystemMenuButtonOnTheMenuBar)
+{
+    MakeMain(500, 400, false);
+    auto* bar = new TspSkinMainMenuBar(Main);
+    bar->SetParent(Main);
+    bar->SetFormSkinner(MainSkinner);
+    bar->SetMainMenu(static_cast<TMainMenu*>(WindowItem->Owner()));
+    Pump();
+    Child("A");
+    TForm* b = Child("B");
+    S(b)->SetWindowState(wsMaximized);
+    Pump();
+    ASSERT_EQ(bar->ChildButtons.size(), 4u);
+    bar->Repaint();
+    Pump();
+    const TRect sr = bar->ChildButtons[0].ObjectRect;
+    SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(sr.left + 2, sr.top + 2));
+    SendMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(sr.left + 2, sr.top + 2));
+    Pump();
+    ASSERT_TRUE(MainSkinner->SkinMenu->Visible());
+    EXPECT_TRUE(bar->ChildButtons[0].Down);
+    MainSkinner->SkinMenu->Hide();
+    Pump();
+    EXPECT_FALSE(bar->ChildButtons[0].Down);
+    // Double click: the first press opens the menu, the second closes the child.
+    SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(sr.left + 2, sr.top + 2));
+    SendMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(sr.left + 2, sr.top + 2));
+    SendMessage(bar->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(sr.left + 2, sr.top + 2));
+    Application->ProcessMessages();
+    Pump();
+    EXPECT_FALSE(MainSkinner->SkinMenu->Visible());
+    EXPECT_EQ(Main->MDIChildCount(), 1);
+    EXPECT_EQ(Main->MDIChildren(0)->Name(), "A");
+    bar->Free();
+    Pump();
+}
+
+// A click into the active child that is not marked active gives its frame
+// the active look at once.
+TEST_F(MDIMoreTest, AClickIntoTheActiveChildMarksItActive)
+{
+    MakeMain(500, 400, true);
+    Child("A");
+    TForm* b = Child("B");
+    ASSERT_EQ(Main->ActiveMDIChild(), b);
+    struct TCounter {
+        int N = 0;
+        void Hit(TObject*) { ++N; }
+    } activations;
+    S(b)->OnActivate = MakeEvent(&activations, &TCounter::Hit);
+    S(b)->FFormActive = false;
+    SendMessage(b->Handle(), WM_MOUSEACTIVATE, 0, 0);
+    EXPECT_TRUE(S(b)->FFormActive);
+    EXPECT_EQ(activations.N, 1);
+    // Marked already: nothing more.
+    SendMessage(b->Handle(), WM_MOUSEACTIVATE, 0, 0);
+    EXPECT_EQ(activations.N, 1);
 }
 
 }  // namespace

@@ -88,6 +88,9 @@ protected:
                 cap->SkinRect.right = 92;
                 cap->TextRct = TRect(0, 0, cap->SkinRect.Width(), cap->SkinRect.Height());
             }
+        // The caption buttons keep to the band's right half, so that the
+        // caption ends where the demo's own objects begin.
+        d->ButtonsRect = TRect(161, 3, 315, 31);
         auto add = [&](auto obj, TRect R, TRect Active) -> auto& {
             obj->SkinRect = R;
             obj->ActivePictureIndex = pic;

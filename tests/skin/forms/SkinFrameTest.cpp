@@ -13,6 +13,14 @@ namespace {
 
 class SkinFrameTest : public TFormTest {
 protected:
+    // The caption buttons draw themselves over the frame picture's band.
+    bool OnAButton(int X, int Y) const
+    {
+        for (auto& o : Skinner->ObjectList)
+            if (dynamic_cast<TspSkinStdButtonObject*>(o.get()) && o->Visible && spforms::Inside(o->ObjectRect, TPoint(X, Y)))
+                return true;
+        return false;
+    }
     COLORREF PicturePixel(int X, int Y) const { return static_cast<COLORREF>(Data->FPicture->Canvas()->Pixels(X, Y)) & 0xFFFFFF; }
     bool InRegion(int X, int Y) const
     {
@@ -58,7 +66,8 @@ TEST_F(SkinFrameTest, AtThePicturesSizeTheFrameIsThePicture)
     for (int y = 0; y < 200; y += 3)
         for (int x = 0; x < 320; x += 3) {
             const TPoint p(x, y);
-            if (spforms::Inside(Skinner->NewClRect, p) || spforms::Inside(caption, p) || !InRegion(x, y))
+            if (spforms::Inside(Skinner->NewClRect, p) || spforms::Inside(caption, p) || !InRegion(x, y) ||
+                OnAButton(x, y))
                 continue;
             ++compared;
             differing += At(x, y) != PicturePixel(x, y) ? 1 : 0;
@@ -77,10 +86,10 @@ TEST_F(SkinFrameTest, AtLargerSizesCornersStayAndSidesStretch)
     int differing = 0;
     for (int y = 0; y < 34; ++y) {
         for (int x = 0; x < 36; ++x)
-            if (InRegion(x, y))
+            if (InRegion(x, y) && !OnAButton(x, y) && !spforms::Inside(Object("caption")->ObjectRect, TPoint(x, y)))
                 differing += At(x, y) != PicturePixel(x, y);
         for (int x = 530; x < 700; ++x)
-            if (InRegion(x, y))
+            if (InRegion(x, y) && !OnAButton(x, y))
                 differing += At(x, y) != PicturePixel(x - dx, y);
     }
     for (int y = 410; y < 450; ++y) {
@@ -184,9 +193,11 @@ TEST_F(SkinFrameTest, HitTestsByState)
     for (int i = 0; i < 3; ++i)
         Skinner->QuickButtons()->Add();
     ASSERT_EQ(images.Width(), 16);
-    // The caption object starts at 40; its drag zone now at 40 + 3 x (16 + 8).
-    ASSERT_EQ(Object("caption")->ObjectRect.left, 40);
-    check("quick buttons", {{100, 15, HTOBJECT}, {111, 15, HTOBJECT}, {112, 15, HTCAPTION}});
+    // The caption object starts right of the system menu button (8 + 24);
+    // its drag zone now 3 x (16 + 8) further.
+    const int left = Object("caption")->ObjectRect.left;
+    ASSERT_EQ(left, 32);
+    check("quick buttons", {{left + 60, 15, HTOBJECT}, {left + 71, 15, HTOBJECT}, {left + 72, 15, HTCAPTION}});
     Skinner->QuickButtons()->Clear();
     Skinner->SetQuickImageList(nullptr);
     // Without the mask, the window rectangle decides what is near the edge.

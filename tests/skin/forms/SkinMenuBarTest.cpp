@@ -4,6 +4,7 @@
 #include "platform/gdi/TextLayout.h"
 #include "platform/rtl/Clock.h"
 #include "skin/core/SkinDrawUtils.h"
+#include "skin/forms/MenuPieces.h"
 #include "skin/forms/SkinMenuBar.h"
 #include "skin/forms/SkinMenus.h"
 
@@ -322,4 +323,205 @@ TEST_F(SkinMenuBarTest, AMergedChildMenuJoinsTheItemsByGroup)
     child->Free();
     EXPECT_EQ(captions(), (std::vector<std::string>{"&File", "&Window", "&Help"}));
     EXPECT_EQ(Bar->GetChildMainMenu(), nullptr);
+}
+
+namespace {
+
+// The item's pixel at (X, Y) of its rectangle, on the screen.
+COLORREF ItemPixel(TspSkinMainMenuBar* Bar, TspSkinMainMenuBarItem* Item, int X, int Y)
+{
+    POINT p{Item->ObjectRect.left + X, Item->ObjectRect.top + Y};
+    ClientToScreen(Bar->Handle(), &p);
+    return HeadlessBackend().Pixel(p.x, p.y) & 0xFFFFFF;
+}
+
+}  // namespace
+
+// In tool-bar mode the items are the skin's small tool buttons: normal,
+// hot under the pointer; with the transparent option a resting item shows the
+// bar; without the tool-button piece an item is blank.
+TEST_F(SkinMenuBarTest, ToolBarModeDrawsTheToolButtonLooks)
+{
+    TspSkinData* d = LoadSkinNew();
+    MakeBarForm({"&File", "&Edit"}, d, 460);
+    Bar->SetToolBarMode(true);
+    Bar->Repaint();
+    Pump();
+    auto* tool = dynamic_cast<TspDataSkinButtonControl*>(
+        d->CtrlList[static_cast<std::size_t>(d->GetControlIndex("resizetoolbutton"))].get());
+    ASSERT_NE(tool, nullptr);
+    TspSkinMainMenuBarItem* file = Bar->ObjectList[0].get();
+    const int w = file->ObjectRect.Width(), h = file->ObjectRect.Height();
+    auto look = [&](const TRect& Src) {
+        TBitmap b;
+        EXPECT_TRUE(ComposePieceLook(&b, d, tool, Src, w, h));
+        return static_cast<COLORREF>(b.Canvas()->Pixels(1, h / 2)) & 0xFFFFFF;
+    };
+    EXPECT_EQ(ItemPixel(Bar, file, 1, h / 2), look(tool->SkinRect));
+    const TPoint o = BarOrigin();
+    HeadlessMouseMove(o.x + file->ObjectRect.left + 3, o.y + h / 2);
+    Application->ProcessMessages();
+    Pump();
+    ASSERT_TRUE(file->Active);
+    // skin-new's items morph: the hot look is whole after five ticks.
+    for (int k = 0; k < 6; ++k) {
+        Clock.Advance(25);
+        HeadlessProcessMessages();
+    }
+    HeadlessBackend().Compose();
+    EXPECT_EQ(ItemPixel(Bar, file, 1, h / 2), look(tool->ActiveSkinRect));
+    menutest::ShotScreenArea("menu-bar-toolbar-mode", o.x - 10, o.y - 10, 300, h + 20);
+    // The bar's own background where no item is, for the see-through cases.
+    const COLORREF bar = ItemPixel(Bar, Bar->ObjectList[1].get(), Bar->ObjectList[1]->ObjectRect.Width() + 40, h / 2);
+    HeadlessMouseMove(o.x + 400, o.y + 200);
+    Application->ProcessMessages();
+    Pump();
+    ASSERT_FALSE(file->Active);
+    for (int k = 0; k < 6; ++k) {
+        Clock.Advance(25);
+        HeadlessProcessMessages();
+    }
+    Bar->SetToolBarModeItemTransparent(true);
+    Bar->Repaint();
+    Pump();
+    EXPECT_EQ(ItemPixel(Bar, file, 1, h / 2), bar);
+    Bar->SetToolBarModeItemTransparent(false);
+    tool->IDName = "gone";
+    Bar->Repaint();
+    Pump();
+    EXPECT_EQ(ItemPixel(Bar, file, 1, h / 2), bar);
+    tool->IDName = "resizetoolbutton";
+}
+
+// A skin item that asks for morphing fades to its hot look in five steps of
+// the morph timer and back when the pointer leaves.
+TEST_F(SkinMenuBarTest, HoverMorphsInFiveStepsOnTheClock)
+{
+    TspSkinData* d = LoadSkinNew();
+    const int i = d->GetIndex("mainmenubaritem");
+    ASSERT_GE(i, 0);
+    d->ObjectList[static_cast<std::size_t>(i)]->Morphing = true;
+    d->ObjectList[static_cast<std::size_t>(i)]->MorphKind = mkDefault;
+    MakeBarForm({"&File", "&Edit"}, d, 460);
+    TspSkinMainMenuBarItem* file = Bar->ObjectList[0].get();
+    ASSERT_TRUE(file->EnableMorphing());
+    const int h = file->ObjectRect.Height();
+    const COLORREF normal = ItemPixel(Bar, file, 2, 4);
+    const TPoint o = BarOrigin();
+    HeadlessMouseMove(o.x + file->ObjectRect.left + 3, o.y + h / 2);
+    Application->ProcessMessages();
+    Pump();
+    std::vector<double> steps;
+    std::vector<COLORREF> looks;
+    for (int k = 0; k < 6; ++k) {
+        Clock.Advance(25);
+        HeadlessProcessMessages();
+        HeadlessBackend().Compose();
+        steps.push_back(file->MorphKf());
+        looks.push_back(ItemPixel(Bar, file, 2, 4));
+    }
+    EXPECT_EQ(steps, (std::vector<double>{0.2, 0.4, 0.6, 0.8, 1.0, 1.0}));
+    EXPECT_FALSE(Bar->MorphTimer->Enabled());
+    EXPECT_NE(looks[4], normal);
+    EXPECT_NE(looks[1], normal);
+    EXPECT_NE(looks[1], looks[4]);
+    HeadlessMouseMove(o.x + 400, o.y + 200);
+    Application->ProcessMessages();
+    Pump();
+    steps.clear();
+    for (int k = 0; k < 5; ++k) {
+        Clock.Advance(25);
+        HeadlessProcessMessages();
+        steps.push_back(file->MorphKf());
+    }
+    EXPECT_EQ(steps, (std::vector<double>{0.8, 0.6, 0.4, 0.2, 0.0}));
+    HeadlessBackend().Compose();
+    EXPECT_EQ(ItemPixel(Bar, file, 2, 4), normal);
+}
+
+// With a child's menu merged, the items that do not fit open together from
+// the main menu's items followed by the child's.
+TEST_F(SkinMenuBarTest, TheHiddenItemsOfAMergedMenuOpenInOneWindow)
+{
+    MakeBarForm({"First", "Second", "Third"}, nullptr, 180);
+    auto* child = new TMainMenu(Form);
+    for (const char* c : {"Child one", "Child two"}) {
+        TMenuItem* top = Add(child->Items(), c);
+        top->SetGroupIndex(5);
+        Add(top, std::string(c) + " sub");
+    }
+    Bar->Merge(child);
+    Bar->Repaint();
+    Pump();
+    int fitting = 0;
+    for (auto& o : Bar->ObjectList)
+        fitting += o->Visible ? 1 : 0;
+    ASSERT_GT(fitting, 0);
+    ASSERT_LT(fitting, 5);
+    Bar->PopupHiddenItems();
+    Pump();
+    ASSERT_EQ(Chain()->LevelCount(), 1);
+    TspSkinPopupWindow* w = Chain()->Level(0);
+    std::vector<std::string> all{"First", "Second", "Third", "Child one", "Child two"};
+    std::vector<std::string> want(all.begin() + fitting, all.end());
+    std::vector<std::string> got;
+    for (int k = 0; k < w->ItemCount(); ++k)
+        got.push_back(w->Item(k)->MenuItem->Caption());
+    EXPECT_EQ(got, want);
+    Key(VK_ESCAPE);
+}
+
+// The pointer entering and leaving the bar and its items is told.
+TEST_F(SkinMenuBarTest, EnterAndLeaveEvents)
+{
+    MakeBarForm({"&File", "&Edit"});
+    struct TLog {
+        std::vector<std::string> Lines;
+        void Enter(TObject*) { Lines.push_back("bar in"); }
+        void Leave(TObject*) { Lines.push_back("bar out"); }
+        void ItemIn(TMenuItem* I) { Lines.push_back("in " + I->Caption()); }
+        void ItemOut(TMenuItem* I) { Lines.push_back("out " + I->Caption()); }
+    } log;
+    Bar->OnMouseEnter = MakeEvent(&log, &TLog::Enter);
+    Bar->OnMouseLeave = MakeEvent(&log, &TLog::Leave);
+    Bar->OnItemMouseEnter = MakeEvent(&log, &TLog::ItemIn);
+    Bar->OnItemMouseLeave = MakeEvent(&log, &TLog::ItemOut);
+    const TPoint o = BarOrigin();
+    const TRect f = Bar->ObjectList[0]->ObjectRect;
+    HeadlessMouseMove(o.x + f.left + 3, o.y + 5);
+    Application->ProcessMessages();
+    Pump();
+    HeadlessMouseMove(o.x + f.left + 3, o.y + 150);
+    Application->ProcessMessages();
+    Pump();
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"in &File", "bar in", "bar out", "out &File"}));
+}
+
+// A short cut of the child's menu merged into the bar runs like the bar's own.
+TEST_F(SkinMenuBarTest, AShortCutOfTheMergedChildMenuRuns)
+{
+    MakeBarForm({"&File"});
+    auto* child = new TMainMenu(Form);
+    TMenuItem* top = Add(child->Items(), "&Tools");
+    TMenuItem* run = Add(top, "Run");
+    run->SetShortCut(ShortCut('K', TShiftState{ssCtrl}));
+    struct TCounter {
+        int N = 0;
+        void Hit(TObject*) { ++N; }
+    } runs;
+    run->OnClick = MakeEvent(&runs, &TCounter::Hit);
+    auto press = [&] {
+        HeadlessKeyDown(VK_CONTROL);
+        HeadlessProcessMessages();
+        TMessage m{WM_KEYDOWN, 'K', 0, 0};
+        bool handled = false;
+        Form->OnShortCut(m, handled);
+        HeadlessKeyUp(VK_CONTROL);
+        return handled;
+    };
+    EXPECT_FALSE(press());
+    EXPECT_EQ(runs.N, 0);
+    Bar->Merge(child);
+    EXPECT_TRUE(press());
+    EXPECT_EQ(runs.N, 1);
 }

@@ -498,11 +498,15 @@ TEST_F(SkinMenusTest, MenuButtonsOpenTheSkinnedMenuAndHearItsClosing)
     Key(VK_ESCAPE);
     EXPECT_FALSE(Chain()->Visible());
     EXPECT_EQ(log, std::vector<std::string>{"ctrl-close"});
-    // With nothing to show through, the button is not left waiting.
+    // With nothing to show through (no form component to be found), the
+    // button is not left waiting.
     log.clear();
-    Form->Hide();
-    Pump();
-    PopupMenuBelow(m, c, TRect(300, 300, 360, 320));
+    auto* loose = new TspSkinPopupMenu(Owner);
+    auto* item = new TMenuItem(Owner);
+    item->SetCaption("Loose");
+    loose->Items()->Add(item);
+    PopupMenuBelow(loose, c, TRect(300, 300, 360, 320));
+    EXPECT_FALSE(Chain()->Visible());
     EXPECT_EQ(log, std::vector<std::string>{"ctrl-close"});
 }
 
@@ -577,13 +581,22 @@ TEST_F(SkinMenusTest, TheFormComponentIsFoundThroughComponentFormOwnerOrItsOwner
     EXPECT_FALSE(Chain()->Visible());
 }
 
-TEST_F(SkinMenusTest, APopupForAHiddenFormShowsNothing)
+TEST_F(SkinMenusTest, APopupForAHiddenFormShowsAtThePoint)
 {
+    // A form sent to the tray is hidden, and its tray menu must still open.
     MakeForm(100, 100, 300, 200);
     TspSkinPopupMenu* m = MakeMenu({"X"});
     Form->Hide();
     Pump();
-    m->Popup(300, 300);
+    m->Popup(300, 320);
+    Pump();
+    ASSERT_TRUE(Chain()->Visible());
+    EXPECT_TRUE(Skinner->InMenu);
+    EXPECT_TRUE(IsWindowVisible(Win()->Handle()));
+    EXPECT_EQ(WinRect().left, 300);
+    EXPECT_EQ(WinRect().top, 320);
+    EXPECT_FALSE(IsWindowVisible(Form->Handle()));
+    Key(VK_ESCAPE);
     Pump();
     EXPECT_FALSE(Chain()->Visible());
     EXPECT_FALSE(Skinner->InMenu);

@@ -13,6 +13,7 @@
 #include "skin/forms/SkinTrayIcon.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using formtest::TFormTest;
@@ -335,6 +336,64 @@ TEST_F(SkinTrayIconTest, MinimiseToTrayAndBack)
     EXPECT_TRUE(IsWindowVisible(Form->Handle()));
     EXPECT_TRUE(Tray.Icons().empty());
     Shot("tray-restored");
+}
+
+TEST_F(SkinTrayIconTest, TheTrayMenuOfTheHiddenFormRestoresAndCloses)
+{
+    MakeTray();
+    Skinner->SetTrayIcon(Icon);
+    bool closed = false;
+    struct Closer {
+        bool* Closed;
+        void Close(TObject*, TCloseAction& Action)
+        {
+            *Closed = true;
+            Action = caHide;
+        }
+    } closer{&closed};
+    Form->OnClose = MakeEvent(&closer, &Closer::Close);
+    for (const char* pick : {"TRAY_FSK_RESTORE", "TRAY_FSK_CLOSE"}) {
+        SCOPED_TRACE(pick);
+        Skinner->MinimizeToTray();
+        Pump();
+        ASSERT_FALSE(IsWindowVisible(Form->Handle()));
+        ASSERT_EQ(Tray.Icons().size(), 1u);
+        // A right click on the icon opens the form's tray menu at the pointer.
+        Tick(2000);
+        HeadlessMouseMove(620, 480);
+        Mouse(WM_RBUTTONDOWN);
+        Mouse(WM_RBUTTONUP);
+        Pump();
+        TspSkinMenu* chain = Skinner->SkinMenu;
+        ASSERT_EQ(chain->LevelCount(), 1);
+        TspSkinPopupWindow* w = chain->Level(0);
+        RECT r{};
+        GetWindowRect(w->Handle(), &r);
+        EXPECT_EQ(r.left, 620);
+        EXPECT_EQ(r.top, 480);
+        if (std::string(pick) == "TRAY_FSK_RESTORE")
+            EXPECT_TRUE(tarnello::test::SaveScreenArea(600, 460, 200, 120, "tray-menu-hidden-form.png"));
+        int index = -1;
+        for (int i = 0; i < w->ItemCount(); ++i)
+            if (w->Item(i)->MenuItem->Name() == pick)
+                index = i;
+        ASSERT_GE(index, 0);
+        const TRect o = w->Item(index)->ObjectRect;
+        HeadlessMouseMove(r.left + o.left + 20, r.top + o.top + (o.bottom - o.top) / 2);
+        HeadlessProcessMessages();
+        w->PollPointer();
+        HeadlessMouseDown();
+        HeadlessMouseUp();
+        Pump();
+        EXPECT_EQ(chain->LevelCount(), 0);
+        if (std::string(pick) == "TRAY_FSK_RESTORE") {
+            EXPECT_TRUE(IsWindowVisible(Form->Handle()));
+            EXPECT_TRUE(Tray.Icons().empty());
+            EXPECT_FALSE(closed);
+        } else {
+            EXPECT_TRUE(closed);
+        }
+    }
 }
 
 TEST_F(SkinTrayIconTest, WithoutATrayMinimisingStaysReachable)

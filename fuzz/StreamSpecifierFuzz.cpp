@@ -1,6 +1,6 @@
-// Stream selectors ("v:0", "a:m:language:eng", "p:1:a", "#0x101", ...)
+// Stream specifiers ("v:0", "a:m:language:eng", "p:1:a", "#0x101", ...)
 // matched against every stream of a hand-made container, as the transcoder
-// matches per-stream options and codec options. Input: the selector text.
+// matches per-stream options and codec options. Input: the specifier text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,7 +8,7 @@
 #include "EngineFuzz.h"
 #include "engine/bindings/AVFormatStubs.h"
 #include "engine/bindings/AVUtilStubs.h"
-#include "engine/common/StreamSelectors.h"
+#include "engine/common/StreamSpecifiers.h"
 #include "platform/rtl/Exceptions.h"
 
 using namespace tarnello::fuzz;
@@ -63,10 +63,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    const std::string selector(reinterpret_cast<const char*>(Data), Size);
+    const std::string specifier(reinterpret_cast<const char*>(Data), Size);
     try {
         for (unsigned i = 0; i < Context->nb_streams; ++i)
-            check_stream_selector(Context, Context->streams[i], selector.c_str());
+            check_stream_specifier(Context, Context->streams[i], specifier.c_str());
     } catch (const Exception&) {
     }
     QuietEngineLogs();

@@ -1,4 +1,4 @@
-#include "engine/common/StreamSelectors.h"
+#include "engine/common/StreamSpecifiers.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 namespace {
 
 // Reads a C integer (decimal, "0x" hexadecimal or leading-"0" octal) as the
-// stream selectors write them. Returns false when no digit was read.
+// stream specifiers write them. Returns false when no digit was read.
 bool ReadCInt(const char*& P, long& Value)
 {
     if (!(*P >= '0' && *P <= '9'))
@@ -31,17 +31,17 @@ bool ReadCInt(const char*& P, long& Value)
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Stream selectors
+// Stream specifiers
 //
 // The syntax: an index; a type letter (v, V, a, s, d, t) optionally followed
-// by ":" and a further selector; "p:" program id optionally followed by ":"
-// and a further selector; "#" id or "i:" id; "m:" key[":" value]; "u".
+// by ":" and a further specifier; "p:" program id optionally followed by ":"
+// and a further specifier; "#" id or "i:" id; "m:" key[":" value]; "u".
 // A trailing number counts among the streams the preceding parts select
 // (inside the program when one is named).
 
 namespace {
 
-struct TSelectorFilter {
+struct TSpecifierFilter {
     char type = 0;  // 0: any; v V a s d t
     bool hasProgram = false;
     long program = 0;
@@ -55,7 +55,7 @@ struct TSelectorFilter {
     long index = 0;
 };
 
-bool ParseSelector(const char* Sel, TSelectorFilter& F)
+bool ParseSpecifier(const char* Sel, TSpecifierFilter& F)
 {
     const char* p = Sel;
     while (*p) {
@@ -139,7 +139,7 @@ bool UsableStream(const AVStream* St)
 }
 
 // Everything but the trailing index.
-bool FilterMatches(const TSelectorFilter& F, const AVFormatContext* S, const AVStream* St)
+bool FilterMatches(const TSpecifierFilter& F, const AVFormatContext* S, const AVStream* St)
 {
     if (!TypeMatches(F.type, St))
         return false;
@@ -173,13 +173,13 @@ bool FilterMatches(const TSelectorFilter& F, const AVFormatContext* S, const AVS
 
 }  // namespace
 
-int check_stream_selector(AVFormatContext* S, AVStream* St, const char* Sel)
+int check_stream_specifier(AVFormatContext* S, AVStream* St, const char* Sel)
 {
     if (!Sel || !*Sel)
         return 1;
-    TSelectorFilter f;
-    if (!S || !St || !ParseSelector(Sel, f)) {
-        OptionLogLine(S, AV_LOG_ERROR, FormatText("Invalid stream selector: \"%s\"", Sel));
+    TSpecifierFilter f;
+    if (!S || !St || !ParseSpecifier(Sel, f)) {
+        OptionLogLine(S, AV_LOG_ERROR, FormatText("Invalid stream specifier: \"%s\"", Sel));
         return AVERROR(EINVAL);
     }
     if (!f.hasIndex)
@@ -245,7 +245,7 @@ AVDictionary* FilterCodecOptions(AVDictionary* Opts, const AVCodec* Codec, AVFor
         std::string key = t->key;
         size_t colon = key.find(':');
         if (colon != std::string::npos) {
-            int r = check_stream_selector(S, St, key.c_str() + colon + 1);
+            int r = check_stream_specifier(S, St, key.c_str() + colon + 1);
             if (r < 0) {
                 ff::av_dict_free(&ret);
                 return nullptr;

@@ -1,0 +1,345 @@
+// Every window of the program as the program makes and wires it, in English
+// and in Spanish, on the memory screen at 1280 x 1024: each is shown and
+// screenshot (looks-<language>-<window>.png in the test folder), no text of
+// a label, check box or button is cut (its width, measured with the font it
+// draws in, fits the room it has), the grids follow the skin's dark palette,
+// the main window uses the room it gets when maximized, and message boxes
+// show their whole text with only the caption buttons that work.
+#include "app/core/AppData.h"
+#include "app/core/Translation.h"
+#include "app/windows/AboutForm.h"
+#include "app/windows/ClipForm.h"
+#include "app/windows/CropForm.h"
+#include "app/windows/DVDInfoForm.h"
+#include "app/windows/ErrorForm.h"
+#include "app/windows/FileInfoForm.h"
+#include "app/windows/GridPalette.h"
+#include "app/windows/LoadForm.h"
+#include "app/windows/LogForm.h"
+#include "app/windows/MainForm.h"
+#include "app/windows/PreferForm.h"
+#include "app/windows/ProfilePickerForm.h"
+#include "app/windows/ProgramWindows.h"
+#include "app/windows/RecForm.h"
+#include "app/windows/SettingsForm.h"
+#include "app/windows/UpdaterForm.h"
+#include "app/windows/UserMessages.h"
+#include "platform/backend/Headless.h"
+#include "platform/gdi/SysColors.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Menus.h"
+#include "platform/user/User.h"
+#include "skin/controls/SkinButtons.h"
+#include "skin/controls/SkinCheckRadio.h"
+#include "skin/controls/SkinLabels.h"
+#include "skin/lists/SkinPageControl.h"
+#include "skin/forms/FormSkinner.h"
+#include "skin/forms/FrameObjects.h"
+
+#include "AppTestSupport.h"
+#include "skin/lists/DialogsTestSupport.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+using tarnello::test::AppTest;
+using tarnello::test::BuildFolder;
+
+namespace {
+
+// The room a control's text has: its own width, less what a windowed sibling
+// laid over it hides (a label is drawn under its windowed siblings), and no
+// more than its parent shows.
+int TextRoom(TControl* C, int Own)
+{
+    TWinControl* parent = C->Parent();
+    if (!parent)
+        return Own;
+    int room = std::min(Own, parent->ClientWidth() - C->Left());
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        auto* sibling = dynamic_cast<TWinControl*>(parent->Controls(i));
+        if (!sibling || sibling == C || !sibling->Visible() || sibling->Left() <= C->Left())
+            continue;
+        const bool rowsMeet = sibling->Top() < C->Top() + C->Height() && C->Top() < sibling->Top() + sibling->Height();
+        if (rowsMeet && sibling->Left() < C->Left() + Own)
+            room = std::min(room, sibling->Left() - C->Left());
+    }
+    return room;
+}
+
+bool Showing(TControl* C)
+{
+    for (TControl* c = C; c; c = c->Parent())
+        if (!c->Visible())
+            return false;
+    return true;
+}
+
+int TextWidthIn(TFont* Font, const std::string& Text)
+{
+    TBitmap scratch;
+    scratch.SetSize(1, 1);
+    scratch.Canvas()->Font()->Assign(Font);
+    return scratch.Canvas()->TextWidth(StripHotkey(Text));
+}
+
+// The controls of Window whose text does not fit, described for a failure.
+void FindCutTexts(TWinControl* Window, std::vector<std::string>& Cut)
+{
+    for (int i = 0; i < Window->ControlCount(); ++i) {
+        TControl* c = Window->Controls(i);
+        if (!Showing(c))
+            continue;
+        int need = 0, own = c->Width();
+        std::string text;
+        if (auto* label = dynamic_cast<TspSkinStdLabel*>(c)) {
+            text = label->Caption();
+            int h = 0;
+            if (text.empty() || label->WordWrap() || !label->CanAutoSize(need, h))
+                need = 0;
+        } else if (auto* box = dynamic_cast<TspSkinCheckRadioBox*>(c)) {
+            text = box->Caption();
+            // The box's mark and the gap before the text.
+            need = text.empty() ? 0 : TextWidthIn(box->Font(), text) + 20;
+        } else if (auto* button = dynamic_cast<TspSkinButton*>(c)) {
+            text = button->Caption();
+            need = text.empty() ? 0 : TextWidthIn(button->Font(), text) + 6;
+        } else if (auto* speed = dynamic_cast<TspSkinSpeedButton*>(c)) {
+            // A tool bar button breaks its caption between words: the
+            // widest word must fit.
+            text = speed->Caption();
+            std::size_t from = 0;
+            while (from < text.size()) {
+                std::size_t to = text.find(' ', from);
+                if (to == std::string::npos)
+                    to = text.size();
+                need = std::max(need, TextWidthIn(speed->Font(), text.substr(from, to - from)) + 6);
+                from = to + 1;
+            }
+        }
+        if (need > 0) {
+            const int room = TextRoom(c, std::max(own, need));
+            if (need > std::min(own, room) + 1)
+                Cut.push_back(c->Name() + " \"" + text + "\": needs " + std::to_string(need) + " px, has " +
+                              std::to_string(std::min(own, room)));
+        }
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            FindCutTexts(w, Cut);
+    }
+}
+
+int Luma(COLORREF C) { return (GetRValue(C) * 299 + GetGValue(C) * 587 + GetBValue(C) * 114) / 1000; }
+
+class WindowLooks : public AppTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        HeadlessReset();
+        if (std::string(GetParam()) == "es")
+            setenv("LANG", "es_ES.UTF-8", 1);
+        const std::string program = dir_.file("program");
+        fs::create_directories(program);
+        for (const char* part : {"languages", "tarnello-profiles", "skin-new", "pictures"})
+            fs::create_directory_symlink(BuildFolder() + "/" + part, program + "/" + part);
+        App().ProgramFolder = program + "/";
+        MainFormHooks() = TMainFormHooks{};
+        UserMessageBox() = nullptr;  // the main window's skinned box
+        WireProgram(program);
+        CreateProgramWindows();
+        // The trim and edit windows open the selected item when shown; with
+        // an empty queue that is a report, kept instead of shown modally.
+        SetErrorReportWindow(nullptr);
+        ASSERT_NE(MainForm, nullptr);
+    }
+    void TearDown() override
+    {
+        FreeProgramWindows();
+        MainFormHooks() = TMainFormHooks{};
+        UserMessageBox() = nullptr;
+        Application->ProcessMessages();
+        HeadlessReset();
+        AppTest::TearDown();
+    }
+    void Pump()
+    {
+        Application->ProcessMessages();
+        HeadlessProcessMessages();
+    }
+    std::string Shot(const std::string& Window) { return "looks-" + std::string(GetParam()) + "-" + Window + ".png"; }
+    void ShowAndCheck(TForm* F, const std::string& Name)
+    {
+        ASSERT_NE(F, nullptr) << Name;
+        F->Show();
+        Pump();
+        // Every page of a page control is looked at, not only the first.
+        std::vector<TspSkinPageControl*> pages;
+        std::function<void(TWinControl*)> find = [&](TWinControl* w) {
+            for (int i = 0; i < w->ControlCount(); ++i) {
+                if (auto* p = dynamic_cast<TspSkinPageControl*>(w->Controls(i)))
+                    pages.push_back(p);
+                if (auto* inner = dynamic_cast<TWinControl*>(w->Controls(i)))
+                    find(inner);
+            }
+        };
+        find(F);
+        const int count = pages.empty() ? 1 : pages.front()->PageCount();
+        for (int page = 0; page < count; ++page) {
+            if (!pages.empty())
+                pages.front()->SetActivePageIndex(page);
+            F->Repaint();
+            Pump();
+            const std::string name = page == 0 ? Name : Name + "-" + std::to_string(page + 1);
+            tarnello::test::SaveScreenArea(F->Left(), F->Top(), F->Width(), F->Height(), Shot(name));
+            std::vector<std::string> cut;
+            FindCutTexts(F, cut);
+            for (const std::string& c : cut)
+                ADD_FAILURE() << name << " (" << GetParam() << "): " << c;
+        }
+        if (!pages.empty())
+            pages.front()->SetActivePageIndex(0);
+    }
+};
+
+TEST_P(WindowLooks, EveryWindowShowsEveryTextWhole)
+{
+    EXPECT_EQ(App().ShownLanguageIndex, std::string(GetParam()) == "es" ? 1 : 0);
+    ShowAndCheck(MainForm, "main");
+    const std::pair<TForm*, const char*> windows[] = {
+        {proform, "picker"},     {ClipForm, "trim"},          {CropForm, "edit"},    {LogForm, "log"},
+        {AboutForm, "about"},    {FileInfoForm, "properties"}, {ErrorForm, "error"}, {DVDInfoForm, "dvd"},
+        {LoadForm, "loading"},   {RecForm, "recorder"},       {PreferForm, "preferences"},
+        {UpdaterForm, "updater"}};
+    for (const auto& [form, name] : windows) {
+        ShowAndCheck(form, name);
+        form->Hide();
+        Pump();
+    }
+}
+
+TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
+{
+    MainForm->Show();
+    Pump();
+    auto columnsWidth = [] {
+        int w = 0;
+        for (int c = 0; c < MainForm->sgList->ColCount(); ++c)
+            w += MainForm->sgList->ColWidths(c);
+        return w;
+    };
+    EXPECT_EQ(columnsWidth(), MainForm->sgList->ClientWidth());
+    const int titleBefore = MainForm->sgList->ColWidths(2);
+    const int outputBefore = MainForm->edDestinationFolder->Width();
+    MainForm->SetWindowState(wsMaximized);
+    Pump();
+    MainForm->Repaint();
+    Pump();
+    tarnello::test::SaveScreenArea(0, 0, 1280, 1024, Shot("main-maximized"));
+    // The queue's columns reach the grid's right edge; the output panel's
+    // boxes grow with their panel.
+    EXPECT_GT(MainForm->sgList->ColWidths(2), titleBefore);
+    EXPECT_EQ(columnsWidth(), MainForm->sgList->ClientWidth());
+    EXPECT_GT(MainForm->edDestinationFolder->Width(), outputBefore);
+    EXPECT_GE(MainForm->spSkinExPanel2->Width(), MainForm->ClientWidth() / 2);
+    std::vector<std::string> cut;
+    FindCutTexts(MainForm, cut);
+    EXPECT_TRUE(cut.empty()) << cut.front();
+
+    // Restored, everything goes back.
+    MainForm->SetWindowState(wsNormal);
+    Pump();
+    EXPECT_EQ(MainForm->sgList->ColWidths(2), titleBefore);
+    EXPECT_EQ(MainForm->spSkinExPanel2->Width(), 480);
+    EXPECT_EQ(MainForm->edDestinationFolder->Width(), outputBefore);
+}
+
+TEST_P(WindowLooks, TheGridsTakeTheSkinsDarkPalette)
+{
+    const TGridPalette queue = GridPalette(*MainForm->sgList), params = GridPalette(*MainForm->ParamGrid);
+    for (const TGridPalette& p : {queue, params}) {
+        EXPECT_LT(Luma(ColorToRGB(p.Row)), 80);
+        EXPECT_LT(Luma(ColorToRGB(p.AlternateRow)), 80);
+        EXPECT_LT(Luma(ColorToRGB(p.Line)), 110);
+        EXPECT_GT(Luma(ColorToRGB(p.Text)), 150);
+        EXPECT_NE(p.Row, p.AlternateRow);
+    }
+    // The parameter grid as the screen shows it: dark rows.
+    MainForm->Show();
+    Pump();
+    MainForm->ParamGrid->Repaint();
+    Pump();
+    TPoint p = MainForm->ParamGrid->ClientToScreen(TPoint(MainForm->ParamGrid->ColWidths(0) + 4, 3));
+    EXPECT_LT(Luma(HeadlessBackend().Pixel(p.x, p.y)), 80);
+    p = MainForm->ParamGrid->ClientToScreen(TPoint(MainForm->ParamGrid->ColWidths(0) + 4,
+                                                   MainForm->ParamGrid->DefaultRowHeight() + 3));
+    EXPECT_LT(Luma(HeadlessBackend().Pixel(p.x, p.y)), 80);
+}
+
+TEST_P(WindowLooks, MessageBoxesShowTheirTextAndOnlyButtonsThatWork)
+{
+    MainForm->Show();
+    Pump();
+    struct Case {
+        std::string Text;
+        const char* Shot;
+    } cases[] = {
+        {"The file /home/me/my_video_file.mp4 already exists.", "message"},
+        {"OK?", "message-narrow"},
+    };
+    for (const Case& c : cases) {
+        std::string caption;
+        std::vector<std::string> cut;
+        int buttons = -1;
+        bool shown = false;
+        liststest::TModalDriver driver({[&](TCustomForm* f) {
+            shown = true;
+            f->Repaint();
+            Pump();
+            tarnello::test::SaveScreenArea(f->Left(), f->Top(), f->Width(), f->Height(), Shot(c.Shot));
+            // The text: an underscore is shown, not taken for a shortcut.
+            std::vector<std::string> texts;
+            std::function<void(TWinControl*)> walk = [&](TWinControl* w) {
+                for (int i = 0; i < w->ControlCount(); ++i) {
+                    TControl* ctl = w->Controls(i);
+                    if (auto* l = dynamic_cast<TspSkinStdLabel*>(ctl))
+                        texts.push_back(l->Caption());
+                    if (auto* l = dynamic_cast<TspSkinLabel*>(ctl))
+                        texts.push_back(l->Caption());
+                    if (auto* inner = dynamic_cast<TWinControl*>(ctl))
+                        walk(inner);
+                }
+            };
+            walk(static_cast<TWinControl*>(f));
+            EXPECT_NE(std::find(texts.begin(), texts.end(), c.Text), texts.end()) << c.Text;
+            FindCutTexts(f, cut);
+            auto* skinner = dynamic_cast<TspFormSkinner*>(f->FindComponent("spDynamicSkinForm1"));
+            if (!skinner) {
+                for (int i = 0; i < f->ComponentCount(); ++i)
+                    if (auto* s = dynamic_cast<TspFormSkinner*>(f->Components(i)))
+                        skinner = s;
+            }
+            ASSERT_NE(skinner, nullptr);
+            buttons = 0;
+            for (auto& o : skinner->ObjectList) {
+                if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get()); b && b->Visible && b->Command != cmSysMenu)
+                    ++buttons;
+                if (auto* cap = dynamic_cast<TspSkinCaptionObject*>(o.get()); cap && cap->Visible)
+                    caption = std::to_string(cap->ObjectRect.Width());
+            }
+            f->SetModalResult(mrOk);
+        }});
+        AskUser(c.Text, mtInformation, TMsgDlgButtons{mbOK});
+        EXPECT_TRUE(shown) << c.Text;
+        EXPECT_TRUE(cut.empty()) << cut.front();
+        // Close only: no greyed maximize, minimize or roll-up places.
+        EXPECT_EQ(buttons, 1) << c.Text;
+        // The caption has room for its text even in a narrow box.
+        ASSERT_FALSE(caption.empty());
+        EXPECT_GE(std::stoi(caption), 100) << c.Text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "es"));
+
+}  // namespace

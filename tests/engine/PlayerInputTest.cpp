@@ -1,0 +1,427 @@
+// The player against inputs and outputs that misbehave: an output that
+// throws, reads that fail and recover, a stalled network input, byte seeks,
+// decoder settings, deinterlacing, and the filter chain rebuilt while the
+// display area is laid out again.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "PlayerTestSupport.h"
+#include "TranscodeTestSupport.h"
+#include "engine/common/SourceReaders.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace tarnello::test {
+namespace {
+
+class PlayerInputSuite : public PlayerTestBase {
+protected:
+    void SetUp() override
+    {
+        PlayerTestBase::SetUp();
+        Seen = &NewEvents();
+    }
+    bool LogHas(const std::string& AText)
+    {
+        for (const std::string& l : Log.Lines())
+            if (l.find(AText) != std::string::npos) return true;
+        return false;
+    }
+    TLogCapture Log;
+    TPlayerEvents* Seen = nullptr;
+};
+
+// A video-only MPEG-TS clip: 4 s at 25 pictures a second, a key picture
+// every 5 (resynchronises after a lost read, seeks by bytes).
+std::string TsClip()
+{
+    return PlayerFixture("gop5.ts", "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v mpeg2video -g 5 -q:v 4");
+}
+
+// ---------------------------------------------------------------------------
+// A failing output
+
+class TThrowingDisplay : public TRecordingDisplay {
+public:
+    std::atomic<int> ThrowAfter{3};
+    void Display(const AVFrame* F, const TRect& ARect) override
+    {
+        if (--ThrowAfter < 0) throw Exception("the display went away");
+        TRecordingDisplay::Display(F, ARect);
+    }
+};
+
+TEST_F(PlayerInputSuite, AnExceptionFromTheOutputEndsThePlaybackAndItsThreads)
+{
+    TThrowingDisplay throwing;
+    Player.SetVideoOutput(&throwing);
+    ASSERT_TRUE(Player.Open(TsClip(), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Player.PlayState() == psStop; }, 10));
+    EXPECT_TRUE(LogHas("PlayThread Exception: the display went away"));
+    EXPECT_EQ(throwing.Count(), 3u);
+    EXPECT_EQ(throwing.Closed, 1);
+    // the file is closed: nothing left to stop, and the player opens again
+    Player.Stop(true);
+    EXPECT_TRUE(Player.Paused());
+    EXPECT_EQ(Player.VideoStreamIndex(), -1);
+    Player.SetVideoOutput(&Display);
+    ASSERT_TRUE(Player.Open(TsClip(), 0, false)) << Player.LastErrMsg();
+    EXPECT_TRUE(WaitUntil([&] { return Display.Count() >= 3; }, 10));
+    Player.Stop(true);
+}
+
+// A display area that cannot be opened is said once per try, and nothing is
+// drawn; the playback goes on.
+TEST_F(PlayerInputSuite, ADisplayAreaRefusedIsSaid)
+{
+    Display.RefuseMode = true;
+    ASSERT_TRUE(Player.Open(TsClip(), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("SDL: could not set video mode."); }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int said = 0;
+    for (const std::string& l : Log.Lines()) said += l == "SDL: could not set video mode.";
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(Display.Count(), 0u);
+    EXPECT_NE(Player.PlayState(), psStop);
+    Player.Stop(true);
+}
+
+// ---------------------------------------------------------------------------
+// Reads that fail
+
+// A reader of "flaky:<file>" whose reads fail with EIO a given number of
+// times once half the file has been read, then go on where they stopped.
+std::atomic<int> gFailuresLeft{0};
+std::atomic<int> gFailed{0};
+std::atomic<int> gFailWith{0};
+
+struct TFlakyFile {
+    FILE* File;
+    int64_t Size;
+};
+
+void* FlakyOpen(const char* AName)
+{
+    FILE* f = std::fopen(AName + 6, "rb");
+    if (!f) return nullptr;
+    std::fseek(f, 0, SEEK_END);
+    auto* h = new TFlakyFile{f, std::ftell(f)};
+    std::fseek(f, 0, SEEK_SET);
+    return h;
+}
+
+int32_t FlakyRead(void* AHandle, uint8_t* ABuffer, int32_t ASize)
+{
+    auto* h = static_cast<TFlakyFile*>(AHandle);
+    if (std::ftell(h->File) >= h->Size / 2 && gFailuresLeft > 0) {
+        --gFailuresLeft;
+        ++gFailed;
+        return gFailWith;
+    }
+    return int32_t(std::fread(ABuffer, 1, size_t(ASize), h->File));
+}
+
+int64_t FlakySeek(void* AHandle, int64_t AOffset, int32_t AWhence)
+{
+    auto* h = static_cast<TFlakyFile*>(AHandle);
+    if (AWhence == AVSEEK_SIZE) return h->Size;
+    if (std::fseek(h->File, long(AOffset), AWhence) != 0) return -1;
+    return std::ftell(h->File);
+}
+
+void FlakyClose(void* AHandle)
+{
+    auto* h = static_cast<TFlakyFile*>(AHandle);
+    std::fclose(h->File);
+    delete h;
+}
+
+class PlayerReadErrorSuite : public PlayerInputSuite {
+protected:
+    void SetUp() override
+    {
+        PlayerInputSuite::SetUp();
+        ASSERT_TRUE(RegisterSourceReader("flaky:", TSourceReader{FlakyOpen, FlakyRead, FlakySeek, FlakyClose}));
+        gFailed = 0;
+        gFailWith = AVERROR(EIO);
+    }
+    void TearDown() override { UnregisterSourceReader("flaky:"); }
+};
+
+TEST_F(PlayerReadErrorSuite, AReadFailingTwiceIsRetriedAndThePlaybackGoesOn)
+{
+    struct Case {
+        const char* What;
+        int Failures;
+        int Code;
+        bool CheckIOERR;
+        bool Ends;  // the clip is played to its end
+    } cases[] = {
+        {"two I/O errors, errors retried", 2, AVERROR(EIO), false, true},
+        {"an I/O error ends the reading", 1, AVERROR(EIO), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        gFailuresLeft = c.Failures;
+        gFailed = 0;
+        gFailWith = c.Code;
+        Player.SetCheckIOERR(c.CheckIOERR);
+        const size_t ends = size_t(Seen->CountOf(psEnd));
+        const size_t first = Display.Count();
+        ASSERT_TRUE(Player.Open("flaky:" + TsClip(), 0, false)) << Player.LastErrMsg();
+        ASSERT_TRUE(WaitUntil([&] { return Display.Count() > first; }, 10));
+        const int64_t start = Display.All()[first].Pts;
+        ASSERT_TRUE(WaitUntil([&] { return gFailed == c.Failures; }, 10));
+        if (c.Ends) {
+            ASSERT_TRUE(WaitUntil([&] { return size_t(Seen->CountOf(psEnd)) > ends; }, 15));
+            // pictures of the second half were shown
+            EXPECT_GT(Display.Last().Pts - start, int64_t(3.5 * 90000));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            EXPECT_EQ(size_t(Seen->CountOf(psEnd)), ends);
+            EXPECT_NE(Player.PlayState(), psStop);  // the file stays open, its last picture shown
+            EXPECT_LT(Display.Last().Pts - start, int64_t(3.0 * 90000));
+        }
+        Player.Stop(true);
+    }
+    EXPECT_TRUE(LogHas("error #"));
+    EXPECT_TRUE(LogHas("while reading file: flaky:"));
+}
+
+// ---------------------------------------------------------------------------
+// A stalled network input
+
+// Serves the first half of a file over TCP and then sends nothing more,
+// keeping the connection open until it is told to end.
+class TStallingServer {
+public:
+    explicit TStallingServer(const std::string& AFile)
+    {
+        std::ifstream in(AFile, std::ios::binary);
+        FData.assign(std::istreambuf_iterator<char>(in), {});
+        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int one = 1;
+        ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        EXPECT_EQ(::bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len);
+        Port = ntohs(a.sin_port);
+        ::listen(FListen, 1);
+        FThread = std::thread([this] {
+            int c = ::accept(FListen, nullptr, nullptr);
+            if (c < 0) return;
+            size_t half = FData.size() / 2;
+            ssize_t sent = ::send(c, FData.data(), half, MSG_NOSIGNAL);
+            (void)sent;
+            while (!FEnd) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ::close(c);
+        });
+    }
+    ~TStallingServer()
+    {
+        FEnd = true;
+        ::shutdown(FListen, SHUT_RDWR);
+        ::close(FListen);
+        if (FThread.joinable()) FThread.join();
+    }
+    int Port = 0;
+
+private:
+    std::vector<char> FData;
+    int FListen = -1;
+    std::atomic<bool> FEnd{false};
+    std::thread FThread;
+};
+
+TEST_F(PlayerInputSuite, StopWithAReadStalledOnTheNetworkReturnsInTime)
+{
+    TStallingServer server(TsClip());
+    Player.SetForceFormat("mpegts");
+    ASSERT_TRUE(Player.Open("tcp://127.0.0.1:" + std::to_string(server.Port), 0, false)) << Player.LastErrMsg();
+    // everything sent has been played: the read waits for more
+    ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= 10; }, 10));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    auto start = TClock::now();
+    Player.Stop(true);
+    auto took = TClock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_EQ(Player.PlayState(), psStop);
+    EXPECT_TRUE(LogHas("connecting/reading broken"));
+}
+
+// ---------------------------------------------------------------------------
+// Seeking by bytes
+
+// The presentation time (90 kHz) of the first key picture at or after a
+// byte position, as the ffprobe tool reads the file.
+int64_t KeyPtsFrom(const std::string& AFile, int64_t APos)
+{
+    std::string out = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts,pos,flags -of csv=p=0 '" +
+                                    AFile + "'");
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        long long pts = 0, pos = 0;
+        char flags[8] = {};
+        if (std::sscanf(line.c_str(), "%lld,%lld,%7s", &pts, &pos, flags) == 3 && pos >= APos && flags[0] == 'K')
+            return pts;
+    }
+    return -1;
+}
+
+TEST_F(PlayerInputSuite, ByteSeekLandsAtTheBytePosition)
+{
+    std::string file = TsClip();
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    ASSERT_TRUE(Player.Open(file, 0, true)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= 1; }));
+    for (double at : {0.6, 0.25}) {
+        SCOPED_TRACE(at);
+        const int64_t pos = int64_t(st.st_size * at);
+        const int64_t expect = KeyPtsFrom(file, pos);
+        ASSERT_GT(expect, 0);
+        Player.Seek(pos, TSeekFlags{sfByte}, true);
+        EXPECT_FALSE(Player.Seeking());
+        ASSERT_TRUE(WaitUntil([&] { return std::llabs(Display.Last().Pts - expect) <= 3600 * 5; }, 5))
+            << Display.Last().Pts << " for " << expect;
+        EXPECT_TRUE(Player.Paused());
+    }
+    Player.Stop(true);
+}
+
+// ---------------------------------------------------------------------------
+// Decoder settings
+
+TEST_F(PlayerInputSuite, ForcedDecoderAndLowResolutionTakeEffect)
+{
+    // a decoder that does not exist fails the stream
+    Player.set_video_codec_name("nosuchdecoder");
+    EXPECT_FALSE(Player.Open(TsClip(), 0, false));
+    EXPECT_TRUE(LogHas("Cannot find decoder."));
+    // a failed open keeps it for another try; a named decoder that exists is used
+    EXPECT_EQ(Player.video_codec_name(), "nosuchdecoder");
+    Player.set_video_codec_name("mpeg2video");
+    ASSERT_TRUE(Player.Open(TsClip(), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= 1; }));
+    EXPECT_EQ(Display.Last().Width, 160);
+    Player.Stop(true);
+    // the codec names last one file
+    EXPECT_EQ(Player.video_codec_name(), "");
+    // a low resolution beyond the decoder's is lowered with a warning
+    Player.set_lowres(9);
+    ASSERT_TRUE(Player.Open(TsClip(), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= 2; }));
+    EXPECT_TRUE(LogHas("The maximum value for lowres supported by the decoder is "));
+    Player.Stop(true);
+}
+
+TEST_F(PlayerInputSuite, OptionsServeTheNextOpenOnly)
+{
+    EXPECT_FALSE(Player.opt_default("nosuchoption", "1"));
+    EXPECT_FALSE(Player.LastErrMsg().empty());
+    // an option of another input format is not taken by this one: said, and
+    // the file plays
+    ASSERT_TRUE(Player.opt_default("framerate", "10")) << Player.LastErrMsg();
+    auto said = [&] {
+        int n = 0;
+        for (const std::string& l : Log.Lines()) n += l.find("Option framerate not found, ignored.") != std::string::npos;
+        return n;
+    };
+    ASSERT_TRUE(Player.Open(TsClip(), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= 1; }));
+    Player.Stop(true);
+    EXPECT_EQ(said(), 1);
+    ASSERT_TRUE(Player.Open(TsClip(), 0, false)) << Player.LastErrMsg();
+    Player.Stop(true);
+    EXPECT_EQ(said(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Frame rate forced while playing
+
+TEST_F(PlayerInputSuite, ForcedFrameRateLogsTheRateItReplaces)
+{
+    ASSERT_TRUE(Player.Open(TsClip(), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= 1; }));
+    Player.SetForceFrameRate("50");
+    EXPECT_TRUE(LogHas("Force stream 0 frame rate: 25.00 (25/1) -> 50.00 (50/1)"));
+    EXPECT_NEAR(Player.FrameDelay(), 0.02, 1e-9);
+    Player.Stop(true);
+}
+
+// ---------------------------------------------------------------------------
+// Deinterlacing
+
+// Combing: the mean difference between a row and the next (a row of the
+// other field) over the picture; vertical bars have none of their own.
+double Combing(const TShownPicture& P)
+{
+    double d = 0;
+    for (int y = 0; y + 1 < P.Height; ++y)
+        for (int x = 0; x < P.Width; ++x)
+            d += std::abs(int(P.Y[size_t(y) * P.Width + x]) - int(P.Y[size_t(y + 1) * P.Width + x]));
+    return d / (double(P.Width) * (P.Height - 1));
+}
+
+TEST_F(PlayerInputSuite, DeinterlaceRemovesTheCombing)
+{
+    // bars moving 6 pixels a picture, woven into interlaced pictures
+    std::string file = PlayerFixture(
+        "interlaced.mkv",
+        "-f lavfi -i \"nullsrc=size=320x240:rate=50,geq=lum='if(lt(mod(X+6*N,48),24),220,30)':cb=128:cr=128,"
+        "interlace=scan=tff,trim=duration=2\" -c:v ffv1 -pix_fmt yuv420p");
+    double measured[2] = {0, 0};
+    for (bool deinterlace : {false, true}) {
+        SCOPED_TRACE(deinterlace);
+        Player.SetDeinterlace(deinterlace);
+        size_t first = Display.Count();
+        ASSERT_TRUE(Player.Open(file, 0, false)) << Player.LastErrMsg();
+        ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= first + 10; }));
+        Player.Stop(true);
+        std::vector<TShownPicture> all = Display.All();
+        double sum = 0;
+        for (size_t i = first + 3; i < first + 10; ++i) sum += Combing(all[i]);
+        measured[deinterlace] = sum / 7;
+    }
+    EXPECT_GT(measured[0], 20.0);
+    EXPECT_LT(measured[1], 5.0);
+    EXPECT_TRUE(Player.Deinterlace());
+}
+
+// ---------------------------------------------------------------------------
+// The filter chain rebuilt while the display is laid out again
+
+TEST_F(PlayerInputSuite, ChainRebuiltWhileTheDisplayIsLaidOutAgain)
+{
+    Player.SetVideoFilters("scale=200:100");
+    ASSERT_TRUE(Player.Open(TsClip(), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= 1; }));
+    // every seek rebuilds the chain in the video thread; every aspect change
+    // lays the display out again from the chain's size in the play thread
+    for (int i = 0; i < 60; ++i) {
+        Player.Seek(int64_t((i % 7) * 400000), TSeekFlags{}, false);
+        Player.SetAspectRatio(i % 2 ? 1.5f : 0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Player.Seek(int64_t(0), TSeekFlags{}, true);
+    Player.Stop(true);
+    std::lock_guard<std::mutex> g(Display.Lock);
+    ASSERT_FALSE(Display.Modes.empty());
+    for (const auto& m : Display.Modes) EXPECT_EQ(m, std::make_pair(200, 100));
+}
+
+}  // namespace
+}  // namespace tarnello::test
