@@ -208,6 +208,14 @@ void TspFormSkinner::ApplySkin()
         if (ClientHeight > 0)
             FForm->SetClientHeight(ClientHeight);
     }
+    // The outer bounds kept before a skin or border switch are restored
+    // once, around the border as it now stands.
+    if (FForm->HandleAllocated() && IsWindowVisible(FForm->Handle())) {
+        if (LayeredBorderEnabled())
+            FollowFormWithBorder();
+        ApplyOldFormBounds();
+    }
+    FOldFullBorder = -1;
 }
 
 void TspFormSkinner::LinkControlToArea(const std::string& AreaName, TControl* Control)

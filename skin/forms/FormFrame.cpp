@@ -3,6 +3,7 @@
 // copied to the window DC around the client area) and of the client
 // background.
 #include "skin/forms/FormSkinner.h"
+#include "skin/forms/FormLayerBorder.h"
 
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
@@ -117,6 +118,9 @@ TspSkinCaptionObject* FirstCaption(std::vector<std::unique_ptr<TspActiveSkinObje
 
 void TspFormSkinner::ArrangeObjects()
 {
+    // A full border places the objects in its top strip itself.
+    if (FullBorderSkin())
+        return;
     for (auto& o : ObjectList)
         o->ObjectRect = MapSkinRect(o->SkinRect);
     FSizeGripArea = (!FSD || Empty(FSD->SizeGripArea)) ? TRect() : MapSkinRect(FSD->SizeGripArea);
@@ -297,13 +301,17 @@ void TspFormSkinner::DrawSkinObject(TspActiveSkinObject* AObject)
         return;
     if (!FForm->HandleAllocated())
         return;
-    if (!FSupportNCArea) {
-        AObject->Draw(FForm->Canvas(), true);
+    if (FSupportNCArea && FullBorderShown()) {
+        // The object lives in the border's top strip: the strip is composed again.
+        FBorderLayer->UpdateBorder();
         return;
     }
-    if (FForm->BorderStyle() == bsNone)
+    if (FSupportNCArea && (FForm->BorderStyle() == bsNone || IsMaximizedMDIChild()))
         return;
-    HDC dc = GetWindowDC(FForm->Handle());
+    // The form's own canvas draws only while the form paints: the object is
+    // drawn at once through a DC of the client area (client mode) or of the
+    // whole window (frame).
+    HDC dc = FSupportNCArea ? GetWindowDC(FForm->Handle()) : GetDC(FForm->Handle());
     if (!dc)
         return;
     {
@@ -317,7 +325,9 @@ void TspFormSkinner::DrawSkinObject(TspActiveSkinObject* AObject)
 
 void TspFormSkinner::UpDateFormNC()
 {
-    if (FForm->HandleAllocated())
+    if (FullBorderShown())
+        FBorderLayer->UpdateBorder();
+    else if (FForm->HandleAllocated())
         SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
 }
 

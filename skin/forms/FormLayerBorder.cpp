@@ -8,17 +8,20 @@
 // empty bottom strip and hidden side windows.
 #include "skin/forms/FormLayerBorder.h"
 
+#include "platform/gdi/Regions.h"
 #include "platform/user/User.h"
 #include "skin/core/EffectBmp.h"
 #include "skin/core/LayerManager.h"
 #include "skin/core/SkinData.h"
 #include "skin/core/SkinGlow.h"
+#include "skin/core/SkinImage.h"
 #include "skin/core/SkinPlatform.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/forms/FrameValueObjects.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -101,6 +104,12 @@ TspFormLayerBorder::TspFormLayerBorder(TComponent* AOwner)
 TspFormLayerBorder::~TspFormLayerBorder()
 {
     FreeWindows();
+    DeleteWindowRegions();
+    for (HRGN* r : {&DataRgn1, &DataRgn2, &DataRgn3, &DataRgn4})
+        if (*r) {
+            DeleteObject(*r);
+            *r = nullptr;
+        }
     delete MouseTimer;
     MouseTimer = nullptr;
 }
@@ -116,6 +125,8 @@ void TspFormLayerBorder::InitFrame(TspSkinData* ASkinData, TCustomForm* AForm)
         FData = nullptr;
     FSourceBitmap.reset();
     FSourceInActiveBitMap.reset();
+    FIsAeroEnabled = IsWindowsVistaOrLater() && DwmCompositionActive();
+    CreateBlurMaskRegions();
     if (!FData)
         return;
     FCurrentAlphaBlendValue = std::clamp(FData->AlphaBlendValue, 0, 255);
@@ -145,8 +156,12 @@ void TspFormLayerBorder::InitFrame(TspSkinData* ASkinData, TCustomForm* AForm)
         HitBottomRightX = d.BorderRect.right - d.HitTestRBPoint.x;
         HitBottomRightY = d.BorderRect.bottom - d.HitTestRBPoint.y;
     }
-    if (d.FullBorder && FSK)
+    if (d.FullBorder && FSK) {
         FSK->IsAlphaIcon = FSK->IconHasAlpha();
+        // The objects go into the top strip with their alpha looks.
+        for (auto& o : FSK->ObjectList)
+            o->InitAlphaImages();
+    }
     ActiveObject = OldActiveObject = MouseCaptureObject = -1;
 }
 
@@ -258,6 +273,8 @@ void TspFormLayerBorder::CreateBorderImages(int AW, int AH)
         fill(*LeftImage, 0, lw);
         fill(*RightImage, SW - rw, SW);
     }
+    if (BlurWanted())
+        CalcBlurRegions();
     for (auto* img : {TopImage.get(), BottomImage.get(), LeftImage.get(), RightImage.get()})
         if (img && !img->Empty())
             img->CheckRGBA();
@@ -381,15 +398,117 @@ void TspFormLayerBorder::FreeWindows()
 void TspFormLayerBorder::PushImages()
 {
     const Byte a = CurrentAlpha();
-    auto push = [a](TspFormLayerWindow* w, const std::unique_ptr<TspBitmap>& img, bool needRows) {
+    const bool blur = BlurWanted();
+    auto push = [a, blur](TspFormLayerWindow* w, const std::unique_ptr<TspBitmap>& img, bool needRows, HRGN Rgn) {
         if (!w || !img || img->Empty() || (needRows && img->Height() == 0))
             return;
         UpdateLayeredImage(img.get(), a, w);
+        if (blur && Rgn && w->HandleAllocated())
+            EnableBlurBehind(w->Handle(), true, Rgn);
     };
-    push(TopBorder, TopImage, false);
-    push(BottomBorder, BottomImage, false);
-    push(LeftBorder, LeftImage, true);
-    push(RightBorder, RightImage, true);
+    // A frame that does not stretch has no blur.
+    const bool resizable = FData && !(FData->RBPoint.x == 0 && FData->RBPoint.y == 0);
+    push(TopBorder, TopImage, false, resizable ? TopRgn : nullptr);
+    push(BottomBorder, BottomImage, false, BottomRgn);
+    push(LeftBorder, LeftImage, true, LeftRgn);
+    push(RightBorder, RightImage, true, RightRgn);
+}
+
+bool TspFormLayerBorder::BlurWanted() const
+{
+    return FIsAeroEnabled && FData && FData->BlurMaskPictureIndex != -1 && FSD && FSD->AeroBlurEnabled() &&
+           !(FSK && FSK->AlphaBlend);
+}
+
+namespace {
+
+// The black pixels of rectangle Piece of mask M as a region at (0, 0),
+// moved right by DX; none for an empty piece or one without black pixels.
+HRGN MaskPieceRegion(TBitmap* M, const TRect& Piece, int DX)
+{
+    const TRect p(std::max<LONG>(0, Piece.left), std::max<LONG>(0, Piece.top), std::min<LONG>(M->Width(), Piece.right),
+                  std::min<LONG>(M->Height(), Piece.bottom));
+    if (p.Width() <= 0 || p.Height() <= 0)
+        return nullptr;
+    TBitmap b;
+    b.SetSize(p.Width(), p.Height());
+    b.Canvas()->CopyRect(TRect(0, 0, p.Width(), p.Height()), M->Canvas(), p);
+    void* data = nullptr;
+    const int size = CreateRgnDataFromMask(&b, 0, 0, data);
+    if (size == 0)
+        return nullptr;
+    HRGN r = ExtCreateRegion(nullptr, static_cast<DWORD>(size), static_cast<const RGNDATA*>(data));
+    std::free(data);
+    if (r && DX != 0)
+        OffsetRgn(r, DX, 0);
+    return r;
+}
+
+// Dst := Dst united with Src moved by (DX, 0); Src itself is left as it is.
+void UniteMoved(HRGN Dst, HRGN Src, int DX)
+{
+    if (!Dst || !Src)
+        return;
+    HRGN t = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(t, Src, nullptr, RGN_COPY);
+    OffsetRgn(t, DX, 0);
+    CombineRgn(Dst, Dst, t, RGN_OR);
+    DeleteObject(t);
+}
+
+}  // namespace
+
+void TspFormLayerBorder::DeleteWindowRegions()
+{
+    for (HRGN* r : {&TopRgn, &BottomRgn, &LeftRgn, &RightRgn})
+        if (*r) {
+            DeleteObject(*r);
+            *r = nullptr;
+        }
+}
+
+void TspFormLayerBorder::CreateBlurMaskRegions()
+{
+    DeleteWindowRegions();
+    for (HRGN* r : {&DataRgn1, &DataRgn2, &DataRgn3, &DataRgn4})
+        if (*r) {
+            DeleteObject(*r);
+            *r = nullptr;
+        }
+    if (!FData || FData->BlurMaskPictureIndex == -1)
+        return;
+    TBitmap* m = SkinPicture(FSD, FData->BlurMaskPictureIndex);
+    if (!m)
+        return;
+    const TspDataSkinLayerFrame& d = *FData;
+    const int mw = m->Width(), mh = m->Height();
+    DataRgn1 = MaskPieceRegion(m, TRect(0, 0, d.LTPoint.x, d.LTPoint.y), 0);
+    DataRgn2 = MaskPieceRegion(m, TRect(d.RTPoint.x, 0, mw, d.RTPoint.y), d.RTPoint.x);
+    DataRgn3 = MaskPieceRegion(m, TRect(0, d.LBPoint.y, d.LBPoint.x, mh), 0);
+    DataRgn4 = MaskPieceRegion(m, TRect(d.RBPoint.x, d.RBPoint.y, mw, mh), d.RBPoint.x);
+}
+
+void TspFormLayerBorder::CalcBlurRegions()
+{
+    DeleteWindowRegions();
+    if (!FData || FData->BlurMaskPictureIndex == -1 || !TopImage || !FSourceBitmap)
+        return;
+    const TspDataSkinLayerFrame& d = *FData;
+    const TRect& in = d.IntersectBlurMaskRect;
+    const TRect& ex = d.ExcludeBlurMaskRect;
+    const int dW = TopImage->Width() - FSourceBitmap->Width();
+    TopRgn = CreateRectRgn(d.LTPoint.x, in.top, d.RTPoint.x + dW, ex.top);
+    UniteMoved(TopRgn, DataRgn1, 0);
+    UniteMoved(TopRgn, DataRgn2, dW);
+    if (ImageW(BottomImage) > 0) {
+        BottomRgn = CreateRectRgn(d.LBPoint.x, ex.bottom - d.LBPoint.y, d.RBPoint.x + dW, in.bottom - d.LBPoint.y);
+        UniteMoved(BottomRgn, DataRgn3, 0);
+        UniteMoved(BottomRgn, DataRgn4, dW);
+    }
+    if (ImageH(LeftImage) > 0)
+        LeftRgn = CreateRectRgn(in.left, 0, ex.left, ImageH(LeftImage));
+    if (ImageH(RightImage) > 0)
+        RightRgn = CreateRectRgn(ex.right - d.ClRect.right, 0, in.right - d.ClRect.right, ImageH(RightImage));
 }
 
 void TspFormLayerBorder::PlaceWindows(int X, int Y, int AHeight, UINT Flags)
@@ -742,4 +861,76 @@ void TspFormSkinner::FollowFormWithBorder()
     } else {
         FBorderLayer->MoveWithForm();
     }
+}
+
+bool TspFormSkinner::FullBorderSkin() const
+{
+    return LayeredBorderEnabled() && FSD->LayerFrame && FSD->LayerFrame->FullBorder;
+}
+
+bool TspFormSkinner::FullBorderShown() const { return FullBorderSkin() && BorderShown() && FBorderLayer->FullBorder(); }
+
+void TspFormSkinner::SaveOldFormBounds()
+{
+    const TRect b = FForm->BoundsRect();
+    if (BorderShown() && FBorderLayer->FullBorder()) {
+        const TspFormLayerBorder& l = *FBorderLayer;
+        FOldFormBounds = TRect(b.left - l.LeftSize, b.top - l.TopSize, b.Width() + l.LeftSize + l.RightSize,
+                               b.Height() + l.TopSize + l.BottomSize);
+        FOldFullBorder = 1;
+    } else {
+        FOldFormBounds = TRect(b.left, b.top, b.Width(), b.Height());
+        FOldFullBorder = 0;
+    }
+}
+
+void TspFormSkinner::ApplyOldFormBounds()
+{
+    // FOldFormBounds holds left, top, width and height (not a rectangle).
+    const TRect& o = FOldFormBounds;
+    if (FullBorderShown() && FOldFullBorder != -1) {
+        const TspFormLayerBorder& l = *FBorderLayer;
+        const int w = o.right - l.LeftSize - l.RightSize, h = o.bottom - l.TopSize - l.BottomSize;
+        if (w > 0 && h > 0)
+            FForm->SetBounds(o.left + l.LeftSize, o.top + l.TopSize, w, h);
+    } else if (FOldFullBorder == 1 && o.right > 0 && o.bottom > 0) {
+        FForm->SetBounds(o.left, o.top, o.right, FRollUpState ? GetMinHeight() : o.bottom);
+    }
+}
+
+void TspFormSkinner::HandleLayeredBordersChanged()
+{
+    if (PreviewMode)
+        return;
+    SaveOldFormBounds();
+    const bool wasShown = BorderShown();
+    InitLayerBorder();
+    if (FSD && !FSD->Empty && FSD->LayerFrame && FSD->LayerFrame->FullBorder) {
+        // The frame moves between the form and the strips: built again,
+        // and the form re-fitted to the kept outer bounds.
+        ApplySkin();
+        return;
+    }
+    if (wasShown != BorderShown())
+        ApplyOldFormBounds();
+    FOldFullBorder = -1;
+}
+
+void TspFormSkinner::HandleEffectShowEnd()
+{
+    if (!FSmartEffectsShow)
+        return;
+    FSmartEffectsShow = false;
+    if (!FForm->HandleAllocated() || !LayeredBorderEnabled())
+        return;
+    if (!IsWindowVisible(FForm->Handle()) && FForm->Tag() != kTrayRestoreTag)
+        return;
+    if (Application)
+        Application->ProcessMessages();
+    if (!LayeredBorderEnabled())
+        return;
+    if (!FBorderLayer->FData)
+        FBorderLayer->InitFrame(FSD, FForm);
+    FBorderLayer->SetActive(true, false);
+    FBorderLayer->ShowWithFormAnimation();
 }

@@ -139,14 +139,25 @@ public:
     int HitBottomLeftX = 0, HitBottomLeftY = 0, HitBottomRightX = 0, HitBottomRightY = 0;
     int OldActiveObject = -1, ActiveObject = -1, MouseCaptureObject = -1;
     int FCurrentAlphaBlendValue = -1, FCurrentInActiveAlphaBlendValue = -1;
+    // The window manager can blur behind windows (taken by InitFrame).
+    bool FIsAeroEnabled = false;
+    // Blur regions: the four corners cut from the skin's blur mask, and the
+    // four windows' regions for the last outer size (own coordinates).
+    HRGN DataRgn1 = nullptr, DataRgn2 = nullptr, DataRgn3 = nullptr, DataRgn4 = nullptr;
+    HRGN TopRgn = nullptr, BottomRgn = nullptr, LeftRgn = nullptr, RightRgn = nullptr;
 
     // The images for an outer size, from the picture of the present activation.
     void CreateBorderImages(int AW, int AH);
     void CalcCaptionObjectRects();
+    void CreateBlurMaskRegions();
+    void CalcBlurRegions();
+    // The window manager blurs behind the strips now.
+    bool BlurWanted() const;
 
 private:
     void CreateWindows();
     void FreeWindows();
+    void DeleteWindowRegions();
     // Gives each window its image with the present alpha.
     void PushImages();
     // Places the windows for an outer rectangle at X, Y of height AHeight.

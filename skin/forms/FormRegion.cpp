@@ -6,8 +6,10 @@
 #include "platform/user/User.h"
 #include "platform/user/WindowRegion.h"
 #include "skin/core/SkinImage.h"
+#include "skin/core/SkinPlatform.h"
 #include "skin/core/SkinStrips.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using spforms::Empty;
@@ -61,6 +63,19 @@ void TspFormSkinner::UpdateWindowRegion(bool AUpdateObjects)
         return;
     }
     const bool loaded = FSD && !FSD->Empty;
+    if (loaded && FSupportNCArea && FForm->BorderStyle() != bsNone && FullBorderSkin()) {
+        // The strips carry the frame: the form is a plain rectangle, cut to
+        // the frame's roll-up height while the border stands alone.
+        int h = FFormHeight;
+        if (LayeredFullBorderSuppressed()) {
+            h = std::max(0, FSD->LayerFrame->RollUpFormHeight);
+            // One row kept where the window system drops a window without area.
+            if (h == 0 && IsWindows7())
+                h = 1;
+        }
+        SetRegion(FForm, FRgn, CreateRectRgn(0, 0, FFormWidth, h));
+        return;
+    }
     if (!loaded) {
         RMTop->SetSize(0, 0);
         RMLeft->SetSize(0, 0);
@@ -70,7 +85,7 @@ void TspFormSkinner::UpdateWindowRegion(bool AUpdateObjects)
             SetRegion(FForm, FRgn, CreateRectRgn(0, 0, FFormWidth, FFormHeight));
         return;
     }
-    if (!FSD->FMask || FSD->FMask->Empty()) {
+    if (!FSD->FMask || FSD->FMask->Empty() || IsMaximizedMDIChild()) {
         SetRegion(FForm, FRgn, CreateRectRgn(0, 0, FFormWidth, FFormHeight));
         return;
     }

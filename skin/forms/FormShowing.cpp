@@ -18,6 +18,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Threads.h"
 #include "platform/user/User.h"
+#include "skin/controls/SkinButtons.h"
 #include "skin/core/LayerManager.h"
 #include "skin/core/SkinPlatform.h"
 
@@ -50,6 +51,13 @@ bool TspFormSkinner::FadeInWanted() const
 {
     return LayerEnabled() && (AlphaBlend || AlphaBlendAnimation || AnimateAllWindows());
 }
+
+bool TspFormSkinner::NeedsBorderShowSync() const
+{
+    return FIsVistaOS && LayeredBorderEnabled() && !AlphaBlend && !AlphaBlendAnimation && !AnimateAllWindows();
+}
+
+void TspFormSkinner::AppRestore(TObject*) { CheckAppLayeredBorders(); }
 
 void TspFormSkinner::SetAlphaBlend(bool Value)
 {
@@ -90,17 +98,36 @@ void TspFormSkinner::EnableShadow(bool AShowShadow, bool AHideFormBefore)
         FForm->Show();
 }
 
+void TspFormSkinner::LayerWhileHidden()
+{
+    if (BorderShown() && FIsVistaOS && FSupportNCArea && FForm->HandleAllocated() && LayerEnabled())
+        SetLayered(FForm->Handle(), true);
+}
+
 void TspFormSkinner::PrepareFadeIn()
 {
     if (AnimateAllWindows() && AlphaBlendValue == 0)
         AlphaBlendValue = 255;
-    if (!FadeInWanted() || !FForm->HandleAllocated())
+    // Where the window manager animates a window's showing, the form stays
+    // transparent until its first timer tick, so that its border does not
+    // appear before it; without such a manager the border simply shows with it.
+    const bool borderOnly = NeedsBorderShowSync() && DwmCompositionActive();
+    if (!FForm->HandleAllocated())
         return;
     HWND wnd = FForm->Handle();
+    if (!(FadeInWanted() || (borderOnly && LayerEnabled()))) {
+        // Left layered by an earlier hiding: shown opaque as it is.
+        if (!AlphaBlend)
+            SetLayered(wnd, false);
+        return;
+    }
     SetLayered(wnd, true);
     SetWindowAlpha(wnd, 0);
-    // The border follows the form's alpha in proportion.
+    // The border follows the form's alpha in proportion; shown now, so that
+    // it comes onto the screen together with the form.
     FBorderLayer->CheckFormAlpha(0, true);
+    if (LayeredBorderEnabled() && (FForm->Visible() || FForm->Tag() == kTrayRestoreTag))
+        FollowFormWithBorder();
     // The platform raises a 1 ms interval to its shortest; the fade's own
     // spacing comes from the tick counter.
     SetTimer(wnd, kFadeTimer, 1, nullptr);
@@ -112,8 +139,21 @@ bool TspFormSkinner::HandleFadeTimer(TMessage& Message)
         return false;
     HWND wnd = FForm->Handle();
     KillTimer(wnd, kFadeTimer);
+    if (NeedsBorderShowSync()) {
+        // The form and its border appear together, at once.
+        SetLayered(wnd, false);
+        if (FForm->Visible() || FForm->Tag() == kTrayRestoreTag) {
+            FBorderLayer->SetActive(GetFormActive(), false);
+            FBorderLayer->CheckFormAlpha(255, true);
+        }
+        return true;
+    }
     if (!FadeInWanted())
         return true;
+    // A skinned button taking the focus does not start its hover animation
+    // while the form fades in.
+    if (auto* b = dynamic_cast<TspSkinButton*>(FForm->ActiveControl()))
+        b->FStopAnimate = true;
     const bool animate = AlphaBlendAnimation || AnimateAllWindows();
     const int target = (animate && !AlphaBlend) ? 255 : AlphaBlendValue;
     FFadeSteps.clear();

@@ -151,6 +151,8 @@ TspFormSkinner::TspFormSkinner(TComponent* AOwner) : TComponent(AOwner)
 TspFormSkinner::~TspFormSkinner()
 {
     UnhookAppMessages();
+    if (Application && Application->OnRestore == MakeEvent(this, &TspFormSkinner::AppRestore))
+        Application->OnRestore = nullptr;
     RemoveMDIClientProc();
     // The owned menus tell this component of their going: while it is whole.
     FSysTrayMenu.reset();

@@ -279,6 +279,16 @@ public:
     void InitLayerBorder();
     // Shows, sizes, moves or hides the border as the form now stands.
     void FollowFormWithBorder();
+    // The layered border is enabled and its frame is a full border (shown
+    // or not): the strips carry the whole frame and the form has none.
+    bool FullBorderSkin() const;
+    // ... and the strips are shown now.
+    bool FullBorderShown() const;
+    // Keeps the form's outer bounds before the skin or the layered-border
+    // setting changes (with the strips when a full border is shown).
+    void SaveOldFormBounds();
+    // Re-fits the form to the kept outer bounds after such a change.
+    void ApplyOldFormBounds();
     TspFormLayerBorder* FBorderLayer = nullptr;  // owned as a component
     bool AlwaysDisableLayeredFrames = false;
     bool FSmartEffectsShow = false;
@@ -298,6 +308,14 @@ public:
     bool AnimateAllWindows() const;
     // The form is shown translucent or faded in.
     bool FadeInWanted() const;
+    // Only the layered border fades in with the form (a form with neither
+    // translucency nor an animation of its own).
+    bool NeedsBorderShowSync() const;
+    // The application's restore handler while this main form installed it.
+    void AppRestore(TObject* Sender);
+    // A form hidden while its border is shown becomes layered, so that
+    // showing it again fades it in together with its strips.
+    void LayerWhileHidden();
     // On showing: the form becomes layered at alpha 0 and timer 1 starts.
     void PrepareFadeIn();
     // Timer 1: the fade to the form's alpha; false for another timer.
@@ -627,6 +645,10 @@ public:
     // Shows or hides the status bar's size grip (when it has one).
     void ShowStatusBarGrip(bool Value);
     void HandleRestoreFromTray();
+    // The skin data switched its layered borders on or off.
+    void HandleLayeredBordersChanged();
+    // An outside show effect ended: the border fades in with the form.
+    void HandleEffectShowEnd();
     void TrayRestoreClick(TObject*) { RestoreFromTray(); }
     std::unique_ptr<TTimer> MorphTimer, MouseTimer, AnimateTimer;
     // Glow layers: one for the frame object under the pointer, one for a

@@ -2,9 +2,11 @@
 // area, minimized slots along the bottom, roll-up to the caption, the first
 // placement and magnetic edges.
 #include "skin/forms/FormSkinner.h"
+#include "skin/forms/FormLayerBorder.h"
 
 #include "platform/user/User.h"
 #include "skin/core/LayerManager.h"
+#include "skin/core/SkinData.h"
 
 #include <cstdlib>
 
@@ -49,6 +51,11 @@ int TspFormSkinner::GetMinHeight()
         if (!FSkinSupport) {
             const int d = DefCaptionHeight() + 6;
             return (d < MinHeight && c) ? MinHeight : d;
+        }
+        if (FullBorderSkin()) {
+            // The strips draw the caption: the form itself may be very low.
+            const int ph = FSD->FPicture ? FSD->FPicture->Height() : 0;
+            return (ph - FSD->ClRect.Height() < MinHeight && c) ? MinHeight : 10;
         }
         if (FSD->FormMinHeight == 0) {
             const int ph = FSD->FPicture ? FSD->FPicture->Height() : 0;
@@ -118,6 +125,8 @@ void TspFormSkinner::ApplyWindowState(TWindowState Value)
 void TspFormSkinner::DoMinimize()
 {
     if (Application->MainForm() == FForm || !FSupportNCArea) {
+        if (FSupportNCArea && Application->MainFormOnTaskBar() && BorderShown())
+            FBorderLayer->Hide();
         Application->Minimize();
     } else if (MinimizeDefault) {
         FForm->SetWindowState(wsMinimized);
@@ -126,7 +135,14 @@ void TspFormSkinner::DoMinimize()
             OldBoundsRect = FForm->BoundsRect();
         TPoint p;
         GetMinimizedPosition(p);
-        FForm->SetBounds(p.x, p.y, GetMinWidth(), GetMinHeight());
+        if (BorderShown() && FBorderLayer->FullBorder()) {
+            // The strips stand alone at the slot, the form cut to the roll-up height.
+            const TspFormLayerBorder& b = *FBorderLayer;
+            FForm->SetBounds(p.x + b.LeftSize, p.y - b.BottomSize + 10 - b.FData->RollUpFormHeight, GetMinWidth(),
+                             GetMinHeight());
+        } else {
+            FForm->SetBounds(p.x, p.y, GetMinWidth(), GetMinHeight());
+        }
     }
     if (FForm->FormStyle() == fsMDIChild)
         MDIChildMinimized();
@@ -188,8 +204,18 @@ void TspFormSkinner::DoMaximize()
         if (r == whole && whole == TRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)))
             r = TRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
     }
-    FForm->SetBounds(r.left, r.top, r.Width(), r.Height());
+    if (FullBorderShown()) {
+        // The strips stay on the screen around the maximized form.
+        const TspFormLayerBorder& b = *FBorderLayer;
+        FForm->SetBounds(r.left + b.LeftSize, r.top + b.TopSize, r.Width() - b.LeftSize - b.RightSize,
+                         r.Height() - b.TopSize - b.BottomSize);
+    } else {
+        FForm->SetBounds(r.left, r.top, r.Width(), r.Height());
+    }
     ShowStatusBarGrip(false);
+    // A partial border is not shown on a maximized form.
+    if (BorderShown() && !FBorderLayer->FullBorder())
+        FBorderLayer->Hide();
     if (OnMaximize)
         OnMaximize(this);
 }
@@ -197,6 +223,9 @@ void TspFormSkinner::DoMaximize()
 void TspFormSkinner::DoRestore()
 {
     MaxRollUpState = false;
+    // A border hidden while minimized or maximized comes back with the form.
+    if (LayeredBorderEnabled() && !BorderShown())
+        FollowFormWithBorder();
     if (!Empty(OldBoundsRect)) {
         const int w = FormWidth(), h = FormHeight();
         if (FSupportNCArea && FStartShow) {
@@ -205,6 +234,10 @@ void TspFormSkinner::DoRestore()
                                                   OldBoundsRect.Height());
             FForm->SetBounds(p.x, p.y, OldBoundsRect.Width(), OldBoundsRect.Height());
         } else {
+            // The border goes to its place first, so that it never trails the form.
+            if (FSupportNCArea && BorderShown())
+                FBorderLayer->SetBoundsWithForm3(OldBoundsRect.left, OldBoundsRect.top, OldBoundsRect.Width(),
+                                                 OldBoundsRect.Height());
             FForm->SetBounds(OldBoundsRect.left, OldBoundsRect.top, OldBoundsRect.Width(), OldBoundsRect.Height());
         }
         MouseTimer->SetEnabled(FForm->HandleAllocated());
@@ -237,6 +270,11 @@ void TspFormSkinner::SetRollUpState(bool Value)
     if (FSupportNCArea) {
         if (Value) {
             OldHeight = FormHeight();
+            // A full border follows size changes only: one is made to happen.
+            if (FullBorderShown() && FormHeight() == GetMinHeight()) {
+                FForm->SetHeight(GetMinHeight() + 1);
+                OldHeight = FormHeight();
+            }
             FForm->SetHeight(GetMinHeight());
         } else if (ClientHeight != 0) {
             FForm->SetClientHeight(ClientHeight);
@@ -333,7 +371,27 @@ void TspFormSkinner::ApplyPositionInMonitor()
 
 void TspFormSkinner::MagneticSnap(int& AX, int& AY, int AW, int AH)
 {
-    const TRect r = MonitorArea(FForm, true);
+    TRect r = MonitorArea(FForm, true);
+    if (FForm->FormStyle() == fsMDIChild && Application->MainForm() && Application->MainForm()->HandleAllocated()) {
+        // A child snaps to the free MDI area on the screen.
+        POINT o{0, 0};
+        ClientToScreen(Application->MainForm()->Handle(), &o);
+        r = GetMDIClientRect();
+        OffsetRect(&r, o.x, o.y);
+    }
+    // With a border around the form the outer rectangle snaps.
+    int bl = 0, bt = 0, br = 0, bb0 = 0;
+    if (LayeredBorderEnabled() && BorderShown() && FBorderLayer->FData &&
+        (!Empty(FBorderLayer->FData->BorderRect) || FBorderLayer->FullBorder())) {
+        bl = FBorderLayer->LeftSize;
+        bt = FBorderLayer->TopSize;
+        br = FBorderLayer->RightSize;
+        bb0 = FBorderLayer->BottomSize;
+    }
+    AX -= bl;
+    AY -= bt;
+    AW += bl + br;
+    AH += bt + bb0;
     const int s = MagneticSize;
     POINT cur;
     GetCursorPos(&cur);
@@ -357,6 +415,9 @@ void TspFormSkinner::MagneticSnap(int& AX, int& AY, int AW, int AH)
     const bool bb = r.bottom - s < AY + AH && AY + AH < r.bottom + s;
     edge(AX, r.right - AW, rr, HMagnetized2, cur.x, FOnMouseDownCoord.x);
     edge(AY, r.bottom - AH, bb, VMagnetized2, cur.y, FOnMouseDownCoord.y);
+    // Back from the outer rectangle to the form's own corner.
+    AX += bl;
+    AY += bt;
 }
 
 void TspFormSkinner::DoCaptionDblClick()

@@ -157,6 +157,8 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
             FFormLeft = pos->x;
             FFormTop = pos->y;
         }
+        if (pos && (pos->flags & SWP_HIDEWINDOW))
+            LayerWhileHidden();
         if (!FSizing && !FBorderLayerChangeSize) {
             FOldFormLeft = FFormLeft;
             FOldFormTop = FFormTop;
@@ -182,7 +184,9 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
         if (skinnable) {
             callOld = false;
             if (!bsNoneStyle) {
-                if (nc && FSkinSupport)
+                if (nc && FSkinSupport && FullBorderSkin())
+                    Message.Result = 1;  // the strips carry the frame
+                else if (nc && FSkinSupport)
                     PaintNCSkin(nullptr, false);
                 else if (nc && !FStopPainting)
                     PaintNCDefault(nullptr, false);
@@ -204,8 +208,16 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
         }
         break;
     case WM_SYSCOMMAND:
-        if ((Message.WParam & 0xFFF0) == SC_RESTORE && OnRestore)
-            OnRestore(this);
+        if ((Message.WParam & 0xFFF0) == SC_RESTORE) {
+            if (OnRestore)
+                OnRestore(this);
+            // The main form restored from the task bar: its border comes back with it.
+            if (nc && LayeredBorderEnabled() && Application && Application->MainFormOnTaskBar() &&
+                Application->MainForm() == FForm) {
+                old();
+                FollowFormWithBorder();
+            }
+        }
         if ((Message.WParam & 0xFFF0) == SC_KEYMENU && HandleKeyMenu())
             callOld = false;
         break;
@@ -262,7 +274,19 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
         break;
     case WM_LAYEREDBORDERSCHANGED:
         if (FSD && Message.WParam == reinterpret_cast<WPARAM>(FSD))
-            InitLayerBorder();
+            HandleLayeredBordersChanged();
+        break;
+    case WM_AEROBLURCHANGED:
+        if (LayeredBorderEnabled() && BorderShown()) {
+            FBorderLayer->Hide();
+            FollowFormWithBorder();
+        }
+        break;
+    case WM_SKINEFFECTSHOWBEGIN:
+        FSmartEffectsShow = true;
+        break;
+    case WM_SKINEFFECTSHOWEND:
+        HandleEffectShowEnd();
         break;
     case WM_SKINNABLEFORMCHANGED:
         if (!FUseRibbon && FSD && Message.WParam == reinterpret_cast<WPARAM>(FSD) && FForm->FormStyle() != fsMDIChild)
@@ -308,6 +332,7 @@ void TspFormSkinner::HandleShowWindow(TMessage& Message)
 {
     if (Message.WParam == 0) {
         HideGlowLayers();
+        LayerWhileHidden();
         if (BorderShown() && FForm->Tag() != kTrayRestoreTag)
             FBorderLayer->Hide();
         return;
@@ -315,6 +340,8 @@ void TspFormSkinner::HandleShowWindow(TMessage& Message)
     // The frame carries its own menus; a platform menu would take client space.
     if (FSkinnableForm && FForm->Menu())
         FForm->SetMenu(nullptr);
+    if (Application && Application->MainForm() == FForm && !Application->OnRestore)
+        Application->OnRestore = MakeEvent(this, &TspFormSkinner::AppRestore);
     const TWindowState state = FSkinnableForm ? FWindowState : FWindowStateInit;
     if (FStartShow && PositionInMonitor == sppDefault)
         FStartShow = false;
@@ -323,8 +350,14 @@ void TspFormSkinner::HandleShowWindow(TMessage& Message)
         ApplyPositionInMonitor();
     }
     PrepareFadeIn();
-    if (!FSupportNCArea && FWindowStateInit != FWindowState)
-        SetWindowState(FWindowStateInit);
+    // The platform asks for the frame sizes again at the size the form shows with.
+    if (FSkinnableForm && FSupportNCArea && FForm->FormStyle() != fsMDIForm && FForm->FormStyle() != fsMDIChild)
+        NudgeFormWidth();
+    if (!FSupportNCArea) {
+        PlaceAreaControls();
+        if (FWindowStateInit != FWindowState)
+            SetWindowState(FWindowStateInit);
+    }
 }
 
 void TspFormSkinner::HandleNCCalcSize(TMessage& Message)
@@ -336,6 +369,11 @@ void TspFormSkinner::HandleNCCalcSize(TMessage& Message)
         return;
     if (FSkinSupport && !spforms::Empty(FSD->ClRect) && FSD->FPicture) {
         CalcSkinRects();
+        if (FullBorderSkin()) {
+            // The client area fills the window: the strips carry the frame.
+            Message.Result = 1;
+            return;
+        }
         const int pw = FSD->FPicture->Width(), ph = FSD->FPicture->Height();
         r->left += FSD->ClRect.left;
         r->top += FSD->ClRect.top;
@@ -360,6 +398,10 @@ bool TspFormSkinner::HandleNCHitTest(TMessage& Message)
     if (FSupportNCArea) {
         if (!FSkinnableForm)
             return false;
+        if (FullBorderShown()) {
+            Message.Result = HTCLIENT;
+            return true;
+        }
         ScreenToWindowPoint(p);
         Message.Result = FSkinSupport ? SkinHitTest(p) : DefaultHitTest(p);
         if (!MouseTimer->Enabled() && Message.Result == HTOBJECT) {
@@ -385,6 +427,9 @@ bool TspFormSkinner::HandleNCHitTest(TMessage& Message)
 void TspFormSkinner::HandleNCActivate(TMessage& Message)
 {
     FBorderLayerChangeSize = false;
+    if (SkinMenu && SkinMenu->Visible())
+        SkinMenu->Hide();
+    HideGlowLayers();
     FFormActive = Message.WParam != 0;
     if (!FFormActive)
         TrackActiveObject(-1, -1, false);
@@ -401,6 +446,12 @@ void TspFormSkinner::HandleNCActivate(TMessage& Message)
             HideClientInActiveEffect();
         else
             ShowClientInActiveEffect();
+    }
+    if (BorderShown()) {
+        if (FForm->Visible())
+            FBorderLayer->SetActive(FFormActive, true);
+        else if (FForm->Tag() != kTrayRestoreTag)
+            FBorderLayer->Hide();
     }
 }
 
@@ -430,6 +481,12 @@ void TspFormSkinner::HandleSize(TMessage& Message, bool& CallOld)
         if (FForm->HandleAllocated())
             SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
         UpdateWindowRegion(true);
+    }
+    // A translucent form repaints its frame and client at the new size.
+    if (AlphaBlend && AlphaBlendValue < 255 && LayerEnabled() && nc) {
+        if (FForm->HandleAllocated())
+            SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
+        FForm->Repaint();
     }
     if (nc && !FLogoBitMap->Empty() && FForm->FormStyle() != fsMDIForm)
         FForm->Repaint();
@@ -465,9 +522,7 @@ void TspFormSkinner::HandleSkinChange(TMessage& Message)
     auto* data = reinterpret_cast<TspSkinData*>(Message.WParam);
     if (Message.Msg == WM_SKINBEFORECHANGE) {
         if (data && data == FSD) {
-            const TRect b = FForm->BoundsRect();
-            FOldFormBounds = TRect(b.left, b.top, b.Width(), b.Height());
-            FOldFullBorder = 0;
+            SaveOldFormBounds();
             FStopPainting = true;
             FSkinSupport = false;
             StopTimers();

@@ -16,11 +16,16 @@
 #include "skin/core/SkinGlow.h"
 #include "skin/core/SkinImage.h"
 #include "skin/core/SkinStrips.h"
+#include "skin/forms/FormLayerBorder.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/forms/SkinHint.h"
 #include "skin/forms/SkinMenus.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 using spforms::Empty;
 using spforms::Inside;
@@ -38,6 +43,59 @@ TBitmap* PictureAt(TspSkinData* SD, int Index)
     if (!SD || Index < 0 || Index >= static_cast<int>(SD->FActivePictures.size()))
         return nullptr;
     return SD->FActivePictures[static_cast<std::size_t>(Index)].get();
+}
+
+// Rectangle R of Pic as a 32-bit look whose alpha is the grey level of mask
+// picture MaskIndex laid at its top-left corner, colours premultiplied; opaque
+// without a mask. Null for an empty R or no picture.
+std::unique_ptr<TspBitmap> AlphaLook(TspSkinData* SD, TBitmap* Pic, const TRect& R, int MaskIndex)
+{
+    if (!Pic || Pic->Empty() || Empty(R))
+        return nullptr;
+    const int w = R.Width(), h = R.Height();
+    auto b = std::make_unique<TspBitmap>();
+    b->SetSize(w, h);
+    b->Canvas()->CopyRect(TRect(0, 0, w, h), Pic->Canvas(), R);
+    TBitmap* maskPic = PictureAt(SD, MaskIndex);
+    if (!maskPic || maskPic->Empty()) {
+        b->SetAlpha(255);
+        b->SetAlphaBlend(true);
+        return b;
+    }
+    // A mask smaller than the look leaves the rest transparent.
+    TspBitmap mask;
+    mask.SetSize(w, h);
+    mask.Clear(0);
+    const int mw = std::min(w, maskPic->Width()), mh = std::min(h, maskPic->Height());
+    mask.Canvas()->CopyRect(TRect(0, 0, mw, mh), maskPic->Canvas(), TRect(0, 0, mw, mh));
+    AlphaFromGrayPremultiplied(b.get(), &mask);
+    b->SetAlphaBlend(true);
+    return b;
+}
+
+// Look (premultiplied) stretched to rectangle D of Dst, nearest pixel, laid
+// over what Dst holds: Dst keeps showing through the look's translucent
+// pixels, and its alpha grows by the look's.
+void BlendOver(TspBitmap& Dst, const TRect& D, const TspBitmap& Look)
+{
+    const int dw = D.Width(), dh = D.Height();
+    if (dw <= 0 || dh <= 0 || Look.Empty())
+        return;
+    const int lw = Look.Width(), lh = Look.Height();
+    for (int y = std::max<int>(0, D.top); y < std::min<int>(Dst.Height(), D.bottom); ++y) {
+        const TspColor* s = Look.GetScanLinePtr(static_cast<int>(static_cast<std::int64_t>(y - D.top) * lh / dh));
+        TspColor* d = Dst.GetScanLinePtr(y);
+        for (int x = std::max<int>(0, D.left); x < std::min<int>(Dst.Width(), D.right); ++x) {
+            const TspColor c = s[static_cast<std::int64_t>(x - D.left) * lw / dw];
+            const TspColor inv = 255 - (c >> 24);
+            const TspColor o = d[x];
+            auto mix = [&](int Shift) {
+                const TspColor v = ((c >> Shift) & 0xFF) + (((o >> Shift) & 0xFF) * inv + 127) / 255;
+                return std::min<TspColor>(v, 255) << Shift;
+            };
+            d[x] = mix(24) | mix(16) | mix(8) | mix(0);
+        }
+    }
 }
 
 }  // namespace
@@ -136,7 +194,7 @@ void TspActiveSkinObject::HideLayer()
 
 bool TspActiveSkinObject::EnableMorphing()
 {
-    return Morphing && SD && SD->EnableSkinEffects && !Empty(ActiveSkinRect) && !Parent->LayeredBorderEnabled();
+    return Morphing && SD && SD->EnableSkinEffects && !Empty(ActiveSkinRect) && !Parent->FullBorderSkin();
 }
 
 void TspActiveSkinObject::ResetState()
@@ -431,6 +489,9 @@ TspSkinStdButtonObject::TspSkinStdButtonObject(TspFormSkinner* AParent, TspDataS
         RestoreInActiveRect = d->RestoreInActiveRect;
         RestoreHint = d->RestoreHint;
         FTempHint = d->Hint;
+        AlphaMaskPictureIndex = d->AlphaMaskPictureIndex;
+        AlphaMaskActivePictureIndex = d->AlphaMaskActivePictureIndex;
+        AlphaMaskInActivePictureIndex = d->AlphaMaskInActivePictureIndex;
         FSkinSupport = true;
     }
 }
@@ -514,6 +575,47 @@ void TspSkinStdButtonObject::Draw(TCanvas* Cnvs, bool UpDate)
         CopyLook(Cnvs, ActivePicture, RestoreActiveRect);
     else
         CopyLook(Cnvs, ActivePicture, RestoreRect);
+}
+
+void TspSkinStdButtonObject::InitAlphaImages()
+{
+    FAlphaNormalImage = AlphaLook(SD, ActivePicture, SkinRect, AlphaMaskPictureIndex);
+    FAlphaActiveImage = AlphaLook(SD, ActivePicture, ActiveSkinRect, AlphaMaskActivePictureIndex);
+    FAlphaDownImage = AlphaLook(SD, ActivePicture, DownRect, AlphaMaskActivePictureIndex);
+    FAlphaRestoreNormalImage = AlphaLook(SD, ActivePicture, RestoreRect, AlphaMaskPictureIndex);
+    FAlphaRestoreActiveImage = AlphaLook(SD, ActivePicture, RestoreActiveRect, AlphaMaskActivePictureIndex);
+    FAlphaRestoreDownImage = AlphaLook(SD, ActivePicture, RestoreDownRect, AlphaMaskActivePictureIndex);
+    FAlphaInActiveImage = AlphaLook(SD, ActivePicture, InActiveSkinRect, AlphaMaskInActivePictureIndex);
+    FAlphaInActiveRestoreImage = AlphaLook(SD, ActivePicture, RestoreInActiveRect, AlphaMaskInActivePictureIndex);
+}
+
+void TspSkinStdButtonObject::DrawAlpha(TspBitmap* ABitMap)
+{
+    if (!ABitMap || ABitMap->Empty() || Empty(ObjectRect))
+        return;
+    if (IsIconSysMenu() || !FSkinSupport) {
+        // The icon (or the built-in look) has no alpha looks: drawn opaque.
+        TspActiveSkinObject::DrawAlpha(ABitMap);
+        return;
+    }
+    const bool on = CommandStateOn();
+    // A restore look when the command's state is on and the skin has it.
+    auto pick = [on](const std::unique_ptr<TspBitmap>& Restore, const std::unique_ptr<TspBitmap>& Plain) {
+        return on && Restore ? Restore.get() : Plain.get();
+    };
+    TspBitmap* look = nullptr;
+    if (Parent->GetFormActive() || Empty(InActiveSkinRect)) {
+        if (FDown && !Empty(DownRect) && (Command == cmSysMenu || FMouseIn))
+            look = pick(FAlphaRestoreDownImage, FAlphaDownImage);
+        else if (FMouseIn && !Empty(ActiveSkinRect))
+            look = pick(FAlphaRestoreActiveImage, FAlphaActiveImage);
+        else
+            look = pick(FAlphaRestoreNormalImage, FAlphaNormalImage);
+    } else {
+        look = pick(FAlphaInActiveRestoreImage, FAlphaInActiveImage);
+    }
+    if (look)
+        BlendOver(*ABitMap, ObjectRect, *look);
 }
 
 void TspSkinStdButtonObject::DefaultDraw(TCanvas* Cnvs)
@@ -630,7 +732,9 @@ void TspSkinStdButtonObject::RunCommand(TspActiveSkinObject* Obj, TStdCommand Co
         parent->SetWindowState(parent->WindowState() == wsMaximized ? wsNormal : wsMaximized);
         break;
     case cmMinimize:
-        if (parent->SupportNCArea()) {
+        if (parent->AlwaysMinimizeToTray) {
+            parent->MinimizeToTray();
+        } else if (parent->SupportNCArea()) {
             if (AHideLayer)
                 Obj->HideLayer();
             parent->SetWindowState(parent->WindowState() == wsMinimized ? wsNormal : wsMinimized);
@@ -779,12 +883,14 @@ void TspSkinCaptionObject::CaptionImage(TBitmap& Dst, TBitmap* Src, const TRect&
     Dst.Canvas()->CopyRect(TRect(0, 0, w, h), Src->Canvas(), R);
 }
 
-void TspSkinCaptionObject::DrawContent(TCanvas* C, int OX, int OY, TRect TR, bool ALook)
+void TspSkinCaptionObject::DrawContent(TCanvas* C, int OX, int OY, TRect TR, bool ALook, bool AStrip)
 {
     std::string text = DefaultCaption || Parent->SupportNCArea() ? Parent->FrameCaptionText() : Caption;
     if (!DefaultCaption && !Caption.empty())
         text = Caption;
-    if (text.empty() || Empty(TextRct) || TR.Width() <= 0)
+    if (AStrip)
+        text = Parent->FrameCaptionText();
+    if (text.empty() || (Empty(TextRct) && !AStrip) || TR.Width() <= 0)
         return;
     TFont* f = C->Font();
     if (Parent->UseSkinFontInCaption) {
@@ -810,7 +916,7 @@ void TspSkinCaptionObject::DrawContent(TCanvas* C, int OX, int OY, TRect TR, boo
         --y;
     C->Brush()->SetStyle(bsClear);
     // The plate behind the text: fixed ends, the middle repeated.
-    if (!Empty(FrameRect) && ActivePicture) {
+    if (!AStrip && !Empty(FrameRect) && ActivePicture) {
         const TRect src = (ALook && !Empty(ActiveFrameRect)) ? ActiveFrameRect : FrameRect;
         const int pw = FullFrame ? ObjectRect.Width() - 2 * SD->ButtonsOffset
                                  : FrameRect.Width() + tw - FrameTextRect.Width();
@@ -835,9 +941,9 @@ void TspSkinCaptionObject::DrawContent(TCanvas* C, int OX, int OY, TRect TR, boo
     if (ReflectionEffect)
         DrawWideTextWithReflection(C, r, text, DT_VCENTER | DT_SINGLELINE, ReflectionOffset,
                                    ALook ? ReflectionActiveColor : ReflectionColor);
-    else if (VistaGlowEffect && (ALook || VistaGlowInActiveEffect))
+    else if (VistaGlowEffect && (ALook || VistaGlowInActiveEffect || AStrip))
         DrawWideTextWithGlowPlate(C, r, text, DT_VCENTER | DT_SINGLELINE, ALook ? GlowActiveColor : GlowColor);
-    else if (!VistaGlowEffect && GlowEffect && (ALook || GlowInActiveEffect))
+    else if (!VistaGlowEffect && GlowEffect && (ALook || GlowInActiveEffect || AStrip))
         DrawWideTextWithGlow(C, r, text, DT_VCENTER | DT_SINGLELINE, GlowOffset, ALook ? GlowActiveColor : GlowColor,
                              GlowSize);
     else
@@ -973,9 +1079,49 @@ void TspSkinCaptionObject::Draw(TCanvas* Cnvs, bool UpDate)
         DrawQuickButtons(Cnvs);
 }
 
+void TspSkinCaptionObject::DrawAlpha(TspBitmap* ABitMap)
+{
+    if (!ABitMap || ABitMap->Empty() || !SkinLoaded() || Empty(ObjectRect))
+        return;
+    Active = Parent->FFormActive;
+    // The part of the strip the caption covers, kept aside: the pixels the
+    // drawing changes become opaque, all others keep the strip's alpha.
+    const TRect r(std::max<LONG>(0, ObjectRect.left), std::max<LONG>(0, ObjectRect.top),
+                  std::min<LONG>(ABitMap->Width(), ObjectRect.right), std::min<LONG>(ABitMap->Height(), ObjectRect.bottom));
+    if (Empty(r))
+        return;
+    const int w = r.Width(), h = r.Height();
+    std::vector<TspColor> before(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const TspColor* s = ABitMap->GetScanLinePtr(r.top + y) + r.left;
+        std::copy(s, s + w, before.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    }
+    TRect work(0, 0, ObjectRect.Width(), ObjectRect.Height());
+    if (QuickButtonsInUse()) {
+        DrawQuickButtons(ABitMap->Canvas());
+        work.left += QuickButtonsWidth();
+    }
+    if (VistaGlowEffect) {
+        work.left += 6;
+        work.right -= 6;
+    } else if (GlowEffect) {
+        work.left += 3;
+        work.right -= 3;
+    }
+    DrawContent(ABitMap->Canvas(), ObjectRect.left, ObjectRect.top, work, Active, true);
+    for (int y = 0; y < h; ++y) {
+        TspColor* d = ABitMap->GetScanLinePtr(r.top + y) + r.left;
+        const TspColor* b = before.data() + static_cast<std::ptrdiff_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            d[x] = ((d[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF)) ? (d[x] | 0xFF000000u) : b[x];
+    }
+}
+
 void TspSkinCaptionObject::RepaintCaption()
 {
-    if (Parent->Form()->HandleAllocated())
+    if (Parent->FullBorderShown())
+        ReDraw();
+    else if (Parent->Form()->HandleAllocated())
         SendMessage(Parent->Form()->Handle(), WM_NCPAINT, 0, 0);
 }
 
@@ -1115,8 +1261,19 @@ void TspSkinCaptionObject::MouseUp(int X, int Y, TMouseButton Button)
         q->Items(MouseCaptureQuickButton)->Active = false;
     }
     MouseCaptureQuickButton = -1;
-    if (ActiveQuickButton == -1 || Button != mbLeft)
+    if (ActiveQuickButton == -1 || Button != mbLeft) {
+        // A right click on a full border's caption opens the system menu,
+        // as a right click on the ordinary frame's caption does.
+        if (Button == mbRight && Parent->FullBorderShown()) {
+            Parent->FBorderLayer->MouseCaptureObject = -1;
+            if (!Parent->DisableSystemMenu && ActiveQuickButton == -1) {
+                POINT c{};
+                GetCursorPos(&c);
+                Parent->PopupSystemMenu(TPoint(c.x, c.y));
+            }
+        }
         return;
+    }
     TspQuickButtonItem* it = q->Items(ActiveQuickButton);
     const bool wasDown = it->Down;
     for (int i = 0; i < q->Count(); ++i)

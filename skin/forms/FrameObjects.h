@@ -8,7 +8,9 @@
 #include "platform/gui/Menus.h"
 #include "skin/core/SkinObjects.h"
 #include "skin/core/SkinTextObjects.h"
+#include "skin/core/SkinBitmap.h"
 
+#include <memory>
 #include <string>
 
 class TspFormSkinner;
@@ -67,8 +69,11 @@ public:
     virtual void ResetState();
 
     virtual bool IsPointInMask(int X, int Y);
-    // Draws the object opaque onto a 32-bit picture (a full layered border's
-    // top strip), at its ObjectRect.
+    // Builds the 32-bit looks DrawAlpha uses (a full layered border calls it
+    // when it takes the skin's frame); nothing in the base.
+    virtual void InitAlphaImages() {}
+    // Draws the object onto a 32-bit picture (a full layered border's top
+    // strip) at its ObjectRect; the base draws it opaque.
     virtual void DrawAlpha(TspBitmap* ABitMap);
     virtual void ShowLayer();
     virtual void HideLayer();
@@ -149,10 +154,18 @@ public:
     TStdCommand Command = cmClose;
     TRect RestoreRect, RestoreActiveRect, RestoreDownRect, RestoreInActiveRect;
     std::string RestoreHint, FTempHint;
+    // Grey masks giving the alpha looks their per-pixel alpha (-1: opaque).
+    int AlphaMaskPictureIndex = -1, AlphaMaskActivePictureIndex = -1, AlphaMaskInActivePictureIndex = -1;
+    // The looks with alpha for a full layered border (null until built, or
+    // for a look the skin does not have).
+    std::unique_ptr<TspBitmap> FAlphaNormalImage, FAlphaActiveImage, FAlphaDownImage, FAlphaRestoreNormalImage,
+        FAlphaRestoreActiveImage, FAlphaRestoreDownImage, FAlphaInActiveImage, FAlphaInActiveRestoreImage;
 
     bool IsPointInMask(int X, int Y) override;
     void ShowLayer() override;
     void HideLayer() override;
+    void InitAlphaImages() override;
+    void DrawAlpha(TspBitmap* ABitMap) override;
     void Draw(TCanvas* Cnvs, bool UpDate) override;
     void DblClick() override;
     void MouseDown(int X, int Y, TMouseButton Button) override;
@@ -214,6 +227,9 @@ public:
     int ActiveQuickButton = -1, OldActiveQuickButton = -1, MouseCaptureQuickButton = -1, PopupMenuQuickButton = -1;
 
     void Draw(TCanvas* Cnvs, bool UpDate) override;
+    // The text (and quick buttons) onto a full border's top strip; the strip
+    // keeps its alpha around the text.
+    void DrawAlpha(TspBitmap* ABitMap) override;
     void MouseEnter() override;
     void MouseLeave() override;
     void MouseDown(int X, int Y, TMouseButton Button) override;
@@ -236,7 +252,10 @@ private:
     // The caption's band of the skin from rectangle R of Src, at the object's size.
     void CaptionImage(TBitmap& Dst, TBitmap* Src, const TRect& R, bool AnimationFrame) const;
     // The text and its effects onto C at offset (OX, OY) in the looks of ALook.
-    void DrawContent(TCanvas* C, int OX, int OY, TRect TR, bool ALook);
+    // The text with its effects in TR moved by (OX, OY); AStrip: drawn into a
+    // full border's strip (always the form's caption, no plate, glow whether
+    // active or not).
+    void DrawContent(TCanvas* C, int OX, int OY, TRect TR, bool ALook, bool AStrip = false);
     void DrawQuickButtons(TCanvas* C);
     TRect TextRect() const;
     TBitmap* DividerPicture(TRect& R) const;

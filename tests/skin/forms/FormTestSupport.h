@@ -11,6 +11,7 @@
 #include "platform/user/User.h"
 #include "skin/core/SkinScreenSeams.h"
 #include "skin/forms/FormSkinner.h"
+#include "support/X11TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,32 @@ protected:
     TForm* Form = nullptr;
     TspFormSkinner* Skinner = nullptr;
     TspSkinData* Data = nullptr;
+};
+
+// Fixture Base on the X display: skipped without one; the test's form is
+// freed while X is still selected, before the session goes back to the
+// memory screen.
+template <class Base>
+class TOnX11 : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (!X11.Ok())
+            GTEST_SKIP() << "no X display";
+        X11.Select();
+    }
+    void TearDown() override
+    {
+        if (X11.Ok()) {
+            if (this->Form)
+                this->Form->Free();
+            this->Form = nullptr;
+            X11.Release();
+        }
+        Base::TearDown();
+    }
+    tarnello::test::X11TestSession X11;
 };
 
 }  // namespace formtest

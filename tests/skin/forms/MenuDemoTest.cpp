@@ -295,28 +295,10 @@ TEST_F(MenuDemoTest, TheMenusDemoRunsHeadlessUnderInput)
 
 namespace {
 
-class MenuDemoX11Test : public MenuDemoTest {
+class MenuDemoX11Test : public formtest::TOnX11<MenuDemoTest> {
 protected:
-    void SetUp() override
-    {
-        MenuDemoTest::SetUp();
-        if (!X11.Ok())
-            GTEST_SKIP() << "no X display";
-        X11.Select();
-    }
-    void TearDown() override
-    {
-        if (X11.Ok()) {
-            if (Form)
-                Form->Free();
-            Form = nullptr;
-            X11.Release();
-        }
-        MenuDemoTest::TearDown();
-    }
     bool PumpUntil(const std::function<bool()>& Cond, int Ms = 3000) { return X11.PumpUntil(Cond, Ms); }
     void Save(const std::string& Name, int L, int T, int W, int H) { EXPECT_TRUE(X11.SaveArea(L, T, W, H, Name + ".png")); }
-    tarnello::test::X11TestSession X11;
 };
 
 }  // namespace

@@ -1,0 +1,690 @@
+// A form whose layered border is a full border: the strips carry the whole
+// frame (caption, buttons, edges) and the form has none of its own. Through
+// the form's window procedure, the strips' mouse handling and the skin data's
+// own switches, on the memory screen (which blends layered windows).
+#include "skin/forms/FormLayerBorder.h"
+
+#include "platform/backend/HeadlessTray.h"
+#include "platform/gdi/Regions.h"
+#include "platform/rtl/Clock.h"
+#include "platform/user/WindowRegion.h"
+#include "skin/controls/SkinPanels.h"
+#include "skin/core/LayerManager.h"
+#include "skin/core/ResourceStrData.h"
+#include "skin/core/SkinMessages.h"
+#include "skin/core/SkinPlatform.h"
+#include "skin/forms/SkinMenus.h"
+#include "skin/forms/SkinTrayIcon.h"
+#include "support/X11TestSession.h"
+
+#include "FormTestSupport.h"
+#include "FullBorderSkin.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using formtest::RectOf;
+using formtest::TFormTest;
+
+namespace {
+
+using namespace formtest;
+
+class FullBorderTest : public TFormTest {
+protected:
+    void TearDown() override
+    {
+        Application->SetMainForm(nullptr);
+        TFormTest::TearDown();
+        SetTrayHost(nullptr);
+    }
+    std::string FullIni()
+    {
+        if (Ini.empty())
+            Ini = WriteFullBorderSkin(Dir.path() + "/skin-full");
+        return Ini;
+    }
+    // A full-border form at (200, 150) of 400 x 260.
+    void ShowFullForm()
+    {
+        Data = new TspSkinData(Owner);
+        ASSERT_TRUE(Data->LoadFromFile(FullIni())) << Data->LastError();
+        MakeForm(200, 150, 400, 260, Data);
+        ASSERT_TRUE(Skinner->FullBorderShown());
+    }
+    TspFormLayerBorder* Border() const { return Skinner->FBorderLayer; }
+    TspSkinStdButtonObject* Button(TStdCommand Cmd) const
+    {
+        for (auto& o : Skinner->ObjectList)
+            if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get()); b && b->Command == Cmd)
+                return b;
+        return nullptr;
+    }
+    // Screen point of strip point (X, Y) of the top strip.
+    TPoint OnTopStrip(int X, int Y) const
+    {
+        const RECT t = RectOf(Border()->TopBorder);
+        return TPoint(t.left + X, t.top + Y);
+    }
+    TPoint CentreOf(TStdCommand Cmd) const
+    {
+        const TRect r = Button(Cmd)->ObjectRect;
+        return OnTopStrip((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    void Click(TPoint P, TMouseButton B = TMouseButton::Left)
+    {
+        HeadlessMouseMove(P.x, P.y);
+        Pump();
+        HeadlessMouseDown(B);
+        Pump();
+        HeadlessMouseUp(B);
+        Pump();
+    }
+    RECT RegionBox() const
+    {
+        RECT r{};
+        GetWindowRgnBox(Form->Handle(), &r);
+        return r;
+    }
+    // The form with its strips and a margin, for looking at.
+    void ShotAround(const std::string& Name) const
+    {
+        const RECT f = Place();
+        EXPECT_TRUE(tarnello::test::SaveScreenArea(f.left - 20, f.top - 50, f.right - f.left + 40,
+                                                   f.bottom - f.top + 70, Name + ".png"));
+    }
+    // The strips stand exactly around the form.
+    void ExpectAroundTheForm()
+    {
+        const RECT f = Place();
+        EXPECT_EQ(RectOf(Border()->TopBorder).left, f.left - kFullSide);
+        EXPECT_EQ(RectOf(Border()->TopBorder).top, f.top - kFullTop);
+        EXPECT_EQ(RectOf(Border()->TopBorder).right, f.right + kFullSide);
+        EXPECT_EQ(RectOf(Border()->BottomBorder).bottom, f.bottom + kFullBottom);
+    }
+
+    tarnello::test::TempDir Dir;
+    std::string Ini;
+};
+
+TEST_F(FullBorderTest, TheClientFillsTheWindowAndTheStripsCarryTheFrame)
+{
+    ShowFullForm();
+    // No frame of the form's own: client area, hit test and region are the whole window.
+    EXPECT_EQ(Form->ClientWidth(), 400);
+    EXPECT_EQ(Form->ClientHeight(), 260);
+    EXPECT_EQ(HitAt(5, 5), HTCLIENT);
+    EXPECT_EQ(HitAt(395, 3), HTCLIENT);
+    const RECT rgn = RegionBox();
+    EXPECT_EQ(rgn.right - rgn.left, 400);
+    EXPECT_EQ(rgn.bottom - rgn.top, 260);
+    ExpectAroundTheForm();
+    // The buttons stand in the top strip's caption band from its right end
+    // (the strip is 416 wide; the caption band ends 8 before it).
+    const int stripW = 400 + kFullPicW - (kFullPicW - 2 * kFullSide);
+    TspSkinStdButtonObject* close = Button(cmClose);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->ObjectRect.right, stripW - kFullSide);
+    EXPECT_EQ(close->ObjectRect.top, 4);
+    EXPECT_EQ(Button(cmMaximize)->ObjectRect.right, close->ObjectRect.left - Data->ButtonsOffset);
+    // Painting the form's frame never moves them back into a frame of its own.
+    const TRect before = close->ObjectRect;
+    SendMessage(Form->Handle(), WM_NCPAINT, 0, 0);
+    Form->SetCaption("Renamed");
+    Pump();
+    EXPECT_EQ(close->ObjectRect, before);
+    ShotAround("full-border-form");
+}
+
+TEST_F(FullBorderTest, HoverAndPressRedrawTheStripNotTheForm)
+{
+    ShowFullForm();
+    TspSkinStdButtonObject* close = Button(cmClose);
+    const TRect r = close->ObjectRect;
+    // A point of the button away from its glyph and its transparent ring.
+    const TPoint p = OnTopStrip(r.left + 6, r.top + 6);
+    // The form's own pixel at the button's strip coordinates.
+    const COLORREF formPixel = At(r.left + 6, r.top + 6);
+    const COLORREF normal = Pixel(p.x, p.y);
+    HeadlessMouseMove(p.x, p.y);
+    Pump();
+    const COLORREF hot = Pixel(p.x, p.y);
+    EXPECT_NE(hot, normal);
+    // The hot close look is red.
+    EXPECT_GT(GetRValue(hot), GetGValue(hot) + 40);
+    HeadlessMouseDown();
+    Pump();
+    const COLORREF down = Pixel(p.x, p.y);
+    EXPECT_NE(down, hot);
+    EXPECT_GT(GetRValue(down), GetGValue(down) + 40);
+    EXPECT_EQ(At(r.left + 6, r.top + 6), formPixel);
+    ShotAround("full-border-close-pressed");
+    // Released over it: the form closes and its strips go with it.
+    HeadlessMouseUp();
+    Pump();
+    EXPECT_FALSE(Form->Visible());
+    EXPECT_FALSE(Border()->Visible());
+}
+
+TEST_F(FullBorderTest, ARightClickOnTheCaptionOpensTheSystemMenu)
+{
+    struct TCase {
+        const char* Name;
+        bool Disabled;
+        bool Opens;
+    };
+    const TCase cases[] = {{"system menu allowed", false, true}, {"system menu disabled", true, false}};
+    ShowFullForm();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Skinner->DisableSystemMenu = c.Disabled;
+        // The middle of the caption object.
+        const TRect cap = Skinner->ObjectList[static_cast<std::size_t>(Skinner->GetIndex("caption"))]->ObjectRect;
+        Click(OnTopStrip((cap.left + cap.right) / 2, (cap.top + cap.bottom) / 2), TMouseButton::Right);
+        EXPECT_EQ(Skinner->SkinMenu->Visible(), c.Opens);
+        if (c.Opens)
+            ShotAround("full-border-system-menu");
+        // The form losing activation closes the menu.
+        SendMessage(Form->Handle(), WM_NCACTIVATE, 0, 0);
+        EXPECT_FALSE(Skinner->SkinMenu->Visible());
+        SendMessage(Form->Handle(), WM_NCACTIVATE, 1, 0);
+        Pump();
+    }
+    // The form did not move: a right press never drags.
+    EXPECT_EQ(Place().left, 200);
+    // In Spanish: the menu takes the string table's texts.
+    auto* res = new TspResourceStrData(Owner);
+    const char* src = std::getenv("TARNELLO_SOURCE_DIR");
+    auto lines = std::make_unique<TStringList>();
+    lines->LoadFromFile(std::string(src ? src : ".") + "/data/strings-es.txt");
+    res->SetResStrings(lines.get());
+    Data->SetResourceStrData(res);
+    Skinner->DisableSystemMenu = false;
+    Form->SetCaption("Convertidor");
+    const TRect cap = Skinner->ObjectList[static_cast<std::size_t>(Skinner->GetIndex("caption"))]->ObjectRect;
+    Click(OnTopStrip((cap.left + cap.right) / 2, (cap.top + cap.bottom) / 2), TMouseButton::Right);
+    ASSERT_TRUE(Skinner->SkinMenu->Visible());
+    ASSERT_NE(Skinner->FSysMenu, nullptr);
+    EXPECT_EQ(Skinner->FSysMenu->Items()->Items(0)->Caption(), "Mi&nimizar");
+    ShotAround("full-border-system-menu-es");
+    Skinner->SkinMenu->Hide();
+}
+
+TEST_F(FullBorderTest, WindowStatesKeepTheBorderInStep)
+{
+    ShowFullForm();
+    // Maximized: the strips fill the work area around the form.
+    Skinner->SetWindowState(wsMaximized);
+    Pump();
+    TRect area;
+    GetMonitorArea(Form->Handle(), true, area);
+    ASSERT_TRUE(Border()->Visible());
+    ExpectAroundTheForm();
+    const RECT top = RectOf(Border()->TopBorder), bottom = RectOf(Border()->BottomBorder);
+    EXPECT_LE(std::abs(top.left - area.left), 1);
+    EXPECT_LE(std::abs(top.top - area.top), 1);
+    EXPECT_LE(std::abs(top.right - area.right), 1);
+    EXPECT_LE(std::abs(bottom.bottom - area.bottom), 1);
+    // Restored: the old bounds, the strips around them.
+    Skinner->SetWindowState(wsNormal);
+    Pump();
+    EXPECT_EQ(Place().left, 200);
+    EXPECT_EQ(Place().top, 150);
+    EXPECT_EQ(Form->Width(), 400);
+    EXPECT_EQ(Form->Height(), 260);
+    ExpectAroundTheForm();
+    // Rolled up: the form keeps one row (a window system without empty
+    // windows), the strips stand alone at the caption band and the bottom.
+    Skinner->SetRollUpState(true);
+    Pump();
+    EXPECT_EQ(Form->Height(), Skinner->GetMinHeight());
+    EXPECT_EQ(RegionBox().bottom - RegionBox().top, IsWindows7() ? 1 : 0);
+    EXPECT_EQ(RectOf(Border()->BottomBorder).top, RectOf(Border()->TopBorder).bottom);
+    Skinner->SetRollUpState(false);
+    Pump();
+    EXPECT_EQ(Form->Height(), 260);
+    ExpectAroundTheForm();
+    // Minimized (not the main form): the strips sit in the slot at the work
+    // area's bottom.
+    Skinner->SetWindowState(wsMinimized);
+    Pump();
+    ASSERT_TRUE(Border()->Visible());
+    EXPECT_EQ(RectOf(Border()->BottomBorder).bottom, area.bottom);
+    EXPECT_EQ(RectOf(Border()->TopBorder).left, area.left);
+    Skinner->SetWindowState(wsNormal);
+    Pump();
+    EXPECT_EQ(Place().top, 150);
+    EXPECT_EQ(Form->Height(), 260);
+    ExpectAroundTheForm();
+}
+
+TEST_F(FullBorderTest, MagneticEdgesCatchTheOuterRectangle)
+{
+    ShowFullForm();
+    Skinner->Magnetic = true;
+    TRect area;
+    GetMonitorArea(Form->Handle(), true, area);
+    struct TCase {
+        const char* Name;
+        // The form's proposed top-left, relative to the work area's.
+        int DX, DY;
+        // Where the form lands, relative to the work area's top-left.
+        int WantX, WantY;
+    };
+    const TCase cases[] = {
+        // The strips' outer edge 3 pixels inside the area: caught at the edge.
+        {"near the left and top edges", kFullSide + 3, kFullTop + 3, kFullSide, kFullTop},
+        // Far from every edge: left where it is.
+        {"far from the edges", 150, 120, 150, 120},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Skinner->HMagnetized = Skinner->VMagnetized = Skinner->HMagnetized2 = Skinner->VMagnetized2 = false;
+        int x = area.left + c.DX, y = area.top + c.DY;
+        Skinner->MagneticSnap(x, y, Form->Width(), Form->Height());
+        EXPECT_EQ(x - area.left, c.WantX);
+        EXPECT_EQ(y - area.top, c.WantY);
+    }
+    // The right edge: the strips' outer right edge meets the area's.
+    Skinner->HMagnetized = Skinner->VMagnetized = Skinner->HMagnetized2 = Skinner->VMagnetized2 = false;
+    int x = area.right - Form->Width() - kFullSide - 2, y = area.top + 200;
+    Skinner->MagneticSnap(x, y, Form->Width(), Form->Height());
+    EXPECT_EQ(x + Form->Width() + kFullSide, area.right);
+}
+
+TEST_F(FullBorderTest, AnOutsideShowEffectHoldsTheBorderBack)
+{
+    ShowFullForm();
+    SendMessage(Form->Handle(), WM_SKINEFFECTSHOWBEGIN, 0, 0);
+    EXPECT_FALSE(Skinner->LayeredBorderEnabled());
+    // The effect shows the form meanwhile: no strips with it.
+    Form->Hide();
+    Pump();
+    Form->Show();
+    Pump();
+    EXPECT_FALSE(Border()->Visible());
+    SendMessage(Form->Handle(), WM_SKINEFFECTSHOWEND, 0, 0);
+    Pump();
+    // Faded in to the frame's full strength around the form.
+    ASSERT_TRUE(Skinner->FullBorderShown());
+    EXPECT_EQ(Border()->FCurrentAlphaBlendValue, 255);
+    ExpectAroundTheForm();
+    // An end without a beginning changes nothing.
+    SendMessage(Form->Handle(), WM_SKINEFFECTSHOWEND, 0, 0);
+    EXPECT_TRUE(Border()->Visible());
+}
+
+TEST_F(FullBorderTest, TheStatusBarGripOnlyWhileNotMaximized)
+{
+    ShowFullForm();
+    auto* bar = new TspSkinStatusBar(Form);
+    bar->SetParent(Form);
+    bar->SetSizeGrip(true);
+    Skinner->SetStatusBar(bar);
+    Skinner->SetWindowState(wsMaximized);
+    Pump();
+    EXPECT_FALSE(bar->ShowGrip());
+    Skinner->SetWindowState(wsNormal);
+    Pump();
+    EXPECT_TRUE(bar->ShowGrip());
+    // A freed bar is forgotten.
+    bar->Free();
+    EXPECT_EQ(Skinner->StatusBar(), nullptr);
+    Skinner->SetWindowState(wsMaximized);
+    Pump();
+}
+
+TEST_F(FullBorderTest, TheMainFormChecksTheBordersWhenTheApplicationRestores)
+{
+    Application->OnRestore = nullptr;
+    Data = new TspSkinData(Owner);
+    ASSERT_TRUE(Data->LoadFromFile(FullIni()));
+    Form = new TForm(Owner);
+    Form->SetBounds(200, 150, 400, 260);
+    Skinner = new TspFormSkinner(Form);
+    Skinner->SetSkinData(Data);
+    Application->SetMainForm(Form);
+    Form->Show();
+    Pump();
+    ASSERT_TRUE(Application->OnRestore);
+    EXPECT_EQ(Application->OnRestore.Data(), static_cast<void*>(Skinner));
+    // Gone with its component.
+    Application->SetMainForm(nullptr);
+    Form->Free();
+    Form = nullptr;
+    EXPECT_FALSE(Application->OnRestore);
+}
+
+TEST_F(FullBorderTest, TheMinimizeButtonGoesToTheTrayWhenAskedTo)
+{
+    struct TCase {
+        const char* Name;
+        bool Full;
+        bool AlwaysToTray;
+    };
+    const TCase cases[] = {{"full border, to the tray", true, true},
+                           {"ordinary frame, to the tray", false, true},
+                           {"full border, minimized", true, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        THeadlessTray host;
+        SetTrayHost(&host);
+        Data = new TspSkinData(Owner);
+        ASSERT_TRUE(Data->LoadFromFile(c.Full ? FullIni() : SkinNewIni()));
+        Data->SetShowLayeredBorders(c.Full);
+        MakeForm(200, 150, 400, 260, Data);
+        Application->SetMainForm(Form);
+        auto* tray = new TspTrayIcon(Form);
+        Skinner->SetTrayIcon(tray);
+        Skinner->AlwaysMinimizeToTray = c.AlwaysToTray;
+        TspSkinStdButtonObject* min = Button(cmMinimize);
+        ASSERT_NE(min, nullptr);
+        const TRect r = min->ObjectRect;
+        const TPoint p = c.Full ? CentreOf(cmMinimize)
+                                : TPoint(Place().left + (r.left + r.right) / 2, Place().top + (r.top + r.bottom) / 2);
+        Click(p);
+        EXPECT_EQ(tray->MinimizeToTray, c.AlwaysToTray);
+        EXPECT_EQ(host.Icons().size(), c.AlwaysToTray ? 1u : 0u);
+        Application->SetMainForm(nullptr);
+        SetTrayHost(nullptr);
+        Form->Free();
+        Pump();
+    }
+}
+
+TEST_F(FullBorderTest, SwitchingSkinsKeepsTheOuterBounds)
+{
+    LoadSkinNew();
+    MakeForm(200, 150, 400, 260, Data);
+    ASSERT_FALSE(Skinner->FullBorderSkin());
+    // To the full border: the strips take the place the form had.
+    ASSERT_TRUE(Data->LoadFromFile(FullIni()));
+    Pump();
+    ASSERT_TRUE(Skinner->FullBorderShown());
+    EXPECT_EQ(Place().left, 200 + kFullSide);
+    EXPECT_EQ(Place().top, 150 + kFullTop);
+    EXPECT_EQ(Form->Width(), 400 - 2 * kFullSide);
+    EXPECT_EQ(Form->Height(), 260 - kFullTop - kFullBottom);
+    EXPECT_EQ(Form->ClientWidth(), Form->Width());
+    ExpectAroundTheForm();
+    // Layered borders switched off and on: the form takes the outer place
+    // with its own frame, then goes back inside the strips.
+    Data->SetShowLayeredBorders(false);
+    Pump();
+    EXPECT_FALSE(Border()->Visible());
+    EXPECT_EQ(Place().left, 200);
+    EXPECT_EQ(Place().top, 150);
+    EXPECT_EQ(Form->Width(), 400);
+    EXPECT_EQ(Form->Height(), 260);
+    EXPECT_LT(Form->ClientWidth(), Form->Width());
+    Data->SetShowLayeredBorders(true);
+    Pump();
+    ASSERT_TRUE(Skinner->FullBorderShown());
+    EXPECT_EQ(Place().left, 200 + kFullSide);
+    EXPECT_EQ(Form->Height(), 260 - kFullTop - kFullBottom);
+    EXPECT_EQ(Form->ClientHeight(), Form->Height());
+    // Back to the ordinary skin: the form has its first bounds again.
+    ASSERT_TRUE(Data->LoadFromFile(SkinNewIni()));
+    Pump();
+    EXPECT_FALSE(Skinner->FullBorderSkin());
+    EXPECT_EQ(Place().left, 200);
+    EXPECT_EQ(Place().top, 150);
+    EXPECT_EQ(Form->Width(), 400);
+    EXPECT_EQ(Form->Height(), 260);
+    // A later skin application without a switch leaves the bounds alone.
+    Form->SetBounds(240, 170, 420, 280);
+    Pump();
+    Skinner->ApplySkin();
+    Pump();
+    EXPECT_EQ(Place().left, 240);
+    EXPECT_EQ(Form->Height(), 280);
+}
+
+TEST_F(FullBorderTest, AStripObjectsAlphaFollowsItsMask)
+{
+    ShowFullForm();
+    const TspBitmap* top = Border()->TopImage.get();
+    ASSERT_NE(top, nullptr);
+    auto alpha = [&](int X, int Y) { return static_cast<int>(top->GetPixel(X, Y) >> 24); };
+    const TRect close = Button(cmClose)->ObjectRect, max = Button(cmMaximize)->ObjectRect;
+    struct TCase {
+        const char* Name;
+        int X, Y;
+        int Alpha;
+    };
+    const int cy = (close.top + close.bottom) / 2;
+    const TCase cases[] = {
+        {"close: outer ring pixel shows the strip", close.left, cy, kFullStripAlpha},
+        {"close: last ring pixel", close.left + kCloseRing - 1, cy, kFullStripAlpha},
+        {"close: first pixel inside the ring", close.left + kCloseRing, cy, 255},
+        {"close: middle", (close.left + close.right) / 2, cy, 255},
+        {"maximize without a mask: edge", max.left, (max.top + max.bottom) / 2, 255},
+        {"the strip beside the buttons", close.right + 2, cy, kFullStripAlpha},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(alpha(c.X, c.Y), c.Alpha);
+    }
+    // The caption's text is opaque; the band around it keeps the strip's alpha.
+    const TRect cap = Skinner->ObjectList[static_cast<std::size_t>(Skinner->GetIndex("caption"))]->ObjectRect;
+    int opaque = 0;
+    for (int y = cap.top; y < cap.bottom; ++y)
+        for (int x = cap.left; x < cap.right; ++x)
+            opaque += alpha(x, y) == 255;
+    EXPECT_GT(opaque, 20);
+    EXPECT_EQ(alpha(cap.right - 1, cap.top), kFullStripAlpha);
+}
+
+TEST_F(FullBorderTest, MorphingOnlyWithoutAFullBorder)
+{
+    LoadSkinNew();
+    MakeForm(200, 150, 400, 260, Data);
+    // skin-new's buttons morph; its partial halo does not stop them.
+    ASSERT_TRUE(Skinner->LayeredBorderEnabled());
+    EXPECT_TRUE(Button(cmClose)->EnableMorphing());
+    auto* full = new TspSkinData(Owner);
+    ASSERT_TRUE(full->LoadFromFile(FullIni()));
+    for (auto& o : full->ObjectList)
+        o->Morphing = true;
+    Skinner->SetSkinData(full);
+    Pump();
+    ASSERT_TRUE(Skinner->FullBorderSkin());
+    EXPECT_FALSE(Button(cmClose)->EnableMorphing());
+}
+
+// A window manager that animates showings (and can blur).
+struct TBlurLog {
+    static inline int Calls = 0;
+    static inline int WithRegion = 0;
+};
+long ManagerOn(BOOL* On)
+{
+    *On = 1;
+    return 0;
+}
+long LogBlur(HWND, const DWM_BLURBEHIND* B)
+{
+    ++TBlurLog::Calls;
+    TBlurLog::WithRegion += B->hRgnBlur != nullptr && B->fEnable;
+    return 0;
+}
+
+TEST_F(FullBorderTest, TheBorderAppearsTogetherWithAnOpaqueForm)
+{
+    struct TCase {
+        const char* Name;
+        bool AlphaBlend, Animation, Borders, Manager;
+        bool Sync;
+    };
+    const TCase cases[] = {{"opaque form, animating window manager", false, false, true, true, true},
+                           {"opaque form, no window manager", false, false, true, false, true},
+                           {"translucent form", true, false, true, true, false},
+                           {"animated form", false, true, true, true, false},
+                           {"no layered borders", false, false, false, true, false}};
+    TFakeClock clock;
+    TClockInstaller install(clock);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Manager)
+            BindDwmApiForTesting(ManagerOn, nullptr, nullptr);
+        LoadSkinNew();
+        Data->SetShowLayeredBorders(c.Borders);
+        Form = new TForm(Owner);
+        Form->SetBounds(200, 150, 400, 260);
+        Skinner = new TspFormSkinner(Form);
+        Skinner->SetSkinData(Data);
+        Skinner->AlphaBlend = c.AlphaBlend;
+        Skinner->AlphaBlendAnimation = c.Animation;
+        EXPECT_EQ(Skinner->NeedsBorderShowSync(), c.Sync);
+        Form->Show();
+        Pump();
+        auto layered = [&] { return (GetWindowLong(Form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0; };
+        if (c.Sync) {
+            // Under an animating manager the form waits transparent for its
+            // first timer tick, its border shown at alpha 0 with it.
+            EXPECT_EQ(layered(), c.Manager);
+            ASSERT_TRUE(Skinner->FBorderLayer->Visible());
+            if (c.Manager) {
+                EXPECT_EQ(Skinner->FBorderLayer->FCurrentAlphaBlendValue, 0);
+                clock.Advance(20);
+                Pump();
+            }
+            // Then both are there at once: the form opaque, the border at its strength.
+            EXPECT_FALSE(layered());
+            EXPECT_EQ(Skinner->FBorderLayer->FCurrentAlphaBlendValue, Data->LayerFrame->AlphaBlendValue);
+            // Hidden with its border shown, it is layered until shown again.
+            Form->Hide();
+            Pump();
+            EXPECT_TRUE(layered());
+            Form->Show();
+            clock.Advance(20);
+            Pump();
+            EXPECT_FALSE(layered());
+            EXPECT_TRUE(Skinner->FBorderLayer->Visible());
+        }
+        Form->Free();
+        Pump();
+        UnloadDwmApi();
+    }
+}
+
+// Blur behind the strips where the window manager offers it.
+TEST_F(FullBorderTest, BlurBehindTheStripsOnlyWhereOffered)
+{
+    struct TCase {
+        const char* Name;
+        bool Offered, SkinBlur, AlphaBlend;
+        bool Blurred;
+    };
+    const TCase cases[] = {{"offered and wanted", true, true, false, true},
+                           {"no window manager blur", false, true, false, false},
+                           {"skin blur switched off", true, false, false, false},
+                           {"translucent form", true, true, true, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBlurLog::Calls = TBlurLog::WithRegion = 0;
+        if (c.Offered)
+            BindDwmApiForTesting(ManagerOn, nullptr, LogBlur);
+        Data = new TspSkinData(Owner);
+        ASSERT_TRUE(Data->LoadFromFile(FullIni()));
+        // The mask's black corners and a band 4 pixels deep along each edge blur.
+        auto mask = std::make_unique<TBitmap>();
+        mask->SetSize(kFullPicW, kFullPicH);
+        mask->Canvas()->Brush()->SetColor(clWhite);
+        mask->Canvas()->FillRect(TRect(0, 0, kFullPicW, kFullPicH));
+        mask->Canvas()->Brush()->SetColor(clBlack);
+        mask->Canvas()->FillRect(TRect(0, 0, 20, 20));
+        Data->FActivePictures.push_back(std::move(mask));
+        Data->LayerFrame->BlurMaskPictureIndex = static_cast<int>(Data->FActivePictures.size()) - 1;
+        Data->LayerFrame->IntersectBlurMaskRect = TRect(0, 0, kFullPicW, kFullPicH);
+        Data->LayerFrame->ExcludeBlurMaskRect = TRect(4, 4, kFullPicW - 4, kFullPicH - 4);
+        Data->SetAeroBlurEnabled(c.SkinBlur);
+        Form = new TForm(Owner);
+        Form->SetBounds(200, 150, 400, 260);
+        Skinner = new TspFormSkinner(Form);
+        Skinner->AlphaBlend = c.AlphaBlend;
+        Skinner->SetSkinData(Data);
+        Form->Show();
+        Pump();
+        ASSERT_TRUE(Skinner->FullBorderShown());
+        EXPECT_EQ(Skinner->FBorderLayer->FIsAeroEnabled, c.Offered);
+        if (c.Blurred) {
+            // All four strips, each with its region.
+            EXPECT_GE(TBlurLog::WithRegion, 4);
+            RECT box{};
+            ASSERT_NE(Skinner->FBorderLayer->TopRgn, nullptr);
+            GetRgnBox(Skinner->FBorderLayer->TopRgn, &box);
+            EXPECT_EQ(box.left, 0);
+            EXPECT_EQ(box.top, 0);
+            EXPECT_EQ(box.right, RectOf(Skinner->FBorderLayer->TopBorder).right -
+                                     RectOf(Skinner->FBorderLayer->TopBorder).left - 40);
+        } else {
+            EXPECT_EQ(TBlurLog::Calls, 0);
+        }
+        Form->Free();
+        Pump();
+        UnloadDwmApi();
+    }
+}
+
+TEST_F(FullBorderTest, ACaptionInTheClientAreaTakesTheNewText)
+{
+    LoadSkinNew();
+    Form = new TForm(Owner);
+    Form->SetBounds(200, 150, 400, 260);
+    Skinner = new TspFormSkinner(Form);
+    Skinner->SetSupportNCArea(false);
+    Skinner->SetSkinData(Data);
+    Form->Show();
+    Pump();
+    auto* caption = dynamic_cast<TspSkinCaptionObject*>(
+        Skinner->ObjectList[static_cast<std::size_t>(Skinner->GetIndex("caption"))].get());
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(caption->DefaultCaption);
+    // The caption's pixels on the screen, summed.
+    auto shown = [&] {
+        const TRect r = caption->ObjectRect;
+        std::uint64_t sum = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                sum = sum * 31 + At(x, y);
+        return sum;
+    };
+    const std::uint64_t before = shown();
+    Form->SetCaption("Renamed");
+    Pump();
+    EXPECT_EQ(caption->Caption, "Renamed");
+    EXPECT_NE(shown(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The full-border skin on the X display, in a band of the shared screen
+// clear of the demos (x 0-330, y 280-530). The test program's shared display
+// has no compositing manager: no translucent windows, so no layered border,
+// and the form wears the skin's ordinary frame instead of strips it could
+// not show.
+using FullBorderX11Test = TOnX11<FullBorderTest>;
+
+TEST_F(FullBorderX11Test, WithoutTranslucentWindowsTheFormKeepsAFrameOfItsOwn)
+{
+    Data = new TspSkinData(Owner);
+    ASSERT_TRUE(Data->LoadFromFile(FullIni()));
+    Form = new TForm(Owner);
+    Form->SetCaption("Full border");
+    Form->SetBounds(4, 290, 320, 230);
+    Skinner = new TspFormSkinner(Form);
+    Skinner->SetSkinData(Data);
+    Form->Show();
+    ASSERT_TRUE(X11.PumpUntil([&] { return IsWindowVisible(Form->Handle()) != 0; }, 5000));
+    X11.Settle(200);
+    EXPECT_FALSE(Skinner->LayeredBorderEnabled());
+    EXPECT_FALSE(Skinner->FullBorderSkin());
+    EXPECT_FALSE(Skinner->FBorderLayer->Visible());
+    EXPECT_LT(Form->ClientHeight(), Form->Height());
+    EXPECT_TRUE(X11.SaveArea(0, 280, 340, 250, "x11-full-border-fallback.png"));
+}
+
+}  // namespace
