@@ -22,6 +22,7 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/shell/ShellIcons.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/user/User.h"
 #include "skin/controls/SkinDataAssign.h"
@@ -111,6 +112,7 @@ std::string_view TMainForm::FormDescription()
   OnCreate = FormCreate
   OnShow = FormShow
   OnResize = FormResize
+  OnCloseQuery = FormCloseQuery
   OnClose = FormClose
   object spSkinData1: TspSkinData
   end
@@ -164,6 +166,7 @@ std::string_view TMainForm::FormDescription()
       Caption = 'File'
       object Openvideo1: TMenuItem
         Caption = 'Add Video File(s)'
+        ShortCut = 16463
         OnClick = AddButtonClick
       end
       object LoadDVD1: TMenuItem
@@ -183,6 +186,7 @@ std::string_view TMainForm::FormDescription()
       end
       object FileInformation2: TMenuItem
         Caption = 'Properties'
+        ShortCut = 16457
         OnClick = FileInformationClick
       end
       object N2: TMenuItem
@@ -190,6 +194,7 @@ std::string_view TMainForm::FormDescription()
       end
       object Exit1: TMenuItem
         Caption = 'Exit'
+        ShortCut = 16465
         OnClick = Exit1Click
       end
     end
@@ -205,6 +210,7 @@ std::string_view TMainForm::FormDescription()
       end
       object ItemRename: TMenuItem
         Caption = 'Rename Selected'
+        ShortCut = 113
         OnClick = Rename1Click
       end
       object N3: TMenuItem
@@ -212,10 +218,12 @@ std::string_view TMainForm::FormDescription()
       end
       object ClipVideo2: TMenuItem
         Caption = 'Trim Selected...'
+        ShortCut = 16468
         OnClick = ClipButtonClick
       end
       object EditVideo2: TMenuItem
         Caption = 'Edit Selected...'
+        ShortCut = 16453
         OnClick = EditButtonClick
       end
     end
@@ -223,10 +231,12 @@ std::string_view TMainForm::FormDescription()
       Caption = 'Actions'
       object Joinall1: TMenuItem
         Caption = 'Join Checked Items'
+        ShortCut = 16458
         OnClick = JoinButtonClick
       end
       object Convert1: TMenuItem
         Caption = 'Convert Checked Item(s)'
+        ShortCut = 16466
         OnClick = StartButtonClick
       end
       object Pause1: TMenuItem
@@ -261,6 +271,7 @@ std::string_view TMainForm::FormDescription()
       end
       object EventsLogMenuItem: TMenuItem
         Caption = 'History Log'
+        ShortCut = 16460
         OnClick = EventsLogMenuItemClick
       end
     end
@@ -268,6 +279,7 @@ std::string_view TMainForm::FormDescription()
       Caption = 'Help'
       object Help2: TMenuItem
         Caption = 'Online Guide'
+        ShortCut = 112
         OnClick = Help2Click
       end
       object Support1: TMenuItem
@@ -1096,6 +1108,10 @@ void TMainForm::FormCreate(TObject*)
     if (app.OpenVideoDialogPath.empty())
         app.OpenVideoDialogPath = app.MyVideosFolder;
     SetUpGrids();
+    // The keyboard starts in the queue, then the output settings; the tool
+    // bar's share buttons come last.
+    spSkinNotebook1->SetTabOrder(0);
+    BottomPanel->SetTabOrder(1);
     // The optical drives, one item each, for the Load DVD button's menu.
     for (const std::string& drive : ListOpticalDrives()) {
         auto* item = new TMenuItem(this);
@@ -1178,6 +1194,8 @@ void TMainForm::LoadSkin()
     if (loaded)
         spDynamicSkinForm1->ChangeSkinDataWalk(spSkinData1, this);
     lblProfile->Font()->SetColor(clBlack);
+    // The file dialogs' file and folder pictures are drawn with the skin.
+    SetShellIconFolder(app.SkinFolder);
 }
 
 void TMainForm::LoadPictures()
@@ -1271,6 +1289,8 @@ void TMainForm::FormResize(TObject*)
     if (sgList)
         sgList->Invalidate();
 }
+
+void TMainForm::FormCloseQuery(TObject*, bool& CanClose) { Hand(MainFormHooks().CloseQuery, *this, CanClose); }
 
 void TMainForm::FormClose(TObject*, TCloseAction&)
 {
@@ -1724,6 +1744,7 @@ void TMainForm::DeclarePublished(TPublisher<TMainForm>& P)
     P.Handler("ExitTimerTimer", &TMainForm::ExitTimerTimer);
     P.Handler("FileInformationClick", &TMainForm::FileInformationClick);
     P.Handler("FindTargetButtonClick", &TMainForm::FindTargetButtonClick);
+    P.Handler("FormCloseQuery", &TMainForm::FormCloseQuery);
     P.Handler("FormClose", &TMainForm::FormClose);
     P.Handler("FormCreate", &TMainForm::FormCreate);
     P.Handler("FormResize", &TMainForm::FormResize);
