@@ -122,6 +122,7 @@ private:
         Ops->TitleMemo = F.TitleMemo;
         Ops->Commands = F.QueueCommands();
         Ops->OnItemSelected = [this](int Index) { ShowItemChoices(Index); };
+        F.sgList->OnMouseWheel = MakeEvent(Ops.get(), &TQueueItemOps::sgListMouseWheel);
     }
 
     void SetUpParameters()
