@@ -255,6 +255,9 @@ TEST_F(MainFormTest, ClosingSavesAndRemovesOnlyThisRunsFiles)
     app.RunTempFiles.push_back(part);
     bool stopped = false;
     MainFormHooks().StopPreview = [&](TMainForm&) { stopped = true; };
+    // Not the application's main window here: closing runs the same handlers
+    // but leaves the test program's message loop running for later tests.
+    Application->SetMainForm(nullptr);
     f->Exit1->Click();
     Application->ProcessMessages();
     EXPECT_TRUE(stopped);
