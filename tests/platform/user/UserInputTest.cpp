@@ -45,7 +45,7 @@ TEST_F(UserInputTest, WheelGoesToTheWindowUnderThePointerAndUpToItsParent)
     HWND a = Top("A", 0, 0, 300, 300, WS_POPUP | WS_VISIBLE);
     HWND c = Child(a, "C", 0, 0, 10, 10);
     Child(a, "D", 100, 100, 50, 50);
-    HWND other = Top("Other", 400, 0, 100, 100, WS_POPUP | WS_VISIBLE | WS_EX_NOACTIVATE);
+    HWND other = Top("Other", 400, 0, 100, 100, WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE);
     SetFocus(c);
     HeadlessProcessMessages();
     struct Case {
@@ -65,13 +65,13 @@ TEST_F(UserInputTest, WheelGoesToTheWindowUnderThePointerAndUpToItsParent)
         EXPECT_EQ(Log(), k.Expected) << k.Pointer.x << "," << k.Pointer.y;
     }
     // A window disabled by a modal one does not scroll; the capture keeps the wheel.
-    EnableWindow(other, FALSE);
+    EnableWindow(other, FALSE_);
     Watch({WM_MOUSEWHEEL});
     HeadlessMouseMove(450, 50);
     HeadlessWheel(-WHEEL_DELTA);
     HeadlessProcessMessages();
     EXPECT_EQ(Log(), "");
-    EnableWindow(other, TRUE);
+    EnableWindow(other, TRUE_);
     SetCapture(c);
     Watch({WM_MOUSEWHEEL});
     HeadlessWheel(WHEEL_DELTA);
