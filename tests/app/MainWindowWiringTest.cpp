@@ -117,6 +117,19 @@ protected:
         f->sgList->SetRow(1);
         f->sgListClick(f->sgList);
     }
+    // The window shown with twelve items, more than the queue shows at once.
+    TMainForm* StartWithLongQueue()
+    {
+        TMainForm* f = Start();
+        if (!f)
+            return nullptr;
+        Show(f);
+        FillQueue(f);
+        for (int i = 0; i < 9; ++i)
+            App().MediaFiles.push_back(Item("More " + std::to_string(i), 0));
+        f->RefreshQueue();
+        return f;
+    }
     void Show(TForm* f)
     {
         f->Show();
@@ -436,13 +449,8 @@ TEST_F(MainWindowWiring, ThePickerReachesEveryPresetByScrollBarKeysAndWheelAndEs
 
 TEST_F(MainWindowWiring, TheWheelScrollsTheQueueUnderThePointerAndKeepsTheSelection)
 {
-    TMainForm* f = Start();
+    TMainForm* f = StartWithLongQueue();
     ASSERT_NE(f, nullptr);
-    Show(f);
-    FillQueue(f);
-    for (int i = 0; i < 9; ++i)
-        App().MediaFiles.push_back(Item("More " + std::to_string(i), 0));
-    f->RefreshQueue();
     f->sgList->SetRow(2);
     f->sgListClick(f->sgList);
     // The focus is elsewhere: the wheel still acts on what lies under the pointer.
@@ -464,13 +472,8 @@ TEST_F(MainWindowWiring, TheWheelScrollsTheQueueUnderThePointerAndKeepsTheSelect
 
 TEST_F(MainWindowWiring, TheQueuesScrollBarOutlivesMaximizeAndRestore)
 {
-    TMainForm* f = Start();
+    TMainForm* f = StartWithLongQueue();
     ASSERT_NE(f, nullptr);
-    Show(f);
-    FillQueue(f);
-    for (int i = 0; i < 9; ++i)
-        App().MediaFiles.push_back(Item("More " + std::to_string(i), 0));
-    f->RefreshQueue();
     Application->ProcessMessages();
     ASSERT_TRUE(f->TableScrollBar->Visible());
     for (int round = 0; round < 2; ++round) {
