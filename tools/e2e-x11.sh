@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Drives the program as a user would, on a virtual X display of its own:
-# adds a generated 20 s clip through Add Files (the path typed into the open
-# dialog), picks "MKV Video (H.264, AAC)" in the profile picker, switches
-# "Open Output Folder" off in the Actions menu, presses Convert, takes a
-# screenshot during the run and one after it, and checks the output with
-# ffprobe. Needs Xvfb, xdotool, ffmpeg (x11grab) and ffprobe.
+# Drives the program as a user would, on a virtual X display of its own,
+# with an empty home: adds a generated 20 s clip whose path has spaces and
+# non-ASCII letters through Add Files (the path typed into the open dialog),
+# picks "MKV Video (H.264, AAC)" in the profile picker, switches "Open Output
+# Folder" off in the Actions menu, presses Convert, takes a screenshot during
+# the run and one after it, and checks the output with ffprobe. Pictures of
+# every step are written into the work folder.
+# Needs Xvfb, xdotool, ffmpeg (x11grab) and ffprobe.
 #
 # Every step waits for what it should bring about (a window shown or gone,
 # the program's first paint, a part of the screen drawn anew, the output's
@@ -18,7 +20,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/release/tarnello}
 work=${2:-$(mktemp -d /tmp/tarnello-e2e.XXXXXX)}
 mkdir -p "$work/home" "$work/media"
-clip=$work/media/clip20.mp4
+clip="$work/media/Vídeo de prueba ñ.mp4"
 ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=640x360:rate=25 -f lavfi -i sine=frequency=440 \
   -t 20 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$clip"
 
@@ -69,26 +71,38 @@ settled() {
   [[ "$a" == "$b" ]]
 }
 
-HOME=$work/home TARNELLO_UPDATE_URL= TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 \
-  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$program" >"$work/program.log" 2>&1 &
-pid=$!
-wait_for 180 "the main window's first paint" grep -q "first paint at" "$work/program.log"
-win=$(xdotool search --onlyvisible --name '^Tarnello$' | head -n1)
+# start <session> [VAR=value...]: starts the program with an empty home of
+# the session's own and waits for its first paint.
+start() {
+  local session=$1
+  shift
+  home=$work/$session-home
+  log=$work/$session.log
+  mkdir -p "$home"
+  env HOME="$home" TARNELLO_UPDATE_URL= TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$@" "$program" >"$log" 2>&1 &
+  pid=$!
+  wait_for 180 "the main window's first paint" grep -q "first paint at" "$log"
+  win=$(xdotool search --onlyvisible --name '^Tarnello$' | head -n1)
+}
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 hover() { xdotool mousemove --window "$win" "$1" "$2"; }
 # The queue's first row.
 row=(20 160 700 50)
-
-# Add Files, the path typed into the open dialog's file name.
-before=$(area "${row[@]}")
-click 42 93
-wait_for 60 "the open dialog" visible '^Open file$'
-xdotool type --delay 20 "$clip"
-xdotool key Return
-wait_for 60 "the open dialog to close" hidden '^Open file$'
-wait_for 120 "the clip in the queue" changed "${row[@]}"
-wait_for 120 "the loading window to close" hidden '^Loading Video$'
-wait_for 60 "the queue row to settle" settled "${row[@]}"
+# add <file>: Add Files, the path typed into the open dialog's file name.
+add() {
+  before=$(area "${row[@]}")
+  click 42 93
+  wait_for 60 "the open dialog" visible '^Open file$'
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  wait_for 60 "the open dialog to close" hidden '^Open file$'
+  wait_for 120 "the clip in the queue" changed "${row[@]}"
+  wait_for 120 "the loading window to close" hidden '^Loading Video$'
+  wait_for 60 "the queue row to settle" settled "${row[@]}"
+}
+start first
+add "$clip"
 shot added
 # The picker at the profile field; the second video format.
 n=$(windows)
@@ -116,7 +130,7 @@ n=$(windows)
 click 381 209
 wait_for 30 "the menus to close" test "$(windows)" -lt "$n"
 # Convert; a picture during the run and one after it.
-out=$work/home/Documents/Tarnello/Tarnello/Output/clip20.mkv
+out="$home/Documents/Tarnello/Tarnello/Output/Vídeo de prueba ñ.mkv"
 before=$(area "${row[@]}")
 click 459 93
 wait_for 120 "the conversion to start" test -s "$out"

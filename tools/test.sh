@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tarnello with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test, then the fuzz stage. Installs what is missing first. Tests that
-# need an X display get one from xvfb-run; nothing else is started.
+# every test and the end-to-end run, then the fuzz stage. Installs what is
+# missing first. Tests that need an X display get one from xvfb-run, the
+# end-to-end run starts its own Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +35,11 @@ export TARNELLO_UPDATE_URL=""
 # One virtual display serves the whole run; headless tests ignore it.
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+
+# The end-to-end run (tools/e2e-x11.sh): the program itself driven with
+# xdotool on an X display of its own; its pictures stay in the test folder.
+rm -rf "$build/test-tmp/e2e"
+bash tools/e2e-x11.sh "$root/$build/tarnello" "$root/$build/test-tmp/e2e"
 
 # The player's SDL tests: SDL copies are opened with RTLD_DEEPBIND, which
 # AddressSanitizer refuses, so they are a program of their own built in a tree

@@ -95,6 +95,10 @@ struct TFontDeleter {
 };
 using TOwnedFont = std::unique_ptr<TFont, TFontDeleter>;
 
+// StatusS of an item whose conversion ended but met damage in the source or
+// stopped well short of it: its output exists, its status text says so.
+constexpr float WarningStatus = -3.0f;
+
 // One queue item.
 struct TMediaFile {
     std::string Source;

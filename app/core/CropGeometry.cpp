@@ -237,6 +237,12 @@ std::optional<TOutputPreview> LayoutOutputPreview(const TFrameSize& AFrame, doub
     return out;
 }
 
+bool CropFitsFrame(const TCropEdits& e, int AFrameWidth, int AFrameHeight)
+{
+    return e.Left >= 0 && e.Top >= 0 && e.Width > 0 && e.Height > 0 && e.Width <= AFrameWidth - e.Left &&
+           e.Height <= AFrameHeight - e.Top;
+}
+
 void WriteCropToItem(const TCropEdits& e, int AFrameWidth, int AFrameHeight, TMediaFile& AItem)
 {
     AItem.CropLeft = e.Left;

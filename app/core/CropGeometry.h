@@ -110,6 +110,10 @@ struct TOutputPreview {
 std::optional<TOutputPreview> LayoutOutputPreview(const TFrameSize& AFrame, double AAspect, const TCropEdits& AEdits,
                                                   int APanelWidth = kPreviewWidth, int APanelHeight = kPreviewHeight);
 
+// Whether the crop rectangle lies inside the frame with some picture left:
+// a rectangle reaching past an edge cannot be cut and would be dropped.
+bool CropFitsFrame(const TCropEdits& AEdits, int AFrameWidth, int AFrameHeight);
+
 // The item keeps the four margins in source pixels; the edits are the box.
 void WriteCropToItem(const TCropEdits& AEdits, int AFrameWidth, int AFrameHeight, TMediaFile& AItem);
 // The edits an item opens with: the whole frame when no margin is set.

@@ -138,22 +138,49 @@ void TConversionRun::StartButtonClick()
     }
     request.RunFolder = FRunFolder;
 
+    // A run that cannot start leaves the rows as they were before Convert.
+    std::vector<std::pair<std::string, float>> before;
+    before.reserve(app.MediaFiles.size());
+    for (const TMediaFile& item : app.MediaFiles)
+        before.emplace_back(item.Status, item.StatusS);
+    const auto abandon = [&](const std::string& AMessage, const std::string& AMark) {
+        FEncoder.ClearTasks();
+        app.TaskInputOptions.clear();
+        app.TaskOutputOptions.clear();
+        app.TaskTextOverlays.clear();
+        for (std::size_t i = 0; i < before.size() && i < app.MediaFiles.size(); ++i) {
+            app.MediaFiles[i].Status = before[i].first;
+            app.MediaFiles[i].StatusS = before[i].second;
+        }
+        if (second) {
+            // The first pass left the controls off for this one.
+            JoinConvertedFilesNow = false;
+            EndControls();
+        }
+        FWindow.RepaintQueue();
+        AddLogLine(AMessage);
+        if (!AMark.empty())
+            SendErrorReport(AMessage, AMark);
+        else
+            FWindow.ShowMessage(AMessage);
+    };
+
     FEncoder.ClearTasks();
     const TBuildResult build = BuildConversionTasks(request);
     if (!build.Ok()) {
-        if (!build.Mark.empty())
-            SendErrorReport(build.Error, build.Mark);
-        else
-            FWindow.ShowMessage(build.Error);
+        abandon(build.Error, build.Mark);
         return;
     }
-    if (!AddTasks(build))
+    if (const auto [error, mark] = AddTasks(build); !error.empty()) {
+        abandon(error, mark);
         return;
+    }
     for (const std::string& name : build.RenamedOutputs)
         AddLogLine(TranslateText("A file of that name exists and is kept; converting to") + " \"" + name + "\"");
     FItemOfTask = build.ItemOfTask;
     if (!second) {
         FItemFailed.assign(app.MediaFiles.size(), false);
+        FItemWarned.assign(app.MediaFiles.size(), false);
         FRunFailed = false;
     }
     FConvertedTime.assign(app.MediaFiles.size(), -1);
@@ -165,7 +192,7 @@ void TConversionRun::StartButtonClick()
     ProcessUpdateTimerEnabled = true;
 }
 
-bool TConversionRun::AddTasks(const TBuildResult& ABuild)
+std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult& ABuild)
 {
     TApplicationData& app = App();
     const std::size_t tasks = ABuild.ItemOfTask.size();
@@ -173,33 +200,25 @@ bool TConversionRun::AddTasks(const TBuildResult& ABuild)
         for (std::size_t t = 0; t < tasks; ++t) {
             const int r = t == 0 ? FEncoder.AddTask(ABuild.TaskSources[t], &app.TaskInputOptions[t])
                                  : FEncoder.AddInput(0, ABuild.TaskSources[t], &app.TaskInputOptions[t]);
-            if (r < 0) {
-                SendErrorReport(FEncoder.LastErrMsg(), t == 0 ? "CLM_FFAddTaskToMerged" : "CLM_FFAddInputFileToMerged");
-                return false;
-            }
+            if (r < 0)
+                return {FEncoder.LastErrMsg(), t == 0 ? "CLM_FFAddTaskToMerged" : "CLM_FFAddInputFileToMerged"};
         }
         app.TaskOutputOptions[0].Join = true;
-        if (FEncoder.SetOutput(0, ABuild.JoinOutputFile, &app.TaskOutputOptions[0]) < 0) {
-            SendErrorReport(TranslateText("Cannot set output file (merged)") + ": " + FEncoder.LastErrMsg(),
-                            "CLM_SetOutputFileMerge");
-            return false;
-        }
-        return true;
+        if (FEncoder.SetOutput(0, ABuild.JoinOutputFile, &app.TaskOutputOptions[0]) < 0)
+            return {TranslateText("Cannot set output file (merged)") + ": " + FEncoder.LastErrMsg(),
+                    "CLM_SetOutputFileMerge"};
+        return {};
     }
     for (std::size_t t = 0; t < tasks; ++t) {
         const int index = FEncoder.AddTask(ABuild.TaskSources[t], &app.TaskInputOptions[t]);
-        if (index < 0) {
-            SendErrorReport(FEncoder.LastErrMsg(), "CLM_FFAddTaskToMeged");
-            return false;
-        }
-        if (FEncoder.SetOutput(index, ABuild.TaskOutputFiles[t], &app.TaskOutputOptions[t]) < 0) {
-            SendErrorReport(TranslateText("Cannot set output file") + ": " + FEncoder.LastErrMsg() + "\r\n" +
-                                TranslateText("Please choose other output folder or rename output file."),
-                            "CLM_SetOutputFile");
-            return false;
-        }
+        if (index < 0)
+            return {FEncoder.LastErrMsg(), "CLM_FFAddTaskToMeged"};
+        if (FEncoder.SetOutput(index, ABuild.TaskOutputFiles[t], &app.TaskOutputOptions[t]) < 0)
+            return {TranslateText("Cannot set output file") + ": " + FEncoder.LastErrMsg() + "\r\n" +
+                        TranslateText("Please choose other output folder or rename output file."),
+                    "CLM_SetOutputFile"};
     }
-    return true;
+    return {};
 }
 
 void TConversionRun::PauseBtnClick()
@@ -216,6 +235,17 @@ void TConversionRun::StopBtnClick()
     if (FEncoder.Paused())
         FEncoder.Resume();
     AddLogLine(TranslateText("Conversion stopped by user."));
+}
+
+bool TConversionRun::ConfirmClose()
+{
+    if (!FEncoder.Working())
+        return true;
+    if (!FWindow.Ask(TranslateText("A conversion is running. Stop it and exit?")))
+        return false;
+    Closing = true;
+    StopBtnClick();
+    return true;
 }
 
 void TConversionRun::JoinButtonClick()
@@ -277,7 +307,7 @@ void TConversionRun::QuorvelProgress(TObject*, TProgressInfo* AProgressInfo)
     app.StatusRefreshPending = false;
     for (std::size_t i = 0; i < app.MediaFiles.size(); ++i) {
         TMediaFile& item = app.MediaFiles[i];
-        if (i < FItemFailed.size() && FItemFailed[i])
+        if (Judged(i))
             continue;
         if (second && (item.StatusS > 0 || (i < FConvertedTime.size() && FConvertedTime[i] >= 0)))
             item.Status = TranslateText("Joining...");
@@ -289,23 +319,70 @@ void TConversionRun::QuorvelProgress(TObject*, TProgressInfo* AProgressInfo)
     FWindow.RepaintQueue();
 }
 
-void TConversionRun::MarkTaskFailed(int ATaskIndex)
+std::vector<std::size_t> TConversionRun::ItemsOfTask(int ATaskIndex) const
 {
-    TApplicationData& app = App();
-    FRunFailed = true;
-    // In the second pass the one join task stands for every checked item.
+    std::vector<std::size_t> items;
+    const std::size_t count = App().MediaFiles.size();
     for (std::size_t t = 0; t < FItemOfTask.size(); ++t) {
         if (static_cast<int>(t) != ATaskIndex && !JoinConvertedFilesNow)
             continue;
         const auto i = static_cast<std::size_t>(FItemOfTask[t]);
-        if (i >= app.MediaFiles.size())
-            continue;
-        if (FItemFailed.size() <= i)
-            FItemFailed.resize(app.MediaFiles.size(), false);
+        if (i < count)
+            items.push_back(i);
+    }
+    return items;
+}
+
+void TConversionRun::MarkTaskFailed(int ATaskIndex)
+{
+    TApplicationData& app = App();
+    FRunFailed = true;
+    if (FItemFailed.size() < app.MediaFiles.size())
+        FItemFailed.resize(app.MediaFiles.size(), false);
+    for (const std::size_t i : ItemsOfTask(ATaskIndex)) {
         FItemFailed[i] = true;
         app.MediaFiles[i].StatusS = -2;
         app.MediaFiles[i].Status = TranslateText("Failed");
     }
+}
+
+std::string TaskWarningText(const TTerminateInfo& AInfo)
+{
+    std::string text;
+    if (AInfo.DecodeErrors > 0)
+        text = TranslateText("The source has damaged data; the output may be incomplete.");
+    const std::int64_t expected = AInfo.ExpectedDuration, written = AInfo.WrittenDuration;
+    // A second and 5% of slack: encoders and containers end streams a little
+    // apart, and the last frame's length is not counted everywhere.
+    const std::int64_t slack = std::max<std::int64_t>(1000000, expected / 20);
+    if (expected > 0 && written >= 0 && expected - written > slack) {
+        if (!text.empty())
+            text += " ";
+        text += TranslateText("The output is shorter than the source") + ": " + FormatMicroseconds(written) + " / " +
+                FormatMicroseconds(expected) + ".";
+    }
+    return text;
+}
+
+bool TConversionRun::MarkTaskWarning(const TTerminateInfo& AInfo)
+{
+    const std::string why = TaskWarningText(AInfo);
+    if (why.empty())
+        return false;
+    TApplicationData& app = App();
+    if (FItemWarned.size() < app.MediaFiles.size())
+        FItemWarned.resize(app.MediaFiles.size(), false);
+    for (const std::size_t i : ItemsOfTask(AInfo.TaskIndex)) {
+        FItemWarned[i] = true;
+        TMediaFile& item = app.MediaFiles[i];
+        item.StatusS = WarningStatus;
+        item.Status = TranslateText("Warning");
+        AddLogLine(item.DestinationTitle + ": " + why);
+        if (i < FConvertedTime.size())
+            FConvertedTime[i] = -1;
+    }
+    FWindow.RepaintQueue();
+    return true;
 }
 
 void TConversionRun::EndControls()
@@ -321,6 +398,8 @@ void TConversionRun::QuorvelTerminate(TObject*, const TTerminateInfo& ATerminate
     if (info.TaskIndex >= 0) {
         if (info.Exception) {
             MarkTaskFailed(info.TaskIndex);
+        } else if (StopMark == 0 && MarkTaskWarning(info)) {
+            // shows "Warning" from here on
         } else if (StopMark == 0 && !JoinConvertedFilesNow && info.TaskIndex < static_cast<int>(FItemOfTask.size())) {
             TMediaFile& item = app.MediaFiles.at(static_cast<std::size_t>(FItemOfTask[static_cast<std::size_t>(info.TaskIndex)]));
             item.StatusS = JoinAllVideos ? 99.0f : 100.0f;
@@ -356,7 +435,8 @@ void TConversionRun::FinishRun()
                 EndControls();
         } else {
             if (clean)
-                AddLogLine(TranslateText("Conversion successfully done."));
+                AddLogLine(TranslateText(RunWarned() ? "Conversion finished with warnings."
+                                                     : "Conversion successfully done."));
             EndControls();
         }
     }
@@ -378,7 +458,7 @@ void TConversionRun::FinishRun()
         StopMark = 0;
         for (std::size_t i = 0; i < app.MediaFiles.size(); ++i) {
             TMediaFile& item = app.MediaFiles[i];
-            if (item.Checked && !(i < FItemFailed.size() && FItemFailed[i])) {
+            if (item.Checked && !Judged(i)) {
                 item.StatusS = -2;
                 item.Status = TranslateText("Cancelled");
             }
@@ -394,6 +474,10 @@ void TConversionRun::FinishRun()
             continue;
         if (i < FItemFailed.size() && FItemFailed[i])
             continue;  // stays checked, shows "Failed"
+        if (i < FItemWarned.size() && FItemWarned[i]) {
+            item.Checked = false;  // converted, with its warning kept
+            continue;
+        }
         if (!stopped) {
             item.StatusS = 100;
             item.Status = "100%";
@@ -408,7 +492,7 @@ void TConversionRun::FinishRun()
     StopMark = 0;
     FWindow.RepaintQueue();
     FWindow.SetRunCommands(false, false, false);
-    if (OpenOutputFolder && !ShutdownComputer && !shuttingDown)
+    if (OpenOutputFolder && !ShutdownComputer && !shuttingDown && !Closing)
         ShellOpen(app.OutputFolder);
 }
 

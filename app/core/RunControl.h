@@ -19,11 +19,24 @@
 // - A task that ends cleanly while nobody stopped the run shows 100% at once
 //   (its last progress may stop short of it), so a later Stop keeps it.
 // - A source of unknown length (TotalDuration 0) shows the converted time.
+// - Closing the main window during a run asks first: ending the program
+//   under running tasks would leave outputs without their index.
+// - A task that ends cleanly but met undecodable data, or whose output is
+//   shorter than expected by more than a second and 5%, gets WarningStatus
+//   and "Warning", and the events log says why; the run still counts as
+//   done (its output is there) but ends with "Conversion finished with
+//   warnings." instead of the success line.
+// - A run that cannot be set up (a preset missing, an output that cannot be
+//   made) is abandoned: the rows get back their statuses from before
+//   Convert, the events log and the error window say why.
 // - At least one conversion thread: a count of 0 would run every task inside
 //   Start, in the main thread, with no way to stop it.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TCustomEncoder;
@@ -72,6 +85,10 @@ public:
     void PauseBtnClick();
     void StopBtnClick();
     void JoinButtonClick();
+    // The main window is closing: while a run is active, asks whether to
+    // stop it; Yes stops it as Stop does (waiting for the tasks, so partial
+    // outputs are finished files) and gives true, No gives false.
+    bool ConfirmClose();
     void ProcessUpdateTimerTimer();
     void ShutdownComputer1Click() { ShutdownComputer = !ShutdownComputer; }
     void OpenOutputFolder1Click() { OpenOutputFolder = !OpenOutputFolder; }
@@ -92,6 +109,7 @@ public:
     bool ShutdownComputer = false;
     bool OpenOutputFolder = true;
     bool ProcessUpdateTimerEnabled = false;
+    bool Closing = false;  // the program ends: the output folder is not opened
     // DVD mode: fills the list with the checked titles' sources; false when none.
     std::function<bool(std::vector<std::string>&)> BuildDVDSourceList;
     TProgramLauncher Launcher = LaunchProgram;
@@ -102,6 +120,7 @@ public:
     // From a started run (or pass) until its end is handled, paused or not:
     // the queue's items are in the engine's hands.
     bool Running() const { return FRunning; }
+    bool RunWarned() const { return std::find(FItemWarned.begin(), FItemWarned.end(), true) != FItemWarned.end(); }
     const std::string& RunFolder() const { return FRunFolder; }
     // Conversion threads for ATasks tasks: the chosen count, never above
     // the tasks, never below one (a stored count of 0 runs one).
@@ -109,8 +128,18 @@ public:
 
 private:
     bool PrepareOutputFolder();
-    bool AddTasks(const struct TBuildResult& ABuild);
+    // Gives the task set-up's failure (message and mark), empty when none.
+    std::pair<std::string, std::string> AddTasks(const struct TBuildResult& ABuild);
+    // The queue items a task stands for (all of them in the second join pass).
+    std::vector<std::size_t> ItemsOfTask(int ATaskIndex) const;
     void MarkTaskFailed(int ATaskIndex);
+    // The item ended with a failure or a warning this run: its status stays.
+    bool Judged(std::size_t AItem) const
+    {
+        return (AItem < FItemFailed.size() && FItemFailed[AItem]) || (AItem < FItemWarned.size() && FItemWarned[AItem]);
+    }
+    // Judges a task that ended cleanly; true when it got a warning.
+    bool MarkTaskWarning(const TTerminateInfo& AInfo);
     void FinishRun();
     void EndControls();
 
@@ -118,11 +147,16 @@ private:
     IConversionWindow& FWindow;
     std::vector<int> FItemOfTask;
     std::vector<bool> FItemFailed;         // per queue item, this run
+    std::vector<bool> FItemWarned;         // per queue item, this run
     std::vector<std::int64_t> FConvertedTime;  // per queue item, -1: show a percentage
     bool FRunFailed = false;
     bool FRunning = false;
     std::string FRunFolder;
 };
+
+// Why a task that ended cleanly is not a good conversion: damage met in the
+// sources, or an output well short of the expected length; empty when good.
+std::string TaskWarningText(const TTerminateInfo& AInfo);
 
 // Status text of a percentage: two decimals, the locale's separator, "%".
 std::string PercentText(float AValue);

@@ -36,6 +36,8 @@ const TFilterPair VideoPairs[] = {
     {"Raw h.264 video files", "*.h.264"},
     {"Nullsoft Stream Video", "*.nsv"},
     {"Video Object files", "*.vob"},
+    {"WebM files", "*.webm"},
+    {"Ogg Video files", "*.ogv"},
 };
 
 const TFilterPair AudioPairs[] = {
@@ -143,6 +145,8 @@ std::string BuildOpenDialogFilter()
     AppendMasks(f, AudioPairs);
     AppendEntries(f, VideoPairs);
     AppendEntries(f, AudioPairs);
+    // Any other file: the engine may read more kinds than the list names.
+    f += "|" + TranslateText("All files") + " (*)|*";
     return f;
 }
 

@@ -215,6 +215,7 @@ std::string_view TClipForm::FormDescription()
     Height = 25
     Caption = 'OK'
     OnClick = OkClick
+    Default = True
   end
   object spSkinButton5: TspSkinButton
     Left = 398
@@ -223,6 +224,7 @@ std::string_view TClipForm::FormDescription()
     Height = 25
     Caption = 'Cancel'
     OnClick = CancelClick
+    Cancel = True
   end
 end
 )";

@@ -606,6 +606,7 @@ std::string_view TCropForm::FormDescription()
     Height = 25
     Caption = 'OK'
     OnClick = OkClick
+    Default = True
   end
   object spSkinButton5: TspSkinButton
     Left = 602
@@ -614,6 +615,7 @@ std::string_view TCropForm::FormDescription()
     Height = 25
     Caption = 'Cancel'
     OnClick = CancelClick
+    Cancel = True
   end
 end
 )";
@@ -1027,6 +1029,15 @@ void TCropForm::AdjustmentChange(TObject* Sender)
         Adjustments.SetSaturation(tbSaturation->Value());
     else if (Sender == tbHue)
         Adjustments.SetHue(tbHue->Value());
+    RefreshPausedOutput();
+}
+
+void TCropForm::RefreshPausedOutput()
+{
+    // A paused player draws no new picture by itself: seeking to where it
+    // stands decodes that picture again through the changed filters.
+    if (Player2 && Player2->PlayState() == psPause)
+        Player2->Seek(LastPosition, false);
 }
 
 void TCropForm::AdjustmentStartDrag(TObject* Sender)
@@ -1191,6 +1202,8 @@ void TCropForm::StopButtonClick(TObject*)
 
 void TCropForm::DIRudidi1Position(TObject*, const std::int64_t APTS)
 {
+    if (APTS > 0)
+        LastPosition = APTS;
     if (APTS < 0 || FDuration <= 0 || PositionDragging || (PrimaryButtonDown && PrimaryButtonDown()))
         return;
     videotrackbar->SetValue(static_cast<int>(APTS * videotrackbar->MaxValue() / FDuration));
@@ -1233,11 +1246,19 @@ void TCropForm::VolumeTrackBarChange(TObject*)
         MainForm->VolumeTrackBar->SetValue(v);
 }
 
-void TCropForm::ApplyClick(TObject*)
+void TCropForm::ApplyClick(TObject*) { Apply(); }
+
+bool TCropForm::Apply()
 {
     TMediaFile* item = CurrentItem();
     if (!item || Frame.Width <= 0)
-        return;
+        return true;
+    if (!crop::CropFitsFrame(Edits(), Frame.Width, Frame.Height)) {
+        // Nothing is written: the output would silently lose the crop.
+        Say(TranslateText("The crop area must lie inside the picture") + " (" + std::to_string(Frame.Width) + "x" +
+            std::to_string(Frame.Height) + ").");
+        return false;
+    }
     try {
         crop::WriteCropToItem(Edits(), Frame.Width, Frame.Height, *item);
         item->AspectRatio = cmbAspectRatio->ItemIndex();
@@ -1264,12 +1285,13 @@ void TCropForm::ApplyClick(TObject*)
     } catch (const std::exception&) {
         Report(TranslateText("Error setting cropped area"), "CLM_CropSet");
     }
+    return true;
 }
 
-void TCropForm::OkClick(TObject* Sender)
+void TCropForm::OkClick(TObject*)
 {
-    ApplyClick(Sender);
-    SetModalResult(mrOk);
+    if (Apply())
+        SetModalResult(mrOk);
 }
 
 void TCropForm::CancelClick(TObject*) { SetModalResult(mrCancel); }

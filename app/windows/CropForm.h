@@ -131,6 +131,7 @@ public:
     bool RestoreOnOpen = false;
     bool NudgeOnFirstFrame = false;
     TPlayState LastPlayState = psStop;
+    std::int64_t LastPosition = 0;  // the source preview's last position above 0
     bool HandleDragging = false;
     int DragStartX = 0, DragStartY = 0;
 
@@ -178,6 +179,7 @@ public:
     void videotrackbarLastChange(TObject* Sender);
     void VolumeTrackBarChange(TObject* Sender);
     void ApplyClick(TObject* Sender);
+    // OK writes like Apply and closes only when the values could be written.
     void OkClick(TObject* Sender);
     void CancelClick(TObject* Sender);
     void ResetAllClick(TObject* Sender);
@@ -193,6 +195,11 @@ protected:
     void WndProc(TMessage& Message) override;
 
 private:
+    // Writes the edits to the item; false (and a message) when the crop
+    // rectangle reaches past the picture.
+    bool Apply();
+    // Shows the paused output preview's picture again with the new values.
+    void RefreshPausedOutput();
     bool OpenPlayer(IWindowPlayer* APlayer, int ANumber, TPanel* APanel, const std::string& ASource);
     void SetEdits(const crop::TCropEdits& AEdits);
     void SetChecked(TspSkinCheckRadioBox* ABox, bool AValue);

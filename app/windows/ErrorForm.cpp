@@ -3,6 +3,8 @@
 #include "app/core/Translation.h"
 #include "app/windows/MainForm.h"
 
+#include <algorithm>
+
 TErrorForm* ErrorForm = nullptr;
 
 std::string_view TErrorForm::FormDescription()
@@ -62,6 +64,7 @@ std::string_view TErrorForm::FormDescription()
     Caption = 'Send'
     ModalResult = 1
     OnClick = SendButtonClick
+    Default = True
   end
   object spSkinButton1: TspSkinButton
     Left = 284
@@ -71,6 +74,7 @@ std::string_view TErrorForm::FormDescription()
     Caption = 'Cancel'
     ModalResult = 2
     OnClick = spSkinButton1Click
+    Cancel = True
   end
 end
 )";
@@ -86,7 +90,32 @@ void TErrorForm::FormCreate(TObject*)
     spSkinButton1->SetCaption(TranslateText("Cancel"));
 }
 
-void TErrorForm::FormShow(TObject*) { SetClientHeight(140); }
+void TErrorForm::FormShow(TObject*)
+{
+    FitMessage();
+    // The message gets the room its wrapped lines need; what follows it
+    // moves down (and right, for a word wider than the label).
+    SetClientWidth(375 + FExtraWidth);
+    SetClientHeight(140 + FExtraHeight);
+    lblErrorText->SetBounds(63, 26, 300 + FExtraWidth, 34 + FExtraHeight);
+    spSkinStdLabel2->SetBounds(9, 66 + FExtraHeight, 360 + FExtraWidth, 28);
+    SendButton->SetBounds(196 + FExtraWidth, 102 + FExtraHeight, 80, 25);
+    spSkinButton1->SetBounds(284 + FExtraWidth, 102 + FExtraHeight, 80, 25);
+}
+
+void TErrorForm::FitMessage()
+{
+    int width = 300, height = 0;
+    if (!lblErrorText->CanAutoSize(width, height)) {
+        width = 300;
+        height = 34;
+    }
+    // Never larger than most of the screen: a longer word or text is cut there.
+    const int widest = std::max(0, Screen->Width() - 375 - 80);
+    const int tallest = std::max(0, Screen->Height() - 140 - 120);
+    FExtraWidth = std::clamp(width - 300, 0, widest);
+    FExtraHeight = std::clamp(height - 34, 0, tallest);
+}
 
 void TErrorForm::SendButtonClick(TObject*) { SetModalResult(1); }
 

@@ -30,6 +30,12 @@ public:
     int ShowReport(const std::string& Message) override;
 
     PUBLISHED(TErrorForm, TForm);
+
+private:
+    // Measures the message: the room it needs beyond the stored layout.
+    void FitMessage();
+    int FExtraWidth = 0;
+    int FExtraHeight = 0;
 };
 
 extern TErrorForm* ErrorForm;

@@ -164,6 +164,8 @@ std::string_view TFileInfoForm::FormDescription()
     Height = 25
     Caption = 'OK'
     OnClick = spSkinButton1Click
+    Default = True
+    Cancel = True
   end
 end
 )";

@@ -23,6 +23,7 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/shell/ShellIcons.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/user/User.h"
 #include "skin/controls/SkinDataAssign.h"
@@ -123,6 +124,7 @@ std::string_view TMainForm::FormDescription()
   OnCreate = FormCreate
   OnShow = FormShow
   OnResize = FormResize
+  OnCloseQuery = FormCloseQuery
   OnClose = FormClose
   object spSkinData1: TspSkinData
   end
@@ -176,6 +178,7 @@ std::string_view TMainForm::FormDescription()
       Caption = 'File'
       object Openvideo1: TMenuItem
         Caption = 'Add Video File(s)'
+        ShortCut = 16463
         OnClick = AddButtonClick
       end
       object LoadDVD1: TMenuItem
@@ -195,6 +198,7 @@ std::string_view TMainForm::FormDescription()
       end
       object FileInformation2: TMenuItem
         Caption = 'Properties'
+        ShortCut = 16457
         OnClick = FileInformationClick
       end
       object N2: TMenuItem
@@ -202,6 +206,7 @@ std::string_view TMainForm::FormDescription()
       end
       object Exit1: TMenuItem
         Caption = 'Exit'
+        ShortCut = 16465
         OnClick = Exit1Click
       end
     end
@@ -217,6 +222,7 @@ std::string_view TMainForm::FormDescription()
       end
       object ItemRename: TMenuItem
         Caption = 'Rename Selected'
+        ShortCut = 113
         OnClick = Rename1Click
       end
       object N3: TMenuItem
@@ -224,10 +230,12 @@ std::string_view TMainForm::FormDescription()
       end
       object ClipVideo2: TMenuItem
         Caption = 'Trim Selected...'
+        ShortCut = 16468
         OnClick = ClipButtonClick
       end
       object EditVideo2: TMenuItem
         Caption = 'Edit Selected...'
+        ShortCut = 16453
         OnClick = EditButtonClick
       end
     end
@@ -235,10 +243,12 @@ std::string_view TMainForm::FormDescription()
       Caption = 'Actions'
       object Joinall1: TMenuItem
         Caption = 'Join Checked Items'
+        ShortCut = 16458
         OnClick = JoinButtonClick
       end
       object Convert1: TMenuItem
         Caption = 'Convert Checked Item(s)'
+        ShortCut = 16466
         OnClick = StartButtonClick
       end
       object Pause1: TMenuItem
@@ -273,6 +283,7 @@ std::string_view TMainForm::FormDescription()
       end
       object EventsLogMenuItem: TMenuItem
         Caption = 'History Log'
+        ShortCut = 16460
         OnClick = EventsLogMenuItemClick
       end
     end
@@ -280,6 +291,7 @@ std::string_view TMainForm::FormDescription()
       Caption = 'Help'
       object Help2: TMenuItem
         Caption = 'Online Guide'
+        ShortCut = 112
         OnClick = Help2Click
       end
       object Support1: TMenuItem
@@ -1161,6 +1173,10 @@ void TMainForm::FormCreate(TObject*)
     if (app.OpenVideoDialogPath.empty())
         app.OpenVideoDialogPath = app.MyVideosFolder;
     SetUpGrids();
+    // The keyboard starts in the queue, then the output settings; the tool
+    // bar's share buttons come last.
+    spSkinNotebook1->SetTabOrder(0);
+    BottomPanel->SetTabOrder(1);
     BuildDVDDriveMenu(ListOpticalDrives());
     FChanging = false;
     SetClientHeight(592);
@@ -1250,6 +1266,8 @@ void TMainForm::LoadSkin()
     if (loaded)
         spDynamicSkinForm1->ChangeSkinDataWalk(spSkinData1, this);
     lblProfile->Font()->SetColor(clBlack);
+    // The file dialogs' file and folder pictures are drawn with the skin.
+    SetShellIconFolder(app.SkinFolder);
 }
 
 void TMainForm::LoadPictures()
@@ -1373,6 +1391,8 @@ void TMainForm::FormResize(TObject*)
     if (sgList)
         sgList->Invalidate();
 }
+
+void TMainForm::FormCloseQuery(TObject*, bool& CanClose) { Hand(MainFormHooks().CloseQuery, *this, CanClose); }
 
 void TMainForm::FormClose(TObject*, TCloseAction&)
 {
@@ -1837,6 +1857,7 @@ void TMainForm::DeclarePublished(TPublisher<TMainForm>& P)
     P.Handler("ExitTimerTimer", &TMainForm::ExitTimerTimer);
     P.Handler("FileInformationClick", &TMainForm::FileInformationClick);
     P.Handler("FindTargetButtonClick", &TMainForm::FindTargetButtonClick);
+    P.Handler("FormCloseQuery", &TMainForm::FormCloseQuery);
     P.Handler("FormClose", &TMainForm::FormClose);
     P.Handler("FormCreate", &TMainForm::FormCreate);
     P.Handler("FormResize", &TMainForm::FormResize);

@@ -77,6 +77,9 @@ struct TMainFormHooks {
     std::function<void(TMainForm&, const std::vector<std::string>& Files)> FilesDropped;
     // A drive chosen in the Load DVD menu (its root).
     std::function<void(TMainForm&, const std::string& Drive)> OpenDVDDrive;
+    // The window is about to close: false keeps it open (a run the user
+    // chose not to stop).
+    std::function<void(TMainForm&, bool& CanClose)> CloseQuery;
     // The recorder's hot keys: identifier 1 pauses/resumes, 2 stops.
     std::function<void(TMainForm&, int Id)> RecorderHotKey;
     // The end of the main window's creation (the other windows do not exist yet).
@@ -266,6 +269,7 @@ public:
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
     void FormResize(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
     // The pieces of the creation, in their order (tests call them too).
     void RegisterHotKeys();

@@ -477,6 +477,12 @@ void InstallConversionHooks()
         TMainWindowConversion& C = Conversion(F);
         C.Command([&] { C.Run->StopBtnClick(); });
     };
+    h.CloseQuery = [](TMainForm& F, bool& CanClose) {
+        // No run was ever made: nothing to stop (and no libraries to load).
+        if (!Current || &Current->Form != &F)
+            return;
+        Current->Command([&] { CanClose = Current->Run->ConfirmClose(); });
+    };
     h.ProgressTimer = [](TMainForm& F) { Conversion(F).Run->ProcessUpdateTimerTimer(); };
     h.FileInformation = FileInformationCommand;
     h.DVDInfo = [](TMainForm&) {

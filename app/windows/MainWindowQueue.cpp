@@ -137,6 +137,7 @@ private:
         Ops->TitleMemo = F.TitleMemo;
         Ops->Commands = F.QueueCommands();
         Ops->OnItemSelected = [this](int Index) { ShowItemChoices(Index); };
+        F.sgList->OnMouseWheel = MakeEvent(Ops.get(), &TQueueItemOps::sgListMouseWheel);
     }
 
     void SetUpParameters()

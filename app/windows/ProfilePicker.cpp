@@ -4,6 +4,7 @@
 #include "app/core/ErrorReport.h"
 #include "app/core/MediaQueue.h"
 #include "app/core/Translation.h"
+#include "app/windows/GridWheel.h"
 #include "app/windows/OutputPanel.h"
 #include "app/windows/SettingsForm.h"
 #include "platform/gdi/Text.h"
@@ -11,6 +12,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Checked.h"
 #include "platform/rtl/SysUtils.h"
+#include "skin/controls/SkinScrollBars.h"
 
 namespace {
 
@@ -89,6 +91,7 @@ void TProfilePicker::SetUpGrids()
     FFormats->OnDrawCell = MakeEvent(this, &TProfilePicker::sgFormatsDrawCell);
     FFormats->OnMouseMove = MakeEvent(this, &TProfilePicker::sgFormatsMouseMove);
     FFormats->OnClick = MakeEvent(this, &TProfilePicker::sgFormatsClick);
+    FFormats->OnMouseWheel = MakeEvent(this, &TProfilePicker::sgFormatsMouseWheel);
     FTimer->SetEnabled(false);
     FTimer->SetInterval(kDelay);
     FTimer->SetOnTimer(MakeEvent(this, &TProfilePicker::ProfileChangeDelayTimerTimer));
@@ -207,6 +210,48 @@ void TProfilePicker::sgFormatsClick(TObject*)
     ChooseHotPreset();
 }
 
+bool TProfilePicker::KeyDown(WORD Key)
+{
+    const int count = FormatCount(PickerShownProfile);
+    if (Key == VK_RETURN) {
+        if (PickerHotFormat >= 0 && PickerHotFormat < count)
+            ChooseHotPreset();
+        return true;
+    }
+    const int page = std::max(1, FFormats->VisibleRowCount());
+    int row = PickerHotFormat < 0 ? FFormats->TopRow() - 1 : PickerHotFormat;
+    switch (Key) {
+    case VK_UP: row -= 1; break;
+    case VK_DOWN: row += 1; break;
+    case VK_PRIOR: row -= page; break;
+    case VK_NEXT: row += page; break;
+    case VK_HOME: row = 0; break;
+    case VK_END: row = count - 1; break;
+    default: return false;
+    }
+    if (count == 0)
+        return true;
+    // The timer's pending category gives way to the one listed.
+    if (FTimer->Enabled()) {
+        FTimer->SetEnabled(false);
+        PickerShownProfile = PickerListedProfile;
+        FProfiles->Invalidate();
+    }
+    PickerHotFormat = std::clamp(row, 0, count - 1);
+    if (PickerHotFormat < FFormats->TopRow())
+        FFormats->SetTopRow(PickerHotFormat);
+    else if (PickerHotFormat >= FFormats->TopRow() + page)
+        FFormats->SetTopRow(std::max(0, PickerHotFormat - page + 1));
+    FFormats->Invalidate();
+    return true;
+}
+
+void TProfilePicker::sgFormatsMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled)
+{
+    Handled = true;
+    ScrollRowsByWheel(*FFormats, WheelDelta, 1);
+}
+
 void TProfilePicker::RenameCustomPreset(int Index)
 {
     auto& preset = App().Profiles[static_cast<std::size_t>(PickerShownProfile)].Formats[static_cast<std::size_t>(Index)];
@@ -320,7 +365,8 @@ void TProfilePicker::sgFormatsDrawCell(TObject*, int, int ARow, TRect Rect, TGri
     if (hot) {
         C->Brush()->SetColor(static_cast<TColor>(0xEFE3C9));
         C->Pen()->SetColor(static_cast<TColor>(0xFFD4B9));
-        C->Rectangle(Rect.left + 5, Rect.top, Rect.right - 5, Rect.bottom);
+        const bool bar = FFormats->VScrollBar() && FFormats->VScrollBar()->Visible();
+        C->Rectangle(Rect.left + 5, Rect.top, Rect.right - (bar ? 20 : 5), Rect.bottom);
     }
     if (PickerShownProfile < 0 || ARow < 0 || ARow >= FormatCount(PickerShownProfile))
         return;

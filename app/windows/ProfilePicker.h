@@ -62,6 +62,11 @@ public:
 
     // Choosing preset PickerHotFormat of PickerShownProfile.
     void ChooseHotPreset();
+    // Up, Down, Page Up, Page Down, Home and End move the highlighted preset
+    // (kept in view), Enter chooses it; true when the key was used.
+    bool KeyDown(WORD Key);
+    // The wheel scrolls the presets (a row a notch: they are tall), not the highlight.
+    void sgFormatsMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
 
 private:
     int FormatCount(int Profile) const;

@@ -5,6 +5,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Exceptions.h"
+#include "skin/controls/SkinScrollBars.h"
 #include "skin/lists/SkinLists.h"
 
 Tproform* proform = nullptr;
@@ -35,6 +36,8 @@ std::string_view Tproform::FormDescription()
   OnShow = FormShow
   OnHide = FormHide
   OnDeactivate = FormDeactivate
+  KeyPreview = True
+  OnKeyDown = FormKeyDown
   object Shape1: TShape
     Left = 0
     Top = 0
@@ -47,18 +50,34 @@ std::string_view Tproform::FormDescription()
     Top = 1
     Width = 1
     Height = 468
+    Anchors = [akLeft, akTop, akBottom]
   end
   object sgProfiles: TspSkinStringGrid
     Left = 1
     Top = 1
     Width = 146
     Height = 468
+    Anchors = [akLeft, akTop, akBottom]
   end
   object sgFormats: TspSkinStringGrid
     Left = 148
     Top = 1
     Width = 351
     Height = 468
+    Anchors = [akLeft, akTop, akBottom]
+    VScrollBar = spSkinScrollBar1
+  end
+  object spSkinScrollBar1: TspSkinScrollBar
+    Left = 483
+    Top = 1
+    Width = 16
+    Height = 468
+    Anchors = [akTop, akRight, akBottom]
+    Visible = False
+    SkinDataName = 'vscrollbar'
+    Kind = sbVertical
+    SmallChange = 4
+    LargeChange = 4
   end
   object ProfileChangeDelayTimer: TTimer
     Enabled = False
@@ -71,7 +90,7 @@ end
 void Tproform::RegisterClasses()
 {
     RegisterSkinListsClasses();
-    ::RegisterClasses<TShape, TTimer>();
+    ::RegisterClasses<TShape, TTimer, TspSkinScrollBar>();
 }
 
 void Tproform::DeclarePublished(TPublisher<Tproform>& P)
@@ -80,11 +99,13 @@ void Tproform::DeclarePublished(TPublisher<Tproform>& P)
     P.Member("Shape2", &Tproform::Shape2);
     P.Member("sgProfiles", &Tproform::sgProfiles);
     P.Member("sgFormats", &Tproform::sgFormats);
+    P.Member("spSkinScrollBar1", &Tproform::spSkinScrollBar1);
     P.Member("ProfileChangeDelayTimer", &Tproform::ProfileChangeDelayTimer);
     P.Handler("FormCreate", &Tproform::FormCreate);
     P.Handler("FormShow", &Tproform::FormShow);
     P.Handler("FormHide", &Tproform::FormHide);
     P.Handler("FormDeactivate", &Tproform::FormDeactivate);
+    P.Handler("FormKeyDown", &Tproform::FormKeyDown);
 }
 
 void Tproform::FormCreate(TObject*)
@@ -114,9 +135,22 @@ void Tproform::FormShow(TObject* Sender) { FPicker->FormShow(Sender); }
 
 void Tproform::FormHide(TObject* Sender) { FPicker->FormHide(Sender); }
 
-void Tproform::FormDeactivate(TObject*)
+void Tproform::FormDeactivate(TObject*) { HidePicker(); }
+
+void Tproform::HidePicker()
 {
     Hide();
     if (ReturnFocusTo && ReturnFocusTo->CanFocus())
         ReturnFocusTo->SetFocus();
+}
+
+void Tproform::FormKeyDown(TObject*, WORD& Key, TShiftState)
+{
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        HidePicker();
+        return;
+    }
+    if (FPicker->KeyDown(Key))
+        Key = 0;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 class TShape;
+class TspSkinScrollBar;
 class TTimer;
 class TPicture;
 
@@ -21,6 +22,7 @@ public:
     TShape* Shape2 = nullptr;
     TspSkinStringGrid* sgProfiles = nullptr;
     TspSkinStringGrid* sgFormats = nullptr;
+    TspSkinScrollBar* spSkinScrollBar1 = nullptr;
     TTimer* ProfileChangeDelayTimer = nullptr;
 
     TProfilePicker* Picker() const { return FPicker.get(); }
@@ -31,6 +33,10 @@ public:
     void FormShow(TObject* Sender);
     void FormHide(TObject* Sender);
     void FormDeactivate(TObject* Sender);
+    // Esc closes; the other keys move through the presets (TProfilePicker).
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    // Hides the picker and gives the focus back.
+    void HidePicker();
 
     static std::string_view FormDescription();
     static void RegisterClasses();

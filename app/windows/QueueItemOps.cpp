@@ -2,6 +2,7 @@
 
 #include "app/core/AppData.h"
 #include "app/core/MediaQueue.h"
+#include "app/windows/GridWheel.h"
 #include "app/windows/QueueGridPaint.h"
 #include "app/windows/SettingsForm.h"
 #include "platform/gui/Menus.h"
@@ -78,10 +79,17 @@ void TQueueItemOps::Attach()
     FGrid->OnMouseDown = MakeEvent(this, &TQueueItemOps::sgListMouseDown);
     FGrid->OnKeyDown = MakeEvent(this, &TQueueItemOps::sgListKeyDown);
     FGrid->OnClick = MakeEvent(this, &TQueueItemOps::sgListClick);
+    FGrid->OnMouseWheel = MakeEvent(this, &TQueueItemOps::sgListMouseWheel);
     if (TitleMemo) {
         TitleMemo->OnExit = MakeEvent(this, &TQueueItemOps::TitleMemoExit);
         TitleMemo->OnKeyPress = MakeEvent(this, &TQueueItemOps::TitleMemoKeyPress);
     }
+}
+
+void TQueueItemOps::sgListMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled)
+{
+    Handled = true;
+    ScrollRowsByWheel(*FGrid, WheelDelta, 1);
 }
 
 int TQueueItemOps::Count() const { return static_cast<int>(App().MediaFiles.size()); }

@@ -45,7 +45,7 @@ public:
     TQueueItemOps(TspSkinStringGrid* AGrid, TQueueGridPainter* APainter);
     ~TQueueItemOps() override;
 
-    // Binds the grid's OnMouseDown and OnKeyDown and the memo's OnExit and
+    // Binds the grid's OnMouseDown, OnKeyDown and OnMouseWheel and the memo's OnExit and
     // OnKeyPress to the handlers below.
     void Attach();
 
@@ -65,6 +65,8 @@ public:
     void ClickCheckColumn(int ACol, int ARow);
     // The Delete key removes the selected item.
     void sgListKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    // The wheel scrolls the queue; the selected item stays selected.
+    void sgListMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
 
     void Rename1Click(TObject* Sender);
     void BeginRenameTitle(int ARow);

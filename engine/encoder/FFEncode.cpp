@@ -580,7 +580,9 @@ void TCustomEncoder::Start(int AThreadCount)
     if (FTasks.empty()) {
         // Nothing to run: the run ends at once.
         FTerminated = true;
-        TTerminateInfo final{-1, true, false, "", {}};
+        TTerminateInfo final;
+        final.TaskIndex = -1;
+        final.Finished = true;
         FTerminateInfo = final;
         if (FThreadMode)
             SendTerminate(final, true);
@@ -691,10 +693,17 @@ void TCustomEncoder::DoTerminate(TObject* Sender)
         --FRunning;
     const bool viaThread = FThreadMode || !FWorking;
     if (OnTerminate) {
-        TTerminateInfo info{GetTaskIndex(task), task->Finished(), task->FatalException(), task->FatalMessage(), {}};
+        TTerminateInfo info;
+        info.TaskIndex = GetTaskIndex(task);
+        info.Finished = task->Finished();
+        info.Exception = task->FatalException();
+        info.ExceptionMsg = task->FatalMessage();
         for (int i = 0; i < task->OutputRecordCount(); ++i)
             if (const TOutputOptions* o = task->OutputRecord(i))
                 info.OutputFileNames.push_back(o->FileName);
+        info.DecodeErrors = task->DecodeErrors();
+        info.WrittenDuration = task->WrittenDuration();
+        info.ExpectedDuration = task->OutputDuration();
         FTerminateInfo = info;
         if (viaThread)
             SendTerminate(info, false);
@@ -711,7 +720,9 @@ void TCustomEncoder::DoTerminate(TObject* Sender)
         return;
     FTerminated = true;
     if (OnTerminate) {
-        TTerminateInfo final{-1, true, false, "", {}};
+        TTerminateInfo final;
+        final.TaskIndex = -1;
+        final.Finished = true;
         FTerminateInfo = final;
         if (viaThread)
             SendTerminate(final, true);

@@ -85,6 +85,12 @@ struct TTerminateInfo {
     std::string ExceptionMsg;
     // The task's output file(s) as they were added; empty for the final end.
     std::vector<TPathFileName> OutputFileNames;
+    // Damage met in the sources (undecodable packets, reads ending on bad
+    // data), and the length written against the length expected (-1: not
+    // known); a clean end can still be a short or damaged output.
+    int DecodeErrors = 0;
+    int64_t WrittenDuration = -1;
+    int64_t ExpectedDuration = -1;
 };
 
 struct THookInfo {

@@ -108,6 +108,8 @@ void TCustomFFmpeg::ResetDefaults()
     FLastErrMsg.clear();
     FInputDuration = -1;
     FOutputDuration = -1;
+    FDecodeErrors = 0;
+    FWrittenDuration = -1;
     FLastRead = INT64_MAX;
     FLastWrite = INT64_MAX;
     FLoopEnded = false;

@@ -198,6 +198,11 @@ public:
     const std::string& FatalMessage() const { return FFatalMessage; }
     int64_t InputDuration() const { return FInputDuration; }
     int64_t OutputDuration() const { return FOutputDuration; }
+    // Packets that could not be decoded and reads that ended on damaged data.
+    int DecodeErrors() const { return FDecodeErrors.load(); }
+    // The length written, of the output's longest stream (-1: not known yet).
+    int64_t WrittenDuration() const { return FWrittenDuration.load(); }
+    void SetWrittenDuration(int64_t AValue) { FWrittenDuration = AValue; }
     bool JoinMode() const { return FJoinMode; }
     TThread* Thread() const { return FThread; }
     void SetLastErrMsg(const std::string& AValue) { FLastErrMsg = AValue; }
@@ -307,6 +312,8 @@ protected:
     std::string FFatalMessage;
     int64_t FInputDuration = -1;
     int64_t FOutputDuration = -1;
+    std::atomic<int> FDecodeErrors{0};
+    std::atomic<int64_t> FWrittenDuration{-1};
     std::atomic<int64_t> FLastRead{INT64_MAX};
     std::atomic<int64_t> FLastWrite{INT64_MAX};
     AVIOInterruptCB FReadCallback{};

@@ -267,7 +267,7 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
     const int n = Self.JoinMode() ? JoinStreamsPerPart(Self) : Self.nb_output_streams();
     int frame = -1, fps = -1;
     float q = -1;
-    int64_t position = INT64_MAX, last = 0;
+    int64_t position = INT64_MAX, last = 0, longest = 0;
     std::string line;
     bool shown = false;
     for (int i = 0; i < n; ++i) {
@@ -300,6 +300,7 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
                                 ? (o.last_dts == AV_NOPTS_VALUE ? 0 : ff::av_rescale_q(o.last_dts, o.st->time_base, kMicro))
                                 : ff::av_rescale_q(o.sync_opts, o.enc_ctx->time_base, kMicro);
         position = std::min(position, pos);
+        longest = std::max(longest, pos);
         last = pos;
     }
     if (position == INT64_MAX)
@@ -327,6 +328,7 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
         GetFFLogger()->Log(&Self, llInfo, line);
     }
     if (ALast) {
+        Self.SetWrittenDuration(longest);
         const TWrittenSizes sizes = written_sizes(Self);
         const double sum = double(sizes.Video + sizes.Audio + sizes.Headers);
         GetFFLogger()->Log(&Self, llInfo, "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\r\n",
@@ -445,6 +447,8 @@ void TCustomFFmpeg::Transcode()
                 Fatal(TimedOutText(in.ctx->url, ReadTimeout));
             if (!FBroken && (why == AVERROR(EIO) || why == AVERROR(ETIMEDOUT)))
                 Fatal(ErrorCodeText(in.ctx->url, why));
+            if (!FBroken && r != AVERROR_EOF)
+                ++FDecodeErrors;
             in.eof_reached = 1;
             if (FJoinMode) {
                 if (joinIndex + 1 >= nb_input_files())
@@ -511,6 +515,7 @@ void TCustomFFmpeg::Transcode()
                                    : "unknown") +
                               ")";
             GetFFLogger()->Log(this, llError, msg);
+            ++FDecodeErrors;
             if (Fexit_on_error)
                 Fatal(msg);
             continue;

@@ -82,6 +82,31 @@ bool SameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// The part of a control (screen rectangle AScreen) that its ancestors'
+// client areas leave visible, in the control's own coordinates; empty when
+// none. An X window is clipped only by its X parent, the top-level, so a
+// control moved partly out of a panel would otherwise draw over its
+// surroundings, the caption included.
+RECT VisibleChildPart(HWND AControl, const RECT& AScreen)
+{
+    RECT vis = AScreen;
+    for (HWND p = GetParent(AControl); p; p = GetParent(p)) {
+        RECT client{};
+        GetClientRect(p, &client);
+        POINT origin{0, 0};
+        ClientToScreen(p, &origin);
+        vis.left = std::max(vis.left, origin.x);
+        vis.top = std::max(vis.top, origin.y);
+        vis.right = std::min(vis.right, origin.x + client.right);
+        vis.bottom = std::min(vis.bottom, origin.y + client.bottom);
+        if (GetAncestor(p, GA_ROOT) == p)
+            break;
+    }
+    if (vis.right <= vis.left || vis.bottom <= vis.top)
+        return RECT{0, 0, 0, 0};
+    return RECT{vis.left - AScreen.left, vis.top - AScreen.top, vis.right - AScreen.left, vis.bottom - AScreen.top};
+}
+
 unsigned Clamp16(LONG v)
 {
     return static_cast<unsigned>(std::clamp<LONG>(v, 1, 32767));
@@ -139,8 +164,24 @@ struct TNativeChild {
     Window Id = 0;
     Window Parent = 0;
     RECT Rect{};
+    RECT Clip{};  // the part shown, in the child's own coordinates
     bool Mapped = false;
 };
+
+// Shapes the child to AClip (its own coordinates) when that changed; an
+// empty part is left to unmapping.
+void ClipNativeChild(Display* ADpy, bool AShapeExt, TNativeChild& AChild, const RECT& AClip)
+{
+    if (SameRect(AClip, AChild.Clip) || !AShapeExt)
+        return;
+    AChild.Clip = AClip;
+    if (AClip.right <= AClip.left)
+        return;
+    XRectangle r{static_cast<short>(AClip.left), static_cast<short>(AClip.top),
+                 static_cast<unsigned short>(AClip.right - AClip.left),
+                 static_cast<unsigned short>(AClip.bottom - AClip.top)};
+    XShapeCombineRectangles(ADpy, AChild.Id, ShapeBounding, 0, 0, &r, 1, ShapeSet, YXBanded);
+}
 
 struct TPendingEvent {
     HWND Wnd = nullptr;
@@ -1382,6 +1423,9 @@ XWindowId TX11Backend::NativeChildWindow(HWND control)
                              CWBackPixel | CWEventMask, &a);
     if (!child.Id)
         return 0;
+    child.Clip = RECT{0, 0, cr.right - cr.left, cr.bottom - cr.top};
+    ClipNativeChild(F->Dpy, F->ShapeExt, child, VisibleChildPart(control, cr));
+    visible = visible && child.Clip.right > child.Clip.left;
     if (visible)
         XMapWindow(F->Dpy, child.Id);
     child.Mapped = visible;
@@ -1436,6 +1480,8 @@ void TX11Backend::UpdateNativeChildren(HWND top)
         RECT rel{cr.left - tr.left, cr.top - tr.top, cr.right - tr.left, cr.bottom - tr.top};
         bool visible = IsWindowVisible(control) != FALSE_ && cr.right > cr.left && cr.bottom > cr.top;
         TNativeChild next = child;
+        ClipNativeChild(F->Dpy, F->ShapeExt, next, VisibleChildPart(control, cr));
+        visible = visible && next.Clip.right > next.Clip.left;
         if (nowTop != child.Top) {
             Window parent = XWindowOf(nowTop);
             if (!parent) {

@@ -177,7 +177,21 @@ void ConvertMouse(TThreadQueue& q, const TRawEvent& raw)
         SetKey(s.ConvKeys, ButtonVk(e.Button), buttonDown);
 
     if (e.Kind == TInputKind::Wheel) {
-        HWND target = GetFocus();
+        // As X desktops do, the wheel goes to the window under the pointer
+        // (a window holding the capture keeps it), not to the focus; only a
+        // pointer over none of our windows leaves it to the focus.
+        HWND target = GetCapture();
+        if (!target) {
+            LRESULT hit = HTNOWHERE;
+            if (TWnd* w = HitWindowAt(pt, &hit)) {
+                // A window disabled by a modal one does not scroll under it.
+                if (TopLevelOf(w)->Style & WS_DISABLED)
+                    return;
+                target = w->Handle;
+            }
+        }
+        if (!target)
+            target = GetFocus();
         if (!target)
             target = GetActiveWindow();
         if (!target)

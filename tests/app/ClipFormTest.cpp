@@ -125,6 +125,27 @@ TEST_F(ClipFormTest, OkWritesTheTimesAndCancelLeavesThem)
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(ClipFormTest, EscCancelsAndEnterIsOk)
+{
+    struct Case {
+        WORD Key;
+        TModalResult Result;
+        std::int64_t WantStart;
+    } cases[] = {{VK_ESCAPE, mrCancel, 10 * kSecond}, {VK_RETURN, mrOk, 20 * kSecond}};
+    for (const Case& c : cases) {
+        App().MediaFiles[0].TimeStart = 10 * kSecond;
+        Open();
+        ClipForm->SetModalResult(mrNone);
+        ClipForm->TimeStart->SetTime("00:00:20");
+        ClipForm->StartOkClick(nullptr);
+        HeadlessKeyPress(c.Key);
+        Pump();
+        EXPECT_EQ(ClipForm->ModalResult(), c.Result) << c.Key;
+        EXPECT_EQ(ItemNow().TimeStart, c.WantStart) << c.Key;
+        ClipForm->Hide();
+    }
+}
+
 TEST_F(ClipFormTest, OkRefusesAnEndNotAfterTheStart)
 {
     Open();

@@ -215,6 +215,76 @@ TEST_F(CropFormTest, LiveAdjustmentsReachTheOutputPreviewsValues)
     EXPECT_EQ(CropForm->Adjustments.Contrast(), 0);
 }
 
+TEST_F(CropFormTest, ASliderMovedWhilePausedRedrawsTheOutputPicture)
+{
+    Open();
+    CropForm->DIRudidi1Position(nullptr, 12 * 1000000LL);
+    // Playing: the next frames show the change, nothing is sought.
+    CropForm->tbBrightness->SetValue(10);
+    EXPECT_TRUE(output.Seeks.empty());
+    CropForm->PauseButtonClick(nullptr);
+    ASSERT_EQ(output.PlayState(), psPause);
+    for (TspSkinTrackBar* bar : {CropForm->tbBrightness, CropForm->tbContrast, CropForm->tbSaturation, CropForm->tbHue})
+        bar->SetValue(30);
+    EXPECT_EQ(output.Seeks, std::vector<std::int64_t>(4, 12 * 1000000LL));
+    EXPECT_TRUE(source.Seeks.empty());
+}
+
+TEST_F(CropFormTest, ASpinBoxTakesTheClickTheTypingAndTheArrowKeys)
+{
+    Open();
+    CropForm->spSkinPageControl1->SetActivePage(CropForm->spSkinTabSheet1);
+    Pump();
+    const TPoint p = CropForm->edLeft->ClientToScreen(TPoint(10, CropForm->edLeft->Height() / 2));
+    HeadlessClick(p.x, p.y);
+    Pump();
+    // The spin box's own text field has the focus.
+    TControl* focused = FindControl(GetFocus());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->Parent(), CropForm->edLeft);
+    // The whole text is replaced by what is typed.
+    HeadlessKeyDown(VK_CONTROL);
+    HeadlessKeyPress('A');
+    HeadlessKeyUp(VK_CONTROL);
+    HeadlessTypeText("25");
+    Pump();
+    EXPECT_EQ(CropForm->edLeft->Value(), 25);
+    // Up and Down step the value; the pages stay where they are.
+    HeadlessKeyPress(VK_UP);
+    Pump();
+    EXPECT_EQ(CropForm->edLeft->Value(), 26);
+    HeadlessKeyPress(VK_DOWN);
+    HeadlessKeyPress(VK_DOWN);
+    Pump();
+    EXPECT_EQ(CropForm->edLeft->Value(), 24);
+    EXPECT_EQ(CropForm->spSkinPageControl1->ActivePage(), CropForm->spSkinTabSheet1);
+    // The aspect choice was never touched.
+    EXPECT_EQ(CropForm->cmbAspectRatio->ItemIndex(), 0);
+}
+
+TEST_F(CropFormTest, EscCancelsAndEnterIsOk)
+{
+    struct Case {
+        WORD Key;
+        TModalResult Result;
+        int WantLeft;
+    } cases[] = {{VK_ESCAPE, mrCancel, 0}, {VK_RETURN, mrOk, 40}};
+    for (const Case& c : cases) {
+        ItemNow().CropLeft = 0;
+        CropForm->SetModalResult(mrNone);
+        Open();
+        CropForm->edLeft->SetValue(40);
+        CropForm->edWidth->SetValue(600);
+        CropForm->edLeft->SetFocus();  // Enter in a field takes the default button
+        Pump();
+        HeadlessKeyPress(c.Key);
+        Pump();
+        EXPECT_EQ(CropForm->ModalResult(), c.Result) << c.Key;
+        EXPECT_EQ(ItemNow().CropLeft, c.WantLeft) << c.Key;
+        CropForm->Hide();
+    }
+}
+
 TEST_F(CropFormTest, CropValuesBeyondTheFrameAreClamped)
 {
     Open();
@@ -224,6 +294,47 @@ TEST_F(CropFormTest, CropValuesBeyondTheFrameAreClamped)
     EXPECT_EQ(CropForm->edHeight->Value(), 0);
     // An empty box lays out no output preview and nothing breaks.
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(CropFormTest, ACropPastThePictureIsRefusedAndNothingIsWritten)
+{
+    struct Case {
+        crop::TCropEdits Edits;
+        bool Fits;
+    } cases[] = {
+        {{0, 0, 640, 480}, true},
+        {{40, 30, 600, 450}, true},    // touching the right and bottom edges
+        {{600, 0, 100, 480}, false},   // left + width past the right edge
+        {{0, 400, 640, 200}, false},   // top + height past the bottom edge
+        {{0, 0, 0, 480}, false},       // nothing left of the picture
+        {{10, 10, 640, 480}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Edits.Left) + "," + std::to_string(c.Edits.Top) + " " +
+                     std::to_string(c.Edits.Width) + "x" + std::to_string(c.Edits.Height));
+        ItemNow().CropLeft = ItemNow().CropTop = ItemNow().CropRight = ItemNow().CropBottom = 0;
+        messages.clear();
+        CropForm->SetModalResult(mrNone);
+        Open();
+        CropForm->edLeft->SetValue(c.Edits.Left);
+        CropForm->edTop->SetValue(c.Edits.Top);
+        CropForm->edWidth->SetValue(c.Edits.Width);
+        CropForm->edHeight->SetValue(c.Edits.Height);
+        CropForm->OkClick(nullptr);
+        if (c.Fits) {
+            EXPECT_EQ(CropForm->ModalResult(), mrOk);
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(ItemNow().CropLeft, c.Edits.Left);
+            EXPECT_EQ(ItemNow().CropBottom, 480 - c.Edits.Height - c.Edits.Top);
+        } else {
+            EXPECT_EQ(CropForm->ModalResult(), mrNone);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], "The crop area must lie inside the picture (640x480).");
+            EXPECT_EQ(ItemNow().CropLeft, 0);
+            EXPECT_EQ(ItemNow().CropRight, 0);
+        }
+        CropForm->Hide();
+    }
 }
 
 TEST_F(CropFormTest, AWatermarkThatIsNoPictureIsSaidAndLeftUnchecked)

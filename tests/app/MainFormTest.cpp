@@ -14,6 +14,7 @@
 #include "platform/backend/Headless.h"
 #include "platform/classes/FormReader.h"
 #include "platform/classes/StringList.h"
+#include "platform/shell/ShellIcons.h"
 #include "platform/user/User.h"
 
 #include "AppTestSupport.h"
@@ -116,6 +117,9 @@ TEST_F(MainFormTest, StartsWithTheSkinAgainstAnEmptyHome)
     // Pictures of the skin folder and of the descriptions.
     EXPECT_FALSE(f->spSkinData1->Empty);
     EXPECT_TRUE(f->spDynamicSkinForm1->SkinSupport());
+    // The file dialogs' pictures come from the skin folder: a folder is drawn.
+    EXPECT_EQ(ShellImageList(false)->Image(siFolder).PixelBGRA(8, 9) >> 24, 0xFFu);
+    EXPECT_EQ(ShellImageList(true)->Image(siFileVideo).PixelBGRA(16, 16) >> 24, 0xFFu);
     // The menu bar takes the skin's bar (and its height) although the form had
     // no window yet when the skin loaded.
     EXPECT_TRUE(f->spSkinMainMenuBar1->FSkinSupport);
@@ -251,6 +255,9 @@ TEST_F(MainFormTest, ClosingSavesAndRemovesOnlyThisRunsFiles)
     app.RunTempFiles.push_back(part);
     bool stopped = false;
     MainFormHooks().StopPreview = [&](TMainForm&) { stopped = true; };
+    // Not the application's main window here: closing runs the same handlers
+    // but leaves the test program's message loop running for later tests.
+    Application->SetMainForm(nullptr);
     f->Exit1->Click();
     Application->ProcessMessages();
     EXPECT_TRUE(stopped);
@@ -294,6 +301,62 @@ TEST_F(MainFormTest, TheSmallWindowsTakeTheirTexts)
     ShowAndShoot(FileInfoForm, "fileinfo-window.png");
     ErrorForm->lblErrorText->SetCaption("Cannot open the file.");
     ShowAndShoot(ErrorForm, "error-window.png");
+}
+
+TEST_F(MainFormTest, TheErrorWindowShowsAWholeLongMessageAndAnswersEscAndEnter)
+{
+    TMainForm* f = Start(true);
+    ASSERT_NE(f, nullptr);
+    Application->CreateForm(ErrorForm);
+    ASSERT_NE(ErrorForm, nullptr);
+    const std::string message =
+        "Cannot set output file: Could not open \"/home/user/Videos/Read only folder/Holiday at the sea.mp4\": "
+        "Permission denied\r\nPlease choose other output folder or rename output file.";
+    struct Case {
+        WORD Key;
+        int Result;
+    } cases[] = {{VK_ESCAPE, 2}, {VK_RETURN, 1}};
+    for (const Case& c : cases) {
+        ErrorForm->lblErrorText->SetCaption(message);
+        ErrorForm->SetModalResult(mrNone);
+        ShowAndShoot(ErrorForm, "error-window-long.png");
+        TspSkinStdLabel* text = ErrorForm->lblErrorText;
+        int width = text->Width(), height = 0;
+        ASSERT_TRUE(text->CanAutoSize(width, height));
+        // Every wrapped line fits, and what follows starts below them.
+        EXPECT_GE(text->Height(), height);
+        EXPECT_GT(text->Height(), 34);
+        EXPECT_LE(width, text->Width());
+        EXPECT_GE(ErrorForm->spSkinStdLabel2->Top(), text->Top() + text->Height());
+        EXPECT_GE(ErrorForm->SendButton->Top(), ErrorForm->spSkinStdLabel2->Top() + ErrorForm->spSkinStdLabel2->Height());
+        EXPECT_LE(ErrorForm->SendButton->Top() + ErrorForm->SendButton->Height(), ErrorForm->ClientHeight());
+        EXPECT_LE(ErrorForm->spSkinButton1->Left() + ErrorForm->spSkinButton1->Width(), ErrorForm->ClientWidth());
+        HeadlessKeyPress(c.Key);
+        Application->ProcessMessages();
+        EXPECT_EQ(ErrorForm->ModalResult(), c.Result) << c.Key;
+        ErrorForm->Hide();
+    }
+    // A short message keeps the stored layout.
+    ErrorForm->lblErrorText->SetCaption("Cannot open the file.");
+    ShowAndShoot(ErrorForm, "error-window.png");
+    EXPECT_EQ(ErrorForm->ClientHeight(), 140);
+    EXPECT_EQ(ErrorForm->ClientWidth(), 375);
+}
+
+TEST_F(MainFormTest, TheVideoPropertiesWindowClosesOnEscAndEnter)
+{
+    TMainForm* f = Start(true);
+    ASSERT_NE(f, nullptr);
+    Application->CreateForm(FileInfoForm);
+    ASSERT_NE(FileInfoForm, nullptr);
+    for (WORD key : {VK_ESCAPE, VK_RETURN}) {
+        FileInfoForm->SetModalResult(mrNone);
+        ShowAndShoot(FileInfoForm, "fileinfo-window.png");
+        HeadlessKeyPress(key);
+        Application->ProcessMessages();
+        EXPECT_EQ(FileInfoForm->ModalResult(), mrOk) << key;
+        FileInfoForm->Hide();
+    }
 }
 
 }  // namespace

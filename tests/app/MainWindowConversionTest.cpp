@@ -1,7 +1,7 @@
 // The main window with the conversion hooks installed, headless on the
 // memory screen: files dropped on it pass through the loading window into
 // the queue, Convert runs them through the real engine (outputs checked with
-// ffprobe), Pause and Stop, a failing item beside good ones, the plug-in
+// ffprobe), Pause and Stop, closing during a run, a failing item beside good ones, the plug-in
 // messages, Properties, DVD titles through the test plug-in, and screenshots
 // (main-window-converting.png, loading-window.png, dvd-info-window.png,
 // fileinfo-window-filled.png; on the X display loading-window-x11.png and
@@ -350,6 +350,109 @@ TEST_F(MainWindowConversionTest, PauseThenStopEndsTheRunWithCancelledItems)
     EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled");
     EXPECT_FALSE(f->StopBtn->Enabled());
     EXPECT_FALSE(f->ProgressTimer->Enabled());
+}
+
+TEST_F(MainWindowConversionTest, ClosingDuringARunAsksAndStoppingLeavesAPlayableFile)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    App().CustomCPUNumber = 1;
+    Drop({Mp4("long.mp4", 60)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    // Idle: the window closes without a question.
+    EXPECT_TRUE(f->CloseQuery());
+    EXPECT_TRUE(questions_.empty());
+
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return App().MediaFiles[0].StatusS > 0.5f; }));
+    // No: the window stays and the run goes on.
+    answer_ = false;
+    f->Close();
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0], "A conversion is running. Stop it and exit?");
+    EXPECT_TRUE(f->Visible());
+    EXPECT_TRUE(f->Quorvel->Working());
+    EXPECT_EQ(spy.Ends, ends);
+
+    // Yes: the run is stopped before the window goes, as Stop does. The
+    // window is not the application's main one here, so closing only hides it.
+    answer_ = true;
+    Application->SetMainForm(nullptr);
+    f->Close();
+    EXPECT_EQ(questions_.size(), 2u);
+    EXPECT_FALSE(f->Visible());
+    // The tasks have ended before the window went: the partial output is
+    // already a whole file, its index there and playable.
+    const std::string output = out + "/long.mp4";
+    ASSERT_TRUE(fs::exists(output));
+    EXPECT_NE(ProbeText(output, "-show_entries format=duration").find("duration="), std::string::npos);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
+    EXPECT_FALSE(f->StopBtn->Enabled());
+    EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled");
+    ASSERT_TRUE(fs::exists(output));
+    const std::string d = ProbeText(output, "-show_entries format=duration");
+    ASSERT_NE(d.find('='), std::string::npos) << d;
+    const double seconds = std::atof(d.c_str() + d.find('=') + 1);
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_LT(seconds, 60.0);
+}
+
+TEST_F(MainWindowConversionTest, ATruncatedSourceEndsWithAWarningAndALogLine)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    // The index at the front names 8 seconds; only about a third of the
+    // samples follow it.
+    const std::string whole = dir_.file("whole.mp4");
+    ASSERT_TRUE(MakeClip(whole, "-f lavfi -i testsrc=size=320x240:rate=25:duration=8 -f lavfi -i "
+                                "sine=frequency=440:sample_rate=48000:duration=8 -c:v libx264 -preset ultrafast "
+                                "-pix_fmt yuv420p -c:a aac -shortest -movflags +faststart"));
+    const std::string cut = dir_.file("cut short.mp4");
+    fs::copy_file(whole, cut);
+    fs::resize_file(cut, fs::file_size(whole) / 3);
+    Drop({cut, Mp4("good.mp4", 2)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    ASSERT_TRUE(ConvertAndWait());
+    const TMediaFile& damaged = App().MediaFiles[0];
+    EXPECT_EQ(damaged.Status, "Warning");
+    EXPECT_FLOAT_EQ(damaged.StatusS, WarningStatus);
+    EXPECT_EQ(App().MediaFiles[1].Status, "100%");
+    const TStringList& log = *App().EventsLog;
+    std::string text;
+    for (int i = 0; i < log.Count(); ++i)
+        text += log[i] + "\n";
+    EXPECT_NE(text.find("cut short: "), std::string::npos) << text;
+    EXPECT_NE(text.find("Conversion finished with warnings."), std::string::npos) << text;
+    EXPECT_EQ(text.find("Conversion successfully done."), std::string::npos) << text;
+    // The part that was there is converted.
+    EXPECT_TRUE(fs::exists(out + "/cut short.mp4"));
+}
+
+TEST_F(MainWindowConversionTest, AnOutputThatCannotBeMadeAbandonsTheRunAndLeavesTheRowsAsTheyWere)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    Drop({Mp4("clip.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    // A folder where no file can be made, not even by root.
+    f->edDestinationFolder->SetText("/proc/self");
+    const std::string statusBefore = App().MediaFiles[0].Status;
+    const float percentBefore = App().MediaFiles[0].StatusS;
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    Application->ProcessMessages();
+    EXPECT_FALSE(f->Quorvel->Working());
+    EXPECT_EQ(spy.Ends, ends);
+    EXPECT_EQ(Marks(), std::vector<std::string>{"CLM_SetOutputFile"});
+    const TMediaFile& item = App().MediaFiles[0];
+    EXPECT_EQ(item.Status, statusBefore);
+    EXPECT_FLOAT_EQ(item.StatusS, percentBefore);
+    EXPECT_TRUE(item.Checked);
+    EXPECT_TRUE(f->StartButton->Enabled());
+    EXPECT_FALSE(f->StopBtn->Enabled());
+    EXPECT_FALSE(f->ProgressTimer->Enabled());
+    const TStringList& log = *App().EventsLog;
+    ASSERT_GT(log.Count(), 0);
+    EXPECT_NE(log[log.Count() - 1].find("Cannot set output file"), std::string::npos) << log[log.Count() - 1];
+    EXPECT_FALSE(fs::exists("/proc/self/clip.mp4"));
 }
 
 TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)

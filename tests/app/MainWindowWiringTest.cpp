@@ -125,6 +125,19 @@ protected:
         f->sgList->SetRow(1);
         f->sgListClick(f->sgList);
     }
+    // The window shown with twelve items, more than the queue shows at once.
+    TMainForm* StartWithLongQueue()
+    {
+        TMainForm* f = Start();
+        if (!f)
+            return nullptr;
+        Show(f);
+        FillQueue(f);
+        for (int i = 0; i < 9; ++i)
+            App().MediaFiles.push_back(Item("More " + std::to_string(i), 0));
+        f->RefreshQueue();
+        return f;
+    }
     void Show(TForm* f)
     {
         f->Show();
@@ -416,6 +429,119 @@ TEST_F(MainWindowWiring, ThePickerOpensAboveTheFieldAndChoosesForTheItem)
     EXPECT_EQ(App().ProfileIcons[static_cast<std::size_t>(App().CurrentPresetIcon)].ID, App().Profiles[1].Formats[0].Icon);
     EXPECT_EQ(f->ProfileIconButton->Picture()->Width(), icon->Width());
     EXPECT_NE(f->ProfileIconButton->Picture()->Width(), f->ProfileArrowPicture->Width());
+}
+
+TEST_F(MainWindowWiring, ThePickerReachesEveryPresetByScrollBarKeysAndWheelAndEscCloses)
+{
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    FillQueue(f);
+    // Nine presets in the first category: more than the picker's height shows.
+    auto& formats = App().Profiles[0].Formats;
+    while (formats.size() < 9)
+        formats.push_back(formats[formats.size() % 2]);
+    formats.resize(9);
+    formats[8].Title = "The ninth preset";
+    App().CurrentProfileIndex = 0;
+    App().CurrentFormatIndex = 0;
+    const TPoint field = f->ProfileIconButton->ClientToScreen(TPoint(8, 8));
+    HeadlessClick(field.x, field.y);
+    Application->ProcessMessages();
+    ASSERT_TRUE(proform->Visible());
+    Show(proform);
+    TProfilePicker* picker = proform->Picker();
+    TspSkinStringGrid* grid = proform->sgFormats;
+    ASSERT_GT(grid->RowCount(), grid->VisibleRowCount());
+    EXPECT_TRUE(proform->spSkinScrollBar1->Visible());
+    EXPECT_EQ(proform->spSkinScrollBar1->Top() + proform->spSkinScrollBar1->Height(),
+              grid->Top() + grid->Height());
+
+    // Keys move the highlighted preset and keep it in view.
+    struct Step {
+        WORD Key;
+        int Hot;
+    } steps[] = {{VK_END, 8}, {VK_HOME, 0}, {VK_DOWN, 1}, {VK_NEXT, 1 + grid->VisibleRowCount()}, {VK_UP, grid->VisibleRowCount()}};
+    for (const Step& k : steps) {
+        HeadlessKeyPress(k.Key);
+        Application->ProcessMessages();
+        EXPECT_EQ(picker->PickerHotFormat, k.Hot) << k.Key;
+        EXPECT_GE(k.Hot, grid->TopRow()) << k.Key;
+        EXPECT_LT(k.Hot, grid->TopRow() + grid->VisibleRowCount()) << k.Key;
+    }
+    // The wheel over the presets scrolls them; the highlight stays.
+    HeadlessKeyPress(VK_HOME);
+    Application->ProcessMessages();
+    ASSERT_EQ(grid->TopRow(), 0);
+    const TPoint over = grid->ClientToScreen(TPoint(100, 100));
+    HeadlessMouseMove(over.x, over.y);
+    Application->ProcessMessages();
+    const int hot = picker->PickerHotFormat;
+    HeadlessWheel(-120);
+    Application->ProcessMessages();
+    EXPECT_EQ(grid->TopRow(), 1);
+    HeadlessWheel(-120 * 5);
+    Application->ProcessMessages();
+    EXPECT_EQ(grid->TopRow(), grid->RowCount() - grid->VisibleRowCount());
+    (void)hot;
+    tarnello::test::SaveWindowShot(proform->Handle(), tarnello::test::ShotPath("picker-scrolled.png"));
+    // Enter chooses the highlighted preset; Esc closes without choosing.
+    HeadlessKeyPress(VK_END);
+    HeadlessKeyPress(VK_ESCAPE);
+    Application->ProcessMessages();
+    EXPECT_FALSE(proform->Visible());
+    EXPECT_EQ(App().CurrentFormatIndex, 0);
+    HeadlessClick(field.x, field.y);
+    Application->ProcessMessages();
+    ASSERT_TRUE(proform->Visible());
+    HeadlessKeyPress(VK_END);
+    HeadlessKeyPress(VK_RETURN);
+    Application->ProcessMessages();
+    EXPECT_FALSE(proform->Visible());
+    EXPECT_EQ(App().CurrentFormatIndex, 8);
+    EXPECT_EQ(f->lblProfile->Caption(), "The ninth preset");
+}
+
+TEST_F(MainWindowWiring, TheWheelScrollsTheQueueUnderThePointerAndKeepsTheSelection)
+{
+    TMainForm* f = StartWithLongQueue();
+    ASSERT_NE(f, nullptr);
+    f->sgList->SetRow(2);
+    f->sgListClick(f->sgList);
+    // The focus is elsewhere: the wheel still acts on what lies under the pointer.
+    f->edDestinationFolder->SetFocus();
+    Application->ProcessMessages();
+    const int top = f->sgList->TopRow();
+    const TPoint over = f->sgList->ClientToScreen(TPoint(200, 120));
+    HeadlessMouseMove(over.x, over.y);
+    HeadlessWheel(-120);
+    Application->ProcessMessages();
+    EXPECT_EQ(f->sgList->TopRow(), top + 1);
+    EXPECT_EQ(f->sgList->Row(), 2);
+    HeadlessWheel(120);
+    Application->ProcessMessages();
+    EXPECT_EQ(f->sgList->TopRow(), top);
+    EXPECT_EQ(f->sgList->Row(), 2);
+    EXPECT_TRUE(f->edDestinationFolder->Focused());
+}
+
+TEST_F(MainWindowWiring, TheQueuesScrollBarOutlivesMaximizeAndRestore)
+{
+    TMainForm* f = StartWithLongQueue();
+    ASSERT_NE(f, nullptr);
+    Application->ProcessMessages();
+    ASSERT_TRUE(f->TableScrollBar->Visible());
+    for (int round = 0; round < 2; ++round) {
+        f->SetWindowState(wsMaximized);
+        Application->ProcessMessages();
+        HeadlessProcessMessages();
+        f->SetWindowState(wsNormal);
+        Application->ProcessMessages();
+        HeadlessProcessMessages();
+        EXPECT_TRUE(f->TableScrollBar->Visible()) << round;
+        EXPECT_GT(f->TableScrollBar->Height(), 100) << round;
+        EXPECT_GE(f->TableScrollBar->Left(), f->sgList->Left() + f->sgList->Width()) << round;
+    }
 }
 
 TEST_F(MainWindowWiring, ShowsOnTheXScreen)

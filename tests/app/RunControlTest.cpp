@@ -138,6 +138,65 @@ TEST_F(RunControlTest, FailedTaskShowsFailedAndStaysChecked)
     EXPECT_TRUE(window.ControlsEnabled);
 }
 
+TEST(TaskWarningText, JudgesDamageAndShortOutputs)
+{
+    constexpr std::int64_t s = 1000000;
+    struct Case {
+        int DecodeErrors;
+        std::int64_t Written, Expected;
+        bool Damaged, Short;
+    } cases[] = {
+        {0, 10 * s, 10 * s, false, false},         // whole
+        {0, 9 * s + s / 2, 10 * s, false, false},  // within a second
+        {0, 95 * s, 100 * s, false, false},        // within 5% of a long source
+        {0, 94 * s, 100 * s, false, true},
+        {0, 5 * s, 20 * s, false, true},
+        {0, 0, 20 * s, false, true},               // nothing written
+        {0, -1, 20 * s, false, false},             // length written unknown
+        {0, 5 * s, -1, false, false},              // length expected unknown
+        {3, 10 * s, 10 * s, true, false},
+        {1, 2 * s, 20 * s, true, true},
+    };
+    for (const Case& c : cases) {
+        TTerminateInfo t;
+        t.Finished = true;
+        t.DecodeErrors = c.DecodeErrors;
+        t.WrittenDuration = c.Written;
+        t.ExpectedDuration = c.Expected;
+        const std::string text = TaskWarningText(t);
+        SCOPED_TRACE(std::to_string(c.DecodeErrors) + " " + std::to_string(c.Written) + " " + std::to_string(c.Expected));
+        EXPECT_EQ(text.find("damaged data") != std::string::npos, c.Damaged) << text;
+        EXPECT_EQ(text.find("shorter than the source") != std::string::npos, c.Short) << text;
+    }
+}
+
+TEST_F(RunControlTest, ADamagedOrShortOutputEndsWithAWarningNotATick)
+{
+    Progress(0, 500, 1000);
+    TTerminateInfo t;
+    t.TaskIndex = 0;
+    t.Finished = true;
+    t.WrittenDuration = 5000000;
+    t.ExpectedDuration = 20000000;
+    run.QuorvelTerminate(nullptr, t);
+    EXPECT_EQ(Item(0).Status, "Warning");
+    EXPECT_FLOAT_EQ(Item(0).StatusS, WarningStatus);
+    EXPECT_FALSE(Item(0).AlreadyConverted());
+    EXPECT_TRUE(Logged(Item(0).DestinationTitle + ": The output is shorter than the source"));
+    // A later refresh leaves the warning as it is.
+    run.ProcessUpdateTimerTimer();
+    Progress(1, 400, 1000);
+    EXPECT_EQ(Item(0).Status, "Warning");
+    End(1);
+    End(-1);
+    EXPECT_EQ(Item(0).Status, "Warning");
+    EXPECT_FALSE(Item(0).Checked);
+    EXPECT_EQ(Item(2).Status, "100%");
+    EXPECT_FALSE(run.RunFailed());
+    EXPECT_TRUE(Logged("Conversion finished with warnings."));
+    EXPECT_FALSE(Logged("Conversion successfully done."));
+}
+
 TEST_F(RunControlTest, StoppedRunKeepsFinishedItemsAndCancelsTheOthers)
 {
     run.ShutdownComputer = true;

@@ -32,20 +32,27 @@ class StartUpTest : public AppTest {};
 TEST_F(StartUpTest, OpenDialogFilterListsGroupsThenEveryKind)
 {
     const std::vector<std::string> parts = Split(BuildOpenDialogFilter(), '|');
-    // Three groups and 17 + 18 kinds, each a (description, masks) pair.
-    ASSERT_EQ(parts.size(), 2u * (3 + 17 + 18));
+    // Three groups, 19 + 18 kinds and every file, each a (description, masks) pair.
+    ASSERT_EQ(parts.size(), 2u * (3 + 19 + 18 + 1));
     EXPECT_EQ(parts[0], "All Video & Audio Formats");
     EXPECT_EQ(parts[1].substr(0, 29), "*.mod;*.mts;*.ts;*m2ts;*.tp;*");
     EXPECT_EQ(parts[1].substr(parts[1].size() - 12), "*.wav;*.wma;");
     EXPECT_EQ(parts[2], "Video Formats");
     EXPECT_EQ(parts[3].find("*.aac"), std::string::npos);
+    // The kinds the program also writes are offered in both lists.
+    for (const char* mask : {"*.webm;", "*.ogv;"}) {
+        EXPECT_NE(parts[1].find(mask), std::string::npos) << mask;
+        EXPECT_NE(parts[3].find(mask), std::string::npos) << mask;
+    }
     EXPECT_EQ(parts[4], "Audio Formats");
     EXPECT_EQ(parts[5].substr(0, 12), "*.aac;*.ac3;");
     EXPECT_EQ(parts[6], "MOD files (*.mod)");
     EXPECT_EQ(parts[7], "*.mod;");
     EXPECT_EQ(parts[8], "High-definition files (*.mts;*.ts;*m2ts;*.tp)");
-    EXPECT_EQ(parts.back(), "*.wma;");
-    EXPECT_EQ(parts[parts.size() - 2], "Windows Media Audio (*.wma)");
+    EXPECT_EQ(parts[parts.size() - 3], "*.wma;");
+    EXPECT_EQ(parts[parts.size() - 4], "Windows Media Audio (*.wma)");
+    EXPECT_EQ(parts[parts.size() - 2], "All files (*)");
+    EXPECT_EQ(parts.back(), "*");
 }
 
 TEST_F(StartUpTest, DeleteFolderTreeEmptiesWithoutFollowingLinks)

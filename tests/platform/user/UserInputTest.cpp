@@ -40,18 +40,44 @@ TEST_F(UserInputTest, CaptureRoutesTheMouseToTheCapturingWindow)
     (void)b;
 }
 
-TEST_F(UserInputTest, WheelGoesToTheFocusAndUpToItsParent)
+TEST_F(UserInputTest, WheelGoesToTheWindowUnderThePointerAndUpToItsParent)
 {
     HWND a = Top("A", 0, 0, 300, 300, WS_POPUP | WS_VISIBLE);
     HWND c = Child(a, "C", 0, 0, 10, 10);
-    Top("Other", 400, 0, 100, 100, WS_POPUP | WS_VISIBLE | WS_EX_NOACTIVATE);
+    Child(a, "D", 100, 100, 50, 50);
+    HWND other = Top("Other", 400, 0, 100, 100, WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE);
     SetFocus(c);
     HeadlessProcessMessages();
+    struct Case {
+        POINT Pointer;
+        const char* Expected;
+    } cases[] = {
+        {{120, 120}, "D:MOUSEWHEEL A:MOUSEWHEEL"},  // a child under the pointer, not the focus
+        {{450, 50}, "Other:MOUSEWHEEL"},            // another top-level window
+        {{5, 5}, "C:MOUSEWHEEL A:MOUSEWHEEL"},      // the focused child itself
+        {{900, 900}, "C:MOUSEWHEEL A:MOUSEWHEEL"},  // over none of ours: the focus
+    };
+    for (const Case& k : cases) {
+        Watch({WM_MOUSEWHEEL});
+        HeadlessMouseMove(k.Pointer.x, k.Pointer.y);
+        HeadlessWheel(-WHEEL_DELTA);
+        HeadlessProcessMessages();
+        EXPECT_EQ(Log(), k.Expected) << k.Pointer.x << "," << k.Pointer.y;
+    }
+    // A window disabled by a modal one does not scroll; the capture keeps the wheel.
+    EnableWindow(other, FALSE_);
     Watch({WM_MOUSEWHEEL});
-    HeadlessMouseMove(450, 50);  // over another window: the wheel still goes to the focus
+    HeadlessMouseMove(450, 50);
     HeadlessWheel(-WHEEL_DELTA);
     HeadlessProcessMessages();
+    EXPECT_EQ(Log(), "");
+    EnableWindow(other, TRUE_);
+    SetCapture(c);
+    Watch({WM_MOUSEWHEEL});
+    HeadlessWheel(WHEEL_DELTA);
+    HeadlessProcessMessages();
     EXPECT_EQ(Log(), "C:MOUSEWHEEL A:MOUSEWHEEL");
+    ReleaseCapture();
 }
 
 TEST_F(UserInputTest, MouseLeaveAfterTracking)
