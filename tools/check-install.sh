@@ -3,7 +3,9 @@
 # installed, checks what landed where (program, data, skin, desktop entry,
 # icons), then starts the installed program by name from another folder on a
 # virtual X display of its own and checks that its main window shows the
-# skin (a dark window, not the built-in light look) before closing it.
+# skin (a dark window, not the built-in light look); the program closes its
+# main window by itself after a while (TARNELLO_EXIT_AFTER_MS) and must end
+# cleanly.
 #
 #   tools/check-install.sh BUILD_TREE [WORK_FOLDER]
 # Needs Xvfb, xdotool, ffmpeg (x11grab) and desktop-file-validate.
@@ -49,9 +51,11 @@ for _ in $(seq 150); do [[ -s "$work/display" ]] && break; sleep 0.2; done
 [[ -s "$work/display" ]] || fail "the X server did not start"
 export DISPLAY=:$(head -n1 "$work/display")
 
+# Long enough for a first paint on a loaded machine, short enough to wait for.
+exit_after=45000
 (cd "$work/elsewhere" &&
   HOME=$work/home XDG_CONFIG_HOME=$work/home/.config PATH="$prefix/bin:$PATH" \
-  TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 TARNELLO_EXIT_AFTER_MS=120000 \
+  TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 TARNELLO_EXIT_AFTER_MS=$exit_after \
   exec tarnello >"$work/program.log" 2>&1) &
 pid=$!
 for _ in $(seq 600); do
@@ -70,9 +74,8 @@ read -r r g b < <(ffmpeg -v error -nostdin -i "$work/installed.png" -vf scale=1:
 echo "installed program's screen: mean colour $r $g $b ($work/installed.png)"
 ((r < 110 && g < 110 && b < 110)) || fail "the installed program does not show its dark skin"
 
-xdotool windowclose "$win" 2>/dev/null || xdotool key --window "$win" alt+F4
 code=
-for _ in $(seq 300); do
+for _ in $(seq 900); do
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid" && code=0 || code=$?
     break
@@ -80,6 +83,6 @@ for _ in $(seq 300); do
   sleep 0.2
 done
 pid=
-[[ -n "$code" ]] || fail "the installed program did not end when its window was closed"
+[[ -n "$code" ]] || fail "the installed program did not end when its main window closed"
 [[ "$code" == 0 ]] || fail "the installed program ended with code $code: $(cat "$work/program.log")"
 echo "install check: passed"

@@ -176,8 +176,8 @@ TEST_F(CaptionObjectTest, TheTextSitsOnItsPlate)
     MakeForm(100, 100, 320, 200, Data);
     TspSkinCaptionObject* c = Object();
     // The text starts 4 pixels into the plate: the plate's first column is
-    // the caption's left edge.
-    int plateRows = 0, x = c->ObjectRect.left;
+    // where the caption's text room begins.
+    int plateRows = 0, x = c->ObjectRect.left + d->TextRct.left;
     for (int y = 0; y < c->ObjectRect.bottom; ++y)
         plateRows += At(x, y) == kPlate;
     EXPECT_EQ(plateRows, 20);
