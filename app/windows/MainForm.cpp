@@ -488,7 +488,7 @@ std::string_view TMainForm::FormDescription()
         object DownloadButton: TspSkinSpeedButton
           Left = 120
           Top = 2
-          Width = 58
+          Width = 62
           Height = 66
           SkinData = spSkinData1
           Caption = 'Download'
@@ -498,9 +498,9 @@ std::string_view TMainForm::FormDescription()
           OnClick = DownloadButtonClick
         end
         object RecordButton: TspSkinSpeedButton
-          Left = 178
+          Left = 182
           Top = 2
-          Width = 58
+          Width = 56
           Height = 66
           SkinData = spSkinData1
           Caption = 'Record'
@@ -1361,6 +1361,8 @@ void TMainForm::LoadMediaLibraries(const char* Mark)
 
 void TMainForm::FormShow(TObject*)
 {
+    // A long folder path shows its end: the folder the files go to.
+    edDestinationFolder->SetSelStart(static_cast<int>(edDestinationFolder->Text().size()));
     Hand(MainFormHooks().FillSettingsForm, *this);
     if (!App().FirstUpdateCheckDone) {
         // Reports kept while the windows did not exist yet.
