@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kCentred = -10001;
 constexpr int kButtonWidth = 70, kButtonGap = 10, kDefaultButtonHeight = 25;
+constexpr int kUnderscoreRoom = 2;  // pixels below a message's measured lines
 
 struct TButtonInfo {
     const char* Name;
@@ -134,6 +135,9 @@ TspMessageForm* TspSkinMessage::Build(const TBuild& B)
     label->SetName("Message");
     label->SetParent(form);
     label->SetAutoSize(true);
+    // The message is text, not a caption with a shortcut: an "&" in a file
+    // name is shown, not taken for an accelerator.
+    label->SetShowAccelChar(false);
     label->SetCaption(B.Msg);
     label->SetLeft(50);
     label->SetTop(15);
@@ -142,6 +146,11 @@ TspMessageForm* TspSkinMessage::Build(const TBuild& B)
     const int frame = form->Width() - form->ClientWidth();
     const int maxLabel = std::max(100, form->FSK->GetMaxWidth() - frame - label->Left() - 40);
     WrapLabelAt(label, maxLabel);
+    // An underscore reaches the bottom of the font's descent, and hinting
+    // can put it a pixel below the line the label was measured with: a
+    // little room below keeps the underscores of a path visible.
+    label->SetAutoSize(false);
+    label->SetHeight(label->Height() + kUnderscoreRoom);
     const int labelRight = label->Left() + label->Width();
 
     if (B.TypeIcon) {

@@ -41,6 +41,7 @@
 #include "skin/lists/DialogsTestSupport.h"
 
 #include <algorithm>
+#include <map>
 
 namespace fs = std::filesystem;
 using tarnello::test::AppTest;
@@ -284,9 +285,12 @@ TEST_P(WindowLooks, MessageBoxesShowTheirTextAndOnlyButtonsThatWork)
         std::string Text;
         const char* Shot;
     } cases[] = {
-        {"The file /home/me/my_video_file.mp4 already exists.", "message"},
+        {"The file /home/me/old_video_file.mkv exists.", "message"},
+        {"The file /home/me/old video file.mkv exists.", "message-spaces"},
+        {"Tom & Jerry.mkv", "message-ampersand"},
         {"OK?", "message-narrow"},
     };
+    std::map<std::string, int> ink;  // bright pixels of each message's text
     for (const Case& c : cases) {
         std::string caption;
         std::vector<std::string> cut;
@@ -312,6 +316,13 @@ TEST_P(WindowLooks, MessageBoxesShowTheirTextAndOnlyButtonsThatWork)
             };
             walk(static_cast<TWinControl*>(f));
             EXPECT_NE(std::find(texts.begin(), texts.end(), c.Text), texts.end()) << c.Text;
+            if (auto* message = dynamic_cast<TControl*>(f->FindComponent("Message"))) {
+                const TPoint at = message->ClientToScreen(TPoint(0, 0));
+                int& n = ink[c.Text];
+                for (int y = 0; y < message->Height(); ++y)
+                    for (int x = 0; x < message->Width(); ++x)
+                        n += Luma(HeadlessBackend().Pixel(at.x + x, at.y + y)) > 120;
+            }
             FindCutTexts(f, cut);
             auto* skinner = dynamic_cast<TspFormSkinner*>(f->FindComponent("spDynamicSkinForm1"));
             if (!skinner) {
@@ -338,6 +349,10 @@ TEST_P(WindowLooks, MessageBoxesShowTheirTextAndOnlyButtonsThatWork)
         ASSERT_FALSE(caption.empty());
         EXPECT_GE(std::stoi(caption), 100) << c.Text;
     }
+    // The underscores of a path are drawn (more ink than the same text with
+    // blanks), and an "&" is shown rather than taken for a shortcut.
+    EXPECT_GT(ink[cases[0].Text], ink[cases[1].Text] + 10);
+    EXPECT_GT(ink[cases[2].Text], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "es"));
