@@ -39,17 +39,8 @@ grep -qx 'Exec=tarnello %F' "$prefix/share/applications/tarnello.desktop" ||
   fail "the desktop entry does not start the program by name"
 
 # The installed program, started by name from an unrelated folder.
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-pid=
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  kill "$xpid" 2>/dev/null || true
-}
-trap cleanup EXIT
-for _ in $(seq 150); do [[ -s "$work/display" ]] && break; sleep 0.2; done
-[[ -s "$work/display" ]] || fail "the X server did not start"
-export DISPLAY=:$(head -n1 "$work/display")
+source "$(dirname "$0")/x-display.sh"
+start_x_display "$work"
 
 # Long enough for a first paint on a loaded machine, short enough to wait for.
 exit_after=45000

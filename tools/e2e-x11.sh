@@ -24,14 +24,8 @@ clip="$work/media/Vídeo de prueba ñ.mp4"
 ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=640x360:rate=25 -f lavfi -i sine=frequency=440 \
   -t 20 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$clip"
 
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-pid=
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  kill "$xpid" 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$(dirname "$0")/x-display.sh"
+start_x_display "$work"
 
 # wait_for <seconds> <what> <command...>: runs the command until it succeeds.
 wait_for() {
@@ -46,8 +40,6 @@ wait_for() {
     sleep 0.2
   done
 }
-wait_for 30 "the X server" test -s "$work/display"
-export DISPLAY=:$(head -n1 "$work/display")
 shot() { ffmpeg -v error -nostdin -y -f x11grab -video_size 1280x1024 -i "$DISPLAY" -frames:v 1 "$work/$1.png"; }
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 hidden() { ! visible "$1"; }
@@ -147,7 +139,8 @@ wait_for 60 "the queue row to settle" settled "${row[@]}"
 shot converted
 info=$(ffprobe -v error -show_entries stream=codec_name,width,height:format=duration -of compact "$out")
 echo "$info"
-grep -q "codec_name=h264|width=1280|height=720" <<<"$info"
+# The preset keeps the source's frame size (640 x 360).
+grep -q "codec_name=h264|width=640|height=360" <<<"$info"
 grep -q "codec_name=aac" <<<"$info"
 grep -Eq "duration=(19\.9|20\.)" <<<"$info"
 echo "end to end: passed (pictures in $work)"
