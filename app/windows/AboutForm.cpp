@@ -73,16 +73,16 @@ std::string_view TAboutForm::FormDescription()
       Caption = 'Support:'
     end
     object lblHomePage: TspSkinLinkLabel
-      Left = 96
+      Left = 124
       Top = 36
-      Width = 200
+      Width = 180
       Height = 14
       Caption = ''
     end
     object lblSupport: TspSkinLinkLabel
-      Left = 96
+      Left = 124
       Top = 58
-      Width = 200
+      Width = 180
       Height = 14
       Caption = ''
     end

@@ -22,6 +22,8 @@ std::string_view TPreferForm::FormDescription()
   OnShow = FormShow
   object spDynamicSkinForm1: TspFormSkinner
     PositionInMonitor = sppDefault
+    BorderIcons = []
+    Sizeable = False
   end
   object spSkinPageControl1: TspSkinPageControl
     Left = 0

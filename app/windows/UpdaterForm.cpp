@@ -25,6 +25,8 @@ std::string_view TUpdaterForm::FormDescription()
   OnShow = FormShow
   object spFormSkinner1: TspFormSkinner
     PositionInMonitor = sppScreenCenter
+    BorderIcons = []
+    Sizeable = False
   end
   object lblInfo: TspSkinStdLabel
     Left = 8

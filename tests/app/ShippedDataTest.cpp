@@ -159,7 +159,7 @@ TEST_F(ShippedData, LoadsWithoutAReportInBothLanguages)
     }
     // Spanish: the skin library's texts too, every one of them.
     EXPECT_EQ(strings_->GetResStr("MSG_BTN_CANCEL"), "Cancelar");
-    EXPECT_EQ(App().Profiles[5].Title, "Perfiles personalizados");
+    EXPECT_EQ(App().Profiles[5].Title, "Personalizados");
     EXPECT_EQ(App().ColumnCaptions[0], "Título");
     int count = 0;
     const char* const* defaults = TspResourceStrData::DefaultLines(count);

@@ -38,6 +38,7 @@
 #include "skin/forms/FrameObjects.h"
 
 #include "AppTestSupport.h"
+#include "support/X11TestSession.h"
 #include "skin/lists/DialogsTestSupport.h"
 
 #include <algorithm>
@@ -49,9 +50,8 @@ using tarnello::test::BuildFolder;
 
 namespace {
 
-// The room a control's text has: its own width, less what a windowed sibling
-// laid over it hides (a label is drawn under its windowed siblings), and no
-// more than its parent shows.
+// The room a control's text has: its own width, less what a sibling placed
+// over its row to its right covers, and no more than its parent shows.
 int TextRoom(TControl* C, int Own)
 {
     TWinControl* parent = C->Parent();
@@ -59,8 +59,8 @@ int TextRoom(TControl* C, int Own)
         return Own;
     int room = std::min(Own, parent->ClientWidth() - C->Left());
     for (int i = 0; i < parent->ControlCount(); ++i) {
-        auto* sibling = dynamic_cast<TWinControl*>(parent->Controls(i));
-        if (!sibling || sibling == C || !sibling->Visible() || sibling->Left() <= C->Left())
+        TControl* sibling = parent->Controls(i);
+        if (sibling == C || !sibling->Visible() || sibling->Left() <= C->Left())
             continue;
         const bool rowsMeet = sibling->Top() < C->Top() + C->Height() && C->Top() < sibling->Top() + sibling->Height();
         if (rowsMeet && sibling->Left() < C->Left() + Own)
@@ -145,6 +145,9 @@ protected:
         for (const char* part : {"languages", "tarnello-profiles", "skin-new", "pictures"})
             fs::create_directory_symlink(BuildFolder() + "/" + part, program + "/" + part);
         App().ProgramFolder = program + "/";
+        BeforeWindows();
+        if (IsSkipped())
+            return;
         MainFormHooks() = TMainFormHooks{};
         UserMessageBox() = nullptr;  // the main window's skinned box
         WireProgram(program);
@@ -163,6 +166,8 @@ protected:
         HeadlessReset();
         AppTest::TearDown();
     }
+    // Where the windows live: the memory screen unless a fixture says otherwise.
+    virtual void BeforeWindows() {}
     void Pump()
     {
         Application->ProcessMessages();
@@ -217,6 +222,10 @@ TEST_P(WindowLooks, EveryWindowShowsEveryTextWhole)
         form->Hide();
         Pump();
     }
+    // The picker's categories: each title fits between its icon and the arrow.
+    const int room = proform->sgProfiles->ColWidths(0) - 32 - 17;
+    for (const TProfile& p : App().Profiles)
+        EXPECT_LE(TextWidthIn(proform->sgProfiles->Canvas()->Font(), p.Title), room) << p.Title;
 }
 
 TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
@@ -356,5 +365,50 @@ TEST_P(WindowLooks, MessageBoxesShowTheirTextAndOnlyButtonsThatWork)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "es"));
+
+// The same windows on the X display, as a user sees them there
+// (looks-x11-<language>-<window>.png).
+class WindowLooksX11 : public WindowLooks {
+protected:
+    void BeforeWindows() override
+    {
+        if (!x11_.Ok())
+            GTEST_SKIP() << "no X display";
+        x11_.Select();
+    }
+    tarnello::test::X11TestSession x11_;
+};
+
+TEST_P(WindowLooksX11, EveryWindowShowsEveryTextWholeOnTheXScreen)
+{
+    const std::pair<TForm*, const char*> windows[] = {
+        {MainForm, "main"},        {proform, "picker"},     {ClipForm, "trim"},          {CropForm, "edit"},
+        {LogForm, "log"},          {AboutForm, "about"},    {FileInfoForm, "properties"}, {ErrorForm, "error"},
+        {DVDInfoForm, "dvd"},      {RecForm, "recorder"},   {PreferForm, "preferences"},  {UpdaterForm, "updater"}};
+    for (const auto& [form, name] : windows) {
+        form->Show();
+        const TPoint probe = form->ClientToScreen(TPoint(4, 4));
+        EXPECT_TRUE(x11_.WaitDrawn(probe.x, probe.y)) << name;
+        x11_.Settle(150);
+        EXPECT_TRUE(x11_.SaveWindow(form, "looks-x11-" + std::string(GetParam()) + "-" + name + ".png")) << name;
+        std::vector<std::string> cut;
+        FindCutTexts(form, cut);
+        for (const std::string& c : cut)
+            ADD_FAILURE() << name << " (" << GetParam() << ", x11): " << c;
+        if (form != MainForm) {
+            form->Hide();
+            x11_.Settle(50);
+        }
+    }
+    MainForm->SetWindowState(wsMaximized);
+    x11_.Settle(300);
+    EXPECT_TRUE(x11_.SaveArea(0, 0, Screen->Width(), Screen->Height(),
+                              "looks-x11-" + std::string(GetParam()) + "-main-maximized.png"));
+    EXPECT_GE(MainForm->spSkinExPanel2->Width(), MainForm->ClientWidth() / 2);
+    MainForm->SetWindowState(wsNormal);
+    x11_.Settle(100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLooksX11, ::testing::Values("en", "es"));
 
 }  // namespace
