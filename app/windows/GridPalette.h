@@ -10,6 +10,7 @@ class TspSkinCustomGrid;
 struct TGridPalette {
     TColor Row;           // a row's background
     TColor AlternateRow;  // every other row's, where a grid stripes its rows
+    TColor Highlight;     // a row the pointer is over or that is open
     TColor Line;          // lines between rows and columns
     TColor HeaderLine;    // the lines between the header's captions
     TColor Text;          // a row's text

@@ -4,6 +4,7 @@
 #include "app/core/ErrorReport.h"
 #include "app/core/MediaQueue.h"
 #include "app/core/Translation.h"
+#include "app/windows/GridPalette.h"
 #include "app/windows/GridWheel.h"
 #include "app/windows/OutputPanel.h"
 #include "app/windows/SettingsForm.h"
@@ -15,6 +16,27 @@
 #include "skin/controls/SkinScrollBars.h"
 
 namespace {
+
+// The picker's colours: the light ones of the built-in look, or, once the
+// picker takes the main window's skin, the skin grid piece's dark ones.
+struct TPickerColours {
+    TColor Row, Shown, ShownLine, Title, Text, HotText, Hot, HotLine;
+};
+
+TPickerColours PickerColours(const TspSkinCustomGrid& Grid)
+{
+    if (Grid.FIndex == -1)
+        return {clWhite,
+                static_cast<TColor>(0xDDDDDD),
+                static_cast<TColor>(0xBBBBBB),
+                clBlack,
+                static_cast<TColor>(0x444444),
+                static_cast<TColor>(0x222222),
+                static_cast<TColor>(0xEFE3C9),
+                static_cast<TColor>(0xFFD4B9)};
+    const TGridPalette p = GridPalette(Grid);
+    return {p.Row, p.Highlight, p.Line, p.Text, p.HeaderText, p.Text, p.Highlight, p.Line};
+}
 
 int RoundEven(double v) { return static_cast<int>(Round(v)); }
 
@@ -332,22 +354,23 @@ void TProfilePicker::ChooseHotPreset()
 void TProfilePicker::sgProfilesDrawCell(TObject*, int, int ARow, TRect Rect, TGridDrawState)
 {
     const auto& profiles = App().Profiles;
+    const TPickerColours colours = PickerColours(*FProfiles);
     TCanvas* C = FProfiles->Canvas();
     C->Brush()->SetStyle(bsSolid);
-    C->Brush()->SetColor(clWhite);
+    C->Brush()->SetColor(colours.Row);
     C->FillRect(Rect);
     if (ARow < 0 || ARow >= static_cast<int>(profiles.size()))
         return;
     const TProfile& profile = profiles[static_cast<std::size_t>(ARow)];
     const bool shown = ARow == PickerShownProfile;
-    C->Pen()->SetColor(static_cast<TColor>(0xBBBBBB));
-    C->Brush()->SetColor(shown ? static_cast<TColor>(0xDDDDDD) : clWhite);
+    C->Pen()->SetColor(colours.ShownLine);
+    C->Brush()->SetColor(shown ? colours.Shown : colours.Row);
     if (shown)
         C->Rectangle(Rect.left + 5, Rect.top, Rect.right - 5, Rect.bottom);
     else
         C->FillRect(TRect(Rect.left + 5, Rect.top, Rect.right - 5, Rect.bottom));
     DrawCentred(C, Rect.left + 15, Rect.top + 12, IconPicture(FirstIcon(profile.Icon, false)));
-    C->Font()->SetColor(clBlack);
+    C->Font()->SetColor(colours.Title);
     TextIn(C, profile.Title, TRect(Rect.left + 32, Rect.top + 5, Rect.right - 10, Rect.bottom),
            DT_SINGLELINE | DT_END_ELLIPSIS);
     TGraphic* arrow = shown ? imgArrowOver : imgArrow;
@@ -358,13 +381,14 @@ void TProfilePicker::sgProfilesDrawCell(TObject*, int, int ARow, TRect Rect, TGr
 void TProfilePicker::sgFormatsDrawCell(TObject*, int, int ARow, TRect Rect, TGridDrawState)
 {
     TCanvas* C = FFormats->Canvas();
+    const TPickerColours colours = PickerColours(*FFormats);
     C->Brush()->SetStyle(bsSolid);
-    C->Brush()->SetColor(clWhite);
+    C->Brush()->SetColor(colours.Row);
     C->FillRect(Rect);
     const bool hot = ARow == PickerHotFormat;
     if (hot) {
-        C->Brush()->SetColor(static_cast<TColor>(0xEFE3C9));
-        C->Pen()->SetColor(static_cast<TColor>(0xFFD4B9));
+        C->Brush()->SetColor(colours.Hot);
+        C->Pen()->SetColor(colours.HotLine);
         const bool bar = FFormats->VScrollBar() && FFormats->VScrollBar()->Visible();
         C->Rectangle(Rect.left + 5, Rect.top, Rect.right - (bar ? 20 : 5), Rect.bottom);
     }
@@ -373,11 +397,11 @@ void TProfilePicker::sgFormatsDrawCell(TObject*, int, int ARow, TRect Rect, TGri
     const TFormat& f =
         App().Profiles[static_cast<std::size_t>(PickerShownProfile)].Formats[static_cast<std::size_t>(ARow)];
     DrawCentred(C, Rect.left + 28, Rect.top + 20, IconPicture(FirstIcon(f.Icon, true)));
-    C->Font()->SetColor(clBlack);
+    C->Font()->SetColor(colours.Title);
     C->Font()->SetStyle({fsBold});
     TextIn(C, f.Title, TRect(Rect.left + 50, Rect.top + 2, Rect.right, Rect.top + 20), DT_SINGLELINE | DT_END_ELLIPSIS);
     C->Font()->SetStyle({});
-    C->Font()->SetColor(static_cast<TColor>(hot ? 0x222222 : 0x444444));
+    C->Font()->SetColor(hot ? colours.HotText : colours.Text);
     TextIn(C, f.Description, TRect(Rect.left + 50, Rect.top + 20, Rect.right - 20, Rect.bottom - 2), DT_WORDBREAK);
     if (hot && PickerShownProfile == App().CustomProfileIndex) {
         const int w = Drawable(EditRemoveImages[0]) ? EditRemoveImages[0]->Width() : 16;

@@ -3,6 +3,7 @@
 // the preset list sooner brings the listed category back; custom presets
 // are renamed and removed (renumbering the items that use them); choosing
 // a preset sets the selected item's.
+#include "app/windows/GridPalette.h"
 #include "app/windows/ProfilePicker.h"
 #include "app/windows/SettingsForm.h"
 #include "platform/gui/ExtCtrls.h"
@@ -261,9 +262,15 @@ TEST_F(ProfilePicker, PaintsWithTheGeneratedSkinAndWithout)
     formats->SetSkinData(skin.get());
     Show(2, 1);
     HoverHotCustomRow(1);
-    EXPECT_EQ(Pixel(profiles, 8, 2 * 27 + 13), ColorToRGB(static_cast<TColor>(0xDDDDDD)));  // the shown category
+    // With the skin the picker takes the skin grid's dark colours: the shown
+    // category and the hot preset are lifted from the dark rows.
+    const TGridPalette dark = GridPalette(*profiles);
+    EXPECT_EQ(Pixel(profiles, 8, 2 * 27 + 13), ColorToRGB(dark.Highlight));  // the shown category
+    EXPECT_EQ(PixelNow(profiles, 8, 13), ColorToRGB(dark.Row));
     EXPECT_EQ(PixelNow(formats, picker->PickerRemoveButtonX + 2, picker->PickerRemoveButtonY + 2), ColorToRGB(clRed));
-    EXPECT_EQ(PixelNow(formats, 8, 57 + 30), ColorToRGB(static_cast<TColor>(0xEFE3C9)));  // the hot preset
+    EXPECT_EQ(PixelNow(formats, 8, 57 + 30), ColorToRGB(dark.Highlight));  // the hot preset
+    const COLORREF row = ColorToRGB(dark.Row);
+    EXPECT_LT(GetRValue(row) + GetGValue(row) + GetBValue(row), 3 * 80);
     profiles->SetSkinData(nullptr);
     formats->SetSkinData(nullptr);
     EXPECT_EQ(Pixel(profiles, 8, 2 * 27 + 13), ColorToRGB(static_cast<TColor>(0xDDDDDD)));

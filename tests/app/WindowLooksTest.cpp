@@ -218,6 +218,10 @@ TEST_P(WindowLooks, EveryWindowShowsEveryTextWhole)
         {LoadForm, "loading"},   {RecForm, "recorder"},       {PreferForm, "preferences"},
         {UpdaterForm, "updater"}};
     for (const auto& [form, name] : windows) {
+        // The picker opens the program's way, from the profile field (it
+        // takes the main window's skin then).
+        if (form == proform && MainFormHooks().OpenPicker)
+            MainFormHooks().OpenPicker(*MainForm, MainForm->imgProfileField);
         ShowAndCheck(form, name);
         form->Hide();
         Pump();
@@ -386,6 +390,8 @@ TEST_P(WindowLooksX11, EveryWindowShowsEveryTextWholeOnTheXScreen)
         {LogForm, "log"},          {AboutForm, "about"},    {FileInfoForm, "properties"}, {ErrorForm, "error"},
         {DVDInfoForm, "dvd"},      {RecForm, "recorder"},   {PreferForm, "preferences"},  {UpdaterForm, "updater"}};
     for (const auto& [form, name] : windows) {
+        if (form == proform && MainFormHooks().OpenPicker)
+            MainFormHooks().OpenPicker(*MainForm, MainForm->imgProfileField);
         form->Show();
         const TPoint probe = form->ClientToScreen(TPoint(4, 4));
         EXPECT_TRUE(x11_.WaitDrawn(probe.x, probe.y)) << name;
