@@ -309,6 +309,14 @@ void TspSkinCustomGrid::UpdateScrollRange(bool UpdateVertical)
     const bool changed = showH != 0 || showV != 0;
     FInCheckScrollBars = true;
     try {
+        // A bar aligned beside the grid comes back next to the grid: the place
+        // it had when hidden may be stale (a maximized window's, or the grid's
+        // old size while its parent is realigned), and aligning by it would
+        // put the bar beyond the grid's other neighbours on that side.
+        if (FVScrollBar && showV > 0 && FVScrollBar->Align() == alRight && FVScrollBar->Parent() == Parent())
+            FVScrollBar->SetLeft(Left());
+        if (FHScrollBar && showH > 0 && FHScrollBar->Align() == alBottom && FHScrollBar->Parent() == Parent())
+            FHScrollBar->SetTop(Top());
         if (FVScrollBar && showV != 0)
             FVScrollBar->SetVisible(showV > 0);
         if (FHScrollBar && showH != 0)
