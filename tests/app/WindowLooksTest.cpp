@@ -42,6 +42,7 @@
 #include "skin/lists/DialogsTestSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -243,9 +244,23 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
         return w;
     };
     EXPECT_EQ(columnsWidth(), MainForm->sgList->ClientWidth());
+    // The getting-started picture (an empty queue) stays in the middle of the
+    // queue's area, whatever its size.
+    TControl* started = MainForm->GettingStartedPanel;
+    auto centreOffset = [started] {
+        TWinControl* area = started->Parent();
+        return TPoint(started->Left() + started->Width() / 2 - area->ClientWidth() / 2,
+                      started->Top() + started->Height() / 2 - area->ClientHeight() / 2);
+    };
+    ASSERT_TRUE(started->Visible());
+    const TPoint startedOffset = centreOffset();
+    EXPECT_LE(std::abs(startedOffset.x), 8);
+    const TRect startedBefore = started->BoundsRect();
     const int titleBefore = MainForm->sgList->ColWidths(2);
     const int outputBefore = MainForm->edDestinationFolder->Width();
     MainForm->SetWindowState(wsMaximized);
+    Pump();
+    MainForm->Repaint();
     Pump();
     MainForm->Repaint();
     Pump();
@@ -256,6 +271,9 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
     EXPECT_EQ(columnsWidth(), MainForm->sgList->ClientWidth());
     EXPECT_GT(MainForm->edDestinationFolder->Width(), outputBefore);
     EXPECT_GE(MainForm->spSkinExPanel2->Width(), MainForm->ClientWidth() / 2);
+    EXPECT_GT(started->Left(), startedBefore.left + 100);
+    EXPECT_LE(std::abs(centreOffset().x - startedOffset.x), 1);
+    EXPECT_LE(std::abs(centreOffset().y - startedOffset.y), 1);
     std::vector<std::string> cut;
     FindCutTexts(MainForm, cut);
     EXPECT_TRUE(cut.empty()) << cut.front();
@@ -266,6 +284,7 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
     EXPECT_EQ(MainForm->sgList->ColWidths(2), titleBefore);
     EXPECT_EQ(MainForm->spSkinExPanel2->Width(), 480);
     EXPECT_EQ(MainForm->edDestinationFolder->Width(), outputBefore);
+    EXPECT_EQ(started->BoundsRect(), startedBefore);
 }
 
 TEST_P(WindowLooks, TheGridsTakeTheSkinsDarkPalette)
