@@ -131,6 +131,38 @@ void FindCutTexts(TWinControl* Window, std::vector<std::string>& Cut)
     }
 }
 
+// Texts still in English on a window shown in another language: captions
+// that are English texts of the translation table whose translation differs.
+void FindEnglishTexts(TWinControl* Window, std::vector<std::string>& English)
+{
+    const auto& table = App().TranslationTable;
+    const int language = App().ShownLanguageIndex;
+    if (table.empty() || language <= 0 || language >= static_cast<int>(table.size()))
+        return;
+    auto check = [&](TControl* c, const std::string& text) {
+        const auto& keys = table[0];
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            if (keys[k] == text && table[static_cast<std::size_t>(language)][k] != text)
+                English.push_back(c->Name() + " \"" + text + "\"");
+    };
+    check(Window, Window->Caption());
+    for (int i = 0; i < Window->ControlCount(); ++i) {
+        TControl* c = Window->Controls(i);
+        if (!Showing(c))
+            continue;
+        if (auto* label = dynamic_cast<TspSkinStdLabel*>(c))
+            check(c, label->Caption());
+        else if (auto* box = dynamic_cast<TspSkinCheckRadioBox*>(c))
+            check(c, box->Caption());
+        else if (auto* button = dynamic_cast<TspSkinButton*>(c))
+            check(c, button->Caption());
+        else if (auto* speed = dynamic_cast<TspSkinSpeedButton*>(c))
+            check(c, speed->Caption());
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            FindEnglishTexts(w, English);
+    }
+}
+
 int Luma(COLORREF C) { return (GetRValue(C) * 299 + GetGValue(C) * 587 + GetBValue(C) * 114) / 1000; }
 
 class WindowLooks : public AppTest, public ::testing::WithParamInterface<const char*> {
@@ -203,6 +235,10 @@ protected:
             FindCutTexts(F, cut);
             for (const std::string& c : cut)
                 ADD_FAILURE() << name << " (" << GetParam() << "): " << c;
+            std::vector<std::string> english;
+            FindEnglishTexts(F, english);
+            for (const std::string& e : english)
+                ADD_FAILURE() << name << " (" << GetParam() << ") left in English: " << e;
         }
         if (!pages.empty())
             pages.front()->SetActivePageIndex(0);
