@@ -321,6 +321,17 @@ void TspSkinCustomGrid::UpdateScrollRange(bool UpdateVertical)
             FVScrollBar->SetVisible(showV > 0);
         if (FHScrollBar && showH != 0)
             FHScrollBar->SetVisible(showH > 0);
+        // A bar laid over the grid's own edge (a sibling, not aligned beside
+        // it) is kept in front of the grid, whichever window was made first:
+        // else the grid hides it and takes its clicks.
+        const TRect own = BoundsRect();
+        for (TspSkinScrollBar* bar : {showV > 0 ? FVScrollBar : nullptr, showH > 0 ? FHScrollBar : nullptr}) {
+            if (!bar || bar->Parent() != Parent())
+                continue;
+            const TRect b = bar->BoundsRect();
+            if (b.left < own.right && own.left < b.right && b.top < own.bottom && own.top < b.bottom)
+                bar->BringToFront();
+        }
         if (FHScrollBar && FVScrollBar && FHScrollBar->Both() != FVScrollBar->Visible())
             FHScrollBar->SetBoth(FVScrollBar->Visible());
         if (Align() != alNone && changed && Parent()) {

@@ -19,6 +19,8 @@
 #include "platform/gdi/SysColors.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Graphics.h"
+#include "platform/user/WindowRegion.h"
+#include "skin/controls/SkinScrollBars.h"
 #include "support/X11TestSession.h"
 
 #include "AppTestSupport.h"
@@ -456,6 +458,16 @@ TEST_F(MainWindowWiring, ThePickerReachesEveryPresetByScrollBarKeysAndWheelAndEs
     EXPECT_TRUE(proform->spSkinScrollBar1->Visible());
     EXPECT_EQ(proform->spSkinScrollBar1->Top() + proform->spSkinScrollBar1->Height(),
               grid->Top() + grid->Height());
+    // The bar lies over the grid's right edge and in front of it: it is what
+    // the pointer meets there, and a click on its lower part pages down.
+    TspSkinScrollBar* bar = proform->spSkinScrollBar1;
+    const TPoint onBar = bar->ClientToScreen(TPoint(bar->Width() / 2, bar->Height() - 60));
+    EXPECT_EQ(WindowFromPoint(POINT{onBar.x, onBar.y}), bar->Handle());
+    HeadlessClick(onBar.x, onBar.y);
+    Application->ProcessMessages();
+    EXPECT_GT(grid->TopRow(), 0);
+    HeadlessKeyPress(VK_HOME);
+    Application->ProcessMessages();
 
     // Keys move the highlighted preset and keep it in view.
     struct Step {
