@@ -9,6 +9,8 @@
 #include "platform/backend/X11Keys.h"
 #include "platform/gdi/ImageFormats.h"
 #include "platform/gdi/PngFormat.h"
+#include "platform/gdi/SystemModules.h"
+#include "platform/user/Composition.h"
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
 #include "support/WindowTestSupport.h"
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -300,6 +303,141 @@ TEST_F(X11Test, LayeredPictureGetsAnArgbWindowUnderACompositor)
     EXPECT_EQ(XGetPixel(img, 75, 30), 0x40400000u);
     EXPECT_EQ(XGetPixel(img, 25, 30), 0u);
     XDestroyImage(img);
+    HeadlessReset();
+    composited->Sync();
+    SetUserBackend(B);
+}
+
+// Blur behind a window, asked for through "dwmapi.dll": set as the blur
+// hint only while the compositing manager lists it in _NET_SUPPORTED, and kept
+// when the window's picture moves it to an ARGB window.
+TEST_F(X11Test, BlurBehindIsTheManagersHintOnlyWhereItListsIt)
+{
+    const Atom supported = XInternAtom(Peer, "_NET_SUPPORTED", False);
+    const Atom hint = XInternAtom(Peer, "_KDE_NET_WM_BLUR_BEHIND_REGION", False);
+    const Window root = DefaultRootWindow(Peer);
+    auto listHint = [&](bool On) {
+        if (On) {
+            Atom atoms[2] = {XInternAtom(Peer, "_NET_WM_NAME", False), hint};
+            XChangeProperty(Peer, root, supported, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(atoms), 2);
+        } else {
+            XDeleteProperty(Peer, root, supported);
+        }
+        XSync(Peer, False);
+    };
+    // The hint's value on an X window: nullopt when it is not set.
+    auto hintOf = [&](Window xw) -> std::optional<std::vector<long>> {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(Peer, xw, hint, 0, 64, False, XA_CARDINAL, &type, &format, &n, &after, &data) !=
+                Success ||
+            type != XA_CARDINAL) {
+            if (data)
+                XFree(data);
+            return std::nullopt;
+        }
+        std::vector<long> v(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
+        XFree(data);
+        return v;
+    };
+    using TIsEnabled = long (*)(BOOL*);
+    using TEnableBlur = long (*)(HWND, const DWM_BLURBEHIND*);
+    auto isEnabled = reinterpret_cast<TIsEnabled>(SystemModuleProc("dwmapi.dll", "DwmIsCompositionEnabled"));
+    auto enableBlur = reinterpret_cast<TEnableBlur>(SystemModuleProc("dwmapi.dll", "DwmEnableBlurBehindWindow"));
+    ASSERT_NE(isEnabled, nullptr);
+    ASSERT_NE(enableBlur, nullptr);
+    auto composed = [&] {
+        BOOL on = 7;
+        EXPECT_EQ(isEnabled(&on), kDwmOk);
+        return on == TRUE_;
+    };
+
+    std::unique_ptr<TX11Backend> composited = OpenUnderACompositor();
+    ASSERT_NE(composited, nullptr);
+    // No compositing manager: no blur, listed or not.
+    listHint(true);
+    EXPECT_FALSE(composed());
+    SetUserBackend(composited.get());
+    EXPECT_TRUE(composed());
+    // A manager that does not list the hint: absent, and nothing is set.
+    listHint(false);
+    EXPECT_FALSE(composed());
+    HWND strip = Top("Strip", 860, 300, 100, 60, WS_POPUP, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    DWM_BLURBEHIND whole;
+    whole.dwFlags = DWM_BB_ENABLE;
+    whole.fEnable = TRUE_;
+    EXPECT_EQ(enableBlur(strip, &whole), kDwmCompositionDisabled);
+    composited->Sync();
+    EXPECT_FALSE(hintOf(composited->XWindowOf(strip)).has_value());
+
+    listHint(true);
+    ASSERT_TRUE(composed());
+    EXPECT_EQ(enableBlur(nullptr, &whole), kDwmInvalidArg);
+    EXPECT_EQ(enableBlur(strip, nullptr), kDwmInvalidArg);
+    // A band along the top and down the left side, asked for before the
+    // window has its picture.
+    HRGN band = CreateRectRgn(0, 0, 100, 4);
+    HRGN side = CreateRectRgn(0, 4, 4, 60);
+    CombineRgn(band, band, side, RGN_OR);
+    DWM_BLURBEHIND region;
+    region.dwFlags = DWM_BB_ENABLE | DWM_BB_BLURREGION;
+    region.fEnable = TRUE_;
+    region.hRgnBlur = band;
+    ASSERT_EQ(enableBlur(strip, &region), kDwmOk);
+    const Window before = composited->XWindowOf(strip);
+
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 100;
+    bi.bmiHeader.biHeight = -60;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP pic = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::fill_n(static_cast<DWORD*>(bits), 100 * 60, 0x80404040u);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, pic);
+    POINT at{860, 300}, src{0, 0};
+    SIZE size{100, 60};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(strip, nullptr, &at, &size, mem, &src, 0, &blend, ULW_ALPHA));
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(pic);
+    ShowWindow(strip, SW_SHOWNOACTIVATE);
+    HeadlessProcessMessages();
+    composited->Sync();
+    const Window xw = composited->XWindowOf(strip);
+    EXPECT_NE(xw, before);  // the picture's ARGB window
+    auto set = hintOf(xw);
+    ASSERT_TRUE(set.has_value());
+    EXPECT_EQ(*set, (std::vector<long>{0, 0, 100, 4, 0, 4, 4, 56}));
+
+    // The whole window: an empty list; ended: gone.
+    ASSERT_EQ(enableBlur(strip, &whole), kDwmOk);
+    composited->Sync();
+    set = hintOf(xw);
+    ASSERT_TRUE(set.has_value());
+    EXPECT_TRUE(set->empty());
+    // An empty region blurs nothing.
+    HRGN none = CreateRectRgn(0, 0, 0, 0);
+    region.hRgnBlur = none;
+    ASSERT_EQ(enableBlur(strip, &region), kDwmOk);
+    composited->Sync();
+    EXPECT_FALSE(hintOf(xw).has_value());
+    ASSERT_EQ(enableBlur(strip, &whole), kDwmOk);
+    whole.fEnable = FALSE_;
+    ASSERT_EQ(enableBlur(strip, &whole), kDwmOk);
+    composited->Sync();
+    EXPECT_FALSE(hintOf(xw).has_value());
+    DeleteObject(none);
+    DeleteObject(side);
+    DeleteObject(band);
+
+    listHint(false);
     HeadlessReset();
     composited->Sync();
     SetUserBackend(B);
