@@ -20,8 +20,16 @@
 #include "FormTestSupport.h"
 #include "FullBorderSkin.h"
 
+#include "platform/backend/X11.h"
+#include "support/X11CompositorStandIn.h"
+
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 using formtest::RectOf;
 using formtest::TFormTest;
@@ -101,6 +109,25 @@ protected:
         EXPECT_EQ(RectOf(Border()->TopBorder).top, f.top - kFullTop);
         EXPECT_EQ(RectOf(Border()->TopBorder).right, f.right + kFullSide);
         EXPECT_EQ(RectOf(Border()->BottomBorder).bottom, f.bottom + kFullBottom);
+    }
+
+    // The full-border skin with a blur mask: its black corner and a band 4
+    // pixels deep along each edge blur.
+    void LoadWithBlurMask(bool SkinBlur)
+    {
+        Data = new TspSkinData(Owner);
+        ASSERT_TRUE(Data->LoadFromFile(FullIni()));
+        auto mask = std::make_unique<TBitmap>();
+        mask->SetSize(kFullPicW, kFullPicH);
+        mask->Canvas()->Brush()->SetColor(clWhite);
+        mask->Canvas()->FillRect(TRect(0, 0, kFullPicW, kFullPicH));
+        mask->Canvas()->Brush()->SetColor(clBlack);
+        mask->Canvas()->FillRect(TRect(0, 0, 20, 20));
+        Data->FActivePictures.push_back(std::move(mask));
+        Data->LayerFrame->BlurMaskPictureIndex = static_cast<int>(Data->FActivePictures.size()) - 1;
+        Data->LayerFrame->IntersectBlurMaskRect = TRect(0, 0, kFullPicW, kFullPicH);
+        Data->LayerFrame->ExcludeBlurMaskRect = TRect(4, 4, kFullPicW - 4, kFullPicH - 4);
+        Data->SetAeroBlurEnabled(SkinBlur);
     }
 
     tarnello::test::TempDir Dir;
@@ -585,20 +612,9 @@ TEST_F(FullBorderTest, BlurBehindTheStripsOnlyWhereOffered)
         TBlurLog::Calls = TBlurLog::WithRegion = 0;
         if (c.Offered)
             BindDwmApiForTesting(ManagerOn, nullptr, LogBlur);
-        Data = new TspSkinData(Owner);
-        ASSERT_TRUE(Data->LoadFromFile(FullIni()));
-        // The mask's black corners and a band 4 pixels deep along each edge blur.
-        auto mask = std::make_unique<TBitmap>();
-        mask->SetSize(kFullPicW, kFullPicH);
-        mask->Canvas()->Brush()->SetColor(clWhite);
-        mask->Canvas()->FillRect(TRect(0, 0, kFullPicW, kFullPicH));
-        mask->Canvas()->Brush()->SetColor(clBlack);
-        mask->Canvas()->FillRect(TRect(0, 0, 20, 20));
-        Data->FActivePictures.push_back(std::move(mask));
-        Data->LayerFrame->BlurMaskPictureIndex = static_cast<int>(Data->FActivePictures.size()) - 1;
-        Data->LayerFrame->IntersectBlurMaskRect = TRect(0, 0, kFullPicW, kFullPicH);
-        Data->LayerFrame->ExcludeBlurMaskRect = TRect(4, 4, kFullPicW - 4, kFullPicH - 4);
-        Data->SetAeroBlurEnabled(c.SkinBlur);
+        else
+            LoadDwmApi();  // the memory screen's composition: no blur
+        LoadWithBlurMask(c.SkinBlur);
         Form = new TForm(Owner);
         Form->SetBounds(200, 150, 400, 260);
         Skinner = new TspFormSkinner(Form);
@@ -685,6 +701,97 @@ TEST_F(FullBorderX11Test, WithoutTranslucentWindowsTheFormKeepsAFrameOfItsOwn)
     EXPECT_FALSE(Skinner->FBorderLayer->Visible());
     EXPECT_LT(Form->ClientHeight(), Form->Height());
     EXPECT_TRUE(X11.SaveArea(0, 280, 340, 250, "x11-full-border-fallback.png"));
+}
+
+// A full-border form under a compositing manager: where the manager lists
+// the blur-behind hint, every strip carries it with its blur region; where
+// it does not, composition reports no blur, no strip carries the hint and the
+// strips still show their per-pixel alpha (ARGB windows).
+TEST_F(FullBorderX11Test, StripsCarryTheBlurHintOnlyWhereTheManagerListsIt)
+{
+    tarnello::test::X11CompositorStandIn manager;
+    ASSERT_TRUE(manager.Ok());
+    std::unique_ptr<TX11Backend> composited = manager.OpenComposited();
+    ASSERT_NE(composited, nullptr);
+    ASSERT_TRUE(composited->TranslucentTopLevels());
+    const char* kHint = "_KDE_NET_WM_BLUR_BEHIND_REGION";
+    auto pump = [&](int Ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+        while (std::chrono::steady_clock::now() < end) {
+            Application->ProcessMessages();
+            composited->Sync();
+            manager.Sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "the manager lists the hint" : "the manager does not list it");
+        if (listed)
+            manager.ListSupported({"_NET_WM_NAME", kHint});
+        else
+            manager.ListSupported({});
+        SetUserBackend(composited.get());
+        LoadDwmApi();
+        LoadWithBlurMask(true);
+        Form = new TForm(Owner);
+        Form->SetCaption("Blur");
+        Form->SetBounds(700, 290, 320, 230);
+        Skinner = new TspFormSkinner(Form);
+        Skinner->SetSkinData(Data);
+        Form->Show();
+        pump(300);
+        ASSERT_TRUE(Skinner->FullBorderShown());
+        EXPECT_EQ(Border()->FIsAeroEnabled, listed);
+        struct TStrip {
+            const char* Name;
+            TspFormLayerWindow* Strip;
+            HRGN Rgn;
+        };
+        const TStrip strips[] = {{"top", Border()->TopBorder, Border()->TopRgn},
+                                 {"bottom", Border()->BottomBorder, Border()->BottomRgn},
+                                 {"left", Border()->LeftBorder, Border()->LeftRgn},
+                                 {"right", Border()->RightBorder, Border()->RightRgn}};
+        for (const TStrip& st : strips) {
+            SCOPED_TRACE(st.Name);
+            ASSERT_TRUE(st.Strip && st.Strip->HandleAllocated());
+            const auto xw = composited->XWindowOf(st.Strip->Handle());
+            ASSERT_NE(xw, 0u);
+            EXPECT_EQ(manager.Depth(xw), 32);  // per-pixel alpha either way
+            const auto hint = manager.Cardinals(xw, kHint);
+            if (!listed) {
+                EXPECT_FALSE(hint.has_value());
+                continue;
+            }
+            // The strip's blur region, rectangle by rectangle.
+            ASSERT_TRUE(hint.has_value());
+            ASSERT_NE(st.Rgn, nullptr);
+            const DWORD size = GetRegionData(st.Rgn, 0, nullptr);
+            std::vector<char> buf(size);
+            ASSERT_EQ(GetRegionData(st.Rgn, size, reinterpret_cast<RGNDATA*>(buf.data())), size);
+            const auto* head = reinterpret_cast<const RGNDATAHEADER*>(buf.data());
+            ASSERT_GT(head->nCount, 0u);
+            std::vector<long> want;
+            for (DWORD i = 0; i < head->nCount; ++i) {
+                RECT r;
+                std::memcpy(&r, buf.data() + sizeof(RGNDATAHEADER) + i * sizeof(RECT), sizeof r);
+                want.insert(want.end(), {r.left, r.top, r.right - r.left, r.bottom - r.top});
+            }
+            EXPECT_EQ(*hint, want);
+        }
+        if (listed) {
+            // The mask's corner blurs from the strip's own corner.
+            RECT top{};
+            GetRgnBox(Border()->TopRgn, &top);
+            EXPECT_EQ(top.left, 0);
+            EXPECT_EQ(top.top, 0);
+        }
+        Form->Free();
+        Form = nullptr;
+        pump(50);
+        SetUserBackend(&X11.Backend());
+    }
+    UnloadDwmApi();
 }
 
 }  // namespace
