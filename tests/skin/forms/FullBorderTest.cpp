@@ -502,6 +502,75 @@ TEST_F(FullBorderTest, AStripObjectsAlphaFollowsItsMask)
     EXPECT_EQ(alpha(cap.right - 1, cap.top), kFullStripAlpha);
 }
 
+// A hovered quick button on the top strip: its background blends in with
+// the alpha of the quick buttons' mask, stretched like the background (a
+// black left half lets the strip show, a white right half is opaque); with
+// no mask the background is opaque; not hovered, it has none.
+TEST_F(FullBorderTest, QuickButtonsOnTheStripTakeTheirMasksAlpha)
+{
+    ShowFullForm();
+    auto* piece = dynamic_cast<TspDataSkinButtonControl*>(
+        Data->CtrlList[static_cast<std::size_t>(Data->GetControlIndex("officequickbutton"))].get());
+    ASSERT_NE(piece, nullptr);
+    ASSERT_GT(piece->ClRect.left, 0);
+    const int mw = piece->ActiveSkinRect.Width(), mh = piece->ActiveSkinRect.Height();
+    auto mask = std::make_unique<TBitmap>();
+    mask->SetSize(mw, mh);
+    mask->Canvas()->Brush()->SetColor(clBlack);
+    mask->Canvas()->FillRect(TRect(0, 0, mw / 2, mh));
+    mask->Canvas()->Brush()->SetColor(clWhite);
+    mask->Canvas()->FillRect(TRect(mw / 2, 0, mw, mh));
+    Data->FActivePictures.push_back(std::move(mask));
+    const int maskIndex = static_cast<int>(Data->FActivePictures.size()) - 1;
+
+    TImageList images(nullptr);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    TBitmap glyph;
+    glyph.SetSize(16, 16);
+    glyph.Canvas()->Brush()->SetColor(clWhite);
+    glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
+    images.Add(&glyph, nullptr);
+    Skinner->SetQuickImageList(&images);
+    Skinner->QuickButtons()->Add()->SetImageIndex(0);
+    auto* caption = dynamic_cast<TspSkinCaptionObject*>(
+        Skinner->ObjectList[static_cast<std::size_t>(Skinner->GetIndex("caption"))].get());
+    ASSERT_NE(caption, nullptr);
+    Border()->UpdateBorder();
+    Pump();
+    const TRect item = Skinner->QuickButtons()->Items(0)->ItemRect;
+    ASSERT_GT(item.Width(), 0);
+    auto alpha = [&](int X, int Y) { return static_cast<int>(Border()->TopImage->GetPixel(X, Y) >> 24); };
+    const int y = item.top + 1;  // above the glyph
+    EXPECT_EQ(alpha(item.left, y), kFullStripAlpha);
+    EXPECT_EQ(alpha(item.right - 1, y), kFullStripAlpha);
+    // The glyph is opaque.
+    EXPECT_EQ(alpha((item.left + item.right) / 2, (item.top + item.bottom) / 2), 255);
+
+    struct TCase {
+        const char* Name;
+        int Mask;
+        int LeftAlpha, RightAlpha;
+    };
+    const TCase cases[] = {{"with the mask", maskIndex, kFullStripAlpha, 255}, {"without a mask", -1, 255, 255}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        caption->QuickButtonAlphaMaskPictureIndex = c.Mask;
+        // Hovered through the strip's own mouse tracking.
+        const TPoint at = OnTopStrip((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        HeadlessMouseMove(at.x, at.y);
+        Pump();
+        ASSERT_EQ(caption->ActiveQuickButton, 0);
+        Border()->UpdateBorder();
+        EXPECT_EQ(alpha(item.left, y), c.LeftAlpha);
+        EXPECT_EQ(alpha(item.right - 1, y), c.RightAlpha);
+        HeadlessMouseMove(at.x, RectOf(Border()->TopBorder).bottom + 40);
+        Pump();
+    }
+    ShotAround("full-border-quick-button");
+    Skinner->SetQuickImageList(nullptr);
+}
+
 TEST_F(FullBorderTest, MorphingOnlyWithoutAFullBorder)
 {
     LoadSkinNew();
