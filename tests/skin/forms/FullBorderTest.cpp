@@ -485,7 +485,9 @@ TEST_F(FullBorderTest, AStripObjectsAlphaFollowsItsMask)
         {"close: last ring pixel", close.left + kCloseRing - 1, cy, kFullStripAlpha},
         {"close: first pixel inside the ring", close.left + kCloseRing, cy, 255},
         {"close: middle", (close.left + close.right) / 2, cy, 255},
-        {"maximize without a mask: edge", max.left, (max.top + max.bottom) / 2, 255},
+        // skin-new's rounded masks: the edge's middle opaque, the corner clear.
+        {"maximize: edge", max.left, (max.top + max.bottom) / 2, 255},
+        {"maximize: rounded corner", max.left, max.top, kFullStripAlpha},
         {"the strip beside the buttons", close.right + 2, cy, kFullStripAlpha},
     };
     for (const TCase& c : cases) {
