@@ -591,28 +591,30 @@ bool TX11Backend::TState::BlurOffered()
 
 bool TX11Backend::SetBlurBehind(HWND wnd, bool Enable, const std::vector<RECT>& Rects)
 {
-    if (!F->BlurOffered())
+    // The hint is only read by a manager that lists it (BlursBehind); callers
+    // ask that first, so it is not asked of the server on every change.
+    if (!F->Compositing || !F->ArgbVisual)
         return false;
+    std::vector<long> rects;
+    if (Enable) {
+        rects.reserve(Rects.size() * 4);
+        for (const RECT& r : Rects)
+            if (r.right > r.left && r.bottom > r.top)
+                rects.insert(rects.end(), {r.left, r.top, r.right - r.left, r.bottom - r.top});
+        // Rectangles that were all empty leave nothing to blur.
+        if (rects.empty() && !Rects.empty())
+            Enable = false;
+    }
     TXWin rec;
     {
         std::lock_guard lock(F->Lock);
         auto it = F->Wins.find(wnd);
         if (it == F->Wins.end())
             return false;
+        if (it->second.Blur == Enable && (!Enable || it->second.BlurRects == rects))
+            return true;  // as it is: nothing to send
         it->second.Blur = Enable;
-        it->second.BlurRects.clear();
-        if (Enable) {
-            it->second.BlurRects.reserve(Rects.size() * 4);
-            for (const RECT& r : Rects) {
-                if (r.right <= r.left || r.bottom <= r.top)
-                    continue;
-                it->second.BlurRects.insert(it->second.BlurRects.end(),
-                                            {r.left, r.top, r.right - r.left, r.bottom - r.top});
-            }
-            // Rectangles that were all empty leave nothing to blur.
-            if (it->second.BlurRects.empty() && !Rects.empty())
-                it->second.Blur = false;
-        }
+        it->second.BlurRects = std::move(rects);
         rec = it->second;
     }
     F->UpdateBlur(rec);

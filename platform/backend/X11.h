@@ -64,8 +64,9 @@ public:
     // program holds the combination or the key has no X key.
     bool GrabHotKey(UINT Modifiers, UINT Vk, bool Grab) override;
     // While a compositing manager runs that lists the blur-behind region
-    // hint (_KDE_NET_WM_BLUR_BEHIND_REGION) in _NET_SUPPORTED: the hint is
-    // set on the window, and kept when its X window is made anew.
+    // hint (_KDE_NET_WM_BLUR_BEHIND_REGION) in _NET_SUPPORTED (read from the
+    // server on each call). SetBlurBehind sets the hint under any compositing
+    // manager, sends only changes, and keeps it when the X window is made anew.
     bool BlursBehind() const override;
     bool SetBlurBehind(HWND wnd, bool Enable, const std::vector<RECT>& Rects) override;
     // The freedesktop system tray while a tray manager runs (X11Tray.h).

@@ -41,18 +41,17 @@ long DwmEnableBlurBehindWindow(HWND Wnd, const DWM_BLURBEHIND* BlurBehind)
 {
     if (!BlurBehind || !IsWindow(Wnd))
         return kDwmInvalidArg;
+    // Callers ask DwmIsCompositionEnabled first; where the desktop cannot
+    // blur, the back-end refuses.
     IWindowBackend* b = UserBackend();
-    if (!b || !b->BlursBehind())
-        return kDwmCompositionDisabled;
-    const bool enable = (BlurBehind->dwFlags & DWM_BB_ENABLE) && BlurBehind->fEnable;
+    bool enable = (BlurBehind->dwFlags & DWM_BB_ENABLE) && BlurBehind->fEnable;
     std::vector<RECT> rects;
     if (enable && (BlurBehind->dwFlags & DWM_BB_BLURREGION) && BlurBehind->hRgnBlur) {
         if (!RegionRects(BlurBehind->hRgnBlur, rects))
             return kDwmInvalidArg;
-        if (rects.empty())
-            return b->SetBlurBehind(Wnd, false, rects) ? kDwmOk : kDwmInvalidArg;  // an empty region blurs nothing
+        enable = !rects.empty();  // an empty region blurs nothing
     }
-    return b->SetBlurBehind(Wnd, enable, rects) ? kDwmOk : kDwmInvalidArg;
+    return b && b->SetBlurBehind(Wnd, enable, rects) ? kDwmOk : kDwmCompositionDisabled;
 }
 
 void RegisterCompositionEntries()

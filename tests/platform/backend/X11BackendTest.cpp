@@ -355,23 +355,26 @@ TEST_F(X11Test, BlurBehindIsTheManagersHintOnlyWhereItListsIt)
         return on == TRUE_;
     };
 
-    std::unique_ptr<TX11Backend> composited = OpenUnderACompositor();
-    ASSERT_NE(composited, nullptr);
-    // No compositing manager: no blur, listed or not.
+    // No compositing manager: no blur, listed or not, and nothing is set.
     listHint(true);
     EXPECT_FALSE(composed());
-    SetUserBackend(composited.get());
-    EXPECT_TRUE(composed());
-    // A manager that does not list the hint: absent, and nothing is set.
-    listHint(false);
-    EXPECT_FALSE(composed());
-    HWND strip = Top("Strip", 860, 300, 100, 60, WS_POPUP, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
     DWM_BLURBEHIND whole;
     whole.dwFlags = DWM_BB_ENABLE;
     whole.fEnable = TRUE_;
-    EXPECT_EQ(enableBlur(strip, &whole), kDwmCompositionDisabled);
-    composited->Sync();
-    EXPECT_FALSE(hintOf(composited->XWindowOf(strip)).has_value());
+    HWND plain = Top("Plain", 860, 300, 100, 60, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    EXPECT_EQ(enableBlur(plain, &whole), kDwmCompositionDisabled);
+    B->Sync();
+    EXPECT_FALSE(hintOf(B->XWindowOf(plain)).has_value());
+    DestroyWindow(plain);
+
+    std::unique_ptr<TX11Backend> composited = OpenUnderACompositor();
+    ASSERT_NE(composited, nullptr);
+    SetUserBackend(composited.get());
+    EXPECT_TRUE(composed());
+    // A manager that does not list the hint: no blur.
+    listHint(false);
+    EXPECT_FALSE(composed());
+    HWND strip = Top("Strip", 860, 300, 100, 60, WS_POPUP, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
 
     listHint(true);
     ASSERT_TRUE(composed());

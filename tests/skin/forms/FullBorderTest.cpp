@@ -706,7 +706,9 @@ TEST_F(FullBorderTest, BlurBehindTheStripsOnlyWhereOffered)
             EXPECT_EQ(box.right, RectOf(Skinner->FBorderLayer->TopBorder).right -
                                      RectOf(Skinner->FBorderLayer->TopBorder).left - 40);
         } else {
-            EXPECT_EQ(TBlurLog::Calls, 0);
+            // Nothing blurs: asked of no manager, or ended where one offers it.
+            EXPECT_EQ(TBlurLog::WithRegion, 0);
+            EXPECT_EQ(TBlurLog::Calls > 0, c.Offered);
         }
         Form->Free();
         Pump();
@@ -856,6 +858,24 @@ TEST_F(FullBorderX11Test, StripsCarryTheBlurHintOnlyWhereTheManagerListsIt)
             GetRgnBox(Border()->TopRgn, &top);
             EXPECT_EQ(top.left, 0);
             EXPECT_EQ(top.top, 0);
+            // The skin's blur switched off (the border is made anew): no strip blurs.
+            Data->SetAeroBlurEnabled(false);
+            pump(100);
+            ASSERT_TRUE(Skinner->FullBorderShown());
+            for (TspFormLayerWindow* w : {Border()->TopBorder, Border()->BottomBorder, Border()->LeftBorder,
+                                          Border()->RightBorder}) {
+                ASSERT_TRUE(w && w->HandleAllocated());
+                EXPECT_FALSE(manager.Cardinals(composited->XWindowOf(w->Handle()), kHint).has_value());
+            }
+            // And where a strip still has it, a translucent form ends it.
+            Data->SetAeroBlurEnabled(true);
+            pump(100);
+            ASSERT_TRUE(manager.Cardinals(composited->XWindowOf(Border()->TopBorder->Handle()), kHint).has_value());
+            Skinner->AlphaBlend = true;
+            Border()->UpdateBorder();
+            pump(50);
+            EXPECT_FALSE(manager.Cardinals(composited->XWindowOf(Border()->TopBorder->Handle()), kHint).has_value());
+            Skinner->AlphaBlend = false;
         }
         Form->Free();
         Form = nullptr;
