@@ -968,10 +968,13 @@ TspDataSkinButtonControl* QuickButtonPiece(TspSkinData* SD)
 
 namespace {
 
-// Rectangle D of Strip (premultiplied) after an opaque drawing over Before,
-// its earlier pixels: changed pixels keep Before's alpha, their colour scaled
-// to it.
-void KeepAlpha(TspBitmap& Strip, const TRect& D, const std::vector<TspColor>& Before)
+// How the pixels an opaque drawing changed in a premultiplied strip end up.
+enum class TDrawnAlpha { Opaque, KeepStrips };
+
+// Rectangle D of Strip after an opaque drawing over Before, its earlier
+// pixels: the pixels left alone get Before back; the drawn ones become
+// opaque, or keep Before's alpha with their colour scaled to it.
+void SettleDrawnAlpha(TspBitmap& Strip, const TRect& D, const std::vector<TspColor>& Before, TDrawnAlpha How)
 {
     const TRect r(std::max<LONG>(0, D.left), std::max<LONG>(0, D.top), std::min<LONG>(Strip.Width(), D.right),
                   std::min<LONG>(Strip.Height(), D.bottom));
@@ -982,27 +985,14 @@ void KeepAlpha(TspBitmap& Strip, const TRect& D, const std::vector<TspColor>& Be
         for (int x = r.left; x < r.right; ++x) {
             if ((d[x] & 0xFFFFFF) == (b[x] & 0xFFFFFF)) {
                 d[x] = b[x];
-                continue;
+            } else if (How == TDrawnAlpha::Opaque) {
+                d[x] |= 0xFF000000u;
+            } else {
+                const TspColor a = b[x] >> 24;
+                auto scale = [&](int Shift) { return ((((d[x] >> Shift) & 0xFF) * a + 127) / 255) << Shift; };
+                d[x] = (a << 24) | scale(16) | scale(8) | scale(0);
             }
-            const TspColor a = b[x] >> 24;
-            auto scale = [&](int Shift) { return ((((d[x] >> Shift) & 0xFF) * a + 127) / 255) << Shift; };
-            d[x] = (a << 24) | scale(16) | scale(8) | scale(0);
         }
-    }
-}
-
-// Rectangle D of Strip after an opaque drawing over Before, its earlier
-// pixels: the drawn pixels become opaque, all others get Before back.
-void OpaqueWhereChanged(TspBitmap& Strip, const TRect& D, const std::vector<TspColor>& Before)
-{
-    const TRect r(std::max<LONG>(0, D.left), std::max<LONG>(0, D.top), std::min<LONG>(Strip.Width(), D.right),
-                  std::min<LONG>(Strip.Height(), D.bottom));
-    const int w = D.Width();
-    for (int y = r.top; y < r.bottom; ++y) {
-        TspColor* d = Strip.GetScanLinePtr(y);
-        const TspColor* b = Before.data() + static_cast<std::ptrdiff_t>(y - D.top) * w - D.left;
-        for (int x = r.left; x < r.right; ++x)
-            d[x] = (d[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF) ? (d[x] | 0xFF000000u) : b[x];
     }
 }
 
@@ -1043,7 +1033,7 @@ void TspSkinCaptionObject::DrawQuickButtons(TCanvas* C, TspBitmap* Strip)
             const TRect at(ObjectRect.left + 3, top, ObjectRect.left + 3 + dr.Width(), top + dr.Height());
             const std::vector<TspColor> before = PixelsOf(*Strip, at);
             C->Draw(at.left, at.top, &div);
-            KeepAlpha(*Strip, at, before);
+            SettleDrawnAlpha(*Strip, at, before, TDrawnAlpha::KeepStrips);
         } else {
             C->Draw(ObjectRect.left + 3, ObjectRect.top + TextRct.Height() / 2 - dr.Height() / 2, &div);
         }
@@ -1083,7 +1073,7 @@ void TspSkinCaptionObject::DrawQuickButtons(TCanvas* C, TspBitmap* Strip)
         const TRect g(gx, gy, gx + iw, gy + ih);
         const std::vector<TspColor> under = PixelsOf(*Strip, g);
         il->Draw(C, gx, gy, it->ImageIndex(), it->Enabled());
-        OpaqueWhereChanged(*Strip, g, under);
+        SettleDrawnAlpha(*Strip, g, under, TDrawnAlpha::Opaque);
     }
 }
 
@@ -1211,7 +1201,7 @@ void TspSkinCaptionObject::DrawAlpha(TspBitmap* ABitMap)
         work.right -= 3;
     }
     DrawContent(ABitMap->Canvas(), ObjectRect.left, ObjectRect.top, work, Active, true);
-    OpaqueWhereChanged(*ABitMap, r, before);
+    SettleDrawnAlpha(*ABitMap, r, before, TDrawnAlpha::Opaque);
 }
 
 void TspSkinCaptionObject::RepaintCaption()

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -102,6 +103,36 @@ protected:
     void Settle()
     {
         PumpUntil([] { return false; }, 60);
+    }
+
+    // Gives a layered window a W x H picture of premultiplied pixels
+    // (Pixel(x, y)) at (X, Y) with constant alpha Alpha, through
+    // UpdateLayeredWindow.
+    static bool PushPicture(HWND Wnd, int X, int Y, int W, int H, const std::function<DWORD(int, int)>& Pixel,
+                            BYTE Alpha = 255)
+    {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = W;
+        bi.bmiHeader.biHeight = -H;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP pic = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        auto* px = static_cast<DWORD*>(bits);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                px[y * W + x] = Pixel(x, y);
+        HDC mem = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(mem, pic);
+        POINT at{X, Y}, src{0, 0};
+        SIZE size{W, H};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, Alpha, AC_SRC_ALPHA};
+        const bool ok = UpdateLayeredWindow(Wnd, nullptr, &at, &size, mem, &src, 0, &blend, ULW_ALPHA) != 0;
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(pic);
+        return ok;
     }
 
     // The root window's pixels as 0xRRGGBB, read by the second connection.
@@ -226,27 +257,8 @@ TEST_F(X11Test, LayeredWindowsWithoutCompositorCutAwayTransparentPixels)
     // A per-pixel picture: the left half fully transparent, the right half
     // half-transparent red (shown opaque), a key-coloured window beside it.
     HWND glow = Top("Glow", 620, 40, 100, 60, WS_POPUP, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 100;
-    bi.bmiHeader.biHeight = -60;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP pic = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    auto* px = static_cast<DWORD*>(bits);
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 100; ++x)
-            px[y * 100 + x] = x < 50 ? 0 : 0x80800000;  // premultiplied red at half alpha
-    HDC mem = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(mem, pic);
-    POINT at{620, 40}, src{0, 0};
-    SIZE size{100, 60};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ASSERT_TRUE(UpdateLayeredWindow(glow, nullptr, &at, &size, mem, &src, 0, &blend, ULW_ALPHA));
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    DeleteObject(pic);
+    // Premultiplied red at half alpha on the right.
+    ASSERT_TRUE(PushPicture(glow, 620, 40, 100, 60, [](int x, int) -> DWORD { return x < 50 ? 0 : 0x80800000; }));
     ShowWindow(glow, SW_SHOWNOACTIVATE);
 
     HWND keyed = Top("Keyed", 620, 120, 100, 60, WS_POPUP, WS_EX_LAYERED);
@@ -268,26 +280,9 @@ TEST_F(X11Test, LayeredPictureGetsAnArgbWindowUnderACompositor)
     SetUserBackend(composited.get());
 
     HWND glow = Top("Glow", 860, 20, 100, 60, WS_POPUP, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 100;
-    bi.bmiHeader.biHeight = -60;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP pic = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    auto* px = static_cast<DWORD*>(bits);
-    for (int i = 0; i < 100 * 60; ++i)
-        px[i] = i % 100 < 50 ? 0 : 0x80800000;
-    HDC mem = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(mem, pic);
-    POINT at{860, 20}, src{0, 0};
-    SIZE size{100, 60};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 128, AC_SRC_ALPHA};  // and half the whole
-    ASSERT_TRUE(UpdateLayeredWindow(glow, nullptr, &at, &size, mem, &src, 0, &blend, ULW_ALPHA));
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    DeleteObject(pic);
+    // And half the whole.
+    ASSERT_TRUE(
+        PushPicture(glow, 860, 20, 100, 60, [](int x, int) -> DWORD { return x < 50 ? 0 : 0x80800000; }, 128));
     ShowWindow(glow, SW_SHOWNOACTIVATE);
     HeadlessProcessMessages();
     composited->Sync();
@@ -392,24 +387,7 @@ TEST_F(X11Test, BlurBehindIsTheManagersHintOnlyWhereItListsIt)
     ASSERT_EQ(enableBlur(strip, &region), kDwmOk);
     const Window before = composited->XWindowOf(strip);
 
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 100;
-    bi.bmiHeader.biHeight = -60;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP pic = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::fill_n(static_cast<DWORD*>(bits), 100 * 60, 0x80404040u);
-    HDC mem = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(mem, pic);
-    POINT at{860, 300}, src{0, 0};
-    SIZE size{100, 60};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ASSERT_TRUE(UpdateLayeredWindow(strip, nullptr, &at, &size, mem, &src, 0, &blend, ULW_ALPHA));
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    DeleteObject(pic);
+    ASSERT_TRUE(PushPicture(strip, 860, 300, 100, 60, [](int, int) -> DWORD { return 0x80404040u; }));
     ShowWindow(strip, SW_SHOWNOACTIVATE);
     HeadlessProcessMessages();
     composited->Sync();

@@ -526,13 +526,7 @@ TEST_F(FullBorderTest, QuickButtonsOnTheStripTakeTheirMasksAlpha)
     const int maskIndex = static_cast<int>(Data->FActivePictures.size()) - 1;
 
     TImageList images(nullptr);
-    images.SetWidth(16);
-    images.SetHeight(16);
-    TBitmap glyph;
-    glyph.SetSize(16, 16);
-    glyph.Canvas()->Brush()->SetColor(clWhite);
-    glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
-    images.Add(&glyph, nullptr);
+    formtest::SquareGlyphImages(images, clWhite);
     Skinner->SetQuickImageList(&images);
     Skinner->QuickButtons()->Add()->SetImageIndex(0);
     auto* caption = dynamic_cast<TspSkinCaptionObject*>(

@@ -313,13 +313,7 @@ TEST_F(ShowingDemoTest, TheFullBorderFormInBothLanguages)
     tarnello::test::TempDir dir;
     const std::string ini = formtest::WriteFullBorderSkin(dir.path() + "/skin-full");
     TImageList images(nullptr);
-    images.SetWidth(16);
-    images.SetHeight(16);
-    TBitmap glyph;
-    glyph.SetSize(16, 16);
-    glyph.Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(240, 200, 60)));
-    glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
-    images.Add(&glyph, nullptr);
+    formtest::SquareGlyphImages(images, static_cast<TColor>(RGB(240, 200, 60)));
     struct TCase {
         const char* Name;
         const char* Strings;  // the skin's string table, or none for English
