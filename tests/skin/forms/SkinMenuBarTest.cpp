@@ -638,13 +638,19 @@ TEST_F(SkinMenuBarTest, AnAnimatedItemPlaysItsFramesOnTheClock)
     EXPECT_EQ(file->CurrentFrame, 0) << "no frame before the interval";
     std::vector<int> frames;
     std::vector<COLORREF> looks;
-    for (int k = 0; k < 3; ++k) {
-        Clock.Advance(40);
-        HeadlessProcessMessages();
-        HeadlessBackend().Compose();
-        frames.push_back(file->CurrentFrame);
-        looks.push_back(ItemPixel(Bar, file, 2, 4));
-    }
+    // Three intervals: the frame and the look after each.
+    auto play = [&] {
+        frames.clear();
+        looks.clear();
+        for (int k = 0; k < 3; ++k) {
+            Clock.Advance(40);
+            HeadlessProcessMessages();
+            HeadlessBackend().Compose();
+            frames.push_back(file->CurrentFrame);
+            looks.push_back(ItemPixel(Bar, file, 2, 4));
+        }
+    };
+    play();
     EXPECT_EQ(frames, (std::vector<int>{1, 2, 2}));
     EXPECT_EQ(looks, (std::vector<COLORREF>{down, hot, hot}));
     EXPECT_FALSE(Bar->AnimateTimer->Enabled());
@@ -654,21 +660,10 @@ TEST_F(SkinMenuBarTest, AnAnimatedItemPlaysItsFramesOnTheClock)
 
     data->InActiveAnimation = true;
     hover(true);
-    for (int k = 0; k < 3; ++k) {
-        Clock.Advance(40);
-        HeadlessProcessMessages();
-    }
+    play();
     ASSERT_EQ(file->CurrentFrame, 2);
     hover(false);
-    frames.clear();
-    looks.clear();
-    for (int k = 0; k < 3; ++k) {
-        Clock.Advance(40);
-        HeadlessProcessMessages();
-        HeadlessBackend().Compose();
-        frames.push_back(file->CurrentFrame);
-        looks.push_back(ItemPixel(Bar, file, 2, 4));
-    }
+    play();
     EXPECT_EQ(frames, (std::vector<int>{1, 0, 0}));
     EXPECT_EQ(looks, (std::vector<COLORREF>{down, normal, normal}));
     EXPECT_FALSE(Bar->AnimateTimer->Enabled());
