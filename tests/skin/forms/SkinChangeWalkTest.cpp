@@ -91,16 +91,18 @@ const std::vector<TControlCase>& Cases()
          }},
         {"standard label",
          [](TForm* F, TspSkinData* SD) {
-             auto* c = PlaceOn(new TspSkinStdLabel(F), F, 10, 50, 120, 20);
-             c->SetAutoSize(false);
+             auto* c = new TspSkinStdLabel(F);
+             c->SetAutoSize(false);  // before the bounds, which a sizing label would drop
+             PlaceOn(c, F, 10, 50, 120, 20);
              c->SetCaption("Standard label");
              c->SetSkinData(SD);
              return static_cast<TControl*>(c);
          }},
         {"link label",
          [](TForm* F, TspSkinData* SD) {
-             auto* c = PlaceOn(new TspSkinLinkLabel(F), F, 140, 50, 120, 20);
-             c->SetAutoSize(false);
+             auto* c = new TspSkinLinkLabel(F);
+             c->SetAutoSize(false);  // before the bounds, which a sizing label would drop
+             PlaceOn(c, F, 140, 50, 120, 20);
              c->SetCaption("Link label");
              c->SetSkinData(SD);
              return static_cast<TControl*>(c);
