@@ -323,6 +323,79 @@ TEST_F(MDIFormsTest, AMaximizedChildPutsItsFourButtonsOnTheMenuBar)
     }
 }
 
+// The maximized child's buttons on the menu bar light under the pointer:
+// built-in, the navy frame over the light fill; with a skin, the button's
+// active piece. A disabled button stays as it is; leaving puts the rest look back.
+TEST_F(MDIFormsTest, TheMenuBarsChildButtonsLightUnderThePointer)
+{
+    for (bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "skin-new" : "no skin");
+        MakeMain(500, 400, skinned);
+        auto* bar = new TspSkinMainMenuBar(Main);
+        bar->SetParent(Main);
+        bar->SetFormSkinner(MainSkinner);
+        if (skinned)
+            bar->SetSkinData(Data);
+        bar->SetMainMenu(static_cast<TMainMenu*>(WindowItem->Owner()));
+        MainSkinner->MainMenuBar = bar;
+        Pump();
+        TForm* a = Child("A");
+        S(a)->SetBorderIcons(TspBorderIcons{spforms::biSystemMenu, spforms::biMaximize});
+        S(a)->SetWindowState(wsMaximized);
+        Pump();
+        ASSERT_EQ(bar->ChildButtons.size(), 4u);
+        bar->Repaint();
+        Pump();
+        auto at = [&](int X, int Y) {
+            const TPoint p = bar->ClientToScreen(TPoint(X, Y));
+            return Pixel(p.x, p.y) & 0xFFFFFF;
+        };
+        auto move = [&](int X, int Y) {
+            const TPoint p = bar->ClientToScreen(TPoint(X, Y));
+            HeadlessMouseMove(p.x, p.y);
+            Application->ProcessMessages();
+            Pump();
+        };
+        auto piece = [&](const TspSkinMainMenuBarButton& B, const TRect& P) {
+            TBitmap* pic = ActivePictureAt(Data, B.Data->ActivePictureIndex);
+            EXPECT_NE(pic, nullptr);
+            return pic ? static_cast<COLORREF>(pic->Canvas()->Pixels(P.left + 2, P.top + 2)) & 0xFFFFFF : 0u;
+        };
+        const TspSkinMainMenuBarButton& close = bar->ChildButtons[1];
+        const TspSkinMainMenuBarButton& minimize = bar->ChildButtons[3];
+        ASSERT_EQ(close.Command, cmClose);
+        ASSERT_FALSE(minimize.Enabled);
+        const TRect cr = close.ObjectRect, mr = minimize.ObjectRect;
+        const COLORREF rest = at(cr.left + 2, cr.top + 2), minRest = at(mr.left + 2, mr.top + 2);
+        if (skinned)
+            EXPECT_EQ(rest, piece(close, close.Data->SkinRect));
+        else
+            EXPECT_EQ(rest, static_cast<COLORREF>(ColorToRGB(clBtnFace)));
+        move(cr.left + 3, cr.top + 3);
+        EXPECT_TRUE(close.MouseIn);
+        if (skinned) {
+            EXPECT_EQ(at(cr.left + 2, cr.top + 2), piece(close, close.Data->ActiveSkinRect));
+        } else {
+            EXPECT_EQ(at(cr.left, cr.top), 0x800000u);
+            EXPECT_EQ(at(cr.left + 2, cr.top + 2), 0xD2BDB6u);
+        }
+        if (skinned)
+            EXPECT_TRUE(tarnello::test::SaveScreenArea(Main->Left(), Main->Top(), Main->Width(), 80,
+                                                       "mdi-bar-button-hot.png"));
+        move(mr.left + 3, mr.top + 3);
+        EXPECT_FALSE(minimize.MouseIn);
+        EXPECT_EQ(at(mr.left + 2, mr.top + 2), minRest);
+        EXPECT_EQ(at(cr.left + 2, cr.top + 2), rest);
+        Main->MDIChildren(0)->Free();
+        Pump();
+        MainSkinner->MainMenuBar = nullptr;
+        Main->Free();
+        Main = nullptr;
+        Data = nullptr;
+        Pump();
+    }
+}
+
 TEST_F(MDIFormsTest, MinimizingTheMaximizedChildRestoresTheOthers)
 {
     MakeMain(500, 400, false);
