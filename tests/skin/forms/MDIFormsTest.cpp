@@ -4,6 +4,7 @@
 #include "FormTestSupport.h"
 
 #include "platform/gui/Menus.h"
+#include "platform/rtl/Clock.h"
 #include "skin/controls/SkinScrollBars.h"
 #include "skin/core/SkinMessages.h"
 #include "skin/forms/MenuPieces.h"
@@ -394,6 +395,80 @@ TEST_F(MDIFormsTest, TheMenuBarsChildButtonsLightUnderThePointer)
         Data = nullptr;
         Pump();
     }
+}
+
+// A skin button piece that asks for morphing fades to its active look in
+// five steps of the bar's morph timer and back when the pointer leaves.
+TEST_F(MDIFormsTest, ASkinnedChildButtonFadesToItsActiveLookOnTheClock)
+{
+    TFakeClock clock{100000};
+    TClockInstaller install(clock);
+    MakeMain(500, 400, true);
+    auto* bar = new TspSkinMainMenuBar(Main);
+    bar->SetParent(Main);
+    bar->SetFormSkinner(MainSkinner);
+    bar->SetSkinData(Data);
+    bar->SetMainMenu(static_cast<TMainMenu*>(WindowItem->Owner()));
+    MainSkinner->MainMenuBar = bar;
+    Pump();
+    TForm* a = Child("A");
+    S(a)->SetWindowState(wsMaximized);
+    Pump();
+    ASSERT_EQ(bar->ChildButtons.size(), 4u);
+    TspSkinMainMenuBarButton& close = bar->ChildButtons[1];
+    ASSERT_NE(close.Data, nullptr);
+    close.Data->Morphing = true;
+    close.Data->MorphKind = mkDefault;
+    ASSERT_TRUE(bar->ChildButtonMorphs(close));
+    bar->Repaint();
+    Pump();
+    const TRect cr = close.ObjectRect;
+    auto at = [&] {
+        HeadlessBackend().Compose();
+        const TPoint p = bar->ClientToScreen(TPoint(cr.left + 2, cr.top + 2));
+        return Pixel(p.x, p.y) & 0xFFFFFF;
+    };
+    TBitmap* pic = ActivePictureAt(Data, close.Data->ActivePictureIndex);
+    ASSERT_NE(pic, nullptr);
+    const TRect rp = close.Data->SkinRect, ap = close.Data->ActiveSkinRect;
+    const COLORREF rest = static_cast<COLORREF>(pic->Canvas()->Pixels(rp.left + 2, rp.top + 2)) & 0xFFFFFF;
+    const COLORREF active = static_cast<COLORREF>(pic->Canvas()->Pixels(ap.left + 2, ap.top + 2)) & 0xFFFFFF;
+    ASSERT_NE(rest, active);
+    EXPECT_EQ(at(), rest);
+    auto pointAt = [&](int X, int Y) {
+        const TPoint p = bar->ClientToScreen(TPoint(X, Y));
+        HeadlessMouseMove(p.x, p.y);
+        Application->ProcessMessages();
+        Pump();
+    };
+    std::vector<double> steps;
+    std::vector<COLORREF> looks;
+    auto run = [&] {
+        steps.clear();
+        looks.clear();
+        for (int k = 0; k < 6; ++k) {
+            clock.Advance(25);
+            HeadlessProcessMessages();
+            steps.push_back(close.MorphKf);
+            looks.push_back(at());
+        }
+    };
+    pointAt(cr.left + 3, cr.top + 3);
+    ASSERT_TRUE(close.MouseIn);
+    EXPECT_EQ(at(), rest) << "the fade starts from the rest look";
+    run();
+    EXPECT_EQ(steps, (std::vector<double>{0.2, 0.4, 0.6, 0.8, 1.0, 1.0}));
+    EXPECT_NE(looks[1], rest);
+    EXPECT_NE(looks[1], active);
+    EXPECT_EQ(looks[5], active);
+    EXPECT_FALSE(bar->MorphTimer->Enabled());
+    pointAt(cr.left - 60, cr.top + 3);
+    ASSERT_FALSE(close.MouseIn);
+    run();
+    EXPECT_EQ(steps, (std::vector<double>{0.8, 0.6, 0.4, 0.2, 0.0, 0.0}));
+    EXPECT_EQ(looks[5], rest);
+    close.Data->Morphing = false;
+    MainSkinner->MainMenuBar = nullptr;
 }
 
 TEST_F(MDIFormsTest, MinimizingTheMaximizedChildRestoresTheOthers)
