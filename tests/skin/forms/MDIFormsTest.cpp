@@ -91,6 +91,43 @@ protected:
         return c;
     }
     static TspFormSkinner* S(TCustomForm* F) { return FindFormSkinner(F); }
+    // A menu bar over the main form's menu, known to the main form's component.
+    TspSkinMainMenuBar* MakeMenuBar(bool Skinned)
+    {
+        auto* bar = new TspSkinMainMenuBar(Main);
+        bar->SetParent(Main);
+        bar->SetFormSkinner(MainSkinner);
+        if (Skinned)
+            bar->SetSkinData(Data);
+        bar->SetMainMenu(static_cast<TMainMenu*>(WindowItem->Owner()));
+        MainSkinner->MainMenuBar = bar;
+        Pump();
+        return bar;
+    }
+    // The main form goes with its children and its skin, for the next round of a table.
+    void FreeMain()
+    {
+        MainSkinner->MainMenuBar = nullptr;
+        Main->Free();
+        Main = nullptr;
+        Data = nullptr;
+        Pump();
+    }
+    // The pointer at a point of W, as the user moves it there.
+    static void PointAt(TWinControl* W, int X, int Y)
+    {
+        const TPoint p = W->ClientToScreen(TPoint(X, Y));
+        HeadlessMouseMove(p.x, p.y);
+        Application->ProcessMessages();
+        Pump();
+    }
+    // A pixel of a menu-bar button's piece, two pixels in from its corner.
+    COLORREF PiecePixel(const TspSkinMainMenuBarButton& B, const TRect& P) const
+    {
+        TBitmap* pic = ActivePictureAt(Data, B.Data->ActivePictureIndex);
+        EXPECT_NE(pic, nullptr);
+        return pic ? static_cast<COLORREF>(pic->Canvas()->Pixels(P.left + 2, P.top + 2)) & 0xFFFFFF : 0u;
+    }
     std::vector<std::string> MenuNames() const
     {
         std::vector<std::string> names;
@@ -251,14 +288,7 @@ TEST_F(MDIFormsTest, AMaximizedChildPutsItsFourButtonsOnTheMenuBar)
     for (bool skinned : {false, true}) {
         SCOPED_TRACE(skinned ? "skin-new" : "no skin");
         MakeMain(500, 400, skinned);
-        auto* bar = new TspSkinMainMenuBar(Main);
-        bar->SetParent(Main);
-        bar->SetFormSkinner(MainSkinner);
-        if (skinned)
-            bar->SetSkinData(Data);
-        bar->SetMainMenu(static_cast<TMainMenu*>(WindowItem->Owner()));
-        MainSkinner->MainMenuBar = bar;
-        Pump();
+        auto* bar = MakeMenuBar(skinned);
         TForm* a = Child("A");
         TForm* b = Child("B");
         S(b)->SetBorderIcons(TspBorderIcons{spforms::biSystemMenu, spforms::biMaximize});
@@ -316,11 +346,7 @@ TEST_F(MDIFormsTest, AMaximizedChildPutsItsFourButtonsOnTheMenuBar)
             Main->MDIChildren(i)->Free();
         Pump();
         EXPECT_TRUE(bar->ChildButtons.empty());
-        MainSkinner->MainMenuBar = nullptr;
-        Main->Free();
-        Main = nullptr;
-        Data = nullptr;
-        Pump();
+        FreeMain();
     }
 }
 
@@ -332,14 +358,7 @@ TEST_F(MDIFormsTest, TheMenuBarsChildButtonsLightUnderThePointer)
     for (bool skinned : {false, true}) {
         SCOPED_TRACE(skinned ? "skin-new" : "no skin");
         MakeMain(500, 400, skinned);
-        auto* bar = new TspSkinMainMenuBar(Main);
-        bar->SetParent(Main);
-        bar->SetFormSkinner(MainSkinner);
-        if (skinned)
-            bar->SetSkinData(Data);
-        bar->SetMainMenu(static_cast<TMainMenu*>(WindowItem->Owner()));
-        MainSkinner->MainMenuBar = bar;
-        Pump();
+        auto* bar = MakeMenuBar(skinned);
         TForm* a = Child("A");
         S(a)->SetBorderIcons(TspBorderIcons{spforms::biSystemMenu, spforms::biMaximize});
         S(a)->SetWindowState(wsMaximized);
@@ -351,17 +370,6 @@ TEST_F(MDIFormsTest, TheMenuBarsChildButtonsLightUnderThePointer)
             const TPoint p = bar->ClientToScreen(TPoint(X, Y));
             return Pixel(p.x, p.y) & 0xFFFFFF;
         };
-        auto move = [&](int X, int Y) {
-            const TPoint p = bar->ClientToScreen(TPoint(X, Y));
-            HeadlessMouseMove(p.x, p.y);
-            Application->ProcessMessages();
-            Pump();
-        };
-        auto piece = [&](const TspSkinMainMenuBarButton& B, const TRect& P) {
-            TBitmap* pic = ActivePictureAt(Data, B.Data->ActivePictureIndex);
-            EXPECT_NE(pic, nullptr);
-            return pic ? static_cast<COLORREF>(pic->Canvas()->Pixels(P.left + 2, P.top + 2)) & 0xFFFFFF : 0u;
-        };
         const TspSkinMainMenuBarButton& close = bar->ChildButtons[1];
         const TspSkinMainMenuBarButton& minimize = bar->ChildButtons[3];
         ASSERT_EQ(close.Command, cmClose);
@@ -369,13 +377,13 @@ TEST_F(MDIFormsTest, TheMenuBarsChildButtonsLightUnderThePointer)
         const TRect cr = close.ObjectRect, mr = minimize.ObjectRect;
         const COLORREF rest = at(cr.left + 2, cr.top + 2), minRest = at(mr.left + 2, mr.top + 2);
         if (skinned)
-            EXPECT_EQ(rest, piece(close, close.Data->SkinRect));
+            EXPECT_EQ(rest, PiecePixel(close, close.Data->SkinRect));
         else
             EXPECT_EQ(rest, static_cast<COLORREF>(ColorToRGB(clBtnFace)));
-        move(cr.left + 3, cr.top + 3);
+        PointAt(bar, cr.left + 3, cr.top + 3);
         EXPECT_TRUE(close.MouseIn);
         if (skinned) {
-            EXPECT_EQ(at(cr.left + 2, cr.top + 2), piece(close, close.Data->ActiveSkinRect));
+            EXPECT_EQ(at(cr.left + 2, cr.top + 2), PiecePixel(close, close.Data->ActiveSkinRect));
         } else {
             EXPECT_EQ(at(cr.left, cr.top), 0x800000u);
             EXPECT_EQ(at(cr.left + 2, cr.top + 2), 0xD2BDB6u);
@@ -383,17 +391,13 @@ TEST_F(MDIFormsTest, TheMenuBarsChildButtonsLightUnderThePointer)
         if (skinned)
             EXPECT_TRUE(tarnello::test::SaveScreenArea(Main->Left(), Main->Top(), Main->Width(), 80,
                                                        "mdi-bar-button-hot.png"));
-        move(mr.left + 3, mr.top + 3);
+        PointAt(bar, mr.left + 3, mr.top + 3);
         EXPECT_FALSE(minimize.MouseIn);
         EXPECT_EQ(at(mr.left + 2, mr.top + 2), minRest);
         EXPECT_EQ(at(cr.left + 2, cr.top + 2), rest);
         Main->MDIChildren(0)->Free();
         Pump();
-        MainSkinner->MainMenuBar = nullptr;
-        Main->Free();
-        Main = nullptr;
-        Data = nullptr;
-        Pump();
+        FreeMain();
     }
 }
 
@@ -404,13 +408,7 @@ TEST_F(MDIFormsTest, ASkinnedChildButtonFadesToItsActiveLookOnTheClock)
     TFakeClock clock{100000};
     TClockInstaller install(clock);
     MakeMain(500, 400, true);
-    auto* bar = new TspSkinMainMenuBar(Main);
-    bar->SetParent(Main);
-    bar->SetFormSkinner(MainSkinner);
-    bar->SetSkinData(Data);
-    bar->SetMainMenu(static_cast<TMainMenu*>(WindowItem->Owner()));
-    MainSkinner->MainMenuBar = bar;
-    Pump();
+    auto* bar = MakeMenuBar(true);
     TForm* a = Child("A");
     S(a)->SetWindowState(wsMaximized);
     Pump();
@@ -428,19 +426,9 @@ TEST_F(MDIFormsTest, ASkinnedChildButtonFadesToItsActiveLookOnTheClock)
         const TPoint p = bar->ClientToScreen(TPoint(cr.left + 2, cr.top + 2));
         return Pixel(p.x, p.y) & 0xFFFFFF;
     };
-    TBitmap* pic = ActivePictureAt(Data, close.Data->ActivePictureIndex);
-    ASSERT_NE(pic, nullptr);
-    const TRect rp = close.Data->SkinRect, ap = close.Data->ActiveSkinRect;
-    const COLORREF rest = static_cast<COLORREF>(pic->Canvas()->Pixels(rp.left + 2, rp.top + 2)) & 0xFFFFFF;
-    const COLORREF active = static_cast<COLORREF>(pic->Canvas()->Pixels(ap.left + 2, ap.top + 2)) & 0xFFFFFF;
+    const COLORREF rest = PiecePixel(close, close.Data->SkinRect), active = PiecePixel(close, close.Data->ActiveSkinRect);
     ASSERT_NE(rest, active);
     EXPECT_EQ(at(), rest);
-    auto pointAt = [&](int X, int Y) {
-        const TPoint p = bar->ClientToScreen(TPoint(X, Y));
-        HeadlessMouseMove(p.x, p.y);
-        Application->ProcessMessages();
-        Pump();
-    };
     std::vector<double> steps;
     std::vector<COLORREF> looks;
     auto run = [&] {
@@ -453,7 +441,7 @@ TEST_F(MDIFormsTest, ASkinnedChildButtonFadesToItsActiveLookOnTheClock)
             looks.push_back(at());
         }
     };
-    pointAt(cr.left + 3, cr.top + 3);
+    PointAt(bar, cr.left + 3, cr.top + 3);
     ASSERT_TRUE(close.MouseIn);
     EXPECT_EQ(at(), rest) << "the fade starts from the rest look";
     run();
@@ -462,7 +450,7 @@ TEST_F(MDIFormsTest, ASkinnedChildButtonFadesToItsActiveLookOnTheClock)
     EXPECT_NE(looks[1], active);
     EXPECT_EQ(looks[5], active);
     EXPECT_FALSE(bar->MorphTimer->Enabled());
-    pointAt(cr.left - 60, cr.top + 3);
+    PointAt(bar, cr.left - 60, cr.top + 3);
     ASSERT_FALSE(close.MouseIn);
     run();
     EXPECT_EQ(steps, (std::vector<double>{0.8, 0.6, 0.4, 0.2, 0.0, 0.0}));
