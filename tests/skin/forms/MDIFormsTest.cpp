@@ -459,6 +459,47 @@ TEST_F(MDIFormsTest, ASkinnedChildButtonFadesToItsActiveLookOnTheClock)
     MainSkinner->MainMenuBar = nullptr;
 }
 
+// Alt+Space in an MDI child opens the child's system menu (through the main
+// form's menus) under the child's own system-menu button, on the skin's frame
+// and on the built-in one.
+TEST_F(MDIFormsTest, AltSpaceInAChildOpensItsSystemMenuUnderItsButton)
+{
+    for (bool skinned : {true, false}) {
+        SCOPED_TRACE(skinned ? "skin-new" : "no skin");
+        MakeMain(500, 400, skinned);
+        TForm* a = Child("A");
+        Child("B");
+        a->Show();  // brought to the front, active
+        Pump();
+        TspFormSkinner* s = S(a);
+        const TspActiveSkinObject* button = nullptr;
+        for (auto& o : s->ObjectList) {
+            auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get());
+            if (b && b->Command == cmSysMenu)
+                button = o.get();
+        }
+        ASSERT_NE(button, nullptr);
+        RECT wr{};
+        GetWindowRect(a->Handle(), &wr);
+        HeadlessKeyDown(VK_MENU);
+        HeadlessKeyDown(VK_SPACE);
+        HeadlessKeyUp(VK_SPACE);
+        HeadlessKeyUp(VK_MENU);
+        Application->ProcessMessages();
+        Pump();
+        TspSkinMenu* chain = MainSkinner->SkinMenu;
+        ASSERT_TRUE(chain && chain->Visible());
+        RECT mr{};
+        GetWindowRect(chain->Level(0)->Handle(), &mr);
+        EXPECT_EQ(mr.left, wr.left + button->ObjectRect.left);
+        EXPECT_EQ(mr.top, wr.top + button->ObjectRect.bottom);
+        chain->Hide();
+        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
+            Main->MDIChildren(i)->Free();
+        FreeMain();
+    }
+}
+
 TEST_F(MDIFormsTest, MinimizingTheMaximizedChildRestoresTheOthers)
 {
     MakeMain(500, 400, false);
