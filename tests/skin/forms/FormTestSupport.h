@@ -26,6 +26,17 @@ inline std::string SkinNewIni()
     return std::string(tmp ? tmp : "build/test/test-tmp") + "/../skin-new/skin.ini";
 }
 
+// Key with Alt held, pressed and released as the user does, and the
+// messages that follow handled.
+inline void PressWithAlt(WORD Key)
+{
+    HeadlessKeyDown(VK_MENU);
+    HeadlessKeyDown(Key);
+    HeadlessKeyUp(Key);
+    HeadlessKeyUp(VK_MENU);
+    Application->ProcessMessages();
+}
+
 // Where the window system has a window (empty without a handle).
 inline RECT RectOf(TWinControl* W)
 {

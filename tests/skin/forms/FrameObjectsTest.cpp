@@ -488,11 +488,7 @@ TEST_F(FrameObjectsTest, AltSpaceOpensTheSystemMenuUnderItsButton)
             }
             ASSERT_NE(button, nullptr);
             const TRect r = Skinner->ObjectScreenRect(button->ObjectRect);
-            HeadlessKeyDown(VK_MENU);
-            HeadlessKeyDown(VK_SPACE);
-            HeadlessKeyUp(VK_SPACE);
-            HeadlessKeyUp(VK_MENU);
-            Application->ProcessMessages();
+            formtest::PressWithAlt(VK_SPACE);
             Pump();
             TspSkinMenu* chain = Skinner->SkinMenu;
             if (disabled) {

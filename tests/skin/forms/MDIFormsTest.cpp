@@ -481,11 +481,7 @@ TEST_F(MDIFormsTest, AltSpaceInAChildOpensItsSystemMenuUnderItsButton)
         ASSERT_NE(button, nullptr);
         RECT wr{};
         GetWindowRect(a->Handle(), &wr);
-        HeadlessKeyDown(VK_MENU);
-        HeadlessKeyDown(VK_SPACE);
-        HeadlessKeyUp(VK_SPACE);
-        HeadlessKeyUp(VK_MENU);
-        Application->ProcessMessages();
+        formtest::PressWithAlt(VK_SPACE);
         Pump();
         TspSkinMenu* chain = MainSkinner->SkinMenu;
         ASSERT_TRUE(chain && chain->Visible());
