@@ -39,6 +39,17 @@ inline void SquareGlyphImages(TImageList& Images, TColor Colour)
     Images.Add(&glyph, nullptr);
 }
 
+// Key with Alt held, pressed and released as the user does, and the
+// messages that follow handled.
+inline void PressWithAlt(WORD Key)
+{
+    HeadlessKeyDown(VK_MENU);
+    HeadlessKeyDown(Key);
+    HeadlessKeyUp(Key);
+    HeadlessKeyUp(VK_MENU);
+    Application->ProcessMessages();
+}
+
 // Where the window system has a window (empty without a handle).
 inline RECT RectOf(TWinControl* W)
 {
