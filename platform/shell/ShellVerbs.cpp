@@ -222,19 +222,19 @@ std::string PermissionText(mode_t Mode)
     return s;
 }
 
-std::string PermissionWords(mode_t Mode)
+std::string PermissionWords(mode_t Mode, const TPermissionWords& Words)
 {
-    auto words = [](bool R, bool W, bool X) {
-        std::vector<const char*> on;
-        for (auto [bit, word] : {std::pair{R, "read"}, std::pair{W, "write"}, std::pair{X, "run"}})
+    auto words = [&Words](bool R, bool W, bool X) {
+        std::vector<const std::string*> on;
+        for (auto [bit, word] : {std::pair{R, &Words.Read}, std::pair{W, &Words.Write}, std::pair{X, &Words.Run}})
             if (bit)
                 on.push_back(word);
-        std::string out = on.empty() ? "none" : on[0];
+        std::string out = on.empty() ? Words.None : *on[0];
         for (std::size_t i = 1; i < on.size(); ++i)
-            out += std::string(i + 1 == on.size() ? " and " : ", ") + on[i];
+            out += (i + 1 == on.size() ? " " + Words.And + " " : std::string(", ")) + *on[i];
         return out;
     };
-    return "Owner: " + words(Mode & S_IRUSR, Mode & S_IWUSR, Mode & S_IXUSR) +
-           "; group: " + words(Mode & S_IRGRP, Mode & S_IWGRP, Mode & S_IXGRP) +
-           "; others: " + words(Mode & S_IROTH, Mode & S_IWOTH, Mode & S_IXOTH);
+    return Words.Owner + ": " + words(Mode & S_IRUSR, Mode & S_IWUSR, Mode & S_IXUSR) + "; " + Words.Group + ": " +
+           words(Mode & S_IRGRP, Mode & S_IWGRP, Mode & S_IXGRP) + "; " + Words.Others + ": " +
+           words(Mode & S_IROTH, Mode & S_IWOTH, Mode & S_IXOTH);
 }
