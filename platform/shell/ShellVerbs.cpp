@@ -69,24 +69,6 @@ std::string LocalTimeText()
     return buf;
 }
 
-std::string PercentEncoded(const std::string& Text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(Text.size());
-    for (unsigned char c : Text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~' || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 bool WriteAll(int Fd, const std::string& Text)
 {
     std::size_t done = 0;
@@ -172,7 +154,7 @@ bool ShellMoveToTrash(const std::string& Path, std::string& Error)
     if (trash.rfind(DataHome(), 0) != 0 && top != "/" && path.rfind(top + "/", 0) == 0)
         recorded = path.substr(top.size() + 1);
     const std::string info =
-        "[Trash Info]\nPath=" + PercentEncoded(recorded) + "\nDeletionDate=" + LocalTimeText() + "\n";
+        "[Trash Info]\nPath=" + PercentEncode(recorded, true) + "\nDeletionDate=" + LocalTimeText() + "\n";
     const std::string name = NameOf(path);
     for (int n = 1; n < 10000; ++n) {
         const std::string entry = n == 1 ? name : name + "." + std::to_string(n);
@@ -214,7 +196,7 @@ bool ShellMoveToTrash(const std::string& Path, std::string& Error)
     return false;
 }
 
-std::string FileUri(const std::string& Path) { return "file://" + PercentEncoded(Path); }
+std::string FileUri(const std::string& Path) { return "file://" + PercentEncode(Path, true); }
 
 void ShellCopyItemAddress(const std::string& Path)
 {
