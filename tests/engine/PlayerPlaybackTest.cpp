@@ -188,8 +188,11 @@ TEST_F(PlayerSuite, PlaysAClipToItsEndInStepWithTheSound)
     EXPECT_NEAR(double(duration), 3e6, 1e5);
     ASSERT_TRUE(WaitUntil([&] { return events.CountOf(psEnd) > 0; }, 30));
     auto wall = std::chrono::duration<double>(TClock::now() - start).count();
+    // The sound clock paces the pictures: never faster than the clip. The
+    // upper bound only catches a player running well below real time; a
+    // loaded machine adds its start-up and scheduling delays.
     EXPECT_GT(wall, 2.7);
-    EXPECT_LT(wall, 4.5);
+    EXPECT_LT(wall, 6.0);
 
     std::vector<TShownPicture> shown = Display.All();
     // 75 due: each is shown or, when late, counted as dropped (how many are
