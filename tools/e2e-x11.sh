@@ -1,32 +1,73 @@
 #!/usr/bin/env bash
-# Drives the program as a user would, on a virtual X display of its own,
-# with an empty home: adds a generated 20 s clip whose path has spaces and
-# non-ASCII letters through Add Files (the path typed into the open dialog),
-# picks "MKV Video (H.264, AAC)" in the profile picker, switches "Open Output
-# Folder" off in the Actions menu, presses Convert, takes a screenshot during
-# the run and one after it, and checks the output with ffprobe. Pictures of
-# every step are written into the work folder.
+# Drives the program as a user would, on a virtual X display of its own, with
+# generated media (ffmpeg's lavfi sources) and empty homes, and checks every
+# file it writes with ffprobe/ffmpeg:
+#   1. add: a clip whose path has spaces and non-ASCII letters, typed into the
+#      open dialog; preset: "MKV Video (H.264, AAC)" from the profile picker;
+#      convert: the whole clip at its own size;
+#   2. trim: start and end typed in the trim window; the output is the trimmed
+#      length to a frame;
+#   3. edit: brightness raised and the crop narrowed in the edit window; the
+#      output is smaller by the crop and brighter than the same source frames;
+#   4. stop: Stop during a run; the partial file is read and decodes;
+#   5. close during a run: the caption's close button, No keeps the program
+#      and the run, Yes stops it and ends the program; the earlier output of
+#      that name is untouched and the stopped one plays;
+#   6. join: two clips joined; the output lasts as long as both;
+#   7. Spanish: the program started on a Spanish system shows Spanish captions
+#      (window names and the pictures say so); a read-only output folder:
+#      the error window shows, Esc closes it, the row is as before Convert.
+# Pictures of every window at each step are written into the work folder
+# (NN-step.png); on a failure the script says which step failed and keeps them.
 # Needs Xvfb, xdotool, ffmpeg (x11grab) and ffprobe.
 #
-# Every step waits for what it should bring about (a window shown or gone,
-# the program's first paint, a part of the screen drawn anew, the output's
-# length) with a generous limit, so a busy machine only makes it slower.
+# Every step waits for what it should bring about (a window shown or gone, a
+# log line, a part of the screen drawn anew, a file written) with a generous
+# limit, so a busy machine only makes it slower; there are no long sleeps.
 #
 #   tools/e2e-x11.sh [program] [work folder]
-# The program defaults to build/release/tarnello; pictures and the home used
-# go into the work folder (default: a new folder under /tmp).
+# The program defaults to build/release/tarnello; pictures, media and the homes
+# used go into the work folder (default: a new folder under /tmp). The trim and
+# edit windows play through the program's own SDL copies, which
+# AddressSanitizer refuses: give a program built without it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/release/tarnello}
 work=${2:-$(mktemp -d /tmp/tarnello-e2e.XXXXXX)}
-mkdir -p "$work/home" "$work/media"
-clip="$work/media/Vídeo de prueba ñ.mp4"
-ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=640x360:rate=25 -f lavfi -i sine=frequency=440 \
-  -t 20 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$clip"
+mkdir -p "$work/media"
+media=$work/media
+
+step="making the clips"
+# A failure ends the script (set -e); the step it was in is said on the way out.
+said_failure() {
+  [[ "$step" == done ]] || echo "end to end: FAILED at step: $step (pictures in $work)" >&2
+}
+trap said_failure EXIT
+clip() { # clip <file> <seconds> [ffmpeg input options...]
+  local file=$1 seconds=$2
+  shift 2
+  ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=size=640x360:rate=25" -f lavfi -i sine=frequency=440 \
+    -t "$seconds" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$@" "$file"
+}
+main_clip="$media/Vídeo de prueba ñ.mp4"
+long_clip="$media/larga toma.mp4"
+part_one="$media/parte uno.mp4"
+part_two="$media/parte dos.mp4"
+clip "$main_clip" 20
+clip "$long_clip" 240
+clip "$part_one" 4
+clip "$part_two" 3
 
 source "$(dirname "$0")/x-display.sh"
 start_x_display "$work"
+locked="$work/solo lectura"
+# The read-only folder is made writable again, so the work folder can go.
+trap 'said_failure; chattr -i "$locked" 2>/dev/null || true; chmod 755 "$locked" 2>/dev/null || true; x_display_cleanup' EXIT
 
+fail() {
+  step="$step: $*"
+  return 1
+}
 # wait_for <seconds> <what> <command...>: runs the command until it succeeds.
 wait_for() {
   local limit=$1 what=$2
@@ -34,14 +75,32 @@ wait_for() {
   local end=$((SECONDS + limit))
   until "$@"; do
     if ((SECONDS >= end)); then
-      echo "end to end: gave up waiting for $what" >&2
-      exit 1
+      fail "gave up waiting for $what"
+      return 1
     fi
     sleep 0.2
   done
 }
-shot() { ffmpeg -v error -nostdin -y -f x11grab -video_size 1280x1024 -i "$DISPLAY" -frames:v 1 "$work/$1.png"; }
-visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+shots=0
+shot() {
+  shots=$((shots + 1))
+  ffmpeg -v error -nostdin -y -f x11grab -video_size 1280x1024 -i "$DISPLAY" -frames:v 1 \
+    "$work/$(printf %02d $shots)-$1.png"
+}
+# window_of <pattern>: the program's visible window whose name matches (a
+# bash pattern: xdotool's own --name misses non-ASCII names such as
+# "¡Error!", which it compares in another encoding).
+window_of() {
+  local w
+  for w in $(xdotool search --onlyvisible --class Tarnello 2>/dev/null); do
+    if [[ "$(xdotool getwindowname "$w" 2>/dev/null)" =~ $1 ]]; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+visible() { window_of "$1" >/dev/null; }
 hidden() { ! visible "$1"; }
 # The program's windows on the screen (popups, menus and dialogs included).
 windows() { xdotool search --onlyvisible --class Tarnello 2>/dev/null | wc -l; }
@@ -54,6 +113,7 @@ area() {
     -f md5 - 2>/dev/null
 }
 changed() { [[ "$(area "$@")" != "$before" ]]; }
+same() { [[ "$(area "$@")" == "$before" ]]; }
 # Waits until the part stops changing (two equal looks a second apart).
 settled() {
   local a b
@@ -62,6 +122,12 @@ settled() {
   b=$(area "$@")
   [[ "$a" == "$b" ]]
 }
+running() { kill -0 "$pid" 2>/dev/null; }
+ended() { ! running; }
+# An events-log line since the last Convert (the program prints them with
+# TARNELLO_PRINT_EVENTS).
+mark=0
+logged() { (($(tail -n "+$((mark + 1))" "$log" | grep -c -- "^events: .*$1") > 0)); }
 
 # start <session> [VAR=value...]: starts the program with an empty home of
 # the session's own and waits for its first paint.
@@ -70,33 +136,106 @@ start() {
   shift
   home=$work/$session-home
   log=$work/$session.log
+  outdir=$home/Documents/Tarnello/Tarnello/Output
   mkdir -p "$home"
-  env HOME="$home" TARNELLO_UPDATE_URL= TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 \
+  env HOME="$home" TARNELLO_UPDATE_URL= TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 TARNELLO_PRINT_EVENTS=1 \
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$@" "$program" >"$log" 2>&1 &
   pid=$!
+  mark=0
   wait_for 180 "the main window's first paint" grep -q "first paint at" "$log"
-  win=$(xdotool search --onlyvisible --name '^Tarnello$' | head -n1)
+  win=$(window_of '^Tarnello$')
 }
+# Clicks and keys go to a window: the main one unless named.
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+click_in() { xdotool mousemove --window "$(window_of "$1")" "$2" "$3" click 1; }
 hover() { xdotool mousemove --window "$win" "$1" "$2"; }
-# The queue's first row.
-row=(20 160 700 50)
-# add <file>: Add Files, the path typed into the open dialog's file name.
+# type_into <window> <x> <y> <text>: a click into an edit box, its text
+# selected and replaced.
+type_into() {
+  click_in "$1" "$2" "$3"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$4"
+}
+# Places in the main window's stored layout.
+add_button=(42 93) trim_button=(279 93) edit_button=(338 93) join_button=(396 93)
+convert_button=(459 93) stop_button=(576 93) folder_box=(399 577) close_button=(882 16)
+# The queue's rows and their check boxes.
+row() { echo 20 $((160 + 50 * $1)) 700 50; }
+check_box() { click 20 $((184 + 50 * $1)); }
+
+# add <file> <row>: Add Files, the path typed into the open dialog's file
+# name (the dialog's name is given for other languages).
 add() {
-  before=$(area "${row[@]}")
-  click 42 93
-  wait_for 60 "the open dialog" visible '^Open file$'
+  local r=$2 dialog=${3:-'^Open file$'}
+  before=$(area $(row "$r"))
+  click "${add_button[@]}"
+  wait_for 60 "the open dialog" visible "$dialog"
   xdotool type --delay 20 "$1"
   xdotool key Return
-  wait_for 60 "the open dialog to close" hidden '^Open file$'
-  wait_for 120 "the clip in the queue" changed "${row[@]}"
+  wait_for 60 "the open dialog to close" hidden "$dialog"
+  wait_for 120 "the clip in the queue" changed $(row "$r")
   wait_for 120 "the loading window to close" hidden '^Loading Video$'
-  wait_for 60 "the queue row to settle" settled "${row[@]}"
+  wait_for 60 "the queue row to settle" settled $(row "$r")
 }
+# convert <row>: Convert, answering "convert again?" for a converted item;
+# returns once the run has started (the row shows progress).
+convert() {
+  local r=$1
+  touch "$work/before-run"
+  mark=$(wc -l <"$log")
+  before=$(area $(row "$r"))
+  click "${convert_button[@]}"
+  if [[ "${2:-}" == again ]]; then
+    wait_for 30 "the question to convert again" visible '^Confirm$'
+    shot convert-again-question
+    xdotool key Return
+    wait_for 30 "the question to close" hidden '^Confirm$'
+  fi
+  wait_for 120 "the conversion to start" logged "Started Conversion."
+}
+run_ends() {
+  wait_for 600 "the conversion to end" logged "$1"
+  before=$(area $(row 0))
+  wait_for 60 "the queue to settle" settled $(row 0)
+}
+# new_output: the one file of the output folder written since the run began.
+new_output() {
+  out=$(find "$outdir" -maxdepth 1 -type f -newer "$work/before-run" | head -n1)
+  [[ -n "$out" ]]
+}
+frames() {
+  ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"
+}
+size_of() { ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0:s=x "$1"; }
+# near <value> <expected> <tolerance>
+near() { awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { d = v - e; exit !(d <= t && -d <= t) }'; }
+# readable <file>: ffprobe reads it and finds its length (a Matroska file
+# has one once it is closed, an MP4 file its index).
+readable() {
+  local duration
+  duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$1" 2>/dev/null) || return 1
+  awk -v d="$duration" 'BEGIN { exit !(d > 0) }'
+}
+# plays <file>: ffprobe reads it and every frame decodes without an error.
+plays() {
+  readable "$1" || return 1
+  [[ -z "$(ffmpeg -v error -nostdin -i "$1" -f null - 2>&1)" ]]
+}
+# luma <file> <from> <w> <h> <x>: the mean luma of a second of a file, from
+# <from> seconds, of the <w> x <h> part at <x> from the left.
+luma() {
+  ffmpeg -v error -nostdin -ss "$2" -i "$1" -t 1 -vf "crop=$3:$4:$5:0,signalstats,metadata=print:file=-" \
+    -an -f null - | awk -F= '/YAVG/ { s += $2; n++ } END { if (n) printf "%.2f\n", s / n }'
+}
+
+# --- 1. add, preset, convert -------------------------------------------------
+step="start"
 start first
-add "$clip"
+shot main-window
+step="add a clip with spaces and non-ASCII letters in its path"
+add "$main_clip" 0
 shot added
-# The picker at the profile field; the second video format.
+step="pick a preset"
 n=$(windows)
 click 148 474
 wait_for 30 "the profile picker" more_windows "$n"
@@ -105,9 +244,11 @@ sleep 0.2
 hover 284 104
 # The presets follow the pointer after a short delay: wait until they stand still.
 wait_for 30 "the picker's presets" settled 150 40 500 300
-before=$(area "${row[@]}")
+shot picker
+before=$(area $(row 0))
 click 294 113
-wait_for 30 "the picked preset on the row" changed "${row[@]}"
+wait_for 30 "the picked preset on the row" changed $(row 0)
+step="switch Open Output Folder off"
 # Actions > After Conversion > Open Output Folder (off).
 n=$(windows)
 click 102 44
@@ -116,31 +257,204 @@ n=$(windows)
 hover 154 183
 hover 159 184
 wait_for 30 "the After Conversion menu" more_windows "$n"
+shot actions-menu
 hover 334 184
 hover 381 209
 n=$(windows)
 click 381 209
 wait_for 30 "the menus to close" test "$(windows)" -lt "$n"
-# Convert; a picture during the run and one after it.
-out="$home/Documents/Tarnello/Tarnello/Output/Vídeo de prueba ñ.mkv"
-before=$(area "${row[@]}")
-click 459 93
-wait_for 120 "the conversion to start" test -s "$out"
-wait_for 60 "the progress on the row" changed "${row[@]}"
+step="convert"
+convert 0
 shot converting
-# The run has ended once the file holds its whole length (Matroska writes
-# the duration when it is closed).
-whole() {
-  ffprobe -v error -show_entries format=duration -of csv=p=0 "$out" 2>/dev/null | grep -Eq '^(19\.9|20\.)'
-}
-wait_for 600 "the conversion to end" whole
-before=$(area "${row[@]}")
-wait_for 60 "the queue row to settle" settled "${row[@]}"
+run_ends "Conversion successfully done."
 shot converted
-info=$(ffprobe -v error -show_entries stream=codec_name,width,height:format=duration -of compact "$out")
+whole=$outdir/Vídeo\ de\ prueba\ ñ.mkv
+[[ -f "$whole" ]] || fail "no output \"$whole\""
+info=$(ffprobe -v error -show_entries stream=codec_name,width,height:format=duration -of compact "$whole")
 echo "$info"
 # The preset keeps the source's frame size (640 x 360).
-grep -q "codec_name=h264|width=640|height=360" <<<"$info"
-grep -q "codec_name=aac" <<<"$info"
-grep -Eq "duration=(19\.9|20\.)" <<<"$info"
+grep -q "codec_name=h264|width=640|height=360" <<<"$info" || fail "not H.264 at 640x360"
+grep -q "codec_name=aac" <<<"$info" || fail "no AAC sound"
+near "$(frames "$whole")" 500 1 || fail "not 500 frames"
+whole_md5=$(md5sum <"$whole")
+
+# --- 2. trim -------------------------------------------------------------------
+step="trim: open the trim window"
+click 300 185
+click "${trim_button[@]}"
+wait_for 60 "the trim window" visible '^Trim$'
+wait_for 30 "the trim window to settle" settled 0 0 10 10
+shot trim-window
+step="trim: type start and end"
+type_into '^Trim$' 155 435 "00:00:05"
+click_in '^Trim$' 226 434
+type_into '^Trim$' 391 435 "00:00:12"
+click_in '^Trim$' 463 434
+shot trim-set
+before=$(area $(row 0))
+click_in '^Trim$' 350 472
+wait_for 30 "the trim window to close" hidden '^Trim$'
+wait_for 30 "the trimmed length on the row" changed $(row 0)
+shot trimmed
+step="trim: convert"
+check_box 0
+convert 0 again
+run_ends "Conversion successfully done."
+shot trim-converted
+new_output || fail "no new output"
+[[ "$out" == "$outdir/Vídeo de prueba ñ (2).mkv" ]] || fail "unexpected output \"$out\""
+# 7 s at 25 frames a second, to a frame.
+near "$(frames "$out")" 175 1 || fail "not 175 frames (7 s)"
+
+# --- 3. edit: brightness and crop -------------------------------------------
+step="edit: open the edit window"
+click "${edit_button[@]}"
+wait_for 60 "the edit window" visible '^Edit$'
+wait_for 30 "the edit window to settle" settled 0 0 10 10
+shot edit-window
+step="edit: crop"
+# 320 steps down on the width: the left half of the picture (320 x 360), which
+# the kept frame size (640 x 360) shows between black bands of 160.
+e=$(window_of '^Edit$')
+xdotool mousemove --window "$e" 463 423 click --repeat 320 --delay 10 1
+shot edit-crop
+step="edit: brightness"
+click_in '^Edit$' 88 356
+click_in '^Edit$' 42 385
+e=$(window_of '^Edit$')
+xdotool mousemove --window "$e" 187 385 mousedown 1 mousemove --window "$e" 196 385 \
+  mousemove --window "$e" 205 385 mouseup 1
+shot edit-brightness
+click_in '^Edit$' 554 481
+wait_for 30 "the edit window to close" hidden '^Edit$'
+step="edit: convert"
+check_box 0
+convert 0 again
+run_ends "Conversion successfully done."
+shot edit-converted
+new_output || fail "no new output"
+edited=$out
+size=$(size_of "$edited")
+[[ "$size" == 640x360 ]] || fail "the edited output is $size, not the kept 640x360"
+near "$(frames "$edited")" 175 1 || fail "not 175 frames (7 s)"
+# The picture: 320 wide in the middle, black bands beside it.
+picture=$(ffmpeg -v info -nostdin -i "$edited" -t 1 -vf cropdetect=limit=24:round=2:reset=0 -an -f null - 2>&1 |
+  grep -o 'crop=[0-9:]*' | tail -n1)
+echo "edited picture: $picture"
+[[ "$picture" =~ ^crop=(31[6-9]|32[0-4]):36[0-9]:(15[6-9]|16[0-4]):0$ ]] || fail "the crop shows as $picture"
+# Its first second against the same second of the source (5 s in), left half.
+lit=$(luma "$edited" 0 320 360 160)
+plain=$(luma "$main_clip" 5 320 360 0)
+echo "mean luma: source $plain, edited $lit"
+awk -v a="$lit" -v b="$plain" 'BEGIN { exit !(a > b + 5) }' || fail "not brighter ($plain -> $lit)"
+
+# --- 4. stop -------------------------------------------------------------------
+step="stop: add a long clip"
+add "$long_clip" 1
+step="stop: convert"
+convert 1
+# Stop once a good part is written.
+grows() { new_output && (($(stat -c %s "$out") > 300000)); }
+wait_for 120 "the output to grow" grows
+shot stop-converting
+click "${stop_button[@]}"
+wait_for 60 "the run to stop" logged "Conversion stopped by user."
+wait_for 120 "the stopped file to be finished" readable "$out"
+before=$(area $(row 1))
+wait_for 60 "the queue to settle" settled $(row 1)
+shot stopped
+stopped=$out
+plays "$stopped" || fail "the stopped file \"$stopped\" does not play"
+(($(frames "$stopped") < 6000)) || fail "the stopped file is not partial"
+stopped_md5=$(md5sum <"$stopped")
+
+# --- 5. close during a run -----------------------------------------------------
+step="close during a run: convert"
+check_box 1
+convert 1
+wait_for 120 "the output to grow" grows
+[[ "$out" != "$stopped" ]] || fail "the run writes over the earlier output"
+step="close during a run: No keeps the run"
+click "${close_button[@]}"
+wait_for 30 "the question about the run" visible '^Confirm$'
+shot close-question
+click_in '^Confirm$' 200 100  # No
+wait_for 30 "the question to close" hidden '^Confirm$'
+running || fail "the program ended on No"
+size=$(stat -c %s "$out")
+larger() { (($(stat -c %s "$out") > size)); }
+wait_for 60 "the run to go on" larger
+step="close during a run: Alt+F4, Yes stops the run and ends the program"
+xdotool key alt+F4
+wait_for 30 "the question about the run" visible '^Confirm$'
+xdotool key Return  # Yes
+wait_for 120 "the program to end" ended
+wait "$pid" || fail "the program ended with code $?"
+pid=
+shot closed
+plays "$out" || fail "the file stopped by closing does not play"
+[[ "$(md5sum <"$whole")" == "$whole_md5" ]] || fail "the first output changed"
+[[ "$(md5sum <"$stopped")" == "$stopped_md5" ]] || fail "the stopped output changed"
+for f in "$outdir"/*; do plays "$f" || fail "\"$f\" does not play"; done
+
+# --- 6. join -------------------------------------------------------------------
+step="join: start"
+start join
+step="join: add two clips"
+add "$part_one" 0
+add "$part_two" 1
+step="join: Join All"
+click "${join_button[@]}"
+wait_for 30 "the question about joining" visible '^Confirm$'
+shot join-question
+xdotool key Return
+wait_for 30 "the question to close" hidden '^Confirm$'
+shot join-mode
+step="join: convert"
+convert 0
+run_ends "Conversion successfully done."
+shot joined
+new_output || fail "no joined output"
+near "$(frames "$out")" 175 1 || fail "the join is not 175 frames (4 s + 3 s)"
+plays "$out" || fail "the joined file does not play"
+step="join: close after the run"
+click "${close_button[@]}"
+wait_for 60 "the program to end" ended
+wait "$pid" || fail "the program ended with code $?"
+pid=
+
+# --- 7. Spanish; a read-only output folder ------------------------------------
+step="Spanish: start"
+start es LANG=es_ES.UTF-8
+shot main-window-es
+step="Spanish: add"
+add "$part_one" 0 '^Abrir archivo$'
+shot added-es
+step="Spanish: a read-only output folder"
+mkdir -p "$locked"
+chmod 555 "$locked"
+# root writes into a folder without write permission; an immutable one is
+# read-only for root too.
+if touch "$locked/probe" 2>/dev/null; then
+  rm -f "$locked/probe"
+  chattr +i "$locked" || fail "no read-only folder can be made here"
+fi
+type_into '^Tarnello$' "${folder_box[@]}" "$locked"
+xdotool key Tab
+before=$(area $(row 0))
+click "${convert_button[@]}"
+wait_for 60 "the error window" visible '^¡Error!$'
+shot read-only-error-es
+xdotool key Escape
+wait_for 30 "Esc to close the error window" hidden '^¡Error!$'
+wait_for 30 "the row as before Convert" same $(row 0)
+shot read-only-after-es
+logged "No se puede establecer el archivo de salida" || fail "no Spanish events-log line about the output"
+[[ -z "$(ls -A "$locked")" ]] || fail "something was written into the read-only folder"
+click "${close_button[@]}"
+wait_for 60 "the program to end" ended
+wait "$pid" || fail "the program ended with code $?"
+pid=
+
+step="done"
 echo "end to end: passed (pictures in $work)"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tarnello with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test and the end-to-end run, then the fuzz stage. Installs what is
+# every test, the SDL tests and the end-to-end run (both with
+# UndefinedBehaviorSanitizer only), then the fuzz stage. Installs what is
 # missing first. Tests that need an X display get one from xvfb-run, the
 # end-to-end run starts its own Xvfb.
 set -euo pipefail
@@ -37,23 +38,25 @@ export TARNELLO_UPDATE_URL=""
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 
-# The end-to-end run (tools/e2e-x11.sh): the program itself driven with
-# xdotool on an X display of its own; its pictures stay in the test folder.
-rm -rf "$build/test-tmp/e2e"
-bash tools/e2e-x11.sh "$root/$build/tarnello" "$root/$build/test-tmp/e2e"
-
 # The player's SDL tests: SDL copies are opened with RTLD_DEEPBIND, which
 # AddressSanitizer refuses, so they are a program of their own built in a tree
-# with UndefinedBehaviorSanitizer only (the platform and engine layers and
-# that program; nothing else of the tree is built).
+# with UndefinedBehaviorSanitizer only (that program and the program itself
+# for the end-to-end run below; no other test program of the tree is built).
 sdl=build/sdl
 cmake -S . -B "$sdl" -G Ninja "${launcher[@]}" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
   -DTARNELLO_UBSAN=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON >/dev/null
-cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl
+cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl tarnello
 mkdir -p "$sdl/test-tmp"
 TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   "$sdl/tests/tarnello_tests_sdl" --gtest_brief=1
+
+# The end-to-end run (tools/e2e-x11.sh): the program itself driven with
+# xdotool on an X display of its own; its pictures stay in the test folder.
+# It runs the program of the SDL tree: the trim and edit windows play through
+# SDL copies, which AddressSanitizer refuses.
+rm -rf "$build/test-tmp/e2e"
+bash tools/e2e-x11.sh "$root/$sdl/tarnello" "$root/$build/test-tmp/e2e"
 
 # The conversion scheduler's tests once more under ThreadSanitizer: a small
 # program of the scheduler unit and its tests, not a second engine build.

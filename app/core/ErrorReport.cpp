@@ -69,23 +69,6 @@ void ShowPendingReports()
         SendErrorReport(r.Message, r.Mark);
 }
 
-std::string PercentEncode(const std::string& Text)
-{
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : Text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string ReportMailtoUrl(const std::string& Message, const std::string& Mark)
 {
     return std::string("mailto:") + SupportAddress + "?subject=" + PercentEncode(ReportSubject) +

@@ -50,7 +50,5 @@ void ShowPendingReports();
 // Drops waiting reports (tests, start-up of a new state).
 void ClearPendingReports();
 
-// "%XX" for every byte but unreserved characters, for mailto: texts.
-std::string PercentEncode(const std::string& Text);
 // The mail-program fallback's address.
 std::string ReportMailtoUrl(const std::string& Message, const std::string& Mark);

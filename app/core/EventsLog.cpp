@@ -6,9 +6,36 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 
-void AddLogLine(const std::string& Text) { App().EventsLog->Add(FormatDateTime(LongTimeFormat, Now()) + "-> " + Text); }
+#include <cstdio>
+#include <cstdlib>
 
-void AddUntimedLogLine(const std::string& Text) { App().EventsLog->Add(Text); }
+namespace {
+
+// TARNELLO_PRINT_EVENTS=1 also writes every events-log line to standard
+// output, so a script driving the program can wait on what it reports.
+bool PrintEvents()
+{
+    static const bool wanted = [] {
+        const char* v = std::getenv("TARNELLO_PRINT_EVENTS");
+        return v && *v && std::string(v) != "0";
+    }();
+    return wanted;
+}
+
+void AddEvent(const std::string& Line)
+{
+    App().EventsLog->Add(Line);
+    if (PrintEvents()) {
+        std::fprintf(stdout, "events: %s\n", Line.c_str());
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+void AddLogLine(const std::string& Text) { AddEvent(FormatDateTime(LongTimeFormat, Now()) + "-> " + Text); }
+
+void AddUntimedLogLine(const std::string& Text) { AddEvent(Text); }
 
 std::string HistoryLine(unsigned ThreadID, int Level, const std::string& Message)
 {

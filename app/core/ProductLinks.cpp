@@ -1,6 +1,7 @@
 #include "app/core/ProductLinks.h"
 
 #include "app/core/ErrorReport.h"
+#include "platform/shell/ShellOpen.h"
 
 std::string QueryValue(const std::string& Text)
 {

@@ -239,7 +239,9 @@ void TConversionRun::StopBtnClick()
 
 bool TConversionRun::ConfirmClose()
 {
-    if (!FEncoder.Working())
+    // The encoder counts as working until its tasks are cleared at the next
+    // Convert, so after a run has ended only the run's own state tells.
+    if (!FRunning)
         return true;
     if (!FWindow.Ask(TranslateText("A conversion is running. Stop it and exit?")))
         return false;

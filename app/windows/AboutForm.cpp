@@ -103,6 +103,7 @@ void TAboutForm::FormCreate(TObject*)
 {
     UseMainWindowSkin(this);
     SetCaption(TranslateText("About"));
+    PreviewButton->SetCaption(TranslateText("OK"));
     spSkinStdLabel1->SetCaption(TranslateText("Home Page") + ":");
     spSkinStdLabel2->SetCaption(TranslateText("Support") + ":");
     lblversion->SetCaption(TranslateText("Version") + " " + product::Version);

@@ -47,6 +47,7 @@ void TDVDInfoForm::FormCreate(TObject*)
 {
     UseMainWindowSkin(this);
     SetCaption(TranslateText("DVD Info"));
+    spSkinButton1->SetCaption(TranslateText("OK"));
 }
 
 void TDVDInfoForm::spSkinButton1Click(TObject*) { SetModalResult(mrOk); }

@@ -175,6 +175,7 @@ void TFileInfoForm::FormCreate(TObject*)
 {
     UseMainWindowSkin(this);
     SetCaption(TranslateText("Video Properties"));
+    spSkinButton1->SetCaption(TranslateText("OK"));
     const std::pair<TspSkinStdLabel*, const char*> texts[] = {
         {spSkinStdLabel8, "File name:"},    {spSkinStdLabel7, "Video Length:"}, {spSkinStdLabel1, "Resolution:"},
         {spSkinStdLabel2, "Bit Rate:"},     {spSkinStdLabel3, "Frame Rate:"},   {spSkinStdLabel4, "Sample Rate:"},

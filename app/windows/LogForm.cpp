@@ -50,6 +50,7 @@ void TLogForm::FormCreate(TObject*)
 {
     UseMainWindowSkin(this);
     SetCaption(TranslateText("Events Log"));
+    spSkinButton4->SetCaption(TranslateText("OK"));
 }
 
 void TLogForm::FormShow(TObject*) { FillLog(); }

@@ -1037,6 +1037,7 @@ std::string_view TMainForm::FormDescription()
       Top = 40
       Width = 520
       Height = 200
+      Anchors = []
       SkinData = spSkinData1
       object GettingStartedImage: TImage
         Left = 0

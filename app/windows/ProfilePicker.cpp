@@ -290,7 +290,10 @@ void TProfilePicker::RemoveCustomPreset(int Index)
     auto& app = App();
     const int custom = app.CustomProfileIndex;
     auto& formats = app.Profiles[static_cast<std::size_t>(custom)].Formats;
-    if (!ConfirmYes || !ConfirmYes(TranslateText("Remove profile " + formats[static_cast<std::size_t>(Index)].Title)))
+    // The words are translated and the preset's own title follows them.
+    const std::string question =
+        TranslateText("Remove profile") + " " + formats[static_cast<std::size_t>(Index)].Title;
+    if (!ConfirmYes || !ConfirmYes(question))
         return;
     for (int j = Index + 1; j < static_cast<int>(formats.size()); ++j)
         CopyFormatToCustom(custom, j, custom, j - 1);

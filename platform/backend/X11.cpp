@@ -157,6 +157,10 @@ struct TXWin {
     RECT ShadowPlace{};             // where it was last put on the screen
     bool ShadowMapped = false;
     std::shared_ptr<TShmImage> Shm;  // shared by the copies taken to present
+    // Blur behind the window asked for: as x, y, width, height quadruples of
+    // the blur hint's property (none: the whole window).
+    bool Blur = false;
+    std::vector<long> BlurRects;
 };
 
 struct TNativeChild {
@@ -219,6 +223,9 @@ struct TX11Backend::TState {
     Atom WmProtocols = 0, WmDeleteWindow = 0, NetWmName = 0, Utf8String = 0, NetWmPid = 0, MotifHints = 0,
          NetWmType = 0, TypeNormal = 0, TypeDialog = 0, TypePopup = 0, TypeTooltip = 0, NetWmOpacity = 0,
          NetWmState = 0, StateAbove = 0;
+    // The compositing manager's blur-behind hint, offered where it lists the
+    // hint in the root window's _NET_SUPPORTED.
+    Atom NetSupported = 0, BlurBehindRegion = 0;
     // Files dragged from other programs (the XDND protocol).
     Atom XdndAware = 0, XdndEnter = 0, XdndPosition = 0, XdndStatus = 0, XdndLeave = 0, XdndDrop = 0,
          XdndFinished = 0, XdndSelection = 0, XdndActionCopy = 0, XdndTypeList = 0, TextUriList = 0, XdndData = 0;
@@ -264,6 +271,8 @@ struct TX11Backend::TState {
     void UpdateOpacity(TXWin& rec, const TTopLevelInfo& info);
     void UpdateTitle(HWND wnd, TXWin& rec);
     void UpdateShadow(HWND wnd, TXWin& rec);
+    void UpdateBlur(const TXWin& rec);
+    bool BlurOffered();
     void Restack();
     bool WantsOverride(HWND wnd) const;
     bool WantsArgb(const TTopLevelInfo& info) const
@@ -470,6 +479,8 @@ std::unique_ptr<TX11Backend> TX11Backend::Open(const char* displayName)
     s->TypePopup = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
     s->TypeTooltip = atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
     s->NetWmOpacity = atom("_NET_WM_WINDOW_OPACITY");
+    s->NetSupported = atom("_NET_SUPPORTED");
+    s->BlurBehindRegion = atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
     s->NetWmState = atom("_NET_WM_STATE");
     s->StateAbove = atom("_NET_WM_STATE_ABOVE");
     s->NetWorkArea = atom("_NET_WORKAREA");
@@ -549,6 +560,78 @@ XDisplayPtr TX11Backend::Display() const
 bool TX11Backend::TranslucentTopLevels() const
 {
     return F->Compositing && F->ArgbVisual;
+}
+
+bool TX11Backend::BlursBehind() const
+{
+    return F->BlurOffered();
+}
+
+bool TX11Backend::TState::BlurOffered()
+{
+    // Read each time: a manager may load or drop its blur while we run.
+    if (!Compositing || !ArgbVisual)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(Dpy, Root, NetSupported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after, &data) !=
+            Success ||
+        !data)
+        return false;
+    bool found = false;
+    if (type == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        found = std::find(atoms, atoms + count, BlurBehindRegion) != atoms + count;
+    }
+    XFree(data);
+    return found;
+}
+
+bool TX11Backend::SetBlurBehind(HWND wnd, bool Enable, const std::vector<RECT>& Rects)
+{
+    // The hint is only read by a manager that lists it (BlursBehind); callers
+    // ask that first, so it is not asked of the server on every change.
+    if (!F->Compositing || !F->ArgbVisual)
+        return false;
+    std::vector<long> rects;
+    if (Enable) {
+        rects.reserve(Rects.size() * 4);
+        for (const RECT& r : Rects)
+            if (r.right > r.left && r.bottom > r.top)
+                rects.insert(rects.end(), {r.left, r.top, r.right - r.left, r.bottom - r.top});
+        // Rectangles that were all empty leave nothing to blur.
+        if (rects.empty() && !Rects.empty())
+            Enable = false;
+    }
+    TXWin rec;
+    {
+        std::lock_guard lock(F->Lock);
+        auto it = F->Wins.find(wnd);
+        if (it == F->Wins.end())
+            return false;
+        if (it->second.Blur == Enable && (!Enable || it->second.BlurRects == rects))
+            return true;  // as it is: nothing to send
+        it->second.Blur = Enable;
+        it->second.BlurRects = std::move(rects);
+        rec = it->second;
+    }
+    F->UpdateBlur(rec);
+    XFlush(F->Dpy);
+    return true;
+}
+
+void TX11Backend::TState::UpdateBlur(const TXWin& rec)
+{
+    if (!rec.Blur) {
+        XDeleteProperty(Dpy, rec.Id, BlurBehindRegion);
+        return;
+    }
+    // An empty list asks for the whole window.
+    XChangeProperty(Dpy, rec.Id, BlurBehindRegion, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(rec.BlurRects.data()),
+                    static_cast<int>(rec.BlurRects.size()));
 }
 
 bool TX11Backend::Compositing() const
@@ -865,9 +948,13 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
         }
         F->ByX.erase(rec.Id);
         F->FreeWindow(rec);
+        fresh.Blur = rec.Blur;  // the blur asked for stays with the window
+        fresh.BlurRects = std::move(rec.BlurRects);
         rec = fresh;
         F->ByX[rec.Id] = wnd;
         F->Wins[wnd] = rec;
+        if (rec.Blur)
+            F->UpdateBlur(rec);
     }
 
     const RECT& r = info.ScreenRect;

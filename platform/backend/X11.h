@@ -13,6 +13,8 @@
 //  - Changed rectangles of a surface go through a shared-memory image
 //    (MIT-SHM) where the server offers it and shares our memory, else with
 //    XPutImage straight from the surface's memory.
+//  - Blur behind a window: the _KDE_NET_WM_BLUR_BEHIND_REGION hint, where
+//    the compositing manager lists it in _NET_SUPPORTED.
 //  - Monitors are the server's (RandR 1.5 monitors, else Xinerama screens,
 //    else the screen), each with the window manager's work area
 //    (_NET_WORKAREA) cut to it, read again when the root window's size or
@@ -61,6 +63,12 @@ public:
     // held); presses arrive as HotKey input events. False when another
     // program holds the combination or the key has no X key.
     bool GrabHotKey(UINT Modifiers, UINT Vk, bool Grab) override;
+    // While a compositing manager runs that lists the blur-behind region
+    // hint (_KDE_NET_WM_BLUR_BEHIND_REGION) in _NET_SUPPORTED (read from the
+    // server on each call). SetBlurBehind sets the hint under any compositing
+    // manager, sends only changes, and keeps it when the X window is made anew.
+    bool BlursBehind() const override;
+    bool SetBlurBehind(HWND wnd, bool Enable, const std::vector<RECT>& Rects) override;
     // The freedesktop system tray while a tray manager runs (X11Tray.h).
     ITrayHost* TrayHost() override;
 

@@ -31,21 +31,31 @@ void TWinControl::AdjustClientRect(TRect& Rect)
 void TWinControl::Realign()
 {
     if (FAlignLevel > 0 || FAligning || ComponentState().Contains(csDestroying)) {
-        if (FAlignLevel > 0)
+        // A request made while the children are being placed (a child that
+        // shows or hides a sibling as it is resized) is honoured by another
+        // pass once this one ends: the pass in progress went by the old set.
+        if (FAlignLevel > 0 || FAligning)
             FControlState.Include(csAlignmentNeeded);
         return;
     }
-    FControlState.Exclude(csAlignmentNeeded);
-    TRect r = ClientRect();
-    AdjustClientRect(r);
-    FAligning = true;
-    try {
-        AlignControls(nullptr, r);
-    } catch (...) {
+    // A few passes at most, so that children that keep asking cannot loop.
+    constexpr int kMaxPasses = 4;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        FControlState.Exclude(csAlignmentNeeded);
+        TRect r = ClientRect();
+        AdjustClientRect(r);
+        FAligning = true;
+        try {
+            AlignControls(nullptr, r);
+        } catch (...) {
+            FAligning = false;
+            throw;
+        }
         FAligning = false;
-        throw;
+        if (!FControlState.Contains(csAlignmentNeeded))
+            break;
     }
-    FAligning = false;
+    FControlState.Exclude(csAlignmentNeeded);
 }
 
 void TWinControl::AlignControls(TControl* AControl, TRect& Rect)

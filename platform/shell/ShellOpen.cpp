@@ -95,3 +95,21 @@ bool ShellOpenPath(const std::string& Path)
 }
 
 void SetShellOpenHandler(TShellOpenHandler Handler_) { Handler() = std::move(Handler_); }
+
+std::string PercentEncode(std::string_view Text, bool KeepSlashes)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(Text.size());
+    for (unsigned char c : Text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~' || (KeepSlashes && c == '/')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}

@@ -5,6 +5,7 @@
 // refused, so a text from a file can never start a program.
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Starts the opener for Target; false when Target is refused or the opener
 // could not be started.
@@ -14,6 +15,11 @@ bool ShellOpen(const std::string& Target);
 // which the user chose to open; false when it is missing or the opener
 // could not be started. The path is one argument, whatever it holds.
 bool ShellOpenPath(const std::string& Path);
+
+// "%XX" for every byte but the unreserved characters (letters, digits,
+// "-._~"), for addresses built from texts; KeepSlashes leaves "/" as it is,
+// for the path of a file: address or a trash entry.
+std::string PercentEncode(std::string_view Text, bool KeepSlashes = false);
 
 // Tests replace the opener; an empty function restores xdg-open.
 using TShellOpenHandler = std::function<bool(const std::string& Target)>;

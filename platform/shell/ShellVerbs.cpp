@@ -69,24 +69,6 @@ std::string LocalTimeText()
     return buf;
 }
 
-std::string PercentEncoded(const std::string& Text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(Text.size());
-    for (unsigned char c : Text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~' || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 bool WriteAll(int Fd, const std::string& Text)
 {
     std::size_t done = 0;
@@ -172,7 +154,7 @@ bool ShellMoveToTrash(const std::string& Path, std::string& Error)
     if (trash.rfind(DataHome(), 0) != 0 && top != "/" && path.rfind(top + "/", 0) == 0)
         recorded = path.substr(top.size() + 1);
     const std::string info =
-        "[Trash Info]\nPath=" + PercentEncoded(recorded) + "\nDeletionDate=" + LocalTimeText() + "\n";
+        "[Trash Info]\nPath=" + PercentEncode(recorded, true) + "\nDeletionDate=" + LocalTimeText() + "\n";
     const std::string name = NameOf(path);
     for (int n = 1; n < 10000; ++n) {
         const std::string entry = n == 1 ? name : name + "." + std::to_string(n);
@@ -214,7 +196,7 @@ bool ShellMoveToTrash(const std::string& Path, std::string& Error)
     return false;
 }
 
-std::string FileUri(const std::string& Path) { return "file://" + PercentEncoded(Path); }
+std::string FileUri(const std::string& Path) { return "file://" + PercentEncode(Path, true); }
 
 void ShellCopyItemAddress(const std::string& Path)
 {
@@ -240,19 +222,19 @@ std::string PermissionText(mode_t Mode)
     return s;
 }
 
-std::string PermissionWords(mode_t Mode)
+std::string PermissionWords(mode_t Mode, const TPermissionWords& Words)
 {
-    auto words = [](bool R, bool W, bool X) {
-        std::vector<const char*> on;
-        for (auto [bit, word] : {std::pair{R, "read"}, std::pair{W, "write"}, std::pair{X, "run"}})
+    auto words = [&Words](bool R, bool W, bool X) {
+        std::vector<const std::string*> on;
+        for (auto [bit, word] : {std::pair{R, &Words.Read}, std::pair{W, &Words.Write}, std::pair{X, &Words.Run}})
             if (bit)
                 on.push_back(word);
-        std::string out = on.empty() ? "none" : on[0];
+        std::string out = on.empty() ? Words.None : *on[0];
         for (std::size_t i = 1; i < on.size(); ++i)
-            out += std::string(i + 1 == on.size() ? " and " : ", ") + on[i];
+            out += (i + 1 == on.size() ? " " + Words.And + " " : std::string(", ")) + *on[i];
         return out;
     };
-    return "Owner: " + words(Mode & S_IRUSR, Mode & S_IWUSR, Mode & S_IXUSR) +
-           "; group: " + words(Mode & S_IRGRP, Mode & S_IWGRP, Mode & S_IXGRP) +
-           "; others: " + words(Mode & S_IROTH, Mode & S_IWOTH, Mode & S_IXOTH);
+    return Words.Owner + ": " + words(Mode & S_IRUSR, Mode & S_IWUSR, Mode & S_IXUSR) + "; " + Words.Group + ": " +
+           words(Mode & S_IRGRP, Mode & S_IWGRP, Mode & S_IXGRP) + "; " + Words.Others + ": " +
+           words(Mode & S_IROTH, Mode & S_IWOTH, Mode & S_IXOTH);
 }

@@ -43,5 +43,11 @@ void ShellCopyItemAddress(const std::string& Path);
 
 // Permission bits as "rwxr-xr--" (set-id and sticky bits shown as s/S, t/T).
 std::string PermissionText(mode_t Mode);
+// The words PermissionWords puts together (English unless a caller
+// passes its own language's).
+struct TPermissionWords {
+    std::string Owner = "Owner", Group = "group", Others = "others";
+    std::string Read = "read", Write = "write", Run = "run", None = "none", And = "and";
+};
 // The same in words: "Owner: read and write; group: read; others: none".
-std::string PermissionWords(mode_t Mode);
+std::string PermissionWords(mode_t Mode, const TPermissionWords& Words = TPermissionWords());

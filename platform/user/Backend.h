@@ -48,6 +48,19 @@ public:
     // Whether a layered picture shows its partial alpha over what lies below;
     // where it does not, the picture is cut to its opaque pixels.
     virtual bool TranslucentTopLevels() const { return true; }
+    // Whether the desktop blurs what lies behind a window's translucent
+    // pixels when the window asks (SetBlurBehind); none does by default.
+    virtual bool BlursBehind() const { return false; }
+    // Asks for that blur behind a top-level window in Rects (window
+    // coordinates; none: the whole window), or ends it (Enable false). The
+    // wish stays with the window until changed. False when it cannot be had.
+    virtual bool SetBlurBehind(HWND wnd, bool Enable, const std::vector<RECT>& Rects)
+    {
+        (void)wnd;
+        (void)Enable;
+        (void)Rects;
+        return false;
+    }
     // The desktop's notification area, or null when there is none.
     virtual ITrayHost* TrayHost() { return nullptr; }
     // A hot key registered with RegisterHotKey: the back-end takes the key

@@ -7,6 +7,7 @@
 #include "platform/gdi/SystemModules.h"
 #include "platform/rtl/Threads.h"
 #include "platform/user/Backend.h"
+#include "platform/user/Composition.h"
 #include "platform/user/Desktop.h"
 #include "platform/user/MessageQueue.h"
 #include "platform/user/Painting.h"
@@ -322,6 +323,7 @@ const bool kUser32Registered = [] {
                              reinterpret_cast<void*>(&SetLayeredWindowAttributes));
     RegisterSystemModuleProc("user32.dll", "MonitorFromWindow", reinterpret_cast<void*>(&MonitorFromWindow));
     RegisterSystemModuleProc("user32.dll", "GetMonitorInfoA", reinterpret_cast<void*>(&GetMonitorInfoEntry));
+    RegisterCompositionEntries();
     return true;
 }();
 

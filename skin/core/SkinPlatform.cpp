@@ -13,6 +13,14 @@ TDwmEnableBlurBehindWindowProc SkinDwmEnableBlurBehindWindow = nullptr;
 
 namespace {
 bool GDwmLoaded = false;
+// Set once LoadDwmApi, UnloadDwmApi or a test has bound the functions.
+bool GDwmBound = false;
+
+void EnsureDwmApi()
+{
+    if (!GDwmBound)
+        LoadDwmApi();
+}
 }  // namespace
 
 void GetWindowsVersion(int& Major, int& Minor)
@@ -75,6 +83,7 @@ void EnsureUser32Functions()
 
 void LoadDwmApi()
 {
+    GDwmBound = true;
     GDwmLoaded = SystemModuleExists("dwmapi.dll");
     auto find = [](const char* name) { return GDwmLoaded ? SystemModuleProc("dwmapi.dll", name) : nullptr; };
     SkinDwmIsCompositionEnabled = reinterpret_cast<TDwmIsCompositionEnabledProc>(find("DwmIsCompositionEnabled"));
@@ -85,17 +94,23 @@ void LoadDwmApi()
 
 void UnloadDwmApi()
 {
+    GDwmBound = true;
     GDwmLoaded = false;
     SkinDwmIsCompositionEnabled = nullptr;
     SkinDwmSetWindowAttribute = nullptr;
     SkinDwmEnableBlurBehindWindow = nullptr;
 }
 
-bool IsDwmApiLoaded() { return GDwmLoaded; }
+bool IsDwmApiLoaded()
+{
+    EnsureDwmApi();
+    return GDwmLoaded;
+}
 
 void BindDwmApiForTesting(TDwmIsCompositionEnabledProc IsEnabled, TDwmSetWindowAttributeProc SetAttribute,
                           TDwmEnableBlurBehindWindowProc EnableBlur)
 {
+    GDwmBound = true;
     GDwmLoaded = IsEnabled || SetAttribute || EnableBlur;
     SkinDwmIsCompositionEnabled = IsEnabled;
     SkinDwmSetWindowAttribute = SetAttribute;
@@ -104,6 +119,7 @@ void BindDwmApiForTesting(TDwmIsCompositionEnabledProc IsEnabled, TDwmSetWindowA
 
 bool DwmCompositionActive()
 {
+    EnsureDwmApi();
     BOOL enabled = 0;
     if (GDwmLoaded && SkinDwmIsCompositionEnabled)
         SkinDwmIsCompositionEnabled(&enabled);
@@ -112,6 +128,7 @@ bool DwmCompositionActive()
 
 void SetDwmTransitions(HWND Wnd, bool Enabled)
 {
+    EnsureDwmApi();
     if (!GDwmLoaded || !SkinDwmSetWindowAttribute)
         return;
     const BOOL value = Enabled ? 0 : -1;
@@ -120,6 +137,7 @@ void SetDwmTransitions(HWND Wnd, bool Enabled)
 
 void EnableBlurBehind(HWND Wnd, bool Enable, HRGN Rgn)
 {
+    EnsureDwmApi();
     if (!GDwmLoaded || !SkinDwmEnableBlurBehindWindow)
         return;
     DWM_BLURBEHIND bb;
@@ -131,13 +149,10 @@ void EnableBlurBehind(HWND Wnd, bool Enable, HRGN Rgn)
 }
 
 namespace {
-// The drawing unit's start: optional window functions, then composition.
+// The drawing unit's start: optional window functions (composition binds
+// on first use).
 struct TPlatformUnit {
-    TPlatformUnit()
-    {
-        BindUser32Functions();
-        LoadDwmApi();
-    }
+    TPlatformUnit() { BindUser32Functions(); }
     ~TPlatformUnit()
     {
         UnloadDwmApi();

@@ -2,9 +2,10 @@
 // Platform version tests and the optional functions of the window system and
 // of desktop composition, looked up by name once at start so that every
 // caller can test for them and take its fallback: layered windows need a
-// platform of the 2000 generation or later, glass needs composition (absent
-// here: the composition functions stay null and the wrappers do nothing).
+// platform of the 2000 generation or later, blur behind needs composition
+// (where the desktop offers none, the wrappers report it absent and do nothing).
 #include "platform/gdi/GdiTypes.h"
+#include "platform/user/Composition.h"
 
 void GetWindowsVersion(int& Major, int& Minor);
 bool IsWindows7();
@@ -32,15 +33,6 @@ void BindUser32Functions();
 // window system's included.
 void EnsureUser32Functions();
 
-struct DWM_BLURBEHIND {
-    DWORD dwFlags = 0;
-    BOOL fEnable = 0;
-    HRGN hRgnBlur = nullptr;
-    BOOL fTransitionOnMaximized = 0;
-};
-constexpr DWORD DWM_BB_ENABLE = 1;
-constexpr DWORD DWM_BB_BLURREGION = 2;
-constexpr DWORD DWMWA_TRANSITIONS_FORCEDISABLED = 3;
 
 using TDwmIsCompositionEnabledProc = long (*)(BOOL*);
 using TDwmSetWindowAttributeProc = long (*)(HWND, DWORD, const void*, DWORD);
@@ -49,8 +41,10 @@ extern TDwmIsCompositionEnabledProc SkinDwmIsCompositionEnabled;
 extern TDwmSetWindowAttributeProc SkinDwmSetWindowAttribute;
 extern TDwmEnableBlurBehindWindowProc SkinDwmEnableBlurBehindWindow;
 
-// Desktop composition does not exist on this platform: LoadDwmApi finds no
-// "dwmapi.dll", which leaves the three functions null. Tests may bind their own.
+// Desktop composition through "dwmapi.dll": the window system's stand-in
+// reports composition only where the desktop blurs behind windows, and has
+// no window attributes. Bound on first use (after every unit has started);
+// LoadDwmApi binds again, tests may bind their own.
 void LoadDwmApi();
 void UnloadDwmApi();
 bool IsDwmApiLoaded();

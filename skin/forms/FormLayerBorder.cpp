@@ -399,12 +399,16 @@ void TspFormLayerBorder::PushImages()
 {
     const Byte a = CurrentAlpha();
     const bool blur = BlurWanted();
-    auto push = [a, blur](TspFormLayerWindow* w, const std::unique_ptr<TspBitmap>& img, bool needRows, HRGN Rgn) {
+    // Where the window manager blurs, a strip that should not (the skin's
+    // blur switched off, a translucent form) has its blur ended.
+    const bool aero = FIsAeroEnabled;
+    auto push = [a, blur, aero](TspFormLayerWindow* w, const std::unique_ptr<TspBitmap>& img, bool needRows,
+                                HRGN Rgn) {
         if (!w || !img || img->Empty() || (needRows && img->Height() == 0))
             return;
         UpdateLayeredImage(img.get(), a, w);
-        if (blur && Rgn && w->HandleAllocated())
-            EnableBlurBehind(w->Handle(), true, Rgn);
+        if (aero && w->HandleAllocated())
+            EnableBlurBehind(w->Handle(), blur && Rgn, blur ? Rgn : nullptr);
     };
     // A frame that does not stretch has no blur.
     const bool resizable = FData && !(FData->RBPoint.x == 0 && FData->RBPoint.y == 0);

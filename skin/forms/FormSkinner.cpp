@@ -372,14 +372,19 @@ void TspFormSkinner::SetSkinnableForm(bool Value)
     if (FForm->FormStyle() == fsMDIForm && FForm->MDIChildCount() > 0)
         return;
     FFormActive = GetFormActive();
+    // An MDI main form stays on screen while its frame changes: hiding it
+    // would hide the client window the children live in.
+    const bool mdiMain = FForm->FormStyle() == fsMDIForm;
     bool maximizeAgain = false;
     if (FWindowStateInit == wsMaximized && Value) {
-        FForm->Hide();
+        if (!mdiMain)
+            FForm->Hide();
         SetWindowState(wsNormal);
         maximizeAgain = true;
     } else if (FForm->WindowState() == wsMaximized && !Value) {
         FForm->SetWindowState(wsNormal);
-        FForm->Hide();
+        if (!mdiMain)
+            FForm->Hide();
         maximizeAgain = true;
     }
     FSkinnableForm = FUseRibbon ? false : Value;
@@ -387,14 +392,26 @@ void TspFormSkinner::SetSkinnableForm(bool Value)
     ChangeSkinDataWalk(nullptr, FForm);
     FForm->WindowProc = MakeEvent(this, &TspFormSkinner::SkinFormWndProc);
     FInstalled = true;
-    if (!FSkinnableForm)
+    if (mdiMain) {
+        // The client window takes a fresh instance of its procedure; one that
+        // was subclassed already goes with the old window, so the form's
+        // window (and with it the client) is made anew first.
+        if (FSubclassedClient) {
+            RemoveMDIClientProc();
+            FForm->RecreateWnd();
+        }
+        InstallMDIClientProc();
+        NudgeFormWidth();
+    } else if (!FSkinnableForm) {
         FForm->RecreateWnd();
+    }
     if (maximizeAgain) {
         if (!FSkinnableForm)
             FForm->SetWindowState(wsMaximized);
         else
             SetWindowState(wsMaximized);
-        FForm->Show();
+        if (!mdiMain)
+            FForm->Show();
     }
 }
 

@@ -966,7 +966,52 @@ TspDataSkinButtonControl* QuickButtonPiece(TspSkinData* SD)
 
 }  // namespace
 
-void TspSkinCaptionObject::DrawQuickButtons(TCanvas* C)
+namespace {
+
+// How the pixels an opaque drawing changed in a premultiplied strip end up.
+enum class TDrawnAlpha { Opaque, KeepStrips };
+
+// Rectangle D of Strip after an opaque drawing over Before, its earlier
+// pixels: the pixels left alone get Before back; the drawn ones become
+// opaque, or keep Before's alpha with their colour scaled to it.
+void SettleDrawnAlpha(TspBitmap& Strip, const TRect& D, const std::vector<TspColor>& Before, TDrawnAlpha How)
+{
+    const TRect r(std::max<LONG>(0, D.left), std::max<LONG>(0, D.top), std::min<LONG>(Strip.Width(), D.right),
+                  std::min<LONG>(Strip.Height(), D.bottom));
+    const int w = D.Width();
+    for (int y = r.top; y < r.bottom; ++y) {
+        TspColor* d = Strip.GetScanLinePtr(y);
+        const TspColor* b = Before.data() + static_cast<std::ptrdiff_t>(y - D.top) * w - D.left;
+        for (int x = r.left; x < r.right; ++x) {
+            if ((d[x] & 0xFFFFFF) == (b[x] & 0xFFFFFF)) {
+                d[x] = b[x];
+            } else if (How == TDrawnAlpha::Opaque) {
+                d[x] |= 0xFF000000u;
+            } else {
+                const TspColor a = b[x] >> 24;
+                auto scale = [&](int Shift) { return ((((d[x] >> Shift) & 0xFF) * a + 127) / 255) << Shift; };
+                d[x] = (a << 24) | scale(16) | scale(8) | scale(0);
+            }
+        }
+    }
+}
+
+// The pixels of rectangle D of Strip (rows outside it left out).
+std::vector<TspColor> PixelsOf(const TspBitmap& Strip, const TRect& D)
+{
+    std::vector<TspColor> out(static_cast<std::size_t>(std::max<LONG>(0, D.Width())) *
+                              static_cast<std::size_t>(std::max<LONG>(0, D.Height())));
+    for (int y = std::max<int>(0, D.top); y < std::min<int>(Strip.Height(), D.bottom); ++y) {
+        const TspColor* s = Strip.GetScanLinePtr(y);
+        for (int x = std::max<int>(0, D.left); x < std::min<int>(Strip.Width(), D.right); ++x)
+            out[static_cast<std::size_t>(y - D.top) * D.Width() + (x - D.left)] = s[x];
+    }
+    return out;
+}
+
+}  // namespace
+
+void TspSkinCaptionObject::DrawQuickButtons(TCanvas* C, TspBitmap* Strip)
 {
     TspQuickButtonItems* q = Parent->QuickButtons();
     TCustomImageList* il = Parent->QuickImageList();
@@ -982,12 +1027,24 @@ void TspSkinCaptionObject::DrawQuickButtons(TCanvas* C)
             div.SetTransparentColor(DividerTransparentColor);
             div.SetTransparent(true);
         }
-        C->Draw(ObjectRect.left + 3, ObjectRect.top + TextRct.Height() / 2 - dr.Height() / 2, &div);
+        if (Strip) {
+            // On a strip the divider keeps the strip's alpha.
+            const int top = ObjectRect.top + ObjectRect.Height() / 2 - dr.Height() / 2;
+            const TRect at(ObjectRect.left + 3, top, ObjectRect.left + 3 + dr.Width(), top + dr.Height());
+            const std::vector<TspColor> before = PixelsOf(*Strip, at);
+            C->Draw(at.left, at.top, &div);
+            SettleDrawnAlpha(*Strip, at, before, TDrawnAlpha::KeepStrips);
+        } else {
+            C->Draw(ObjectRect.left + 3, ObjectRect.top + TextRct.Height() / 2 - dr.Height() / 2, &div);
+        }
         x = ObjectRect.left + dr.Width() + 6;
     }
     const int y = ObjectRect.top + h / 2 - ih / 2 - 2;
     TspDataSkinButtonControl* piece = QuickButtonPiece(SD);
     TBitmap* piecePic = piece ? PictureAt(SD, piece->PictureIndex) : nullptr;
+    TBitmap* maskPic = Strip ? PictureAt(SD, QuickButtonAlphaMaskPictureIndex) : nullptr;
+    if (maskPic && maskPic->Empty())
+        maskPic = nullptr;
     for (int i = 0; i < q->Count(); ++i) {
         TspQuickButtonItem* it = q->Items(i);
         if (!it->Visible())
@@ -1001,10 +1058,22 @@ void TspSkinCaptionObject::DrawQuickButtons(TCanvas* C)
             TBitmap bg;
             bg.SetSize(it->ItemRect.Width(), it->ItemRect.Height());
             CreateStretchImage(&bg, piecePic, look, piece->ClRect, true);
-            C->Draw(it->ItemRect.left, it->ItemRect.top, &bg);
+            if (Strip)
+                BlendQuickButtonBackground(*Strip, it->ItemRect, bg, maskPic, look, piece->ClRect);
+            else
+                C->Draw(it->ItemRect.left, it->ItemRect.top, &bg);
         }
-        il->Draw(C, it->ItemRect.left + it->ItemRect.Width() / 2 - iw / 2,
-                 it->ItemRect.top + it->ItemRect.Height() / 2 - ih / 2, it->ImageIndex(), it->Enabled());
+        const int gx = it->ItemRect.left + it->ItemRect.Width() / 2 - iw / 2;
+        const int gy = it->ItemRect.top + it->ItemRect.Height() / 2 - ih / 2;
+        if (!Strip) {
+            il->Draw(C, gx, gy, it->ImageIndex(), it->Enabled());
+            continue;
+        }
+        // On a strip the glyph's pixels come out opaque.
+        const TRect g(gx, gy, gx + iw, gy + ih);
+        const std::vector<TspColor> under = PixelsOf(*Strip, g);
+        il->Draw(C, gx, gy, it->ImageIndex(), it->Enabled());
+        SettleDrawnAlpha(*Strip, g, under, TDrawnAlpha::Opaque);
     }
 }
 
@@ -1079,6 +1148,34 @@ void TspSkinCaptionObject::Draw(TCanvas* Cnvs, bool UpDate)
         DrawQuickButtons(Cnvs);
 }
 
+void TspSkinCaptionObject::BlendQuickButtonBackground(TspBitmap& Strip, const TRect& At, TBitmap& Background,
+                                                      TBitmap* Mask, const TRect& Look, const TRect& ClRect)
+{
+    const int w = At.Width(), h = At.Height();
+    TspBitmap back;
+    back.SetSize(w, h);
+    back.Canvas()->Draw(0, 0, &Background);
+    if (!Mask) {
+        back.SetAlpha(255);
+    } else {
+        // The mask stretched like the look: its fixed margins are the
+        // control's, measured from the look's edges.
+        const int mw = Mask->Width(), mh = Mask->Height();
+        const TRect centre(ClRect.left, ClRect.top, mw - (Look.Width() - ClRect.right),
+                           mh - (Look.Height() - ClRect.bottom));
+        TBitmap stretched;
+        stretched.SetSize(w, h);
+        CreateStretchImage(&stretched, Mask, TRect(0, 0, mw, mh), centre, true);
+        TspBitmap grey;
+        grey.SetSize(w, h);
+        grey.Canvas()->Draw(0, 0, &stretched);
+        AlphaFromGrayPremultiplied(&back, &grey);
+    }
+    // Drawn over the strip as it is, so that the alpha the look lacks lets
+    // the strip show through.
+    BlendOver(Strip, At, back);
+}
+
 void TspSkinCaptionObject::DrawAlpha(TspBitmap* ABitMap)
 {
     if (!ABitMap || ABitMap->Empty() || !SkinLoaded() || Empty(ObjectRect))
@@ -1090,17 +1187,12 @@ void TspSkinCaptionObject::DrawAlpha(TspBitmap* ABitMap)
                   std::min<LONG>(ABitMap->Width(), ObjectRect.right), std::min<LONG>(ABitMap->Height(), ObjectRect.bottom));
     if (Empty(r))
         return;
-    const int w = r.Width(), h = r.Height();
-    std::vector<TspColor> before(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const TspColor* s = ABitMap->GetScanLinePtr(r.top + y) + r.left;
-        std::copy(s, s + w, before.begin() + static_cast<std::ptrdiff_t>(y) * w);
-    }
     TRect work(0, 0, ObjectRect.Width(), ObjectRect.Height());
     if (QuickButtonsInUse()) {
-        DrawQuickButtons(ABitMap->Canvas());
+        DrawQuickButtons(ABitMap->Canvas(), ABitMap);
         work.left += QuickButtonsWidth();
     }
+    const std::vector<TspColor> before = PixelsOf(*ABitMap, r);
     if (VistaGlowEffect) {
         work.left += 6;
         work.right -= 6;
@@ -1109,12 +1201,7 @@ void TspSkinCaptionObject::DrawAlpha(TspBitmap* ABitMap)
         work.right -= 3;
     }
     DrawContent(ABitMap->Canvas(), ObjectRect.left, ObjectRect.top, work, Active, true);
-    for (int y = 0; y < h; ++y) {
-        TspColor* d = ABitMap->GetScanLinePtr(r.top + y) + r.left;
-        const TspColor* b = before.data() + static_cast<std::ptrdiff_t>(y) * w;
-        for (int x = 0; x < w; ++x)
-            d[x] = ((d[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF)) ? (d[x] | 0xFF000000u) : b[x];
-    }
+    SettleDrawnAlpha(*ABitMap, r, before, TDrawnAlpha::Opaque);
 }
 
 void TspSkinCaptionObject::RepaintCaption()

@@ -256,7 +256,14 @@ private:
     // full border's strip (always the form's caption, no plate, glow whether
     // active or not).
     void DrawContent(TCanvas* C, int OX, int OY, TRect TR, bool ALook, bool AStrip = false);
-    void DrawQuickButtons(TCanvas* C);
+    // The quick buttons onto C; with Strip (the bitmap under C, a full
+    // border's top strip) their backgrounds blend with their mask's alpha,
+    // the divider keeps the strip's alpha and the glyphs come out opaque.
+    void DrawQuickButtons(TCanvas* C, TspBitmap* Strip = nullptr);
+    // A quick button's stretched background over At of Strip with the
+    // alpha of Mask stretched the same way (opaque without one).
+    void BlendQuickButtonBackground(TspBitmap& Strip, const TRect& At, TBitmap& Background, TBitmap* Mask,
+                                    const TRect& Look, const TRect& ClRect);
     TRect TextRect() const;
     TBitmap* DividerPicture(TRect& R) const;
 };

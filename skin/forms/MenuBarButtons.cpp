@@ -5,6 +5,7 @@
 #include "skin/forms/SkinMenuBar.h"
 
 #include "platform/user/User.h"
+#include "skin/controls/SkinButtons.h"
 #include "skin/core/SkinDrawGlyphs.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/forms/MenuPieces.h"
@@ -129,17 +130,35 @@ void TspSkinMainMenuBar::DrawChildButtons(TCanvas* C)
             continue;
         if (b.Data) {
             const TspDataSkinMainMenuBarButton& d = *b.Data;
+            TBitmap* pic = ActivePictureAt(FSD, d.ActivePictureIndex);
+            if (!pic)
+                continue;
             // The maximize button of a maximized child is its restore button.
             const bool restore = b.Command == cmMaximize && !Empty(d.RestoreRect);
-            TRect src = restore ? d.RestoreRect : d.SkinRect;
-            if (!b.Enabled && !Empty(d.DisableSkinRect))
+            const TRect rest = restore ? d.RestoreRect : d.SkinRect;
+            const TRect active = restore ? d.RestoreActiveRect : d.ActiveSkinRect;
+            const TRect down = restore ? d.RestoreDownRect : d.DownRect;
+            TRect src = rest;
+            if (!b.Enabled && !Empty(d.DisableSkinRect)) {
                 src = d.DisableSkinRect;
-            else if (b.Down && !Empty(restore ? d.RestoreDownRect : d.DownRect))
-                src = restore ? d.RestoreDownRect : d.DownRect;
-            else if ((b.Active || b.Down) && !Empty(restore ? d.RestoreActiveRect : d.ActiveSkinRect))
-                src = restore ? d.RestoreActiveRect : d.ActiveSkinRect;
-            if (TBitmap* pic = ActivePictureAt(FSD, d.ActivePictureIndex))
-                C->CopyRect(r, pic->Canvas(), src);
+            } else if (b.Down && !Empty(down)) {
+                src = down;
+            } else if (ChildButtonMorphs(b) && b.MorphKf > 0 && b.MorphKf < 1) {
+                // Part of the way between the rest and the active piece.
+                TBitmap from, to;
+                from.SetSize(r.Width(), r.Height());
+                to.SetSize(r.Width(), r.Height());
+                from.Canvas()->CopyRect(TRect(0, 0, r.Width(), r.Height()), pic->Canvas(), rest);
+                to.Canvas()->CopyRect(TRect(0, 0, r.Width(), r.Height()), pic->Canvas(), active);
+                MorphBitmaps(&from, &to, d.MorphKind, b.MorphKf);
+                C->Draw(r.left, r.top, &from);
+                continue;
+            } else if (ChildButtonMorphs(b) && !b.Down) {
+                src = b.MorphKf >= 1 ? active : rest;
+            } else if ((b.Active || b.Down) && !Empty(active)) {
+                src = active;
+            }
+            C->CopyRect(r, pic->Canvas(), src);
             continue;
         }
         // Built-in: the menu items' navy hover and press looks.
@@ -177,9 +196,33 @@ void TspSkinMainMenuBar::TrackChildButtons(int X, int Y)
         b.MouseIn = in;
         b.Active = in;
         changed = true;
+        if (ChildButtonMorphs(b))
+            MorphTimer->SetEnabled(true);
     }
     if (changed)
         Invalidate();
+}
+
+bool TspSkinMainMenuBar::ChildButtonMorphs(const TspSkinMainMenuBarButton& B) const
+{
+    if (!B.Data || !B.Data->Morphing || !FSD || FSD->Empty || !FSD->EnableSkinEffects)
+        return false;
+    const bool restore = B.Command == cmMaximize && !Empty(B.Data->RestoreRect);
+    return !Empty(restore ? B.Data->RestoreActiveRect : B.Data->ActiveSkinRect);
+}
+
+bool TspSkinMainMenuBar::MorphChildButtons()
+{
+    bool moved = false;
+    for (TspSkinMainMenuBarButton& b : ChildButtons) {
+        if (!ChildButtonMorphs(b) || (b.Active && b.MorphKf >= 1) || (!b.Active && b.MorphKf <= 0))
+            continue;
+        MorphStep(b.MorphKf, b.Active);
+        moved = true;
+    }
+    if (moved)
+        Invalidate();
+    return moved;
 }
 
 void TspSkinMainMenuBar::ReleaseSysMenuButton()
@@ -188,6 +231,8 @@ void TspSkinMainMenuBar::ReleaseSysMenuButton()
         if (b.Command == cmSysMenu && b.Down) {
             b.Down = false;
             b.Active = b.MouseIn = false;
+            if (ChildButtonMorphs(b))
+                MorphTimer->SetEnabled(true);  // fades back to the rest look
             Invalidate();
         }
 }

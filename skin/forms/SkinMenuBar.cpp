@@ -797,6 +797,8 @@ void TspSkinMainMenuBar::MorphTimerProc(TObject*)
         DrawObject(o.get());
         moved = true;
     }
+    if (MorphChildButtons())
+        moved = true;
     if (!moved)
         MorphTimer->SetEnabled(false);
 }

@@ -98,6 +98,8 @@ struct TspSkinMainMenuBarButton {
     bool Enabled = true, Active = false, Down = false;
     // Hovered as the pointer last left it (the hover looks).
     bool MouseIn = false;
+    // How far the look has faded from the rest piece to the active one (0..1).
+    double MorphKf = 0;
 };
 
 class TspSkinMainMenuBar : public TspSkinControl {
@@ -143,6 +145,10 @@ public:
     // Places the buttons and narrows the items area by them.
     void PlaceChildButtons();
     void DrawChildButtons(TCanvas* C);
+    // A skinned button whose piece fades to its active look on the morph timer.
+    bool ChildButtonMorphs(const TspSkinMainMenuBarButton& B) const;
+    // Steps the fading buttons towards their looks; true when one moved.
+    bool MorphChildButtons();
     // True when the press or release at X, Y was on a child button.
     bool ChildButtonMouse(bool Down, int X, int Y);
     // A double click on the system-menu button closes the maximized child.

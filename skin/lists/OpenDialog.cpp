@@ -582,33 +582,7 @@ bool TspSkinOpenDialog::Execute()
     if (OnShow)
         OnShow(this);
     auto* form = new TspOpenDlgForm(Application, SaveMode, FCtrlFSD, ToolButtonsTransparent, FToolBarImageList);
-    FDlgFrm = form;
-    bool result = false;
-    try {
-        result = ShowForm(form);
-    } catch (...) {
-        CloseForm(form);
-        throw;
-    }
-    CloseForm(form);
-    return result;
-}
-
-// OnClose runs outside any destructor, so a handler that raises reaches the
-// caller; the form is freed whatever the handler does.
-void TspSkinOpenDialog::CloseForm(TspOpenDlgForm* Form)
-{
-    struct TFree {
-        TspSkinOpenDialog* D;
-        TspOpenDlgForm* F;
-        ~TFree()
-        {
-            D->FDlgFrm = nullptr;
-            F->Free();
-        }
-    } done{this, Form};
-    if (OnClose)
-        OnClose(this);
+    return RunDialogForm(form, FDlgFrm, [this](TspOpenDlgForm* f) { return ShowForm(f); }, this, OnClose);
 }
 
 bool TspSkinOpenDialog::ShowForm(TspOpenDlgForm* Form)

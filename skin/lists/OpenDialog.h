@@ -162,7 +162,6 @@ public:
 private:
     std::string FirstFolder() const;
     bool ShowForm(TspOpenDlgForm* Form);
-    void CloseForm(TspOpenDlgForm* Form);
     std::string FFileName;
     std::unique_ptr<TStringList> FFiles;
     TCustomImageList* FToolBarImageList = nullptr;

@@ -222,33 +222,7 @@ bool TspSkinSelectDirectoryDialog::Execute()
     auto* form = new TspSelDirDlgForm(Application, FCtrlFSD, ShowToolBar, ToolButtonsTransparent, FToolBarImageList,
                                       ToolButtonImageIndex, TreeShowLines, FTreeButtonImageList,
                                       TreeButtonExpandImageIndex, TreeButtonNoExpandImageIndex);
-    FDlgFrm = form;
-    bool result = false;
-    try {
-        result = ShowForm(form);
-    } catch (...) {
-        CloseForm(form);
-        throw;
-    }
-    CloseForm(form);
-    return result;
-}
-
-// OnClose runs outside any destructor, so a handler that raises reaches the
-// caller; the form is freed whatever the handler does.
-void TspSkinSelectDirectoryDialog::CloseForm(TspSelDirDlgForm* Form)
-{
-    struct TFree {
-        TspSkinSelectDirectoryDialog* D;
-        TspSelDirDlgForm* F;
-        ~TFree()
-        {
-            F->Free();
-            D->FDlgFrm = nullptr;
-        }
-    } done{this, Form};
-    if (OnClose)
-        OnClose(this);
+    return RunDialogForm(form, FDlgFrm, [this](TspSelDirDlgForm* f) { return ShowForm(f); }, this, OnClose);
 }
 
 bool TspSkinSelectDirectoryDialog::ShowForm(TspSelDirDlgForm* Form)

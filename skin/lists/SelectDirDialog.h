@@ -88,7 +88,6 @@ public:
 
 private:
     bool ShowForm(TspSelDirDlgForm* Form);
-    void CloseForm(TspSelDirDlgForm* Form);
     TCustomImageList* FTreeButtonImageList = nullptr;
     TCustomImageList* FToolBarImageList = nullptr;
     std::unique_ptr<TFont> FDefaultFont;

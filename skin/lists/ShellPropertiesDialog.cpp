@@ -105,8 +105,14 @@ std::vector<std::pair<std::string, std::string>> ShellPropertyRows(TspShellFolde
     }
     rows.emplace_back(text("SHELL_PROP_MODIFIED", "Modified:"), DateTimeToStr(UnixToLocalDateTime(st.st_mtime)));
     rows.emplace_back(text("SHELL_PROP_ACCESSED", "Accessed:"), DateTimeToStr(UnixToLocalDateTime(st.st_atime)));
+    TPermissionWords words;
+    for (auto [word, key] : {std::pair{&words.Owner, "SHELL_PERM_OWNER"}, std::pair{&words.Group, "SHELL_PERM_GROUP"},
+                             std::pair{&words.Others, "SHELL_PERM_OTHERS"}, std::pair{&words.Read, "SHELL_PERM_READ"},
+                             std::pair{&words.Write, "SHELL_PERM_WRITE"}, std::pair{&words.Run, "SHELL_PERM_RUN"},
+                             std::pair{&words.None, "SHELL_PERM_NONE"}, std::pair{&words.And, "SHELL_PERM_AND"}})
+        *word = text(key, word->c_str());
     rows.emplace_back(text("SHELL_PROP_PERMISSIONS", "Permissions:"),
-                      PermissionWords(st.st_mode) + " (" + PermissionText(st.st_mode) + ")");
+                      PermissionWords(st.st_mode, words) + " (" + PermissionText(st.st_mode) + ")");
     return rows;
 }
 

@@ -46,6 +46,38 @@ struct TspFreeOnExit {
     }
 };
 
+// Shows a dialog's form through Show and frees it however the call ends.
+// Current (the dialog's pointer to its open form) is set while it shows.
+// OnClose runs once the form has closed but before it is freed, outside any
+// destructor, so a handler that raises reaches the caller.
+template <class TFormClass, class TShow>
+bool RunDialogForm(TFormClass* Form, TFormClass*& Current, TShow Show, TObject* Sender, const TNotifyEvent& OnClose)
+{
+    const auto close = [&] {
+        struct TFree {
+            TFormClass*& Current;
+            ~TFree()
+            {
+                TFormClass* form = Current;
+                Current = nullptr;
+                form->Free();
+            }
+        } done{Current};
+        if (OnClose)
+            OnClose(Sender);
+    };
+    Current = Form;
+    bool result = false;
+    try {
+        result = Show(Form);
+    } catch (...) {
+        close();
+        throw;
+    }
+    close();
+    return result;
+}
+
 // "Arial", height 14, no style: the dialogs' default fonts.
 std::unique_ptr<TFont> DialogDefaultFont();
 

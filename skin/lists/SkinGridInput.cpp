@@ -309,10 +309,29 @@ void TspSkinCustomGrid::UpdateScrollRange(bool UpdateVertical)
     const bool changed = showH != 0 || showV != 0;
     FInCheckScrollBars = true;
     try {
+        // A bar aligned beside the grid comes back next to the grid: the place
+        // it had when hidden may be stale (a maximized window's, or the grid's
+        // old size while its parent is realigned), and aligning by it would
+        // put the bar beyond the grid's other neighbours on that side.
+        if (FVScrollBar && showV > 0 && FVScrollBar->Align() == alRight && FVScrollBar->Parent() == Parent())
+            FVScrollBar->SetLeft(Left());
+        if (FHScrollBar && showH > 0 && FHScrollBar->Align() == alBottom && FHScrollBar->Parent() == Parent())
+            FHScrollBar->SetTop(Top());
         if (FVScrollBar && showV != 0)
             FVScrollBar->SetVisible(showV > 0);
         if (FHScrollBar && showH != 0)
             FHScrollBar->SetVisible(showH > 0);
+        // A bar laid over the grid's own edge (a sibling, not aligned beside
+        // it) is kept in front of the grid, whichever window was made first:
+        // else the grid hides it and takes its clicks.
+        const TRect own = BoundsRect();
+        for (TspSkinScrollBar* bar : {showV > 0 ? FVScrollBar : nullptr, showH > 0 ? FHScrollBar : nullptr}) {
+            if (!bar || bar->Parent() != Parent())
+                continue;
+            const TRect b = bar->BoundsRect();
+            if (b.left < own.right && own.left < b.right && b.top < own.bottom && own.top < b.bottom)
+                bar->BringToFront();
+        }
         if (FHScrollBar && FVScrollBar && FHScrollBar->Both() != FVScrollBar->Visible())
             FHScrollBar->SetBoth(FVScrollBar->Visible());
         if (Align() != alNone && changed && Parent()) {

@@ -333,3 +333,33 @@ TEST_F(ConversionRunTest, EveryShippedPresetConvertsAClip)
     EXPECT_GT(keptSize, 0);
     EXPECT_GT(keptRate, 0);
 }
+
+TEST_F(ConversionRunTest, ClosingAsksOnlyWhileARunIsActiveAndYesStopsIt)
+{
+    AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    App().CustomCPUNumber = 1;
+    AddItem(Mp4("short.mp4"), 320, 240);
+    EXPECT_TRUE(run.ConfirmClose());
+    ASSERT_TRUE(Convert());
+    // A run that has ended is nothing to ask about.
+    EXPECT_TRUE(run.ConfirmClose());
+    EXPECT_TRUE(window.Questions.empty());
+
+    AddItem(Mp4("long.mp4", 60), 320, 240);
+    App().MediaFiles[0].Checked = false;
+    const int ends = window.Ends;
+    run.StartButtonClick();
+    ASSERT_TRUE(ServeUntil([&] { return App().MediaFiles[1].StatusS > 1; }));
+    window.Answer = false;
+    EXPECT_FALSE(run.ConfirmClose());
+    EXPECT_EQ(window.Questions, std::vector<std::string>{"A conversion is running. Stop it and exit?"});
+    EXPECT_TRUE(run.Running());
+    window.Answer = true;
+    EXPECT_TRUE(run.ConfirmClose());
+    ASSERT_TRUE(ServeUntil([&] { return window.Ends > ends; }));
+    EXPECT_FALSE(run.Running());
+    EXPECT_EQ(App().MediaFiles[1].Status, "Cancelled");
+    // What was written before the stop plays; the earlier output is kept.
+    EXPECT_GT(Number(out + "/long.mp4", "-show_entries format=duration"), 0.0);
+    EXPECT_GT(Number(out + "/short.mp4", "-show_entries format=duration"), 0.9);
+}

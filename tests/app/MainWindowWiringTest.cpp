@@ -19,6 +19,8 @@
 #include "platform/gdi/SysColors.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Graphics.h"
+#include "platform/user/WindowRegion.h"
+#include "skin/controls/SkinScrollBars.h"
 #include "support/X11TestSession.h"
 
 #include "AppTestSupport.h"
@@ -456,6 +458,16 @@ TEST_F(MainWindowWiring, ThePickerReachesEveryPresetByScrollBarKeysAndWheelAndEs
     EXPECT_TRUE(proform->spSkinScrollBar1->Visible());
     EXPECT_EQ(proform->spSkinScrollBar1->Top() + proform->spSkinScrollBar1->Height(),
               grid->Top() + grid->Height());
+    // The bar lies over the grid's right edge and in front of it: it is what
+    // the pointer meets there, and a click on its lower part pages down.
+    TspSkinScrollBar* bar = proform->spSkinScrollBar1;
+    const TPoint onBar = bar->ClientToScreen(TPoint(bar->Width() / 2, bar->Height() - 60));
+    EXPECT_EQ(WindowFromPoint(POINT{onBar.x, onBar.y}), bar->Handle());
+    HeadlessClick(onBar.x, onBar.y);
+    Application->ProcessMessages();
+    EXPECT_GT(grid->TopRow(), 0);
+    HeadlessKeyPress(VK_HOME);
+    Application->ProcessMessages();
 
     // Keys move the highlighted preset and keep it in view.
     struct Step {
@@ -529,18 +541,40 @@ TEST_F(MainWindowWiring, TheQueuesScrollBarOutlivesMaximizeAndRestore)
 {
     TMainForm* f = StartWithLongQueue();
     ASSERT_NE(f, nullptr);
+    // Nine rows: more than the window shows, all of them when maximized.
+    App().MediaFiles.resize(9);
+    f->RefreshQueue();
     Application->ProcessMessages();
     ASSERT_TRUE(f->TableScrollBar->Visible());
-    for (int round = 0; round < 2; ++round) {
-        f->SetWindowState(wsMaximized);
+    const int gridWidth = f->sgList->Width();
+    // Both ways a user changes the window's state: a double click on the
+    // skinned caption, and the window manager's state change.
+    auto doubleClickCaption = [&] {
+        const TPoint caption(f->Left() + f->Width() / 2, f->Top() + 12);
+        HeadlessClick(caption.x, caption.y);
+        HeadlessClick(caption.x, caption.y);
+    };
+    for (int round = 0; round < 4; ++round) {
+        const bool byCaption = round % 2 == 0;
+        if (byCaption)
+            doubleClickCaption();
+        else
+            f->SetWindowState(wsMaximized);
         Application->ProcessMessages();
         HeadlessProcessMessages();
-        f->SetWindowState(wsNormal);
+        EXPECT_GT(f->sgList->Width(), gridWidth + 200) << round;
+        EXPECT_FALSE(f->TableScrollBar->Visible()) << round;  // every row fits
+        if (byCaption)
+            doubleClickCaption();
+        else
+            f->SetWindowState(wsNormal);
         Application->ProcessMessages();
         HeadlessProcessMessages();
         EXPECT_TRUE(f->TableScrollBar->Visible()) << round;
-        EXPECT_GT(f->TableScrollBar->Height(), 100) << round;
-        EXPECT_GE(f->TableScrollBar->Left(), f->sgList->Left() + f->sgList->Width()) << round;
+        EXPECT_EQ(f->sgList->Width(), gridWidth) << round;
+        EXPECT_EQ(f->TableScrollBar->Left(), f->sgList->Left() + f->sgList->Width()) << round;
+        EXPECT_EQ(f->TableScrollBar->Height(), f->sgList->Height()) << round;
+        EXPECT_LE(f->TableScrollBar->Left() + f->TableScrollBar->Width(), f->QueueSidePanel->Left()) << round;
     }
 }
 

@@ -225,6 +225,13 @@ TEST_F(ProfilePicker, RemovingACustomPresetRenumbers)
     picker->sgFormatsClick(nullptr);  // No
     EXPECT_EQ(asked, "Remove profile Mine A");
     EXPECT_EQ(App().Profiles[2].Formats.size(), 3u);
+    // In Spanish the question is Spanish, the title the user gave stays.
+    App().TranslationTable = {{"Remove profile"}, {"Quitar el perfil"}};
+    App().ShownLanguageIndex = 1;
+    picker->sgFormatsClick(nullptr);  // No
+    EXPECT_EQ(asked, "Quitar el perfil Mine A");
+    App().TranslationTable.clear();
+    App().ShownLanguageIndex = 0;
     yes = true;
     picker->sgFormatsClick(nullptr);
     const auto& custom = App().Profiles[2].Formats;

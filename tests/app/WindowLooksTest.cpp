@@ -42,6 +42,7 @@
 #include "skin/lists/DialogsTestSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -130,6 +131,38 @@ void FindCutTexts(TWinControl* Window, std::vector<std::string>& Cut)
     }
 }
 
+// Texts still in English on a window shown in another language: captions
+// that are English texts of the translation table whose translation differs.
+void FindEnglishTexts(TWinControl* Window, std::vector<std::string>& English)
+{
+    const auto& table = App().TranslationTable;
+    const int language = App().ShownLanguageIndex;
+    if (table.empty() || language <= 0 || language >= static_cast<int>(table.size()))
+        return;
+    auto check = [&](TControl* c, const std::string& text) {
+        const auto& keys = table[0];
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            if (keys[k] == text && table[static_cast<std::size_t>(language)][k] != text)
+                English.push_back(c->Name() + " \"" + text + "\"");
+    };
+    check(Window, Window->Caption());
+    for (int i = 0; i < Window->ControlCount(); ++i) {
+        TControl* c = Window->Controls(i);
+        if (!Showing(c))
+            continue;
+        if (auto* label = dynamic_cast<TspSkinStdLabel*>(c))
+            check(c, label->Caption());
+        else if (auto* box = dynamic_cast<TspSkinCheckRadioBox*>(c))
+            check(c, box->Caption());
+        else if (auto* button = dynamic_cast<TspSkinButton*>(c))
+            check(c, button->Caption());
+        else if (auto* speed = dynamic_cast<TspSkinSpeedButton*>(c))
+            check(c, speed->Caption());
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            FindEnglishTexts(w, English);
+    }
+}
+
 int Luma(COLORREF C) { return (GetRValue(C) * 299 + GetGValue(C) * 587 + GetBValue(C) * 114) / 1000; }
 
 class WindowLooks : public AppTest, public ::testing::WithParamInterface<const char*> {
@@ -202,6 +235,10 @@ protected:
             FindCutTexts(F, cut);
             for (const std::string& c : cut)
                 ADD_FAILURE() << name << " (" << GetParam() << "): " << c;
+            std::vector<std::string> english;
+            FindEnglishTexts(F, english);
+            for (const std::string& e : english)
+                ADD_FAILURE() << name << " (" << GetParam() << ") left in English: " << e;
         }
         if (!pages.empty())
             pages.front()->SetActivePageIndex(0);
@@ -243,9 +280,23 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
         return w;
     };
     EXPECT_EQ(columnsWidth(), MainForm->sgList->ClientWidth());
+    // The getting-started picture (an empty queue) stays in the middle of the
+    // queue's area, whatever its size.
+    TControl* started = MainForm->GettingStartedPanel;
+    auto centreOffset = [started] {
+        TWinControl* area = started->Parent();
+        return TPoint(started->Left() + started->Width() / 2 - area->ClientWidth() / 2,
+                      started->Top() + started->Height() / 2 - area->ClientHeight() / 2);
+    };
+    ASSERT_TRUE(started->Visible());
+    const TPoint startedOffset = centreOffset();
+    EXPECT_LE(std::abs(startedOffset.x), 8);
+    const TRect startedBefore = started->BoundsRect();
     const int titleBefore = MainForm->sgList->ColWidths(2);
     const int outputBefore = MainForm->edDestinationFolder->Width();
     MainForm->SetWindowState(wsMaximized);
+    Pump();
+    MainForm->Repaint();
     Pump();
     MainForm->Repaint();
     Pump();
@@ -256,6 +307,9 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
     EXPECT_EQ(columnsWidth(), MainForm->sgList->ClientWidth());
     EXPECT_GT(MainForm->edDestinationFolder->Width(), outputBefore);
     EXPECT_GE(MainForm->spSkinExPanel2->Width(), MainForm->ClientWidth() / 2);
+    EXPECT_GT(started->Left(), startedBefore.left + 100);
+    EXPECT_LE(std::abs(centreOffset().x - startedOffset.x), 1);
+    EXPECT_LE(std::abs(centreOffset().y - startedOffset.y), 1);
     std::vector<std::string> cut;
     FindCutTexts(MainForm, cut);
     EXPECT_TRUE(cut.empty()) << cut.front();
@@ -266,6 +320,7 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
     EXPECT_EQ(MainForm->sgList->ColWidths(2), titleBefore);
     EXPECT_EQ(MainForm->spSkinExPanel2->Width(), 480);
     EXPECT_EQ(MainForm->edDestinationFolder->Width(), outputBefore);
+    EXPECT_EQ(started->BoundsRect(), startedBefore);
 }
 
 TEST_P(WindowLooks, TheGridsTakeTheSkinsDarkPalette)

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
@@ -1499,6 +1500,50 @@ int AddPicture(TspSkinData& skin, TspBitmap& b, const std::string& name)
     return static_cast<int>(skin.FActivePictures.size()) - 1;
 }
 
+// A grey alpha mask of a W x H look with rounded corners: white (opaque)
+// inside, black (clear) outside the corners.
+int AddRoundedMask(TspSkinData& skin, int W, int H, int Radius, const std::string& name)
+{
+    TspBitmap mask;
+    mask.SetSize(W, H);
+    mask.Clear(0xFF000000);
+    PaintBox(mask, TRect(0, 0, W, H), {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, Radius});
+    return AddPicture(skin, mask, name);
+}
+
+// Alpha masks for the looks a full layered border draws with alpha: the
+// caption buttons and the quick buttons' backgrounds show as rounded boxes
+// over the border's translucent strip (an ordinary frame draws them opaque).
+void AddAlphaMasks(TspSkinData& skin)
+{
+    // One mask for each size of button look.
+    std::map<std::pair<int, int>, int> masks;
+    for (auto& o : skin.ObjectList) {
+        auto* b = dynamic_cast<TspDataSkinStdButton*>(o.get());
+        if (!b || b->SkinRect.Width() <= 0 || b->SkinRect.Height() <= 0)
+            continue;
+        const std::pair<int, int> size(b->SkinRect.Width(), b->SkinRect.Height());
+        auto it = masks.find(size);
+        if (it == masks.end())
+            it = masks
+                     .emplace(size, AddRoundedMask(skin, size.first, size.second, 5,
+                                                   "button-mask-" + std::to_string(size.first) + "x" +
+                                                       std::to_string(size.second) + ".bmp"))
+                     .first;
+        b->AlphaMaskPictureIndex = b->AlphaMaskActivePictureIndex = b->AlphaMaskInActivePictureIndex = it->second;
+    }
+    const int quick = skin.GetControlIndex("officequickbutton");
+    auto* piece = quick == -1 ? nullptr
+                              : dynamic_cast<TspDataSkinButtonControl*>(skin.CtrlList[static_cast<std::size_t>(quick)].get());
+    if (!piece || piece->ActiveSkinRect.Width() <= 0)
+        return;
+    const int mask = AddRoundedMask(skin, piece->ActiveSkinRect.Width(), piece->ActiveSkinRect.Height(), 5,
+                                    "quickbutton-mask.bmp");
+    for (auto& o : skin.ObjectList)
+        if (auto* c = dynamic_cast<TspDataSkinCaption*>(o.get()))
+            c->QuickButtonAlphaMaskPictureIndex = mask;
+}
+
 // A halo of Colour around a W x H box, G pixels wide, as a picture and a grey
 // mask (white opaque, black clear) that fades out towards the edge and leaves
 // the box itself clear. Returns the two picture indexes.
@@ -1657,6 +1702,7 @@ void BuildSkin(TspSkinData& Skin)
     Skin.FActivePicturesNames.Add("pieces.bmp");
     AddWindows(Skin);
     AddButtonGlow(Skin);
+    AddAlphaMasks(Skin);
     Skin.FCursorsNames.Add("arrow.cur");
     Skin.SkinName = "skin-new";
     Skin.SkinAuthor = "Tarnello";

@@ -9,6 +9,8 @@
 #include "platform/backend/X11Keys.h"
 #include "platform/gdi/ImageFormats.h"
 #include "platform/gdi/PngFormat.h"
+#include "platform/gdi/SystemModules.h"
+#include "platform/user/Composition.h"
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
 #include "support/WindowTestSupport.h"
@@ -29,7 +31,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -99,6 +103,36 @@ protected:
     void Settle()
     {
         PumpUntil([] { return false; }, 60);
+    }
+
+    // Gives a layered window a W x H picture of premultiplied pixels
+    // (Pixel(x, y)) at (X, Y) with constant alpha Alpha, through
+    // UpdateLayeredWindow.
+    static bool PushPicture(HWND Wnd, int X, int Y, int W, int H, const std::function<DWORD(int, int)>& Pixel,
+                            BYTE Alpha = 255)
+    {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = W;
+        bi.bmiHeader.biHeight = -H;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP pic = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        auto* px = static_cast<DWORD*>(bits);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                px[y * W + x] = Pixel(x, y);
+        HDC mem = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(mem, pic);
+        POINT at{X, Y}, src{0, 0};
+        SIZE size{W, H};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, Alpha, AC_SRC_ALPHA};
+        const bool ok = UpdateLayeredWindow(Wnd, nullptr, &at, &size, mem, &src, 0, &blend, ULW_ALPHA) != 0;
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(pic);
+        return ok;
     }
 
     // The root window's pixels as 0xRRGGBB, read by the second connection.
@@ -223,27 +257,8 @@ TEST_F(X11Test, LayeredWindowsWithoutCompositorCutAwayTransparentPixels)
     // A per-pixel picture: the left half fully transparent, the right half
     // half-transparent red (shown opaque), a key-coloured window beside it.
     HWND glow = Top("Glow", 620, 40, 100, 60, WS_POPUP, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 100;
-    bi.bmiHeader.biHeight = -60;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP pic = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    auto* px = static_cast<DWORD*>(bits);
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 100; ++x)
-            px[y * 100 + x] = x < 50 ? 0 : 0x80800000;  // premultiplied red at half alpha
-    HDC mem = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(mem, pic);
-    POINT at{620, 40}, src{0, 0};
-    SIZE size{100, 60};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ASSERT_TRUE(UpdateLayeredWindow(glow, nullptr, &at, &size, mem, &src, 0, &blend, ULW_ALPHA));
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    DeleteObject(pic);
+    // Premultiplied red at half alpha on the right.
+    ASSERT_TRUE(PushPicture(glow, 620, 40, 100, 60, [](int x, int) -> DWORD { return x < 50 ? 0 : 0x80800000; }));
     ShowWindow(glow, SW_SHOWNOACTIVATE);
 
     HWND keyed = Top("Keyed", 620, 120, 100, 60, WS_POPUP, WS_EX_LAYERED);
@@ -265,26 +280,9 @@ TEST_F(X11Test, LayeredPictureGetsAnArgbWindowUnderACompositor)
     SetUserBackend(composited.get());
 
     HWND glow = Top("Glow", 860, 20, 100, 60, WS_POPUP, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 100;
-    bi.bmiHeader.biHeight = -60;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP pic = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    auto* px = static_cast<DWORD*>(bits);
-    for (int i = 0; i < 100 * 60; ++i)
-        px[i] = i % 100 < 50 ? 0 : 0x80800000;
-    HDC mem = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(mem, pic);
-    POINT at{860, 20}, src{0, 0};
-    SIZE size{100, 60};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 128, AC_SRC_ALPHA};  // and half the whole
-    ASSERT_TRUE(UpdateLayeredWindow(glow, nullptr, &at, &size, mem, &src, 0, &blend, ULW_ALPHA));
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    DeleteObject(pic);
+    // And half the whole.
+    ASSERT_TRUE(
+        PushPicture(glow, 860, 20, 100, 60, [](int x, int) -> DWORD { return x < 50 ? 0 : 0x80800000; }, 128));
     ShowWindow(glow, SW_SHOWNOACTIVATE);
     HeadlessProcessMessages();
     composited->Sync();
@@ -300,6 +298,127 @@ TEST_F(X11Test, LayeredPictureGetsAnArgbWindowUnderACompositor)
     EXPECT_EQ(XGetPixel(img, 75, 30), 0x40400000u);
     EXPECT_EQ(XGetPixel(img, 25, 30), 0u);
     XDestroyImage(img);
+    HeadlessReset();
+    composited->Sync();
+    SetUserBackend(B);
+}
+
+// Blur behind a window, asked for through "dwmapi.dll": set as the blur
+// hint only while the compositing manager lists it in _NET_SUPPORTED, and kept
+// when the window's picture moves it to an ARGB window.
+TEST_F(X11Test, BlurBehindIsTheManagersHintOnlyWhereItListsIt)
+{
+    const Atom supported = XInternAtom(Peer, "_NET_SUPPORTED", False);
+    const Atom hint = XInternAtom(Peer, "_KDE_NET_WM_BLUR_BEHIND_REGION", False);
+    const Window root = DefaultRootWindow(Peer);
+    auto listHint = [&](bool On) {
+        if (On) {
+            Atom atoms[2] = {XInternAtom(Peer, "_NET_WM_NAME", False), hint};
+            XChangeProperty(Peer, root, supported, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(atoms), 2);
+        } else {
+            XDeleteProperty(Peer, root, supported);
+        }
+        XSync(Peer, False);
+    };
+    // The hint's value on an X window: nullopt when it is not set.
+    auto hintOf = [&](Window xw) -> std::optional<std::vector<long>> {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(Peer, xw, hint, 0, 64, False, XA_CARDINAL, &type, &format, &n, &after, &data) !=
+                Success ||
+            type != XA_CARDINAL) {
+            if (data)
+                XFree(data);
+            return std::nullopt;
+        }
+        std::vector<long> v(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
+        XFree(data);
+        return v;
+    };
+    using TIsEnabled = long (*)(BOOL*);
+    using TEnableBlur = long (*)(HWND, const DWM_BLURBEHIND*);
+    auto isEnabled = reinterpret_cast<TIsEnabled>(SystemModuleProc("dwmapi.dll", "DwmIsCompositionEnabled"));
+    auto enableBlur = reinterpret_cast<TEnableBlur>(SystemModuleProc("dwmapi.dll", "DwmEnableBlurBehindWindow"));
+    ASSERT_NE(isEnabled, nullptr);
+    ASSERT_NE(enableBlur, nullptr);
+    auto composed = [&] {
+        BOOL on = 7;
+        EXPECT_EQ(isEnabled(&on), kDwmOk);
+        return on == TRUE_;
+    };
+
+    // No compositing manager: no blur, listed or not, and nothing is set.
+    listHint(true);
+    EXPECT_FALSE(composed());
+    DWM_BLURBEHIND whole;
+    whole.dwFlags = DWM_BB_ENABLE;
+    whole.fEnable = TRUE_;
+    HWND plain = Top("Plain", 860, 300, 100, 60, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    EXPECT_EQ(enableBlur(plain, &whole), kDwmCompositionDisabled);
+    B->Sync();
+    EXPECT_FALSE(hintOf(B->XWindowOf(plain)).has_value());
+    DestroyWindow(plain);
+
+    std::unique_ptr<TX11Backend> composited = OpenUnderACompositor();
+    ASSERT_NE(composited, nullptr);
+    SetUserBackend(composited.get());
+    EXPECT_TRUE(composed());
+    // A manager that does not list the hint: no blur.
+    listHint(false);
+    EXPECT_FALSE(composed());
+    HWND strip = Top("Strip", 860, 300, 100, 60, WS_POPUP, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+
+    listHint(true);
+    ASSERT_TRUE(composed());
+    EXPECT_EQ(enableBlur(nullptr, &whole), kDwmInvalidArg);
+    EXPECT_EQ(enableBlur(strip, nullptr), kDwmInvalidArg);
+    // A band along the top and down the left side, asked for before the
+    // window has its picture.
+    HRGN band = CreateRectRgn(0, 0, 100, 4);
+    HRGN side = CreateRectRgn(0, 4, 4, 60);
+    CombineRgn(band, band, side, RGN_OR);
+    DWM_BLURBEHIND region;
+    region.dwFlags = DWM_BB_ENABLE | DWM_BB_BLURREGION;
+    region.fEnable = TRUE_;
+    region.hRgnBlur = band;
+    ASSERT_EQ(enableBlur(strip, &region), kDwmOk);
+    const Window before = composited->XWindowOf(strip);
+
+    ASSERT_TRUE(PushPicture(strip, 860, 300, 100, 60, [](int, int) -> DWORD { return 0x80404040u; }));
+    ShowWindow(strip, SW_SHOWNOACTIVATE);
+    HeadlessProcessMessages();
+    composited->Sync();
+    const Window xw = composited->XWindowOf(strip);
+    EXPECT_NE(xw, before);  // the picture's ARGB window
+    auto set = hintOf(xw);
+    ASSERT_TRUE(set.has_value());
+    EXPECT_EQ(*set, (std::vector<long>{0, 0, 100, 4, 0, 4, 4, 56}));
+
+    // The whole window: an empty list; ended: gone.
+    ASSERT_EQ(enableBlur(strip, &whole), kDwmOk);
+    composited->Sync();
+    set = hintOf(xw);
+    ASSERT_TRUE(set.has_value());
+    EXPECT_TRUE(set->empty());
+    // An empty region blurs nothing.
+    HRGN none = CreateRectRgn(0, 0, 0, 0);
+    region.hRgnBlur = none;
+    ASSERT_EQ(enableBlur(strip, &region), kDwmOk);
+    composited->Sync();
+    EXPECT_FALSE(hintOf(xw).has_value());
+    ASSERT_EQ(enableBlur(strip, &whole), kDwmOk);
+    whole.fEnable = FALSE_;
+    ASSERT_EQ(enableBlur(strip, &whole), kDwmOk);
+    composited->Sync();
+    EXPECT_FALSE(hintOf(xw).has_value());
+    DeleteObject(none);
+    DeleteObject(side);
+    DeleteObject(band);
+
+    listHint(false);
     HeadlessReset();
     composited->Sync();
     SetUserBackend(B);

@@ -246,8 +246,11 @@ TEST(GdiDC, SystemModulesByName)
     EXPECT_EQ(blend, &AlphaBlend);
     EXPECT_NE(SystemModuleProc("msimg32.dll", "TransparentBlt"), nullptr);
     EXPECT_EQ(SystemModuleProc("msimg32.dll", "GradientFill"), nullptr);
-    EXPECT_FALSE(SystemModuleExists("dwmapi.dll"));
-    EXPECT_EQ(SystemModuleProc("dwmapi.dll", "DwmIsCompositionEnabled"), nullptr);
+    // Composition is the window system's stand-in, with no window attributes.
+    EXPECT_TRUE(SystemModuleExists("dwmapi.dll"));
+    EXPECT_NE(SystemModuleProc("dwmapi.dll", "DwmIsCompositionEnabled"), nullptr);
+    EXPECT_EQ(SystemModuleProc("dwmapi.dll", "DwmSetWindowAttribute"), nullptr);
+    EXPECT_FALSE(SystemModuleExists("uxtheme.dll"));
     static int marker;
     RegisterSystemModuleProc("test-module.dll", "Entry", &marker);
     EXPECT_EQ(SystemModuleProc("Test-Module.dll", "ENTRY"), &marker);

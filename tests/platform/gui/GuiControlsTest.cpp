@@ -218,6 +218,58 @@ TEST_F(GuiControlsTest, AlignLaysOutSidesInOrderAndClientTakesTheRest)
     }
 }
 
+// A client-aligned panel that shows its right-hand neighbour (as a grid
+// shows its scroll bar) when it is narrower than a limit, and hides it when
+// wider, asking its parent to realign either way.
+class TBarOwner : public TPanel {
+public:
+    using TPanel::TPanel;
+    TControl* Bar = nullptr;
+    int Limit = 0;
+
+protected:
+    void Resize() override
+    {
+        TPanel::Resize();
+        const bool want = ClientWidth() < Limit;
+        if (Bar && Bar->Visible() != want) {
+            Bar->SetVisible(want);
+            Parent()->Realign();
+        }
+    }
+};
+
+TEST_F(GuiControlsTest, AChildShowingASiblingWhileBeingAlignedGetsAnotherPass)
+{
+    TCustomForm* f = NewForm(0, 0, 500, 400);
+    auto* host = new TPanel(f);
+    host->SetParent(f);
+    host->SetBevelOuter(bvNone);
+    host->SetBounds(0, 0, 600, 100);
+    auto* owner = new TBarOwner(f);
+    owner->SetParent(host);
+    owner->SetAlign(alClient);
+    auto* bar = new TPanel(f);
+    bar->SetParent(host);
+    bar->SetBounds(0, 0, 16, 100);
+    bar->SetAlign(alRight);
+    bar->SetVisible(false);
+    owner->Bar = bar;
+    owner->Limit = 400;
+    host->Realign();
+    ASSERT_EQ(owner->Width(), 600);
+    // Narrowed, the owner shows the bar during the host's own pass: the bar
+    // takes its place at the right and the owner the rest.
+    host->SetBounds(0, 0, 300, 100);
+    EXPECT_TRUE(bar->Visible());
+    EXPECT_EQ(bar->BoundsRect(), TRect(284, 0, 300, 100));
+    EXPECT_EQ(owner->BoundsRect(), TRect(0, 0, 284, 100));
+    host->SetBounds(0, 0, 600, 100);
+    EXPECT_FALSE(bar->Visible());
+    EXPECT_EQ(owner->BoundsRect(), TRect(0, 0, 600, 100));
+    f->Free();
+}
+
 TEST_F(GuiControlsTest, AnchorsKeepDistancesWhenTheParentResizes)
 {
     struct TCase {

@@ -49,8 +49,9 @@ long FakeBlur(HWND, const DWM_BLURBEHIND* bb)
 
 TEST(SkinDrawPlatform, CompositionAbsentThenFaked)
 {
+    // The window system's stand-in exists; the memory screen blurs nothing.
     LoadDwmApi();
-    EXPECT_FALSE(IsDwmApiLoaded());
+    EXPECT_TRUE(IsDwmApiLoaded());
     EXPECT_FALSE(DwmCompositionActive());
     SetDwmTransitions(nullptr, false);
     EnableBlurBehind(nullptr, true, nullptr);

@@ -6,6 +6,7 @@
 #include "skin/core/SkinControlPieces.h"
 #include "skin/core/SkinData.h"
 #include "skin/core/SkinEditPieces.h"
+#include "skin/core/SkinObjects.h"
 #include "skin/core/SkinPieceKinds.h"
 #include "skin/core/SkinTextObjects.h"
 #include "skin/core/SkinWindowData.h"
@@ -56,14 +57,31 @@ TEST(Skingen, SkinNewHoldsEveryDefaultPiece)
     EXPECT_GE(skin.GetIndex("menuitem"), 0);
     // pieces, popup menus, hints, the layered border of active and inactive
     // forms with its alpha mask, the push buttons' glow and its mask, the
-    // close button's glow and its mask
-    ASSERT_EQ(skin.FActivePictures.size(), 10u);
+    // close button's glow and its mask, and the alpha masks a full border
+    // draws the caption buttons (three look sizes) and quick buttons with
+    ASSERT_EQ(skin.FActivePictures.size(), 14u);
     EXPECT_GT(skin.FActivePictures[0]->Width(), 100);
     EXPECT_EQ(skin.PopupWindow->WindowPictureIndex, 1);
     EXPECT_EQ(skin.HintWindow->WindowPictureIndex, 2);
     EXPECT_FALSE(skin.FPicture->Empty());  // the form frame
     EXPECT_GE(skin.GetIndex("closebutton"), 0);
     EXPECT_GE(skin.GetIndex("caption"), 0);
+    // Each caption button's masks match its look's size; the quick buttons
+    // have theirs.
+    for (const char* n : {"closebutton", "maxbutton", "sysmenubutton"}) {
+        SCOPED_TRACE(n);
+        auto* b = dynamic_cast<TspDataSkinStdButton*>(skin.ObjectList[static_cast<std::size_t>(skin.GetIndex(n))].get());
+        ASSERT_NE(b, nullptr);
+        ASSERT_GE(b->AlphaMaskPictureIndex, 0);
+        EXPECT_EQ(b->AlphaMaskActivePictureIndex, b->AlphaMaskPictureIndex);
+        EXPECT_EQ(b->AlphaMaskInActivePictureIndex, b->AlphaMaskPictureIndex);
+        const TBitmap* m = skin.FActivePictures[static_cast<std::size_t>(b->AlphaMaskPictureIndex)].get();
+        EXPECT_EQ(m->Width(), b->SkinRect.Width());
+        EXPECT_EQ(m->Height(), b->SkinRect.Height());
+    }
+    auto* cap = dynamic_cast<TspDataSkinCaption*>(skin.ObjectList[static_cast<std::size_t>(skin.GetIndex("caption"))].get());
+    ASSERT_NE(cap, nullptr);
+    EXPECT_GE(cap->QuickButtonAlphaMaskPictureIndex, 0);
     EXPECT_NE(skin.SkinColors()->cHighLight, skin.SkinColors()->cBtnFace);
 }
 
@@ -494,10 +512,10 @@ TEST(Skingen, GenerationIsDeterministicAndMatchesTheShippedSkin)
         EXPECT_EQ(a, ReadBytes((shipped / name).string()));
         ++files;
     }
-    // skin.ini, the frame, its mask and ten further pictures, the cursor,
+    // skin.ini, the frame, its mask and fourteen further pictures, the cursor,
     // the two shell icon strips, the editor windows' three pictures and the
     // application's 36.
-    EXPECT_EQ(files, 14 + 2 + 3 + 36);
+    EXPECT_EQ(files, 18 + 2 + 3 + 36);
     // The contact sheet is a PNG of some size.
     const std::string png = ReadBytes(dir.file("sheet.png"));
     ASSERT_GT(png.size(), 10000u);

@@ -241,13 +241,7 @@ TEST_F(CaptionObjectTest, AQuickButtonLightsUnderThePointerAndClicksOnRelease)
     LoadSkinNew();
     MakeForm(100, 100, 320, 200, Data);
     TImageList images(nullptr);
-    images.SetWidth(16);
-    images.SetHeight(16);
-    TBitmap glyph;
-    glyph.SetSize(16, 16);
-    glyph.Canvas()->Brush()->SetColor(clWhite);
-    glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
-    images.Add(&glyph, nullptr);
+    formtest::SquareGlyphImages(images, clWhite);
     Skinner->SetQuickImageList(&images);
     TClicks events;
     for (int i = 0; i < 2; ++i) {

@@ -272,8 +272,30 @@ TEST_F(FormSkinnerTest, TheTrayMenuTakesTheSkinAndAnMDIMainFormWithChildrenKeeps
     EXPECT_TRUE(ms->SkinnableForm());
     child->Free();
     Pump();
-    ms->SetSkinnableForm(false);
-    EXPECT_FALSE(ms->SkinnableForm());
+    // Without children the frame changes; the main form, maximized here,
+    // stays on screen (it is never hidden) and its client window keeps the
+    // component's procedure across the change.
+    struct THides {
+        int N = 0;
+        void Hide(TObject*) { ++N; }
+    } hides;
+    main->OnHide = MakeEvent(&hides, &THides::Hide);
+    ms->SetWindowState(wsMaximized);
+    Pump();
+    for (const bool skinnable : {false, true}) {
+        SCOPED_TRACE(skinnable);
+        ms->SetSkinnableForm(skinnable);
+        Pump();
+        EXPECT_EQ(ms->SkinnableForm(), skinnable);
+        EXPECT_TRUE(IsWindowVisible(main->Handle()));
+        HWND client = main->ClientHandle();
+        ASSERT_TRUE(client && IsWindow(client));
+        EXPECT_EQ(ms->FSubclassedClient, client);
+        EXPECT_EQ(GetWindowLongPtr(client, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(ms->FClientInstance));
+        EXPECT_NE(ms->FPrevClientProc, nullptr);
+        EXPECT_EQ(hides.N, 0);
+    }
+    main->OnHide = nullptr;
     Application->SetMainForm(oldMain);
     main->Free();
     Pump();

@@ -26,6 +26,30 @@ inline std::string SkinNewIni()
     return std::string(tmp ? tmp : "build/test/test-tmp") + "/../skin-new/skin.ini";
 }
 
+// Makes Images a list of 16-pixel images holding one square of Colour (a
+// quick button's glyph).
+inline void SquareGlyphImages(TImageList& Images, TColor Colour)
+{
+    Images.SetWidth(16);
+    Images.SetHeight(16);
+    TBitmap glyph;
+    glyph.SetSize(16, 16);
+    glyph.Canvas()->Brush()->SetColor(Colour);
+    glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
+    Images.Add(&glyph, nullptr);
+}
+
+// Key with Alt held, pressed and released as the user does, and the
+// messages that follow handled.
+inline void PressWithAlt(WORD Key)
+{
+    HeadlessKeyDown(VK_MENU);
+    HeadlessKeyDown(Key);
+    HeadlessKeyUp(Key);
+    HeadlessKeyUp(VK_MENU);
+    Application->ProcessMessages();
+}
+
 // Where the window system has a window (empty without a handle).
 inline RECT RectOf(TWinControl* W)
 {

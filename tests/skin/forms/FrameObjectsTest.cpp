@@ -466,3 +466,47 @@ TEST_F(FrameObjectsTest, DialogSettingsOfTheProgramsDialogs)
 }
 
 }  // namespace
+
+namespace {
+
+// Alt+Space opens the system menu under the frame's system-menu button, on
+// the skin's frame and on the built-in one; with the system menu disabled the
+// keys are taken and nothing opens.
+TEST_F(FrameObjectsTest, AltSpaceOpensTheSystemMenuUnderItsButton)
+{
+    for (const bool skinned : {true, false}) {
+        for (const bool disabled : {false, true}) {
+            SCOPED_TRACE(std::string(skinned ? "skin" : "built-in") + (disabled ? ", disabled" : ""));
+            MakeForm(120, 110, 320, 200, skinned ? LoadSkinNew() : nullptr);
+            Skinner->DisableSystemMenu = disabled;
+            TspActiveSkinObject* button = nullptr;
+            for (auto& o : Skinner->ObjectList) {
+                auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get());
+                auto* a = dynamic_cast<TspSkinAnimateObject*>(o.get());
+                if ((b && b->Command == cmSysMenu) || (a && a->Command == cmSysMenu))
+                    button = o.get();
+            }
+            ASSERT_NE(button, nullptr);
+            const TRect r = Skinner->ObjectScreenRect(button->ObjectRect);
+            formtest::PressWithAlt(VK_SPACE);
+            Pump();
+            TspSkinMenu* chain = Skinner->SkinMenu;
+            if (disabled) {
+                EXPECT_FALSE(chain && chain->Visible());
+            } else {
+                ASSERT_TRUE(chain && chain->Visible());
+                RECT w{};
+                GetWindowRect(chain->Level(0)->Handle(), &w);
+                EXPECT_EQ(w.left, r.left);
+                EXPECT_EQ(w.top, r.bottom);
+                EXPECT_EQ(chain->Level(0)->Item(0)->MenuItem->Name(), "FSK_MINITEM");
+                chain->Hide();
+            }
+            Form->Free();
+            Form = nullptr;
+            Pump();
+        }
+    }
+}
+
+}  // namespace

@@ -20,8 +20,16 @@
 #include "FormTestSupport.h"
 #include "FullBorderSkin.h"
 
+#include "platform/backend/X11.h"
+#include "support/X11CompositorStandIn.h"
+
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 using formtest::RectOf;
 using formtest::TFormTest;
@@ -101,6 +109,25 @@ protected:
         EXPECT_EQ(RectOf(Border()->TopBorder).top, f.top - kFullTop);
         EXPECT_EQ(RectOf(Border()->TopBorder).right, f.right + kFullSide);
         EXPECT_EQ(RectOf(Border()->BottomBorder).bottom, f.bottom + kFullBottom);
+    }
+
+    // The full-border skin with a blur mask: its black corner and a band 4
+    // pixels deep along each edge blur.
+    void LoadWithBlurMask(bool SkinBlur)
+    {
+        Data = new TspSkinData(Owner);
+        ASSERT_TRUE(Data->LoadFromFile(FullIni()));
+        auto mask = std::make_unique<TBitmap>();
+        mask->SetSize(kFullPicW, kFullPicH);
+        mask->Canvas()->Brush()->SetColor(clWhite);
+        mask->Canvas()->FillRect(TRect(0, 0, kFullPicW, kFullPicH));
+        mask->Canvas()->Brush()->SetColor(clBlack);
+        mask->Canvas()->FillRect(TRect(0, 0, 20, 20));
+        Data->FActivePictures.push_back(std::move(mask));
+        Data->LayerFrame->BlurMaskPictureIndex = static_cast<int>(Data->FActivePictures.size()) - 1;
+        Data->LayerFrame->IntersectBlurMaskRect = TRect(0, 0, kFullPicW, kFullPicH);
+        Data->LayerFrame->ExcludeBlurMaskRect = TRect(4, 4, kFullPicW - 4, kFullPicH - 4);
+        Data->SetAeroBlurEnabled(SkinBlur);
     }
 
     tarnello::test::TempDir Dir;
@@ -458,7 +485,9 @@ TEST_F(FullBorderTest, AStripObjectsAlphaFollowsItsMask)
         {"close: last ring pixel", close.left + kCloseRing - 1, cy, kFullStripAlpha},
         {"close: first pixel inside the ring", close.left + kCloseRing, cy, 255},
         {"close: middle", (close.left + close.right) / 2, cy, 255},
-        {"maximize without a mask: edge", max.left, (max.top + max.bottom) / 2, 255},
+        // skin-new's rounded masks: the edge's middle opaque, the corner clear.
+        {"maximize: edge", max.left, (max.top + max.bottom) / 2, 255},
+        {"maximize: rounded corner", max.left, max.top, kFullStripAlpha},
         {"the strip beside the buttons", close.right + 2, cy, kFullStripAlpha},
     };
     for (const TCase& c : cases) {
@@ -473,6 +502,69 @@ TEST_F(FullBorderTest, AStripObjectsAlphaFollowsItsMask)
             opaque += alpha(x, y) == 255;
     EXPECT_GT(opaque, 20);
     EXPECT_EQ(alpha(cap.right - 1, cap.top), kFullStripAlpha);
+}
+
+// A hovered quick button on the top strip: its background blends in with
+// the alpha of the quick buttons' mask, stretched like the background (a
+// black left half lets the strip show, a white right half is opaque); with
+// no mask the background is opaque; not hovered, it has none.
+TEST_F(FullBorderTest, QuickButtonsOnTheStripTakeTheirMasksAlpha)
+{
+    ShowFullForm();
+    auto* piece = dynamic_cast<TspDataSkinButtonControl*>(
+        Data->CtrlList[static_cast<std::size_t>(Data->GetControlIndex("officequickbutton"))].get());
+    ASSERT_NE(piece, nullptr);
+    ASSERT_GT(piece->ClRect.left, 0);
+    const int mw = piece->ActiveSkinRect.Width(), mh = piece->ActiveSkinRect.Height();
+    auto mask = std::make_unique<TBitmap>();
+    mask->SetSize(mw, mh);
+    mask->Canvas()->Brush()->SetColor(clBlack);
+    mask->Canvas()->FillRect(TRect(0, 0, mw / 2, mh));
+    mask->Canvas()->Brush()->SetColor(clWhite);
+    mask->Canvas()->FillRect(TRect(mw / 2, 0, mw, mh));
+    Data->FActivePictures.push_back(std::move(mask));
+    const int maskIndex = static_cast<int>(Data->FActivePictures.size()) - 1;
+
+    TImageList images(nullptr);
+    formtest::SquareGlyphImages(images, clWhite);
+    Skinner->SetQuickImageList(&images);
+    Skinner->QuickButtons()->Add()->SetImageIndex(0);
+    auto* caption = dynamic_cast<TspSkinCaptionObject*>(
+        Skinner->ObjectList[static_cast<std::size_t>(Skinner->GetIndex("caption"))].get());
+    ASSERT_NE(caption, nullptr);
+    Border()->UpdateBorder();
+    Pump();
+    const TRect item = Skinner->QuickButtons()->Items(0)->ItemRect;
+    ASSERT_GT(item.Width(), 0);
+    auto alpha = [&](int X, int Y) { return static_cast<int>(Border()->TopImage->GetPixel(X, Y) >> 24); };
+    const int y = item.top + 1;  // above the glyph
+    EXPECT_EQ(alpha(item.left, y), kFullStripAlpha);
+    EXPECT_EQ(alpha(item.right - 1, y), kFullStripAlpha);
+    // The glyph is opaque.
+    EXPECT_EQ(alpha((item.left + item.right) / 2, (item.top + item.bottom) / 2), 255);
+
+    struct TCase {
+        const char* Name;
+        int Mask;
+        int LeftAlpha, RightAlpha;
+    };
+    const TCase cases[] = {{"with the mask", maskIndex, kFullStripAlpha, 255}, {"without a mask", -1, 255, 255}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        caption->QuickButtonAlphaMaskPictureIndex = c.Mask;
+        // Hovered through the strip's own mouse tracking.
+        const TPoint at = OnTopStrip((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        HeadlessMouseMove(at.x, at.y);
+        Pump();
+        ASSERT_EQ(caption->ActiveQuickButton, 0);
+        Border()->UpdateBorder();
+        EXPECT_EQ(alpha(item.left, y), c.LeftAlpha);
+        EXPECT_EQ(alpha(item.right - 1, y), c.RightAlpha);
+        HeadlessMouseMove(at.x, RectOf(Border()->TopBorder).bottom + 40);
+        Pump();
+    }
+    ShotAround("full-border-quick-button");
+    Skinner->SetQuickImageList(nullptr);
 }
 
 TEST_F(FullBorderTest, MorphingOnlyWithoutAFullBorder)
@@ -585,20 +677,9 @@ TEST_F(FullBorderTest, BlurBehindTheStripsOnlyWhereOffered)
         TBlurLog::Calls = TBlurLog::WithRegion = 0;
         if (c.Offered)
             BindDwmApiForTesting(ManagerOn, nullptr, LogBlur);
-        Data = new TspSkinData(Owner);
-        ASSERT_TRUE(Data->LoadFromFile(FullIni()));
-        // The mask's black corners and a band 4 pixels deep along each edge blur.
-        auto mask = std::make_unique<TBitmap>();
-        mask->SetSize(kFullPicW, kFullPicH);
-        mask->Canvas()->Brush()->SetColor(clWhite);
-        mask->Canvas()->FillRect(TRect(0, 0, kFullPicW, kFullPicH));
-        mask->Canvas()->Brush()->SetColor(clBlack);
-        mask->Canvas()->FillRect(TRect(0, 0, 20, 20));
-        Data->FActivePictures.push_back(std::move(mask));
-        Data->LayerFrame->BlurMaskPictureIndex = static_cast<int>(Data->FActivePictures.size()) - 1;
-        Data->LayerFrame->IntersectBlurMaskRect = TRect(0, 0, kFullPicW, kFullPicH);
-        Data->LayerFrame->ExcludeBlurMaskRect = TRect(4, 4, kFullPicW - 4, kFullPicH - 4);
-        Data->SetAeroBlurEnabled(c.SkinBlur);
+        else
+            LoadDwmApi();  // the memory screen's composition: no blur
+        LoadWithBlurMask(c.SkinBlur);
         Form = new TForm(Owner);
         Form->SetBounds(200, 150, 400, 260);
         Skinner = new TspFormSkinner(Form);
@@ -619,7 +700,9 @@ TEST_F(FullBorderTest, BlurBehindTheStripsOnlyWhereOffered)
             EXPECT_EQ(box.right, RectOf(Skinner->FBorderLayer->TopBorder).right -
                                      RectOf(Skinner->FBorderLayer->TopBorder).left - 40);
         } else {
-            EXPECT_EQ(TBlurLog::Calls, 0);
+            // Nothing blurs: asked of no manager, or ended where one offers it.
+            EXPECT_EQ(TBlurLog::WithRegion, 0);
+            EXPECT_EQ(TBlurLog::Calls > 0, c.Offered);
         }
         Form->Free();
         Pump();
@@ -685,6 +768,115 @@ TEST_F(FullBorderX11Test, WithoutTranslucentWindowsTheFormKeepsAFrameOfItsOwn)
     EXPECT_FALSE(Skinner->FBorderLayer->Visible());
     EXPECT_LT(Form->ClientHeight(), Form->Height());
     EXPECT_TRUE(X11.SaveArea(0, 280, 340, 250, "x11-full-border-fallback.png"));
+}
+
+// A full-border form under a compositing manager: where the manager lists
+// the blur-behind hint, every strip carries it with its blur region; where
+// it does not, composition reports no blur, no strip carries the hint and the
+// strips still show their per-pixel alpha (ARGB windows).
+TEST_F(FullBorderX11Test, StripsCarryTheBlurHintOnlyWhereTheManagerListsIt)
+{
+    tarnello::test::X11CompositorStandIn manager;
+    ASSERT_TRUE(manager.Ok());
+    std::unique_ptr<TX11Backend> composited = manager.OpenComposited();
+    ASSERT_NE(composited, nullptr);
+    ASSERT_TRUE(composited->TranslucentTopLevels());
+    const char* kHint = "_KDE_NET_WM_BLUR_BEHIND_REGION";
+    auto pump = [&](int Ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+        while (std::chrono::steady_clock::now() < end) {
+            Application->ProcessMessages();
+            composited->Sync();
+            manager.Sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "the manager lists the hint" : "the manager does not list it");
+        if (listed)
+            manager.ListSupported({"_NET_WM_NAME", kHint});
+        else
+            manager.ListSupported({});
+        SetUserBackend(composited.get());
+        LoadDwmApi();
+        LoadWithBlurMask(true);
+        Form = new TForm(Owner);
+        Form->SetCaption("Blur");
+        Form->SetBounds(700, 290, 320, 230);
+        Skinner = new TspFormSkinner(Form);
+        Skinner->SetSkinData(Data);
+        Form->Show();
+        pump(300);
+        ASSERT_TRUE(Skinner->FullBorderShown());
+        EXPECT_EQ(Border()->FIsAeroEnabled, listed);
+        struct TStrip {
+            const char* Name;
+            TspFormLayerWindow* Strip;
+            HRGN Rgn;
+        };
+        const TStrip strips[] = {{"top", Border()->TopBorder, Border()->TopRgn},
+                                 {"bottom", Border()->BottomBorder, Border()->BottomRgn},
+                                 {"left", Border()->LeftBorder, Border()->LeftRgn},
+                                 {"right", Border()->RightBorder, Border()->RightRgn}};
+        for (const TStrip& st : strips) {
+            SCOPED_TRACE(st.Name);
+            ASSERT_TRUE(st.Strip && st.Strip->HandleAllocated());
+            const auto xw = composited->XWindowOf(st.Strip->Handle());
+            ASSERT_NE(xw, 0u);
+            EXPECT_EQ(manager.Depth(xw), 32);  // per-pixel alpha either way
+            const auto hint = manager.Cardinals(xw, kHint);
+            if (!listed) {
+                EXPECT_FALSE(hint.has_value());
+                continue;
+            }
+            // The strip's blur region, rectangle by rectangle.
+            ASSERT_TRUE(hint.has_value());
+            ASSERT_NE(st.Rgn, nullptr);
+            const DWORD size = GetRegionData(st.Rgn, 0, nullptr);
+            std::vector<char> buf(size);
+            ASSERT_EQ(GetRegionData(st.Rgn, size, reinterpret_cast<RGNDATA*>(buf.data())), size);
+            const auto* head = reinterpret_cast<const RGNDATAHEADER*>(buf.data());
+            ASSERT_GT(head->nCount, 0u);
+            std::vector<long> want;
+            for (DWORD i = 0; i < head->nCount; ++i) {
+                RECT r;
+                std::memcpy(&r, buf.data() + sizeof(RGNDATAHEADER) + i * sizeof(RECT), sizeof r);
+                want.insert(want.end(), {r.left, r.top, r.right - r.left, r.bottom - r.top});
+            }
+            EXPECT_EQ(*hint, want);
+        }
+        if (listed) {
+            // The mask's corner blurs from the strip's own corner.
+            RECT top{};
+            GetRgnBox(Border()->TopRgn, &top);
+            EXPECT_EQ(top.left, 0);
+            EXPECT_EQ(top.top, 0);
+            // The skin's blur switched off (the border is made anew): no strip blurs.
+            Data->SetAeroBlurEnabled(false);
+            pump(100);
+            ASSERT_TRUE(Skinner->FullBorderShown());
+            for (TspFormLayerWindow* w : {Border()->TopBorder, Border()->BottomBorder, Border()->LeftBorder,
+                                          Border()->RightBorder}) {
+                ASSERT_TRUE(w && w->HandleAllocated());
+                EXPECT_FALSE(manager.Cardinals(composited->XWindowOf(w->Handle()), kHint).has_value());
+            }
+            // And where a strip still has it, a translucent form ends it.
+            Data->SetAeroBlurEnabled(true);
+            pump(100);
+            ASSERT_TRUE(manager.Cardinals(composited->XWindowOf(Border()->TopBorder->Handle()), kHint).has_value());
+            Skinner->AlphaBlend = true;
+            Border()->UpdateBorder();
+            pump(50);
+            EXPECT_FALSE(manager.Cardinals(composited->XWindowOf(Border()->TopBorder->Handle()), kHint).has_value());
+            Skinner->AlphaBlend = false;
+        }
+        Form->Free();
+        Form = nullptr;
+        pump(50);
+        SetUserBackend(&X11.Backend());
+    }
+    UnloadDwmApi();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "FormTestSupport.h"
 
 #include "platform/gui/Menus.h"
+#include "platform/rtl/Clock.h"
 #include "skin/controls/SkinScrollBars.h"
 #include "skin/core/SkinMessages.h"
 #include "skin/forms/MenuPieces.h"
@@ -90,6 +91,43 @@ protected:
         return c;
     }
     static TspFormSkinner* S(TCustomForm* F) { return FindFormSkinner(F); }
+    // A menu bar over the main form's menu, known to the main form's component.
+    TspSkinMainMenuBar* MakeMenuBar(bool Skinned)
+    {
+        auto* bar = new TspSkinMainMenuBar(Main);
+        bar->SetParent(Main);
+        bar->SetFormSkinner(MainSkinner);
+        if (Skinned)
+            bar->SetSkinData(Data);
+        bar->SetMainMenu(static_cast<TMainMenu*>(WindowItem->Owner()));
+        MainSkinner->MainMenuBar = bar;
+        Pump();
+        return bar;
+    }
+    // The main form goes with its children and its skin, for the next round of a table.
+    void FreeMain()
+    {
+        MainSkinner->MainMenuBar = nullptr;
+        Main->Free();
+        Main = nullptr;
+        Data = nullptr;
+        Pump();
+    }
+    // The pointer at a point of W, as the user moves it there.
+    static void PointAt(TWinControl* W, int X, int Y)
+    {
+        const TPoint p = W->ClientToScreen(TPoint(X, Y));
+        HeadlessMouseMove(p.x, p.y);
+        Application->ProcessMessages();
+        Pump();
+    }
+    // A pixel of a menu-bar button's piece, two pixels in from its corner.
+    COLORREF PiecePixel(const TspSkinMainMenuBarButton& B, const TRect& P) const
+    {
+        TBitmap* pic = ActivePictureAt(Data, B.Data->ActivePictureIndex);
+        EXPECT_NE(pic, nullptr);
+        return pic ? static_cast<COLORREF>(pic->Canvas()->Pixels(P.left + 2, P.top + 2)) & 0xFFFFFF : 0u;
+    }
     std::vector<std::string> MenuNames() const
     {
         std::vector<std::string> names;
@@ -250,14 +288,7 @@ TEST_F(MDIFormsTest, AMaximizedChildPutsItsFourButtonsOnTheMenuBar)
     for (bool skinned : {false, true}) {
         SCOPED_TRACE(skinned ? "skin-new" : "no skin");
         MakeMain(500, 400, skinned);
-        auto* bar = new TspSkinMainMenuBar(Main);
-        bar->SetParent(Main);
-        bar->SetFormSkinner(MainSkinner);
-        if (skinned)
-            bar->SetSkinData(Data);
-        bar->SetMainMenu(static_cast<TMainMenu*>(WindowItem->Owner()));
-        MainSkinner->MainMenuBar = bar;
-        Pump();
+        auto* bar = MakeMenuBar(skinned);
         TForm* a = Child("A");
         TForm* b = Child("B");
         S(b)->SetBorderIcons(TspBorderIcons{spforms::biSystemMenu, spforms::biMaximize});
@@ -315,11 +346,153 @@ TEST_F(MDIFormsTest, AMaximizedChildPutsItsFourButtonsOnTheMenuBar)
             Main->MDIChildren(i)->Free();
         Pump();
         EXPECT_TRUE(bar->ChildButtons.empty());
-        MainSkinner->MainMenuBar = nullptr;
-        Main->Free();
-        Main = nullptr;
-        Data = nullptr;
+        FreeMain();
+    }
+}
+
+// The maximized child's buttons on the menu bar light under the pointer:
+// built-in, the navy frame over the light fill; with a skin, the button's
+// active piece. A disabled button stays as it is; leaving puts the rest look back.
+TEST_F(MDIFormsTest, TheMenuBarsChildButtonsLightUnderThePointer)
+{
+    for (bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "skin-new" : "no skin");
+        MakeMain(500, 400, skinned);
+        auto* bar = MakeMenuBar(skinned);
+        TForm* a = Child("A");
+        S(a)->SetBorderIcons(TspBorderIcons{spforms::biSystemMenu, spforms::biMaximize});
+        S(a)->SetWindowState(wsMaximized);
         Pump();
+        ASSERT_EQ(bar->ChildButtons.size(), 4u);
+        bar->Repaint();
+        Pump();
+        auto at = [&](int X, int Y) {
+            const TPoint p = bar->ClientToScreen(TPoint(X, Y));
+            return Pixel(p.x, p.y) & 0xFFFFFF;
+        };
+        const TspSkinMainMenuBarButton& close = bar->ChildButtons[1];
+        const TspSkinMainMenuBarButton& minimize = bar->ChildButtons[3];
+        ASSERT_EQ(close.Command, cmClose);
+        ASSERT_FALSE(minimize.Enabled);
+        const TRect cr = close.ObjectRect, mr = minimize.ObjectRect;
+        const COLORREF rest = at(cr.left + 2, cr.top + 2), minRest = at(mr.left + 2, mr.top + 2);
+        if (skinned)
+            EXPECT_EQ(rest, PiecePixel(close, close.Data->SkinRect));
+        else
+            EXPECT_EQ(rest, static_cast<COLORREF>(ColorToRGB(clBtnFace)));
+        PointAt(bar, cr.left + 3, cr.top + 3);
+        EXPECT_TRUE(close.MouseIn);
+        if (skinned) {
+            EXPECT_EQ(at(cr.left + 2, cr.top + 2), PiecePixel(close, close.Data->ActiveSkinRect));
+        } else {
+            EXPECT_EQ(at(cr.left, cr.top), 0x800000u);
+            EXPECT_EQ(at(cr.left + 2, cr.top + 2), 0xD2BDB6u);
+        }
+        if (skinned)
+            EXPECT_TRUE(tarnello::test::SaveScreenArea(Main->Left(), Main->Top(), Main->Width(), 80,
+                                                       "mdi-bar-button-hot.png"));
+        PointAt(bar, mr.left + 3, mr.top + 3);
+        EXPECT_FALSE(minimize.MouseIn);
+        EXPECT_EQ(at(mr.left + 2, mr.top + 2), minRest);
+        EXPECT_EQ(at(cr.left + 2, cr.top + 2), rest);
+        Main->MDIChildren(0)->Free();
+        Pump();
+        FreeMain();
+    }
+}
+
+// A skin button piece that asks for morphing fades to its active look in
+// five steps of the bar's morph timer and back when the pointer leaves.
+TEST_F(MDIFormsTest, ASkinnedChildButtonFadesToItsActiveLookOnTheClock)
+{
+    TFakeClock clock{100000};
+    TClockInstaller install(clock);
+    MakeMain(500, 400, true);
+    auto* bar = MakeMenuBar(true);
+    TForm* a = Child("A");
+    S(a)->SetWindowState(wsMaximized);
+    Pump();
+    ASSERT_EQ(bar->ChildButtons.size(), 4u);
+    TspSkinMainMenuBarButton& close = bar->ChildButtons[1];
+    ASSERT_NE(close.Data, nullptr);
+    close.Data->Morphing = true;
+    close.Data->MorphKind = mkDefault;
+    ASSERT_TRUE(bar->ChildButtonMorphs(close));
+    bar->Repaint();
+    Pump();
+    const TRect cr = close.ObjectRect;
+    auto at = [&] {
+        HeadlessBackend().Compose();
+        const TPoint p = bar->ClientToScreen(TPoint(cr.left + 2, cr.top + 2));
+        return Pixel(p.x, p.y) & 0xFFFFFF;
+    };
+    const COLORREF rest = PiecePixel(close, close.Data->SkinRect), active = PiecePixel(close, close.Data->ActiveSkinRect);
+    ASSERT_NE(rest, active);
+    EXPECT_EQ(at(), rest);
+    std::vector<double> steps;
+    std::vector<COLORREF> looks;
+    auto run = [&] {
+        steps.clear();
+        looks.clear();
+        for (int k = 0; k < 6; ++k) {
+            clock.Advance(25);
+            HeadlessProcessMessages();
+            steps.push_back(close.MorphKf);
+            looks.push_back(at());
+        }
+    };
+    PointAt(bar, cr.left + 3, cr.top + 3);
+    ASSERT_TRUE(close.MouseIn);
+    EXPECT_EQ(at(), rest) << "the fade starts from the rest look";
+    run();
+    EXPECT_EQ(steps, (std::vector<double>{0.2, 0.4, 0.6, 0.8, 1.0, 1.0}));
+    EXPECT_NE(looks[1], rest);
+    EXPECT_NE(looks[1], active);
+    EXPECT_EQ(looks[5], active);
+    EXPECT_FALSE(bar->MorphTimer->Enabled());
+    PointAt(bar, cr.left - 60, cr.top + 3);
+    ASSERT_FALSE(close.MouseIn);
+    run();
+    EXPECT_EQ(steps, (std::vector<double>{0.8, 0.6, 0.4, 0.2, 0.0, 0.0}));
+    EXPECT_EQ(looks[5], rest);
+    close.Data->Morphing = false;
+    MainSkinner->MainMenuBar = nullptr;
+}
+
+// Alt+Space in an MDI child opens the child's system menu (through the main
+// form's menus) under the child's own system-menu button, on the skin's frame
+// and on the built-in one.
+TEST_F(MDIFormsTest, AltSpaceInAChildOpensItsSystemMenuUnderItsButton)
+{
+    for (bool skinned : {true, false}) {
+        SCOPED_TRACE(skinned ? "skin-new" : "no skin");
+        MakeMain(500, 400, skinned);
+        TForm* a = Child("A");
+        Child("B");
+        a->Show();  // brought to the front, active
+        Pump();
+        TspFormSkinner* s = S(a);
+        const TspActiveSkinObject* button = nullptr;
+        for (auto& o : s->ObjectList) {
+            auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get());
+            if (b && b->Command == cmSysMenu)
+                button = o.get();
+        }
+        ASSERT_NE(button, nullptr);
+        RECT wr{};
+        GetWindowRect(a->Handle(), &wr);
+        formtest::PressWithAlt(VK_SPACE);
+        Pump();
+        TspSkinMenu* chain = MainSkinner->SkinMenu;
+        ASSERT_TRUE(chain && chain->Visible());
+        RECT mr{};
+        GetWindowRect(chain->Level(0)->Handle(), &mr);
+        EXPECT_EQ(mr.left, wr.left + button->ObjectRect.left);
+        EXPECT_EQ(mr.top, wr.top + button->ObjectRect.bottom);
+        chain->Hide();
+        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
+            Main->MDIChildren(i)->Free();
+        FreeMain();
     }
 }
 

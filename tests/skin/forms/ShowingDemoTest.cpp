@@ -9,16 +9,21 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/rtl/Clock.h"
 #include "platform/user/Backend.h"
+#include "platform/rtl/Files.h"
+#include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinData.h"
 #include "skin/core/SkinTextObjects.h"
 #include "skin/forms/FormInactiveOverlay.h"
 #include "skin/forms/FormLayerBorder.h"
 #include "skin/forms/FrameValueObjects.h"
+#include "skin/forms/SkinMenus.h"
 #include "skin/forms/SkinTrayIcon.h"
 #include "support/X11TestSession.h"
 
 #include "FormTestSupport.h"
+#include "FullBorderSkin.h"
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -297,6 +302,83 @@ TEST_F(ShowingDemoTest, TheShowingDemoRunsHeadless)
     ValuesSkinner->SwitchSetState("power", swsOff);
     Pump();
     EXPECT_NE(Pixel(v.left + 104, v.top + 25) & 0xFFFFFF, RGB(60, 200, 90));
+}
+
+// The demo's full-border form, in English and in Spanish: the strips carry
+// the caption with its text and buttons and a quick button, the client area
+// fills the window, and the system menu opens from the caption in the
+// language of the skin's strings.
+TEST_F(ShowingDemoTest, TheFullBorderFormInBothLanguages)
+{
+    tarnello::test::TempDir dir;
+    const std::string ini = formtest::WriteFullBorderSkin(dir.path() + "/skin-full");
+    TImageList images(nullptr);
+    formtest::SquareGlyphImages(images, static_cast<TColor>(RGB(240, 200, 60)));
+    struct TCase {
+        const char* Name;
+        const char* Strings;  // the skin's string table, or none for English
+        const char* Caption;
+        const char* FirstMenuItem;
+    };
+    const TCase cases[] = {{"en", nullptr, "Full border", "Mi&nimize"},
+                           {"es", "strings-es.txt", "Borde completo", "Mi&nimizar"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Data = new TspSkinData(Owner);
+        ASSERT_TRUE(Data->LoadFromFile(ini)) << Data->LastError();
+        if (c.Strings) {
+            auto* res = new TspResourceStrData(Owner);
+            const char* src = std::getenv("TARNELLO_SOURCE_DIR");
+            auto lines = std::make_unique<TStringList>();
+            lines->LoadFromFile(std::string(src ? src : ".") + "/data/" + c.Strings);
+            res->SetResStrings(lines.get());
+            Data->SetResourceStrData(res);
+        }
+        Form = NewForm(c.Caption, 60, 80, 420, 260, Data, Skinner);
+        Blocks(Form, {clMaroon, clNavy, clOlive, clTeal});
+        Skinner->SetQuickImageList(&images);
+        Skinner->QuickButtons()->Add()->SetImageIndex(0);
+        Form->Show();
+        Pump();
+        ASSERT_TRUE(Skinner->FullBorderShown());
+        EXPECT_EQ(Form->ClientHeight(), Form->Height());
+        EXPECT_EQ(Form->ClientWidth(), Form->Width());
+        TspFormLayerBorder* b = Skinner->FBorderLayer;
+        const RECT f = Place();
+        EXPECT_EQ(RectOf(b->TopBorder).top, f.top - formtest::kFullTop);
+        EXPECT_EQ(RectOf(b->BottomBorder).bottom, f.bottom + formtest::kFullBottom);
+        // The caption's text is drawn on the top strip.
+        auto* caption = dynamic_cast<TspSkinCaptionObject*>(
+            Skinner->ObjectList[static_cast<std::size_t>(Skinner->GetIndex("caption"))].get());
+        ASSERT_NE(caption, nullptr);
+        const TRect cap = caption->ObjectRect;
+        const RECT top = RectOf(b->TopBorder);
+        int text = 0;
+        for (int y = cap.top; y < cap.bottom; ++y)
+            for (int x = cap.left + caption->QuickButtonsWidth(); x < cap.right; ++x)
+                text += (Pixel(top.left + x, top.top + y) & 0xFFFFFF) == RGB(255, 255, 255) ||
+                        GetRValue(Pixel(top.left + x, top.top + y)) > 200;
+        EXPECT_GT(text, 10);
+        const std::string shot = std::string("showing-demo-full-border-") + c.Name;
+        EXPECT_TRUE(tarnello::test::SaveScreenArea(40, 24, 460, 330, shot + ".png"));
+        // A right click on the caption opens the system menu in the language.
+        const int mx = top.left + (cap.left + cap.right) / 2, my = top.top + (cap.top + cap.bottom) / 2;
+        HeadlessMouseMove(mx, my);
+        Pump();
+        HeadlessMouseDown(TMouseButton::Right);
+        Pump();
+        HeadlessMouseUp(TMouseButton::Right);
+        Pump();
+        ASSERT_TRUE(Skinner->SkinMenu->Visible());
+        ASSERT_NE(Skinner->FSysMenu, nullptr);
+        EXPECT_EQ(Skinner->FSysMenu->Items()->Items(0)->Caption(), c.FirstMenuItem);
+        EXPECT_TRUE(tarnello::test::SaveScreenArea(40, 24, 460, 330, shot + "-menu.png"));
+        Skinner->SkinMenu->Hide();
+        Skinner->SetQuickImageList(nullptr);
+        Form->Free();
+        Form = nullptr;
+        Pump();
+    }
 }
 
 class ShowingDemoX11Test : public ShowingDemoTest {

@@ -5,9 +5,19 @@
 #include "platform/gui/ComCtrls.h"
 #include "skin/controls/SkinBevels.h"
 #include "skin/controls/SkinButtons.h"
+#include "skin/controls/SkinCheckRadio.h"
+#include "skin/controls/SkinColorGrids.h"
+#include "skin/controls/SkinExPanels.h"
+#include "skin/controls/SkinGauges.h"
 #include "skin/controls/SkinLabels.h"
 #include "skin/controls/SkinLinkLabel.h"
 #include "skin/controls/SkinListView.h"
+#include "skin/controls/SkinMenuButtons.h"
+#include "skin/controls/SkinNotebook.h"
+#include "skin/controls/SkinPanels.h"
+#include "skin/controls/SkinScrollBars.h"
+#include "skin/controls/SkinToolBar.h"
+#include "skin/controls/SkinTrackBars.h"
 #include "skin/controls/SkinTreeView.h"
 
 #include <cstdint>
@@ -48,6 +58,20 @@ T* PlaceOn(T* C, TForm* F, int X, int Y, int W, int H)
     return C;
 }
 
+// A control of class T at (X, Y) of W x H, with Caption when it has one.
+template <class T>
+TControlCase Plain(const char* Name, int X, int Y, int W, int H, const char* Caption = nullptr)
+{
+    return {Name, [=](TForm* F, TspSkinData* SD) {
+                auto* c = PlaceOn(new T(F), F, X, Y, W, H);
+                if constexpr (requires { c->SetCaption(std::string()); })
+                    if (Caption)
+                        c->SetCaption(Caption);
+                c->SetSkinData(SD);
+                return static_cast<TControl*>(c);
+            }};
+}
+
 const std::vector<TControlCase>& Cases()
 {
     static const std::vector<TControlCase> cases = {
@@ -67,16 +91,18 @@ const std::vector<TControlCase>& Cases()
          }},
         {"standard label",
          [](TForm* F, TspSkinData* SD) {
-             auto* c = PlaceOn(new TspSkinStdLabel(F), F, 10, 50, 120, 20);
-             c->SetAutoSize(false);
+             auto* c = new TspSkinStdLabel(F);
+             c->SetAutoSize(false);  // before the bounds, which a sizing label would drop
+             PlaceOn(c, F, 10, 50, 120, 20);
              c->SetCaption("Standard label");
              c->SetSkinData(SD);
              return static_cast<TControl*>(c);
          }},
         {"link label",
          [](TForm* F, TspSkinData* SD) {
-             auto* c = PlaceOn(new TspSkinLinkLabel(F), F, 140, 50, 120, 20);
-             c->SetAutoSize(false);
+             auto* c = new TspSkinLinkLabel(F);
+             c->SetAutoSize(false);  // before the bounds, which a sizing label would drop
+             PlaceOn(c, F, 140, 50, 120, 20);
              c->SetCaption("Link label");
              c->SetSkinData(SD);
              return static_cast<TControl*>(c);
@@ -101,6 +127,19 @@ const std::vector<TControlCase>& Cases()
              c->Items()->Add(nullptr, "Node");
              return static_cast<TControl*>(c);
          }},
+        Plain<TspSkinCheckRadioBox>("check box", 210, 10, 120, 22, "Check"),
+        Plain<TspSkinLabel>("skinned label", 340, 10, 120, 20, "Label"),
+        Plain<TspSkinPanel>("panel", 170, 120, 100, 60),
+        Plain<TspSkinGroupBox>("group box", 280, 120, 120, 80, "Group"),
+        Plain<TspSkinGauge>("gauge", 420, 120, 150, 20),
+        Plain<TspSkinScrollBar>("scroll bar", 420, 150, 150, 19),
+        Plain<TspSkinTrackBar>("track bar", 420, 175, 150, 30),
+        Plain<TspSkinExPanel>("expanding panel", 10, 220, 150, 100, "Ex panel"),
+        Plain<TspSkinNotebook>("notebook", 170, 220, 120, 80),
+        Plain<TspSkinToolBar>("tool bar", 300, 220, 150, 30),
+        Plain<TspSkinStatusBar>("status bar", 300, 260, 150, 22),
+        Plain<TspSkinMenuButton>("menu button", 460, 220, 110, 26, "Menu"),
+        Plain<TspSkinColorGrid>("colour grid", 460, 260, 120, 80),
     };
     return cases;
 }
@@ -108,7 +147,7 @@ const std::vector<TControlCase>& Cases()
 TEST_F(SkinChangeWalkTest, EverySkinnedControlDropsTheSkinAndTakesItBack)
 {
     TspSkinData* sd = LoadSkinNew();
-    MakeForm(40, 40, 420, 300, sd);
+    MakeForm(40, 40, 620, 420, sd);
     std::vector<TControl*> controls;
     for (const TControlCase& c : Cases())
         controls.push_back(c.Make(Form, sd));
@@ -131,6 +170,7 @@ TEST_F(SkinChangeWalkTest, EverySkinnedControlDropsTheSkinAndTakesItBack)
     Pump();
     Form->Repaint();
     Pump();
+    Shot("walk-back");
     for (std::size_t i = 0; i < controls.size(); ++i)
         EXPECT_EQ(Look(controls[i]), skinned[i]) << Cases()[i].Name << " did not take the skin back";
 }

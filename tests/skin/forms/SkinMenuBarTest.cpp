@@ -2,6 +2,7 @@
 // items, the pointer along an open menu, keyboard menu mode, the built-in
 // and skinned looks.
 #include "platform/gdi/TextLayout.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/rtl/Clock.h"
 #include "skin/core/SkinDrawUtils.h"
 #include "skin/forms/MenuPieces.h"
@@ -524,4 +525,209 @@ TEST_F(SkinMenuBarTest, AShortCutOfTheMergedChildMenuRuns)
     Bar->Merge(child);
     EXPECT_TRUE(press());
     EXPECT_EQ(runs.N, 1);
+}
+
+// An item's picture, from the menu's image list or the item's own bitmap,
+// sits left of the caption and widens the item by its width and a gap, in
+// the built-in look and on the skin's pieces; a disabled list picture is greyed.
+TEST_F(SkinMenuBarTest, ItemPicturesWidenTheItemAndSitBeforeTheCaption)
+{
+    struct TCase {
+        const char* Name;
+        bool Skinned, FromList, Enabled;
+    };
+    const TCase cases[] = {
+        {"built-in, bitmap", false, false, true},
+        {"built-in, list", false, true, true},
+        {"built-in, list, disabled", false, true, false},
+        {"skinned, bitmap", true, false, true},
+        {"skinned, list", true, true, true},
+    };
+    const COLORREF red = 0x0000FF;  // COLORREF order: pure red
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TspSkinData* d = c.Skinned ? LoadSkinNew() : nullptr;
+        MakeBarForm({"&File", "&Edit"}, d, 460);
+        TspSkinMainMenuBarItem* file = Bar->ObjectList[0].get();
+        const int plain = file->ObjectRect.Width();
+        TMenuItem* item = Menu->Items()->Items(0);
+        TBitmap pic;
+        pic.SetSize(12, 10);
+        pic.Canvas()->Brush()->SetColor(clRed);
+        pic.Canvas()->FillRect(TRect(0, 0, 12, 10));
+        if (c.FromList) {
+            TCustomImageList* list = TCustomImageList::CreateSize(12, 10, Form);
+            list->Add(&pic, nullptr);
+            Menu->SetImages(list);
+            item->SetImageIndex(0);
+        } else {
+            item->Bitmap()->Assign(&pic);
+        }
+        item->SetEnabled(c.Enabled);
+        Bar->Repaint();
+        Pump();
+        file = Bar->ObjectList[0].get();
+        EXPECT_EQ(file->ObjectRect.Width(), plain + 12 + 5);
+        const int left = c.Skinned ? file->Data->TextRct.left + 2 : 6 + 2;
+        const int h = file->ObjectRect.Height();
+        const COLORREF mid = ItemPixel(Bar, file, left + 6, h / 2);
+        if (c.Enabled)
+            EXPECT_EQ(mid, red);
+        else
+            EXPECT_NE(mid, red);
+        EXPECT_NE(ItemPixel(Bar, file, left - 2, h / 2), red);
+        EXPECT_NE(ItemPixel(Bar, file, left + 12 + 1, h / 2), red);
+        if (c.Skinned && c.FromList)
+            menutest::ShotScreenArea("menu-bar-item-pictures", BarOrigin().x - 4, BarOrigin().y - 4, 200, h + 8);
+        Form->Free();
+        Form = nullptr;
+        Pump();
+    }
+}
+
+// An item whose skin piece has animation frames plays them on the animate
+// timer at the piece's interval while the pointer is over it: frame by frame
+// up to the hot look, then the timer stops. Leaving starts it afresh at once,
+// or, with the inactive animation, plays the frames back.
+TEST_F(SkinMenuBarTest, AnAnimatedItemPlaysItsFramesOnTheClock)
+{
+    TspSkinData* d = LoadSkinNew();
+    const int i = d->GetIndex("mainmenubaritem");
+    ASSERT_GE(i, 0);
+    auto* data = dynamic_cast<TspDataSkinMainMenuBarItem*>(d->ObjectList[static_cast<std::size_t>(i)].get());
+    ASSERT_NE(data, nullptr);
+    MakeBarForm({"&File", "&Edit"}, d, 460);
+    TspSkinMainMenuBarItem* file = Bar->ObjectList[0].get();
+    ASSERT_FALSE(file->EnableAnimation());
+    ASSERT_NE(file->Picture, nullptr);
+    const int h = file->ObjectRect.Height();
+    const TPoint o = BarOrigin();
+    auto hover = [&](bool In) {
+        HeadlessMouseMove(In ? o.x + file->ObjectRect.left + 3 : o.x + 400, In ? o.y + h / 2 : o.y + 200);
+        Application->ProcessMessages();
+        Pump();
+        HeadlessBackend().Compose();
+    };
+    // A skin piece's pixel near its left end, which the item shows unscaled.
+    auto piecePixel = [&](const TRect& P) {
+        return static_cast<COLORREF>(file->Picture->Canvas()->Pixels(P.left + 2, P.top + 4)) & 0xFFFFFF;
+    };
+    const COLORREF normal = piecePixel(data->SkinRect), hot = piecePixel(data->ActiveSkinRect),
+                   down = piecePixel(data->DownRect);
+    ASSERT_NE(hot, normal);
+    ASSERT_NE(down, normal);
+    ASSERT_NE(down, hot);
+    file->Morphing = false;
+    hover(true);
+    ASSERT_EQ(ItemPixel(Bar, file, 2, 4), hot);
+    hover(false);
+    ASSERT_EQ(ItemPixel(Bar, file, 2, 4), normal);
+
+    // One frame, the down piece; past it the hot look.
+    data->AnimateSkinRect = data->DownRect;
+    data->FrameCount = 1;
+    data->AnimateInterval = 40;
+    data->InActiveAnimation = false;
+    ASSERT_TRUE(file->EnableAnimation());
+    hover(true);
+    EXPECT_TRUE(Bar->AnimateTimer->Enabled());
+    EXPECT_EQ(Bar->AnimateTimer->Interval(), 40u);
+    EXPECT_EQ(file->CurrentFrame, 0);
+    Clock.Advance(25);
+    HeadlessProcessMessages();
+    EXPECT_EQ(file->CurrentFrame, 0) << "no frame before the interval";
+    std::vector<int> frames;
+    std::vector<COLORREF> looks;
+    // Three intervals: the frame and the look after each.
+    auto play = [&] {
+        frames.clear();
+        looks.clear();
+        for (int k = 0; k < 3; ++k) {
+            Clock.Advance(40);
+            HeadlessProcessMessages();
+            HeadlessBackend().Compose();
+            frames.push_back(file->CurrentFrame);
+            looks.push_back(ItemPixel(Bar, file, 2, 4));
+        }
+    };
+    play();
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 2}));
+    EXPECT_EQ(looks, (std::vector<COLORREF>{down, hot, hot}));
+    EXPECT_FALSE(Bar->AnimateTimer->Enabled());
+    hover(false);
+    EXPECT_EQ(file->CurrentFrame, 0);
+    EXPECT_EQ(ItemPixel(Bar, file, 2, 4), normal);
+
+    data->InActiveAnimation = true;
+    hover(true);
+    play();
+    ASSERT_EQ(file->CurrentFrame, 2);
+    hover(false);
+    play();
+    EXPECT_EQ(frames, (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(looks, (std::vector<COLORREF>{down, normal, normal}));
+    EXPECT_FALSE(Bar->AnimateTimer->Enabled());
+    data->FrameCount = 0;
+    data->AnimateSkinRect = TRect();
+}
+
+// The built-in bar takes DefaultWidth at once and again when the skin goes;
+// a skinned bar keeps the width it was given.
+TEST_F(SkinMenuBarTest, DefaultWidthHoldsForTheBuiltInLookOnly)
+{
+    TspSkinData* d = LoadSkinNew();
+    MakeBarForm({"&File"}, nullptr, 460);
+    Bar->SetAlign(alNone);
+    Bar->SetWidth(150);
+    Bar->SetDefaultWidth(333);
+    EXPECT_EQ(Bar->Width(), 333);
+    Bar->SetSkinData(d);
+    ASSERT_TRUE(Bar->FSkinSupport);
+    Bar->SetWidth(200);
+    Bar->SetDefaultWidth(280);
+    EXPECT_EQ(Bar->Width(), 200);
+    d->ClearSkin();
+    Pump();
+    EXPECT_FALSE(Bar->FSkinSupport);
+    EXPECT_EQ(Bar->Width(), 280);
+    Bar->SetDefaultWidth(0);
+    EXPECT_EQ(Bar->Width(), 280);
+}
+
+// With the skin's see-through bar the parent's background shows where no
+// item is, and moving the bar or the parent's notice repaints it.
+TEST_F(SkinMenuBarTest, ASeeThroughSkinShowsTheParentUnderTheBar)
+{
+    TspSkinData* d = LoadSkinNew();
+    MakeBarForm({"&File"}, d, 460);
+    auto* panel = new TPanel(Form);
+    panel->SetParent(Form);
+    panel->SetBevelOuter(bvNone);
+    panel->SetColor(static_cast<TColor>(0x00C000));  // green
+    panel->SetBounds(0, 60, 440, 80);
+    Bar->SetParent(panel);
+    Bar->SetAlign(alNone);
+    Bar->SetBounds(10, 20, 400, Bar->Height());
+    Bar->Repaint();
+    Pump();
+    const int h = Bar->Height();
+    const TPoint away = Bar->ClientToScreen(TPoint(380, h / 2));
+    const COLORREF strip = Pixel(away.x, away.y) & 0xFFFFFF;
+    ASSERT_NE(strip, 0x00C000u);
+    d->MainMenuBarTransparent = true;
+    SendMessage(Bar->Handle(), WM_CHECKPARENTBG, 0, 0);
+    Pump();
+    EXPECT_EQ(Pixel(away.x, away.y) & 0xFFFFFF, 0x00C000u);
+    d->MainMenuBarTransparent = false;
+    Bar->Repaint();
+    Pump();
+    EXPECT_EQ(Pixel(away.x, away.y) & 0xFFFFFF, strip);
+    // A bar moved over a changed parent shows the parent as it is now.
+    panel->SetColor(static_cast<TColor>(0x0000C0));
+    d->MainMenuBarTransparent = true;
+    Bar->SetLeft(12);
+    Pump();
+    const TPoint moved = Bar->ClientToScreen(TPoint(380, h / 2));
+    EXPECT_EQ(Pixel(moved.x, moved.y) & 0xFFFFFF, 0x0000C0u);
+    d->MainMenuBarTransparent = false;
 }

@@ -12,7 +12,13 @@
 #include "skin/lists/SelectDirDialog.h"
 #include "skin/lists/ShellContextMenu.h"
 #include "skin/lists/ShellPropertiesDialog.h"
+#include "skin/core/ResourceStrData.h"
+#include "skin/core/SkinData.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/classes/Classes.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 
@@ -256,6 +262,64 @@ TEST_F(ShellVerbsTest, PropertiesTellNameTypePlaceSizeDatesAndPermissions)
     }});
     ShowShellProperties(item.get(), TspDialogLook{skin, skin});
     EXPECT_TRUE(skinned);
+}
+
+TEST_F(ShellVerbsTest, PropertiesAndVerbsSpeakTheSkinsLanguage)
+{
+    // The shipped Spanish texts, as the program hands them to its skin.
+    const char* source = std::getenv("TARNELLO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    TStringList lines;
+    lines.LoadFromFile(std::string(source) + "/data/strings-es.txt");
+    for (int i = lines.Count() - 1; i >= 0; --i)
+        if (lines.Get(i).empty() || lines.Get(i)[0] == '#')
+            lines.Delete(i);
+    TspResourceStrData spanish(nullptr);
+    spanish.SetResStrings(&lines);
+    TspSkinData* skin = LoadSkinNew();
+    skin->SetResourceStrData(&spanish);
+
+    H.File("movie.mp4", 5000);
+    ::chmod((H.Home + "/movie.mp4").c_str(), 0640);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Nombre:", "movie.mp4"},
+        {"Tipo:", "Archivo (.mp4)"},
+        {"Ubicaci\xC3\xB3n:", H.Home},
+        {"Tama\xC3\xB1o:", "5,000 bytes (4.9 KB)"},
+        {"Permisos:", "Propietario: lectura y escritura; grupo: lectura; otros: ninguno (rw-r-----)"},
+    };
+    auto item = Item(H.Home + "/movie.mp4");
+    const auto rows = ShellPropertyRows(item.get(), skin);
+    for (const auto& row : expected)
+        EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row.first << " " << row.second;
+    auto folder = Item(H.Home + "/a");
+    const auto folderRows = ShellPropertyRows(folder.get(), skin);
+    EXPECT_NE(std::find(folderRows.begin(), folderRows.end(), std::pair<std::string, std::string>("Tipo:", "Carpeta")),
+              folderRows.end());
+    // Every English text the properties window and the item menu show has its
+    // Spanish line.
+    int count = 0;
+    const char* const* english = TspResourceStrData::DefaultLines(count);
+    for (int i = 0; i < count; ++i) {
+        const std::string line = english[i];
+        const std::string key = line.substr(0, line.find('='));
+        if (key.rfind("SHELL_", 0) == 0 || key == "MSG_FOLDERMISSING" || key == "MSG_NOTAFILE")
+            EXPECT_FALSE(spanish.GetResStr(key).empty()) << key;
+    }
+    for (const TShellVerb& v : ShellItemVerbs(H.Home + "/movie.mp4", false))
+        EXPECT_NE(spanish.GetResStr("SHELL_VERB_" + UpperCase(v.Verb)), "") << v.Verb;
+    for (const TShellVerb& v : ShellItemVerbs(H.Home + "/a", true))
+        EXPECT_NE(spanish.GetResStr("SHELL_VERB_" + UpperCase(v.Verb)), "") << v.Verb;
+    // The window's caption.
+    std::string caption;
+    TModalDriver driver({[&](TCustomForm* f) {
+        caption = f->Caption();
+        Shot(f, "shell-properties-es");
+        f->SetModalResult(mrOk);
+    }});
+    ShowShellProperties(item.get(), TspDialogLook{skin, skin});
+    EXPECT_EQ(caption, "Propiedades - movie.mp4");
+    skin->SetResourceStrData(nullptr);
 }
 
 // The detail columns of a file: size, extension, date, permissions as read.
