@@ -124,6 +124,15 @@ protected:
         Form->PrimaryButtonDown = [] { return false; };
         Form->SetBounds(20, 20, Form->Width(), Form->Height());
     }
+    // The edit window with both its players.
+    void PrepareCropForm()
+    {
+        Prepare(CropForm);
+        Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi1.get()));
+        CropForm->Player1 = Players.back().get();
+        Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi2.get()));
+        CropForm->Player2 = Players.back().get();
+    }
     void Shot(TForm* Form, const std::string& Name)
     {
         const TRect r = Form->BoundsRect();
@@ -160,11 +169,7 @@ TEST_P(EditorPlayback, TheTrimWindowPlaysTheItem)
 
 TEST_P(EditorPlayback, TheEditWindowPlaysBothPreviewsWithTheCropBox)
 {
-    Prepare(CropForm);
-    Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi1.get()));
-    CropForm->Player1 = Players.back().get();
-    Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi2.get()));
-    CropForm->Player2 = Players.back().get();
+    PrepareCropForm();
     CropForm->Show();
     EXPECT_EQ(CropForm->Frame.Width, 320);
     EXPECT_EQ(CropForm->Edits(), (crop::TCropEdits{40, 30, 240, 180}));
@@ -193,11 +198,7 @@ TEST_P(EditorPlayback, TheEditWindowsCropFrameShowsAndDragsAboveTheVideo)
 {
     if (!GetParam())
         GTEST_SKIP() << "only the X display has native windows";
-    Prepare(CropForm);
-    Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi1.get()));
-    CropForm->Player1 = Players.back().get();
-    Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi2.get()));
-    CropForm->Player2 = Players.back().get();
+    PrepareCropForm();
     CropForm->Show();
     ASSERT_EQ(CropForm->Edits(), (crop::TCropEdits{40, 30, 240, 180}));
     ASSERT_TRUE(Until([] { return CropForm->DIRudidi1->CurrentPTS() > 1000000; }));
