@@ -57,14 +57,11 @@ namespace {
 // Searches siblings front to back; children before their parent. Returns
 // the first window whose hit test is not HTTRANSPARENT. *stop is set when
 // the point lies on a disabled child, which hands the point to its parent.
-// WS_EX_TRANSPARENT lets the mouse through a top-level window only: on a
-// child it just means "painted over what lies beneath" (a skinned edit's
-// text field has it and must still take the click that focuses it).
 TWnd* Search(const std::vector<HWND>& siblings, POINT pt, LRESULT* hit, bool* stop)
 {
     for (HWND h : siblings) {
         TWnd* s = WndFromHandle(h);
-        if (!s || !s->Visible() || ((s->ExStyle & WS_EX_TRANSPARENT) && !s->IsChild()) || !WindowCoversPoint(s, pt))
+        if (!s || !s->Visible() || (s->ExStyle & WS_EX_TRANSPARENT) || !WindowCoversPoint(s, pt))
             continue;
         if (s->IsChild() && (s->Style & WS_DISABLED)) {
             *stop = true;

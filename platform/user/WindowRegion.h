@@ -8,11 +8,9 @@
 // key over what the window paints) or UpdateLayeredWindow (a picture with
 // per-pixel alpha, premultiplied, that replaces painting) has been called;
 // both are always available. WindowFromPoint skips hidden windows,
-// WS_EX_TRANSPARENT top-level ones (a child with that style still takes
-// the point: there the style only orders its painting), points outside a
-// window's region and fully transparent pixels of layered windows, and asks
-// each candidate with WM_NCHITTEST: HTTRANSPARENT passes the point to the
-// window beneath.
+// WS_EX_TRANSPARENT ones, points outside a window's region and fully
+// transparent pixels of layered windows, and asks each candidate with
+// WM_NCHITTEST: HTTRANSPARENT passes the point to the window beneath.
 #include "platform/user/UserTypes.h"
 
 struct BLENDFUNCTION;
