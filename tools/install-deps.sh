@@ -24,6 +24,8 @@ PACKAGES=(
   # Fuzz targets (tools/fuzz.sh): clang, its libFuzzer and sanitizer
   # run-times, and llvm-symbolizer for readable reports.
   clang libclang-rt-dev llvm
+  # The linker the build uses where it is installed (much faster links).
+  lld
 )
 
 missing=()

@@ -18,10 +18,11 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 # Line tables (-g1) are all the sanitizers' stack traces need; full debug
-# information makes the build a third slower.
+# information makes the build a third slower. TARNELLO_CI_BUILD compiles the
+# test programs for this one run: unoptimised, several sources at a time.
 cmake -S . -B "$build" -G Ninja "${launcher[@]}" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-  -DTARNELLO_SANITIZE=ON -DTARNELLO_TESTS=ON
+  -DTARNELLO_SANITIZE=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON
 cmake --build "$build" -j "$jobs"
 
 mkdir -p "$build/test-tmp"
@@ -44,7 +45,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
 sdl=build/sdl
 cmake -S . -B "$sdl" -G Ninja "${launcher[@]}" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-  -DTARNELLO_UBSAN=ON -DTARNELLO_TESTS=ON >/dev/null
+  -DTARNELLO_UBSAN=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON >/dev/null
 cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl tarnello
 mkdir -p "$sdl/test-tmp"
 TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \

@@ -169,29 +169,34 @@ struct TNativeChild {
     Window Parent = 0;
     RECT Rect{};
     RECT Clip{};  // the part shown, in the child's own coordinates
+    std::vector<XRectangle> Holes;  // left open for the control's own children
     bool Mapped = false;
 };
 
-// Shapes the child to AClip (its own coordinates) when that changed; an
-// empty part is left to unmapping.
-void ClipNativeChild(Display* ADpy, bool AShapeExt, TNativeChild& AChild, const RECT& AClip)
+XRectangle ToXRectangle(const RECT& ARect)
 {
-    if (SameRect(AClip, AChild.Clip) || !AShapeExt)
-        return;
-    AChild.Clip = AClip;
-    if (AClip.right <= AClip.left)
-        return;
-    XRectangle r{static_cast<short>(AClip.left), static_cast<short>(AClip.top),
-                 static_cast<unsigned short>(AClip.right - AClip.left),
-                 static_cast<unsigned short>(AClip.bottom - AClip.top)};
-    XShapeCombineRectangles(ADpy, AChild.Id, ShapeBounding, 0, 0, &r, 1, ShapeSet, YXBanded);
+    return XRectangle{static_cast<short>(ARect.left), static_cast<short>(ARect.top),
+                      static_cast<unsigned short>(ARect.right - ARect.left),
+                      static_cast<unsigned short>(ARect.bottom - ARect.top)};
 }
 
-struct TPendingEvent {
-    HWND Wnd = nullptr;
-    bool Child = false;  // Wnd is the control of a native child window
-    XEvent Ev{};
-};
+// Where the control's own visible children lie, in its coordinates. They are
+// drawn on the top-level's surface, below the native window, so the window
+// leaves holes there: a frame laid over a video shows and takes the pointer.
+std::vector<XRectangle> ChildControlHoles(HWND AControl, const RECT& AScreen)
+{
+    std::vector<XRectangle> holes;
+    for (HWND c = GetWindow(AControl, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT r{};
+        if (IsWindowVisible(c) == FALSE_ || GetWindowRect(c, &r) == FALSE_)
+            continue;
+        r = RECT{std::max(r.left, AScreen.left) - AScreen.left, std::max(r.top, AScreen.top) - AScreen.top,
+                 std::min(r.right, AScreen.right) - AScreen.left, std::min(r.bottom, AScreen.bottom) - AScreen.top};
+        if (r.right > r.left && r.bottom > r.top)
+            holes.push_back(ToXRectangle(r));
+    }
+    return holes;
+}
 
 bool SameShape(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b)
 {
@@ -200,6 +205,30 @@ bool SameShape(const std::vector<XRectangle>& a, const std::vector<XRectangle>& 
                return x.x == y.x && x.y == y.y && x.width == y.width && x.height == y.height;
            });
 }
+
+// Shapes the child to AClip (its own coordinates) less AHoles when either
+// changed; an empty part is left to unmapping.
+void ClipNativeChild(Display* ADpy, bool AShapeExt, TNativeChild& AChild, const RECT& AClip,
+                     std::vector<XRectangle> AHoles)
+{
+    if ((SameRect(AClip, AChild.Clip) && SameShape(AHoles, AChild.Holes)) || !AShapeExt)
+        return;
+    AChild.Clip = AClip;
+    AChild.Holes = std::move(AHoles);
+    if (AClip.right <= AClip.left)
+        return;
+    XRectangle r = ToXRectangle(AClip);
+    XShapeCombineRectangles(ADpy, AChild.Id, ShapeBounding, 0, 0, &r, 1, ShapeSet, YXBanded);
+    if (!AChild.Holes.empty())
+        XShapeCombineRectangles(ADpy, AChild.Id, ShapeBounding, 0, 0, AChild.Holes.data(),
+                                static_cast<int>(AChild.Holes.size()), ShapeSubtract, Unsorted);
+}
+
+struct TPendingEvent {
+    HWND Wnd = nullptr;
+    bool Child = false;  // Wnd is the control of a native child window
+    XEvent Ev{};
+};
 
 } // namespace
 
@@ -1511,7 +1540,7 @@ XWindowId TX11Backend::NativeChildWindow(HWND control)
     if (!child.Id)
         return 0;
     child.Clip = RECT{0, 0, cr.right - cr.left, cr.bottom - cr.top};
-    ClipNativeChild(F->Dpy, F->ShapeExt, child, VisibleChildPart(control, cr));
+    ClipNativeChild(F->Dpy, F->ShapeExt, child, VisibleChildPart(control, cr), ChildControlHoles(control, cr));
     visible = visible && child.Clip.right > child.Clip.left;
     if (visible)
         XMapWindow(F->Dpy, child.Id);
@@ -1567,7 +1596,7 @@ void TX11Backend::UpdateNativeChildren(HWND top)
         RECT rel{cr.left - tr.left, cr.top - tr.top, cr.right - tr.left, cr.bottom - tr.top};
         bool visible = IsWindowVisible(control) != FALSE_ && cr.right > cr.left && cr.bottom > cr.top;
         TNativeChild next = child;
-        ClipNativeChild(F->Dpy, F->ShapeExt, next, VisibleChildPart(control, cr));
+        ClipNativeChild(F->Dpy, F->ShapeExt, next, VisibleChildPart(control, cr), ChildControlHoles(control, cr));
         visible = visible && next.Clip.right > next.Clip.left;
         if (nowTop != child.Top) {
             Window parent = XWindowOf(nowTop);

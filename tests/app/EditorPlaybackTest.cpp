@@ -9,6 +9,7 @@
 #include "app/windows/MainForm.h"
 #include "engine/bindings/FFLoad.h"
 #include "platform/backend/Headless.h"
+#include "platform/backend/X11.h"
 #include "skin/controls/SkinDataAssign.h"
 #include "skin/core/SkinData.h"
 #include "support/TestSupport.h"
@@ -123,6 +124,15 @@ protected:
         Form->PrimaryButtonDown = [] { return false; };
         Form->SetBounds(20, 20, Form->Width(), Form->Height());
     }
+    // The edit window with both its players.
+    void PrepareCropForm()
+    {
+        Prepare(CropForm);
+        Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi1.get()));
+        CropForm->Player1 = Players.back().get();
+        Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi2.get()));
+        CropForm->Player2 = Players.back().get();
+    }
     void Shot(TForm* Form, const std::string& Name)
     {
         const TRect r = Form->BoundsRect();
@@ -159,11 +169,7 @@ TEST_P(EditorPlayback, TheTrimWindowPlaysTheItem)
 
 TEST_P(EditorPlayback, TheEditWindowPlaysBothPreviewsWithTheCropBox)
 {
-    Prepare(CropForm);
-    Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi1.get()));
-    CropForm->Player1 = Players.back().get();
-    Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi2.get()));
-    CropForm->Player2 = Players.back().get();
+    PrepareCropForm();
     CropForm->Show();
     EXPECT_EQ(CropForm->Frame.Width, 320);
     EXPECT_EQ(CropForm->Edits(), (crop::TCropEdits{40, 30, 240, 180}));
@@ -180,6 +186,62 @@ TEST_P(EditorPlayback, TheEditWindowPlaysBothPreviewsWithTheCropBox)
     Until([] { return CropForm->DIRudidi1->CurrentPTS() > 2000000; });
     CropForm->PauseButtonClick(nullptr);
     Shot(CropForm, "edit-playing");
+    CropForm->Close();
+    EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
+// On X the source preview's picture comes from the player's own connection,
+// drawn into the native window it is given for the preview panel: the crop
+// frame laid over it stays on the screen and under the pointer, and dragging
+// a handle there moves that side of the crop.
+TEST_P(EditorPlayback, TheEditWindowsCropFrameShowsAndDragsAboveTheVideo)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "only the X display has native windows";
+    PrepareCropForm();
+    CropForm->Show();
+    ASSERT_EQ(CropForm->Edits(), (crop::TCropEdits{40, 30, 240, 180}));
+    ASSERT_TRUE(Until([] { return CropForm->DIRudidi1->CurrentPTS() > 1000000; }));
+    CropForm->PauseButtonClick(nullptr);
+
+    // The window the player's video library is given, and its picture.
+    const unsigned long video = X11.Backend().NativeChildWindow(CropForm->panPreview1->Handle());
+    ASSERT_NE(video, 0u);
+    X11.Peer().DrawAsPlayer(video, 0xFF00FF);
+    X11.Settle(100);
+    X11.Peer().DrawAsPlayer(video, 0xFF00FF);
+
+    const auto centre = [](TControl* c) { return c->ClientToScreen(TPoint(c->Width() / 2, c->Height() / 2)); };
+    const TPoint middle = centre(CropForm->panPreview1);
+    EXPECT_EQ(X11.Peer().RootPixel(middle.x, middle.y), 0xFF00FFu);
+    EXPECT_EQ(X11.Peer().WindowAt(middle.x, middle.y), video);
+    for (TControl* c : std::initializer_list<TControl*>{CropForm->szLeftTop, CropForm->szRightBottom,
+                                                       CropForm->szLeftMiddle, CropForm->szTopMiddle,
+                                                       CropForm->lnleft, CropForm->lntop, CropForm->lnright,
+                                                       CropForm->lnBottom}) {
+        const TPoint p = centre(c);
+        EXPECT_TRUE(X11.PumpUntil([&] { return X11.Peer().RootPixel(p.x, p.y) == 0xFFFFFF; }))
+            << c->Name() << " at " << p.x << "," << p.y << ": " << std::hex << X11.Peer().RootPixel(p.x, p.y);
+        EXPECT_NE(X11.Peer().WindowAt(p.x, p.y), video) << c->Name();
+    }
+    Shot(CropForm, "edit-crop-frame");
+
+    // A real pointer drags the left handle 20 pixels to the right.
+    if (std::system("command -v xdotool > /dev/null 2>&1") == 0) {
+        const TPoint from = centre(CropForm->szLeftMiddle);
+        const std::string drag = "xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
+                                 " mousedown 1 mousemove " + std::to_string(from.x + 10) + " " +
+                                 std::to_string(from.y) + " mousemove " + std::to_string(from.x + 20) + " " +
+                                 std::to_string(from.y) + " mouseup 1";
+        ASSERT_EQ(std::system(drag.c_str()), 0);
+        EXPECT_TRUE(X11.PumpUntil([] { return CropForm->Edits().Left > 40; }));
+        X11.Peer().ParkPointer();
+        const crop::TCropEdits after = CropForm->Edits();
+        EXPECT_GT(after.Left, 50);
+        EXPECT_NEAR(after.Left + after.Width, 280, 1);  // the right side stays (screen pixels round)
+        EXPECT_EQ(after.Top, 30);
+        EXPECT_EQ(after.Height, 180);
+    }
     CropForm->Close();
     EXPECT_TRUE(Reports.empty()) << Reports[0];
 }

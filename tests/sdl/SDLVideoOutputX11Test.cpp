@@ -1,6 +1,7 @@
 // The display through SDL's x11 driver into a panel's native X child window,
 // on the X display the tests run under: the picture in its rectangle inside
-// the panel, and no X errors from SDL coming and going.
+// the panel, controls laid over the panel still showing, and no X errors
+// from SDL coming and going.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,6 +36,12 @@ TEST(SDLVideoOutputX11Test, DrawsIntoThePanelsNativeChildWindow)
     x11.Select();
     TPanel* panel = nullptr;
     TForm* form = tarnello::test::NewPanelForm(520, 60, 400, 320, panel);
+    // A control laid over the video (a crop handle, say) stays on top of it.
+    TPanel* over = new TPanel(form);
+    over->SetParent(panel);
+    over->SetBevelOuter(bvNone);
+    over->SetColor(clWhite);
+    over->SetBounds(4, 100, 8, 9);
     form->Show();
     ASSERT_TRUE(x11.PumpUntil([&] { return x11.Backend().XWindowOf(form->Handle()) != 0; }));
     const unsigned long child = x11.Backend().NativeChildWindow(panel->Handle());
@@ -75,6 +82,8 @@ TEST(SDLVideoOutputX11Test, DrawsIntoThePanelsNativeChildWindow)
                 },
                 10000))
                 << std::hex << root(100, 120) << " " << root(220, 120) << " " << root(10, 10);
+            EXPECT_TRUE(Near(root(8, 104), 0xFFFFFF, 0)) << std::hex << root(8, 104);
+            EXPECT_TRUE(Near(root(13, 104), 0x204060, 0));
             EXPECT_TRUE(Near(root(39, 120), 0x204060, 0));
             EXPECT_TRUE(Near(root(280, 120), 0x204060, 0));
             EXPECT_TRUE(Near(root(160, 29), 0x204060, 0));

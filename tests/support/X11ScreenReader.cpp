@@ -64,6 +64,39 @@ void X11ScreenReader::ParkPointer()
     XSync(d, False);
 }
 
+void X11ScreenReader::DrawAsPlayer(unsigned long Window, std::uint32_t Colour)
+{
+    if (!FDisplay)
+        return;
+    ::Display* d = Dpy(FDisplay);
+    XSelectInput(d, Window, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask);
+    GC gc = XCreateGC(d, Window, 0, nullptr);
+    XSetForeground(d, gc, Colour);
+    XFillRectangle(d, Window, gc, 0, 0, 0x7FFF, 0x7FFF);
+    XFreeGC(d, gc);
+    XSync(d, False);
+}
+
+unsigned long X11ScreenReader::WindowAt(int X, int Y)
+{
+    if (!FDisplay)
+        return 0;
+    ::Display* d = Dpy(FDisplay);
+    Window from = DefaultRootWindow(d), under = 0;
+    int x = X, y = Y;
+    for (;;) {
+        int cx = 0, cy = 0;
+        if (!XTranslateCoordinates(d, from, from, x, y, &cx, &cy, &under) || !under)
+            return from;
+        int ux = 0, uy = 0;
+        Window ignored = 0;
+        XTranslateCoordinates(d, from, under, x, y, &ux, &uy, &ignored);
+        from = under;
+        x = ux;
+        y = uy;
+    }
+}
+
 bool X11ScreenReader::SavePng(int Left, int Top, int Width, int Height, const std::string& File)
 {
     if (!FDisplay || Width <= 0 || Height <= 0)

@@ -29,6 +29,12 @@ public:
     // windows come and go above them, and those would overtake a test's own
     // synthetic pointer input.
     void ParkPointer();
+    // Fills another client's window with one colour and takes its pointer
+    // input, as a video player drawing its pictures there does.
+    void DrawAsPlayer(unsigned long Window, std::uint32_t Colour);
+    // The innermost window the server sends the pointer's input to at a
+    // screen point (0 when unreadable).
+    unsigned long WindowAt(int X, int Y);
 
 private:
     void* FDisplay = nullptr;

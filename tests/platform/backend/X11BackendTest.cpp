@@ -603,6 +603,65 @@ TEST_F(X11Test, NativeChildWindowTakesAnotherClientsDrawingAndFollowsItsControl)
     EXPECT_EQ(B->NativeChildWindow(panel), 0u);
 }
 
+// Controls laid over a native child (a crop frame over the video another
+// client draws there) show through it and take the pointer, wherever they
+// move.
+TEST_F(X11Test, NativeChildWindowLeavesItsOwnChildControlsShowingAndTakingThePointer)
+{
+    PaintSolid([&](HWND h) { return Colours[h]; });
+    HWND top = Top("Host", 40, 300, 300, 200, WS_POPUP);
+    HWND panel = Child(top, "Panel", 50, 40, 160, 100);
+    HWND handle = Child(panel, "Handle", 10, 20, 8, 9);
+    HWND line = Child(panel, "Line", 30, 0, 1, 100);
+    HWND hidden = Child(panel, "Hidden", 100, 50, 20, 20);
+    ShowWindow(hidden, SW_HIDE);
+    Colours[top] = RGB(220, 220, 220);
+    Colours[panel] = RGB(0, 0, 90);
+    Colours[handle] = Colours[line] = RGB(255, 255, 255);
+    ShowWindow(top, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(PumpUntil([&] { return RootPixel(45, 305) == 0xDCDCDC; }));
+
+    Window id = B->NativeChildWindow(panel);
+    ASSERT_NE(id, 0u);
+    auto fill = [&] {
+        GC gc = XCreateGC(Peer, id, 0, nullptr);
+        XSetForeground(Peer, gc, 0xFF00FF);
+        XFillRectangle(Peer, id, gc, 0, 0, 160, 100);
+        XFreeGC(Peer, gc);
+        XSync(Peer, False);
+    };
+    // The control under a point of the top-level as the server routes the
+    // pointer: the native child, or the top-level itself.
+    auto pointerGoesToChild = [&](int x, int y) {
+        int cx = 0, cy = 0;
+        Window under = 0;
+        XTranslateCoordinates(Peer, B->XWindowOf(top), B->XWindowOf(top), x, y, &cx, &cy, &under);
+        return under == id;
+    };
+    fill();
+    const int px = 40 + 50, py = 300 + 40;
+    EXPECT_EQ(RootPixel(px + 80, py + 50), 0xFF00FF);
+    EXPECT_EQ(RootPixel(px + 110, py + 60), 0xFF00FF);  // a hidden child leaves no hole
+    EXPECT_TRUE(PumpUntil([&] { return RootPixel(px + 13, py + 24) == 0xFFFFFF; }));
+    EXPECT_EQ(RootPixel(px + 30, py + 70), 0xFFFFFF);
+    EXPECT_EQ(RootPixel(px + 31, py + 70), 0xFF00FF);
+    EXPECT_FALSE(pointerGoesToChild(50 + 13, 40 + 24));
+    EXPECT_TRUE(pointerGoesToChild(50 + 80, 40 + 50));
+    SaveScreenshot(RECT{30, 290, 350, 510}, "x11-native-child-holes.png");
+
+    // The hole follows its control; where it was, the video shows again.
+    MoveWindow(handle, 120, 70, 8, 9, TRUE_);
+    UpdateWindow(top);
+    ASSERT_TRUE(PumpUntil([&] { return !pointerGoesToChild(50 + 123, 40 + 74); }));
+    fill();
+    EXPECT_TRUE(PumpUntil([&] { return RootPixel(px + 123, py + 74) == 0xFFFFFF; }));
+    EXPECT_EQ(RootPixel(px + 13, py + 24), 0xFF00FF);
+    EXPECT_TRUE(pointerGoesToChild(50 + 13, 40 + 24));
+    DestroyWindow(panel);
+    UpdateWindow(top);
+    B->UpdateNativeChildren(top);
+}
+
 TEST_F(X11Test, XEventsArriveAsWindowMessages)
 {
     HWND wnd = Top("Input", 40, 560, 200, 150, WS_POPUP);
