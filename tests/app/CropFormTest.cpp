@@ -460,7 +460,7 @@ TEST_F(CropFormTest, OpenFailuresAreReported)
 
 TEST_F(CropFormTest, Screenshot)
 {
-    auto skin = LoadSkinNew();
+    skin = LoadSkinNew();
     ASSERT_TRUE(skin);
     AssignSkinData(CropForm, skin.get());
     ItemNow().CropLeft = 80;
