@@ -731,6 +731,16 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
                 return;
             }
             break;
+        case VK_HOME:
+        case VK_END:
+            // With the list open they go to its first or last entry; else
+            // they move the caret in the text.
+            if (IsPopupVisible() && FListBox->Items()->Count() > 0) {
+                FListBox->SetItemIndex(Message.WParam == VK_HOME ? 0 : FListBox->Items()->Count() - 1);
+                Message.Result = 0;
+                return;
+            }
+            break;
         case VK_UP:
             EditPriorItem(true);
             Message.Result = 0;
@@ -984,6 +994,14 @@ void TspSkinCustomComboBox::KeyDown(WORD& Key, TShiftState Shift)
     case VK_NEXT:
         if (n > 0)
             SetItemIndex(std::min(n - 1, ItemIndex() + (FDropDownCount - 1)));
+        break;
+    case VK_HOME:
+        if (n > 0)
+            SetItemIndex(0);
+        break;
+    case VK_END:
+        if (n > 0)
+            SetItemIndex(n - 1);
         break;
     case VK_UP:
     case VK_LEFT:

@@ -48,6 +48,8 @@ protected:
     }
     void TearDown() override
     {
+        if (skin)
+            AssignSkinData(CropForm, nullptr);
         CropForm->Player1 = nullptr;
         CropForm->Player2 = nullptr;
         CropForm->Free();
@@ -62,6 +64,7 @@ protected:
     TMediaFile& ItemNow() { return App().MediaFiles[0]; }
 
     TFakeWindowPlayer source, output;
+    std::unique_ptr<TspSkinData> skin;  // a test that skins the window keeps it here
 };
 
 TEST_F(CropFormTest, AnItemWithoutMarginsOpensOnTheWholeFrameAndBothPlayersStart)
@@ -232,6 +235,11 @@ TEST_F(CropFormTest, ASliderMovedWhilePausedRedrawsTheOutputPicture)
 
 TEST_F(CropFormTest, ASpinBoxTakesTheClickTheTypingAndTheArrowKeys)
 {
+    // Skinned as in the program: the spin box's text field is then drawn
+    // over the box's picture (a see-through child) and must still take the click.
+    skin = LoadSkinNew();
+    ASSERT_TRUE(skin);
+    AssignSkinData(CropForm, skin.get());
     Open();
     CropForm->spSkinPageControl1->SetActivePage(CropForm->spSkinTabSheet1);
     Pump();
@@ -452,7 +460,7 @@ TEST_F(CropFormTest, OpenFailuresAreReported)
 
 TEST_F(CropFormTest, Screenshot)
 {
-    auto skin = LoadSkinNew();
+    skin = LoadSkinNew();
     ASSERT_TRUE(skin);
     AssignSkinData(CropForm, skin.get());
     ItemNow().CropLeft = 80;

@@ -197,6 +197,20 @@ TEST_F(SkinComboBoxTest, PagingAndArrowKeys)
     Chord(VK_MENU, VK_UP);
     EXPECT_FALSE(c->IsPopupVisible());
     EXPECT_EQ(c->ItemIndex(), 39);
+    // Home and End go to the first and the last entry, with the list open too.
+    Key(VK_HOME);
+    EXPECT_EQ(c->ItemIndex(), 0);
+    Key(VK_END);
+    EXPECT_EQ(c->ItemIndex(), 39);
+    Chord(VK_MENU, VK_DOWN);
+    ASSERT_TRUE(c->IsPopupVisible());
+    Key(VK_HOME);
+    EXPECT_EQ(c->FListBox->ItemIndex(), 0);
+    Key(VK_END);
+    EXPECT_EQ(c->FListBox->ItemIndex(), 39);
+    Key(VK_RETURN);
+    EXPECT_FALSE(c->IsPopupVisible());
+    EXPECT_EQ(c->ItemIndex(), 39);
 }
 
 TEST_F(SkinComboBoxTest, EnterAcceptsAndEscapeCancels)

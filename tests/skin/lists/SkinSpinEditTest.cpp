@@ -1,6 +1,7 @@
 // The spin edit: typing against the range, the display of both value types,
-// the event order of a button click, the repeat on the fake clock, the
-// built-in look and stored descriptions.
+// the event order of a button click, a press on the skinned see-through
+// field, the repeat on the fake clock, the built-in look and stored
+// descriptions.
 #include "ListsTestSupport.h"
 
 #include "platform/classes/FormReader.h"
@@ -210,6 +211,40 @@ TEST_F(SkinSpinEditTest, BuiltInLookAndSkinNew)
     EXPECT_NE(k->FIndex, -1);
     EXPECT_EQ(k->Height(), k->SkinHeight());
     EXPECT_TRUE(k->FEdit->EditTransparent());
+}
+
+TEST_F(SkinSpinEditTest, APressOnTheSkinnedFieldFocusesItWithTheCaretWherePressed)
+{
+    // The skinned field is see-through: the mouse passes it to the box.
+    auto* k = Spin(0, 10000);
+    k->SetSkinData(LoadSkinNew());
+    k->SetValue(123);
+    Repaint();
+    ASSERT_TRUE(k->FEdit->EditTransparent());
+    EXPECT_EQ(WindowFromPoint(k->FEdit->ClientToScreen(TPoint(2, k->FEdit->Height() / 2))), k->Handle());
+    // A press right of the text: the field has the focus, the caret at the end.
+    TPoint p = k->FEdit->ClientToScreen(TPoint(k->FEdit->Width() - 2, k->FEdit->Height() / 2));
+    HeadlessClick(p.x, p.y);
+    HeadlessProcessMessages();
+    EXPECT_EQ(GetFocus(), k->FEdit->Handle());
+    EXPECT_EQ(k->FEdit->SelStart(), 3);
+    Type("4");
+    EXPECT_EQ(k->Value(), 1234);
+    Key(VK_UP);
+    EXPECT_EQ(k->Value(), 1235);
+    // A press left of the text puts the caret first.
+    p = k->FEdit->ClientToScreen(TPoint(0, k->FEdit->Height() / 2));
+    HeadlessClick(p.x, p.y);
+    HeadlessProcessMessages();
+    EXPECT_EQ(k->FEdit->SelStart(), 0);
+    Key(VK_BACK);
+    EXPECT_EQ(k->Value(), 1235);
+    // A press on the buttons still steps.
+    const TRect down = k->Buttons[1].R;
+    p = k->ClientToScreen(TPoint((down.left + down.right) / 2, (down.top + down.bottom) / 2));
+    HeadlessClick(p.x, p.y);
+    HeadlessProcessMessages();
+    EXPECT_EQ(k->Value(), 1234);
 }
 
 TEST(SkinSpinEditDescriptions, WrittenBackEqual)
