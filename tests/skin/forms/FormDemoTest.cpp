@@ -8,6 +8,9 @@
 #include "skin/controls/SkinCtrls.h"
 #include "support/X11TestSession.h"
 
+#include "platform/classes/StringList.h"
+#include "skin/core/ResourceStrData.h"
+#include "skin/forms/SkinMenus.h"
 #include "FormTestSupport.h"
 
 #include <chrono>
@@ -215,6 +218,24 @@ TEST_F(FormDemoX11Test, TheDemoShowsOnTheXScreen)
     ASSERT_TRUE(PumpUntil([&] { return Skinner->WindowState() == wsMaximized; }));
     Skinner->SetWindowState(wsNormal);
     ASSERT_TRUE(PumpUntil([&] { return Place().left == 895; }));
+    // In Spanish: the system menu speaks the skin's Spanish string table.
+    auto* res = new TspResourceStrData(Owner);
+    auto lines = std::make_unique<TStringList>();
+    const char* src = std::getenv("TARNELLO_SOURCE_DIR");
+    lines->LoadFromFile(std::string(src ? src : ".") + "/data/strings-es.txt");
+    res->SetResStrings(lines.get());
+    Skinner->SkinData()->SetResourceStrData(res);
+    Skinner->PopupSystemMenuFromButton();
+    ASSERT_TRUE(PumpUntil([&] { return Skinner->SkinMenu->Visible(); }));
+    PumpUntil([] { return false; }, 150);
+    TspSkinPopupWindow* level = Skinner->SkinMenu->Level(0);
+    bool closeInSpanish = false;
+    for (int i = 0; i < level->ItemCount(); ++i)
+        closeInSpanish = closeInSpanish || level->Item(i)->MenuItem->Caption() == "&Cerrar";
+    EXPECT_TRUE(closeInSpanish);
+    Save("demo-x11-es-system-menu", 885, 560, 390, 270);
+    Skinner->SkinMenu->Hide();
+    Skinner->SkinData()->SetResourceStrData(nullptr);
 }
 
 TEST_F(FormDemoX11Test, AFormWithoutASkinOnTheXScreen)

@@ -164,7 +164,7 @@ protected:
     static void Key(WORD VK) { menutest::Key(VK); }
     TPoint BarPoint(int Item) const
     {
-        POINT p{Bar->ObjectList[static_cast<std::size_t>(Item)]->ObjectRect.left + 6, 8};
+        POINT p{Bar->Item(Item)->ObjectRect.left + 6, 8};
         ClientToScreen(Bar->Handle(), &p);
         return TPoint(p.x, p.y);
     }
@@ -209,7 +209,7 @@ TEST_F(MenuDemoTest, TheMenusDemoRunsHeadlessUnderInput)
     Key(VK_DOWN);
     Key(VK_RIGHT);
     ASSERT_TRUE(Skinner->SkinMenu->Visible());
-    EXPECT_TRUE(Bar->ObjectList[1]->Down());
+    EXPECT_TRUE(Bar->Item(1)->Down());
     ShotArea("demo-menu-view", 110, 80, 480, 340);
     Key(VK_ESCAPE);
     Key(VK_ESCAPE);
@@ -308,7 +308,7 @@ TEST_F(MenuDemoX11Test, TheMenusShowOnTheXScreen)
 {
     BuildDemo(30, 570);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Bar->Handle()) != 0; }));
-    Bar->ObjectList[0]->MouseDown();
+    Bar->Item(0)->MouseDown(0, 0, TMouseButton::Left);
     ASSERT_TRUE(PumpUntil([&] { return Skinner->SkinMenu->Visible(); }));
     PumpUntil([] { return false; }, 200);
     Save("demo-x11-menu-bar", 20, 560, 480, 340);
