@@ -8,11 +8,9 @@
 #include "skin/controls/SkinCtrls.h"
 #include "support/X11TestSession.h"
 
-#include "platform/classes/StringList.h"
-#include "skin/core/ResourceStrData.h"
-#include "skin/forms/SkinMenus.h"
 #include "FormTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -219,20 +217,12 @@ TEST_F(FormDemoX11Test, TheDemoShowsOnTheXScreen)
     Skinner->SetWindowState(wsNormal);
     ASSERT_TRUE(PumpUntil([&] { return Place().left == 895; }));
     // In Spanish: the system menu speaks the skin's Spanish string table.
-    auto* res = new TspResourceStrData(Owner);
-    auto lines = std::make_unique<TStringList>();
-    const char* src = std::getenv("TARNELLO_SOURCE_DIR");
-    lines->LoadFromFile(std::string(src ? src : ".") + "/data/strings-es.txt");
-    res->SetResStrings(lines.get());
-    Skinner->SkinData()->SetResourceStrData(res);
+    formtest::UseSpanishStrings(Owner, Skinner->SkinData());
     Skinner->PopupSystemMenuFromButton();
     ASSERT_TRUE(PumpUntil([&] { return Skinner->SkinMenu->Visible(); }));
     PumpUntil([] { return false; }, 150);
-    TspSkinPopupWindow* level = Skinner->SkinMenu->Level(0);
-    bool closeInSpanish = false;
-    for (int i = 0; i < level->ItemCount(); ++i)
-        closeInSpanish = closeInSpanish || level->Item(i)->MenuItem->Caption() == "&Cerrar";
-    EXPECT_TRUE(closeInSpanish);
+    const auto captions = formtest::FirstLevelCaptions(Skinner->SkinMenu);
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "&Cerrar"), captions.end());
     Save("demo-x11-es-system-menu", 885, 560, 390, 270);
     Skinner->SkinMenu->Hide();
     Skinner->SkinData()->SetResourceStrData(nullptr);

@@ -2,8 +2,6 @@
 // skinned children tiled, cascaded, one maximized, a tab dragged and the
 // hidden-tabs menu opened; headless and on the X display.
 #include "platform/backend/X11.h"
-#include "platform/classes/StringList.h"
-#include "skin/core/ResourceStrData.h"
 #include "skin/forms/SkinMDITabsBar.h"
 #include "skin/forms/SkinMenuBar.h"
 #include "skin/forms/SkinMenus.h"
@@ -12,8 +10,6 @@
 #include "FormTestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 
 using formtest::TFormTest;
 
@@ -247,12 +243,7 @@ TEST_F(MDIDemoX11Test, TheMDIDemoShowsOnTheXScreen)
     EXPECT_EQ(shown.size(), 5u);
     // In Spanish: the maximized child's system menu from the bar speaks the
     // skin's Spanish string table.
-    auto* res = new TspResourceStrData(Owner);
-    auto lines = std::make_unique<TStringList>();
-    const char* src = std::getenv("TARNELLO_SOURCE_DIR");
-    lines->LoadFromFile(std::string(src ? src : ".") + "/data/strings-es.txt");
-    res->SetResStrings(lines.get());
-    Skinner->SkinData()->SetResourceStrData(res);
+    formtest::UseSpanishStrings(Owner, Skinner->SkinData());
     FindFormSkinner(Kids[1])->SetWindowState(wsMaximized);
     X11.Settle(200);
     ASSERT_EQ(MenuBar->ButtonsCount, 4);
@@ -262,10 +253,7 @@ TEST_F(MDIDemoX11Test, TheMDIDemoShowsOnTheXScreen)
     SendMessage(MenuBar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(sys.left + 2, sys.top + 2));
     ASSERT_TRUE(X11.PumpUntil([&] { return Skinner->SkinMenu->Visible(); }));
     X11.Settle(200);
-    TspSkinPopupWindow* level = Skinner->SkinMenu->Level(0);
-    std::vector<std::string> captions;
-    for (int i = 0; i < level->ItemCount(); ++i)
-        captions.push_back(level->Item(i)->MenuItem->Caption());
+    const auto captions = formtest::FirstLevelCaptions(Skinner->SkinMenu);
     EXPECT_NE(std::find(captions.begin(), captions.end(), "&Restaurar"), captions.end());
     EXPECT_NE(std::find(captions.begin(), captions.end(), "&Cerrar"), captions.end());
     EXPECT_TRUE(X11.SaveArea(520, 20, 740, 480, "x11-mdi-demo-es-system-menu.png"));

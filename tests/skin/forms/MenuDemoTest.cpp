@@ -15,6 +15,7 @@
 #include "FormTestSupport.h"
 #include "MenuTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -340,4 +341,17 @@ TEST_F(MenuDemoX11Test, TheMenusShowOnTheXScreen)
     PumpUntil([] { return false; }, 50);
     FrameForm->Free();
     FrameForm = nullptr;
+    // In Spanish: the first form's system menu speaks the skin's Spanish
+    // string table, over the menu bar.
+    Form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Form->Handle()) != 0; }));
+    formtest::UseSpanishStrings(Owner, Skinner->SkinData());
+    Skinner->PopupSystemMenuFromButton();
+    ASSERT_TRUE(PumpUntil([&] { return Skinner->SkinMenu->Visible(); }));
+    PumpUntil([] { return false; }, 200);
+    const auto captions = formtest::FirstLevelCaptions(Skinner->SkinMenu);
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "&Cerrar"), captions.end());
+    Save("demo-x11-es-menus", 20, 560, 480, 340);
+    Skinner->SkinMenu->Hide();
+    Skinner->SkinData()->SetResourceStrData(nullptr);
 }

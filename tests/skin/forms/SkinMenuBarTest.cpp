@@ -9,6 +9,8 @@
 #include "skin/forms/SkinMenuBar.h"
 #include "skin/forms/SkinMenus.h"
 
+#include "platform/classes/FormReader.h"
+
 #include "FormTestSupport.h"
 #include "MenuTestSupport.h"
 
@@ -739,4 +741,28 @@ TEST_F(SkinMenuBarTest, ASeeThroughSkinShowsTheParentUnderTheBar)
     const TPoint moved = Bar->ClientToScreen(TPoint(380, h / 2));
     EXPECT_EQ(Pixel(moved.x, moved.y) & 0xFFFFFF, 0x0000C0u);
     d->MainMenuBarTransparent = false;
+}
+
+// The program's bar as its form description gives it: its own item font
+// instead of the skin's, and the skin area it is linked to.
+TEST(SkinMenuBarDescriptionTest, TheProgramsBarReadsItsAreaAndItsOwnItemFont)
+{
+    RegisterSkinFormsClasses();
+    TspSkinMainMenuBar bar(nullptr);
+    ReadComponentText(&bar, "object spSkinMainMenuBar1: TspSkinMainMenuBar\n"
+                            "  AreaName = 'mainmenubararea'\n"
+                            "  UseSkinFont = False\n"
+                            "  DefItemFont.Color = clBtnText\n"
+                            "  DefItemFont.Height = 14\n"
+                            "  DefItemFont.Name = 'Arial'\n"
+                            "end\n");
+    EXPECT_EQ(bar.AreaName(), "mainmenubararea");
+    EXPECT_FALSE(bar.UseSkinFont);
+    EXPECT_EQ(bar.DefItemFont()->Name(), "Arial");
+    EXPECT_EQ(bar.DefItemFont()->Height(), 14);
+    EXPECT_EQ(bar.DefItemFont()->Color(), clBtnText);
+    EXPECT_TRUE(bar.UseSkinSize);
+    EXPECT_TRUE(bar.ScrollMenu);
+    EXPECT_EQ(bar.DefaultHeight(), 22);
+    EXPECT_EQ(bar.SkinDataName(), "mainmenubar");
 }
