@@ -435,6 +435,11 @@ std::string_view TMainForm::FormDescription()
     Height = 22
     Align = alTop
     SkinData = spSkinData1
+    AreaName = 'mainmenubararea'
+    UseSkinFont = False
+    DefItemFont.Color = clBtnText
+    DefItemFont.Height = 14
+    DefItemFont.Name = 'Arial'
     MainMenu = MainMenu1
     FormSkinner = spDynamicSkinForm1
   end

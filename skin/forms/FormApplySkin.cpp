@@ -60,6 +60,7 @@ void TspFormSkinner::ClearObjects()
     ActiveObject = OldActiveObject = MouseCaptureObject = -1;
     HideGlowLayers();
     ObjectList.clear();
+    ++FObjectListGeneration;
     AreaList.clear();
 }
 

@@ -144,17 +144,30 @@ void TspFormSkinner::PaintNCDefault(HDC ADC, bool AUseExternalDC)
         ReleaseDC(FForm->Handle(), dc);
 }
 
-void TspFormSkinner::PaintBGDefault(HDC DC)
+void TspFormSkinner::PaintDefaultBackground(HDC DC, TColor Colour, int W, int H)
 {
     if (!DC)
         return;
     TCanvas c;
     c.SetHandle(DC);
-    const int cw = FForm->ClientWidth(), ch = FForm->ClientHeight();
-    c.Brush()->SetColor(clBtnFace);
-    c.FillRect(TRect(0, 0, cw, ch));
-    DrawLogo(&c, cw, ch);
+    c.Brush()->SetColor(Colour);
+    c.FillRect(TRect(0, 0, W, H));
+    DrawLogo(&c, W, H);
     c.SetHandle(nullptr);
+}
+
+void TspFormSkinner::PaintBGDefault(HDC DC)
+{
+    PaintDefaultBackground(DC, clBtnFace, FForm->ClientWidth(), FForm->ClientHeight());
+}
+
+void TspFormSkinner::PaintMDIBGDefault(HDC DC)
+{
+    HWND client = FForm->ClientHandle();
+    RECT r{};
+    if (client)
+        GetClientRect(client, &r);
+    PaintDefaultBackground(DC, clAppWorkSpace, r.right, r.bottom);
 }
 
 void TspFormSkinner::GetSmallIconSize(int& W, int& H)

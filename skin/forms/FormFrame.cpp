@@ -3,6 +3,7 @@
 // copied to the window DC around the client area) and of the client
 // background.
 #include "skin/forms/FormSkinner.h"
+#include "skin/forms/FrameValueObjects.h"
 #include "skin/forms/FormLayerBorder.h"
 
 #include "platform/gdi/Gdi.h"
@@ -96,13 +97,32 @@ TRect TspFormSkinner::MapSkinRect(const TRect& R) const
 
 namespace {
 
-TspSkinStdButtonObject* PlaceableButton(std::vector<std::unique_ptr<TspActiveSkinObject>>& List, TStdCommand Cmd,
-                                        std::size_t From = 0)
+// The command of a frame object that can sit in the caption-button row: a
+// caption button, or an animation used as one; false for any other object.
+bool RowCommand(TspActiveSkinObject* O, TStdCommand& Cmd)
 {
-    for (std::size_t i = From; i < List.size(); ++i)
-        if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(List[i].get()))
-            if (b->Visible && b->SkinRectInAPicture && b->Command == Cmd)
-                return b;
+    if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(O)) {
+        Cmd = b->Command;
+        return true;
+    }
+    if (auto* a = dynamic_cast<TspSkinAnimateObject*>(O); a && a->ButtonStyle) {
+        Cmd = a->Command;
+        return true;
+    }
+    return false;
+}
+
+bool IsPlaceable(TspActiveSkinObject* O, TStdCommand Cmd)
+{
+    TStdCommand c{};
+    return O->Visible && O->SkinRectInAPicture && RowCommand(O, c) && c == Cmd;
+}
+
+TspActiveSkinObject* PlaceableButton(std::vector<std::unique_ptr<TspActiveSkinObject>>& List, TStdCommand Cmd)
+{
+    for (auto& o : List)
+        if (IsPlaceable(o.get(), Cmd))
+            return o.get();
     return nullptr;
 }
 
@@ -133,21 +153,21 @@ void TspFormSkinner::ArrangeObjects()
     const int top = base.top;
     int iw = 0, ih = 0;
     GetSmallIconSize(iw, ih);
-    auto size = [&](TspSkinStdButtonObject* b) {
-        if (b->Command == cmSysMenu && FShowIcon)
+    auto size = [&](TspActiveSkinObject* o) {
+        auto* b = dynamic_cast<TspSkinStdButtonObject*>(o);
+        if (b && b->Command == cmSysMenu && FShowIcon)
             return TSize(iw, ih);
-        return TSize(b->SkinRect.Width(), b->SkinRect.Height());
+        return TSize(o->SkinRect.Width(), o->SkinRect.Height());
     };
-    std::vector<TspSkinStdButtonObject*> row;
+    std::vector<TspActiveSkinObject*> row;
     for (TStdCommand c : {cmClose, cmMaximize, cmMinimize, cmRollUp, cmMinimizeToTray})
         if (auto* b = PlaceableButton(ObjectList, c))
             row.push_back(b);
     for (auto& o : ObjectList)
-        if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get()))
-            if (b->Visible && b->SkinRectInAPicture && b->Command == cmDefault)
-                row.push_back(b);
+        if (IsPlaceable(o.get(), cmDefault))
+            row.push_back(o.get());
     TspSkinCaptionObject* caption = FirstCaption(ObjectList);
-    TspSkinStdButtonObject* sys = PlaceableButton(ObjectList, cmSysMenu);
+    TspActiveSkinObject* sys = PlaceableButton(ObjectList, cmSysMenu);
     if (!NewButtonsInLeft) {
         int x = base.right;
         for (auto* b : row) {

@@ -933,10 +933,8 @@ void TspFormSkinner::MDIClientWndProc(TMessage& Message)
                 PaintBG(dc);
             else
                 PaintBG2(dc);
-        } else if (dc) {
-            RECT r;
-            GetClientRect(client, &r);
-            FillRect(dc, &r, GetSysColorBrush(COLOR_APPWORKSPACE));
+        } else {
+            PaintMDIBGDefault(dc);
         }
         Message.Result = 1;
         return;

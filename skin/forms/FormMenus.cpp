@@ -1,7 +1,9 @@
 // The form's side of its skinned menus: opening and closing through its one
 // chain, the system menu, keys while a menu is open, menus closed by
 // messages that reach the form, and the form's short cuts.
+#include "platform/gui/Mask.h"
 #include "platform/user/User.h"
+#include "skin/controls/SkinCtrls.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/forms/FrameMenuItems.h"
 #include "skin/forms/FrameValueObjects.h"
@@ -373,24 +375,65 @@ void TspFormSkinner::LinkMenu(const std::string& AIDName, TMenu* AMenu, bool APo
     }
 }
 
+bool TspFormSkinner::CloseOpenMenus()
+{
+    if (!SkinMenu)
+        return false;
+    if (InMainMenu && !InMenu) {
+        LeaveMainMenu();
+        return true;
+    }
+    if (SkinMenu->Visible()) {
+        SkinMenu->Hide();
+        return true;
+    }
+    if (InMenu) {
+        SkinMenuClose();
+        return true;
+    }
+    return false;
+}
+
 void TspFormSkinner::CloseMenusOnMessage(TMessage& Message)
 {
-    if (!IsMenuClosingMessage(Message.Msg) || !SkinMenu)
+    if (!IsMenuClosingMessage(Message.Msg))
         return;
     if (ShowObjectHint && FSkinHint)
         FSkinHint->HideHint();
-    if (InMainMenu && !InMenu)
-        LeaveMainMenu();
-    else if (SkinMenu->Visible())
-        SkinMenu->Hide();
-    else if (InMenu)
-        SkinMenuClose();
+    const bool visibleMDIMain = FForm->FormStyle() == fsMDIForm && FForm->Visible();
+    // Moving, sizing or leaving the main form also closes what the active
+    // child has open: the child's menus hang off the main form's screen area.
+    if (!CloseOpenMenus() && visibleMDIMain)
+        if (TspFormSkinner* child = FindActiveMDIChildForm(); child && child != this)
+            child->CloseOpenMenus();
+    if (visibleMDIMain && !ComponentState().Contains(csLoading) && !ComponentState().Contains(csDesigning))
+        CancelModeInSkinControls();
+}
+
+void TspFormSkinner::CancelModeInSkinControls()
+{
+    // Open drop-downs and popups of the skinned controls and edits close.
+    // A skinned edit is the mask edit that takes part in the skin walks.
+    for (int i = 0; i < FForm->ComponentCount(); ++i) {
+        auto* c = dynamic_cast<TControl*>(FForm->Components(i));
+        if (!c)
+            continue;
+        const bool skinned = dynamic_cast<TspSkinControl*>(c) ||
+                             (dynamic_cast<TCustomMaskEdit*>(c) && dynamic_cast<ISkinChangeParticipant*>(c));
+        if (skinned && c->Visible() && c->Enabled())
+            c->Perform(CM_CANCELMODE, 0, 0);
+    }
 }
 
 bool TspFormSkinner::MenuKeyDown(WORD CharCode)
 {
     if (!FForm || !SkinMenu)
         return false;
+    // A child's menu key belongs to the main form while that one has a menu up.
+    if (FForm->FormStyle() == fsMDIChild)
+        if (TspFormSkinner* ms = FindFormSkinner(Application ? Application->MainForm() : nullptr);
+            ms && ms != this && ms->SkinMenu && (ms->InMenu || ms->InMainMenu || ms->SkinMenu->Visible()))
+            return ms->MenuKeyDown(CharCode);
     const int levels = SkinMenu->LevelCount();
     if (InMainMenu) {
         if (FindMainMenuAccel(CharCode))

@@ -87,8 +87,16 @@ void TspFormSkinner::UpdateCaptionButtons()
                         break;
                     case cmDefault: {
                         bool visible = false;
-                        if (OnActivateCustomObject)
-                            OnActivateCustomObject(b->IDName, visible);
+                        if (OnActivateCustomObject) {
+                            // The handler may change the skin and with it free
+                            // every object: the change serves the new ones.
+                            const unsigned generation = FObjectListGeneration;
+                            const std::size_t count = ObjectList.size();
+                            const std::string id = b->IDName;
+                            OnActivateCustomObject(id, visible);
+                            if (generation != FObjectListGeneration || count != ObjectList.size())
+                                return;
+                        }
                         b->Visible = visible;
                         break;
                     }

@@ -154,6 +154,13 @@ TspFormSkinner::~TspFormSkinner()
     if (Application && Application->OnRestore == MakeEvent(this, &TspFormSkinner::AppRestore))
         Application->OnRestore = nullptr;
     RemoveMDIClientProc();
+    // The tray icon outlives this component: its double click must not reach it.
+    if (FTrayIcon) {
+        if (FTrayIcon->OnDblClick == MakeEvent(this, &TspFormSkinner::TrayRestoreClick))
+            FTrayIcon->OnDblClick = nullptr;
+        FTrayIcon->RemoveFreeNotification(this);
+        FTrayIcon = nullptr;
+    }
     // The owned menus tell this component of their going: while it is whole.
     FSysTrayMenu.reset();
     FSysMenu.reset();

@@ -364,6 +364,8 @@ public:
     void DrawSizeGrip(TCanvas* Canvas);
     void Paint(HDC DC);
     void DrawLogo(TCanvas* Canvas, int CW, int CH);
+    // W x H filled with Colour and the logo at the bottom-right corner.
+    void PaintDefaultBackground(HDC DC, TColor Colour, int W, int H);
 
     // ---- skinless frame (FormDefaultFrame.cpp) ----
     void CalcDefRects();
@@ -372,6 +374,8 @@ public:
     int DefButtonSize() const;
     void PaintNCDefault(HDC ADC, bool AUseExternalDC);
     void PaintBGDefault(HDC DC);
+    // The skinless client of an MDI main form: workspace colour and the logo.
+    void PaintMDIBGDefault(HDC DC);
     // The small-icon size, the form icon and whether it has alpha.
     static void GetSmallIconSize(int& W, int& H);
     void PrepareFormIcon();
@@ -513,6 +517,9 @@ public:
     // The system menu under the screen rectangle R (Alt+Space).
     void PopupSystemMenuFromRect(const TRect& R);
     void CloseMenusOnMessage(TMessage& Message);
+    // Closes this component's open menu or main-menu mode; false when none was open.
+    bool CloseOpenMenus();
+    void CancelModeInSkinControls();
     bool MenuKeyDown(WORD CharCode);
     void MenuAppMessageHook(MSG& Msg, bool& Handled);
     void HookAppMessages();
@@ -618,6 +625,8 @@ public:
     TRect NewIconRect, NewMainMenuRect;
     TRect NewDefCaptionRect;
     std::vector<std::unique_ptr<TspActiveSkinObject>> ObjectList;
+    // Counts the clearings of ObjectList: a handler that rebuilt it is noticed.
+    unsigned FObjectListGeneration = 0;
     std::vector<TspAreaLink> AreaList;
     int ActiveObject = -1, OldActiveObject = -1, MouseCaptureObject = -1;
     bool MouseIn = false;

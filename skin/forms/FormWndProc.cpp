@@ -69,7 +69,10 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
         if (skinnable) {
             FIsDragging = false;
             old();
-            if (nc) {
+            if (IsMaximizedMDIChild()) {
+                // Its caption and buttons are drawn by the main form.
+                UpdateActiveState(false);
+            } else if (nc) {
                 TrackActiveObject(-1, -1, false);
                 ResetObjectStates();
                 if (wnd)
@@ -351,8 +354,17 @@ void TspFormSkinner::HandleShowWindow(TMessage& Message)
     }
     PrepareFadeIn();
     // The platform asks for the frame sizes again at the size the form shows with.
-    if (FSkinnableForm && FSupportNCArea && FForm->FormStyle() != fsMDIForm && FForm->FormStyle() != fsMDIChild)
+    if (FSkinnableForm && FSupportNCArea && FForm->FormStyle() != fsMDIForm && FForm->FormStyle() != fsMDIChild) {
         NudgeFormWidth();
+    } else if (FSkinnableForm && FForm->FormStyle() == fsMDIForm) {
+        // A client window made since the last showing takes the client
+        // procedure now, and the frame sizes are asked again with it.
+        HWND client = FForm->ClientHandle();
+        if (client && IsWindow(client) && client != FSubclassedClient) {
+            InstallMDIClientProc();
+            NudgeFormWidth();
+        }
+    }
     if (!FSupportNCArea) {
         PlaceAreaControls();
         if (FWindowStateInit != FWindowState)
@@ -433,8 +445,29 @@ void TspFormSkinner::HandleNCActivate(TMessage& Message)
     FFormActive = Message.WParam != 0;
     if (!FFormActive)
         TrackActiveObject(-1, -1, false);
-    Message.Result = 1;  // the platform never draws its own frame
-    if (FForm->BorderStyle() == bsNone) {
+    const bool mdiChild = FForm->FormStyle() == fsMDIChild;
+    if (mdiChild && FForm->Visible()) {
+        // The client frame keeps the child's activation in step; its own
+        // frame drawing is held back and the child redrawn at once after.
+        HWND wnd = FForm->HandleAllocated() ? FForm->Handle() : nullptr;
+        if (FIsVistaOS && wnd) {
+            SendMessage(wnd, WM_SETREDRAW, 0, 0);
+            if (OldWindowProc)
+                OldWindowProc(Message);
+            SendMessage(wnd, WM_SETREDRAW, 1, 0);
+            RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        } else {
+            if (OldWindowProc)
+                OldWindowProc(Message);
+            FForm->Repaint();
+        }
+    } else if (FForm->FormStyle() == fsMDIForm && !FIsVistaOS) {
+        if (OldWindowProc)
+            OldWindowProc(Message);
+    } else {
+        Message.Result = 1;  // the platform never draws its own frame
+    }
+    if (FForm->BorderStyle() == bsNone || IsMaximizedMDIChild()) {
         UpdateActiveState(false);
     } else {
         if (FForm->HandleAllocated())

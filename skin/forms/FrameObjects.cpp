@@ -7,6 +7,7 @@
 #include "platform/user/User.h"
 #include "skin/controls/SkinButtons.h"
 #include "skin/core/EffectBmp.h"
+#include "skin/core/SkinKernels.h"
 #include "skin/core/LayerManager.h"
 #include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinBitmap.h"
@@ -593,8 +594,12 @@ void TspSkinStdButtonObject::DrawAlpha(TspBitmap* ABitMap)
 {
     if (!ABitMap || ABitMap->Empty() || Empty(ObjectRect))
         return;
-    if (IsIconSysMenu() || !FSkinSupport) {
-        // The icon (or the built-in look) has no alpha looks: drawn opaque.
+    if (IsIconSysMenu()) {
+        DrawIconAlpha(*ABitMap);
+        return;
+    }
+    if (!FSkinSupport) {
+        // The built-in look has no alpha looks: drawn opaque.
         TspActiveSkinObject::DrawAlpha(ABitMap);
         return;
     }
@@ -616,6 +621,54 @@ void TspSkinStdButtonObject::DrawAlpha(TspBitmap* ABitMap)
     }
     if (look)
         BlendOver(*ABitMap, ObjectRect, *look);
+}
+
+void TspSkinStdButtonObject::DrawIconAlpha(TspBitmap& ABitMap)
+{
+    int w = 0, h = 0;
+    TspFormSkinner::GetSmallIconSize(w, h);
+    if (w <= 0 || h <= 0)
+        return;
+    const TRect place(ObjectRect.left, ObjectRect.top, ObjectRect.left + w, ObjectRect.top + h);
+    Parent->PrepareFormIcon();
+    const TIcon* icon = Parent->FIcon.get();
+    if (Parent->IsAlphaIcon && icon && !icon->Empty()) {
+        // The icon's own alpha, premultiplied, over what the strip holds.
+        const TDibImage& img = icon->Image();
+        TspBitmap look;
+        look.SetSize(img.Width, img.Height);
+        for (int y = 0; y < img.Height; ++y) {
+            TspColor* d = look.GetScanLinePtr(y);
+            for (int x = 0; x < img.Width; ++x) {
+                const std::uint32_t c = img.PixelBGRA(x, y);
+                const std::uint32_t a = c >> 24;
+                auto pm = [&](int Shift) { return (((c >> Shift) & 0xFF) * a + 127) / 255 << Shift; };
+                d[x] = (a << 24) | pm(16) | pm(8) | pm(0);
+            }
+        }
+        BlendOver(ABitMap, place, look);
+        return;
+    }
+    // Any other icon: drawn over the key colour, which is left out.
+    TBitmap keyed;
+    keyed.SetSize(w, h);
+    keyed.Canvas()->Brush()->SetColor(static_cast<TColor>(spKeyColor));
+    keyed.Canvas()->FillRect(TRect(0, 0, w, h));
+    Parent->DrawFormIcon(keyed.Canvas(), 0, 0);
+    for (int y = 0; y < h; ++y) {
+        const int dy = place.top + y;
+        if (dy < 0 || dy >= ABitMap.Height())
+            continue;
+        TspColor* d = ABitMap.GetScanLinePtr(dy);
+        for (int x = 0; x < w; ++x) {
+            const int dx = place.left + x;
+            const TColor c = keyed.Canvas()->Pixels(x, y) & 0xFFFFFF;
+            if (dx < 0 || dx >= ABitMap.Width() || c == static_cast<TColor>(spKeyColor))
+                continue;
+            d[dx] = 0xFF000000u | (static_cast<TspColor>(GetRValue(c)) << 16) |
+                    (static_cast<TspColor>(GetGValue(c)) << 8) | GetBValue(c);
+        }
+    }
 }
 
 void TspSkinStdButtonObject::DefaultDraw(TCanvas* Cnvs)

@@ -182,6 +182,9 @@ public:
     static void RunCommand(TspActiveSkinObject* Obj, TStdCommand Command, bool AHideLayer);
 
 private:
+    // The form icon into a layered strip: with its own alpha when it has
+    // one, else every pixel but the key colour opaque.
+    void DrawIconAlpha(TspBitmap& ABitMap);
     bool IsIconSysMenu() const;
     bool InactiveLookShown() const;
 };

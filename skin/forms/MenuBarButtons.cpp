@@ -15,7 +15,6 @@
 
 namespace {
 
-bool Inside(const TRect& R, int X, int Y) { return X >= R.left && X < R.right && Y >= R.top && Y < R.bottom; }
 
 bool Empty(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
 
@@ -26,9 +25,177 @@ TspFormSkinner* MaximizedChild(TspFormSkinner* Main)
 
 }  // namespace
 
+// ---- one button -----------------------------------------------------------------------------------
+
+TspSkinMainMenuBarButton::TspSkinMainMenuBarButton(TspSkinMainMenuBar* AParent, TStdCommand ACommand,
+                                                   TspDataSkinMainMenuBarButton* AData)
+    : TspMenuBarObject(AParent), Command(ACommand), Data(AData)
+{
+    if (Data)
+        Picture = ActivePictureAt(Parent->SkinData(), Data->ActivePictureIndex);
+    if (!Picture)
+        Data = nullptr;
+    FSkinSupport = Data != nullptr;
+    if (Data) {
+        IDName = Data->IDName;
+        SkinRect = Data->SkinRect;
+        ActiveSkinRect = Data->ActiveSkinRect;
+        DownRect = Data->DownRect;
+        Morphing = Data->Morphing;
+        MorphKind = Data->MorphKind;
+        ObjectRect = SkinRect;
+    }
+}
+
+bool TspSkinMainMenuBarButton::EnableMorphing() const
+{
+    TspSkinData* sd = Parent->SkinData();
+    if (!Data || !Data->Morphing || !sd || sd->Empty || !sd->EnableSkinEffects)
+        return false;
+    const bool restore = Command == cmMaximize && !Empty(Data->RestoreRect);
+    return !Empty(restore ? Data->RestoreActiveRect : Data->ActiveSkinRect);
+}
+
+void TspSkinMainMenuBarButton::Draw(TCanvas* C)
+{
+    const TRect& r = ObjectRect;
+    if (Empty(r) || !Parent->FMDIChildMax)
+        return;
+    if (!Data || !Picture) {
+        DefaultDraw(C);
+        return;
+    }
+    const TspDataSkinMainMenuBarButton& d = *Data;
+    // The maximize button of a maximized child is its restore button.
+    const bool restore = Command == cmMaximize && !Empty(d.RestoreRect);
+    const TRect rest = restore ? d.RestoreRect : d.SkinRect;
+    const TRect active = restore ? d.RestoreActiveRect : d.ActiveSkinRect;
+    const TRect down = restore ? d.RestoreDownRect : d.DownRect;
+    TRect src = rest;
+    if (!Enabled && !Empty(d.DisableSkinRect)) {
+        src = d.DisableSkinRect;
+    } else if (FDown && !Empty(down)) {
+        src = down;
+    } else if (EnableMorphing() && FMorphKf > 0 && FMorphKf < 1) {
+        // Part of the way between the rest and the active piece.
+        TBitmap from, to;
+        from.SetSize(r.Width(), r.Height());
+        to.SetSize(r.Width(), r.Height());
+        from.Canvas()->CopyRect(TRect(0, 0, r.Width(), r.Height()), Picture->Canvas(), rest);
+        to.Canvas()->CopyRect(TRect(0, 0, r.Width(), r.Height()), Picture->Canvas(), active);
+        MorphBitmaps(&from, &to, d.MorphKind, FMorphKf);
+        C->Draw(r.left, r.top, &from);
+        return;
+    } else if (EnableMorphing() && !FDown) {
+        src = FMorphKf >= 1 ? active : rest;
+    } else if ((Active || FDown) && !Empty(active)) {
+        src = active;
+    }
+    C->CopyRect(r, Picture->Canvas(), src);
+}
+
+void TspSkinMainMenuBarButton::DefaultDraw(TCanvas* C)
+{
+    // The menu items' navy hover and press looks.
+    const TRect& r = ObjectRect;
+    const bool pressed = FDown && (FMouseIn || Command == cmSysMenu);
+    if (pressed || FMouseIn) {
+        C->Pen()->SetColor(static_cast<TColor>(0x800000));
+        C->Brush()->SetColor(static_cast<TColor>(pressed ? 0xB59385 : 0xD2BDB6));
+        C->Rectangle(r.left, r.top, r.right, r.bottom);
+    } else {
+        C->Brush()->SetColor(clBtnFace);
+        C->FillRect(r);
+    }
+    const TColor glyph = Enabled ? clBtnText : clBtnShadow;
+    const int shift = pressed ? 1 : 0;
+    const int x = r.left + r.Width() / 2 - 5 + shift, y = r.top + r.Height() / 2 - 4 + shift;
+    switch (Command) {
+    case cmClose: DrawCloseGlyph(C, x, y, glyph); break;
+    case cmMaximize: DrawRestoreGlyph(C, x, y, glyph); break;
+    case cmMinimize: DrawMinimizeGlyph(C, x, y, glyph); break;
+    default: DrawSysMenuGlyph(C, x, y, glyph); break;
+    }
+}
+
+void TspSkinMainMenuBarButton::MouseEnter()
+{
+    // A pressed system-menu button keeps its look while its menu is open.
+    if (Command == cmSysMenu && FDown)
+        return;
+    TspMenuBarObject::MouseEnter();
+}
+
+void TspSkinMainMenuBarButton::MouseLeave()
+{
+    if (Command == cmSysMenu && FDown)
+        return;
+    TspMenuBarObject::MouseLeave();
+}
+
+void TspSkinMainMenuBarButton::MouseDown(int, int, TMouseButton Button)
+{
+    if (Button != TMouseButton::Left || !Enabled || FDown)
+        return;
+    FDown = true;
+    if (EnableMorphing() && !Empty(DownRect))
+        FMorphKf = 1;
+    Parent->Invalidate();
+    // The system menu opens at the press.
+    if (Command == cmSysMenu)
+        Parent->DoButtonCommand(cmSysMenu);
+}
+
+void TspSkinMainMenuBarButton::MouseUp(int, int, TMouseButton Button)
+{
+    // The system-menu button stays down until its menu closes.
+    if (Button != TMouseButton::Left || !Enabled || Command == cmSysMenu)
+        return;
+    const bool run = FDown && Active;
+    FDown = false;
+    Parent->Invalidate();
+    // The command may free the child and with it this button: nothing is
+    // touched after it.
+    if (run)
+        Parent->DoButtonCommand(Command);
+}
+
+void TspSkinMainMenuBarButton::DblClick()
+{
+    if (Command != cmSysMenu || !Enabled)
+        return;
+    // The menu the first click opened goes, and the child with it.
+    TspSkinMainMenuBar* bar = Parent;
+    TspFormSkinner* fs = bar->FormSkinner();
+    if (fs && fs->SkinMenu && fs->SkinMenu->Visible())
+        fs->SkinMenu->Hide();
+    if (fs)
+        fs->SkinMenuClose();
+    bar->ReleaseSysMenuButton();
+    bar->DoButtonCommand(cmClose);
+}
+
+// ---- the buttons on the bar ------------------------------------------------------------------------
+
+TspSkinMainMenuBarButton* TspSkinMainMenuBar::ChildButton(int Index) const
+{
+    if (Index < 0 || Index >= ButtonsCount)
+        return nullptr;
+    return static_cast<TspSkinMainMenuBarButton*>(ObjectList[static_cast<std::size_t>(Index)].get());
+}
+
+void TspSkinMainMenuBar::ClearButtons()
+{
+    if (ButtonsCount == 0)
+        return;
+    ObjectList.erase(ObjectList.begin(), ObjectList.begin() + ButtonsCount);
+    ButtonsCount = 0;
+    ActiveObject = OldActiveObject = MouseCaptureObject = -1;
+}
+
 void TspSkinMainMenuBar::CreateButtons()
 {
-    ChildButtons.clear();
+    ClearButtons();
     // The list order: system menu, close, maximize (restore), minimize.
     struct TKind {
         TStdCommand Command;
@@ -39,35 +206,38 @@ void TspSkinMainMenuBar::CreateButtons()
                                   {cmClose, &TspDataSkinMainMenuBar::CloseButton, "CloseButton"},
                                   {cmMaximize, &TspDataSkinMainMenuBar::MaxButton, "MaxButton"},
                                   {cmMinimize, &TspDataSkinMainMenuBar::MinButton, "MinButton"}};
+    std::vector<std::unique_ptr<TspMenuBarObject>> buttons;
     for (const TKind& k : kinds) {
-        TspSkinMainMenuBarButton b;
-        b.Command = k.Command;
+        TspDataSkinMainMenuBarButton* data = nullptr;
         if (FSD && !FSD->Empty) {
             const std::string name = FSkinSupport && BarData ? BarData->*k.Name : std::string(k.BuiltInName);
             const int i = FSD->GetIndex(name);
             if (i != -1)
-                b.Data = dynamic_cast<TspDataSkinMainMenuBarButton*>(FSD->ObjectList[static_cast<std::size_t>(i)].get());
-            if (b.Data && !ActivePictureAt(FSD, b.Data->ActivePictureIndex))
-                b.Data = nullptr;
+                data = dynamic_cast<TspDataSkinMainMenuBarButton*>(FSD->ObjectList[static_cast<std::size_t>(i)].get());
         }
-        ChildButtons.push_back(b);
+        buttons.push_back(std::make_unique<TspSkinMainMenuBarButton>(this, k.Command, data));
     }
+    ButtonsCount = static_cast<int>(buttons.size());
+    ObjectList.insert(ObjectList.begin(), std::make_move_iterator(buttons.begin()),
+                      std::make_move_iterator(buttons.end()));
+    ActiveObject = OldActiveObject = MouseCaptureObject = -1;
 }
 
 void TspSkinMainMenuBar::EnableButtons(TspFormSkinner* Child)
 {
     const TspBorderIcons Icons = Child->BorderIcons();
-    for (TspSkinMainMenuBarButton& b : ChildButtons)
-        b.Enabled = !(b.Command == cmMinimize && !Icons.Contains(spforms::biMinimize)) &&
-                    !(b.Command == cmSysMenu && !Icons.Contains(spforms::biSystemMenu));
+    for (int i = 0; i < ButtonsCount; ++i) {
+        TspSkinMainMenuBarButton* b = ChildButton(i);
+        b->Enabled = !(b->Command == cmMinimize && !Icons.Contains(spforms::biMinimize)) &&
+                     !(b->Command == cmSysMenu && !Icons.Contains(spforms::biSystemMenu));
+    }
 }
 
 void TspSkinMainMenuBar::MDIChildMaximize()
 {
     TspFormSkinner* child = MaximizedChild(FFormSkinner);
-    if (!FMDIChildMax) {
+    if (!FMDIChildMax || ButtonsCount == 0) {
         FMDIChildMax = true;
-        ActiveObject = OldActiveObject = -1;
         CreateButtons();
     }
     if (child)
@@ -85,7 +255,7 @@ void TspSkinMainMenuBar::MDIChildRestore()
     if (!FMDIChildMax)
         return;
     FMDIChildMax = false;
-    ChildButtons.clear();
+    ClearButtons();
     Invalidate();
 }
 
@@ -99,197 +269,43 @@ void TspSkinMainMenuBar::SyncMDIChildButtons()
 
 void TspSkinMainMenuBar::PlaceChildButtons()
 {
-    if (!FMDIChildMax || ChildButtons.size() != 4)
+    if (!FMDIChildMax || ButtonsCount != 4)
         return;
     const int top = NewItemsRect.top, h = std::max(1, NewItemsRect.bottom - NewItemsRect.top);
-    auto size = [&](const TspSkinMainMenuBarButton& b) {
-        return b.Data ? TSize{b.Data->SkinRect.Width(), b.Data->SkinRect.Height()} : TSize{h, h};
+    auto size = [&](const TspSkinMainMenuBarButton* b) {
+        return b->Data ? TSize{b->Data->SkinRect.Width(), b->Data->SkinRect.Height()} : TSize{h, h};
     };
     // The system-menu button at the left end.
-    TspSkinMainMenuBarButton& sys = ChildButtons[0];
+    TspSkinMainMenuBarButton* sys = ChildButton(0);
     TSize s = size(sys);
-    sys.ObjectRect = TRect(NewItemsRect.left, top + (h - s.cy) / 2, NewItemsRect.left + s.cx, top + (h - s.cy) / 2 + s.cy);
+    sys->ObjectRect =
+        TRect(NewItemsRect.left, top + (h - s.cy) / 2, NewItemsRect.left + s.cx, top + (h - s.cy) / 2 + s.cy);
     NewItemsRect.left += s.cx + 2;
     // Close, restore and minimize from the right end inwards.
-    for (std::size_t i = 1; i < 4; ++i) {
-        TspSkinMainMenuBarButton& b = ChildButtons[i];
+    for (int i = 1; i < 4; ++i) {
+        TspSkinMainMenuBarButton* b = ChildButton(i);
         s = size(b);
-        b.ObjectRect = TRect(NewItemsRect.right - s.cx, top + (h - s.cy) / 2, NewItemsRect.right, top + (h - s.cy) / 2 + s.cy);
+        b->ObjectRect =
+            TRect(NewItemsRect.right - s.cx, top + (h - s.cy) / 2, NewItemsRect.right, top + (h - s.cy) / 2 + s.cy);
         NewItemsRect.right -= s.cx + 2;
     }
     NewItemsRect.right = std::max(NewItemsRect.right, NewItemsRect.left);
 }
 
-void TspSkinMainMenuBar::DrawChildButtons(TCanvas* C)
-{
-    if (!FMDIChildMax)
-        return;
-    for (const TspSkinMainMenuBarButton& b : ChildButtons) {
-        const TRect& r = b.ObjectRect;
-        if (Empty(r))
-            continue;
-        if (b.Data) {
-            const TspDataSkinMainMenuBarButton& d = *b.Data;
-            TBitmap* pic = ActivePictureAt(FSD, d.ActivePictureIndex);
-            if (!pic)
-                continue;
-            // The maximize button of a maximized child is its restore button.
-            const bool restore = b.Command == cmMaximize && !Empty(d.RestoreRect);
-            const TRect rest = restore ? d.RestoreRect : d.SkinRect;
-            const TRect active = restore ? d.RestoreActiveRect : d.ActiveSkinRect;
-            const TRect down = restore ? d.RestoreDownRect : d.DownRect;
-            TRect src = rest;
-            if (!b.Enabled && !Empty(d.DisableSkinRect)) {
-                src = d.DisableSkinRect;
-            } else if (b.Down && !Empty(down)) {
-                src = down;
-            } else if (ChildButtonMorphs(b) && b.MorphKf > 0 && b.MorphKf < 1) {
-                // Part of the way between the rest and the active piece.
-                TBitmap from, to;
-                from.SetSize(r.Width(), r.Height());
-                to.SetSize(r.Width(), r.Height());
-                from.Canvas()->CopyRect(TRect(0, 0, r.Width(), r.Height()), pic->Canvas(), rest);
-                to.Canvas()->CopyRect(TRect(0, 0, r.Width(), r.Height()), pic->Canvas(), active);
-                MorphBitmaps(&from, &to, d.MorphKind, b.MorphKf);
-                C->Draw(r.left, r.top, &from);
-                continue;
-            } else if (ChildButtonMorphs(b) && !b.Down) {
-                src = b.MorphKf >= 1 ? active : rest;
-            } else if ((b.Active || b.Down) && !Empty(active)) {
-                src = active;
-            }
-            C->CopyRect(r, pic->Canvas(), src);
-            continue;
-        }
-        // Built-in: the menu items' navy hover and press looks.
-        const bool pressed = b.Down && (b.MouseIn || b.Command == cmSysMenu);
-        if (pressed || b.MouseIn) {
-            C->Pen()->SetColor(static_cast<TColor>(0x800000));
-            C->Brush()->SetColor(static_cast<TColor>(pressed ? 0xB59385 : 0xD2BDB6));
-            C->Rectangle(r.left, r.top, r.right, r.bottom);
-        } else {
-            C->Brush()->SetColor(clBtnFace);
-            C->FillRect(r);
-        }
-        const TColor glyph = b.Enabled ? clBtnText : clBtnShadow;
-        const int shift = pressed ? 1 : 0;
-        const int x = r.left + r.Width() / 2 - 5 + shift, y = r.top + r.Height() / 2 - 4 + shift;
-        switch (b.Command) {
-        case cmClose: DrawCloseGlyph(C, x, y, glyph); break;
-        case cmMaximize: DrawRestoreGlyph(C, x, y, glyph); break;
-        case cmMinimize: DrawMinimizeGlyph(C, x, y, glyph); break;
-        default: DrawSysMenuGlyph(C, x, y, glyph); break;
-        }
-    }
-}
-
-void TspSkinMainMenuBar::TrackChildButtons(int X, int Y)
-{
-    if (!FMDIChildMax)
-        return;
-    bool changed = false;
-    for (TspSkinMainMenuBarButton& b : ChildButtons) {
-        const bool in = b.Enabled && Inside(b.ObjectRect, X, Y);
-        // A pressed system-menu button keeps its look while its menu is open.
-        if (in == b.MouseIn || (b.Command == cmSysMenu && b.Down))
-            continue;
-        b.MouseIn = in;
-        b.Active = in;
-        changed = true;
-        if (ChildButtonMorphs(b))
-            MorphTimer->SetEnabled(true);
-    }
-    if (changed)
-        Invalidate();
-}
-
-bool TspSkinMainMenuBar::ChildButtonMorphs(const TspSkinMainMenuBarButton& B) const
-{
-    if (!B.Data || !B.Data->Morphing || !FSD || FSD->Empty || !FSD->EnableSkinEffects)
-        return false;
-    const bool restore = B.Command == cmMaximize && !Empty(B.Data->RestoreRect);
-    return !Empty(restore ? B.Data->RestoreActiveRect : B.Data->ActiveSkinRect);
-}
-
-bool TspSkinMainMenuBar::MorphChildButtons()
-{
-    bool moved = false;
-    for (TspSkinMainMenuBarButton& b : ChildButtons) {
-        if (!ChildButtonMorphs(b) || (b.Active && b.MorphKf >= 1) || (!b.Active && b.MorphKf <= 0))
-            continue;
-        MorphStep(b.MorphKf, b.Active);
-        moved = true;
-    }
-    if (moved)
-        Invalidate();
-    return moved;
-}
-
 void TspSkinMainMenuBar::ReleaseSysMenuButton()
 {
-    for (TspSkinMainMenuBarButton& b : ChildButtons)
-        if (b.Command == cmSysMenu && b.Down) {
-            b.Down = false;
-            b.Active = b.MouseIn = false;
-            if (ChildButtonMorphs(b))
-                MorphTimer->SetEnabled(true);  // fades back to the rest look
-            Invalidate();
-        }
-}
-
-bool TspSkinMainMenuBar::ChildButtonDblClick(int X, int Y)
-{
-    if (!FMDIChildMax || ChildButtons.empty())
-        return false;
-    CalcObjectRects();
-    const TspSkinMainMenuBarButton& sys = ChildButtons[0];
-    if (sys.Command != cmSysMenu || !sys.Enabled || !Inside(sys.ObjectRect, X, Y))
-        return false;
-    // The menu the first click opened goes, and the child with it.
-    if (FFormSkinner && FFormSkinner->SkinMenu && FFormSkinner->SkinMenu->Visible())
-        FFormSkinner->SkinMenu->Hide();
-    if (FFormSkinner)
-        FFormSkinner->SkinMenuClose();
-    ReleaseSysMenuButton();
-    DoButtonCommand(cmClose);
-    return true;
-}
-
-bool TspSkinMainMenuBar::ChildButtonMouse(bool Down, int X, int Y)
-{
-    if (!FMDIChildMax)
-        return false;
-    CalcObjectRects();
-    int hit = -1;
-    for (std::size_t i = 0; i < ChildButtons.size(); ++i)
-        if (ChildButtons[i].Enabled && Inside(ChildButtons[i].ObjectRect, X, Y))
-            hit = static_cast<int>(i);
-    TStdCommand command = cmDefault;
-    bool run = false;
-    for (std::size_t i = 0; i < ChildButtons.size(); ++i) {
-        TspSkinMainMenuBarButton& b = ChildButtons[i];
-        const bool on = static_cast<int>(i) == hit;
-        if (Down) {
-            b.Down = on;
-            // The system menu opens at the press.
-            if (on && b.Command == cmSysMenu)
-                command = cmSysMenu, run = true;
-        } else {
-            // The system-menu button stays down until its menu closes.
-            if (b.Command == cmSysMenu)
-                continue;
-            if (b.Down && on)
-                command = b.Command, run = true;
-            b.Down = false;
-        }
-        b.Active = on;
+    for (int i = 0; i < ButtonsCount; ++i) {
+        TspSkinMainMenuBarButton* b = ChildButton(i);
+        if (b->Command != cmSysMenu || !b->FDown)
+            continue;
+        b->FDown = false;
+        // The pointer may still be over it: then it stays lit.
+        if (ActiveObject != i)
+            b->Active = b->FMouseIn = false;
+        if (b->EnableMorphing())
+            MorphTimer->SetEnabled(true);  // fades back to the rest look
+        Invalidate();
     }
-    Invalidate();
-    // The command may free the child and with it these buttons: nothing is
-    // touched after it.
-    if (run)
-        DoButtonCommand(command);
-    return hit != -1;
 }
 
 void TspSkinMainMenuBar::DoButtonCommand(TStdCommand Command)
@@ -305,7 +321,7 @@ void TspSkinMainMenuBar::DoButtonCommand(TStdCommand Command)
         TMenuItem* items = child->GetSystemMenuItems();
         if (!items || !FFormSkinner->SkinMenu || !HandleAllocated())
             break;
-        const TRect r = ChildButtons.empty() ? TRect() : ChildButtons[0].ObjectRect;
+        const TRect r = ButtonsCount == 0 ? TRect() : ChildButton(0)->ObjectRect;
         POINT tl{r.left, r.top}, br{r.right, r.bottom};
         ::ClientToScreen(Handle(), &tl);
         ::ClientToScreen(Handle(), &br);

@@ -64,7 +64,7 @@ TSize MenuItemImageSize(TMenuItem* Item)
 
 TspSkinMainMenuBarItem::TspSkinMainMenuBarItem(TspSkinMainMenuBar* AParent, TspDataSkinMainMenuBarItem* AData,
                                                TMenuItem* AItem)
-    : Parent(AParent), Data(AData), MenuItem(AItem)
+    : TspMenuBarObject(AParent), Data(AData), MenuItem(AItem)
 {
     IDName = AItem->Name();
     Enabled = AItem->Enabled();
@@ -77,7 +77,41 @@ TspSkinMainMenuBarItem::TspSkinMainMenuBarItem(TspSkinMainMenuBar* AParent, TspD
     if (Data) {
         Morphing = Data->Morphing && PieceInPicture(Picture, Data->ActiveSkinRect);
         MorphKind = Data->MorphKind;
+        SkinRect = Data->SkinRect;
+        ActiveSkinRect = Data->ActiveSkinRect;
+        DownRect = Data->DownRect;
     }
+}
+
+// ---- what every object on the bar does -------------------------------------------------------------
+
+void TspMenuBarObject::ReDraw()
+{
+    if (EnableMorphing())
+        Parent->MorphTimer->SetEnabled(true);
+    else
+        Parent->DrawObject(this);
+}
+
+void TspMenuBarObject::MouseEnter()
+{
+    FMouseIn = true;
+    Active = true;
+    ReDraw();
+}
+
+void TspMenuBarObject::MouseLeave()
+{
+    FMouseIn = false;
+    Active = false;
+    ReDraw();
+}
+
+bool TspMenuBarObject::CanMorphing() const
+{
+    if (FDown && DownRect.right > DownRect.left && DownRect.bottom > DownRect.top)
+        return false;
+    return (Active && FMorphKf < 1) || (!Active && FMorphKf > 0);
 }
 
 bool TspSkinMainMenuBarItem::EnableMorphing() const
@@ -276,8 +310,8 @@ void TspSkinMainMenuBarItem::Draw(TCanvas* Cnvs)
 
 void TspSkinMainMenuBarItem::MouseEnter()
 {
-    for (auto& o : Parent->ObjectList)
-        if (o.get() != this && o->FDown) {
+    for (auto& obj : Parent->ObjectList)
+        if (auto* o = dynamic_cast<TspSkinMainMenuBarItem*>(obj.get()); o && o != this && o->FDown) {
             // An open menu follows the pointer along the bar.
             o->SetDown(false);
             Active = true;
@@ -286,8 +320,8 @@ void TspSkinMainMenuBarItem::MouseEnter()
             SetDown(true);
             return;
         }
-    for (auto& o : Parent->ObjectList)
-        if (o.get() != this && o->Active)
+    for (auto& obj : Parent->ObjectList)
+        if (auto* o = dynamic_cast<TspSkinMainMenuBarItem*>(obj.get()); o && o != this && o->Active)
             o->MouseLeave();
     Active = true;
     ReDraw();
@@ -312,10 +346,10 @@ void TspSkinMainMenuBarItem::MouseLeave()
         Parent->OnItemMouseLeave(MenuItem);
 }
 
-void TspSkinMainMenuBarItem::MouseDown()
+void TspSkinMainMenuBarItem::MouseDown(int, int, TMouseButton Button)
 {
     TspFormSkinner* fs = Parent->FormSkinner();
-    if (!Enabled || !fs)
+    if (!Enabled || !fs || Button != TMouseButton::Left)
         return;
     if (Parent->OnMainMenuItemClick)
         Parent->OnMainMenuItemClick(IDName);
@@ -405,7 +439,8 @@ void TspSkinMainMenuBar::Notification(TComponent* AComponent, TOperation Operati
     if (AComponent == FMainMenu) {
         FMainMenu = nullptr;
         ObjectList.clear();
-        ActiveObject = OldActiveObject = -1;
+        ButtonsCount = 0;
+        ActiveObject = OldActiveObject = MouseCaptureObject = -1;
     }
     if (AComponent == FFormSkinner)
         FFormSkinner = nullptr;
@@ -511,7 +546,8 @@ void TspSkinMainMenuBar::BeforeChangeSkinData()
     AnimateTimer->SetEnabled(false);
     TspSkinControl::BeforeChangeSkinData();
     ObjectList.clear();
-    ActiveObject = OldActiveObject = -1;
+    ButtonsCount = 0;
+    ActiveObject = OldActiveObject = MouseCaptureObject = -1;
 }
 
 void TspSkinMainMenuBar::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
@@ -524,7 +560,8 @@ void TspSkinMainMenuBar::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 void TspSkinMainMenuBar::CreateMenu()
 {
     ObjectList.clear();
-    ActiveObject = OldActiveObject = -1;
+    ButtonsCount = 0;
+    ActiveObject = OldActiveObject = MouseCaptureObject = -1;
     const bool mdiMain = FFormSkinner && FFormSkinner->Form() && FFormSkinner->Form()->FormStyle() == fsMDIForm;
     TMainMenu* child = (mdiMain || FMergeMenu) ? GetChildMainMenu() : nullptr;
     if (!FMainMenu)
@@ -563,6 +600,15 @@ void TspSkinMainMenuBar::CreateMenu()
     for (TMenuItem* item : tops)
         if (item->Visible())
             ObjectList.push_back(std::make_unique<TspSkinMainMenuBarItem>(this, data, item));
+    if (FMDIChildMax)
+        SyncMDIChildButtons();
+}
+
+TspSkinMainMenuBarItem* TspSkinMainMenuBar::Item(int Index) const
+{
+    if (Index < 0 || Index >= ItemCount())
+        return nullptr;
+    return static_cast<TspSkinMainMenuBarItem*>(ObjectList[static_cast<std::size_t>(ButtonsCount + Index)].get());
 }
 
 TMainMenu* TspSkinMainMenuBar::GetChildMainMenu() const
@@ -601,8 +647,8 @@ void TspSkinMainMenuBar::UpDateItems()
 
 void TspSkinMainMenuBar::UpDateEnabledItems()
 {
-    for (auto& o : ObjectList)
-        o->Enabled = o->MenuItem->Enabled();
+    for (int i = 0; i < ItemCount(); ++i)
+        Item(i)->Enabled = Item(i)->MenuItem->Enabled();
     Invalidate();
 }
 
@@ -659,8 +705,9 @@ void TspSkinMainMenuBar::CalcObjectRects()
     int x = NewItemsRect.left;
     const int limit = ScrollMenu ? NewItemsRect.right - 5 : NewItemsRect.right;
     bool full = false;
-    for (auto& o : ObjectList) {
-        const int w = ItemWidth(o.get());
+    for (int i = 0; i < ItemCount(); ++i) {
+        TspSkinMainMenuBarItem* o = Item(i);
+        const int w = ItemWidth(o);
         const int bottom = (o->Data && FSkinSupport && UseSkinSize) ? NewItemsRect.top + H(o->Data->SkinRect)
                                                                      : NewItemsRect.bottom;
         o->ObjectRect = TRect(x, NewItemsRect.top, x + w, bottom);
@@ -720,7 +767,6 @@ void TspSkinMainMenuBar::PaintBar(TCanvas* C)
     CalcObjectRects();
     for (auto& o : ObjectList)
         o->Draw(b.Canvas());
-    DrawChildButtons(b.Canvas());
     if (Scroll && ScrollMenu) {
         TColor color;
         if (FSkinSupport)
@@ -734,7 +780,7 @@ void TspSkinMainMenuBar::PaintBar(TCanvas* C)
 
 void TspSkinMainMenuBar::Paint() { PaintBar(Canvas()); }
 
-void TspSkinMainMenuBar::DrawObject(TspSkinMainMenuBarItem* Item)
+void TspSkinMainMenuBar::DrawObject(TspMenuBarObject* Object)
 {
     if (!HandleAllocated() || !IsWindowVisible(Handle()))
         return;
@@ -749,7 +795,7 @@ void TspSkinMainMenuBar::DrawObject(TspSkinMainMenuBarItem* Item)
             (FSkinSupport && FToolBarMode && FToolBarModeItemTransparent))
             PaintBar(&c);
         else
-            Item->Draw(&c);
+            Object->Draw(&c);
         c.SetHandle(nullptr);
     }
     ReleaseDC(Handle(), dc);
@@ -760,14 +806,18 @@ void TspSkinMainMenuBar::TestActiveObject(int X, int Y)
     OldActiveObject = ActiveObject;
     int found = -1;
     for (int i = 0; i < static_cast<int>(ObjectList.size()); ++i) {
-        TspSkinMainMenuBarItem* o = ObjectList[static_cast<std::size_t>(i)].get();
+        TspMenuBarObject* o = ObjectList[static_cast<std::size_t>(i)].get();
         if (o->Enabled && o->Visible && Contains(o->ObjectRect, X, Y)) {
             found = i;
             break;
         }
     }
-    if (found == -1 && MenuActive && OldActiveObject != -1)
+    const bool oldIsItem = OldActiveObject >= ButtonsCount && OldActiveObject < static_cast<int>(ObjectList.size());
+    if (found == -1 && MenuActive && oldIsItem)
         found = OldActiveObject;
+    // While one object holds the mouse no other one becomes active.
+    if (MouseCaptureObject != -1 && found != MouseCaptureObject)
+        found = -1;
     ActiveObject = found;
     if (ActiveObject != OldActiveObject) {
         if (OldActiveObject != -1 && OldActiveObject < static_cast<int>(ObjectList.size()) &&
@@ -797,8 +847,6 @@ void TspSkinMainMenuBar::MorphTimerProc(TObject*)
         DrawObject(o.get());
         moved = true;
     }
-    if (MorphChildButtons())
-        moved = true;
     if (!moved)
         MorphTimer->SetEnabled(false);
 }
@@ -806,7 +854,8 @@ void TspSkinMainMenuBar::MorphTimerProc(TObject*)
 void TspSkinMainMenuBar::AnimateTimerProc(TObject*)
 {
     bool changed = false;
-    for (auto& o : ObjectList) {
+    for (int i = 0; i < ItemCount(); ++i) {
+        TspSkinMainMenuBarItem* o = Item(i);
         if (!o->EnableAnimation())
             continue;
         const int last = o->Data->FrameCount + 1;
@@ -816,7 +865,7 @@ void TspSkinMainMenuBar::AnimateTimerProc(TObject*)
             --o->CurrentFrame;
         else
             continue;
-        DrawObject(o.get());
+        DrawObject(o);
         changed = true;
     }
     if (!changed)
@@ -833,22 +882,41 @@ void TspSkinMainMenuBar::MouseTimerProc(TObject*)
     if (p.x < 0 || p.y < 0 || p.x >= Width() || p.y >= Height()) {
         MouseTimer->SetEnabled(false);
         TestActiveObject(-1, -1);
-        TrackChildButtons(-1, -1);
         return;
     }
     TestActiveObject(p.x, p.y);
-    TrackChildButtons(p.x, p.y);
 }
 
-void TspSkinMainMenuBar::MouseDownAt(int X, int Y)
+void TspSkinMainMenuBar::MouseDownAt(int X, int Y, bool Double)
 {
+    MouseCaptureObject = -1;
     TestActiveObject(X, Y);
     if (ActiveObject != -1) {
-        ObjectList[static_cast<std::size_t>(ActiveObject)]->MouseDown();
+        const int index = ActiveObject;
+        TspMenuBarObject* o = ObjectList[static_cast<std::size_t>(index)].get();
+        MouseCaptureObject = index;
+        o->MouseDown(X, Y, TMouseButton::Left);
+        // The press may have rebuilt the list (a child's command): the
+        // double click goes only to the object still there.
+        if (Double && index < static_cast<int>(ObjectList.size()) && ObjectList[static_cast<std::size_t>(index)].get() == o)
+            o->DblClick();
         return;
     }
     if (Scroll && ScrollMenu && Contains(MarkerRect(), X, Y))
         PopupHiddenItems();
+}
+
+void TspSkinMainMenuBar::MouseUpAt(int X, int Y)
+{
+    if (MouseCaptureObject < 0 || MouseCaptureObject >= static_cast<int>(ObjectList.size())) {
+        MouseCaptureObject = -1;
+        return;
+    }
+    TestActiveObject(X, Y);
+    TspMenuBarObject* o = ObjectList[static_cast<std::size_t>(MouseCaptureObject)].get();
+    MouseCaptureObject = -1;
+    // The release may run a command that frees the object: nothing after it.
+    o->MouseUp(X, Y, TMouseButton::Left);
 }
 
 void TspSkinMainMenuBar::PopupHiddenItems()
@@ -857,7 +925,8 @@ void TspSkinMainMenuBar::PopupHiddenItems()
         return;
     // The first item that does not fit, as an index of the main menu's items.
     int start = -1, fitting = 0;
-    for (auto& o : ObjectList) {
+    for (int i = 0; i < ItemCount(); ++i) {
+        TspSkinMainMenuBarItem* o = Item(i);
         if (!o->Visible) {
             start = o->MenuItem->MenuIndex();
             break;
@@ -891,26 +960,23 @@ void TspSkinMainMenuBar::WndProc(TMessage& Message)
     switch (Message.Msg) {
     case WM_LBUTTONDOWN:
         TspSkinControl::WndProc(Message);
-        if (ChildButtonMouse(true, x, y))
-            return;
-        MouseDownAt(x, y);
+        CalcObjectRects();
+        MouseDownAt(x, y, false);
         return;
     case WM_LBUTTONDBLCLK:
         TspSkinControl::WndProc(Message);
-        if (ChildButtonDblClick(x, y) || ChildButtonMouse(true, x, y))
-            return;
-        MouseDownAt(x, y);
+        CalcObjectRects();
+        MouseDownAt(x, y, true);
         return;
     case WM_LBUTTONUP:
         TspSkinControl::WndProc(Message);
-        ChildButtonMouse(false, x, y);
+        MouseUpAt(x, y);
         return;
     case WM_MOUSEMOVE:
         TspSkinControl::WndProc(Message);
         if (!MouseTimer->Enabled())
             MouseTimer->SetEnabled(true);
         TestActiveObject(x, y);
-        TrackChildButtons(x, y);
         return;
     case WM_SIZE:
         TspSkinControl::WndProc(Message);
@@ -926,7 +992,6 @@ void TspSkinMainMenuBar::WndProc(TMessage& Message)
         if (!ComponentState().Contains(csDesigning)) {
             MouseTimer->SetEnabled(false);
             TestActiveObject(-1, -1);
-            TrackChildButtons(-1, -1);
         }
         return;
     case WM_SKINMENUCLOSE:
@@ -954,17 +1019,12 @@ void TspSkinMainMenuBar::EnterMenuMode()
 {
     MenuActive = true;
     TspSkinMainMenuBarItem* target = nullptr;
-    for (auto& o : ObjectList)
-        if (o->Active) {
-            target = o.get();
-            break;
-        }
-    if (!target)
-        for (auto& o : ObjectList)
-            if (o->Enabled && o->Visible) {
-                target = o.get();
-                break;
-            }
+    for (int i = 0; i < ItemCount() && !target; ++i)
+        if (Item(i)->Active)
+            target = Item(i);
+    for (int i = 0; i < ItemCount() && !target; ++i)
+        if (Item(i)->Enabled && Item(i)->Visible)
+            target = Item(i);
     if (target)
         target->MouseEnter();
     if (FFormSkinner) {
@@ -978,8 +1038,8 @@ void TspSkinMainMenuBar::EnterMenuMode()
 void TspSkinMainMenuBar::LeaveMenuMode()
 {
     MenuActive = false;
-    for (auto& o : ObjectList)
-        if (o->Down() || o->Active) {
+    for (int i = 0; i < ItemCount(); ++i)
+        if (TspSkinMainMenuBarItem* o = Item(i); o->Down() || o->Active) {
             o->SetDown(false);
             break;
         }
@@ -988,17 +1048,20 @@ void TspSkinMainMenuBar::LeaveMenuMode()
 
 void TspSkinMainMenuBar::ReleaseDownItem()
 {
-    for (auto& o : ObjectList)
-        if (o->Down()) {
+    for (int i = 0; i < ItemCount(); ++i)
+        if (TspSkinMainMenuBarItem* o = Item(i); o->Down()) {
             o->SetDown(false);
             o->Active = true;
-            DrawObject(o.get());
+            DrawObject(o);
             break;
         }
 }
 
 namespace {
-TspSkinMainMenuBarItem* AsBarItem(const std::unique_ptr<TspSkinMainMenuBarItem>& O) { return O.get(); }
+TspSkinMainMenuBarItem* AsBarItem(const std::unique_ptr<TspMenuBarObject>& O)
+{
+    return dynamic_cast<TspSkinMainMenuBarItem*>(O.get());
+}
 }  // namespace
 
 void TspSkinMainMenuBar::SelectNextBarItem() { StepMenuItems(ObjectList.begin(), ObjectList.end(), AsBarItem); }
@@ -1009,10 +1072,10 @@ bool TspSkinMainMenuBar::ChooseActiveItem()
     if (!FFormSkinner)
         return false;
     const bool menuOpen = FFormSkinner->SkinMenu && FFormSkinner->SkinMenu->Visible();
-    for (auto& o : ObjectList)
-        if ((o->Down() && o->MenuItem->Count() == 0) || (o->Active && !menuOpen)) {
+    for (int i = 0; i < ItemCount(); ++i)
+        if (TspSkinMainMenuBarItem* o = Item(i); (o->Down() && o->MenuItem->Count() == 0) || (o->Active && !menuOpen)) {
             o->Active = false;
-            o->MouseDown();
+            o->MouseDown(0, 0, TMouseButton::Left);
             return true;
         }
     return false;
@@ -1023,12 +1086,13 @@ bool TspSkinMainMenuBar::FindBarAccel(WORD VK)
     if (!FFormSkinner || !FFormSkinner->Form() || !FFormSkinner->Form()->Visible())
         return false;
     const bool menuOpen = FFormSkinner->SkinMenu && FFormSkinner->SkinMenu->Visible();
-    for (auto& o : ObjectList) {
+    for (int i = 0; i < ItemCount(); ++i) {
+        TspSkinMainMenuBarItem* o = Item(i);
         if (!o->Enabled || !o->Visible || !IsAccel(VK, o->MenuItem->Caption()))
             continue;
         o->MouseEnter();
         if (!(menuOpen && o->MenuItem->Count() > 0))
-            o->MouseDown();
+            o->MouseDown(0, 0, TMouseButton::Left);
         return true;
     }
     return false;

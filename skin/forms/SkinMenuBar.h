@@ -33,40 +33,65 @@ private:
 using TMainMenuItemClick = TMethodPtr<void(const std::string& IDName)>;
 using TspItemEnterEvent = TMethodPtr<void(TMenuItem* MenuItem)>;
 
+// Everything on the bar is one of these: an item of the menu or one of the
+// maximized MDI child's buttons, kept together in the bar's ObjectList.
+class TspMenuBarObject : public TObject {
+public:
+    explicit TspMenuBarObject(TspSkinMainMenuBar* AParent) : Parent(AParent) {}
+    // Hover morph between the normal and the active look: 0 .. 1.
+    double MorphKf() const { return FMorphKf; }
+    void SetMorphKf(double Value) { FMorphKf = Value < 0 ? 0 : (Value > 1 ? 1 : Value); }
+    // The state changed: a morph runs, else a plain redraw.
+    virtual void ReDraw();
+    virtual void Draw(TCanvas*) {}
+    virtual void DblClick() {}
+    virtual void MouseDown(int, int, TMouseButton) {}
+    virtual void MouseUp(int, int, TMouseButton) {}
+    virtual void MouseEnter();
+    virtual void MouseLeave();
+    virtual bool CanMorphing() const;
+    virtual bool EnableMorphing() const { return false; }
+
+    TspSkinMainMenuBar* Parent;
+    bool FMouseIn = false;
+    TBitmap* Picture = nullptr;
+    bool FDown = false;
+    std::string IDName;
+    TRect SkinRect, ActiveSkinRect, DownRect;
+    bool Morphing = false;
+    TMorphKind MorphKind = mkDefault;
+    TRect ObjectRect;
+    bool Active = false;
+    bool Enabled = true;
+    bool Visible = true;
+
+protected:
+    double FMorphKf = 0;
+};
+
 // One top item on the bar.
-class TspSkinMainMenuBarItem : public TObject {
+class TspSkinMainMenuBarItem : public TspMenuBarObject {
 public:
     TspSkinMainMenuBarItem(TspSkinMainMenuBar* AParent, TspDataSkinMainMenuBarItem* AData, TMenuItem* AItem);
     // Draws the item onto Cnvs, the bar's picture (what a transparent item
     // shows through).
-    void Draw(TCanvas* Cnvs);
-    void MouseEnter();
-    void MouseLeave();
-    void MouseDown();
+    void Draw(TCanvas* Cnvs) override;
+    void MouseEnter() override;
+    void MouseLeave() override;
+    void MouseDown(int X, int Y, TMouseButton Button) override;
     void SetDown(bool Value);
     bool Down() const { return FDown; }
-    // Hover morph between the normal and the active look: 0 .. 1.
-    double MorphKf() const { return FMorphKf; }
-    void SetMorphKf(double Value) { FMorphKf = Value < 0 ? 0 : (Value > 1 ? 1 : Value); }
-    bool Morphing = false;
-    TMorphKind MorphKind = mkDefault;
     // The frame of the hover animation: 0 none, 1 .. FrameCount playing,
     // FrameCount + 1 done.
     int CurrentFrame = 0;
-    bool EnableMorphing() const;
-    bool CanMorphing() const;
+    bool EnableMorphing() const override;
+    bool CanMorphing() const override;
     bool EnableAnimation() const;
     // The state changed: a morph or an animation runs, else a plain redraw.
-    void ReDraw();
+    void ReDraw() override;
 
-    TspSkinMainMenuBar* Parent;
     TspDataSkinMainMenuBarItem* Data;
-    TBitmap* Picture = nullptr;
     TMenuItem* MenuItem;
-    std::string IDName;
-    TRect ObjectRect;
-    bool Active = false;
-    bool Enabled = true;
     // Fits on the bar; a hidden item keeps its Enabled in OldEnabled.
     bool Visible = true;
     bool OldEnabled = true;
@@ -81,8 +106,6 @@ private:
     void DrawItemImage(TCanvas* C, TRect& T, int CentreY);
     // The caption in T (measured and centred as the looks ask).
     void DrawCaption(TCanvas* C, TRect T, bool Selected, int Height);
-    bool FDown = false;
-    double FMorphKf = 0;
 };
 
 // The width and height of a menu item's picture: its image list's size when
@@ -91,15 +114,21 @@ TSize MenuItemImageSize(TMenuItem* Item);
 
 // One of the maximized MDI child's buttons at the bar's ends: system menu
 // at the left, close, restore and minimize from the right.
-struct TspSkinMainMenuBarButton {
+class TspSkinMainMenuBarButton : public TspMenuBarObject {
+public:
+    TspSkinMainMenuBarButton(TspSkinMainMenuBar* AParent, TStdCommand ACommand, TspDataSkinMainMenuBarButton* AData);
+    void Draw(TCanvas* Cnvs) override;
+    void DblClick() override;
+    void MouseDown(int X, int Y, TMouseButton Button) override;
+    void MouseUp(int X, int Y, TMouseButton Button) override;
+    void MouseEnter() override;
+    void MouseLeave() override;
+    bool EnableMorphing() const override;
+    void DefaultDraw(TCanvas* Cnvs);
+
+    bool FSkinSupport = false;
     TStdCommand Command = cmClose;
     TspDataSkinMainMenuBarButton* Data = nullptr;  // nullptr: the built-in look
-    TRect ObjectRect;
-    bool Enabled = true, Active = false, Down = false;
-    // Hovered as the pointer last left it (the hover looks).
-    bool MouseIn = false;
-    // How far the look has faded from the rest piece to the active one (0..1).
-    double MorphKf = 0;
 };
 
 class TspSkinMainMenuBar : public TspSkinControl {
@@ -132,31 +161,23 @@ public:
 
     void CreateMenu();
     void UpDateItems();
-    // The maximized MDI child's buttons (MenuBarButtons.cpp).
-    std::vector<TspSkinMainMenuBarButton> ChildButtons;
+    // The maximized MDI child's buttons (MenuBarButtons.cpp): the first
+    // ButtonsCount objects of ObjectList.
+    int ButtonsCount = 0;
+    TspSkinMainMenuBarButton* ChildButton(int Index) const;
     bool FMDIChildMax = false;
     void MDIChildMaximize();
     void MDIChildRestore();
     // Shows or drops the buttons as the main form's children stand.
     void SyncMDIChildButtons();
     void CreateButtons();
+    void ClearButtons();
     // All enabled but minimize and system menu when Child lacks those icons.
     void EnableButtons(TspFormSkinner* Child);
     // Places the buttons and narrows the items area by them.
     void PlaceChildButtons();
-    void DrawChildButtons(TCanvas* C);
-    // A skinned button whose piece fades to its active look on the morph timer.
-    bool ChildButtonMorphs(const TspSkinMainMenuBarButton& B) const;
-    // Steps the fading buttons towards their looks; true when one moved.
-    bool MorphChildButtons();
-    // True when the press or release at X, Y was on a child button.
-    bool ChildButtonMouse(bool Down, int X, int Y);
-    // A double click on the system-menu button closes the maximized child.
-    bool ChildButtonDblClick(int X, int Y);
     // The child's system menu closed: its button comes up.
     void ReleaseSysMenuButton();
-    // Hover looks of the child buttons follow the pointer at X, Y.
-    void TrackChildButtons(int X, int Y);
     void DoButtonCommand(TStdCommand Command);
     // An MDI child's menu shown with the bar's own items (ordered by
     // GroupIndex; a child group replaces the main menu's items of that group).
@@ -188,7 +209,13 @@ public:
     void WndProc(TMessage& Message) override;
     PUBLISHED(TspSkinMainMenuBar, TspSkinControl);
 
-    std::vector<std::unique_ptr<TspSkinMainMenuBarItem>> ObjectList;
+    // The child buttons first, then the items.
+    std::vector<std::unique_ptr<TspMenuBarObject>> ObjectList;
+    int ItemCount() const { return static_cast<int>(ObjectList.size()) - ButtonsCount; }
+    // Item Index of the menu (0 is the first item after the buttons).
+    TspSkinMainMenuBarItem* Item(int Index) const;
+    // The object holding the mouse from a press to its release, -1 for none.
+    int MouseCaptureObject = -1;
     bool FSkinSupport = false;
     bool MenuActive = false;
     bool Scroll = false;
@@ -207,7 +234,7 @@ public:
     bool ParentShowsThrough() const;
 
     // Paints one item now (between paints).
-    void DrawObject(TspSkinMainMenuBarItem* Item);
+    void DrawObject(TspMenuBarObject* Object);
     TFont* ItemFont(TCanvas* C, TspDataSkinMainMenuBarItem* Data);
     int ItemWidth(TspSkinMainMenuBarItem* Item);
 
@@ -217,7 +244,10 @@ protected:
 private:
     void PaintBar(TCanvas* C);
     void PaintBackground(TBitmap& B);
-    void MouseDownAt(int X, int Y);
+    // The active object takes the mouse and the press (and a double click).
+    void MouseDownAt(int X, int Y, bool Double);
+    // The object holding the mouse takes the release and lets it go.
+    void MouseUpAt(int X, int Y);
     bool FToolBarMode = false, FToolBarModeItemTransparent = false;
     int FDefaultWidth = 0;
     TMainMenu* FMainMenu = nullptr;

@@ -10,6 +10,7 @@
 
 #include "FormTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -215,6 +216,16 @@ TEST_F(FormDemoX11Test, TheDemoShowsOnTheXScreen)
     ASSERT_TRUE(PumpUntil([&] { return Skinner->WindowState() == wsMaximized; }));
     Skinner->SetWindowState(wsNormal);
     ASSERT_TRUE(PumpUntil([&] { return Place().left == 895; }));
+    // In Spanish: the system menu speaks the skin's Spanish string table.
+    formtest::UseSpanishStrings(Owner, Skinner->SkinData());
+    Skinner->PopupSystemMenuFromButton();
+    ASSERT_TRUE(PumpUntil([&] { return Skinner->SkinMenu->Visible(); }));
+    PumpUntil([] { return false; }, 150);
+    const auto captions = formtest::FirstLevelCaptions(Skinner->SkinMenu);
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "&Cerrar"), captions.end());
+    Save("demo-x11-es-system-menu", 885, 560, 390, 270);
+    Skinner->SkinMenu->Hide();
+    Skinner->SkinData()->SetResourceStrData(nullptr);
 }
 
 TEST_F(FormDemoX11Test, AFormWithoutASkinOnTheXScreen)

@@ -9,14 +9,19 @@
 #include "platform/gui/PngImage.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
+#include "platform/classes/StringList.h"
+#include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinScreenSeams.h"
 #include "skin/forms/FormSkinner.h"
+#include "skin/forms/SkinMenus.h"
 #include "support/X11TestSession.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace formtest {
 
@@ -37,6 +42,29 @@ inline void SquareGlyphImages(TImageList& Images, TColor Colour)
     glyph.Canvas()->Brush()->SetColor(Colour);
     glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
     Images.Add(&glyph, nullptr);
+}
+
+// Gives Data the program's Spanish string table (data/strings-es.txt).
+inline void UseSpanishStrings(TComponent* Owner, TspSkinData* Data)
+{
+    auto* res = new TspResourceStrData(Owner);
+    auto lines = std::make_unique<TStringList>();
+    const char* src = std::getenv("TARNELLO_SOURCE_DIR");
+    lines->LoadFromFile(std::string(src ? src : ".") + "/data/strings-es.txt");
+    res->SetResStrings(lines.get());
+    Data->SetResourceStrData(res);
+}
+
+// The captions of the first open level of a skin menu chain.
+inline std::vector<std::string> FirstLevelCaptions(TspSkinMenu* Chain)
+{
+    std::vector<std::string> captions;
+    if (!Chain || Chain->LevelCount() == 0)
+        return captions;
+    TspSkinPopupWindow* level = Chain->Level(0);
+    for (int i = 0; i < level->ItemCount(); ++i)
+        captions.push_back(level->Item(i)->MenuItem->Caption());
+    return captions;
 }
 
 // Key with Alt held, pressed and released as the user does, and the

@@ -12,6 +12,8 @@
 
 #include "FormTestSupport.h"
 
+#include <algorithm>
+
 using formtest::TFormTest;
 
 namespace {
@@ -267,6 +269,99 @@ TEST_F(FrameObjectsTest, HintsComeFromTheStringTable)
 // Animated caption buttons follow the border icons as the standard ones do,
 // take the caption-button hints, and a system-menu one is where Alt+Space
 // opens the system menu.
+// A custom caption button's handler that changes the skin frees every frame
+// object under the caption-button walk: the walk stops there and the new
+// objects were served by the change itself.
+struct TSkinSwapper {
+    TspFormSkinner* Skinner = nullptr;
+    TspSkinData* Next = nullptr;
+    std::vector<std::string> Asked;
+    void Ask(const std::string& IDName, bool& Visible)
+    {
+        Asked.push_back(IDName);
+        Visible = true;
+        if (Next) {
+            TspSkinData* n = Next;
+            Next = nullptr;
+            Skinner->SetSkinData(n);
+        }
+    }
+};
+
+TEST_F(FrameObjectsTest, ACustomButtonHandlerThatChangesTheSkinEndsTheCaptionButtonWalkSafely)
+{
+    LoadSkinNew();
+    for (const char* name : {"customone", "customtwo"}) {
+        auto d = std::make_unique<TspDataSkinStdButton>(name);
+        d->SkinRect = TRect(40, 5, 50, 15);
+        d->Command = cmDefault;
+        Data->ObjectList.push_back(std::move(d));
+    }
+    MakeForm(100, 100, 320, 200, Data);
+    auto* other = new TspSkinData(Owner);
+    TSkinSwapper swap{Skinner, other, {}};
+    Skinner->OnActivateCustomObject = MakeEvent(&swap, &TSkinSwapper::Ask);
+    Skinner->UpdateCaptionButtons();
+    Pump();
+    // Asked once for the first button before the swap; nothing after it on the old list.
+    ASSERT_FALSE(swap.Asked.empty());
+    EXPECT_EQ(swap.Asked.front(), "customone");
+    EXPECT_EQ(std::count(swap.Asked.begin(), swap.Asked.end(), "customtwo"), 0);
+    EXPECT_EQ(Skinner->SkinData(), other);
+    EXPECT_EQ(Skinner->GetIndex("customone"), -1);
+}
+
+// Animations used as caption buttons take their place in the button row (a
+// custom one after the standard buttons, the system-menu one at the caption's
+// left) and the caption is shortened to the row.
+TEST_F(FrameObjectsTest, AnAnimatedCaptionButtonTakesItsPlaceInTheRowAndShortensTheCaption)
+{
+    LoadSkinNew();
+    Data->ButtonsRect = TRect();
+    std::erase_if(Data->ObjectList, [](const auto& d) { return d->IDName == "sysmenubutton"; });
+    auto add = [&](const char* Name, TStdCommand Command, bool Button) {
+        auto d = std::make_unique<TspDataSkinAnimate>(Name);
+        d->SkinRect = TRect(0, 0, 12, 10);
+        d->SkinRectInAPicture = true;
+        d->ActivePictureIndex = 0;
+        d->ActiveSkinRect = TRect(0, 0, 48, 10);
+        d->CountFrames = 4;
+        d->ButtonStyle = Button;
+        d->Command = Command;
+        Data->ObjectList.push_back(std::move(d));
+    };
+    add("animcustom", cmDefault, true);
+    add("animsys", cmSysMenu, true);
+    add("animdecor", cmDefault, false);
+    MakeForm(100, 100, 320, 200, Data);
+    TspActiveSkinObject* custom = Object("animcustom");
+    TspActiveSkinObject* sys = Object("animsys");
+    ASSERT_TRUE(custom && sys);
+    const TRect caption = Skinner->NewCaptionRect;
+    EXPECT_EQ(custom->ObjectRect.Width(), 12);
+    EXPECT_EQ(custom->ObjectRect.Height(), 10);
+    EXPECT_EQ(custom->ObjectRect.top, caption.top);
+    int placed = 0;
+    for (auto& o : Skinner->ObjectList)
+        if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get());
+            b && b->Visible && b->SkinRectInAPicture && b->Command != cmDefault) {
+            ++placed;
+            EXPECT_LE(custom->ObjectRect.right, b->ObjectRect.left) << b->IDName;
+        }
+    EXPECT_GT(placed, 0);
+    TspActiveSkinObject* captionObject = nullptr;
+    for (auto& o : Skinner->ObjectList)
+        if (!captionObject && dynamic_cast<TspSkinCaptionObject*>(o.get()))
+            captionObject = o.get();
+    ASSERT_NE(captionObject, nullptr);
+    EXPECT_EQ(captionObject->ObjectRect.right, custom->ObjectRect.left);
+    EXPECT_EQ(sys->ObjectRect.left, caption.left);
+    EXPECT_EQ(sys->ObjectRect.top, caption.top + caption.Height() / 2 - 5);
+    EXPECT_EQ(captionObject->ObjectRect.left, sys->ObjectRect.right);
+    // An animation that is no button stays where the skin puts it.
+    EXPECT_EQ(Object("animdecor")->ObjectRect, TRect(0, 0, 12, 10));
+}
+
 TEST_F(FrameObjectsTest, AnimatedCaptionButtonsFollowTheIconsTakeHintsAndOpenTheSystemMenu)
 {
     LoadSkinNew();

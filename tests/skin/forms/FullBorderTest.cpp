@@ -19,6 +19,8 @@
 
 #include "FormTestSupport.h"
 #include "FullBorderSkin.h"
+#include "platform/classes/Streams.h"
+#include "platform/gdi/IconFormat.h"
 
 #include "platform/backend/X11.h"
 #include "support/X11CompositorStandIn.h"
@@ -502,6 +504,70 @@ TEST_F(FullBorderTest, AStripObjectsAlphaFollowsItsMask)
             opaque += alpha(x, y) == 255;
     EXPECT_GT(opaque, 20);
     EXPECT_EQ(alpha(cap.right - 1, cap.top), kFullStripAlpha);
+}
+
+// The form's icon on the top strip: an icon with alpha keeps its own alpha
+// over the strip; an icon without alpha covers its square wholly.
+TEST_F(FullBorderTest, TheIconOnTheStripKeepsItsOwnAlphaOrCoversItsSquare)
+{
+    struct TCase {
+        const char* Name;
+        bool Alpha;
+    };
+    struct TIconBack {
+        ~TIconBack()
+        {
+            TIcon none;
+            Application->Icon()->Assign(&none);
+        }
+    } iconBack;
+    for (const TCase c : {TCase{"alpha icon", true}, TCase{"opaque icon", false}}) {
+        SCOPED_TRACE(c.Name);
+        // 16 x 16: the left half red (alpha 255), the right half blue with
+        // alpha 0 and the bottom-right quarter alpha 128 (with alpha).
+        TIconImage img;
+        img.Image.Allocate(16, 16, 32);
+        img.Image.HasAlpha = c.Alpha;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                uint8_t* p = img.Image.Row(y) + x * 4;
+                const bool left = x < 8;
+                p[0] = left ? 0 : 200;
+                p[1] = 0;
+                p[2] = left ? 200 : 0;
+                // Without alpha all alpha bytes are 0: the icon is wholly opaque.
+                p[3] = !c.Alpha ? 0 : left ? 255 : (y >= 8 ? 128 : 0);
+            }
+        std::vector<uint8_t> bytes;
+        WriteIcon({img}, bytes);
+        TMemoryStream stream;
+        stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+        stream.SetPosition(0);
+        Application->Icon()->LoadFromStream(&stream);
+        ShowFullForm();
+        Skinner->SetShowIcon(true);
+        Pump();
+        const TspBitmap* top = Border()->TopImage.get();
+        ASSERT_NE(top, nullptr);
+        const TRect r = Button(cmSysMenu)->ObjectRect;
+        auto alpha = [&](int X, int Y) { return static_cast<int>(top->GetPixel(r.left + X, r.top + Y) >> 24); };
+        EXPECT_EQ(alpha(2, 2), 255);
+        EXPECT_EQ(top->GetPixel(r.left + 2, r.top + 2) & 0xFFFFFF, 0xC80000u);  // red, opaque
+        if (c.Alpha) {
+            EXPECT_EQ(alpha(12, 3), kFullStripAlpha);  // the strip shows through
+            const int half = alpha(12, 12);
+            EXPECT_GT(half, kFullStripAlpha);
+            EXPECT_LT(half, 255);
+        } else {
+            EXPECT_EQ(alpha(12, 3), 255);
+            EXPECT_EQ(alpha(12, 12), 255);
+            EXPECT_EQ(top->GetPixel(r.left + 12, r.top + 3) & 0xFFFFFF, 0x0000C8u);  // blue
+        }
+        Form->Free();
+        Form = nullptr;
+        Skinner = nullptr;
+        Pump();
+    }
 }
 
 // A hovered quick button on the top strip: its background blends in with

@@ -3,8 +3,10 @@
 // and children freed while active.
 #include "FormTestSupport.h"
 
+#include "platform/gui/Mask.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/Clock.h"
+#include "skin/controls/SkinCtrls.h"
 #include "skin/controls/SkinScrollBars.h"
 #include "skin/core/SkinMessages.h"
 #include "skin/forms/MenuPieces.h"
@@ -13,6 +15,7 @@
 #include "skin/forms/SkinMenus.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -232,18 +235,38 @@ TEST_F(MDIFormsTest, CascadeWithSkinNewStepsByTheSkinsClientTop)
 TEST_F(MDIFormsTest, TileAndCascadeWithoutChildrenOrWithAnEmptyAreaDoNothingHarmful)
 {
     MakeMain(400, 300, false);
+    const TRect mainBounds = Main->BoundsRect();
     MainSkinner->Tile();
     MainSkinner->Cascade();
     MainSkinner->CloseAll();
+    Pump();
+    // Without children nothing changes: no child, the same place, nothing maximized.
+    EXPECT_EQ(Main->MDIChildCount(), 0);
+    EXPECT_EQ(Main->BoundsRect(), mainBounds);
+    EXPECT_FALSE(MainSkinner->MDIChildMaximized());
     Main->SetClientWidth(0);
     Main->SetClientHeight(0);
-    Child("A");
+    TForm* a = Child("A");
     MainSkinner->Tile();
     MainSkinner->TileMode = tbVertical;
     MainSkinner->Tile();
     MainSkinner->Cascade();
     Pump();
-    EXPECT_EQ(Main->MDIChildCount(), 1);
+    // With no free area the child lives on, shown, at no negative place.
+    ASSERT_EQ(Main->MDIChildCount(), 1);
+    EXPECT_TRUE(a->Visible());
+    EXPECT_GE(a->Left(), 0);
+    EXPECT_GE(a->Top(), 0);
+    EXPECT_FALSE(MainSkinner->MDIChildMaximized());
+    // Given room again, tiling gives the one child the whole free area.
+    Main->SetClientWidth(400);
+    Main->SetClientHeight(300);
+    Pump();
+    MainSkinner->TileMode = tbHorizontal;
+    MainSkinner->Tile();
+    Pump();
+    const TRect area = MainSkinner->GetMDIClientRect();
+    EXPECT_EQ(a->BoundsRect(), TRect(0, 0, area.Width(), area.Height()));
 }
 
 TEST_F(MDIFormsTest, MaximizingOneChildMaximizesAllAndTheMainCaptionNamesIt)
@@ -292,50 +315,50 @@ TEST_F(MDIFormsTest, AMaximizedChildPutsItsFourButtonsOnTheMenuBar)
         TForm* a = Child("A");
         TForm* b = Child("B");
         S(b)->SetBorderIcons(TspBorderIcons{spforms::biSystemMenu, spforms::biMaximize});
-        EXPECT_TRUE(bar->ChildButtons.empty());
+        EXPECT_TRUE((bar->ButtonsCount == 0));
         S(b)->SetWindowState(wsMaximized);
         Pump();
-        ASSERT_EQ(bar->ChildButtons.size(), 4u);
+        ASSERT_EQ(static_cast<std::size_t>(bar->ButtonsCount), 4u);
         EXPECT_TRUE(bar->FMDIChildMax);
         const std::vector<TStdCommand> order{cmSysMenu, cmClose, cmMaximize, cmMinimize};
         bar->Repaint();
         Pump();
         for (std::size_t i = 0; i < 4; ++i) {
-            const TspSkinMainMenuBarButton& btn = bar->ChildButtons[i];
+            const TspSkinMainMenuBarButton& btn = *bar->ChildButton(i);
             EXPECT_EQ(btn.Command, order[i]);
             EXPECT_EQ(btn.Enabled, btn.Command != cmMinimize) << i;
             EXPECT_EQ(btn.Data != nullptr, skinned) << i;
             EXPECT_GT(btn.ObjectRect.Width(), 0);
         }
         // System menu at the left end, close at the right end, then restore, then minimize.
-        EXPECT_LT(bar->ChildButtons[0].ObjectRect.right, bar->NewItemsRect.left + 1);
-        EXPECT_GT(bar->ChildButtons[1].ObjectRect.left, bar->ChildButtons[2].ObjectRect.left);
-        EXPECT_GT(bar->ChildButtons[2].ObjectRect.left, bar->ChildButtons[3].ObjectRect.left);
-        EXPECT_LE(bar->ChildButtons[1].ObjectRect.right, bar->Width());
+        EXPECT_LT(bar->ChildButton(0)->ObjectRect.right, bar->NewItemsRect.left + 1);
+        EXPECT_GT(bar->ChildButton(1)->ObjectRect.left, bar->ChildButton(2)->ObjectRect.left);
+        EXPECT_GT(bar->ChildButton(2)->ObjectRect.left, bar->ChildButton(3)->ObjectRect.left);
+        EXPECT_LE(bar->ChildButton(1)->ObjectRect.right, bar->Width());
         // A press on the disabled minimize button does nothing.
-        const TRect mr = bar->ChildButtons[3].ObjectRect;
+        const TRect mr = bar->ChildButton(3)->ObjectRect;
         SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mr.left + 2, mr.top + 2));
         SendMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(mr.left + 2, mr.top + 2));
         Pump();
         EXPECT_TRUE(MainSkinner->MDIChildMaximized());
         // The restore button restores every child and the buttons go.
-        const TRect rr = bar->ChildButtons[2].ObjectRect;
+        const TRect rr = bar->ChildButton(2)->ObjectRect;
         SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rr.left + 2, rr.top + 2));
         SendMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(rr.left + 2, rr.top + 2));
         Pump();
         EXPECT_FALSE(MainSkinner->MDIChildMaximized());
         EXPECT_EQ(S(a)->WindowState(), wsNormal);
-        EXPECT_TRUE(bar->ChildButtons.empty());
+        EXPECT_TRUE((bar->ButtonsCount == 0));
         // Maximized again, the close button closes the maximized child (freed on close).
         S(a)->SetWindowState(wsMaximized);
         Pump();
-        ASSERT_EQ(bar->ChildButtons.size(), 4u);
+        ASSERT_EQ(static_cast<std::size_t>(bar->ButtonsCount), 4u);
         TCustomForm* shown = MainSkinner->GetMaximizedMDIChild();
         ASSERT_NE(shown, nullptr);
         const std::string closing = shown->Name();
         bar->Repaint();
         Pump();
-        const TRect cr = bar->ChildButtons[1].ObjectRect;
+        const TRect cr = bar->ChildButton(1)->ObjectRect;
         SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cr.left + 2, cr.top + 2));
         SendMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(cr.left + 2, cr.top + 2));
         Application->ProcessMessages();
@@ -345,7 +368,7 @@ TEST_F(MDIFormsTest, AMaximizedChildPutsItsFourButtonsOnTheMenuBar)
         for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
             Main->MDIChildren(i)->Free();
         Pump();
-        EXPECT_TRUE(bar->ChildButtons.empty());
+        EXPECT_TRUE((bar->ButtonsCount == 0));
         FreeMain();
     }
 }
@@ -363,15 +386,15 @@ TEST_F(MDIFormsTest, TheMenuBarsChildButtonsLightUnderThePointer)
         S(a)->SetBorderIcons(TspBorderIcons{spforms::biSystemMenu, spforms::biMaximize});
         S(a)->SetWindowState(wsMaximized);
         Pump();
-        ASSERT_EQ(bar->ChildButtons.size(), 4u);
+        ASSERT_EQ(static_cast<std::size_t>(bar->ButtonsCount), 4u);
         bar->Repaint();
         Pump();
         auto at = [&](int X, int Y) {
             const TPoint p = bar->ClientToScreen(TPoint(X, Y));
             return Pixel(p.x, p.y) & 0xFFFFFF;
         };
-        const TspSkinMainMenuBarButton& close = bar->ChildButtons[1];
-        const TspSkinMainMenuBarButton& minimize = bar->ChildButtons[3];
+        const TspSkinMainMenuBarButton& close = *bar->ChildButton(1);
+        const TspSkinMainMenuBarButton& minimize = *bar->ChildButton(3);
         ASSERT_EQ(close.Command, cmClose);
         ASSERT_FALSE(minimize.Enabled);
         const TRect cr = close.ObjectRect, mr = minimize.ObjectRect;
@@ -381,7 +404,7 @@ TEST_F(MDIFormsTest, TheMenuBarsChildButtonsLightUnderThePointer)
         else
             EXPECT_EQ(rest, static_cast<COLORREF>(ColorToRGB(clBtnFace)));
         PointAt(bar, cr.left + 3, cr.top + 3);
-        EXPECT_TRUE(close.MouseIn);
+        EXPECT_TRUE(close.FMouseIn);
         if (skinned) {
             EXPECT_EQ(at(cr.left + 2, cr.top + 2), PiecePixel(close, close.Data->ActiveSkinRect));
         } else {
@@ -392,7 +415,7 @@ TEST_F(MDIFormsTest, TheMenuBarsChildButtonsLightUnderThePointer)
             EXPECT_TRUE(tarnello::test::SaveScreenArea(Main->Left(), Main->Top(), Main->Width(), 80,
                                                        "mdi-bar-button-hot.png"));
         PointAt(bar, mr.left + 3, mr.top + 3);
-        EXPECT_FALSE(minimize.MouseIn);
+        EXPECT_FALSE(minimize.FMouseIn);
         EXPECT_EQ(at(mr.left + 2, mr.top + 2), minRest);
         EXPECT_EQ(at(cr.left + 2, cr.top + 2), rest);
         Main->MDIChildren(0)->Free();
@@ -412,12 +435,12 @@ TEST_F(MDIFormsTest, ASkinnedChildButtonFadesToItsActiveLookOnTheClock)
     TForm* a = Child("A");
     S(a)->SetWindowState(wsMaximized);
     Pump();
-    ASSERT_EQ(bar->ChildButtons.size(), 4u);
-    TspSkinMainMenuBarButton& close = bar->ChildButtons[1];
+    ASSERT_EQ(static_cast<std::size_t>(bar->ButtonsCount), 4u);
+    TspSkinMainMenuBarButton& close = *bar->ChildButton(1);
     ASSERT_NE(close.Data, nullptr);
     close.Data->Morphing = true;
     close.Data->MorphKind = mkDefault;
-    ASSERT_TRUE(bar->ChildButtonMorphs(close));
+    ASSERT_TRUE(close.EnableMorphing());
     bar->Repaint();
     Pump();
     const TRect cr = close.ObjectRect;
@@ -437,12 +460,12 @@ TEST_F(MDIFormsTest, ASkinnedChildButtonFadesToItsActiveLookOnTheClock)
         for (int k = 0; k < 6; ++k) {
             clock.Advance(25);
             HeadlessProcessMessages();
-            steps.push_back(close.MorphKf);
+            steps.push_back(close.MorphKf());
             looks.push_back(at());
         }
     };
     PointAt(bar, cr.left + 3, cr.top + 3);
-    ASSERT_TRUE(close.MouseIn);
+    ASSERT_TRUE(close.FMouseIn);
     EXPECT_EQ(at(), rest) << "the fade starts from the rest look";
     run();
     EXPECT_EQ(steps, (std::vector<double>{0.2, 0.4, 0.6, 0.8, 1.0, 1.0}));
@@ -451,7 +474,7 @@ TEST_F(MDIFormsTest, ASkinnedChildButtonFadesToItsActiveLookOnTheClock)
     EXPECT_EQ(looks[5], active);
     EXPECT_FALSE(bar->MorphTimer->Enabled());
     PointAt(bar, cr.left - 60, cr.top + 3);
-    ASSERT_FALSE(close.MouseIn);
+    ASSERT_FALSE(close.FMouseIn);
     run();
     EXPECT_EQ(steps, (std::vector<double>{0.8, 0.6, 0.4, 0.2, 0.0, 0.0}));
     EXPECT_EQ(looks[5], rest);
@@ -807,6 +830,272 @@ TEST_F(MDIFormsTest, ANarrowBarAndAChildDestroyedWhileDraggedStayWhole)
     EXPECT_EQ(Bar->TabCount(), 1);
 }
 
+// Moving, sizing and deactivating the main form each close a skinned menu
+// the active child has open.
+TEST_F(MDIFormsTest, MovingSizingOrLeavingTheMainFormClosesTheActiveChildsMenu)
+{
+    MakeMain(500, 400, true);
+    TForm* a = Child("A");
+    // A menu shown through the child's own component (as its frame's menu
+    // buttons show theirs).
+    auto* menu = new TspSkinPopupMenu(a);
+    menu->SetComponentForm(a);
+    auto* item = new TMenuItem(menu);
+    item->SetCaption("Item");
+    menu->Items()->Add(item);
+    TspSkinMenu* chain = S(a)->SkinMenu;
+    ASSERT_NE(chain, nullptr);
+    struct Step {
+        const char* Name;
+        std::function<void()> Act;
+    };
+    const Step steps[] = {
+        {"move", [&] { Main->SetBounds(Main->Left() + 7, Main->Top() + 5, Main->Width(), Main->Height()); }},
+        {"size", [&] { Main->SetBounds(Main->Left(), Main->Top(), Main->Width() + 9, Main->Height()); }},
+        {"deactivate", [&] { SendMessage(Main->Handle(), WM_ACTIVATE, WA_INACTIVE, 0); }},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.Name);
+        const TPoint p = a->ClientToScreen(TPoint(20, 20));
+        menu->Popup(p.x, p.y);
+        Pump();
+        ASSERT_TRUE(chain->Visible());
+        st.Act();
+        Pump();
+        EXPECT_FALSE(chain->Visible());
+    }
+}
+
+// A key pressed while the main form's menu is open goes to that menu even
+// when the child's component hears it.
+TEST_F(MDIFormsTest, AChildPassesItsMenuKeyToTheMainFormsOpenMenu)
+{
+    MakeMain(500, 400, true);
+    TForm* a = Child("A");
+    auto* menu = new TspSkinPopupMenu(Main);
+    for (const char* c : {"One", "Two"}) {
+        auto* item = new TMenuItem(menu);
+        item->SetCaption(c);
+        menu->Items()->Add(item);
+    }
+    menu->Popup(Main->Left() + 30, Main->Top() + 60);
+    Pump();
+    TspSkinMenu* chain = MainSkinner->SkinMenu;
+    ASSERT_TRUE(chain->Visible());
+    ASSERT_FALSE(S(a)->SkinMenu->Visible());
+    EXPECT_TRUE(S(a)->MenuKeyDown(VK_ESCAPE));
+    Pump();
+    EXPECT_FALSE(chain->Visible());
+}
+
+// A skinned control and a skinned edit on a visible MDI main form hear
+// CM_CANCELMODE when the form is moved or clicked; a plain, a hidden and a
+// disabled control do not.
+struct TCancelLog {
+    static inline std::vector<std::string> Heard;
+};
+class TCancelRecorder : public TspSkinControl {
+public:
+    using TspSkinControl::TspSkinControl;
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg == CM_CANCELMODE)
+            TCancelLog::Heard.push_back(Name());
+        TspSkinControl::WndProc(Message);
+    }
+};
+class TCancelEditRecorder : public TCustomMaskEdit, public ISkinChangeParticipant {
+public:
+    using TCustomMaskEdit::TCustomMaskEdit;
+    TspSkinData* SkinDataForWalk() const override { return nullptr; }
+    void ChangeSkinDataForWalk() override {}
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg == CM_CANCELMODE)
+            TCancelLog::Heard.push_back(Name());
+        TCustomMaskEdit::WndProc(Message);
+    }
+};
+class TPlainCancelRecorder : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg == CM_CANCELMODE)
+            TCancelLog::Heard.push_back(Name());
+        TCustomControl::WndProc(Message);
+    }
+};
+
+TEST_F(MDIFormsTest, CancelModeReachesTheVisibleEnabledSkinnedControlsOfTheMainForm)
+{
+    MakeMain(500, 400, true);
+    Child("A");
+    auto place = [&](TControl* C, const char* N, int Y) {
+        C->SetName(N);
+        C->SetParent(Main);
+        C->SetBounds(5, Y, 60, 20);
+    };
+    place(new TCancelRecorder(Main), "Skinned", 0);
+    place(new TCancelEditRecorder(Main), "Edit", 25);
+    place(new TPlainCancelRecorder(Main), "Plain", 50);
+    auto* hidden = new TCancelRecorder(Main);
+    place(hidden, "Hidden", 75);
+    hidden->SetVisible(false);
+    auto* off = new TCancelRecorder(Main);
+    place(off, "Disabled", 100);
+    off->SetEnabled(false);
+    Pump();
+    TCancelLog::Heard.clear();
+    Main->SetBounds(Main->Left() + 4, Main->Top(), Main->Width(), Main->Height());
+    Pump();
+    EXPECT_NE(std::count(TCancelLog::Heard.begin(), TCancelLog::Heard.end(), "Skinned"), 0);
+    EXPECT_NE(std::count(TCancelLog::Heard.begin(), TCancelLog::Heard.end(), "Edit"), 0);
+    for (const char* n : {"Plain", "Hidden", "Disabled"})
+        EXPECT_EQ(std::count(TCancelLog::Heard.begin(), TCancelLog::Heard.end(), n), 0) << n;
+    // A message that closes nothing sends nothing.
+    TCancelLog::Heard.clear();
+    SendMessage(Main->Handle(), WM_NULL, 0, 0);
+    EXPECT_TRUE(TCancelLog::Heard.empty());
+}
+
+// A visible child's frame activation runs the platform's activation with
+// drawing held back: the child's skinned frame shows the same pixels after
+// it. A maximized child's activation leaves its caption objects to the main
+// form.
+TEST_F(MDIFormsTest, AChildsActivationKeepsItsSkinnedFrameAndAMaximizedOneItsCaption)
+{
+    MakeMain(500, 400, true);
+    TForm* a = Child("A");
+    TForm* b = Child("B");
+    a->Show();
+    Pump();
+    RECT wr{};
+    GetWindowRect(a->Handle(), &wr);
+    std::vector<COLORREF> before;
+    for (int x = 0; x < 200; x += 9)
+        before.push_back(Pixel(wr.left + x, wr.top + 4));
+    SendMessage(a->Handle(), WM_NCACTIVATE, 1, 0);
+    Pump();
+    std::vector<COLORREF> after;
+    for (int x = 0; x < 200; x += 9)
+        after.push_back(Pixel(wr.left + x, wr.top + 4));
+    EXPECT_EQ(before, after);
+    b->Show();
+    Pump();
+    S(b)->SetWindowState(wsMaximized);
+    Pump();
+    std::vector<TspActiveSkinObject*> captions;
+    for (auto& o : S(b)->ObjectList)
+        if (auto* c = dynamic_cast<TspSkinCaptionObject*>(o.get())) {
+            c->Active = false;
+            captions.push_back(c);
+        }
+    ASSERT_FALSE(captions.empty());
+    SendMessage(b->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    for (TspActiveSkinObject* c : captions)
+        EXPECT_FALSE(c->Active);
+}
+
+// A skinless MDI main form fills its client window in the workspace colour
+// and shows its logo at the client window's bottom-right corner.
+TEST_F(MDIFormsTest, ASkinlessMDIClientShowsItsLogoOnTheWorkspaceColour)
+{
+    MakeMain(400, 300, false);
+    TBitmap logo;
+    logo.SetSize(30, 20);
+    logo.Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(200, 10, 30)));
+    logo.Canvas()->FillRect(TRect(0, 0, 30, 20));
+    MainSkinner->SetLogoBitMap(&logo);
+    HWND client = Main->ClientHandle();
+    ASSERT_NE(client, nullptr);
+    RedrawWindow(client, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    HeadlessBackend().Compose();
+    RECT cr{};
+    GetClientRect(client, &cr);
+    POINT o{0, 0};
+    ClientToScreen(client, &o);
+    const COLORREF workspace = ColorToRGB(clAppWorkSpace);
+    EXPECT_EQ(Pixel(o.x + 5, o.y + 5), workspace);
+    EXPECT_EQ(Pixel(o.x + cr.right - 1, o.y + cr.bottom - 1), RGB(200, 10, 30));
+    EXPECT_EQ(Pixel(o.x + cr.right - 30, o.y + cr.bottom - 20), RGB(200, 10, 30));
+    EXPECT_EQ(Pixel(o.x + cr.right - 31, o.y + cr.bottom - 1), workspace);
+    EXPECT_EQ(Pixel(o.x + cr.right - 1, o.y + cr.bottom - 21), workspace);
+}
+
+// Showing an MDI main form asks for its frame sizes again: its width is
+// nudged by a pixel and set back.
+struct TWidthLog : TObject {
+    TForm* Form = nullptr;
+    std::vector<int> Widths;
+    void Resized(TObject*) { Widths.push_back(Form->Width()); }
+};
+
+TEST_F(MDIFormsTest, ShowingAnMDIMainFormNudgesItsWidth)
+{
+    Main = new TForm(Owner);
+    Main->SetFormStyle(fsMDIForm);
+    Application->SetMainForm(Main);
+    MainSkinner = new TspFormSkinner(Main);
+    Main->SetBounds(0, 0, 300, 200);
+    TWidthLog log;
+    log.Form = Main;
+    Main->OnResize = MakeEvent(&log, &TWidthLog::Resized);
+    Main->Show();
+    Pump();
+    const auto at = std::find(log.Widths.begin(), log.Widths.end(), 299);
+    ASSERT_NE(at, log.Widths.end());
+    EXPECT_NE(std::find(at, log.Widths.end(), 300), log.Widths.end());
+    EXPECT_EQ(Main->Width(), 300);
+}
+
+// The bar keeps its child buttons and its items in one list, the buttons
+// first; a pressed object holds the mouse: no other object lights while it
+// does, and a release away from it runs nothing.
+TEST_F(MDIFormsTest, TheMenuBarsButtonsAndItemsShareOneListAndAPressHoldsTheMouse)
+{
+    MakeMain(500, 400, false);
+    auto* bar = MakeMenuBar(false);
+    ASSERT_EQ(bar->ButtonsCount, 0);
+    ASSERT_EQ(bar->ItemCount(), 1);  // "Window"
+    TForm* a = Child("A");
+    S(a)->SetWindowState(wsMaximized);
+    Pump();
+    ASSERT_EQ(bar->ButtonsCount, 4);
+    ASSERT_EQ(bar->ObjectList.size(), 5u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(dynamic_cast<TspSkinMainMenuBarButton*>(bar->ObjectList[static_cast<std::size_t>(i)].get()), nullptr);
+    ASSERT_NE(bar->Item(0), nullptr);
+    EXPECT_EQ(bar->Item(0)->MenuItem, WindowItem);
+    EXPECT_EQ(bar->Item(0), bar->ObjectList[4].get());
+    bar->Repaint();
+    Pump();
+    const TRect close = bar->ChildButton(1)->ObjectRect, item = bar->Item(0)->ObjectRect;
+    const int cy = (close.top + close.bottom) / 2;
+    SendMessage(bar->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(close.left + 2, cy));
+    SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(close.left + 2, cy));
+    EXPECT_EQ(bar->MouseCaptureObject, 1);
+    EXPECT_TRUE(bar->ChildButton(1)->FDown);
+    // Over the item while the close button holds the mouse: the item stays dark.
+    SendMessage(bar->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(item.left + 3, (item.top + item.bottom) / 2));
+    EXPECT_FALSE(bar->Item(0)->Active);
+    EXPECT_FALSE(bar->ChildButton(1)->Active);
+    SendMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(item.left + 3, (item.top + item.bottom) / 2));
+    Pump();
+    EXPECT_EQ(bar->MouseCaptureObject, -1);
+    EXPECT_EQ(Main->MDIChildCount(), 1);  // released away: the child stays
+    EXPECT_FALSE(bar->ChildButton(1)->FDown);
+    // Pressed and released over it, the close button closes the child.
+    SendMessage(bar->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(close.left + 2, cy));
+    SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(close.left + 2, cy));
+    SendMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(close.left + 2, cy));
+    Pump();
+    EXPECT_EQ(Main->MDIChildCount(), 0);
+    EXPECT_EQ(bar->ButtonsCount, 0);
+    EXPECT_EQ(bar->ObjectList.size(), 1u);
+}
+
 }  // namespace
 
 namespace {
@@ -1016,18 +1305,18 @@ TEST_F(MDIMoreTest, TheChildsSystemMenuButtonOnTheMenuBar)
     TForm* b = Child("B");
     S(b)->SetWindowState(wsMaximized);
     Pump();
-    ASSERT_EQ(bar->ChildButtons.size(), 4u);
+    ASSERT_EQ(static_cast<std::size_t>(bar->ButtonsCount), 4u);
     bar->Repaint();
     Pump();
-    const TRect sr = bar->ChildButtons[0].ObjectRect;
+    const TRect sr = bar->ChildButton(0)->ObjectRect;
     SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(sr.left + 2, sr.top + 2));
     SendMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(sr.left + 2, sr.top + 2));
     Pump();
     ASSERT_TRUE(MainSkinner->SkinMenu->Visible());
-    EXPECT_TRUE(bar->ChildButtons[0].Down);
+    EXPECT_TRUE(bar->ChildButton(0)->FDown);
     MainSkinner->SkinMenu->Hide();
     Pump();
-    EXPECT_FALSE(bar->ChildButtons[0].Down);
+    EXPECT_FALSE(bar->ChildButton(0)->FDown);
     // Double click: the first press opens the menu, the second closes the child.
     SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(sr.left + 2, sr.top + 2));
     SendMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(sr.left + 2, sr.top + 2));

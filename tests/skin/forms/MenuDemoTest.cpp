@@ -15,6 +15,7 @@
 #include "FormTestSupport.h"
 #include "MenuTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -164,7 +165,7 @@ protected:
     static void Key(WORD VK) { menutest::Key(VK); }
     TPoint BarPoint(int Item) const
     {
-        POINT p{Bar->ObjectList[static_cast<std::size_t>(Item)]->ObjectRect.left + 6, 8};
+        POINT p{Bar->Item(Item)->ObjectRect.left + 6, 8};
         ClientToScreen(Bar->Handle(), &p);
         return TPoint(p.x, p.y);
     }
@@ -209,7 +210,7 @@ TEST_F(MenuDemoTest, TheMenusDemoRunsHeadlessUnderInput)
     Key(VK_DOWN);
     Key(VK_RIGHT);
     ASSERT_TRUE(Skinner->SkinMenu->Visible());
-    EXPECT_TRUE(Bar->ObjectList[1]->Down());
+    EXPECT_TRUE(Bar->Item(1)->Down());
     ShotArea("demo-menu-view", 110, 80, 480, 340);
     Key(VK_ESCAPE);
     Key(VK_ESCAPE);
@@ -308,7 +309,7 @@ TEST_F(MenuDemoX11Test, TheMenusShowOnTheXScreen)
 {
     BuildDemo(30, 570);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Bar->Handle()) != 0; }));
-    Bar->ObjectList[0]->MouseDown();
+    Bar->Item(0)->MouseDown(0, 0, TMouseButton::Left);
     ASSERT_TRUE(PumpUntil([&] { return Skinner->SkinMenu->Visible(); }));
     PumpUntil([] { return false; }, 200);
     Save("demo-x11-menu-bar", 20, 560, 480, 340);
@@ -340,4 +341,17 @@ TEST_F(MenuDemoX11Test, TheMenusShowOnTheXScreen)
     PumpUntil([] { return false; }, 50);
     FrameForm->Free();
     FrameForm = nullptr;
+    // In Spanish: the first form's system menu speaks the skin's Spanish
+    // string table, over the menu bar.
+    Form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Form->Handle()) != 0; }));
+    formtest::UseSpanishStrings(Owner, Skinner->SkinData());
+    Skinner->PopupSystemMenuFromButton();
+    ASSERT_TRUE(PumpUntil([&] { return Skinner->SkinMenu->Visible(); }));
+    PumpUntil([] { return false; }, 200);
+    const auto captions = formtest::FirstLevelCaptions(Skinner->SkinMenu);
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "&Cerrar"), captions.end());
+    Save("demo-x11-es-menus", 20, 560, 480, 340);
+    Skinner->SkinMenu->Hide();
+    Skinner->SkinData()->SetResourceStrData(nullptr);
 }

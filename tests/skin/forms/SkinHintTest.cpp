@@ -211,6 +211,28 @@ TEST_F(SkinHintTest, ASkinnedHintWithTitleAndImage)
     Pump();
     ASSERT_TRUE(Hint->IsVisible());
     Shot("hint-skinned");
+    TspSkinHintWindow* w = Hint->HW;
+    EXPECT_TRUE(w->AExtendedStyle);
+    EXPECT_EQ(w->Caption(), "Three files wait\nin the queue");
+    // Room for the title line, the two body lines and the image beside them.
+    const TSize body = Text("Three files wait\nin the queue", Hint->DefaultFont());
+    EXPECT_GT(w->Width(), body.cx + 16);
+    EXPECT_GT(w->Height(), body.cy);
+    // The image is drawn inside the window, and the window wears the skin's
+    // hint piece, not the built-in info colour.
+    HeadlessBackend().Compose();
+    const RECT r = HintRect();
+    int image = 0, info = 0, all = 0;
+    const COLORREF infoBk = ColorToRGB(clInfoBk) & 0xFFFFFF;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF c = Pixel(x, y) & 0xFFFFFF;
+            image += c == 0x30A0F0 ? 1 : 0;
+            info += c == infoBk ? 1 : 0;
+            ++all;
+        }
+    EXPECT_EQ(image, 16 * 16);
+    EXPECT_LT(info, all / 2);
 }
 
 TEST_F(SkinHintTest, ActiveIsPassedBetweenTwoComponents)

@@ -262,13 +262,36 @@ TEST_F(SkinImagesMenuTest, SkinnedGridWithHeaderAndButton)
     Menu->ItemIndex = 5;
     Menu->Popup(Place().left + 20, Place().top + 40);
     Pump();
-    ASSERT_TRUE(Menu->PopupWindow()->FSkinSupport);
+    TspSkinImagesMenuPopupWindow* w = Menu->PopupWindow();
+    ASSERT_TRUE(w->FSkinSupport);
+    // The header spans the grid's row above the images, the button the row below them.
+    const int gridLeft = ItemRect(1).left, gridRight = ItemRect(8).right;
+    EXPECT_EQ(ItemRect(0).left, gridLeft);
+    EXPECT_EQ(ItemRect(0).right, gridRight);
+    EXPECT_LE(ItemRect(0).bottom, ItemRect(1).top);
+    EXPECT_EQ(ItemRect(9).top, ItemRect(1).bottom + 1);
+    EXPECT_EQ(ItemRect(17).left, gridLeft);
+    EXPECT_EQ(ItemRect(17).right, gridRight);
+    EXPECT_GE(ItemRect(17).top, ItemRect(16).bottom);
     Key(VK_DOWN);
     Key(VK_DOWN);
     Pump();
+    // Two rows down from where the keys started: an image, never the header.
+    EXPECT_GE(w->MouseInItem, 1);
+    EXPECT_GT(ItemRect(w->MouseInItem).top, ItemRect(1).top);
+    HeadlessBackend().Compose();
     const RECT r = WinRect();
+    // The images are drawn in their cells; the skin's window picture is around them.
+    auto centre = [&](int I) {
+        const TRect ir = ItemRect(I);
+        return Pixel(r.left + (ir.left + ir.right) / 2, r.top + (ir.top + ir.bottom) / 2) & 0xFFFFFF;
+    };
+    EXPECT_EQ(centre(1), ColorToRGB(static_cast<TColor>(0x40FF00)) & 0xFFFFFF);
+    EXPECT_EQ(centre(16), ColorToRGB(static_cast<TColor>(0xF0 | (0x0F << 8) | (0x40 << 16))) & 0xFFFFFF);
+    EXPECT_NE(Pixel(r.left + 1, r.top + 1) & 0xFFFFFF, ColorToRGB(clBtnFace) & 0xFFFFFF);
     menutest::ShotScreenArea("images-menu-skinned", r.left - 10, r.top - 10, r.right - r.left + 20, r.bottom - r.top + 20);
     Key(VK_ESCAPE);
+    EXPECT_EQ(Menu->PopupWindow(), nullptr);
 }
 
 TEST_F(SkinImagesMenuTest, TheImagesGoingAwayCloseTheGrid)

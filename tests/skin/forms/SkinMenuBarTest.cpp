@@ -9,6 +9,8 @@
 #include "skin/forms/SkinMenuBar.h"
 #include "skin/forms/SkinMenus.h"
 
+#include "platform/classes/FormReader.h"
+
 #include "FormTestSupport.h"
 #include "MenuTestSupport.h"
 
@@ -19,6 +21,15 @@
 using formtest::TFormTest;
 
 namespace {
+
+// The bar's menu items in order (the objects after the child buttons).
+std::vector<TspSkinMainMenuBarItem*> BarItems(TspSkinMainMenuBar* Bar)
+{
+    std::vector<TspSkinMainMenuBarItem*> items;
+    for (int k = 0; k < Bar->ItemCount(); ++k)
+        items.push_back(Bar->Item(k));
+    return items;
+}
 
 class SkinMenuBarTest : public menutest::TClockedFormTest {
 protected:
@@ -80,10 +91,10 @@ protected:
 TEST_F(SkinMenuBarTest, BuiltInItemWidthsAndLook)
 {
     MakeBarForm({"&File", "&Edit", "&View"});
-    ASSERT_EQ(Bar->ObjectList.size(), 3u);
+    ASSERT_EQ(Bar->ItemCount(), 3u);
     Bar->CalcObjectRects();
     int x = 2;
-    for (auto& o : Bar->ObjectList) {
+    for (auto* o : BarItems(Bar)) {
         const int w = TextW(o->MenuItem->Caption(), Bar->DefItemFont()) + 12;
         EXPECT_EQ(o->ObjectRect.left, x);
         EXPECT_EQ(o->ObjectRect.right - o->ObjectRect.left, w);
@@ -93,10 +104,10 @@ TEST_F(SkinMenuBarTest, BuiltInItemWidthsAndLook)
     const TPoint o = BarOrigin();
     EXPECT_EQ(Pixel(o.x + 3, o.y + 5) & 0xFFFFFF, static_cast<COLORREF>(ColorToRGB(clBtnFace)));
     // Pressed: navy frame, dark fill; its menu opens below it.
-    const TRect r = Bar->ObjectList[1]->ObjectRect;
+    const TRect r = Bar->Item(1)->ObjectRect;
     ClickBar(r.left + 4, 8);
     ASSERT_TRUE(Chain()->Visible());
-    EXPECT_TRUE(Bar->ObjectList[1]->Down());
+    EXPECT_TRUE(Bar->Item(1)->Down());
     EXPECT_EQ(Pixel(o.x + r.left, o.y + r.top) & 0xFFFFFF, 0x800000u);
     EXPECT_EQ(Pixel(o.x + r.left + 3, o.y + r.top + 2) & 0xFFFFFF, 0xB59385u);
     RECT pr{};
@@ -108,7 +119,7 @@ TEST_F(SkinMenuBarTest, BuiltInItemWidthsAndLook)
     EXPECT_FALSE(Chain()->Visible());
     Key(VK_ESCAPE);
     EXPECT_FALSE(Skinner->InMainMenu);
-    EXPECT_FALSE(Bar->ObjectList[1]->Down());
+    EXPECT_FALSE(Bar->Item(1)->Down());
 }
 
 TEST_F(SkinMenuBarTest, ANarrowBarHidesItemsBehindTheMarker)
@@ -117,8 +128,8 @@ TEST_F(SkinMenuBarTest, ANarrowBarHidesItemsBehindTheMarker)
     Bar->CalcObjectRects();
     ASSERT_TRUE(Bar->Scroll);
     int hidden = 0, firstHidden = -1;
-    for (int i = 0; i < static_cast<int>(Bar->ObjectList.size()); ++i) {
-        auto& it = Bar->ObjectList[static_cast<std::size_t>(i)];
+    for (int i = 0; i < static_cast<int>(Bar->ItemCount()); ++i) {
+        auto* it = Bar->Item(i);
         if (!it->Visible) {
             ++hidden;
             if (firstHidden < 0)
@@ -141,7 +152,7 @@ TEST_F(SkinMenuBarTest, ANarrowBarHidesItemsBehindTheMarker)
     Form->SetWidth(700);
     Pump();
     Bar->CalcObjectRects();
-    for (auto& it : Bar->ObjectList) {
+    for (auto* it : BarItems(Bar)) {
         EXPECT_TRUE(it->Visible);
         EXPECT_TRUE(it->Enabled);
     }
@@ -151,15 +162,15 @@ TEST_F(SkinMenuBarTest, ANarrowBarHidesItemsBehindTheMarker)
 TEST_F(SkinMenuBarTest, AnOpenMenuFollowsThePointerAlongTheBar)
 {
     MakeBarForm({"File", "Edit"});
-    const TRect a = Bar->ObjectList[0]->ObjectRect, b = Bar->ObjectList[1]->ObjectRect;
+    const TRect a = Bar->Item(0)->ObjectRect, b = Bar->Item(1)->ObjectRect;
     ClickBar(a.left + 4, 8);
-    ASSERT_TRUE(Bar->ObjectList[0]->Down());
+    ASSERT_TRUE(Bar->Item(0)->Down());
     const TPoint o = BarOrigin();
     HeadlessMouseMove(o.x + b.left + 4, o.y + 8);
     Pump();
     Bar->MouseTimerProc(nullptr);
-    EXPECT_FALSE(Bar->ObjectList[0]->Down());
-    EXPECT_TRUE(Bar->ObjectList[1]->Down());
+    EXPECT_FALSE(Bar->Item(0)->Down());
+    EXPECT_TRUE(Bar->Item(1)->Down());
     ASSERT_TRUE(Chain()->Visible());
     EXPECT_EQ(Chain()->Level(0)->Item(0)->MenuItem, Menu->Items()->Items(1)->Items(0));
 }
@@ -167,7 +178,7 @@ TEST_F(SkinMenuBarTest, AnOpenMenuFollowsThePointerAlongTheBar)
 TEST_F(SkinMenuBarTest, KeyboardMenuMode)
 {
     MakeBarForm({"&File", "&Edit", "&View"});
-    Bar->ObjectList[2]->MenuItem->SetEnabled(false);
+    Bar->Item(2)->MenuItem->SetEnabled(false);
     Bar->UpDateEnabledItems();
     std::vector<std::string> log;
     struct THandler {
@@ -181,26 +192,26 @@ TEST_F(SkinMenuBarTest, KeyboardMenuMode)
     SendMessage(Form->Handle(), WM_SYSCOMMAND, SC_KEYMENU, 0);
     Pump();
     ASSERT_TRUE(Skinner->InMainMenu);
-    EXPECT_TRUE(Bar->ObjectList[0]->Active);
+    EXPECT_TRUE(Bar->Item(0)->Active);
     Key(VK_RIGHT);
-    EXPECT_TRUE(Bar->ObjectList[1]->Active);
+    EXPECT_TRUE(Bar->Item(1)->Active);
     Key(VK_RIGHT);  // skips the disabled item and wraps
-    EXPECT_TRUE(Bar->ObjectList[0]->Active);
+    EXPECT_TRUE(Bar->Item(0)->Active);
     Key(VK_LEFT);
-    EXPECT_TRUE(Bar->ObjectList[1]->Active);
+    EXPECT_TRUE(Bar->Item(1)->Active);
     Key(VK_RETURN);
     ASSERT_TRUE(Chain()->Visible());
-    EXPECT_TRUE(Bar->ObjectList[1]->Down());
+    EXPECT_TRUE(Bar->Item(1)->Down());
     Key(VK_RIGHT);  // a leaf row: the next bar item's menu
-    EXPECT_TRUE(Bar->ObjectList[0]->Down());
+    EXPECT_TRUE(Bar->Item(0)->Down());
     ASSERT_TRUE(Chain()->Visible());
     EXPECT_EQ(Chain()->Level(0)->Item(0)->MenuItem, Menu->Items()->Items(0)->Items(0));
     Key(VK_ESCAPE);  // closes the popup, stays in the mode
     EXPECT_FALSE(Chain()->Visible());
     EXPECT_TRUE(Skinner->InMainMenu);
-    EXPECT_TRUE(Bar->ObjectList[0]->Active);
+    EXPECT_TRUE(Bar->Item(0)->Active);
     Key('E');  // an accelerator opens its item
-    EXPECT_TRUE(Bar->ObjectList[1]->Down());
+    EXPECT_TRUE(Bar->Item(1)->Down());
     Key(VK_ESCAPE);
     Key(VK_ESCAPE);
     EXPECT_FALSE(Skinner->InMainMenu);
@@ -225,7 +236,7 @@ TEST_F(SkinMenuBarTest, ChoosingASubItemRunsItAndLeavesTheMode)
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(Skinner->InMainMenu);
     EXPECT_FALSE(Skinner->InMenu);
-    EXPECT_FALSE(Bar->ObjectList[0]->Down());
+    EXPECT_FALSE(Bar->Item(0)->Down());
 }
 
 TEST_F(SkinMenuBarTest, AltF4IsNeverAnAccelerator)
@@ -256,13 +267,13 @@ TEST_F(SkinMenuBarTest, SkinnedBarOnSkinNew)
     EXPECT_EQ(Bar->Height(), Bar->BarData->SkinRect.bottom - Bar->BarData->SkinRect.top);
     Bar->SetBounds(Bar->Left(), Bar->Top(), Bar->Width(), 60);
     EXPECT_EQ(Bar->Height(), Bar->BarData->SkinRect.bottom - Bar->BarData->SkinRect.top);
-    ASSERT_NE(Bar->ObjectList[0]->Data, nullptr);
+    ASSERT_NE(Bar->Item(0)->Data, nullptr);
     // A context menu and a sub-menu over it, for the picture.
     Menu->Items()->Items(0)->Items(0)->SetShortCut(ShortCut('N', TShiftState{ssCtrl}));
     Menu->Items()->Items(0)->Items(1)->SetChecked(true);
     TMenuItem* more = Add(Menu->Items()->Items(0), "More");
     Add(more, "Inner");
-    const TRect f = Bar->ObjectList[0]->ObjectRect;
+    const TRect f = Bar->Item(0)->ObjectRect;
     ClickBar(f.left + 4, 8);
     ASSERT_TRUE(Chain()->Visible());
     Key(VK_UP);
@@ -289,7 +300,7 @@ TEST_F(SkinMenuBarTest, ABarWithoutFormComponentOrMenu)
     Add(menu->Items(), "&File");
     bar->SetMainMenu(menu);
     Pump();
-    bar->ObjectList[0]->MouseDown();  // no form component: nothing opens
+    bar->Item(0)->MouseDown(0, 0, TMouseButton::Left);  // no form component: nothing opens
     EXPECT_FALSE(Chain()->Visible());
     delete menu;
     EXPECT_TRUE(bar->ObjectList.empty());
@@ -306,7 +317,7 @@ TEST_F(SkinMenuBarTest, AMergedChildMenuJoinsTheItemsByGroup)
     Add(child->Items(), "Child &help")->SetGroupIndex(10);
     auto captions = [&] {
         std::vector<std::string> c;
-        for (auto& o : Bar->ObjectList)
+        for (auto* o : BarItems(Bar))
             c.push_back(o->MenuItem->Caption());
         return c;
     };
@@ -351,7 +362,7 @@ TEST_F(SkinMenuBarTest, ToolBarModeDrawsTheToolButtonLooks)
     auto* tool = dynamic_cast<TspDataSkinButtonControl*>(
         d->CtrlList[static_cast<std::size_t>(d->GetControlIndex("resizetoolbutton"))].get());
     ASSERT_NE(tool, nullptr);
-    TspSkinMainMenuBarItem* file = Bar->ObjectList[0].get();
+    TspSkinMainMenuBarItem* file = Bar->Item(0);
     const int w = file->ObjectRect.Width(), h = file->ObjectRect.Height();
     auto look = [&](const TRect& Src) {
         TBitmap b;
@@ -373,7 +384,7 @@ TEST_F(SkinMenuBarTest, ToolBarModeDrawsTheToolButtonLooks)
     EXPECT_EQ(ItemPixel(Bar, file, 1, h / 2), look(tool->ActiveSkinRect));
     menutest::ShotScreenArea("menu-bar-toolbar-mode", o.x - 10, o.y - 10, 300, h + 20);
     // The bar's own background where no item is, for the see-through cases.
-    const COLORREF bar = ItemPixel(Bar, Bar->ObjectList[1].get(), Bar->ObjectList[1]->ObjectRect.Width() + 40, h / 2);
+    const COLORREF bar = ItemPixel(Bar, Bar->Item(1), Bar->Item(1)->ObjectRect.Width() + 40, h / 2);
     HeadlessMouseMove(o.x + 400, o.y + 200);
     Application->ProcessMessages();
     Pump();
@@ -404,7 +415,7 @@ TEST_F(SkinMenuBarTest, HoverMorphsInFiveStepsOnTheClock)
     d->ObjectList[static_cast<std::size_t>(i)]->Morphing = true;
     d->ObjectList[static_cast<std::size_t>(i)]->MorphKind = mkDefault;
     MakeBarForm({"&File", "&Edit"}, d, 460);
-    TspSkinMainMenuBarItem* file = Bar->ObjectList[0].get();
+    TspSkinMainMenuBarItem* file = Bar->Item(0);
     ASSERT_TRUE(file->EnableMorphing());
     const int h = file->ObjectRect.Height();
     const COLORREF normal = ItemPixel(Bar, file, 2, 4);
@@ -455,7 +466,7 @@ TEST_F(SkinMenuBarTest, TheHiddenItemsOfAMergedMenuOpenInOneWindow)
     Bar->Repaint();
     Pump();
     int fitting = 0;
-    for (auto& o : Bar->ObjectList)
+    for (auto* o : BarItems(Bar))
         fitting += o->Visible ? 1 : 0;
     ASSERT_GT(fitting, 0);
     ASSERT_LT(fitting, 5);
@@ -488,7 +499,7 @@ TEST_F(SkinMenuBarTest, EnterAndLeaveEvents)
     Bar->OnItemMouseEnter = MakeEvent(&log, &TLog::ItemIn);
     Bar->OnItemMouseLeave = MakeEvent(&log, &TLog::ItemOut);
     const TPoint o = BarOrigin();
-    const TRect f = Bar->ObjectList[0]->ObjectRect;
+    const TRect f = Bar->Item(0)->ObjectRect;
     HeadlessMouseMove(o.x + f.left + 3, o.y + 5);
     Application->ProcessMessages();
     Pump();
@@ -548,7 +559,7 @@ TEST_F(SkinMenuBarTest, ItemPicturesWidenTheItemAndSitBeforeTheCaption)
         SCOPED_TRACE(c.Name);
         TspSkinData* d = c.Skinned ? LoadSkinNew() : nullptr;
         MakeBarForm({"&File", "&Edit"}, d, 460);
-        TspSkinMainMenuBarItem* file = Bar->ObjectList[0].get();
+        TspSkinMainMenuBarItem* file = Bar->Item(0);
         const int plain = file->ObjectRect.Width();
         TMenuItem* item = Menu->Items()->Items(0);
         TBitmap pic;
@@ -566,7 +577,7 @@ TEST_F(SkinMenuBarTest, ItemPicturesWidenTheItemAndSitBeforeTheCaption)
         item->SetEnabled(c.Enabled);
         Bar->Repaint();
         Pump();
-        file = Bar->ObjectList[0].get();
+        file = Bar->Item(0);
         EXPECT_EQ(file->ObjectRect.Width(), plain + 12 + 5);
         const int left = c.Skinned ? file->Data->TextRct.left + 2 : 6 + 2;
         const int h = file->ObjectRect.Height();
@@ -597,7 +608,7 @@ TEST_F(SkinMenuBarTest, AnAnimatedItemPlaysItsFramesOnTheClock)
     auto* data = dynamic_cast<TspDataSkinMainMenuBarItem*>(d->ObjectList[static_cast<std::size_t>(i)].get());
     ASSERT_NE(data, nullptr);
     MakeBarForm({"&File", "&Edit"}, d, 460);
-    TspSkinMainMenuBarItem* file = Bar->ObjectList[0].get();
+    TspSkinMainMenuBarItem* file = Bar->Item(0);
     ASSERT_FALSE(file->EnableAnimation());
     ASSERT_NE(file->Picture, nullptr);
     const int h = file->ObjectRect.Height();
@@ -730,4 +741,28 @@ TEST_F(SkinMenuBarTest, ASeeThroughSkinShowsTheParentUnderTheBar)
     const TPoint moved = Bar->ClientToScreen(TPoint(380, h / 2));
     EXPECT_EQ(Pixel(moved.x, moved.y) & 0xFFFFFF, 0x0000C0u);
     d->MainMenuBarTransparent = false;
+}
+
+// The program's bar as its form description gives it: its own item font
+// instead of the skin's, and the skin area it is linked to.
+TEST(SkinMenuBarDescriptionTest, TheProgramsBarReadsItsAreaAndItsOwnItemFont)
+{
+    RegisterSkinFormsClasses();
+    TspSkinMainMenuBar bar(nullptr);
+    ReadComponentText(&bar, "object spSkinMainMenuBar1: TspSkinMainMenuBar\n"
+                            "  AreaName = 'mainmenubararea'\n"
+                            "  UseSkinFont = False\n"
+                            "  DefItemFont.Color = clBtnText\n"
+                            "  DefItemFont.Height = 14\n"
+                            "  DefItemFont.Name = 'Arial'\n"
+                            "end\n");
+    EXPECT_EQ(bar.AreaName(), "mainmenubararea");
+    EXPECT_FALSE(bar.UseSkinFont);
+    EXPECT_EQ(bar.DefItemFont()->Name(), "Arial");
+    EXPECT_EQ(bar.DefItemFont()->Height(), 14);
+    EXPECT_EQ(bar.DefItemFont()->Color(), clBtnText);
+    EXPECT_TRUE(bar.UseSkinSize);
+    EXPECT_TRUE(bar.ScrollMenu);
+    EXPECT_EQ(bar.DefaultHeight(), 22);
+    EXPECT_EQ(bar.SkinDataName(), "mainmenubar");
 }

@@ -448,6 +448,27 @@ TEST_F(SkinTrayIconTest, TraySetterKeepsTheCreatorsMenuAndDoubleClick)
     EXPECT_EQ(Skinner->TrayIcon(), nullptr);
 }
 
+// A tray icon that outlives the form component loses the double click the
+// component gave it, and a double click then reaches nothing freed; a double
+// click of the creator's own stays.
+TEST_F(SkinTrayIconTest, FreeingTheComponentClearsTheDoubleClickItGaveTheIcon)
+{
+    MakeTray();
+    std::unique_ptr<TspTrayIcon> outliving(new TspTrayIcon(nullptr));
+    Skinner->SetTrayIcon(outliving.get());
+    ASSERT_TRUE(static_cast<bool>(outliving->OnDblClick));
+    delete Skinner;
+    Skinner = nullptr;
+    EXPECT_FALSE(static_cast<bool>(outliving->OnDblClick));
+    // A double click on the icon now reaches nothing that was freed.
+    outliving->SetIconVisible(true);
+    Pump();
+    Tray.Mouse(outliving->Handle(), 1, WM_LBUTTONDBLCLK);
+    HeadlessProcessMessages();
+    Tick(1000);
+    EXPECT_TRUE(Form->Visible());
+}
+
 TEST_F(SkinTrayIconTest, PublishedDefaultsAreTheConstructorsValues)
 {
     MakeTray();
