@@ -308,6 +308,25 @@ AVFrame* FitToEncoder(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* F)
     return out;
 }
 
+// How long one input picture lasts, in seconds: the coarser of the input
+// stream's and its decoder's time base, at least one frame of the average
+// rate; 0 for an input stream without a start time.
+double PictureDuration(const TOutputStream& O)
+{
+    const TInputStream* ist = O.sync_ist;
+    if (!ist || !ist->st || ist->st->start_time == AV_NOPTS_VALUE)
+        return 0;
+    double duration = av_q2d(ist->st->time_base);
+    if (const AVCodecContext* dec = ist->dec_ctx; dec && dec->framerate.num > 0 && dec->framerate.den > 0) {
+        const int ticks = dec->ticks_per_frame > 0 ? dec->ticks_per_frame : 1;
+        duration = std::max(duration, av_q2d(av_inv_q(dec->framerate)) / ticks);
+    }
+    const AVRational avg = ist->st->avg_frame_rate;
+    if (avg.num > 0 && avg.den > 0)
+        duration = std::max(duration, 1 / av_q2d(avg));
+    return duration;
+}
+
 // Keeps the frame rate and encodes one filtered picture (pts in microseconds).
 void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* AFrame)
 {
@@ -323,7 +342,10 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* AFrame)
     const int method = SyncMethod(Self, of.ctx);
     int64_t nb_frames = 1;
     if (method) {
-        const double delta = sync_ipts - double(O.sync_opts);
+        // The picture stands for the time until the next one: a rate up
+        // repeats it over that span, a rate down keeps it when the span
+        // reaches the next output slot.
+        const double delta = sync_ipts - double(O.sync_opts) + PictureDuration(O) / av_q2d(enc->time_base);
         if (delta < -1.1)
             nb_frames = 0;
         else if (method == 2) {
