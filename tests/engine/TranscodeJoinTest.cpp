@@ -284,3 +284,61 @@ TEST_F(TranscodeJoinTest, TextSubtitlesReencodeToSubRip)
 
 }  // namespace
 }  // namespace tarnello::test
+
+namespace tarnello::test {
+namespace {
+
+// Progress of a join: the reports of the second part name file 1 and carry
+// frame numbers and a rate that go on from the first part's; the log line
+// of a report keeps "frame=".
+TEST_F(TranscodeJoinTest, ProgressFrameNumbersContinueAcrossTheParts)
+{
+    const char* codecs = "-c:v libx264 -preset ultrafast -c:a aac";
+    const std::string a = Clip("pa.mp4", "testsrc", "160x120", 25, 48000, 2, codecs);
+    const std::string b = Clip("pb.mp4", "smptebars", "160x120", 25, 48000, 2, codecs);
+    struct TReports {
+        std::vector<TProgressInfo> Seen;
+        void OnProgress(TObject*, PProgressInfo AInfo) { Seen.push_back(*AInfo); }
+    } reports;
+    TLogCapture log;
+    TEncoderRun run;
+    run.Encoder->OnProgress = TProgressEvent::Bind(&reports, &TReports::OnProgress);
+    run.Encoder->SetProgressInterval(1);
+    ASSERT_EQ(run.Encoder->AddTask(a, ""), 0) << run.Encoder->LastErrMsg();
+    ASSERT_GE(run.Encoder->AddInput(0, b, ""), 0) << run.Encoder->LastErrMsg();
+    // Doubling the rate repeats pictures, which puts the report's line in
+    // the log as well.
+    ASSERT_GE(run.Encoder->SetOutput(0, Dir.file("progress.mkv"), "-c:v mpeg4 -c:a mp2 -r 50 -vsync 1 -Join"), 0)
+        << run.Encoder->LastErrMsg();
+    ASSERT_TRUE(run.Run(1));
+    EXPECT_TRUE(run.End(0).Finished) << run.End(0).ExceptionMsg;
+    ASSERT_FALSE(reports.Seen.empty());
+    int lastFrame = 0;
+    bool secondPart = false;
+    for (const TProgressInfo& p : reports.Seen) {
+        if (p.FileIndex == 1)
+            secondPart = true;
+        if (p.FileIndex < 0 || p.FileIndex == 1 || p.FrameNumber > 0) {
+            EXPECT_GE(p.FrameNumber, lastFrame) << "file " << p.FileIndex;
+            EXPECT_NE(p.FPS, -1) << "file " << p.FileIndex;
+        }
+        if (p.FrameNumber > 0)
+            lastFrame = p.FrameNumber;
+    }
+    EXPECT_TRUE(secondPart);
+    const TProgressInfo& last = reports.Seen.back();
+    EXPECT_EQ(last.FileIndex, -1);
+    EXPECT_EQ(last.FrameNumber, 100);
+    EXPECT_GE(last.FPS, 0);
+    EXPECT_NEAR(double(last.CurrentDuration) / 1e6, 2.0, 0.1);
+    int lines = 0;
+    for (const std::string& l : log.Lines())
+        if (l.find("bitrate=") != std::string::npos && l.find(" dup=") != std::string::npos) {
+            ++lines;
+            EXPECT_NE(l.find("frame="), std::string::npos) << l;
+        }
+    EXPECT_GT(lines, 1);
+}
+
+}  // namespace
+}  // namespace tarnello::test
