@@ -311,10 +311,10 @@ AVFrame* FitToEncoder(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* F)
 // How long one input picture lasts, in seconds: the coarser of the input
 // stream's and its decoder's time base, at least one frame of the average
 // rate; 0 for an input stream without a start time.
-double PictureDuration(const TOutputStream& O)
+double PictureDuration(const TInputStream& I)
 {
-    const TInputStream* ist = O.sync_ist;
-    if (!ist || !ist->st || ist->st->start_time == AV_NOPTS_VALUE)
+    const TInputStream* ist = &I;
+    if (!ist->st || ist->st->start_time == AV_NOPTS_VALUE)
         return 0;
     double duration = av_q2d(ist->st->time_base);
     if (const AVCodecContext* dec = ist->dec_ctx; dec && dec->framerate.num > 0 && dec->framerate.den > 0) {
@@ -328,7 +328,7 @@ double PictureDuration(const TOutputStream& O)
 }
 
 // Keeps the frame rate and encodes one filtered picture (pts in microseconds).
-void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* AFrame)
+void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I, AVFrame* AFrame)
 {
     AVCodecContext* enc = O.enc_ctx;
     AVFrame* fitted = FitToEncoder(Self, O, AFrame);
@@ -345,7 +345,7 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* AFrame)
         // The picture stands for the time until the next one: a rate up
         // repeats it over that span, a rate down keeps it when the span
         // reaches the next output slot.
-        const double delta = sync_ipts - double(O.sync_opts) + PictureDuration(O) / av_q2d(enc->time_base);
+        const double delta = sync_ipts - double(O.sync_opts) + PictureDuration(I) / av_q2d(enc->time_base);
         if (delta < -1.1)
             nb_frames = 0;
         else if (method == 2) {
@@ -407,7 +407,7 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* AFrame)
 }
 
 // Filtered pictures go on to the encoder until the chain wants more input.
-void PullFiltered(TCustomFFmpeg& Self, TOutputStream& O)
+void PullFiltered(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I)
 {
     TVideoFilterChain& chain = *O.filters;
     AVFrame*& f = Self.VideoPath().Filtered;
@@ -423,7 +423,7 @@ void PullFiltered(TCustomFFmpeg& Self, TOutputStream& O)
             av_cmp_q(O.enc_ctx->sample_aspect_ratio, f->sample_aspect_ratio) != 0)
             O.enc_ctx->sample_aspect_ratio = f->sample_aspect_ratio;
         try {
-            encode_video_out(Self, O, f);
+            encode_video_out(Self, O, I, f);
         } catch (...) {
             ff::av_frame_unref(f);
             throw;
@@ -453,7 +453,7 @@ void do_video_out(TCustomFFmpeg& Self, TOutputStream& O, TInputStream& I, AVFram
     const int r = O.filters->Push(F, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (r < 0 && r != AVERROR_EOF)
         Self.Fatal("Failed to inject frame into filter network");
-    PullFiltered(Self, O);
+    PullFiltered(Self, O, I);
 }
 
 void pre_process_video_frame(TCustomFFmpeg& Self, TInputStream& I, AVFrame* F)

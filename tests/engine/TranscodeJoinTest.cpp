@@ -130,12 +130,13 @@ TEST_F(TranscodeJoinTest, InputsOfAnotherSizeAndRateAreScaledToTheOutput)
     EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
     EXPECT_EQ(Probe(out, "-show_entries stream=codec_name,width,height,sample_rate,channels"),
               "codec_name=h264\nwidth=160\nheight=120\ncodec_name=aac\nsample_rate=48000\nchannels=2\n");
-    EXPECT_NEAR(ProbeNumber(out, "-show_entries format=duration"), 3.0, 0.05);
-    // The 30 Hz part becomes 25 Hz; its last frame may fall into the next
-    // output interval and be kept.
+    // The 30 Hz part becomes 25 Hz as a constant-rate conversion does (the
+    // ffmpeg tool makes 102 pictures of 4 s at 29.97 Hz): each of its
+    // pictures counts with its own 33 ms, which keeps 27 pictures for its
+    // second; the 25 Hz parts keep their 25.
+    EXPECT_NEAR(ProbeNumber(out, "-show_entries format=duration"), 3.08, 0.05);
     const double frames = ProbeNumber(out, "-count_frames -select_streams v -show_entries stream=nb_read_frames");
-    EXPECT_GE(frames, 75);
-    EXPECT_LE(frames, 76);
+    EXPECT_EQ(frames, 77);
 }
 
 // A part without audio: its group's audio record has no source; the audio

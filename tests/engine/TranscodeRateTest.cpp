@@ -57,18 +57,23 @@ TEST_F(TranscodeRateTest, RateConversionEqualsTheTool)
         std::string Source;
         const char* Rate;
         int Pictures;  // what the tool writes (checked too)
+        const char* Extension = "mp4";
     } cases[] = {
         {"25 to 50", at25, "50", 200},       {"25 to 10", at25, "10", 42},
         {"29.97 to 25", ntsc, "25", 102},    {"29.97 to 24", ntsc, "24", 98},
         {"variable to 25", vfr, "25", 101},  {"variable to 30", vfr, "30", 121},
         {"variable mp4 to 25", vfrMp4, "25", 101},
+        // Matroska takes variable rates: pictures are kept or dropped, never
+        // repeated.
+        {"mkv 25 to 50", at25, "50", 100, "mkv"},       {"mkv 25 to 10", at25, "10", 41, "mkv"},
+        {"mkv 29.97 to 24", ntsc, "24", 97, "mkv"},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string options = std::string("-an -c:v mpeg4 -r ") + c.Rate;
-        const std::string mine = dir.file("engine" + std::to_string(n) + ".mp4");
-        const std::string tool = dir.file("tool" + std::to_string(n) + ".mp4");
+        const std::string mine = dir.file("engine" + std::to_string(n) + "." + c.Extension);
+        const std::string tool = dir.file("tool" + std::to_string(n) + "." + c.Extension);
         ++n;
         TTaskDriver d;
         ASSERT_GE(d.AddInput(c.Source), 0) << d.Task.LastErrMsg() << d.Error;
