@@ -43,11 +43,11 @@ TEST_F(TranscodeRateTest, RateConversionEqualsTheTool)
     TempDir dir;
     const std::string at25 = dir.file("at25.mp4"), ntsc = dir.file("ntsc.mp4"), vfr = dir.file("vfr.mkv"),
                       vfrMp4 = dir.file("vfr.mp4");
-    ASSERT_EQ(MakeRateClip(at25, "testsrc=size=96x64:rate=25:duration=4", "-c:v libx264 -preset ultrafast"), "");
-    ASSERT_EQ(MakeRateClip(ntsc, "testsrc=size=96x64:rate=30000/1001:duration=4", "-c:v libx264 -preset ultrafast"),
+    ASSERT_EQ(MakeRateClip(at25, "testsrc=size=64x48:rate=25:duration=4", "-c:v libx264 -preset ultrafast"), "");
+    ASSERT_EQ(MakeRateClip(ntsc, "testsrc=size=64x48:rate=30000/1001:duration=4", "-c:v libx264 -preset ultrafast"),
               "");
     // Pictures from the second second on come 0, 20 or 40 ms late in turn.
-    ASSERT_EQ(MakeRateClip(vfr, "testsrc=size=96x64:rate=25:duration=4,setpts='PTS+if(gte(N,50),0.02/TB*mod(N,3),0)'",
+    ASSERT_EQ(MakeRateClip(vfr, "testsrc=size=64x48:rate=25:duration=4,setpts='PTS+if(gte(N,50),0.02/TB*mod(N,3),0)'",
                            "-c:v libx264 -preset ultrafast -fps_mode passthrough"),
               "");
     ASSERT_EQ(RunCommand("ffmpeg -hide_banner -loglevel error -nostdin -y -i '" + vfr + "' -c copy '" + vfrMp4 + "'"),
@@ -96,7 +96,7 @@ TEST_F(TranscodeRateTest, DoubledRateDuplicatesEachPictureOnce)
 {
     TempDir dir;
     const std::string source = dir.file("at25.mp4"), out = dir.file("at50.mp4");
-    ASSERT_EQ(MakeRateClip(source, "testsrc=size=96x64:rate=25:duration=4", "-c:v libx264 -preset ultrafast"), "");
+    ASSERT_EQ(MakeRateClip(source, "testsrc=size=64x48:rate=25:duration=4", "-c:v libx264 -preset ultrafast"), "");
     TLogCapture log;
     GetFFLogger()->SetLogLevel(llVerbose);
     TTaskDriver d;
@@ -124,7 +124,7 @@ TEST_F(TranscodeRateTest, CodecRateNoteAgreesWithThePictureDecoder)
 {
     TempDir dir;
     const std::string vfr = dir.file("vfr.mp4");
-    ASSERT_EQ(MakeRateClip(vfr, "testsrc=size=96x64:rate=25:duration=4,setpts='PTS+if(gte(N,50),0.02/TB*mod(N,3),0)'",
+    ASSERT_EQ(MakeRateClip(vfr, "testsrc=size=64x48:rate=25:duration=4,setpts='PTS+if(gte(N,50),0.02/TB*mod(N,3),0)'",
                            "-c:v libx264 -preset ultrafast -fps_mode passthrough"),
               "");
     bool taskNote = false, decoderNote = false;
