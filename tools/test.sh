@@ -66,6 +66,17 @@ mkdir -p "$tsan"
   tests/engine/SchedulerTest.cpp -lgtest -lgtest_main -pthread -o "$tsan/scheduler_tests"
 TSAN_OPTIONS="halt_on_error=1" "$tsan/scheduler_tests" --gtest_brief=1
 
+# The logger's threaded tests under ThreadSanitizer the same way: the logger
+# unit and its few engine helpers instrumented, the platform library taken
+# from the SDL tree above (built with UndefinedBehaviorSanitizer only).
+"${CXX:-c++}" -std=c++20 -O1 -g1 -fsanitize=thread -fsanitize=undefined -I. engine/common/FFLog.cpp \
+  engine/common/FFBaseComponent.cpp engine/common/TextFormat.cpp engine/common/MainThread.cpp \
+  tests/engine/LoggerThreadsTest.cpp "$sdl/platform/libtarnello_platform.a" \
+  $(pkg-config --libs freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext) \
+  -lgtest -lgtest_main -pthread -o "$tsan/logger_tests"
+TSAN_OPTIONS="halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  "$tsan/logger_tests" --gtest_brief=1
+
 # The fuzz stage (tools/fuzz.sh): a second build of the libraries with clang,
 # every stored regression input once, then each target for a short time, two
 # targets at a time. TARNELLO_FUZZ_SECONDS sets the time per target (10 by

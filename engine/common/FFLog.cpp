@@ -90,19 +90,17 @@ Cardinal CurrentLogThreadID() { return static_cast<Cardinal>(::syscall(SYS_getti
 TFFLogger::TFFLogger(TComponent* AOwner) : TFFLogger(AOwner, false) {}
 
 TFFLogger::TFFLogger(TComponent* AOwner, bool AAutoCreated) : TFFBaseComponent(AOwner) {
-    TFFLogger* old = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(LoggerLock());
-        if (gLogger) {
-            if (!gLogger->FAutoCreated) throw EAssertionFailed("Allow creating only one instance of TFFLogger.");
-            old = gLogger;
-            gLogger = nullptr;
-        }
-        FAutoCreated = AAutoCreated;
-        FLogLevel = AVToLogLevel(gAVThreshold.load());
-        gLogger = this;
+    std::lock_guard<std::mutex> lock(LoggerLock());
+    if (gLogger) {
+        if (!gLogger->FAutoCreated) throw EAssertionFailed("Allow creating only one instance of TFFLogger.");
+        // The automatic logger is set aside, never freed: a thread that
+        // fetched it a moment ago may be inside its Log right now. What
+        // still reaches it goes on to the logger that replaced it.
+        gLogger->FRetired = true;
     }
-    delete old;
+    FAutoCreated = AAutoCreated;
+    FLogLevel = AVToLogLevel(gAVThreshold.load());
+    gLogger = this;
 }
 
 TFFLogger::~TFFLogger() {
@@ -112,12 +110,31 @@ TFFLogger::~TFFLogger() {
 
 TFFLogger* GetFFLogger() {
     static std::mutex* creating = new std::mutex;
+    // The one automatic logger of the process: made on first demand, and
+    // serving again (afresh) whenever no other logger exists. It lives to
+    // the end of the process.
+    static TFFLogger* automatic = nullptr;
     std::lock_guard<std::mutex> create(*creating);
     {
         std::lock_guard<std::mutex> lock(LoggerLock());
         if (gLogger) return gLogger;
+        if (automatic) {
+            automatic->FOnLog = nullptr;
+            automatic->FTriggerEventInMainThread = true;
+            automatic->FLogLevel = AVToLogLevel(gAVThreshold.load());
+            automatic->FRetired = false;
+            gLogger = automatic;
+            return automatic;
+        }
     }
-    return new TFFLogger(nullptr, true);
+    automatic = new TFFLogger(nullptr, true);
+    return automatic;
+}
+
+TFFLogger* TFFLogger::Receiver() {
+    if (!FRetired.load()) return this;
+    std::lock_guard<std::mutex> lock(LoggerLock());
+    return gLogger && FRetired.load() ? gLogger : this;
 }
 
 void TFFLogger::SetLogLevel(TLogLevel AValue) {
@@ -193,6 +210,7 @@ bool TFFLogger::Wants(TLogLevel ALogLevel) const {
 }
 
 void TFFLogger::Log(TObject* Sender, TLogLevel ALogLevel, const std::string& ALogMsg) {
+    if (TFFLogger* r = Receiver(); r != this) return r->Log(Sender, ALogLevel, ALogMsg);
     if (!Wants(ALogLevel)) return;
     Deliver(Sender, CurrentLogThreadID(), ALogLevel, ALogMsg);
 }
@@ -205,6 +223,7 @@ void TFFLogger::Log(TObject* Sender, TLogLevel ALogLevel, const char* AFormat, .
 }
 
 void TFFLogger::LogV(TObject* Sender, TLogLevel ALogLevel, const char* AFormat, va_list AArgs) {
+    if (TFFLogger* r = Receiver(); r != this) return r->LogV(Sender, ALogLevel, AFormat, AArgs);
     if (!Wants(ALogLevel)) return;
     Deliver(Sender, CurrentLogThreadID(), ALogLevel, FormatVA(AFormat, AArgs));
 }

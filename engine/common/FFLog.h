@@ -64,10 +64,15 @@ public:
 private:
     // The level passes and a handler is set (read under the logger's lock).
     bool Wants(TLogLevel ALogLevel) const;
+    // The logger a call on this one goes to: this, or the process logger
+    // when a placed logger has replaced this automatic one.
+    TFFLogger* Receiver();
     friend TFFLogger* GetFFLogger();
     TFFLogger(TComponent* AOwner, bool AAutoCreated);
     bool FAutoCreated = false;
     bool FTriggerEventInMainThread = true;
+    // An automatic logger replaced by a placed one (kept, not freed).
+    std::atomic<bool> FRetired{false};
     // Read by every thread that logs; written by SetLogLevel.
     std::atomic<TLogLevel> FLogLevel;
     TLogEvent FOnLog;

@@ -132,6 +132,15 @@ bool TFFDecoder::AppendAudioFrame(AVFrame* AFrame, int& ATotal, bool& APassThrou
     AVSampleFormat inFormat = static_cast<AVSampleFormat>(AFrame->format);
     if (inChannels <= 0 || inRate <= 0 || inFormat == AV_SAMPLE_FMT_NONE || AFrame->nb_samples <= 0) return true;
     if (inChannels != FResampleChannels || inRate != FResampleSampleRate || inFormat != FResampleSampleFormat) {
+        if (ATotal > 0) {
+            // A layout change inside one packet: the block ends here with
+            // what the old conversion still holds, and this frame starts
+            // the next block.
+            if (!APassThrough && !FlushResampler(ATotal)) return false;
+            ff::av_frame_move_ref(FHeldAudioFrame, AFrame);
+            AHeld = true;
+            return true;
+        }
         if (FResampleChannels != -1) {
             const char* oldName = ff::av_get_sample_fmt_name(FResampleSampleFormat);
             const char* newName = ff::av_get_sample_fmt_name(inFormat);

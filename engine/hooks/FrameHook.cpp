@@ -85,7 +85,7 @@ int AddHook(PFrameHookEntry& AFirst, const std::vector<std::string>& AArgv, std:
         for (std::string& w : words)
             argv.push_back(w.data());
         argv.push_back(nullptr);
-        if (fhe->Configure(&fhe->ctx, int(words.size()), argv.data()) != 0) {
+        if (fhe->Configure(&fhe->ctx, int(words.size()), argv.data(), int(words.size()) - 1) != 0) {
             reason = "Failed to Configure " + AArgv[0];
             HookLog(reason);
             result = -22;

@@ -3,7 +3,8 @@
 // conversion in place (the task option "-vhook" loads one with its words).
 // A hook library exports "Process" (required) and optionally "Configure"
 // and "Release", all with C linkage:
-//   int  Configure(void** ctxp, int argc, char* argv[]);  // 0 = accepted
+//   int  Configure(void** ctxp, int argc, char* argv[], int high);  // 0 = accepted
+//        (high: the index of the last word, argc - 1; argv[argc] is null)
 //   void Process(void* ctx, TAVPicture* picture, int pix_fmt, int width,
 //                int height, int64_t pts);
 //   void Release(void* ctx);
@@ -15,7 +16,7 @@
 
 struct TAVPicture;
 
-using TFrameHookConfigureFn = int (*)(void** ctxp, int argc, char* argv[]);
+using TFrameHookConfigureFn = int (*)(void** ctxp, int argc, char* argv[], int high);
 using TFrameHookProcessFn = void (*)(void* ctx, TAVPicture* picture, int pix_fmt, int width, int height,
                                      int64_t pts);
 using TFrameHookReleaseFn = void (*)(void* ctx);

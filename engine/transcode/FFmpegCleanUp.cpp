@@ -41,6 +41,7 @@ void TCustomFFmpeg::FreeOutputStream(TOutputStream& O)
     O.nb_bitstream_filters = 0;
     O.bitstream_refused = 0;
     O.bitstream_refusal = 0;
+    O.bitstream_refusal_told = 0;
     O.forced_kf_pts = nullptr;
     if (O.audio_fifo)
         ff::av_audio_fifo_free(O.audio_fifo);

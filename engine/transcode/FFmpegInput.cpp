@@ -18,6 +18,7 @@
 #include "engine/common/EngineRegistry.h"
 #include "engine/common/EngineSource.h"
 #include "engine/common/FFLog.h"
+#include "engine/decoder/FFDecode.h"
 #include "engine/common/FFTexts.h"
 #include "engine/common/SourceReaders.h"
 #include "engine/common/StreamIO.h"
@@ -216,13 +217,22 @@ void CheckVideoDecoding(TCustomFFmpeg& Self, TInputStream& AIst)
     const AVDictionaryEntry* lowres = ff::av_dict_get(AIst.opts, "lowres", nullptr, 0);
     if (AIst.dec_ctx->lowres > 0 || (lowres && lowres->value && std::atoi(lowres->value) > 0))
         AIst.dec_ctx->flags |= kEmulatedEdgeFlag;
-    // The codec's time base is one frame of its own rate.
-    const AVRational codecRate = AIst.dec_ctx->framerate;
+    // The codec's rate is the one an opened decoder of the stream reads from
+    // it (as the picture decoder takes it), not the container's average; its
+    // time base is one tick of that rate.
     const AVRational realRate = AIst.st->r_frame_rate;
-    if (codecRate.num <= 0 || codecRate.den <= 0 || realRate.num <= 0 || realRate.den <= 0)
+    if (realRate.num <= 0 || realRate.den <= 0)
         return;
-    const AVRational tb{codecRate.den, codecRate.num};
-    const int ticks = std::max(1, AIst.dec_ctx->ticks_per_frame);
+    bool unsupported = false;
+    AVCodecContext* opened = OpenStreamDecoder(AIst.st, unsupported);
+    if (!opened)
+        return;
+    const AVRational codecRate = opened->framerate;
+    const int ticks = std::max(1, opened->ticks_per_frame);
+    ff::avcodec_free_context(&opened);
+    if (codecRate.num <= 0 || codecRate.den <= 0)
+        return;
+    const AVRational tb{codecRate.den, int(std::min<int64_t>(INT_MAX, int64_t(codecRate.num) * ticks))};
     if (int64_t(tb.den) != int64_t(realRate.num) * ticks || tb.num != realRate.den)
         GetFFLogger()->Log(&Self, llInfo,
                            "Seems stream %d codec frame rate differs from container frame rate: %2.2f (%d/%d) . "

@@ -82,12 +82,43 @@ void HandleFrame(TCustomFFmpeg& Self, TInputStream& I, AVFrame* F)
     }
 }
 
+void WaitForRateEmulation(TCustomFFmpeg& Self, const TInputStream& I);
+
+// One encoded subtitle packet for o: pts in o's time base, the display
+// duration, written through the stream's bitstream filters.
+void WriteSubtitlePacket(TCustomFFmpeg& Self, TOutputStream& o, const uint8_t* AData, int ASize, int64_t APts,
+                         int64_t ADuration)
+{
+    AVPacket* pkt = ff::av_packet_alloc();
+    const int made = pkt ? ff::av_new_packet(pkt, ASize) : AVERROR(ENOMEM);
+    if (made < 0) {
+        ff::av_packet_free(&pkt);
+        Self.Fatal(ErrorCodeText("Subtitle encoding failed", made));
+    }
+    std::memcpy(pkt->data, AData, size_t(ASize));
+    pkt->pts = pkt->dts = APts;
+    pkt->duration = ADuration;
+    try {
+        write_output_packet(Self, o, pkt);
+    } catch (...) {
+        ff::av_packet_free(&pkt);
+        throw;
+    }
+    ff::av_packet_free(&pkt);
+}
+
 void EncodeSubtitle(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P)
 {
     AVSubtitle sub{};
     int got = 0;
     if (ff::avcodec_decode_subtitle2(I.dec_ctx, &sub, &got, const_cast<AVPacket*>(P)) < 0 || !got)
         return;
+    // With -re the subtitles keep the input's pace as pictures and sound do.
+    WaitForRateEmulation(Self, I);
+    struct TFreeSubtitle {
+        AVSubtitle& s;
+        ~TFreeSubtitle() { ff::avsubtitle_free(&s); }
+    } freeSub{sub};
     const int self = IndexOf(Self, I);
     for (TOutputStream& ost : Self.output_streams) {
         if (ost.source_index != self || ost.stream_copy || !output_wants_input(Self, I, ost))
@@ -97,10 +128,8 @@ void EncodeSubtitle(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P)
             continue;
         if (P->pts == AV_NOPTS_VALUE) {
             // Without a time the subtitle has no place in the output.
-            if (Self.Fexit_on_error) {
-                ff::avsubtitle_free(&sub);
+            if (Self.Fexit_on_error)
                 Self.Fatal("Subtitle packets must have a pts");
-            }
             GetFFLogger()->Log(&Self, llError, "Subtitle packets must have a pts");
             continue;
         }
@@ -108,32 +137,23 @@ void EncodeSubtitle(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P)
         s.pts = ff::av_rescale_q(P->pts, I.st->time_base, kMicro) + int64_t(s.start_display_time) * 1000;
         s.end_display_time -= s.start_display_time;
         s.start_display_time = 0;
+        // A DVB subtitle takes one packet that draws it and a second, empty
+        // one at its end display time that clears it.
+        const bool dvb = o.enc_ctx->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
         static thread_local std::vector<uint8_t> buf(1 << 20);
-        const int size = ff::avcodec_encode_subtitle(o.enc_ctx, buf.data(), int(buf.size()), &s);
-        if (size < 0) {
-            ff::avsubtitle_free(&sub);
-            Self.Fatal("Subtitle encoding failed");
+        for (int pass = 0; pass < (dvb ? 2 : 1); ++pass) {
+            if (pass == 1)
+                s.num_rects = 0;
+            const int size = ff::avcodec_encode_subtitle(o.enc_ctx, buf.data(), int(buf.size()), &s);
+            if (size < 0)
+                Self.Fatal("Subtitle encoding failed");
+            int64_t pts = ff::av_rescale_q(s.pts, kMicro, o.st->time_base);
+            if (pass == 1)
+                pts += ff::av_rescale_q(s.end_display_time, AVRational{1, 1000}, o.st->time_base);
+            WriteSubtitlePacket(Self, o, buf.data(), size, pts,
+                                ff::av_rescale_q(s.end_display_time, AVRational{1, 1000}, o.st->time_base));
         }
-        AVPacket* pkt = ff::av_packet_alloc();
-        const int made = pkt ? ff::av_new_packet(pkt, size) : AVERROR(ENOMEM);
-        if (made < 0) {
-            ff::av_packet_free(&pkt);
-            ff::avsubtitle_free(&sub);
-            Self.Fatal(ErrorCodeText("Subtitle encoding failed", made));
-        }
-        std::memcpy(pkt->data, buf.data(), size_t(size));
-        pkt->pts = pkt->dts = ff::av_rescale_q(s.pts, kMicro, o.st->time_base);
-        pkt->duration = ff::av_rescale_q(s.end_display_time, AVRational{1, 1000}, o.st->time_base);
-        try {
-            write_output_packet(Self, o, pkt);
-        } catch (...) {
-            ff::av_packet_free(&pkt);
-            ff::avsubtitle_free(&sub);
-            throw;
-        }
-        ff::av_packet_free(&pkt);
     }
-    ff::avsubtitle_free(&sub);
 }
 
 void WaitForRateEmulation(TCustomFFmpeg& Self, const TInputStream& I)
@@ -264,14 +284,26 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
     if (!Self.Fprint_stats && !ALast && !Self.OnProgress)
         return;
     const int64_t total = output_size(Self);
-    const int n = Self.JoinMode() ? JoinStreamsPerPart(Self) : Self.nb_output_streams();
+    // A join reports the streams of the part being read (the last part at
+    // the end); their counters live in the first part's records, so frame
+    // numbers and times go on across the parts.
+    int first = 0, n = Self.nb_output_streams();
+    if (Self.JoinMode()) {
+        n = JoinStreamsPerPart(Self);
+        first = (AFileIndex < 0 ? Self.nb_input_files() - 1 : AFileIndex) * n;
+        if (first < 0 || first + n > Self.nb_output_streams())
+            first = 0;
+    }
     int frame = -1, fps = -1;
     float q = -1;
     int64_t position = INT64_MAX, last = 0, longest = 0;
     std::string line;
     bool shown = false;
-    for (int i = 0; i < n; ++i) {
-        TOutputStream& o = Self.output_streams[size_t(i)];
+    for (int i = first; i < first + n; ++i) {
+        const TOutputStream& part = Self.output_streams[size_t(i)];
+        if (part.attachment_filename || !part.st)
+            continue;
+        TOutputStream& o = Owner(Self, Self.output_streams[size_t(i)]);
         if (o.attachment_filename || !o.st)
             continue;
         const TCodedStats stats = o.stream_copy || !o.encoding_needed ? TCodedStats{} : coded_stats(Self, o);
@@ -282,7 +314,7 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
             std::snprintf(buf, sizeof buf, "q=%2.1f ", double(q));
             line += buf;
         }
-        if (video && !shown && !o.not_show_fps) {
+        if (video && !shown && !part.not_show_fps) {
             if (o.frame_number < 1)
                 continue;
             const float t = float(ff::av_gettime_relative() - AStart) / 1000000.0f;
@@ -544,6 +576,8 @@ void TCustomFFmpeg::Transcode()
         else if (o.enc_ctx->codec_type == AVMEDIA_TYPE_VIDEO)
             encode_and_write(*this, o, nullptr);
     }
+    for (int i = 0; i < nb_output_streams(); ++i)
+        drain_bitstream_filters(*this, output_streams[size_t(i)]);
     for (TOutputFile& of : output_files) {
         if (!of.header_written)
             continue;

@@ -97,6 +97,7 @@ struct TOutputStream {
     int32_t coded_error_count = 0;
     int64_t coded_error[4] = {};
     int32_t bitstream_refusal = 0;  // the error of the first refusal
+    uint64_t bitstream_refusal_told = 0;  // bit i: filter i's refusal was logged
     const AVCodec* enc = nullptr;
     int64_t max_frames = INT64_MAX;
     int32_t video_resample = 0;

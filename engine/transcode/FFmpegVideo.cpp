@@ -308,8 +308,27 @@ AVFrame* FitToEncoder(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* F)
     return out;
 }
 
+// How long one input picture lasts, in seconds: the coarser of the input
+// stream's and its decoder's time base, at least one frame of the average
+// rate; 0 for an input stream without a start time.
+double PictureDuration(const TInputStream& I)
+{
+    const TInputStream* ist = &I;
+    if (!ist->st || ist->st->start_time == AV_NOPTS_VALUE)
+        return 0;
+    double duration = av_q2d(ist->st->time_base);
+    if (const AVCodecContext* dec = ist->dec_ctx; dec && dec->framerate.num > 0 && dec->framerate.den > 0) {
+        const int ticks = dec->ticks_per_frame > 0 ? dec->ticks_per_frame : 1;
+        duration = std::max(duration, av_q2d(av_inv_q(dec->framerate)) / ticks);
+    }
+    const AVRational avg = ist->st->avg_frame_rate;
+    if (avg.num > 0 && avg.den > 0)
+        duration = std::max(duration, 1 / av_q2d(avg));
+    return duration;
+}
+
 // Keeps the frame rate and encodes one filtered picture (pts in microseconds).
-void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* AFrame)
+void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I, AVFrame* AFrame)
 {
     AVCodecContext* enc = O.enc_ctx;
     AVFrame* fitted = FitToEncoder(Self, O, AFrame);
@@ -323,7 +342,10 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* AFrame)
     const int method = SyncMethod(Self, of.ctx);
     int64_t nb_frames = 1;
     if (method) {
-        const double delta = sync_ipts - double(O.sync_opts);
+        // The picture stands for the time until the next one: a rate up
+        // repeats it over that span, a rate down keeps it when the span
+        // reaches the next output slot.
+        const double delta = sync_ipts - double(O.sync_opts) + PictureDuration(I) / av_q2d(enc->time_base);
         if (delta < -1.1)
             nb_frames = 0;
         else if (method == 2) {
@@ -385,7 +407,7 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* AFrame)
 }
 
 // Filtered pictures go on to the encoder until the chain wants more input.
-void PullFiltered(TCustomFFmpeg& Self, TOutputStream& O)
+void PullFiltered(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I)
 {
     TVideoFilterChain& chain = *O.filters;
     AVFrame*& f = Self.VideoPath().Filtered;
@@ -401,7 +423,7 @@ void PullFiltered(TCustomFFmpeg& Self, TOutputStream& O)
             av_cmp_q(O.enc_ctx->sample_aspect_ratio, f->sample_aspect_ratio) != 0)
             O.enc_ctx->sample_aspect_ratio = f->sample_aspect_ratio;
         try {
-            encode_video_out(Self, O, f);
+            encode_video_out(Self, O, I, f);
         } catch (...) {
             ff::av_frame_unref(f);
             throw;
@@ -431,7 +453,7 @@ void do_video_out(TCustomFFmpeg& Self, TOutputStream& O, TInputStream& I, AVFram
     const int r = O.filters->Push(F, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (r < 0 && r != AVERROR_EOF)
         Self.Fatal("Failed to inject frame into filter network");
-    PullFiltered(Self, O);
+    PullFiltered(Self, O, I);
 }
 
 void pre_process_video_frame(TCustomFFmpeg& Self, TInputStream& I, AVFrame* F)

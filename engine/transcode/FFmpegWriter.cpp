@@ -71,7 +71,7 @@ AVPacket* NewPacket(TCustomFFmpeg& Self)
 // Runs APkt through the chain from ALevel on and writes what comes out.
 // Every packet reaches the file: a level that refuses it passes it on as it
 // was, and a level that fails after taking it passes on the copy kept of it.
-void FilterAndWrite(TCustomFFmpeg& Self, TOutputStream& AOst, const TOutputStream& AOwner, int ALevel, AVPacket* APkt)
+void FilterAndWrite(TCustomFFmpeg& Self, TOutputStream& AOst, TOutputStream& AOwner, int ALevel, AVPacket* APkt)
 {
     if (ALevel >= AOwner.nb_bitstream_filters) {
         mux(Self, AOst, APkt);
@@ -79,7 +79,11 @@ void FilterAndWrite(TCustomFFmpeg& Self, TOutputStream& AOst, const TOutputStrea
     }
     AVBSFContext* bsf = AOwner.bitstream_filters[ALevel];
     if (ALevel < 64 && (AOwner.bitstream_refused >> ALevel & 1)) {
-        ReportRefusal(Self, AOst, bsf, AOwner.bitstream_refusal);
+        // A filter refused at set-up is told once per stream, not per packet.
+        if (!(AOwner.bitstream_refusal_told >> ALevel & 1) || Self.Fexit_on_error) {
+            AOwner.bitstream_refusal_told |= uint64_t(1) << ALevel;
+            ReportRefusal(Self, AOst, bsf, AOwner.bitstream_refusal);
+        }
         FilterAndWrite(Self, AOst, AOwner, ALevel + 1, APkt);
         return;
     }
@@ -118,9 +122,32 @@ void WritePacket(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APkt)
         return;
     }
     // The chain of the first group serves the joined parts too.
-    const TOutputStream& owner =
+    TOutputStream& owner =
         AOst.join_copy ? Self.output_streams[size_t(AOst.index + Self.output_files[0].ost_index)] : AOst;
     FilterAndWrite(Self, AOst, owner, 0, APkt);
+}
+
+// Hands what each filter of the chain still holds on through the filters
+// after it: every filter in turn is told the stream ended and drained.
+void DrainFilters(TCustomFFmpeg& Self, TOutputStream& AOst)
+{
+    TPacketHolder out(NewPacket(Self));
+    for (int level = 0; level < AOst.nb_bitstream_filters; ++level) {
+        if (level < 64 && (AOst.bitstream_refused >> level & 1))
+            continue;
+        AVBSFContext* bsf = AOst.bitstream_filters[level];
+        int r = ff::av_bsf_send_packet(bsf, nullptr);
+        if (r < 0) {
+            ReportRefusal(Self, AOst, bsf, r);
+            continue;
+        }
+        while ((r = ff::av_bsf_receive_packet(bsf, out.P)) >= 0) {
+            FilterAndWrite(Self, AOst, AOst, level + 1, out.P);
+            ff::av_packet_unref(out.P);
+        }
+        if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+            ReportRefusal(Self, AOst, bsf, r);
+    }
 }
 
 // Keeps what the encoder put in the packet's quality side data: quality
@@ -175,6 +202,14 @@ void write_output_packet(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APk
 {
     TWriterLock lock(Self);
     WritePacket(Self, AOst, APkt);
+}
+
+void drain_bitstream_filters(TCustomFFmpeg& Self, TOutputStream& AOst)
+{
+    if (!AOst.nb_bitstream_filters || AOst.join_copy || !AOst.bitstream_filters[0]->filter)
+        return;
+    TWriterLock lock(Self);
+    DrainFilters(Self, AOst);
 }
 
 TPacketHolder::~TPacketHolder()

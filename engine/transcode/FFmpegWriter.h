@@ -45,6 +45,9 @@ private:
 
 // Takes the packet's reference (the caller's packet is left blank).
 void write_output_packet(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APkt);
+// The end of the stream for its bitstream filters: what they still hold
+// is written (once per stream, after its encoder was drained).
+void drain_bitstream_filters(TCustomFFmpeg& Self, TOutputStream& AOst);
 void copy_packet_out(TCustomFFmpeg& Self, TInputStream& AIst, TOutputStream& AOst, const AVPacket* APkt);
 // One packet from the stream's encoder (time stamps in the stream's time
 // base): counted, logged for two-pass and -vstats, and written.

@@ -1,6 +1,12 @@
 // Audio: conversion to the desired layout, pass-through, downmixing, the
 // byte stream of ReadAudio and the end of the input.
+#include <cstring>
+
 #include "DecoderTestSupport.h"
+#include "engine/bindings/AVCodecStubs.h"
+#include "engine/bindings/AVFormatStubs.h"
+#include "engine/bindings/AVUtilStubs.h"
+#include "support/TestSupport.h"
 
 using namespace tarnello::test;
 
@@ -114,4 +120,103 @@ TEST_F(DecoderAudioTest, MissingAndWrongStreams) {
     ASSERT_TRUE(dec.DecodeAudio()) << dec.LastErrMsg();  // keeps the chosen stream
     EXPECT_EQ(dec.WaveInfo().StreamIndex, 2);
     ASSERT_TRUE(dec.Decode()) << dec.LastErrMsg();
+}
+
+namespace {
+
+// Reads every packet of an MPEG audio file (one frame each).
+std::vector<std::vector<uint8_t>> MpegAudioFrames(const std::string& AFile) {
+    std::vector<std::vector<uint8_t>> frames;
+    AVFormatContext* in = nullptr;
+    if (ff::avformat_open_input(&in, AFile.c_str(), nullptr, nullptr) < 0) return frames;
+    AVPacket* p = ff::av_packet_alloc();
+    while (ff::av_read_frame(in, p) >= 0) {
+        frames.emplace_back(p->data, p->data + p->size);
+        ff::av_packet_unref(p);
+    }
+    ff::av_packet_free(&p);
+    ff::avformat_close_input(&in);
+    return frames;
+}
+
+// A NUT file of one MPEG audio stream whose single packet holds AStereo
+// stereo frames followed by AMono mono frames (0.026 s each at 44.1 kHz):
+// the decoder gives frames of two layouts out of one packet. "" on failure.
+std::string JoinedLayoutPacket(const std::string& AFolder, size_t AStereo, size_t AMono) {
+    const std::string stereo = AFolder + "/st.mp2", mono = AFolder + "/mo.mp2";
+    const std::string tone = "ffmpeg -v error -nostdin -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.2 ";
+    if (RunCommand(tone + "-ac 2 -c:a mp2 -b:a 128k '" + stereo + "'") != 0 ||
+        RunCommand(tone + "-ac 1 -c:a mp2 -b:a 64k '" + mono + "'") != 0)
+        return "";
+    std::vector<std::vector<uint8_t>> a = MpegAudioFrames(stereo), b = MpegAudioFrames(mono);
+    if (a.size() < AStereo || b.size() < AMono) return "";
+    std::vector<uint8_t> joined;
+    for (size_t i = 0; i < AStereo; ++i) joined.insert(joined.end(), a[i].begin(), a[i].end());
+    for (size_t i = 0; i < AMono; ++i) joined.insert(joined.end(), b[i].begin(), b[i].end());
+    const std::string path = AFolder + "/joined.nut";
+    AVFormatContext* out = nullptr;
+    if (ff::avformat_alloc_output_context2(&out, nullptr, "nut", path.c_str()) < 0) return "";
+    AVStream* st = ff::avformat_new_stream(out, nullptr);
+    st->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    st->codecpar->codec_id = AV_CODEC_ID_MP2;
+    st->codecpar->sample_rate = 44100;
+    ff::av_channel_layout_default(&st->codecpar->ch_layout, 2);
+    st->time_base = AVRational{1, 44100};
+    bool ok = ff::avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && ff::avformat_write_header(out, nullptr) >= 0;
+    AVPacket* p = ff::av_packet_alloc();
+    if (ok && ff::av_new_packet(p, int(joined.size())) >= 0) {
+        std::memcpy(p->data, joined.data(), joined.size());
+        p->pts = p->dts = 0;
+        p->duration = int64_t(1152) * int64_t(AStereo + AMono);
+        p->flags |= AV_PKT_FLAG_KEY;
+        ok = ff::av_write_frame(out, p) >= 0 && ff::av_write_trailer(out) >= 0;
+    }
+    ff::av_packet_free(&p);
+    ff::avio_closep(&out->pb);
+    ff::avformat_free_context(out);
+    return ok ? path : "";
+}
+
+}  // namespace
+
+// One packet whose frames change from stereo to mono: the block ends at the
+// change with everything the old conversion held, the mono frame is held
+// and starts the next block, the change is said once, and every sample of
+// both layouts arrives (converted to the same rate or resampled).
+TEST_F(DecoderAudioTest, LayoutChangeInsideOnePacketIsHeldForTheNextBlock) {
+    TempDir dir;
+    const std::string file = JoinedLayoutPacket(dir.path(), 3, 4);
+    ASSERT_FALSE(file.empty());
+    for (const int rate : {44100, 22050}) {
+        SCOPED_TRACE(rate);
+        TLogSink log(llInfo);
+        TFFDecoder dec(nullptr);
+        ASSERT_TRUE(dec.LoadFile(file)) << dec.LastErrMsg();
+        dec.SetDesireAudioChannels(2);
+        dec.SetDesireAudioSampleRate(rate);
+        std::vector<int64_t> blocks;  // samples per block
+        while (dec.DecodeAudio()) {
+            const TWaveInfo& w = dec.WaveInfo();
+            EXPECT_EQ(w.Channels, 2);
+            EXPECT_EQ(w.SampleRate, rate);
+            blocks.push_back(w.Size / 4);
+        }
+        EXPECT_TRUE(dec.IsEOF());
+        // 3 stereo and 4 mono frames of 1152 samples at 44.1 kHz.
+        // (A resampler's tail may follow as a block of its own at the end.)
+        ASSERT_GE(blocks.size(), 2u);
+        const double scale = rate / 44100.0;
+        int64_t total = 0;
+        for (int64_t b : blocks) total += b;
+        EXPECT_NEAR(double(blocks[0]), 3 * 1152 * scale, rate == 44100 ? 0 : 2);
+        EXPECT_NEAR(double(total), 7 * 1152 * scale, rate == 44100 ? 0 : 2);
+        int changes = 0;
+        for (const TLogLine& l : log.Lines)
+            if (l.Text.find("frame changed from rate:44100") != std::string::npos) {
+                ++changes;
+                EXPECT_NE(l.Text.find("ch:2 to rate:44100"), std::string::npos) << l.Text;
+                EXPECT_NE(l.Text.find("ch:1"), std::string::npos) << l.Text;
+            }
+        EXPECT_EQ(changes, 1);
+    }
 }

@@ -2,6 +2,7 @@
 // releasing, and the refusals.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
@@ -50,6 +51,22 @@ TEST_F(FrameHookTest, ChainProcessesInOrderAndReleases)
     frame_hook_release(first);
     EXPECT_EQ(first, nullptr);
     EXPECT_EQ(ReadTextFile(Log), "configured\nconfigured\nprocessed\nprocessed\nprocessed\nreleased\nreleased\n");
+}
+
+// Configure gets the words and, as its fourth value, the index of the last.
+TEST_F(FrameHookTest, ConfigureReceivesTheHighestIndex)
+{
+    PFrameHookEntry first = nullptr;
+    ASSERT_EQ(frame_hook_add(first, {HookPath("full"), "3", "more", "words"}), 0);
+    void* lib = dlopen(HookPath("full").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr);
+    const int* high = static_cast<const int*>(dlsym(lib, "LastConfigureHigh"));
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(*high, 3);
+    ASSERT_EQ(frame_hook_add(first, {HookPath("full")}), 0);
+    EXPECT_EQ(*high, 0);
+    frame_hook_release(first);
+    dlclose(lib);
 }
 
 TEST_F(FrameHookTest, RefusalsGiveTheirCodesAndKeepTheChain)

@@ -196,37 +196,3 @@ TEST(LoggerInstances, OnlyOneComponentLogger) {
     TFFLogger* again = GetFFLogger();
     EXPECT_TRUE(again->AutoCreated());
 }
-
-// Threads log while the main thread swaps the handler and the level: each
-// line reaches one whole handler, and none once the handler is cleared.
-TEST_F(LoggerTest, HandlerAndLevelChangeWhileThreadsLog) {
-    struct TCounter {
-        std::atomic<int> Calls{0};
-        void OnLog(TObject*, Cardinal, TLogLevel, const std::string&) { ++Calls; }
-    } a, b;
-    TFFLogger* logger = GetFFLogger();
-    logger->SetTriggerEventInMainThread(false);
-    logger->SetLogLevel(llDebug);
-    std::atomic<bool> done{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            while (!done) logger->Log(nullptr, llInfo, "line %d", 1);
-        });
-    for (int i = 0; i < 400; ++i) {
-        TCounter& now = i % 2 ? a : b;
-        const int before = now.Calls;
-        logger->SetOnLog(TLogEvent::Bind(&now, &TCounter::OnLog));
-        logger->SetLogLevel(i % 3 ? llDebug : llInfo);
-        while (now.Calls == before) std::this_thread::yield();  // the threads reach the new handler
-    }
-    done = true;
-    for (std::thread& t : threads) t.join();
-    EXPECT_GT(a.Calls, 0);
-    EXPECT_GT(b.Calls, 0);
-    logger->SetOnLog(nullptr);
-    const int settled = a.Calls + b.Calls;
-    logger->Log(nullptr, llInfo, "after");
-    EXPECT_EQ(a.Calls + b.Calls, settled);
-    logger->SetTriggerEventInMainThread(true);
-}

@@ -639,6 +639,23 @@ TEST_F(OptionsTest, HostileTextsEndInSuccessOrAClearError)
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
+    // Each text is either taken whole or refused with an Exception that
+    // says why; any other way out (another exception type, an empty
+    // message) is a failure. Both outcomes occur among the texts.
+    int accepted = 0, refused = 0;
+    auto run = [&](const std::string& AText, const char* AWhat, const std::function<void()>& AParse) {
+        try {
+            AParse();
+            ++accepted;
+        } catch (const Exception& e) {
+            ++refused;
+            EXPECT_FALSE(e.Message().empty()) << AWhat << " refused \"" << AText << "\" without a message";
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << AWhat << " \"" << AText << "\" ended in " << e.what();
+        } catch (...) {
+            ADD_FAILURE() << AWhat << " \"" << AText << "\" ended in an unknown exception";
+        }
+    };
     for (int text = 0; text < 3000; ++text) {
         std::string t;
         const int count = int(next() % 8) + 1;
@@ -647,10 +664,12 @@ TEST_F(OptionsTest, HostileTextsEndInSuccessOrAClearError)
         TTestTask task;
         task.AddInput({{AVMEDIA_TYPE_VIDEO, 0, {25, 1}}, {AVMEDIA_TYPE_AUDIO, 2}});
         task.HaltOnInvalidOption = (text % 2) == 0;
-        task.Parse(t);
-        task.Presets(t);
+        run(t, "option text", [&] { task.ParseOptions(t); });
+        run(t, "presets text", [&] { task.ParsePresets(t); });
         ff::av_log_set_level(AV_LOG_QUIET);
     }
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

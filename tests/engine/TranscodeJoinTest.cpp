@@ -130,12 +130,13 @@ TEST_F(TranscodeJoinTest, InputsOfAnotherSizeAndRateAreScaledToTheOutput)
     EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
     EXPECT_EQ(Probe(out, "-show_entries stream=codec_name,width,height,sample_rate,channels"),
               "codec_name=h264\nwidth=160\nheight=120\ncodec_name=aac\nsample_rate=48000\nchannels=2\n");
-    EXPECT_NEAR(ProbeNumber(out, "-show_entries format=duration"), 3.0, 0.05);
-    // The 30 Hz part becomes 25 Hz; its last frame may fall into the next
-    // output interval and be kept.
+    // The 30 Hz part becomes 25 Hz as a constant-rate conversion does (the
+    // ffmpeg tool makes 102 pictures of 4 s at 29.97 Hz): each of its
+    // pictures counts with its own 33 ms, which keeps 27 pictures for its
+    // second; the 25 Hz parts keep their 25.
+    EXPECT_NEAR(ProbeNumber(out, "-show_entries format=duration"), 3.08, 0.05);
     const double frames = ProbeNumber(out, "-count_frames -select_streams v -show_entries stream=nb_read_frames");
-    EXPECT_GE(frames, 75);
-    EXPECT_LE(frames, 76);
+    EXPECT_EQ(frames, 77);
 }
 
 // A part without audio: its group's audio record has no source; the audio
@@ -280,6 +281,64 @@ TEST_F(TranscodeJoinTest, TextSubtitlesReencodeToSubRip)
         EXPECT_NEAR(cues[0], 0.2, 0.05);
         EXPECT_NEAR(cues[1], 1.2, 0.05);
     }
+}
+
+}  // namespace
+}  // namespace tarnello::test
+
+namespace tarnello::test {
+namespace {
+
+// Progress of a join: the reports of the second part name file 1 and carry
+// frame numbers and a rate that go on from the first part's; the log line
+// of a report keeps "frame=".
+TEST_F(TranscodeJoinTest, ProgressFrameNumbersContinueAcrossTheParts)
+{
+    const char* codecs = "-c:v libx264 -preset ultrafast -c:a aac";
+    const std::string a = Clip("pa.mp4", "testsrc", "160x120", 25, 48000, 2, codecs);
+    const std::string b = Clip("pb.mp4", "smptebars", "160x120", 25, 48000, 2, codecs);
+    struct TReports {
+        std::vector<TProgressInfo> Seen;
+        void OnProgress(TObject*, PProgressInfo AInfo) { Seen.push_back(*AInfo); }
+    } reports;
+    TLogCapture log;
+    TEncoderRun run;
+    run.Encoder->OnProgress = TProgressEvent::Bind(&reports, &TReports::OnProgress);
+    run.Encoder->SetProgressInterval(1);
+    ASSERT_EQ(run.Encoder->AddTask(a, ""), 0) << run.Encoder->LastErrMsg();
+    ASSERT_GE(run.Encoder->AddInput(0, b, ""), 0) << run.Encoder->LastErrMsg();
+    // Doubling the rate repeats pictures, which puts the report's line in
+    // the log as well.
+    ASSERT_GE(run.Encoder->SetOutput(0, Dir.file("progress.mkv"), "-c:v mpeg4 -c:a mp2 -r 50 -vsync 1 -Join"), 0)
+        << run.Encoder->LastErrMsg();
+    ASSERT_TRUE(run.Run(1));
+    EXPECT_TRUE(run.End(0).Finished) << run.End(0).ExceptionMsg;
+    ASSERT_FALSE(reports.Seen.empty());
+    int lastFrame = 0;
+    bool secondPart = false;
+    for (const TProgressInfo& p : reports.Seen) {
+        if (p.FileIndex == 1)
+            secondPart = true;
+        if (p.FileIndex < 0 || p.FileIndex == 1 || p.FrameNumber > 0) {
+            EXPECT_GE(p.FrameNumber, lastFrame) << "file " << p.FileIndex;
+            EXPECT_NE(p.FPS, -1) << "file " << p.FileIndex;
+        }
+        if (p.FrameNumber > 0)
+            lastFrame = p.FrameNumber;
+    }
+    EXPECT_TRUE(secondPart);
+    const TProgressInfo& last = reports.Seen.back();
+    EXPECT_EQ(last.FileIndex, -1);
+    EXPECT_EQ(last.FrameNumber, 100);
+    EXPECT_GE(last.FPS, 0);
+    EXPECT_NEAR(double(last.CurrentDuration) / 1e6, 2.0, 0.1);
+    int lines = 0;
+    for (const std::string& l : log.Lines())
+        if (l.find("bitrate=") != std::string::npos && l.find(" dup=") != std::string::npos) {
+            ++lines;
+            EXPECT_NE(l.find("frame="), std::string::npos) << l;
+        }
+    EXPECT_GT(lines, 1);
 }
 
 }  // namespace

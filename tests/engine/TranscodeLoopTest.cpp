@@ -54,7 +54,9 @@ TEST_F(TranscodeLoopTest, ConvertsGeneratedClips)
         {"-vn -b:a 64k", "d.mp3", "codec_name=mp3\nsample_rate=48000\nchannels=2\n", 3.0, -1},
         {"-vn -ar 22050 -ac 1", "e.wav", "codec_name=pcm_s16le\nsample_rate=22050\nchannels=1\n", 3.0, -1},
         {"-t 1 -c:v mpeg4 -an", "f.avi", "codec_name=mpeg4\nwidth=320\nheight=240\n", 1.0, 25},
-        {"-r 10 -s 160x120 -c:v mpeg4 -an", "g.avi", "codec_name=mpeg4\nwidth=160\nheight=120\n", 3.0, 0},
+        // A constant 10 Hz from 25 Hz, each input picture counted with its
+        // own 40 ms (as the ffmpeg tool does into MP4): 32 pictures.
+        {"-r 10 -s 160x120 -c:v mpeg4 -an", "g.avi", "codec_name=mpeg4\nwidth=160\nheight=120\n", 3.2, 32},
         {"-vf crop=200:100,vflip -c:v mpeg4 -an", "h.mkv", "codec_name=mpeg4\nwidth=200\nheight=100\n",
          3.0, 75},
         {"-c:v mpeg4 -c:a mp2", "k.avi",

@@ -153,11 +153,14 @@ TEST_F(TranscodeReportTest, InputVideoNotesFollowTheStream)
               "r_frame_rate=25/1\navg_frame_rate=625/43\n");
     const std::string note =
         "Seems stream 0 codec frame rate differs from container frame rate: 14.53 (625/43) . 25.00 (25/1)";
+    // The codec's rate is the one an opened decoder reads from the stream:
+    // an average rate that differs from the base rate is no codec rate (the
+    // MPEG-4 decoder knows its rate only once it decodes), so no note comes.
     const struct {
         std::string File, Options;
         bool Note, EmulatedEdge;
     } cases[] = {
-        {vfr, "", true, false},
+        {vfr, "", false, false},
         {MediaFixture("mpeg4_pcm.avi"), "", false, false},
         {MediaFixture("mpeg4_pcm.avi"), "-lowres 1", false, true},
     };

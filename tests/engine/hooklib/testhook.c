@@ -2,7 +2,8 @@
    is "refuse"; Process adds the first argument's number (default 1) to every
    byte of the first picture row, or with the words "fill N" sets the whole
    first plane to N, and counts its calls in a file named by the environment
-   variable TESTHOOK_LOG; Release appends "released" there. */
+   variable TESTHOOK_LOG; Release appends "released" there. Configure keeps
+   its fourth value in LastConfigureHigh. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,10 +34,14 @@ static void note(const char* text)
 }
 
 #ifdef TESTHOOK_FULL
-int Configure(void** ctxp, int argc, char* argv[])
+/* The fourth value of the last Configure call (the index of the last word). */
+int LastConfigureHigh = -1;
+
+int Configure(void** ctxp, int argc, char* argv[], int high)
 {
     Ctx* c;
     int i;
+    LastConfigureHigh = high;
     for (i = 1; i < argc; ++i)
         if (strcmp(argv[i], "refuse") == 0)
             return 1;
