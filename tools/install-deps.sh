@@ -16,6 +16,8 @@ PACKAGES=(
   libcurl4-openssl-dev
   libx11-dev xvfb xauth x11-utils
   xdg-utils
+  # The install check validates the desktop entry.
+  desktop-file-utils
   # The update check's tests serve pages with openssl s_server.
   openssl
   libxext-dev
