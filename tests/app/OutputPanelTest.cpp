@@ -202,6 +202,31 @@ TEST_F(OutputPanel, DropDownPlacesItselfOverTheValueCell)
     EXPECT_EQ(enc->ItemIndex, 0);
 }
 
+// Skinned, the resolution box's text field lies over the box's picture: a
+// click on it still puts the caret there, and what is typed goes in.
+TEST_F(OutputPanel, TheSkinnedResolutionBoxTakesAClickAndTyping)
+{
+    auto skin = LoadSkinNew();
+    ASSERT_TRUE(skin);
+    TspSkinComboBox* box = settings->cmbVideoResolution;
+    box->SetSkinData(skin.get());
+    settings->Show();
+    Pump();
+    ASSERT_NE(box->FEdit, nullptr);
+    const TPoint p = box->FEdit->ClientToScreen(TPoint(2, box->FEdit->Height() / 2));
+    HeadlessClick(p.x, p.y);
+    Pump();
+    EXPECT_EQ(FindControl(GetFocus()), box->FEdit);
+    HeadlessKeyDown(VK_CONTROL);
+    HeadlessKeyPress('A');
+    HeadlessKeyUp(VK_CONTROL);
+    HeadlessTypeText("320*240");
+    Pump();
+    EXPECT_EQ(box->Text(), "320*240");
+    settings->Hide();
+    box->SetSkinData(nullptr);
+}
+
 TEST_F(OutputPanel, WithTheGeneratedSkinAndWithout)
 {
     auto skin = LoadSkinNew();
