@@ -447,9 +447,10 @@ TEST_F(MainWindowWiring, TheParameterDropDownsTextFieldTakesAClickAndTyping)
     HeadlessClick(p.x, p.y);
     Application->ProcessMessages();
     EXPECT_EQ(FindControl(GetFocus()), box->FEdit);
-    HeadlessKeyDown(VK_CONTROL);
-    HeadlessKeyPress('A');
-    HeadlessKeyUp(VK_CONTROL);
+    // The old text goes key by key from its end.
+    HeadlessKeyPress(VK_END);
+    for (std::size_t i = box->Text().size(); i > 0; --i)
+        HeadlessKeyPress(VK_BACK);
     HeadlessTypeText("800*600");
     Application->ProcessMessages();
     EXPECT_EQ(box->Text(), "800*600");

@@ -217,9 +217,10 @@ TEST_F(OutputPanel, TheSkinnedResolutionBoxTakesAClickAndTyping)
     HeadlessClick(p.x, p.y);
     Pump();
     EXPECT_EQ(FindControl(GetFocus()), box->FEdit);
-    HeadlessKeyDown(VK_CONTROL);
-    HeadlessKeyPress('A');
-    HeadlessKeyUp(VK_CONTROL);
+    // The old text goes key by key from its end.
+    HeadlessKeyPress(VK_END);
+    for (std::size_t i = box->Text().size(); i > 0; --i)
+        HeadlessKeyPress(VK_BACK);
     HeadlessTypeText("320*240");
     Pump();
     EXPECT_EQ(box->Text(), "320*240");

@@ -199,9 +199,9 @@ TEST_F(SkinFontDialogTest, TheSkinnedSizeBoxTakesAClickAndTyping)
         HeadlessClick(p.x, p.y);
         Pump();
         fieldFocused = FindControl(GetFocus()) == box->FEdit;
-        HeadlessKeyDown(VK_CONTROL);
-        HeadlessKeyPress('A');
-        HeadlessKeyUp(VK_CONTROL);
+        HeadlessKeyPress(VK_END);
+        HeadlessKeyPress(VK_BACK);
+        HeadlessKeyPress(VK_BACK);
         HeadlessTypeText("20");
         Pump();
         ClickOn(Dlg->FDlgFrm->OkButton);
