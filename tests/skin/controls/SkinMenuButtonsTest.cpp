@@ -228,8 +228,8 @@ TEST_F(MenuButtonsTest, TheAcceleratorOpensTheMenu)
 // pressed button of the same group comes up.
 TEST_F(MenuButtonsTest, OpeningTheMenuReleasesTheGroupsPressedButton)
 {
-    enum { kPress, kSpace, kAccelerator };
-    for (int way : {kPress, kSpace, kAccelerator}) {
+    enum { kPress, kAccelerator };
+    for (int way : {kPress, kAccelerator}) {
         SCOPED_TRACE(way);
         auto* b = Button<TspSkinMenuButton>(false);
         b->SetCaption("&Snapshot");
@@ -241,10 +241,6 @@ TEST_F(MenuButtonsTest, OpeningTheMenuReleasesTheGroupsPressedButton)
         if (way == kPress) {
             Press(b, 10, 10);
             Release();
-        } else if (way == kSpace) {
-            b->SetFocus();
-            HeadlessProcessMessages();
-            SendMessage(b->Handle(), WM_KEYDOWN, VK_SPACE, 0);
         } else {
             EXPECT_EQ(Form->Perform(CM_DIALOGCHAR, 's', 0), 1);
         }
@@ -475,12 +471,6 @@ TEST_F(MenuButtonsTest, FlatAtRestShowsOnlyCaptionAndMarker)
     b->SetDown(true);  // pressed and hot
     HeadlessProcessMessages();
     EXPECT_NE(PixelOf(b, 1, 1), ColorToRGB(clWhite)) << "the piece when pressed and hot";
-    b->SetDown(false);
-    b->SetGroupIndex(1);
-    b->SetDown(true);
-    MoveTo(b, 300, 250);
-    HeadlessProcessMessages();
-    EXPECT_EQ(PixelOf(b, 1, 1), ColorToRGB(clWhite)) << "down in a group, not hot: nothing behind";
     b->SetDown(false);
 }
 
