@@ -898,7 +898,7 @@ std::string_view TMainForm::FormDescription()
         ImageIndex = 2
         OnClick = StopButtonClick
       end
-      object SnapshotButton: TspSkinMenuSpeedButton
+      object SnapshotButton: TspSkinMenuButton
         Left = 60
         Top = 192
         Width = 36
@@ -907,6 +907,7 @@ std::string_view TMainForm::FormDescription()
         ImageList = PlayerImages
         ImageIndex = 3
         SkinPopupMenu = MenuSnapshot
+        TrackButtonMode = True
         OnClick = SnapshotButtonClick
       end
       object lblPlayTime: TspSkinStdLabel

@@ -224,7 +224,7 @@ public:
     TspSkinSpeedButton* PlayButton = nullptr;
     TspSkinSpeedButton* PauseButton = nullptr;
     TspSkinSpeedButton* StopButton = nullptr;
-    TspSkinMenuSpeedButton* SnapshotButton = nullptr;
+    TspSkinMenuButton* SnapshotButton = nullptr;
     TspSkinStdLabel* lblPlayTime = nullptr;
     TImage* VolumeImg = nullptr;
     TspSkinTrackBar* VolumeTrackBar = nullptr;

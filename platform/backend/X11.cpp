@@ -7,6 +7,7 @@
 #include "platform/gdi/Regions.h"
 #include "platform/rtl/DynLoad.h"
 #include "platform/rtl/Threads.h"
+#include "platform/user/Cursors.h"
 #include "platform/user/Desktop.h"
 #include "platform/user/FileDropTarget.h"
 #include "platform/user/Focus.h"
@@ -18,6 +19,7 @@
 #include "platform/user/WindowClass.h"
 
 #include <X11/XKBlib.h>
+#include <X11/cursorfont.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -161,6 +163,7 @@ struct TXWin {
     // the blur hint's property (none: the whole window).
     bool Blur = false;
     std::vector<long> BlurRects;
+    Cursor DefinedPointer = 0;  // the pointer defined on the window (0: the server's)
 };
 
 struct TNativeChild {
@@ -280,6 +283,14 @@ struct TX11Backend::TState {
     std::atomic<int> PendingCount{0};
     std::vector<Window> LastStack;
     Window Grabbed = 0;  // the window holding our pointer grab
+    // The pointer shown over our windows (under Lock): the X cursor, its
+    // cursor-font shape (-1: a picture or blank), the font cursors made so
+    // far by shape, the blank one and the one made from a file's picture.
+    Cursor ShownPointer = 0;
+    int PointerShape = -1;
+    std::unordered_map<int, Cursor> FontCursors;
+    Cursor BlankPointer = 0, PicturePointer = 0;
+    Cursor MakePointer(const TCursorInfo* info, bool showing, int& shape);
     std::unique_ptr<TX11Tray> Tray;  // the notification area's icons
 
     void ReaderLoop();
@@ -571,9 +582,125 @@ TX11Backend::~TX11Backend()
     close(F->WakePipe[1]);
     for (auto& [h, rec] : F->Wins)
         F->FreeWindow(rec);
+    for (auto& [shape, c] : F->FontCursors)
+        XFreeCursor(F->Dpy, c);
+    for (Cursor c : {F->BlankPointer, F->PicturePointer})
+        if (c)
+            XFreeCursor(F->Dpy, c);
     F->Tray.reset();
     XFreeGC(F->Dpy, F->RootGc);
     XCloseDisplay(F->Dpy);
+}
+
+namespace {
+
+// The X cursor font's shape for a standard cursor (by its resource number).
+int FontShapeOf(int StandardId)
+{
+    switch (StandardId) {
+    case 32513: return XC_xterm;                // I-beam
+    case 32514: return XC_watch;                // wait
+    case 32515: return XC_crosshair;            // cross
+    case 32516: return XC_sb_up_arrow;          // up arrow
+    case 32640: return XC_fleur;                // size
+    case 32641: return XC_icon;                 // icon
+    case 32642: return XC_bottom_right_corner;  // size NW-SE
+    case 32643: return XC_bottom_left_corner;   // size NE-SW
+    case 32644: return XC_sb_h_double_arrow;    // size W-E
+    case 32645: return XC_sb_v_double_arrow;    // size N-S
+    case 32646: return XC_fleur;                // size all
+    case 32648: return XC_circle;               // no
+    case 32649: return XC_hand2;                // hand
+    case 32650: return XC_watch;                // app starting
+    case 32651: return XC_question_arrow;       // help
+    default: return XC_left_ptr;                // arrow
+    }
+}
+
+} // namespace
+
+Cursor TX11Backend::TState::MakePointer(const TCursorInfo* info, bool showing, int& shape)
+{
+    shape = -1;
+    if (!showing || !info) {
+        if (!BlankPointer) {
+            char none = 0;
+            Pixmap p = XCreateBitmapFromData(Dpy, Root, &none, 1, 1);
+            XColor black{};
+            BlankPointer = XCreatePixmapCursor(Dpy, p, p, &black, &black, 0, 0);
+            XFreePixmap(Dpy, p);
+        }
+        return BlankPointer;
+    }
+    if (info->StandardId != 0 || info->Image.Empty() || info->Image.BitCount != 32) {
+        shape = FontShapeOf(info->StandardId);
+        Cursor& c = FontCursors[shape];
+        if (!c)
+            c = XCreateFontCursor(Dpy, static_cast<unsigned>(shape));
+        return c;
+    }
+    // A picture: dark pixels black, light ones white, alpha below half away.
+    const TDibImage& im = info->Image;
+    const int w = im.Width, h = im.Height, rowBytes = (w + 7) / 8;
+    std::vector<char> ink(static_cast<std::size_t>(rowBytes) * h), mask(ink.size());
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = im.Row(y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* px = row + x * 4;  // B, G, R, A
+            const std::size_t at = static_cast<std::size_t>(y) * rowBytes + x / 8;
+            const char bit = static_cast<char>(1 << (x % 8));
+            if (!im.HasAlpha || px[3] >= 128)
+                mask[at] |= bit;
+            if (px[0] * 114 + px[1] * 587 + px[2] * 299 < 128 * 1000)
+                ink[at] |= bit;
+        }
+    }
+    Pixmap src = XCreateBitmapFromData(Dpy, Root, ink.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+    Pixmap msk = XCreateBitmapFromData(Dpy, Root, mask.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XColor fg{}, bg{};
+    bg.red = bg.green = bg.blue = 0xFFFF;
+    fg.flags = bg.flags = DoRed | DoGreen | DoBlue;
+    Cursor c = XCreatePixmapCursor(Dpy, src, msk, &fg, &bg, static_cast<unsigned>(info->HotSpot.x),
+                                   static_cast<unsigned>(info->HotSpot.y));
+    XFreePixmap(Dpy, src);
+    XFreePixmap(Dpy, msk);
+    return c;
+}
+
+void TX11Backend::PointerShapeChanged()
+{
+    TCursorInfo info;
+    const bool known = GetCursorDescription(GetCursor(), &info);
+    const bool showing = CursorShowing();
+    std::lock_guard lock(F->Lock);
+    int shape = -1;
+    Cursor c = F->MakePointer(known ? &info : nullptr, showing, shape);
+    const Cursor oldPicture = F->PicturePointer;
+    const bool picture = c != F->BlankPointer && shape == -1;
+    F->ShownPointer = c;
+    F->PointerShape = shape;
+    for (auto& [h, rec] : F->Wins)
+        if (rec.Id && rec.DefinedPointer != c) {
+            XDefineCursor(F->Dpy, rec.Id, c);
+            rec.DefinedPointer = c;
+        }
+    if (picture)
+        F->PicturePointer = c;
+    if (oldPicture && oldPicture != c) {
+        XFreeCursor(F->Dpy, oldPicture);
+        if (!picture)
+            F->PicturePointer = 0;
+    }
+    XFlush(F->Dpy);
+}
+
+int TX11Backend::PointerShapeOf(HWND wnd) const
+{
+    std::lock_guard lock(F->Lock);
+    auto it = F->Wins.find(wnd);
+    if (it == F->Wins.end() || !it->second.DefinedPointer || it->second.DefinedPointer != F->ShownPointer)
+        return -1;
+    return F->PointerShape;
 }
 
 ITrayHost* TX11Backend::TrayHost()
@@ -755,6 +882,12 @@ bool TX11Backend::TState::MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin&
     if (!rec.Id)
         return false;
     rec.Gc = rec.Argb ? XCreateGC(Dpy, rec.Id, 0, nullptr) : nullptr;
+    {
+        std::lock_guard lock(this->Lock);
+        rec.DefinedPointer = ShownPointer;
+        if (ShownPointer)
+            XDefineCursor(Dpy, rec.Id, ShownPointer);
+    }
     rec.Mapped = false;
     rec.TitleSet = false;
     rec.Shaped = false;

@@ -22,6 +22,8 @@
 //  - X input becomes the window system's hardware input; moves and sizes
 //    done by the window manager, Expose, focus and WM_DELETE_WINDOW become
 //    the matching window calls and messages.
+//  - The current cursor is the pointer over every top-level window (the
+//    X cursor font's shapes for the standard cursors).
 //  - A control may ask for a native X child window inside its top-level
 //    window, kept at the control's place and visibility (a video player
 //    draws into it).
@@ -71,6 +73,13 @@ public:
     bool SetBlurBehind(HWND wnd, bool Enable, const std::vector<RECT>& Rects) override;
     // The freedesktop system tray while a tray manager runs (X11Tray.h).
     ITrayHost* TrayHost() override;
+    // The current cursor becomes every top-level X window's pointer: the
+    // standard shapes from the X cursor font, a cursor read from a file as a
+    // two-colour picture of its own, a blank pointer while none shows.
+    void PointerShapeChanged() override;
+    // The X cursor font shape (XC_*) shown over a top-level window; -1 for a
+    // picture or blank pointer or none set.
+    int PointerShapeOf(HWND wnd) const;
 
     XDisplayPtr Display() const;
     // The X window of a top-level window (0 when it has none).

@@ -155,6 +155,11 @@ TCustomImageList* ShellImageList(bool Large)
     return list.get();
 }
 
+bool IsShellImageList(const TCustomImageList* List)
+{
+    return List && (List == GLists[0].get() || List == GLists[1].get());
+}
+
 TShellIconKind FileIconKind(const std::string& FileName)
 {
     const std::string ext = LowerCase(ExtractFileExt(FileName));

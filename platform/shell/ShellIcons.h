@@ -29,6 +29,9 @@ inline constexpr const char* ShellIconFile32 = "shellicons32.png";
 void SetShellIconFolder(const std::string& Folder);
 // The shared image list of the size (16 or 32 pixels); never freed by callers.
 TCustomImageList* ShellImageList(bool Large);
+// Whether List is one of those shared lists (what one user sets on it, such
+// as a background colour, every other user would see).
+bool IsShellImageList(const TCustomImageList* List);
 
 // The picture of a file by its name's extension (case-insensitive).
 TShellIconKind FileIconKind(const std::string& FileName);

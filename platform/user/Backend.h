@@ -63,6 +63,11 @@ public:
     }
     // The desktop's notification area, or null when there is none.
     virtual ITrayHost* TrayHost() { return nullptr; }
+    // The current cursor (GetCursor) or whether it shows (CursorShowing)
+    // changed: a back-end that shows a pointer shows that shape over the
+    // program's windows from now on. The memory screen keeps no pointer of
+    // its own (GetCursor is what it shows).
+    virtual void PointerShapeChanged() {}
     // A hot key registered with RegisterHotKey: the back-end takes the key
     // combination from other programs and reports it as a HotKey input event
     // (Grab true), or gives it back (Grab false). False when the combination

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/IconFormat.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/user/Backend.h"
 
 #include <cstdio>
 #include <memory>
@@ -43,6 +44,13 @@ TCursorRec* Lookup(HCURSOR h)
 bool IsStandard(TCursorRec* r)
 {
     return r->Info.StandardId != 0;
+}
+
+// Tells the back-end; called without the cursors' lock held.
+void PointerChanged()
+{
+    if (IWindowBackend* b = UserBackend())
+        b->PointerShapeChanged();
 }
 
 } // namespace
@@ -118,15 +126,19 @@ HCURSOR LoadCursorFromFile(const char* fileName, std::string* error)
 BOOL DestroyCursor(HCURSOR cursor)
 {
     TCursorState& s = Cursors();
-    std::lock_guard lock(s.Lock);
+    std::unique_lock lock(s.Lock);
     TCursorRec* r = Lookup(cursor);
     if (!r)
         return FALSE_;
     if (IsStandard(r))
         return TRUE_;
     s.Live.erase(r);
-    if (s.Current == cursor)
+    const bool wasCurrent = s.Current == cursor;
+    if (wasCurrent) {
         s.Current = nullptr;
+        lock.unlock();
+        PointerChanged();
+    }
     delete r;
     return TRUE_;
 }
@@ -134,10 +146,16 @@ BOOL DestroyCursor(HCURSOR cursor)
 HCURSOR SetCursor(HCURSOR cursor)
 {
     TCursorState& s = Cursors();
-    std::lock_guard lock(s.Lock);
-    HCURSOR old = s.Current;
-    if (!cursor || Lookup(cursor))
-        s.Current = cursor;
+    HCURSOR old;
+    {
+        std::lock_guard lock(s.Lock);
+        old = s.Current;
+        if (!cursor || Lookup(cursor))
+            s.Current = cursor;
+        if (s.Current == old)
+            return old;
+    }
+    PointerChanged();
     return old;
 }
 
@@ -151,9 +169,15 @@ HCURSOR GetCursor()
 int ShowCursor(BOOL show)
 {
     TCursorState& s = Cursors();
-    std::lock_guard lock(s.Lock);
-    s.ShowCount += show ? 1 : -1;
-    return s.ShowCount;
+    int count;
+    {
+        std::lock_guard lock(s.Lock);
+        s.ShowCount += show ? 1 : -1;
+        count = s.ShowCount;
+    }
+    if (count == 0 || count == -1)  // the pointer came or went
+        PointerChanged();
+    return count;
 }
 
 bool CursorShowing()

@@ -3,6 +3,7 @@
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/Menus.h"
 #include "platform/user/Input.h"
+#include "platform/user/WindowRegion.h"
 #include "skin/controls/SkinButtonState.h"
 #include "skin/core/GlyphLayout.h"
 #include "skin/core/SkinButtonPieces.h"
@@ -109,7 +110,7 @@ void TspMenuButtonCore<TBase>::ImagesMenuChanged(TObject*)
 template <class TBase>
 void TspMenuButtonCore<TBase>::ImagesMenuClosed(TObject*)
 {
-    MenuTrackEnded();
+    MenuTrackEnded(true);
 }
 
 template <class TBase>
@@ -201,14 +202,22 @@ void TspMenuButtonCore<TBase>::TrackMenu()
 }
 
 template <class TBase>
-void TspMenuButtonCore<TBase>::MenuTrackEnded()
+void TspMenuButtonCore<TBase>::MenuTrackEnded(bool FromImagesMenu)
 {
     FMenuTracked = false;
     this->FDown = false;
     this->FMouseIn = PointerInAfterClose();
     if (OnHideTrackMenu)
         OnHideTrackMenu(this);
-    MenuClosed();
+    MenuClosed(FromImagesMenu);
+}
+
+template <class TBase>
+void TspMenuButtonCore<TBase>::PressForMenu()
+{
+    if (!this->FDown)
+        this->SetDown(true);
+    TrackMenu();
 }
 
 template <class TBase>
@@ -240,9 +249,7 @@ void TspMenuButtonCore<TBase>::MouseDown(TMouseButton Button, TShiftState Shift,
         if (this->FIndex != -1)
             this->StopAnimate();
         if (FMenuTracked) {
-            this->FDown = true;
-            this->Repaint();
-            TrackMenu();
+            PressForMenu();
             return;
         }
     }
@@ -483,15 +490,17 @@ bool TspSkinMenuButton::PointerInAfterClose()
         return false;
     POINT p{};
     GetCursorPos(&p);
-    const TRect r = ScreenRectOf(this);
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+    return WindowFromPoint(p) == Handle();
 }
 
-void TspSkinMenuButton::MenuClosed()
+void TspSkinMenuButton::MenuClosed(bool FromImagesMenu)
 {
     if (!FMouseIn)
         HideLayer();
-    Repaint();
+    if (FromImagesMenu)
+        StartMorph();
+    else
+        Repaint();
 }
 
 // Space opens the menu (or, in track-button mode, clicks on release); one
@@ -505,9 +514,7 @@ void TspSkinMenuButton::WndProc(TMessage& Message)
         if (CanFocused() && CanFocus())
             SetFocus();
         FMenuTracked = true;
-        FDown = true;
-        Repaint();
-        TrackMenu();
+        PressForMenu();
         Message.Result = 1;
         return;
     }
@@ -515,9 +522,7 @@ void TspSkinMenuButton::WndProc(TMessage& Message)
         // In track-button mode the key down goes on to the button itself.
         if (Message.Msg == WM_KEYDOWN && Message.WParam == VK_SPACE && !FTrackButtonMode) {
             FMenuTracked = true;
-            FDown = true;
-            Repaint();
-            TrackMenu();
+            PressForMenu();
             return;
         }
         if (Message.Msg == WM_KEYUP && Message.WParam == VK_SPACE) {
@@ -588,7 +593,10 @@ void TspSkinMenuSpeedButton::Paint()
 {
     if (!ReadyToPaint())
         return;
-    const bool atRest = FFlat && !FMouseIn && !FMenuTracked && !(FDown && FGroupIndex != 0);
+    // Only pressed-and-hot, a shown menu or a button that is not flat gets a
+    // picture; a flat button otherwise (hot, or down in a group) draws its
+    // glyph, caption and marker straight onto its surface.
+    const bool atRest = FFlat && !(FDown && FMouseIn) && !FMenuTracked;
     if (atRest)
         DrawFlatAtRest(Canvas());
     else

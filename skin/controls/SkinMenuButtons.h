@@ -81,9 +81,9 @@ public:
     bool CanMenuTrack(int X, int Y);
     // Opens the popup menu, then the images menu, below the button.
     void TrackMenu();
-    // The end of a menu's showing: WM_SKINMENUCLOSE and the images menu's
-    // close notice.
-    void MenuTrackEnded();
+    // The end of a menu's showing: WM_SKINMENUCLOSE and (FromImagesMenu)
+    // the images menu's close notice.
+    void MenuTrackEnded(bool FromImagesMenu = false);
 
     void GetSkinData() override;
     void DrawDefaultImage(TBitmap* B) override;
@@ -99,7 +99,10 @@ protected:
     virtual TRect MarkerStrip() { return TRect(this->Width() - kTrackPartSize, 0, this->Width(), this->Height()); }
     // Where the pointer is when the menu has closed.
     virtual bool PointerInAfterClose() = 0;
-    virtual void MenuClosed() { this->Repaint(); }
+    virtual void MenuClosed(bool /*FromImagesMenu*/) { this->Repaint(); }
+    // A menu opens by a press, Space or the accelerator: the button goes
+    // down through its Down setter.
+    void PressForMenu();
     void DrawOwnPicture(TBitmap* B, bool ADown, bool AActive);
     void DrawMarker(TCanvas* C, TRect Strip, bool APressed, bool AHot, TColor FontColor);
     // Src of the piece's picture, transparent, centred in Strip.
@@ -133,7 +136,7 @@ public:
 
 protected:
     bool PointerInAfterClose() override;
-    void MenuClosed() override;
+    void MenuClosed(bool FromImagesMenu) override;
 };
 
 class TspSkinMenuSpeedButton : public TspMenuButtonCore<TspSkinSpeedButton> {

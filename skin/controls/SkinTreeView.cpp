@@ -3,6 +3,7 @@
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Blit.h"
 #include "platform/rtl/Checked.h"
+#include "platform/shell/ShellIcons.h"
 #include "platform/user/ScrollInfo.h"
 #include "platform/user/controls/CommCtrl.h"
 #include "skin/core/SkinControlPieces.h"
@@ -91,11 +92,11 @@ void TspSkinCustomTreeView::ChangeSkinData()
         }
     }
     ApplyViewCharset(Font(), FDefaultFont.get(), FSD && FIndex != -1 ? FSD : nullptr);
-    // The node pictures sit on the tree's own background.
-    if (Images())
-        Images()->SetBkColor(Color());
-    if (StateImages())
-        StateImages()->SetBkColor(Color());
+    // The node pictures sit on the tree's own background; the shell's
+    // shared lists keep theirs, as every other user of them draws from them.
+    for (TCustomImageList* list : {Images(), StateImages()})
+        if (list && !IsShellImageList(list))
+            list->SetBkColor(Color());
     UpDateScrollBars();
     RealignViewBars(FVScrollBar, FHScrollBar);
     Invalidate();

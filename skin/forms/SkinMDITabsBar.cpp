@@ -339,6 +339,9 @@ TspSkinMenuSpeedButton* TspSkinMDITabsBar::MakeListButton(bool Right, TspSkinPop
     b->SetWidth(kListButtonWidth);
     b->SetAlign(Right ? alRight : alLeft);
     b->SetSkinPopupMenu(Menu);
+    // A drawn arrow: down on the list button, right on the hidden-tabs one.
+    b->FDrawStandardArrow = true;
+    b->FArrowType = Right ? 2 : 4;
     b->OnShowTrackMenu = MakeEvent(this, &TspSkinMDITabsBar::ListMenuShow);
     b->SetParent(this);
     return b;

@@ -688,6 +688,13 @@ bool TspSkinOpenDialog::ShowForm(TspOpenDlgForm* Form)
         FFileName = form->FileName;
         // The selected files; a name typed or chosen apart from them stands alone.
         list->GetSelectedFiles(FFiles.get());
+        // A FIFO or device among them is refused as a typed one is (reading
+        // it would block); with CheckFileExists so is one that vanished.
+        for (int i = FFiles->Count() - 1; i >= 0; --i) {
+            const std::string& f = FFiles->Get(i);
+            if (Exists(f) ? !IsFile(f) : CheckFileExists)
+                FFiles->Delete(i);
+        }
         if (FFiles->IndexOf(FFileName) < 0) {
             FFiles->Clear();
             FFiles->Add(FFileName);

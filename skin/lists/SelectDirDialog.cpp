@@ -8,6 +8,8 @@
 #include "platform/shell/ShellIcons.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/lists/ShellToolGlyphs.h"
+#include "skin/lists/SkinDialogForms.h"
+#include "skin/lists/SkinMessage.h"
 
 #include <cerrno>
 #include <cstring>
@@ -168,8 +170,18 @@ void TspSelDirDlgForm::NewFolderClick(TObject*)
 
 void TspSelDirDlgForm::OkClick(TObject*)
 {
-    if (IsFolderPath(DirTreeView->Path()))
+    const std::string path = DirTreeView->Path();
+    if (IsFolderPath(path)) {
         SetModalResult(mrOk);
+        return;
+    }
+    // A node that is no folder on disk (the computer, a volume list) would
+    // hand back a name no caller can use: say so and stay open.
+    TspSkinMessage msg(this);
+    msg.SetSkinData(FSK->SkinData());
+    msg.SetCtrlSkinData(CtrlSD);
+    msg.MessageDlg(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_NOTAFOLDER", "This is not a folder on disk:") + "\n" + path,
+                   mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
 TspSkinSelectDirectoryDialog::TspSkinSelectDirectoryDialog(TComponent* AOwner)

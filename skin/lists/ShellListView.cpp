@@ -81,8 +81,11 @@ void TspCustomShellListView::SetRoot(const std::string& Value)
         return;
     FOldRoot = FRoot;
     FRoot = Value;
+    // Resolved first: a root that cannot be found leaves the list as it was.
+    TspShellFolder* root = ResolveRootFolder(nullptr, FOldRoot, FRoot);
     ClearFolders();
-    FRootFolder = ResolveRootFolder(FRootFolder, FOldRoot, FRoot);
+    delete FRootFolder;
+    FRootFolder = root;
     FSettingRoot = true;
     RebuildList();
 }
@@ -479,13 +482,14 @@ bool TspCustomShellListView::OwnerDataFetch(TListItem* Item, TItemRequest Reques
     if (Request.Contains(irImage) || DrawSkin())
         Item->SetImageIndex(folder->ImageIndex(ViewStyle() == vsIcon));
     if (ViewStyle() == vsReport && Columns()->Count() > 1) {
+        bool details = true;
         try {
             folder->LoadColumnDetails(FRootFolder, HandleAllocated() ? Handle() : nullptr, Columns()->Count());
         } catch (const EInvalidPath&) {
-            // Vanished since listing: the row shows its name only.
+            details = false;  // vanished since listing: the row shows its name only
         }
         Item->SubItems()->Clear();
-        for (int c = 1; c < Columns()->Count(); ++c)
+        for (int c = 1; details && c < Columns()->Count(); ++c)
             Item->SubItems()->Add(folder->DetailText(c));
     }
     return TspSkinCustomListView::OwnerDataFetch(Item, Request);

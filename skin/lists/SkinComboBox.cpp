@@ -1,5 +1,6 @@
 #include "skin/lists/SkinComboBox.h"
 #include "skin/lists/ButtonPieceImage.h"
+#include "skin/lists/SkinEditParts.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/Forms.h"
@@ -1133,6 +1134,15 @@ void TspSkinCustomComboBox::WndProc(TMessage& Message)
                     SetItemIndex(to);
             }
             Message.Result = 0;
+            return;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // The skinned inner edit is see-through: a press on it lands here.
+        if (FEdit && PassPressToField(FEdit, Message)) {
+            if (IsPopupVisible())
+                CloseUp(false);
             return;
         }
         break;

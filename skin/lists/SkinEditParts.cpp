@@ -4,6 +4,8 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/user/Desktop.h"
 #include "platform/user/Messages.h"
+#include "platform/user/MessageQueue.h"
+#include "platform/user/Window.h"
 #include "skin/controls/SkinCtrls.h"
 #include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinButtonPieces.h"
@@ -195,6 +197,19 @@ TPoint ContextMenuPoint(TControl* Control, LPARAM LParam)
     return TPoint(x, y);
 }
 
+bool PassPressToField(TWinControl* Field, TMessage& Message)
+{
+    if (!Field || !Field->HandleAllocated() || !IsWindowVisible(Field->Handle()) || !Field->Enabled())
+        return false;
+    const int x = GET_X_LPARAM(Message.LParam) - Field->Left(), y = GET_Y_LPARAM(Message.LParam) - Field->Top();
+    if (x < 0 || y < 0 || x >= Field->Width() || y >= Field->Height())
+        return false;
+    if (!Field->Focused())
+        Field->SetFocus();
+    Message.Result = SendMessage(Field->Handle(), Message.Msg, Message.WParam,
+                                 MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+    return true;
+}
 
 const TspResourceStrData* FormStringTable(TControl* Control)
 {

@@ -99,3 +99,11 @@ void ShowEditContextMenu(TPopupMenu*& Menu, TCustomEdit* Edit, const TEditMenuSt
 TPoint ContextMenuPoint(TControl* Control, LPARAM LParam);
 // The string table of a form's first form-skinning component, or null.
 const TspResourceStrData* FormStringTable(TControl* Control);
+
+// A see-through text field (drawn over its box's picture) lets the mouse
+// pass, so a press meant for it lands on the box. Called by the box with a
+// WM_LBUTTONDOWN or WM_LBUTTONDBLCLK in its own client coordinates: when the
+// press lies on the shown, enabled Field (a child of the box), the field
+// takes the focus and receives the press in its own coordinates (caret
+// where pressed); returns false and leaves Message alone otherwise.
+bool PassPressToField(TWinControl* Field, TMessage& Message);

@@ -14,6 +14,7 @@
 #include "platform/user/Painting.h"
 #include "platform/user/ScrollInfo.h"
 #include "skin/controls/SkinScrollBars.h"
+#include "skin/lists/SkinEditParts.h"
 #include "skin/lists/SkinGridEditor.h"
 
 #include <algorithm>
@@ -955,6 +956,13 @@ void TspSkinCustomGrid::WndProc(TMessage& Message)
                 return;
             }
         }
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // Over a see-through grid the in-place editor lets the mouse pass:
+        // a press on it lands here and goes on to the editor.
+        if (FInplaceEdit && FInplaceEdit->Transparent() && PassPressToField(FInplaceEdit, Message))
+            return;
         break;
     case WM_CANCELMODE:
     case CM_CANCELMODE:

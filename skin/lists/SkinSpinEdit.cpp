@@ -1,4 +1,5 @@
 #include "skin/lists/SkinSpinEdit.h"
+#include "skin/lists/SkinEditParts.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Gdi.h"
@@ -611,21 +612,11 @@ void TspSkinSpinEdit::WndProc(TMessage& Message)
         }
         break;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        // A skinned text field is see-through, so the mouse passes it and the
-        // press lands here: it goes on to the field, which takes the focus
-        // and puts the caret where the press was.
-        const int x = static_cast<short>(LOWORD(Message.LParam)), y = static_cast<short>(HIWORD(Message.LParam));
-        if (FEdit->HandleAllocated() && FEdit->Visible() && FEdit->Enabled() && x >= FEdit->Left() &&
-            x < FEdit->Left() + FEdit->Width() && y >= FEdit->Top() && y < FEdit->Top() + FEdit->Height()) {
-            if (!FEdit->Focused())
-                FEdit->SetFocus();
-            Message.Result = SendMessage(FEdit->Handle(), Message.Msg, Message.WParam,
-                                         MAKELPARAM(static_cast<WORD>(x - FEdit->Left()), static_cast<WORD>(y - FEdit->Top())));
+    case WM_LBUTTONDBLCLK:
+        // A skinned text field is see-through: the press lands here.
+        if (PassPressToField(FEdit, Message))
             return;
-        }
         break;
-    }
     case WM_MOUSEWHEEL:  // the inner edit's direction: away from the user steps down
         if (WheelAway(Message.WParam))
             EditDownClick(this);

@@ -11,6 +11,9 @@
 #include "platform/gui/Bitmap.h"
 #include "skin/controls/SkinDataAssign.h"
 #include "support/TestSupport.h"
+#include "support/X11TestSession.h"
+#include "platform/backend/X11.h"
+#include "platform/user/Cursors.h"
 #include "app/core/TaskBuilder.h"
 #include "skin/lists/DialogsTestSupport.h"
 
@@ -20,6 +23,8 @@
 #include "WindowsTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/cursorfont.h>
 
 #include <fstream>
 #include <regex>
@@ -268,6 +273,56 @@ TEST_F(CropFormTest, ASpinBoxTakesTheClickTheTypingAndTheArrowKeys)
     EXPECT_EQ(CropForm->spSkinPageControl1->ActivePage(), CropForm->spSkinTabSheet1);
     // The aspect choice was never touched.
     EXPECT_EQ(CropForm->cmbAspectRatio->ItemIndex(), 0);
+}
+
+// The edit window on the X display: the pointer over each crop handle is
+// the sizing shape that handle drags in.
+class CropFormX11 : public CropFormTest {
+protected:
+    void SetUp() override
+    {
+        if (!x11.Ok())
+            GTEST_SKIP() << "no X display";
+        x11.Select();
+        CropFormTest::SetUp();
+        began = true;
+    }
+    void TearDown() override
+    {
+        if (!began)
+            return;
+        x11.Peer().ParkPointer();
+        CropFormTest::TearDown();
+        x11.Release();
+    }
+    tarnello::test::X11TestSession x11;
+    bool began = false;
+};
+
+TEST_F(CropFormX11, EachCropHandleShowsItsSizingPointer)
+{
+    Open();
+    const TPoint probe = CropForm->ClientToScreen(TPoint(4, 4));
+    ASSERT_TRUE(x11.WaitDrawn(probe.x, probe.y));
+    const struct {
+        TPanel* Handle;
+        int Shape;
+    } cases[] = {{CropForm->szLeftTop, XC_bottom_right_corner},   {CropForm->szTopMiddle, XC_sb_v_double_arrow},
+                 {CropForm->szRightTop, XC_bottom_left_corner},   {CropForm->szRightMiddle, XC_sb_h_double_arrow},
+                 {CropForm->szRightBottom, XC_bottom_right_corner}, {CropForm->szBottomMiddle, XC_sb_v_double_arrow},
+                 {CropForm->szLeftBottom, XC_bottom_left_corner}, {CropForm->szLeftMiddle, XC_sb_h_double_arrow}};
+    TX11Backend& x = x11.Backend();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.Handle->Visible()) << c.Handle->Name();
+        // Off the handles first, so that each one is entered anew.
+        const TPoint away = CropForm->ClientToScreen(TPoint(2, CropForm->ClientHeight() - 2));
+        x11.Peer().MovePointer(away.x, away.y);
+        x11.PumpUntil([&] { return x.PointerShapeOf(CropForm->Handle()) != c.Shape; }, 500);
+        const TPoint p = c.Handle->ClientToScreen(TPoint(c.Handle->Width() / 2, c.Handle->Height() / 2));
+        x11.Peer().MovePointer(p.x, p.y);
+        EXPECT_TRUE(x11.PumpUntil([&] { return x.PointerShapeOf(CropForm->Handle()) == c.Shape; }))
+            << c.Handle->Name() << " shows " << x.PointerShapeOf(CropForm->Handle());
+    }
 }
 
 TEST_F(CropFormTest, EscCancelsAndEnterIsOk)

@@ -392,6 +392,73 @@ TEST_F(MainWindowWiring, TheParameterGridChangesTheCurrentPreset)
     EXPECT_EQ(f->ParamGrid->RowCount(), 6);
 }
 
+// The snapshot button is a split button: its face takes a snapshot, its
+// arrow opens the snapshot menu and takes none.
+TEST_F(MainWindowWiring, TheSnapshotButtonsFaceSnapsAndItsArrowOpensTheMenu)
+{
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    FillQueue(f);
+    int snaps = 0;
+    MainFormHooks().Snapshot = [&](TMainForm&) { ++snaps; };
+    TspSkinMenuButton* b = f->SnapshotButton;
+    ASSERT_TRUE(b->TrackButtonMode());
+    ASSERT_TRUE(b->Enabled());
+    const TRect arrow = b->TrackPartRect();
+    ASSERT_GT(arrow.left, 4);
+    const TPoint face = b->ClientToScreen(TPoint(arrow.left / 2, b->Height() / 2));
+    HeadlessClick(face.x, face.y);
+    Application->ProcessMessages();
+    EXPECT_EQ(snaps, 1);
+    EXPECT_FALSE(b->FMenuTracked);
+    const TPoint drop = b->ClientToScreen(TPoint((arrow.left + arrow.right) / 2, b->Height() / 2));
+    HeadlessClick(drop.x, drop.y);
+    Application->ProcessMessages();
+    EXPECT_EQ(snaps, 1) << "the arrow takes no snapshot";
+    EXPECT_TRUE(b->FMenuTracked) << "the snapshot menu is open";
+    EXPECT_TRUE(b->Down());
+    HeadlessKeyPress(VK_ESCAPE);
+    Application->ProcessMessages();
+    HeadlessProcessMessages();
+    EXPECT_FALSE(b->FMenuTracked);
+    EXPECT_FALSE(b->Down());
+    EXPECT_EQ(snaps, 1);
+}
+
+// The resolution row's editable drop-down takes a click into its text field
+// (drawn over the skinned box) and what is typed there.
+TEST_F(MainWindowWiring, TheParameterDropDownsTextFieldTakesAClickAndTyping)
+{
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    FillQueue(f);
+    TFormat* preset = CurrentPreset();
+    ASSERT_NE(preset, nullptr);
+    bool can = false;
+    f->ParamGrid->SetRow(1);
+    f->ParamGridSelectCell(f->ParamGrid, 2, 1, can);
+    Application->ProcessMessages();
+    TspSkinComboBox* box = f->cmbParams;
+    ASSERT_EQ(box->Style(), spcbEditStyle);
+    ASSERT_NE(box->FEdit, nullptr);
+    const TPoint p = box->FEdit->ClientToScreen(TPoint(2, box->FEdit->Height() / 2));
+    HeadlessClick(p.x, p.y);
+    Application->ProcessMessages();
+    EXPECT_EQ(FindControl(GetFocus()), box->FEdit);
+    // The old text goes key by key from its end.
+    HeadlessKeyPress(VK_END);
+    for (std::size_t i = box->Text().size(); i > 0; --i)
+        HeadlessKeyPress(VK_BACK);
+    HeadlessTypeText("800*600");
+    Application->ProcessMessages();
+    EXPECT_EQ(box->Text(), "800*600");
+    f->cmbParamsExit(box);
+    EXPECT_EQ(preset->Width, "800");
+    EXPECT_EQ(preset->Height, "600");
+}
+
 TEST_F(MainWindowWiring, ThePickerOpensAboveTheFieldAndChoosesForTheItem)
 {
     TMainForm* f = Start();

@@ -202,6 +202,32 @@ TEST_F(OutputPanel, DropDownPlacesItselfOverTheValueCell)
     EXPECT_EQ(enc->ItemIndex, 0);
 }
 
+// Skinned, the resolution box's text field lies over the box's picture: a
+// click on it still puts the caret there, and what is typed goes in.
+TEST_F(OutputPanel, TheSkinnedResolutionBoxTakesAClickAndTyping)
+{
+    auto skin = LoadSkinNew();
+    ASSERT_TRUE(skin);
+    TspSkinComboBox* box = settings->cmbVideoResolution;
+    box->SetSkinData(skin.get());
+    settings->Show();
+    Pump();
+    ASSERT_NE(box->FEdit, nullptr);
+    const TPoint p = box->FEdit->ClientToScreen(TPoint(2, box->FEdit->Height() / 2));
+    HeadlessClick(p.x, p.y);
+    Pump();
+    EXPECT_EQ(FindControl(GetFocus()), box->FEdit);
+    // The old text goes key by key from its end.
+    HeadlessKeyPress(VK_END);
+    for (std::size_t i = box->Text().size(); i > 0; --i)
+        HeadlessKeyPress(VK_BACK);
+    HeadlessTypeText("320*240");
+    Pump();
+    EXPECT_EQ(box->Text(), "320*240");
+    settings->Hide();
+    box->SetSkinData(nullptr);
+}
+
 TEST_F(OutputPanel, WithTheGeneratedSkinAndWithout)
 {
     auto skin = LoadSkinNew();

@@ -48,6 +48,15 @@ std::uint32_t X11ScreenReader::RootPixel(int X, int Y)
     return p;
 }
 
+void X11ScreenReader::MovePointer(int X, int Y)
+{
+    if (!FDisplay)
+        return;
+    ::Display* d = Dpy(FDisplay);
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, X, Y);
+    XSync(d, False);
+}
+
 void X11ScreenReader::ParkPointer()
 {
     if (!FDisplay)

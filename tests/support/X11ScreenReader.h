@@ -29,6 +29,8 @@ public:
     // windows come and go above them, and those would overtake a test's own
     // synthetic pointer input.
     void ParkPointer();
+    // Moves the real pointer to a screen point.
+    void MovePointer(int X, int Y);
     // Fills another client's window with one colour and takes its pointer
     // input, as a video player drawing its pictures there does.
     void DrawAsPlayer(unsigned long Window, std::uint32_t Colour);

@@ -11,6 +11,7 @@
 #include "platform/gdi/PngFormat.h"
 #include "platform/gdi/SystemModules.h"
 #include "platform/user/Composition.h"
+#include "platform/user/Cursors.h"
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
 #include "support/WindowTestSupport.h"
@@ -18,6 +19,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 #include <sys/wait.h>
@@ -883,6 +885,49 @@ TEST_F(X11Test, ClickThroughWindowTakesNoPointer)
     ASSERT_TRUE(queried);
     EXPECT_EQ(child, B->XWindowOf(below));
     EXPECT_NE(child, B->XWindowOf(glass));
+}
+
+// The cursor a window sets as the pointer moves over it is the pointer the
+// X server shows there, by the cursor font's shapes; hidden, it is blank.
+TEST_F(X11Test, TheCursorSetOverAWindowIsTheXPointer)
+{
+    struct Case {
+        const char* Id;
+        int Shape;
+    } cases[] = {{IDC_ARROW, XC_left_ptr},         {IDC_IBEAM, XC_xterm},
+                 {IDC_SIZEWE, XC_sb_h_double_arrow}, {IDC_SIZENS, XC_sb_v_double_arrow},
+                 {IDC_SIZENWSE, XC_bottom_right_corner}, {IDC_SIZENESW, XC_bottom_left_corner},
+                 {IDC_HAND, XC_hand2},              {IDC_SIZEALL, XC_fleur},
+                 {IDC_WAIT, XC_watch},              {IDC_NO, XC_circle}};
+    constexpr int kCell = 30;
+    HWND top = Top("Pointers", 420, 300, kCell * 10, 40, WS_POPUP);
+    std::map<HWND, const char*> shapeOf;
+    for (int i = 0; i < 10; ++i)
+        shapeOf[Child(top, "cell", i * kCell, 0, kCell, 40)] = cases[i].Id;
+    State.Hook = [&](HWND h, UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
+        if (m != WM_SETCURSOR || !shapeOf.count(h))
+            return 0;
+        *handled = true;
+        SetCursor(LoadCursor(nullptr, shapeOf[h]));
+        return TRUE_;
+    };
+    ShowWindow(top, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return B->XWindowOf(top) != 0; }));
+    Settle();
+    const Window root = DefaultRootWindow(Peer);
+    for (int i = 0; i < 10; ++i) {
+        XWarpPointer(Peer, None, root, 0, 0, 0, 0, 420 + i * kCell + kCell / 2, 320);
+        XSync(Peer, False);
+        EXPECT_TRUE(PumpUntil([&] { return B->PointerShapeOf(top) == cases[i].Shape; })) << i;
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, cases[i].Id)) << i;
+    }
+    // A hidden pointer is blank, and comes back as it was.
+    ShowCursor(FALSE_);
+    EXPECT_EQ(B->PointerShapeOf(top), -1);
+    ShowCursor(TRUE_);
+    EXPECT_EQ(B->PointerShapeOf(top), cases[9].Shape);
+    tarnello::test::X11ScreenReader().ParkPointer();
+    State.Hook = nullptr;
 }
 
 TEST_F(X11Test, XFocusActivatesItsWindow)

@@ -1,5 +1,7 @@
 // The link label: what a click hands to the opener, the glow offset, the
 // underline switch, the hover colour and the size fitted to the text.
+#include "platform/user/Cursors.h"
+#include "platform/gui/Forms.h"
 #include "platform/classes/FormReader.h"
 #include "platform/shell/ShellOpen.h"
 #include "skin/controls/SkinLinkLabel.h"
@@ -62,6 +64,10 @@ TEST_F(LinkLabelTest, ClickOpensOnlyWebAndMailAddresses)
     auto* l = Link("Home page");
     EXPECT_TRUE(l->Transparent());
     EXPECT_EQ(l->Cursor(), crHandPoint);
+    // The pointer over the link is the hand.
+    MoveTo(l, 2, l->Height() / 2);
+    HeadlessProcessMessages();
+    EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
     struct Case {
         const char* url;
         bool opened;

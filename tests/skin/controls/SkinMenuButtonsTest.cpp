@@ -1,6 +1,7 @@
 // The menu buttons: which press opens the menu and which clicks, the menu
 // placed below the button, the state after the menu closed, the keyboard,
 // the new style's bottom strip, and a plain platform menu.
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
 #include "platform/user/Input.h"
 #include "skin/controls/SkinMenuButtons.h"
@@ -223,6 +224,58 @@ TEST_F(MenuButtonsTest, TheAcceleratorOpensTheMenu)
     EXPECT_EQ(Clicks.N, 1);
 }
 
+// Every way of opening the menu presses the button through Down: the
+// pressed button of the same group comes up.
+TEST_F(MenuButtonsTest, OpeningTheMenuReleasesTheGroupsPressedButton)
+{
+    enum { kPress, kAccelerator };
+    for (int way : {kPress, kAccelerator}) {
+        SCOPED_TRACE(way);
+        auto* b = Button<TspSkinMenuButton>(false);
+        b->SetCaption("&Snapshot");
+        auto* other = Make<TspSkinButton>(150, 20, 60, 28);
+        other->SetGroupIndex(1);
+        b->SetGroupIndex(1);
+        other->SetDown(true);
+        ASSERT_TRUE(other->Down());
+        if (way == kPress) {
+            Press(b, 10, 10);
+            Release();
+        } else {
+            EXPECT_EQ(Form->Perform(CM_DIALOGCHAR, 's', 0), 1);
+        }
+        EXPECT_TRUE(b->FMenuTracked);
+        EXPECT_TRUE(b->Down());
+        EXPECT_FALSE(other->Down()) << "released by the group";
+        b->Perform(WM_SKINMENUCLOSE, 0, 0);
+        b->Free();
+        other->Free();
+    }
+}
+
+// "Still over the button" after the menu closed is the window under the
+// pointer: a window lying over the button's place takes the pointer.
+TEST_F(MenuButtonsTest, AfterTheMenuTheButtonIsHotOnlyWhenItIsTheWindowUnderThePointer)
+{
+    auto* b = Button<TspSkinMenuButton>(false);
+    Press(b, 10, 10);
+    Release();
+    ASSERT_TRUE(b->FMenuTracked);
+    auto* cover = Make<TPanel>(20, 20, 40, 28);  // over the button's left part
+    cover->BringToFront();
+    HeadlessProcessMessages();
+    const TPoint over = b->ClientToScreen(TPoint(10, 10));
+    HeadlessMouseMove(over.x, over.y);
+    HeadlessProcessMessages();
+    b->Perform(WM_SKINMENUCLOSE, 0, 0);
+    EXPECT_FALSE(b->FMouseIn) << "the pointer is over the covering panel";
+    Press(b, 70, 10);
+    Release();
+    MoveTo(b, 70, 10);
+    b->Perform(WM_SKINMENUCLOSE, 0, 0);
+    EXPECT_TRUE(b->FMouseIn) << "the pointer is over the button itself";
+}
+
 // A press on the drop-down part ends a running frame animation at once.
 TEST_F(MenuButtonsTest, APressOnTheDropDownStopsTheFrameAnimation)
 {
@@ -395,7 +448,8 @@ TEST_F(MenuButtonsTest, StandardArrowReplacesTheMarker)
 }
 
 // A flat menu speed button at rest: no skin picture behind its caption,
-// only the flat marker in its strip; hot, it shows the piece.
+// only the flat marker in its strip. Hot alone, or down in a group, it is
+// still at rest; pressed while hot or with its menu shown it shows the piece.
 TEST_F(MenuButtonsTest, FlatAtRestShowsOnlyCaptionAndMarker)
 {
     Form->SetColor(clWhite);
@@ -413,7 +467,11 @@ TEST_F(MenuButtonsTest, FlatAtRestShowsOnlyCaptionAndMarker)
     EXPECT_GT(marker, 3) << "the flat marker";
     MoveTo(b, 10, 10);
     HeadlessProcessMessages();
-    EXPECT_NE(PixelOf(b, 1, 1), ColorToRGB(clWhite)) << "the piece when hot";
+    EXPECT_EQ(PixelOf(b, 1, 1), ColorToRGB(clWhite)) << "hot alone: still nothing behind";
+    b->SetDown(true);  // pressed and hot
+    HeadlessProcessMessages();
+    EXPECT_NE(PixelOf(b, 1, 1), ColorToRGB(clWhite)) << "the piece when pressed and hot";
+    b->SetDown(false);
 }
 
 // The four looks side by side, for looking at.
@@ -442,6 +500,33 @@ TEST_F(MenuButtonsTest, NewStyleScreenshot)
     HeadlessProcessMessages();
     const TPoint tl = Form->ClientToScreen(TPoint(0, 0));
     EXPECT_TRUE(tarnello::test::SaveScreenArea(tl.x, tl.y, 380, 100, "menu-speed-new-style.png"));
+    // What the picture shows. The skinned row: something drawn on every
+    // button, and rest, hot and pressed each in a look of its own.
+    auto look = [](TspSkinMenuSpeedButton* b) {
+        std::vector<COLORREF> px;
+        for (int y = 0; y < b->Height(); y += 2)
+            for (int x = 0; x < b->Width(); x += 2)
+                px.push_back(PixelOf(b, x, y));
+        return px;
+    };
+    for (int i = 0; i < 4; ++i) {
+        const auto px = look(buttons[i]);
+        EXPECT_GT(std::count_if(px.begin(), px.end(), [](COLORREF c) { return c != ColorToRGB(clWhite); }), 20) << i;
+    }
+    EXPECT_NE(look(buttons[0]), look(buttons[1])) << "rest and hot";
+    EXPECT_NE(look(buttons[1]), look(buttons[2])) << "hot and pressed";
+    EXPECT_NE(look(buttons[0]), look(buttons[2])) << "rest and pressed";
+    EXPECT_NE(look(buttons[0]), look(buttons[3])) << "rest and disabled (greyed caption)";
+    // The built-in row: rest is the button face; hot fills body and strip in
+    // the hot colour; pressed fills the body in the pressed colour and keeps
+    // the strip hot.
+    const COLORREF hot = ColorToRGB(static_cast<TColor>(0xD2BDB6)), down = ColorToRGB(static_cast<TColor>(0xB59385));
+    EXPECT_EQ(PixelOf(buttons[4], 3, 3), ColorToRGB(clBtnFace));
+    EXPECT_EQ(PixelOf(buttons[5], 3, 3), hot);
+    EXPECT_EQ(PixelOf(buttons[5], 80 - 4, 3), hot);
+    EXPECT_EQ(PixelOf(buttons[6], 3, 3), down);
+    EXPECT_EQ(PixelOf(buttons[6], 80 - 4, 3), hot);
+    EXPECT_EQ(PixelOf(buttons[7], 3, 3), ColorToRGB(clBtnFace));
     for (auto* b : buttons) {
         b->FMouseIn = false;
         b->SetDown(false);

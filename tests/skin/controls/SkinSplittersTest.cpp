@@ -2,7 +2,9 @@
 // neighbours and the skinned bar's size and look.
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/user/Cursors.h"
 #include "platform/user/Input.h"
+#include "platform/gui/Forms.h"
 #include "skin/controls/SkinSplitters.h"
 #include "ValueControlsTestCommon.h"
 
@@ -63,6 +65,24 @@ TEST_F(SplitterTest, LeftDragStopsAtTheRoomLeft)
     EXPECT_EQ(panel->Width(), 567);
     EXPECT_EQ(s->FControl, nullptr);
     EXPECT_GE(Moved.N, 2);  // the size change and the end of the drag
+}
+
+// The pointer over a splitter shows its sizing shape, and the plain arrow
+// again off it.
+TEST_F(SplitterTest, ThePointerOverASplitterIsItsSizingShape)
+{
+    Panel(alLeft, 0, 0, 200, 150);
+    auto* across = Splitter(alLeft, 250, 0);
+    Panel(alTop, 0, 0, 600, 100);
+    auto* down = Splitter(alTop, 0, 120);
+    for (auto [s, shape] : {std::pair<TControl*, TCursor>{across, crHSplit}, {down, crVSplit}}) {
+        MoveTo(s, 1, 1);
+        HeadlessProcessMessages();
+        EXPECT_EQ(GetCursor(), Screen->Cursors(shape)) << s->Cursor();
+        MoveTo(Form, 500, 250);
+        HeadlessProcessMessages();
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+    }
 }
 
 TEST_F(SplitterTest, SmallSizeSnapsToZero)

@@ -691,6 +691,13 @@ TEST_F(MDIFormsTest, TenTabsOnA315PixelBarAre30WideWithTheLastStretched)
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(Bar->Tabs(i)->Visible, i < 4) << i;
     ASSERT_NE(Bar->HideListButton(), nullptr);
+    // Both list buttons draw an arrow: down on the list button, right on
+    // the hidden-tabs one.
+    for (const auto& [button, direction] : {std::pair{Bar->ListButton(), 4}, std::pair{Bar->HideListButton(), 2}}) {
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->FDrawStandardArrow);
+        EXPECT_EQ(button->FArrowType, direction);
+    }
     Bar->FillListMenu(true);
     ASSERT_EQ(Bar->HideListMenu()->Items()->Count(), 6);
     EXPECT_EQ(Bar->HideListMenu()->Items()->Items(0)->Caption(), Bar->Tabs(4)->Child->Caption());

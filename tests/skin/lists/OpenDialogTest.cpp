@@ -65,6 +65,15 @@ protected:
         char enter = '\r';
         F->EditKeyPress(nullptr, enter);
     }
+    // The dialog's Files, sorted.
+    std::vector<std::string> SortedFiles() const
+    {
+        std::vector<std::string> files;
+        for (int i = 0; i < Dialog->Files()->Count(); ++i)
+            files.push_back(Dialog->Files()->Get(i));
+        std::sort(files.begin(), files.end());
+        return files;
+    }
     // The message box above the dialog, if one is shown.
     static TCustomForm* Question()
     {
@@ -171,12 +180,28 @@ TEST_F(OpenDialogTest, SeveralSelectedFilesAreAllInFiles)
         ClickOn(Dlg(f)->OpenButton);
     }});
     EXPECT_TRUE(Dialog->Execute());
-    std::vector<std::string> files;
-    for (int i = 0; i < Dialog->Files()->Count(); ++i)
-        files.push_back(Dialog->Files()->Get(i));
-    std::sort(files.begin(), files.end());
+    const std::vector<std::string> files = SortedFiles();
     EXPECT_EQ(files, (std::vector<std::string>{H.Home + "/one.mp4", H.Home + "/three.avi"}));
     EXPECT_NE(std::find(files.begin(), files.end(), Dialog->FileName()), files.end());
+}
+
+// A FIFO among several selected files is refused as a typed one is: it
+// never reaches Files.
+TEST_F(OpenDialogTest, AFifoAmongSelectedFilesNeverReachesFiles)
+{
+    for (const char* n : {"one.mp4", "two.mp4"})
+        H.File(n);
+    ASSERT_EQ(::mkfifo((H.Home + "/pipe.mp4").c_str(), 0600), 0);
+    Dialog->MultiSelection = true;
+    TModalDriver driver({[&](TCustomForm* f) {
+        Select(Dlg(f), "pipe.mp4");
+        Select(Dlg(f), "one.mp4");
+        Select(Dlg(f), "two.mp4");
+        ClickOn(Dlg(f)->OpenButton);
+    }});
+    EXPECT_TRUE(Dialog->Execute());
+    const std::vector<std::string> files = SortedFiles();
+    EXPECT_EQ(files, (std::vector<std::string>{H.Home + "/one.mp4", H.Home + "/two.mp4"}));
 }
 
 TEST_F(OpenDialogTest, FilterIndexSelectsAFilterAndKeepsTheLastChoice)
@@ -688,8 +713,20 @@ TEST_F(OpenDialogTest, LookInBoxShowsTheChainDownToTheShownFolder)
     ASSERT_GE(at("Computer"), 0);
     EXPECT_EQ(entries[static_cast<size_t>(at("Computer"))].second, 1);
     EXPECT_EQ(entries[static_cast<size_t>(at("Computer")) + 1].second, 2);  // a volume
-    EXPECT_EQ(entries[static_cast<size_t>(at("a"))].second, entries[static_cast<size_t>(at("b"))].second - 1);
-    EXPECT_EQ(at("b"), at("a") + 1);
+    // The chain ends in the shown folder, whatever the folders above the
+    // test's home are named: "b" one step below "a", itself one below the
+    // folder above it.
+    int b = -1;
+    for (int i = static_cast<int>(entries.size()) - 1; i >= 0 && b < 0; --i)
+        if (entries[static_cast<size_t>(i)].first == "b")
+            b = i;
+    ASSERT_GE(b, 2);
+    const auto& below = entries[static_cast<size_t>(b)];
+    const auto& above = entries[static_cast<size_t>(b - 1)];
+    const auto& home = entries[static_cast<size_t>(b - 2)];  // the folder holding "a"
+    EXPECT_EQ(above.first, "a");
+    EXPECT_EQ(above.second, below.second - 1);
+    EXPECT_EQ(home.second, above.second - 1);
     EXPECT_EQ(afterPick, H.Home);
 }
 

@@ -2,6 +2,8 @@
 // shown first, OK only on a real folder, sizes kept between showings, New
 // Folder once and its error, the directory edit, and a screenshot.
 #include "skin/lists/SelectDirDialog.h"
+#include "skin/controls/SkinLabels.h"
+#include "skin/lists/SkinMessage.h"
 
 #include "DialogsTestSupport.h"
 #include "ShellTestSupport.h"
@@ -65,15 +67,29 @@ TEST_F(SelectDirDialogTest, AnOnCloseHandlerThatRaisesReachesTheCaller)
     EXPECT_EQ(Screen->CustomFormCount(), forms);
 }
 
+// OK on the computer (no folder on disk) says why nothing was chosen and
+// keeps the dialog open.
 TEST_F(SelectDirDialogTest, OkOnComputerKeepsTheDialogOpen)
 {
     for (const std::string start : {"", "/no/such/folder"}) {
         Dialog->Directory = start;
-        std::string shown;
+        std::string shown, told;
         bool openAfterOk = false;
         TModalDriver driver({[&](TCustomForm* f) {
                                  shown = Dlg(f)->DirTreeView->Path();
                                  ClickOn(Dlg(f)->OkButton);
+                             },
+                             [&](TCustomForm*) {
+                                 // The message above the dialog.
+                                 for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+                                     TCustomForm* q = Screen->CustomForms(i);
+                                     if (!q->FormState().Contains(fsModal) || !q->Visible() || Dlg(q))
+                                         continue;
+                                     for (int c = 0; c < q->ComponentCount(); ++c)
+                                         if (auto* l = dynamic_cast<TspSkinStdLabel*>(q->Components(c)))
+                                             told += l->Caption();
+                                     q->SetModalResult(mrOk);
+                                 }
                              },
                              [&](TCustomForm* f) {
                                  openAfterOk = f->Visible() && f->ModalResult() == mrNone;
@@ -81,9 +97,11 @@ TEST_F(SelectDirDialogTest, OkOnComputerKeepsTheDialogOpen)
                              }});
         EXPECT_FALSE(Dialog->Execute()) << start;
         EXPECT_EQ(shown, "Computer");
+        EXPECT_NE(told.find("This is not a folder on disk:"), std::string::npos) << told;
+        EXPECT_NE(told.find("Computer"), std::string::npos) << told;
         EXPECT_TRUE(openAfterOk);
         EXPECT_EQ(Dialog->Directory, start);  // Cancel leaves it
-        EXPECT_EQ(driver.Done(), 2u);
+        EXPECT_EQ(driver.Done(), 3u);
     }
 }
 

@@ -198,8 +198,12 @@ TEST_F(ShellViewsTest, BadPathsAndRootsRaiseAndKeepWhatWasShown)
     EXPECT_EQ(list->Path(), H.Home + "/a");
     EXPECT_THROW(tree->SetRoot("rfNothing"), Exception);
     EXPECT_EQ(tree->Root(), "rfDesktop");
+    const auto shown = Names(list);
+    ASSERT_FALSE(shown.empty());
     EXPECT_THROW(list->SetRoot("rfNothing"), Exception);
     EXPECT_EQ(list->Root(), "rfDesktop");
+    EXPECT_EQ(Names(list), shown) << "a root not found leaves the list as it was";
+    EXPECT_EQ(list->Path(), H.Home + "/a");
     // "a//b" and ".." fold to the same places.
     list->SetPath(H.Home + "//a/b/../b");
     EXPECT_EQ(list->Path(), H.Home + "/a/b");
@@ -314,6 +318,29 @@ TEST_F(ShellViewsTest, DetailsAreReadOnlyForShownRows)
     EXPECT_LE(loaded, 30);  // about one page of a 300-pixel list
     EXPECT_TRUE(list->FolderAt(0)->DetailsLoaded());
     EXPECT_FALSE(list->FolderAt(299)->DetailsLoaded());
+}
+
+// A file that vanishes while its row is shown in a report: the row shows
+// its name alone, on every repaint, and nothing is raised.
+TEST_F(ShellViewsTest, AFileThatVanishedShowsItsNameOnly)
+{
+    fs::create_directories(H.Home + "/gone");
+    H.File("gone/clip.mp4");
+    auto* list = List(vsReport);
+    list->SetPath(H.Home + "/gone");
+    ASSERT_EQ(list->FolderCount(), 1);
+    fs::remove(H.Home + "/gone/clip.mp4");
+    for (int pass = 0; pass < 2; ++pass) {
+        TListItem* item = nullptr;
+        EXPECT_NO_THROW(item = list->Items()->Item(0)) << pass;
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Caption(), "clip.mp4");
+        EXPECT_EQ(item->SubItems()->Count(), 0);
+        EXPECT_NO_THROW({
+            list->Repaint();
+            HeadlessProcessMessages();
+        });
+    }
 }
 
 TEST_F(ShellViewsTest, BackRefreshAndFind)

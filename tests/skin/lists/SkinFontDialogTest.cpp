@@ -184,6 +184,33 @@ TEST_F(SkinFontDialogTest, ShortImageListDrawsNoPictureForTheMissingStyles)
     EXPECT_EQ(Dlg->ButtonsImageList(), nullptr);
 }
 
+// Skinned, the size box's text field is drawn over the box's picture; a
+// click on it still puts the caret there, and what is typed goes in.
+TEST_F(SkinFontDialogTest, TheSkinnedSizeBoxTakesAClickAndTyping)
+{
+    TspSkinData* skin = LoadSkinNew();
+    Dlg->SetSkinData(skin);
+    Dlg->SetCtrlSkinData(skin);
+    bool fieldFocused = false;
+    TModalDriver driver({[&](TCustomForm*) {
+        auto* box = Dlg->FDlgFrm->FontSizeEdit;
+        ASSERT_NE(box->FEdit, nullptr);
+        const TPoint p = box->FEdit->ClientToScreen(TPoint(2, box->FEdit->Height() / 2));
+        HeadlessClick(p.x, p.y);
+        Pump();
+        fieldFocused = FindControl(GetFocus()) == box->FEdit;
+        HeadlessKeyPress(VK_END);
+        HeadlessKeyPress(VK_BACK);
+        HeadlessKeyPress(VK_BACK);
+        HeadlessTypeText("20");
+        Pump();
+        ClickOn(Dlg->FDlgFrm->OkButton);
+    }});
+    EXPECT_TRUE(Dlg->Execute());
+    EXPECT_TRUE(fieldFocused);
+    EXPECT_EQ(Dlg->Font()->Size(), 20);
+}
+
 TEST_F(SkinFontDialogTest, ScreenshotsPlainAndSkinned)
 {
     for (bool skinned : {false, true}) {
