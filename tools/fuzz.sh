@@ -7,6 +7,8 @@
 # (build/fuzz/fuzz-corpus/<target>). FUZZ_PARALLEL targets run at once
 # (default 1). A crash, hang (> 10 s for one input), leak or allocation over
 # 2 GB leaves its input under fuzz/found/ and makes the script fail.
+# FUZZ_BUILD_ONLY=1 builds and stops (tools/test.sh builds the targets early,
+# alongside stages that mostly wait); FUZZ_JOBS sets the build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +30,10 @@ cmake -S . -B "$build" -G Ninja "${launcher[@]}" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
   -DTARNELLO_FUZZ=ON -DTARNELLO_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz
+cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target fuzz
+if [[ "${FUZZ_BUILD_ONLY:-0}" == 1 ]]; then
+  exit 0
+fi
 
 root=$(pwd)
 targets=("$@")

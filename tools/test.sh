@@ -48,6 +48,19 @@ cmake -S . -B "$sdl" -G Ninja "${launcher[@]}" \
   -DTARNELLO_UBSAN=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON >/dev/null
 cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl tarnello
 mkdir -p "$sdl/test-tmp"
+
+# The fuzz stage's build (tools/fuzz.sh) runs at low priority alongside the SDL
+# tests, the end-to-end run and the ThreadSanitizer stage, which spend much of
+# their time waiting on the player, the X server and the program; it is
+# waited for before the fuzz targets run.
+fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
+fuzz_build_pid=""
+if [[ "$fuzz_seconds" != 0 ]]; then
+  mkdir -p build
+  FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" nice -n 19 bash tools/fuzz.sh >build/fuzz-build.log 2>&1 &
+  fuzz_build_pid=$!
+  trap '[[ -n "$fuzz_build_pid" ]] && kill "$fuzz_build_pid" 2>/dev/null; true' EXIT
+fi
 TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   "$sdl/tests/tarnello_tests_sdl" --gtest_brief=1
 
@@ -77,11 +90,18 @@ TSAN_OPTIONS="halt_on_error=1" "$tsan/scheduler_tests" --gtest_brief=1
 TSAN_OPTIONS="halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   "$tsan/logger_tests" --gtest_brief=1
 
-# The fuzz stage (tools/fuzz.sh): a second build of the libraries with clang,
-# every stored regression input once, then each target for a short time, two
-# targets at a time. TARNELLO_FUZZ_SECONDS sets the time per target (10 by
+# The fuzz stage (tools/fuzz.sh): a second build of the libraries with clang
+# (started above), every stored regression input once, then each target for a
+# short time, two targets at a time. TARNELLO_FUZZ_SECONDS sets the time per target (10 by
 # default); 0 leaves the stage out.
-fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
+if [[ -n "$fuzz_build_pid" ]]; then
+  if ! wait "$fuzz_build_pid"; then
+    tail -n 50 build/fuzz-build.log
+    echo "fuzz: the build failed; see build/fuzz-build.log"
+    exit 1
+  fi
+  fuzz_build_pid=""
+fi
 if [[ "$fuzz_seconds" != 0 ]]; then
   FUZZ_PARALLEL=${FUZZ_PARALLEL:-$(( jobs < 2 ? jobs : 2 ))} bash tools/fuzz.sh "$fuzz_seconds"
 fi
