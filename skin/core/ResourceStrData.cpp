@@ -173,6 +173,7 @@ const char* const kDefaultLines[] = {
     "SHELL_PERM_AND=and",
     "MSG_FOLDERMISSING=The folder does not exist:",
     "MSG_NOTAFILE=This is not a file:",
+    "MSG_FILEMISSING=The file does not exist:",
 };
 
 }  // namespace
