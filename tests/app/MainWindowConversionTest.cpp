@@ -397,6 +397,35 @@ TEST_F(MainWindowConversionTest, ClosingDuringARunAsksAndStoppingLeavesAPlayable
     EXPECT_LT(seconds, 60.0);
 }
 
+// A termination signal ends the program as closing does, without the
+// question, also while a dialog is shown over the main window: the dialog
+// closes unanswered, the run stops and its file is kept.
+TEST_F(MainWindowConversionTest, EndingWithoutAskingClosesTheDialogsAndStopsTheRun)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    App().CustomCPUNumber = 1;
+    Drop({Mp4("long.mp4", 60)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    const std::size_t asked = questions_.size();
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return App().MediaFiles[0].StatusS > 0.5f; }));
+    // The window is not the application's main one here: closing hides it.
+    Application->SetMainForm(nullptr);
+    TThread::ForceQueue(nullptr, [&] { EndProgramWithoutAsking(*f); });
+    EXPECT_EQ(DVDInfoForm->ShowModal(), mrCancel);
+    ASSERT_TRUE(Serve([&] { return !f->Visible(); }, 30));
+    EXPECT_EQ(questions_.size(), asked);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
+    EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled");
+    const std::string output = out + "/long.mp4";
+    ASSERT_TRUE(fs::exists(output));
+    const std::string d = ProbeText(output, "-show_entries format=duration");
+    ASSERT_NE(d.find('='), std::string::npos) << d;
+    EXPECT_GT(std::atof(d.c_str() + d.find('=') + 1), 0.0);
+    f->EndingWithoutAsking = false;
+}
+
 TEST_F(MainWindowConversionTest, ATruncatedSourceEndsWithAWarningAndALogLine)
 {
     UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
