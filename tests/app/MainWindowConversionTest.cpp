@@ -651,13 +651,17 @@ TEST_F(MainWindowConversionTest, TheRecordCommandQueuesOnlyAFileTheRecordingLeft
     std::vector<std::string> loaded;
     RecordingLoader() = [&](const std::string& Path) { loaded.push_back(Path); };
     const std::string made = Mp4("Record 1.mp4", 1);
+    // A recording is moved out of the temporary folder into the output
+    // folder as it is queued; a file of that name there is kept.
+    { std::ofstream(out + "/Record 1.mp4") << "the user's"; }
+    const std::string moved = out + "/Record 1 (2).mp4";
     // What the recorder window leaves behind when it closes, and what the
     // command then hands to the queue.
     const struct {
         std::string recorded;
         std::vector<std::string> queued;
     } cases[] = {
-        {made, {made}},
+        {made, {moved}},
         {"", {}},                                     // closed without recording
         {dir_.file("Record 2.mp4"), {}},               // started, but no file was made
     };
@@ -673,6 +677,10 @@ TEST_F(MainWindowConversionTest, TheRecordCommandQueuesOnlyAFileTheRecordingLeft
         EXPECT_EQ(driver.Done(), 1u);
         EXPECT_EQ(loaded, c.queued) << c.recorded;
     }
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_TRUE(fs::exists(moved));
+    std::ifstream kept(out + "/Record 1.mp4");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's");
     RecordingLoader() = nullptr;
     RecForm->Free();
     RecForm = nullptr;
