@@ -8,6 +8,9 @@
 // join the queue once the main window runs, as if dropped on it; a name that
 // is no file is reported and left out.
 //
+// SIGTERM and SIGINT end the program as closing its main window does,
+// without a question, whatever window is open; a second one ends it at once.
+//
 // TARNELLO_EXIT_AFTER_MS=<n> closes the main window after n milliseconds, so
 // that a test or a CI run can start the program and see it end by itself.
 #include "app/core/ErrorReport.h"
@@ -20,12 +23,54 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Threads.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 namespace {
+
+int EndSignalPipe[2] = {-1, -1};
+
+extern "C" void OnEndSignal(int Signal)
+{
+    const char c = static_cast<char>(Signal);
+    [[maybe_unused]] const ssize_t n = write(EndSignalPipe[1], &c, 1);
+}
+
+// The handler only writes the signal's number to a pipe; a thread of its own
+// reads it and hands the end to the main thread.
+void WatchEndSignals()
+{
+    if (pipe(EndSignalPipe) != 0)
+        return;
+    std::thread([] {
+        int received = 0;
+        for (;;) {
+            char c = 0;
+            const ssize_t n = read(EndSignalPipe[0], &c, 1);
+            if (n < 0)
+                continue;
+            if (n == 0)
+                return;
+            if (++received > 1)
+                std::_Exit(128 + c);
+            TThread::ForceQueue(nullptr, [] {
+                if (MainForm)
+                    EndProgramWithoutAsking(*MainForm);
+            });
+        }
+    }).detach();
+    struct sigaction action = {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 std::vector<std::string> CommandLineFiles(int argc, char** argv)
 {
@@ -57,6 +102,7 @@ int Run(const std::vector<std::string>& Files)
     }
     // The pictures descriptions name are made at build time next to the program.
     WireProgram(GetProgramFolder());
+    WatchEndSignals();
 
     int code = 0;
     try {

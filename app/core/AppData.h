@@ -109,6 +109,11 @@ struct TMediaFile {
     std::int64_t TrimmedLength = 0;  // microseconds
     double EstimatedSize = 0;        // megabytes
     std::string DestinationTitle;
+    // While the item is one of a join's parts: its own title and preset,
+    // given back when join mode ends.
+    bool InJoin = false;
+    std::string TitleBeforeJoin;
+    int ProfileBeforeJoin = -1, FormatBeforeJoin = -1;
     std::string Status;
     float StatusS = 0;
     std::int64_t TimeStart = 0;

@@ -1,4 +1,5 @@
 #include "app/core/RunControl.h"
+#include "app/core/StartUp.h"
 
 #include "app/core/AppData.h"
 #include "app/core/ErrorReport.h"
@@ -104,8 +105,7 @@ void TConversionRun::StartButtonClick()
     if (checked == 1 && JoinAllVideos) {
         FWindow.SetJoinCaption(TranslateText("Join All"));
         JoinAllVideos = false;
-        for (TMediaFile& item : app.MediaFiles)
-            item.DestinationTitle = ChangeFileExt(ExtractFileName(item.Source), "");
+        RestoreJoinedItems();
         FWindow.RepaintQueue();
     }
     const bool second = JoinConvertedFilesNow;
@@ -245,9 +245,15 @@ bool TConversionRun::ConfirmClose()
         return true;
     if (!FWindow.Ask(TranslateText("A conversion is running. Stop it and exit?")))
         return false;
-    Closing = true;
-    StopBtnClick();
+    StopForExit();
     return true;
+}
+
+void TConversionRun::StopForExit()
+{
+    Closing = true;
+    if (FRunning)
+        StopBtnClick();
 }
 
 void TConversionRun::JoinButtonClick()
@@ -258,9 +264,23 @@ void TConversionRun::JoinButtonClick()
             return;
         FWindow.SetJoinCaption(TranslateText("Unjoin All"));
         JoinAllVideos = true;
-        if (!app.MediaFiles.empty()) {
-            const int profile = app.MediaFiles.back().ProfileInd, format = app.MediaFiles.back().FormatInd;
+        // The checked items are the ones joined: they take the last checked
+        // item's preset and the join's title, and keep their own for later.
+        const TMediaFile* last = nullptr;
+        for (const TMediaFile& item : app.MediaFiles)
+            if (item.Checked)
+                last = &item;
+        if (last != nullptr) {
+            const int profile = last->ProfileInd, format = last->FormatInd;
             for (TMediaFile& item : app.MediaFiles) {
+                if (!item.Checked)
+                    continue;
+                if (!item.InJoin) {
+                    item.InJoin = true;
+                    item.TitleBeforeJoin = item.DestinationTitle;
+                    item.ProfileBeforeJoin = item.ProfileInd;
+                    item.FormatBeforeJoin = item.FormatInd;
+                }
                 item.DestinationTitle = JoinedTitle;
                 item.ProfileInd = profile;
                 item.FormatInd = format;
@@ -271,10 +291,21 @@ void TConversionRun::JoinButtonClick()
             return;
         FWindow.SetJoinCaption(TranslateText("Join All"));
         JoinAllVideos = false;
-        for (TMediaFile& item : app.MediaFiles)
-            item.DestinationTitle = ChangeFileExt(ExtractFileName(item.Source), "");
+        RestoreJoinedItems();
     }
     FWindow.RepaintQueue();
+}
+
+void RestoreJoinedItems()
+{
+    for (TMediaFile& item : App().MediaFiles) {
+        if (!item.InJoin)
+            continue;
+        item.InJoin = false;
+        item.DestinationTitle = item.TitleBeforeJoin;
+        item.ProfileInd = item.ProfileBeforeJoin;
+        item.FormatInd = item.FormatBeforeJoin;
+    }
 }
 
 void TConversionRun::ProcessUpdateTimerTimer() { App().StatusRefreshPending = true; }
@@ -467,6 +498,7 @@ void TConversionRun::FinishRun()
         }
         FWindow.RepaintQueue();
         EndControls();
+        ExitCleanUp();  // the parts of a stopped join go with it
         return;
     }
     JoinConvertedFilesNow = false;
@@ -492,6 +524,8 @@ void TConversionRun::FinishRun()
         item.Checked = false;
     }
     StopMark = 0;
+    // The run's own intermediates (join parts, overlay pictures) go as it ends.
+    ExitCleanUp();
     FWindow.RepaintQueue();
     FWindow.SetRunCommands(false, false, false);
     if (OpenOutputFolder && !ShutdownComputer && !shuttingDown && !Closing)

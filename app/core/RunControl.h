@@ -73,6 +73,10 @@ public:
 using TProgramLauncher = std::function<bool(const std::vector<std::string>& AArgv)>;
 bool LaunchProgram(const std::vector<std::string>& AArgv);
 
+// Ends join mode for the queue's rows: each joined row gets its own title
+// and preset back.
+void RestoreJoinedItems();
+
 class TConversionRun {
 public:
     TConversionRun(TCustomEncoder& AEncoder, IConversionWindow& AWindow);
@@ -89,6 +93,8 @@ public:
     // stop it; Yes stops it as Stop does (waiting for the tasks, so partial
     // outputs are finished files) and gives true, No gives false.
     bool ConfirmClose();
+    // The program ends: a running conversion stops (its files kept), with no question.
+    void StopForExit();
     void ProcessUpdateTimerTimer();
     void ShutdownComputer1Click() { ShutdownComputer = !ShutdownComputer; }
     void OpenOutputFolder1Click() { OpenOutputFolder = !OpenOutputFolder; }

@@ -4,6 +4,9 @@
 #include "app/core/Translation.h"
 
 #include "engine/encoder/FFEncode.h"
+#include "platform/gdi/PngFormat.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/Canvas.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 
@@ -13,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <system_error>
 
@@ -95,14 +99,42 @@ std::string MakePadFilter(int Width, int Height, int PadLeft, int PadRight, int 
 
 std::string MakeWatermarkFilter(int X, int Y, const std::string& PictureName, const std::string& FilterList)
 {
-    // First the filter's own argument level (":" separates options), then
-    // the graph level ("[", "]", "," and ";" delimit filters and links).
-    const std::string name = EscapeChars(EscapeChars(PictureName, "\\':"), "\\'[],;");
-    const std::string a = "movie=" + name + " [watermark]";
-    const std::string b = "[watermark] overlay=" + Num(X) + ":" + Num(Y);
-    if (!FilterList.empty())
-        return a + "; [in] " + b + ", " + FilterList + " [out]";
-    return a + "; [in] " + b + " [out]";
+    return MakeOverlayGraph("", {TOverlayPicture{PictureName, X, Y}}, FilterList);
+}
+
+std::string MakeOverlayGraph(const std::string& Before, const std::vector<TOverlayPicture>& Pictures,
+                             const std::string& After)
+{
+    if (Pictures.empty()) {
+        std::string list = Before;
+        AppendVideoFilter(list, After);
+        return list;
+    }
+    std::string graph;
+    const auto label = [](std::size_t I) { return I == 0 ? std::string("watermark") : "watermark" + Num(std::int64_t(I) + 1); };
+    for (std::size_t i = 0; i < Pictures.size(); ++i) {
+        // First the filter's own argument level (":" separates options), then
+        // the graph level ("[", "]", "," and ";" delimit filters and links).
+        const std::string name = EscapeChars(EscapeChars(Pictures[i].Name, "\\':"), "\\'[],;");
+        graph += "movie=" + name + " [" + label(i) + "]; ";
+    }
+    std::string current = "in";
+    if (!Before.empty()) {
+        graph += "[in] " + Before + " [before]; ";
+        current = "before";
+    }
+    for (std::size_t i = 0; i < Pictures.size(); ++i) {
+        graph += "[" + current + "] [" + label(i) + "] overlay=" + Num(Pictures[i].X) + ":" + Num(Pictures[i].Y);
+        if (i + 1 < Pictures.size()) {
+            current = "over" + Num(std::int64_t(i) + 1);
+            graph += " [" + current + "]; ";
+        } else {
+            if (!After.empty())
+                graph += ", " + After;
+            graph += " [out]";
+        }
+    }
+    return graph;
 }
 
 std::string SecondsText(std::int64_t Microseconds)
@@ -266,6 +298,13 @@ std::string CheckRunItems(bool JoinAllVideos, const std::string& OutputFolder)
 
 namespace {
 
+void KeepRunFile(const std::string& Name)
+{
+    auto& files = App().RunTempFiles;
+    if (std::find(files.begin(), files.end(), Name) == files.end())
+        files.push_back(Name);
+}
+
 // Copies the item's watermark into the run's folder; the copy's full name,
 // or "" when there is none.
 std::string CopyWatermark(const std::string& RunFolder, int Index, const TMediaFile& Item)
@@ -279,10 +318,71 @@ std::string CopyWatermark(const std::string& RunFolder, int Index, const TMediaF
     fs::copy_file(Item.OverlayPicturePath, copy, fs::copy_options::overwrite_existing, ec);
     if (ec || !fs::is_regular_file(copy, ec))
         return "";
-    auto& files = App().RunTempFiles;
-    if (std::find(files.begin(), files.end(), copy) == files.end())
-        files.push_back(copy);
+    KeepRunFile(copy);
     return copy;
+}
+
+// The item's text as the frames get it (its font on the canvas's own brush),
+// saved with alpha in the run's folder so that the graph lays it over the
+// picture where the preview draws it: after the flip, before the crop. The
+// picture has Margin pixels around the text's box for overhanging glyphs.
+// "" when there is no text or the picture cannot be made.
+std::string WriteTextPicture(const std::string& RunFolder, int Index, const TMediaFile& Item, int& Margin)
+{
+    if (RunFolder.empty() || Item.OverlayText.empty())
+        return "";
+    try {
+        TDibImage shots[2];
+        int w = 0, h = 0;
+        for (int k = 0; k < 2; ++k) {
+            TBitmap bitmap;
+            bitmap.SetPixelFormat(pf24bit);
+            TCanvas* canvas = bitmap.Canvas();
+            if (Item.OverlayTextFont)
+                canvas->Font()->Assign(Item.OverlayTextFont.get());
+            const TSize size = canvas->TextExtent(Item.OverlayText);
+            Margin = std::max(2, size.cy / 2 + 2);
+            w = size.cx + 2 * Margin;
+            h = size.cy + 2 * Margin;
+            bitmap.SetSize(w, h);
+            canvas->Brush()->SetColor(k == 0 ? clBlack : clWhite);
+            canvas->FillRect(TRect(0, 0, w, h));
+            canvas->Brush()->SetColor(clWhite);
+            canvas->Brush()->SetStyle(bsSolid);
+            canvas->TextOut(Margin, Margin, Item.OverlayText);
+            shots[k] = ToBGR24(bitmap.ToImage());
+        }
+        // Drawn on black and on white: what differs shows through.
+        TDibImage picture;
+        picture.Allocate(w, h, 32);
+        picture.HasAlpha = true;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* dark = shots[0].Row(y);
+            const std::uint8_t* light = shots[1].Row(y);
+            std::uint8_t* to = picture.Row(y);
+            for (int x = 0; x < w; ++x, dark += 3, light += 3, to += 4) {
+                int through = 0;
+                for (int c = 0; c < 3; ++c)
+                    through = std::max(through, int(light[c]) - int(dark[c]));
+                const int alpha = 255 - std::clamp(through, 0, 255);
+                for (int c = 0; c < 3; ++c)
+                    to[c] = alpha == 0 ? 0 : static_cast<std::uint8_t>(std::min(255, dark[c] * 255 / alpha));
+                to[3] = static_cast<std::uint8_t>(alpha);
+            }
+        }
+        std::vector<std::uint8_t> bytes;
+        WritePng(picture, bytes);
+        const std::string name = RunFolder + "/text" + std::to_string(Index + 1) + ".png";
+        std::ofstream file(name, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (!file)
+            return "";
+        KeepRunFile(name);
+        return name;
+    } catch (const std::exception&) {
+        return "";
+    }
 }
 
 }  // namespace
@@ -409,40 +509,55 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
             if (hasVideo) {
                 if (sized && item.AspectRatio >= 1 && item.AspectRatio <= 3)
                     AddOutputOption(t, "-aspect " + Num(w) + ":" + Num(h));
-                std::string list;
+                // The overlays are laid where the edit window's preview
+                // draws them: on the whole picture after the flip, before
+                // the crop; the adjustments follow the overlays (the
+                // engine's own filters end the graph).
+                std::string before, after;
+                std::vector<TOverlayPicture> pictures;
                 if (!second) {
-                    if (item.Brightness != 0 || item.Contrast != 0)
-                        AppendVideoFilter(list, "nativeeq=" + Num(item.Brightness) + ":" + Num(item.Contrast));
-                    if (item.Hue != 0 || item.Saturation != 0)
-                        AppendVideoFilter(list, "nativehue=" + Num(item.Hue) + ":" + Num(item.Saturation));
                     if (item.Deinterlace)
-                        AppendVideoFilter(list, "yadif");
+                        AppendVideoFilter(before, "yadif");
+                    if (item.FlipVertical)
+                        AppendVideoFilter(before, "vflip");
+                    TFrameGeometry g;
                     try {
-                        if (sized) {
-                            const TFrameGeometry g = ComputeFrameGeometry(item, w, h);
-                            AppendVideoFilter(list, g.CropFilter);
-                            AppendVideoFilter(list, g.PadFilter);
-                        }
+                        if (sized)
+                            g = ComputeFrameGeometry(item, w, h);
                     } catch (const Exception& e) {
                         result.Error = ItemName(n, item) + ": " + e.Message();
                         result.Mark = "CLM_SetCropFilters";
                         return result;
                     }
-                    if (item.FlipVertical)
-                        AppendVideoFilter(list, "vflip");
+                    AppendVideoFilter(after, g.CropFilter);
+                    if (item.Brightness != 0 || item.Contrast != 0)
+                        AppendVideoFilter(after, "nativeeq=" + Num(item.Brightness) + ":" + Num(item.Contrast));
+                    if (item.Hue != 0 || item.Saturation != 0)
+                        AppendVideoFilter(after, "nativehue=" + Num(item.Hue) + ":" + Num(item.Saturation));
+                    AppendVideoFilter(after, g.PadFilter);
                 }
                 if (sized)
-                    AppendVideoFilter(list, "scale=" + Num(w) + ":" + Num(h));
+                    AppendVideoFilter(after, "scale=" + Num(w) + ":" + Num(h));
+                if (!second && item.PictureOverlay &&
+                    Request.RunFolder.find('"') != std::string::npos) {
+                    result.Error = TranslateText("The watermark cannot be used: the temporary folder's name holds a double quote") +
+                                   ": " + Request.RunFolder;
+                    return result;
+                }
                 if (!second && item.PictureOverlay) {
-                    if (Request.RunFolder.find('"') != std::string::npos) {
-                        result.Error = TranslateText("The watermark cannot be used: the temporary folder's name holds a double quote") +
-                                       ": " + Request.RunFolder;
-                        return result;
-                    }
                     const std::string copy = CopyWatermark(Request.RunFolder, n, item);
                     if (!copy.empty())
-                        list = MakeWatermarkFilter(item.OverlayPictureX, item.OverlayPictureY, copy, list);
+                        pictures.push_back({copy, item.OverlayPictureX, item.OverlayPictureY});
                 }
+                if (!second && item.TextOverlay && Request.RunFolder.find('"') == std::string::npos) {
+                    int margin = 0;
+                    const std::string text = WriteTextPicture(Request.RunFolder, n, item, margin);
+                    if (!text.empty()) {
+                        pictures.push_back({text, item.OverlayTextX - margin, item.OverlayTextY - margin});
+                        out.VideoInputHook = false;  // the graph lays the text
+                    }
+                }
+                const std::string list = MakeOverlayGraph(before, pictures, after);
                 if (!list.empty())
                     AddOutputOption(t, "-vf \"" + list + "\"");
             }

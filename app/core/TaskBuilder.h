@@ -38,6 +38,16 @@ std::string MakePadFilter(int Width, int Height, int PadLeft, int PadRight, int 
 // The watermark graph around FilterList; PictureName is a full path, escaped
 // here for both levels of the filter-graph syntax.
 std::string MakeWatermarkFilter(int X, int Y, const std::string& PictureName, const std::string& FilterList);
+// A picture laid over the frame at X, Y (full path, escaped by the graph builder).
+struct TOverlayPicture {
+    std::string Name;
+    int X = 0, Y = 0;
+};
+// The graph: Before on the frame, then each picture over it in turn, then
+// After. Without pictures, Before and After joined as one list. The engine's
+// own filters (nativeeq, nativehue) may stand only in After.
+std::string MakeOverlayGraph(const std::string& Before, const std::vector<TOverlayPicture>& Pictures,
+                             const std::string& After);
 // Seconds of a microsecond count: shortest text of at most 15 significant
 // digits, "." as separator ("0", "12.5", "95.48").
 std::string SecondsText(std::int64_t Microseconds);

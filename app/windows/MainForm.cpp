@@ -1426,6 +1426,19 @@ void TMainForm::CloseAfter(unsigned Ms)
 
 void TMainForm::ExitTimerTimer(TObject*)
 {
+    // Dialogs shown over the main window close first (unanswered); the timer
+    // comes back once their loops have ended.
+    bool modal = false;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+        TCustomForm* f = Screen->CustomForms(i);
+        if (f != this && f->FormState().Contains(fsModal)) {
+            modal = true;
+            if (f->ModalResult() == mrNone)
+                f->SetModalResult(mrCancel);
+        }
+    }
+    if (modal)
+        return;
     ExitTimer->SetEnabled(false);
     Close();
 }

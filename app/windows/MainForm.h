@@ -270,6 +270,8 @@ public:
     void FormShow(TObject* Sender);
     void FormResize(TObject* Sender);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
+    // Set when the program ends without asking (a termination signal).
+    bool EndingWithoutAsking = false;
     void FormClose(TObject* Sender, TCloseAction& Action);
     // The pieces of the creation, in their order (tests call them too).
     void RegisterHotKeys();

@@ -155,6 +155,7 @@ void LeaveJoinMode(TMainWindowConversion& C)
     if (C.Run->JoinAllVideos) {
         C.Form.JoinButton->SetCaption(TranslateText("Join All"));
         C.Run->JoinAllVideos = false;
+        RestoreJoinedItems();
     }
 }
 
@@ -281,6 +282,14 @@ std::string MainWindowDVDPath(const TMainForm& Form)
 }
 
 bool InJoinMode(const TMainForm& Form) { return Current && &Current->Form == &Form && Current->Run->JoinAllVideos; }
+
+void EndProgramWithoutAsking(TMainForm& Form)
+{
+    Form.EndingWithoutAsking = true;
+    // The exit timer closes the dialogs in front, one loop after another,
+    // and then the main window.
+    Form.CloseAfter(1);
+}
 
 bool AddMediaFiles(TMainForm& Form, const std::vector<std::string>& Files)
 {
@@ -481,6 +490,10 @@ void InstallConversionHooks()
         // No run was ever made: nothing to stop (and no libraries to load).
         if (!Current || &Current->Form != &F)
             return;
+        if (F.EndingWithoutAsking) {
+            Current->Run->StopForExit();
+            return;
+        }
         Current->Command([&] { CanClose = Current->Run->ConfirmClose(); });
     };
     h.ProgressTimer = [](TMainForm& F) { Conversion(F).Run->ProcessUpdateTimerTimer(); };

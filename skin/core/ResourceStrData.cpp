@@ -174,6 +174,7 @@ const char* const kDefaultLines[] = {
     "MSG_FOLDERMISSING=The folder does not exist:",
     "MSG_NOTAFILE=This is not a file:",
     "MSG_NOTAFOLDER=This is not a folder on disk:",
+    "MSG_FILEMISSING=The file does not exist:",
 };
 
 }  // namespace

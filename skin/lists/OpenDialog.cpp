@@ -200,6 +200,7 @@ TspOpenDlgForm::TspOpenDlgForm(TComponent* AOwner, bool ASaveMode, TspSkinData* 
     FileNameEdit->SetBounds(70, 10, w - 160, FileNameEdit->Height());
     FileNameEdit->SetAnchors(TAnchors{akLeft, akTop, akRight});
     FileNameEdit->OnKeyPress = MakeEvent(this, &TspOpenDlgForm::EditKeyPress);
+    FileNameEdit->OnChange = MakeEvent(this, &TspOpenDlgForm::EditChange);
 
     FilterComboBox = new TspSkinFilterComboBox(this);
     FilterComboBox->SetParent(BottomPanel);
@@ -308,10 +309,22 @@ void TspOpenDlgForm::FLVPathChange(TObject*)
 void TspOpenDlgForm::FLVChange(TObject*, TListItem*, TItemChange)
 {
     const std::string name = ExtractFileName(FileListView->GetSelectedFile());
-    if (!name.empty())
+    if (!name.empty()) {
+        FNameFromList = true;
         FileNameEdit->SetText(name);
+        FNameFromList = false;
+    }
     if (OnFolderChange)
         OnFolderChange(this);
+}
+
+void TspOpenDlgForm::EditChange(TObject*)
+{
+    if (FNameFromList || FileListView->SelCount() == 0)
+        return;
+    FNameFromList = true;
+    FileListView->ClearSelection();
+    FNameFromList = false;
 }
 
 void TspOpenDlgForm::FCBChange(TObject*)
@@ -402,8 +415,12 @@ void TspOpenDlgForm::OpenButtonClick(TObject*)
         if (!CheckFileExists || !IsFile(name))
             name += ext;
     }
-    if (CheckFileExists && !IsFile(name))
-        return;  // stays open without a message
+    if (CheckFileExists && !IsFile(name)) {
+        // Stays open and says why.
+        Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_FILEMISSING", "The file does not exist:") + "\n" + name,
+            TMsgDlgButtons{mbOK});
+        return;
+    }
     FileName = name;
     SetModalResult(mrOk);
 }
@@ -446,11 +463,15 @@ void TspOpenDlgForm::EditKeyPress(TObject*, char& Key)
             FileNameEdit->SetText("");
             return;
         }
-        // A path whose folder is missing opens nothing; saving, the Save
-        // button's message says why.
+        // A path whose folder is missing names no file: said so; saving,
+        // the Save button's message says why.
         const std::string folder = ExtractFileDir(path);
-        if (!SaveMode && !IsFolder(folder.empty() ? std::string("/") : folder))
+        if (!SaveMode && !IsFolder(folder.empty() ? std::string("/") : folder)) {
+            if (CheckFileExists)
+                Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_FILEMISSING", "The file does not exist:") + "\n" + path,
+                    TMsgDlgButtons{mbOK});
             return;
+        }
     }
     OpenButtonClick(this);
 }

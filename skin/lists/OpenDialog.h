@@ -89,6 +89,9 @@ public:
     void FLVDBLClick(TObject* Sender);
     void FLVKeyPress(TObject* Sender, char& Key);
     void EditKeyPress(TObject* Sender, char& Key);
+    // Typing a name ends the list's selection: what was typed last is opened.
+    void EditChange(TObject* Sender);
+    bool FNameFromList = false;
     void UpToolButtonClick(TObject* Sender);
     void BackToolButtonClick(TObject* Sender);
     // Makes "New Folder", "New Folder(2)", … in the shown folder and starts

@@ -9,6 +9,8 @@
 #include "platform/classes/StringList.h"
 #include "platform/gui/Graphics.h"
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -201,6 +203,95 @@ TEST_F(ConversionRunTest, ClipsConvertWithTheirSettings)
     EXPECT_EQ(Entry(out + "/divx.avi", "v:0", "codec_tag_string"), "DIVX");
 }
 
+// The overlays land where the edit window's preview draws them: on the
+// flipped picture at their own place, then cropped, padded and scaled with it.
+TEST_F(ConversionRunTest, OverlaysLandWhereThePreviewShowsThem)
+{
+    const int preset = AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    // Blue with a red band over the top 40 rows; the flip puts it at the bottom.
+    const std::string source = Clip("band.mp4", "-f lavfi -i color=c=blue:size=320x240:rate=25:duration=0.2,"
+                                                "drawbox=x=0:y=0:w=320:h=40:color=red:t=fill "
+                                                "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+    // A 16x16 watermark: green over magenta.
+    const std::string mark = Clip("halves.png", "-f lavfi -i color=c=magenta:size=16x16,"
+                                                "drawbox=x=0:y=0:w=16:h=8:color=lime:t=fill -frames:v 1");
+    struct Case {
+        const char* what;
+        bool flip;
+        int left, top;
+    } cases[] = {{"flip, crop and pad", true, 40, 20}, {"crop and pad", false, 40, 20}, {"flip alone", true, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetApplicationData();
+        App().TempFilesFolder = dir_.file("temp");
+        App().UseAllCPUs = false;
+        App().CustomCPUNumber = 2;
+        AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+        TMediaFile& m = AddItem(source, 320, 240);
+        m.FormatInd = preset;
+        m.DestinationTitle = std::string("overlays ") + c.what;
+        m.FlipVertical = c.flip;
+        m.CropLeft = c.left;
+        m.CropTop = c.top;
+        m.PictureOverlay = true;
+        m.OverlayPicturePath = mark;
+        m.OverlayPictureX = 60;
+        m.OverlayPictureY = 60;
+        m.TextOverlay = true;
+        m.OverlayText = "T";
+        m.OverlayTextFont.reset(new TFont);
+        m.OverlayTextFont->SetColor(clBlack);
+        m.OverlayTextFont->SetSize(40);
+        m.OverlayTextX = 150;
+        m.OverlayTextY = 80;
+        ASSERT_TRUE(Convert());
+        ASSERT_EQ(App().MediaFiles[0].Status, "100%");
+        const std::string rgb = ShellOutput("ffmpeg -v error -nostdin -i '" + out + "/" + m.DestinationTitle +
+                                            ".mp4' -frames:v 1 -f rawvideo -pix_fmt rgb24 pipe:1");
+        ASSERT_EQ(rgb.size(), 320u * 240u * 3u);
+        // Where a point of the flipped, uncropped picture lands in the frame:
+        // crop, then the side bands of the 294x220 (or 320x240) picture, then the scale.
+        const bool cropped = c.left > 0;
+        const double padLeft = cropped ? 7 : 0, sx = cropped ? 320.0 / 294 : 1, sy = cropped ? 240.0 / 220 : 1;
+        const auto at = [&](double x, double y) {
+            const int fx = static_cast<int>((x - c.left + padLeft) * sx), fy = static_cast<int>((y - c.top) * sy);
+            const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + (fy * 320 + fx) * 3;
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        const auto near = [](std::array<int, 3> a, std::array<int, 3> b) {
+            return std::abs(a[0] - b[0]) < 70 && std::abs(a[1] - b[1]) < 70 && std::abs(a[2] - b[2]) < 70;
+        };
+        // The watermark upright at 60,60: green above magenta.
+        EXPECT_TRUE(near(at(68, 63), {0, 255, 0}));
+        EXPECT_TRUE(near(at(68, 73), {255, 0, 255}));
+        // The red band: at the bottom (rows 200..239) when flipped.
+        EXPECT_TRUE(near(at(200, c.flip ? 205 : 30), {255, 0, 0}));
+        EXPECT_TRUE(near(at(200, c.flip ? 30 : 205), {0, 0, 255}));
+        // The text's white box at 150,80, its "T" upright: the bar's row
+        // (the darkest) lies in the upper half of the glyph.
+        EXPECT_TRUE(near(at(152, 82), {255, 255, 255}));
+        int darkest = -1, most = -1, top = -1, bottom = -1;
+        for (int y = 80; y < 150; ++y) {
+            int dark = 0;
+            for (int x = 150; x < 200; ++x) {
+                const auto p = at(x, y);
+                dark += p[0] < 80 && p[1] < 80 && p[2] < 80;
+            }
+            if (dark > 0) {
+                bottom = y;
+                if (top < 0)
+                    top = y;
+            }
+            if (dark > most) {
+                most = dark;
+                darkest = y;
+            }
+        }
+        ASSERT_GT(most, 5);
+        EXPECT_LT(darkest, (top + bottom) / 2) << top << ".." << bottom;
+    }
+}
+
 TEST_F(ConversionRunTest, ThreeClipsJoinIntoOne)
 {
     AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
@@ -213,12 +304,11 @@ TEST_F(ConversionRunTest, ThreeClipsJoinIntoOne)
     EXPECT_NEAR(Number(joined, "-show_entries format=duration"), 3.0, 0.2);
     for (const TMediaFile& m : App().MediaFiles)
         EXPECT_EQ(m.Status, "100%");
-    // The parts are the run's own and go at the clean-up; the join stays.
+    // The parts are the run's own and go when it ends; the join stays.
     const std::string folder = run.RunFolder();
     ASSERT_FALSE(folder.empty());
-    EXPECT_TRUE(std::filesystem::exists(folder + "/vid1.mp4"));
-    DeleteRunTempFiles();
     EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_TRUE(App().RunTempFiles.empty());
     EXPECT_TRUE(std::filesystem::exists(joined));
 }
 

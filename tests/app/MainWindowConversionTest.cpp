@@ -397,6 +397,35 @@ TEST_F(MainWindowConversionTest, ClosingDuringARunAsksAndStoppingLeavesAPlayable
     EXPECT_LT(seconds, 60.0);
 }
 
+// A termination signal ends the program as closing does, without the
+// question, also while a dialog is shown over the main window: the dialog
+// closes unanswered, the run stops and its file is kept.
+TEST_F(MainWindowConversionTest, EndingWithoutAskingClosesTheDialogsAndStopsTheRun)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    App().CustomCPUNumber = 1;
+    Drop({Mp4("long.mp4", 60)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    const std::size_t asked = questions_.size();
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return App().MediaFiles[0].StatusS > 0.5f; }));
+    // The window is not the application's main one here: closing hides it.
+    Application->SetMainForm(nullptr);
+    TThread::ForceQueue(nullptr, [&] { EndProgramWithoutAsking(*f); });
+    EXPECT_EQ(DVDInfoForm->ShowModal(), mrCancel);
+    ASSERT_TRUE(Serve([&] { return !f->Visible(); }, 30));
+    EXPECT_EQ(questions_.size(), asked);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
+    EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled");
+    const std::string output = out + "/long.mp4";
+    ASSERT_TRUE(fs::exists(output));
+    const std::string d = ProbeText(output, "-show_entries format=duration");
+    ASSERT_NE(d.find('='), std::string::npos) << d;
+    EXPECT_GT(std::atof(d.c_str() + d.find('=') + 1), 0.0);
+    f->EndingWithoutAsking = false;
+}
+
 TEST_F(MainWindowConversionTest, ATruncatedSourceEndsWithAWarningAndALogLine)
 {
     UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
@@ -622,13 +651,17 @@ TEST_F(MainWindowConversionTest, TheRecordCommandQueuesOnlyAFileTheRecordingLeft
     std::vector<std::string> loaded;
     RecordingLoader() = [&](const std::string& Path) { loaded.push_back(Path); };
     const std::string made = Mp4("Record 1.mp4", 1);
+    // A recording is moved out of the temporary folder into the output
+    // folder as it is queued; a file of that name there is kept.
+    { std::ofstream(out + "/Record 1.mp4") << "the user's"; }
+    const std::string moved = out + "/Record 1 (2).mp4";
     // What the recorder window leaves behind when it closes, and what the
     // command then hands to the queue.
     const struct {
         std::string recorded;
         std::vector<std::string> queued;
     } cases[] = {
-        {made, {made}},
+        {made, {moved}},
         {"", {}},                                     // closed without recording
         {dir_.file("Record 2.mp4"), {}},               // started, but no file was made
     };
@@ -644,6 +677,10 @@ TEST_F(MainWindowConversionTest, TheRecordCommandQueuesOnlyAFileTheRecordingLeft
         EXPECT_EQ(driver.Done(), 1u);
         EXPECT_EQ(loaded, c.queued) << c.recorded;
     }
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_TRUE(fs::exists(moved));
+    std::ifstream kept(out + "/Record 1.mp4");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's");
     RecordingLoader() = nullptr;
     RecForm->Free();
     RecForm = nullptr;

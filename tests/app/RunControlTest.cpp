@@ -280,6 +280,41 @@ TEST_F(RunControlTest, JoinSwitchAsksAndRenamesEveryItem)
                                         "Join all checked videos after conversion?", "Unjoin all videos?"}));
 }
 
+// Join mode takes the checked items only (the ones the question names); leaving
+// it gives each row back its own title and preset.
+TEST_F(RunControlTest, JoinTakesTheCheckedRowsAndUnjoinGivesTheirOwnBack)
+{
+    const struct {
+        const char* title;
+        int format;
+    } rows[] = {{"first title", 1}, {"unchecked", 2}, {"third title", 3}};
+    for (int i = 0; i < 3; ++i) {
+        App().MediaFiles[static_cast<std::size_t>(i)].DestinationTitle = rows[i].title;
+        App().MediaFiles[static_cast<std::size_t>(i)].FormatInd = rows[i].format;
+    }
+    window.Answer = true;
+    run.JoinButtonClick();
+    ASSERT_TRUE(run.JoinAllVideos);
+    EXPECT_EQ(Item(0).DestinationTitle, "All Videos Joined in One");
+    EXPECT_EQ(Item(0).FormatInd, 3);  // the last checked row's preset
+    EXPECT_EQ(Item(2).DestinationTitle, "All Videos Joined in One");
+    EXPECT_EQ(Item(1).DestinationTitle, "unchecked");
+    EXPECT_EQ(Item(1).FormatInd, 2);
+    run.JoinButtonClick();
+    ASSERT_FALSE(run.JoinAllVideos);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Item(i).DestinationTitle, rows[i].title);
+        EXPECT_EQ(Item(i).FormatInd, rows[i].format);
+    }
+    // Convert with one checked row leaves join mode the same way.
+    run.JoinButtonClick();
+    App().MediaFiles[2].Checked = false;
+    run.StartButtonClick();
+    EXPECT_FALSE(run.JoinAllVideos);
+    EXPECT_EQ(Item(0).FormatInd, rows[0].format);
+    EXPECT_EQ(Item(2).DestinationTitle, rows[2].title);
+}
+
 TEST_F(RunControlTest, NothingCheckedStartsNothing)
 {
     for (TMediaFile& m : App().MediaFiles)

@@ -84,6 +84,16 @@ protected:
         }
         return nullptr;
     }
+    // The text of the message box above the dialog ("" without one).
+    static std::string QuestionText()
+    {
+        TCustomForm* q = Question();
+        std::string text;
+        for (int i = 0; q && i < q->ComponentCount(); ++i)
+            if (auto* l = dynamic_cast<TspSkinStdLabel*>(q->Components(i)))
+                text += l->Caption();
+        return text;
+    }
     TShellHome H;
     TspSkinOpenDialog* Dialog = nullptr;
 };
@@ -93,9 +103,17 @@ TEST_F(OpenDialogTest, TypedNameGetsTheFilterExtensionOnlyWhenThatFileExists)
     H.File("movie.mp4");
     Dialog->Filter = "Video|*.mp4";
     std::vector<bool> openAfter;
+    std::string told;
     TModalDriver driver({[&](TCustomForm* f) {
                              EXPECT_EQ(Dlg(f)->FileListView->Path(), H.Home);
-                             Type(Dlg(f), "film");  // film.mp4 is missing
+                             Type(Dlg(f), "film");  // film.mp4 is missing: said so
+                         },
+                         [&](TCustomForm*) {
+                             told = QuestionText();
+                             if (Question())
+                                 Question()->SetModalResult(mrOk);
+                         },
+                         [&](TCustomForm* f) {
                              openAfter.push_back(f->ModalResult() == mrNone);
                              Type(Dlg(f), "");
                              openAfter.push_back(f->ModalResult() == mrNone);
@@ -106,10 +124,40 @@ TEST_F(OpenDialogTest, TypedNameGetsTheFilterExtensionOnlyWhenThatFileExists)
                          }});
     EXPECT_TRUE(Dialog->Execute());
     EXPECT_EQ(openAfter, (std::vector<bool>{true, true}));
+    EXPECT_NE(told.find("does not exist"), std::string::npos) << told;
+    EXPECT_NE(told.find(H.Home + "/film"), std::string::npos) << told;
     EXPECT_EQ(Dialog->FileName(), H.Home + "/movie.mp4");
     // Nothing was selected: the typed name is the one file.
     ASSERT_EQ(Dialog->Files()->Count(), 1);
     EXPECT_EQ(Dialog->Files()->Get(0), H.Home + "/movie.mp4");
+}
+
+// Typing in the name box ends the list's selection: the name typed last is
+// the one opened, also as a full path.
+TEST_F(OpenDialogTest, TheNameTypedAfterAClickIsTheOneOpened)
+{
+    H.File("a.mp4");
+    H.File("b.avi");
+    for (const std::string typed : {std::string("b.avi"), H.Home + "/b.avi"}) {
+        SCOPED_TRACE(typed);
+        std::string shown;
+        int selectedAfter = -1;
+        TModalDriver driver({[&](TCustomForm* f) {
+            TspOpenDlgForm* d = Dlg(f);
+            Select(d, "a.mp4");
+            shown = d->FileNameEdit->Text();
+            d->FileNameEdit->SetText(typed);
+            selectedAfter = d->FileListView->SelCount();
+            char enter = '\r';
+            d->EditKeyPress(nullptr, enter);
+        }});
+        EXPECT_TRUE(Dialog->Execute());
+        EXPECT_EQ(shown, "a.mp4");
+        EXPECT_EQ(selectedAfter, 0);
+        EXPECT_EQ(Dialog->FileName(), H.Home + "/b.avi");
+        ASSERT_EQ(Dialog->Files()->Count(), 1);
+        EXPECT_EQ(Dialog->Files()->Get(0), H.Home + "/b.avi");
+    }
 }
 
 TEST_F(OpenDialogTest, WithoutTheCheckATypedNameIsReturnedAsItStands)
@@ -131,6 +179,7 @@ TEST_F(OpenDialogTest, TypedPathsWildcardsAndFolders)
     };
     std::string maskAfter;
     bool txtOnly = false;
+    std::vector<std::string> missing;
     TModalDriver driver({[&](TCustomForm* f) {
                              TspOpenDlgForm* d = Dlg(f);
                              Type(d, "*.txt");  // filters, stays open
@@ -139,13 +188,10 @@ TEST_F(OpenDialogTest, TypedPathsWildcardsAndFolders)
                              const std::vector<TCase> cases = {
                                  {"a/b", H.Home + "/a/b"}, {"..", H.Home + "/a"},     {"b/", H.Home + "/a/b"},
                                  {"/", "/"},               {H.Home, H.Home},          {"a//b", H.Home + "/a/b"},
-                                 {"../../..", H.Home},     {"/no/such/folder", H.Home},
-                                 {"../x", H.Home},         {"*", H.Home},
+                                 {"../../..", H.Home},     {"*", H.Home},
                              };
                              // "../../.." from a/b reaches Home's parent; go home again after it.
                              for (const TCase& c : cases) {
-                                 if (c.Typed == "/no/such/folder")
-                                     d->FileListView->SetPath(H.Home);
                                  Type(d, c.Typed);
                                  if (c.Typed == "../../..")
                                      EXPECT_EQ(d->FileListView->Path(), fs::path(H.Home).parent_path().string());
@@ -156,7 +202,29 @@ TEST_F(OpenDialogTest, TypedPathsWildcardsAndFolders)
                                      d->FileListView->SetPath(H.Home);
                              }
                          },
+                         // Names of files that are not there are said so; the dialog stays.
                          [&](TCustomForm* f) {
+                             Dlg(f)->FileListView->SetPath(H.Home);
+                             Type(Dlg(f), "/no/such/folder");
+                         },
+                         [&](TCustomForm*) {
+                             missing.push_back(QuestionText());
+                             ASSERT_NE(Question(), nullptr);
+                             Question()->SetModalResult(mrOk);
+                         },
+                         [&](TCustomForm* f) {
+                             EXPECT_EQ(Dlg(f)->FileListView->Path(), H.Home);
+                             EXPECT_EQ(f->ModalResult(), mrNone);
+                             Type(Dlg(f), "../x");
+                         },
+                         [&](TCustomForm*) {
+                             missing.push_back(QuestionText());
+                             ASSERT_NE(Question(), nullptr);
+                             Question()->SetModalResult(mrOk);
+                         },
+                         [&](TCustomForm* f) {
+                             EXPECT_EQ(Dlg(f)->FileListView->Path(), H.Home);
+                             EXPECT_EQ(f->ModalResult(), mrNone);
                              EXPECT_EQ(Dlg(f)->FileListView->Mask(), "*");
                              // An absolute file path is returned as it stands.
                              Type(Dlg(f), H.Home + "/a/b/deep.txt");
@@ -165,6 +233,9 @@ TEST_F(OpenDialogTest, TypedPathsWildcardsAndFolders)
     EXPECT_EQ(maskAfter, "*.txt");
     EXPECT_TRUE(txtOnly);
     EXPECT_EQ(Dialog->FileName(), H.Home + "/a/b/deep.txt");
+    ASSERT_EQ(missing.size(), 2U);
+    EXPECT_NE(missing[0].find("/no/such/folder"), std::string::npos) << missing[0];
+    EXPECT_NE(missing[1].find("/x"), std::string::npos) << missing[1];
 }
 
 TEST_F(OpenDialogTest, SeveralSelectedFilesAreAllInFiles)

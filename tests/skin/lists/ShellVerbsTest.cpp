@@ -304,7 +304,7 @@ TEST_F(ShellVerbsTest, PropertiesAndVerbsSpeakTheSkinsLanguage)
         const std::string line = english[i];
         const std::string key = line.substr(0, line.find('='));
         if (key.rfind("SHELL_", 0) == 0 || key == "MSG_FOLDERMISSING" || key == "MSG_NOTAFILE" ||
-            key == "MSG_NOTAFOLDER")
+            key == "MSG_NOTAFOLDER" || key == "MSG_FILEMISSING")
             EXPECT_FALSE(spanish.GetResStr(key).empty()) << key;
     }
     for (const TShellVerb& v : ShellItemVerbs(H.Home + "/movie.mp4", false))
