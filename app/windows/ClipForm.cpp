@@ -482,29 +482,34 @@ void TClipForm::PlayTrimmedClick(TObject*)
         Player->Seek(Bar.TrimStart(), false);
 }
 
-void TClipForm::StartOkClick(TObject*)
+bool TClipForm::TakeTypedTime(TspSkinTimeEdit* AEdit)
 {
-    const std::string text = TimeStart->Text();
+    const std::string text = AEdit->Text();
     const auto t = ParseTrimTime(text);
     if (!t) {
         Say(InvalidTimeMessage(text));
-        return;
+        return false;
     }
-    Bar.TypeStart(*t);
+    if (AEdit == TimeStart)
+        Bar.TypeStart(*t);
+    else
+        Bar.TypeEnd(*t);
     ShowBar();
+    return true;
 }
 
-void TClipForm::EndOkClick(TObject*)
+bool TClipForm::TakeTypedTimes()
 {
-    const std::string text = TimeEnd->Text();
-    const auto t = ParseTrimTime(text);
-    if (!t) {
-        Say(InvalidTimeMessage(text));
-        return;
-    }
-    Bar.TypeEnd(*t);
-    ShowBar();
+    // A box whose text is still what the bar put there keeps the bar's exact
+    // time (the box shows whole seconds only).
+    if (TimeStart->Text() != Bar.StartText() && !TakeTypedTime(TimeStart))
+        return false;
+    return TimeEnd->Text() == Bar.EndText() || TakeTypedTime(TimeEnd);
 }
+
+void TClipForm::StartOkClick(TObject*) { TakeTypedTime(TimeStart); }
+
+void TClipForm::EndOkClick(TObject*) { TakeTypedTime(TimeEnd); }
 
 void TClipForm::ResetClick(TObject*)
 {
@@ -520,6 +525,10 @@ void TClipForm::OkClick(TObject*)
         SetModalResult(mrCancel);
         return;
     }
+    // Times typed but not yet taken with their own OK button (Enter in a
+    // time box presses this one) count as what the user set.
+    if (!TakeTypedTimes())
+        return;
     // An end not after the start would convert nothing: say so and keep the
     // window open with the item untouched.
     if (const std::string problem = Bar.CheckTimes(); !problem.empty()) {
