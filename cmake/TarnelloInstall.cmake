@@ -1,5 +1,6 @@
 # `cmake --install` lays Tarnello out as a desktop program under the prefix:
-#   lib/tarnello/            the program with its data, pictures and skin (it
+#   lib/tarnello/            the program with its data, pictures, resource
+#                            store "tarnello.res" and skin (it
 #                            finds them next to its own file, wherever that is)
 #   bin/tarnello             a relative link to lib/tarnello/tarnello, so that
 #                            the program starts by name from any folder
@@ -9,6 +10,8 @@ include(GNUInstallDirs)
 
 set(TARNELLO_INSTALL_HOME ${CMAKE_INSTALL_LIBDIR}/tarnello)
 install(TARGETS tarnello RUNTIME DESTINATION ${TARNELLO_INSTALL_HOME})
+# the program's own pictures, read from beside the program's file
+install(FILES ${CMAKE_BINARY_DIR}/tarnello.res DESTINATION ${TARNELLO_INSTALL_HOME})
 install(DIRECTORY
           ${CMAKE_BINARY_DIR}/languages
           ${CMAKE_BINARY_DIR}/pictures

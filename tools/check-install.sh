@@ -20,11 +20,15 @@ fail() { echo "install check: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 
-for f in bin/tarnello lib/tarnello/tarnello lib/tarnello/skin-new/skin.ini \
+for f in bin/tarnello lib/tarnello/tarnello lib/tarnello/tarnello.res lib/tarnello/skin-new/skin.ini \
          lib/tarnello/languages/transl.dat lib/tarnello/pictures \
          lib/tarnello/tarnello-profiles share/applications/tarnello.desktop; do
   [[ -e "$prefix/$f" ]] || fail "$f is missing"
 done
+# the resource store the skin reads, as built
+cmp -s "$build/tarnello.res" "$prefix/lib/tarnello/tarnello.res" ||
+  fail "lib/tarnello/tarnello.res is not the store the build made"
+[[ "$(head -c4 "$prefix/lib/tarnello/tarnello.res")" == TRES ]] || fail "lib/tarnello/tarnello.res is not a resource store"
 [[ -L "$prefix/bin/tarnello" && "$(readlink "$prefix/bin/tarnello")" != /* ]] ||
   fail "bin/tarnello is not a relative link"
 for size in 32 48 64 128 256; do

@@ -232,16 +232,9 @@ int ScreenCaptureReadHeader(AVFormatContext* s1)
     s.width = std::min(s.width, srcW - s.x_off);
     s.height = std::min(s.height, srcH - s.y_off);
     s.bpp = s.grabber->BitsPerPixel();
-    const SIZE screen = s.grabber->ScreenSize();
-    RECT area{};
-    CaptureArea(s, area);
-    // Parts of a window beyond the screen are not captured.
-    if (area.right > screen.cx)
-        s.width -= int(area.right - screen.cx);
-    if (area.bottom > screen.cy)
-        s.height -= int(area.bottom - screen.cy);
-    if (s.x_off < 0 || s.y_off < 0 || area.left < 0 || area.top < 0 || s.width <= 0 || s.height <= 0 ||
-        s.bpp % 8 != 0)
+    // A window partly off the screen keeps its whole size: the part off the
+    // screen is recorded black (GrabOnScreen), also once it comes back.
+    if (s.x_off < 0 || s.y_off < 0 || s.width <= 0 || s.height <= 0 || s.bpp % 8 != 0)
         return Fail(g, AVERROR(EIO), "Invalid properties, aborting\n");
 
     // 9. The picture format: no palette pictures.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <system_error>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
@@ -23,6 +24,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Threads.h"
 #include "platform/user/WindowClass.h"
+#include "platform/gdi/SysColors.h"
+#include "platform/backend/X11.h"
 
 TVideoState::TVideoState(TCustomPlayer* AOwner) : Owner(AOwner) {}
 
@@ -66,20 +69,20 @@ TCustomPlayer::~TCustomPlayer()
     OnVideoHook = nullptr;
     OnFrameHook = nullptr;
     Stop(true);
-    FEventThreadStop = true;
-    FPlayEvent.Push(pekEnd, 0);
-    while (!FEventThreadDone) WaitSlice();
-    if (FEventThread.joinable()) FEventThread.join();
+    // a play thread stuck in its output is waited for: it uses the player
+    if (FPlayThread.joinable()) FPlayThread.join();
+    FStopped = true;
+    EndEventThread();
     ReleasePanel();
     UnloadSDLLib();
     FDecoder.reset();
-    if (AVLibLoaded()) FreeFFOptions(FOptions);
+    if (LibrariesLoaded()) FreeFFOptions(FOptions);
     if (FLibUser) FFLoader().Unload(PlayerLibraries);
 }
 
 bool TCustomPlayer::opt_default(const std::string& AOpt, const std::string& AArg)
 {
-    if (!AVLibLoaded()) {
+    if (!LibrariesLoaded()) {
         ReportError("libav not loaded.", true);
         return false;
     }
@@ -125,17 +128,23 @@ void TCustomPlayer::UnloadSDLLib()
 {
     // the library's code must outlive every call into it
     Stop(true);
+    if (!FStopped) return;  // still inside it: kept loaded
     ReleasePanel();
     FSDL = TSDLFunctions();
     FSDLLoader->Unload();
 }
 
-bool TCustomPlayer::AVLibLoaded() const { return FFLoader().Loaded(PlayerLibraries); }
+bool TCustomPlayer::LibrariesLoaded() const { return FFLoader().Loaded(PlayerLibraries); }
+
+// With SDL loaded along (LoadAVLib's AAutoLoadSDL) the set counts only with it.
+bool TCustomPlayer::AVLibLoaded() const { return LibrariesLoaded() && (!FAutoLoadSDL || SDLLibLoaded()); }
 
 void TCustomPlayer::UnloadAVLib()
 {
+    if (FAutoLoadSDL) UnloadSDLLib();
     if (!FLibUser) return;
     Stop(true);
+    if (!FStopped) return;  // still playing inside them: kept loaded
     FreeFFOptions(FOptions);
     FFLoader().Unload(PlayerLibraries);
     FLibUser = false;
@@ -172,13 +181,31 @@ void TCustomPlayer::ResetState()
 void TCustomPlayer::SetState(TPlayState AState)
 {
     FState = AState;
-    if (OnState) FPlayEvent.Push(pekState, AState);
+    if (OnState)
+        FPlayEvent.Push(pekState, AState);
+    else if (AState == psStop)
+        FPlayEvent.Push(pekEnd, 0);  // ends the delivery thread
+}
+
+void TCustomPlayer::EndEventThread()
+{
+    if (!FEventThread.joinable()) return;
+    // what is still queued (the previous file's end) is delivered first;
+    // synchronised calls are served meanwhile
+    auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!FEventThreadDone && std::chrono::steady_clock::now() < limit) WaitSlice();
+    FEventThreadStop = true;
+    FPlayEvent.Push(pekEnd, 0);
+    while (!FEventThreadDone) WaitSlice();
+    FEventThread.join();
+    FPlayEvent.Clear();  // the ended file's leftovers (and the end mark) go
 }
 
 void TCustomPlayer::EventThreadMain()
 {
     while (!FEventThreadStop) {
         TPlayEventItem item = FPlayEvent.Pop();
+        if (item.Kind == pekEnd) break;  // the file's delivery has ended
         if (item.Kind == pekNone) {
             FPlayEvent.Wait(100);
             continue;
@@ -193,11 +220,14 @@ void TCustomPlayer::EventThreadMain()
             TPlayState s = TPlayState(item.Value);
             call = [this, h, s] { h(AsSender(), s); };
         }
-        if (!call) continue;
-        if (FTriggerEventInMainThread)
-            RunInMainThread(call);
-        else
-            call();
+        if (call) {
+            if (FTriggerEventInMainThread)
+                RunInMainThread(call);
+            else
+                call();
+        }
+        // after psStop the file has nothing more to say
+        if (item.Kind == pekState && TPlayState(item.Value) == psStop) break;
     }
     FEventThreadDone = true;
 }
@@ -212,9 +242,17 @@ bool TCustomPlayer::StreamOpen(const TPathFileName& AFileName, bool APaused)
         is->last_paused = 0;
         is->open_paused = 1;
     }
-    is->read_tid = std::thread(read_thread, is);
+    try {
+        is->read_tid = std::thread(read_thread, is);
+    } catch (const std::system_error& e) {
+        GetFFLogger()->Log(AsSender(), llError, std::string("read thread: ") + e.what());
+        FLastErrMsg = "SDL_CreateThread() failed.";
+        delete is;
+        return false;
+    }
     while (is->Opened == 0) WaitSlice();
     if (is->Opened == 1) {
+        std::lock_guard<std::mutex> l(FStateLock);
         FVideoState = is;
         return true;
     }
@@ -225,8 +263,12 @@ bool TCustomPlayer::StreamOpen(const TPathFileName& AFileName, bool APaused)
 
 bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, bool APaused)
 {
-    if (!AVLibLoaded()) {
+    if (!LibrariesLoaded()) {
         ReportError("libav not loaded.", true);
+        return false;
+    }
+    if (FAutoLoadSDL && !SDLLibLoaded()) {
+        ReportError("sdl not loaded.", true);
         return false;
     }
     // Pictures and sound go through the player's SDL unless outputs of the
@@ -241,26 +283,37 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
         Fsws_flags = int(swsFlags);
     FLoading = true;
     Stop(true);
+    if (!FStopped) {
+        // the previous file's play thread is stuck in its output
+        ReportError("the previous playback does not stop.", true);
+        FLoading = false;
+        return false;
+    }
     ReleasePanel();
     // options given with opt_default serve this Open only
     struct TOptionsReset {
         TCustomPlayer* P;
         ~TOptionsReset()
         {
-            if (!P->AVLibLoaded()) return;
+            if (!P->LibrariesLoaded()) return;
             FreeFFOptions(P->FOptions);
             InitFFOptions(P->FOptions, P->Fsws_flags);
         }
     } optionsReset{this};
     if (Fdisplay_disable) Fvideo_disable = true;
     if (viaSDL) {
-        if (!StartSDLOutputs(AScreenHandle)) {
+        // SDL drawing into another window (SDL_WINDOWID) on X cannot go full
+        // screen there: full screen, it opens a window of its own
+        const bool ownWindow = Fis_full_screen && AScreenHandle && X11Backend();
+        if (!StartSDLOutputs(ownWindow ? HWND(0) : AScreenHandle)) {
             FLoading = false;
             return false;
         }
     } else {
         FAudioOutput = FUserAudioOutput ? FUserAudioOutput : FDeviceAudio.get();
         FVideoOutput = FUserVideoOutput;
+        Ffs_screen_width = GetSystemMetrics(SM_CXSCREEN);
+        Ffs_screen_height = GetSystemMetrics(SM_CYSCREEN);
     }
     if (!FVideoOutput && AScreenHandle) {
         FPanelOutput = std::make_unique<TPanelVideoOutput>(AScreenHandle);
@@ -274,7 +327,7 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
         }
         FPanelOutput->OnResize = [this](int w, int h) {
             // the display area follows the window
-            std::lock_guard<std::mutex> g(FDataLock);
+            std::lock_guard<TDataLock> g(FDataLock);
             Fscreen_width = w;
             Fscreen_height = h;
             if (FVideoState) FVideoState->Request(&TVideoState::req_relayout);
@@ -296,15 +349,42 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
     FScreenHandle = AScreenHandle;
     FDecoder->SetFileHandle(FVideoState->ic);
     DoFileOpen();
-    if (!FEventThread.joinable()) {
+    // a new delivery thread for every file: the previous one has delivered
+    // its file's end (or is told to end) and goes
+    EndEventThread();
+    if (FPlayThread.joinable()) FPlayThread.join();
+    TVideoState* is = FVideoState;
+    // a thread that cannot be made fails the open; the file is closed again
+    auto failOpen = [&](const std::system_error& AError) {
+        GetFFLogger()->Log(AsSender(), llError, std::string("thread: ") + AError.what());
+        {
+            std::lock_guard<std::mutex> l(FStateLock);
+            FVideoState = nullptr;
+        }
+        stream_close(is);
+        delete is;
+        FDecoder->SetFileHandle(nullptr);
+        Finput_filename.clear();
+        FStopped = true;
+        FEventThreadStop = true;
+        EndEventThread();
+        ReleasePanel();
+        ResetState();
+        ReportError("SDL_CreateThread() failed.", true);
+        FLoading = false;
+        return false;
+    };
+    try {
         FEventThreadDone = false;
         FEventThreadStop = false;
         FEventThread = std::thread(&TCustomPlayer::EventThreadMain, this);
+    } catch (const std::system_error& e) {
+        FEventThreadDone = true;
+        return failOpen(e);
     }
-    if (FPlayThread.joinable()) FPlayThread.join();
     FStopped = false;
-    TVideoState* is = FVideoState;
     SetState(psPlay);
+    try {
     FPlayThread = std::thread([this, is] {
         // Nothing escapes the thread: a failure ends the playback of the file.
         try {
@@ -318,9 +398,12 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
             GetFFLogger()->Log(AsSender(), llFatal, "PlayThread Exception: unknown exception");
         }
         {
-            std::lock_guard<std::mutex> g(FDataLock);
+            std::lock_guard<TDataLock> g(FDataLock);
+            {
+                std::lock_guard<std::mutex> l(FStateLock);
+                FVideoState = nullptr;
+            }
             stream_close(is);
-            FVideoState = nullptr;
             delete is;
             try {
                 if (FVideoOutput) FVideoOutput->Close();
@@ -332,6 +415,9 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
         SetState(psStop);
         FStopped = true;
     });
+    } catch (const std::system_error& e) {
+        return failOpen(e);
+    }
     FLoading = false;
     return true;
 }
@@ -375,18 +461,29 @@ bool TCustomPlayer::StartSDLOutputs(HWND AScreenHandle)
         ReportError(error, true);
         return false;
     }
+    if (!Fdisplay_disable) {
+        // the full-screen size is the desktop's as SDL sees it
+        const SDL_VideoInfo* info = FSDL.SDL_GetVideoInfo();
+        if (!info) {
+            ReportError("SDL_GetVideoInfo() failed", true);
+            QuitSDL(FSDL, AScreenHandle);
+            return false;
+        }
+        Ffs_screen_width = info->current_w;
+        Ffs_screen_height = info->current_h;
+    }
     FSDLStarted = true;
     FSDLScreen = AScreenHandle;
     if (AScreenHandle && FTakeOver.TakeOver(AScreenHandle, FHijackWndProc)) {
         FTakeOver.HijackCursor = FHijackCursor;
         FTakeOver.Paused = [this] { return Paused(); };
         FTakeOver.OnExpose = [this] {
-            std::lock_guard<std::mutex> g(FDataLock);
+            std::lock_guard<TDataLock> g(FDataLock);
             if (FVideoState) FVideoState->Request(&TVideoState::req_expose);
         };
         FTakeOver.OnResize = [this](int w, int h) {
             // the display area follows the window
-            std::lock_guard<std::mutex> g(FDataLock);
+            std::lock_guard<TDataLock> g(FDataLock);
             Fscreen_width = w;
             Fscreen_height = h;
             if (FVideoState) FVideoState->Request(&TVideoState::req_relayout);
@@ -429,9 +526,14 @@ void TCustomPlayer::ReleasePanel()
 void TCustomPlayer::Stop(bool AWaitForStop)
 {
     {
-        std::lock_guard<std::mutex> g(FDataLock);
+        // The quit request needs only the file; unpausing first needs the
+        // play thread, which may be stuck in an output call: it is waited
+        // for a little only.
+        std::unique_lock<TDataLock> g(FDataLock, std::defer_lock);
+        const bool locked = g.try_lock_for(std::chrono::milliseconds(100));
+        std::lock_guard<std::mutex> l(FStateLock);
         if (TVideoState* is = FVideoState) {
-            if (is->paused) stream_toggle_pause(is);
+            if (locked && is->paused) stream_toggle_pause(is);
             is->step = 0;
             is->Request(&TVideoState::req_quit);
         } else {
@@ -448,16 +550,21 @@ void TCustomPlayer::WaitForStop()
     // The quit request is repeated every 100 ms, ten times (twenty while the
     // input is not inside a read call); past that the open file is aborted
     // from here: every queue, wait and pending input call gives up, so the
-    // play thread closes it at once.
+    // play thread closes it at once. A play thread that does not end even
+    // then is stuck in an output call: the wait gives up after two seconds
+    // more and the thread closes the file whenever the call returns.
     auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    int rounds = 0;
+    int rounds = 0, forcedRounds = 0;
     bool forced = false;
     while (!FStopped) {
         WaitSlice();
-        if (forced || std::chrono::steady_clock::now() < next) continue;
+        if (std::chrono::steady_clock::now() < next) continue;
         next += std::chrono::milliseconds(100);
-        std::unique_lock<std::mutex> g(FDataLock, std::defer_lock);
-        if (!g.try_lock()) continue;  // the play thread is busy: the next round
+        if (forced) {
+            if (++forcedRounds > 20) break;
+            continue;
+        }
+        std::lock_guard<std::mutex> l(FStateLock);
         TVideoState* is = FVideoState;
         if (!is) continue;
         ++rounds;
@@ -467,6 +574,10 @@ void TCustomPlayer::WaitForStop()
         }
         ForceClose(is);
         forced = true;
+    }
+    if (!FStopped) {
+        GetFFLogger()->Log(AsSender(), llError, "the playback does not stop: its output does not return");
+        return;
     }
     if (FPlayThread.joinable()) FPlayThread.join();
     if (IsMainThread()) ReleasePanel();
@@ -491,25 +602,25 @@ void TCustomPlayer::ToggleStatePause(bool APause)
 
 void TCustomPlayer::Pause()
 {
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     ToggleStatePause(true);
 }
 
 void TCustomPlayer::Resume()
 {
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     ToggleStatePause(false);
 }
 
 void TCustomPlayer::TogglePause()
 {
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     if (FVideoState) ToggleStatePause(!FVideoState->paused);
 }
 
 void TCustomPlayer::StepToNextFrame()
 {
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     TVideoState* is = FVideoState;
     if (!is) return;
     if (is->paused) stream_toggle_pause(is);
@@ -529,8 +640,16 @@ void TCustomPlayer::StreamSeek(int64_t APos, int64_t ARel, int AFlags)
 
 void TCustomPlayer::Seek(int64_t APTS, TSeekFlags ASeekFlags, bool AWaitForSeekEnd)
 {
+    SeekTo(APTS, 0, ASeekFlags, AWaitForSeekEnd);
+}
+
+// A seek to APTS (from the start of the file); ARel, the offset from the
+// position now (0: none), bounds where the seek may land: a forward seek
+// not before, a backward one not after, the place it started from.
+void TCustomPlayer::SeekTo(int64_t APTS, int64_t ARel, TSeekFlags ASeekFlags, bool AWaitForSeekEnd)
+{
     {
-        std::lock_guard<std::mutex> g(FDataLock);
+        std::lock_guard<TDataLock> g(FDataLock);
         TVideoState* is = FVideoState;
         if (!is || APTS == AV_NOPTS_VALUE) return;
         if (!ASeekFlags.Contains(sfByte)) {
@@ -542,7 +661,7 @@ void TCustomPlayer::Seek(int64_t APTS, TSeekFlags ASeekFlags, bool AWaitForSeekE
                 if (zero) APTS -= int64_t(is->frame_delay * 1000000 / 2);
             }
         }
-        StreamSeek(APTS, 0, SeekFlagsToAV(ASeekFlags));
+        StreamSeek(APTS, ARel, SeekFlagsToAV(ASeekFlags));
     }
     if (AWaitForSeekEnd) WaitForSeekEnd();
 }
@@ -558,7 +677,7 @@ void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeek
 {
     int64_t target;
     {
-        std::lock_guard<std::mutex> g(FDataLock);
+        std::lock_guard<TDataLock> g(FDataLock);
         TVideoState* is = FVideoState;
         if (!is) return;
         if (ASeekFlags.Contains(sfByte)) {
@@ -576,24 +695,24 @@ void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeek
         return;
     }
     {
-        std::lock_guard<std::mutex> g(FDataLock);
+        std::lock_guard<TDataLock> g(FDataLock);
         TVideoState* is = FVideoState;
         if (!is) return;
         double clock = is->video_st ? get_video_clock(is) : get_master_clock(is);
         target = int64_t(std::llround((clock + ADelta) * 1000000)) - is->StartTime;
     }
-    Seek(target, ASeekFlags, AWaitForSeekEnd);
+    SeekTo(target, int64_t(std::llround(ADelta * 1000000)), ASeekFlags, AWaitForSeekEnd);
 }
 
 void TCustomPlayer::FlushQueue()
 {
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     if (FVideoState) FVideoState->flush_req = 1;
 }
 
 void TCustomPlayer::ToggleAudioDisplay()
 {
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     if (TVideoState* is = FVideoState) {
         is->show_mode = (is->show_mode + 1) % 3;
         is->Request(&TVideoState::req_fill);  // the play thread clears the area
@@ -604,7 +723,7 @@ void TCustomPlayer::SetAspectRatio(float AValue)
 {
     if (AValue == FAspectRatio) return;
     FAspectRatio = AValue;
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     if (FVideoState) FVideoState->Request(&TVideoState::req_relayout);
 }
 
@@ -628,7 +747,7 @@ void TCustomPlayer::SetForceFormat(const std::string& AValue)
         Ffile_iformat = nullptr;
         return;
     }
-    if (!AVLibLoaded()) {
+    if (!LibrariesLoaded()) {
         ReportError("libav not loaded.", true);
         return;
     }
@@ -644,7 +763,7 @@ void TCustomPlayer::SetForceFrameRate(const std::string& AValue)
     if (!AValue.empty() && !ParseFrameRateText(AValue, rate)) throw Exception("Incorrect frame rate: " + AValue);
     FForceFrameRate = AValue;
     if (AValue.empty()) return;
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     if (TVideoState* is = FVideoState; is && is->video_st) {
         // the rate in use: the decoder's, else the container's
         AVRational old = is->video_ctx && is->video_ctx->framerate.num > 0 ? is->video_ctx->framerate
@@ -666,21 +785,21 @@ void TCustomPlayer::SetStartTime(int64_t AValue)
 
 int TCustomPlayer::AudioStreamIndex() const
 {
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     TVideoState* is = FVideoState;
     return is ? is->audio_stream : -1;
 }
 
 int TCustomPlayer::SubtitleStreamIndex() const
 {
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     TVideoState* is = FVideoState;
     return is ? is->subtitle_stream : -1;
 }
 
 int TCustomPlayer::VideoStreamIndex() const
 {
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     TVideoState* is = FVideoState;
     return is ? is->video_stream : -1;
 }
@@ -688,7 +807,7 @@ int TCustomPlayer::VideoStreamIndex() const
 bool TCustomPlayer::SwitchStream(AVMediaType AType, int AIndex)
 {
     {
-        std::lock_guard<std::mutex> g(FDataLock);
+        std::lock_guard<TDataLock> g(FDataLock);
         TVideoState* is = FVideoState;
         if (!is || !is->ic) return true;  // takes effect with a file only
         // subtitles may be none (-1), and switched off with -1
@@ -723,7 +842,7 @@ bool TCustomPlayer::SwitchStream(AVMediaType AType, int AIndex)
     }
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (FSwitch.State == 1 && !FStopped && std::chrono::steady_clock::now() < limit) WaitSlice();
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     bool ok = FSwitch.State == 2 && FSwitch.Ok;
     if (!ok)
         ReportError(FSwitch.State == 2 ? FSwitch.Error : std::string("the stream could not be switched."), true);
@@ -733,7 +852,7 @@ bool TCustomPlayer::SwitchStream(AVMediaType AType, int AIndex)
 
 bool TCustomPlayer::Paused() const
 {
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     TVideoState* is = FVideoState;
     return !is || is->paused;
 }
@@ -747,7 +866,7 @@ TRect TCustomPlayer::DisplayRect()
 void TCustomPlayer::UpdateScreenPosition()
 {
     {
-        std::lock_guard<std::mutex> g(FDataLock);
+        std::lock_guard<TDataLock> g(FDataLock);
         if (!FVideoState)
             return;
     }
@@ -762,7 +881,7 @@ void TCustomPlayer::UpdateScreenPosition()
 TRect TCustomPlayer::DisplayToActualRect(const TRect& ADisplayRect)
 {
     {
-        std::lock_guard<std::mutex> g(FDataLock);
+        std::lock_guard<TDataLock> g(FDataLock);
         if (!FVideoState)
             return TRect();
     }
@@ -772,14 +891,14 @@ TRect TCustomPlayer::DisplayToActualRect(const TRect& ADisplayRect)
 
 double TCustomPlayer::FrameDelay() const
 {
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     TVideoState* is = FVideoState;
     return is && is->video_st ? is->frame_delay.load() : 0;
 }
 
 int TCustomPlayer::DroppedFrames() const
 {
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     TVideoState* is = FVideoState;
     return is ? is->frame_drops_early + is->frame_drops_late : 0;
 }
@@ -793,7 +912,7 @@ TBitmap* TCustomPlayer::CurrentFrame()
 TBitmap* TCustomPlayer::CurrentFrame(int64_t& APTS)
 {
     APTS = -1;
-    std::lock_guard<std::mutex> g(FDataLock);
+    std::lock_guard<TDataLock> g(FDataLock);
     TVideoState* is = FVideoState;
     TBitmap* bmp = FRGBConverter->Bitmap();
     if (!is || !is->video_ctx) {
@@ -827,6 +946,13 @@ void TCustomPlayer::SetVideoHookBitsPixel(int AValue)
     FHookConverter->SetBitsPixel(AValue);
 }
 
+void TCustomPlayer::LogHookError(const char* AHook, const std::exception& AError)
+{
+    const auto* ex = dynamic_cast<const Exception*>(&AError);
+    GetFFLogger()->Log(AsSender(), llError,
+                       std::string("Error occurs ") + AHook + ": " + (ex ? ex->Message() : std::string(AError.what())));
+}
+
 void TCustomPlayer::DoPictureHooks(AVFrame* AFrame, double APts, int64_t AStartTime)
 {
     bool video = FVideoHook && OnVideoHook, frame = FFrameHook && OnFrameHook;
@@ -849,8 +975,7 @@ void TCustomPlayer::DoPictureHooks(AVFrame* AFrame, double APts, int64_t AStartT
             try {
                 OnVideoHook(AsSender(), conv.Bitmap(), pts, update);
             } catch (const std::exception& e) {
-                const auto* ex = dynamic_cast<const Exception*>(&e);
-                GetFFLogger()->Log(AsSender(), llError, "Error occurs OnVideoHook: " + (ex ? ex->Message() : e.what()));
+                LogHookError("OnVideoHook", e);
                 update = false;
             }
             if (update) {
@@ -864,8 +989,7 @@ void TCustomPlayer::DoPictureHooks(AVFrame* AFrame, double APts, int64_t AStartT
         try {
             OnFrameHook(AsSender(), &pic, fmt, AFrame->width, AFrame->height, pts);
         } catch (const std::exception& e) {
-            const auto* ex = dynamic_cast<const Exception*>(&e);
-            GetFFLogger()->Log(AsSender(), llError, "Error occurs OnFrameHook: " + (ex ? ex->Message() : e.what()));
+            LogHookError("OnFrameHook", e);
         }
     }
 }

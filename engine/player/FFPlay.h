@@ -84,7 +84,10 @@ public:
     // LoadAVLib with AAutoLoadSDL also loads SDL: LoadSDLLib(APath,
     // "libSDL-1.2.so.0"), whose result it then returns.
     bool LoadAVLib(const TPathFileName& APath, bool AAutoLoadSDL = false);
+    // The player's library set is loaded (and SDL too when LoadAVLib was
+    // asked to load it); UnloadAVLib then unloads SDL with the set.
     bool AVLibLoaded() const;
+    bool LibrariesLoaded() const;
     void UnloadAVLib();
     // The player's own SDL 1.2 (a private copy of the library file per
     // player): on success its entry points are copied into the player, else
@@ -311,6 +314,7 @@ public:
     void SetState(TPlayState AState);
     bool StreamOpen(const TPathFileName& AFileName, bool APaused);
     void StreamSeek(int64_t APos, int64_t ARel, int AFlags);
+    void SeekTo(int64_t APTS, int64_t ARel, TSeekFlags ASeekFlags, bool AWaitForSeekEnd);
     void WaitForStop();
     void WaitForSeekEnd();
     // Aborts every wait of the open file's threads (a stop that does not come).
@@ -321,6 +325,8 @@ public:
     void UpdatePosition();
     void ToggleStatePause(bool APause);
     // Runs the hooks on a picture about to be queued (video thread).
+    // An event handler's exception caught in a playback thread, logged.
+    void LogHookError(const char* AHook, const std::exception& AError);
     void DoPictureHooks(AVFrame* AFrame, double APts, int64_t AStartTime);
     bool SwitchStream(AVMediaType AType, int AIndex);
 
@@ -341,6 +347,7 @@ public:
     int Frdftspeed = 20;
     int Fseek_by_bytes = -1;
     bool Fis_full_screen = false;
+    int Ffs_screen_width = 0, Ffs_screen_height = 0;  // the desktop's size, asked at Open
     int Fwanted_stream[AVMEDIA_TYPE_NB + 1];
     bool FCheckIOEOF = true, FCheckIOERR = true, FNegativeOneAsEOF = true;
     std::atomic<bool> FDeinterlace{false};
@@ -411,7 +418,14 @@ public:
 
     TVideoState* FVideoState = nullptr;
     std::atomic<TVideoState*> FVideoStateCB{nullptr};
-    mutable std::mutex FDataLock;  // held by the play thread while it handles one request
+    // Held by the play thread while it handles one request (output calls
+    // included); the main thread takes it for a bounded time only.
+    using TDataLock = std::timed_mutex;
+    mutable TDataLock FDataLock;
+    // Guards the open file's lifetime (FVideoState set, closed and freed);
+    // held only briefly, never around an output call, so that a stop reaches
+    // a play thread stuck in its output.
+    std::mutex FStateLock;
     std::mutex FDisplayRectLock;
     TRect FDisplayRect;
     std::atomic<bool> FStopped{true};  // the play thread has ended

@@ -2,6 +2,7 @@
 // signed 16-bit format, shortens blocks towards a video master clock, applies
 // mute and volume, feeds the audio hook and keeps the audio clock.
 #include <cstring>
+#include <stdexcept>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
@@ -144,9 +145,17 @@ void sdl_audio_callback(TVideoState* is, uint8_t* AStream, int ALength)
                 is->audio_buf = is->silence_buf.data();
                 is->audio_buf_size = int(is->silence_buf.size());
             } else {
-                if (p->AudioHook() && p->OnAudioHook)
-                    p->OnAudioHook(p->AsSender(), int64_t(std::llround(pts * 1000000)) - is->StartTime, is->audio_buf,
-                                   size, is->audio_hw.Rate, is->audio_hw.Channels);
+                if (p->AudioHook() && p->OnAudioHook) {
+                    // the handler's failure is logged; the sound plays on
+                    try {
+                        p->OnAudioHook(p->AsSender(), int64_t(std::llround(pts * 1000000)) - is->StartTime,
+                                       is->audio_buf, size, is->audio_hw.Rate, is->audio_hw.Channels);
+                    } catch (const std::exception& e) {
+                        p->LogHookError("OnAudioHook", e);
+                    } catch (...) {
+                        p->LogHookError("OnAudioHook", std::runtime_error("unknown exception"));
+                    }
+                }
                 if (is->show_mode != 0) update_sample_display(is, is->audio_buf, size);
                 is->audio_buf_size = synchronize_audio(is, size);
             }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <system_error>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
@@ -169,7 +170,19 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         wanted.Channels = channels;
         wanted.Samples = 1024;
         std::string err;
-        auto fill = [is](uint8_t* s, int n) { sdl_audio_callback(is, s, n); };
+        // nothing escapes into the device's thread: a failure is logged once
+        // per block and the block is silence
+        auto fill = [is](uint8_t* s, int n) {
+            try {
+                sdl_audio_callback(is, s, n);
+            } catch (const std::exception& e) {
+                std::memset(s, 0, size_t(n));
+                GetFFLogger()->Log(is->Owner->AsSender(), llError, std::string("audio callback failed: ") + e.what());
+            } catch (...) {
+                std::memset(s, 0, size_t(n));
+                GetFFLogger()->Log(is->Owner->AsSender(), llError, "audio callback failed: unknown exception");
+            }
+        };
         bool opened = player->FAudioOutput->Open(wanted, obtained, fill, err);
         if (!opened && wanted.Channels != 2) {
             // a device that refuses this count may still play stereo
@@ -179,6 +192,12 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         if (!opened) {
             ff::avcodec_free_context(&ctx);
             LogError(is, "SDL_OpenAudio() failed: " + err);
+            return -1;
+        }
+        if (obtained.Format != kAudioS16Native) {
+            player->FAudioOutput->Close();
+            ff::avcodec_free_context(&ctx);
+            LogError(is, FormatText("SDL advised audio format %d is not supported!", obtained.Format));
             return -1;
         }
         if (obtained.Channels <= 0 || obtained.Channels > 8 || obtained.Rate <= 0) {
@@ -228,7 +247,20 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         is->videoq.PutFlush(is->flush_serial);
         st->discard = AVDISCARD_DEFAULT;
         is->video_thread_running = true;
-        is->video_tid = std::thread(video_thread, is);
+        try {
+            is->video_tid = std::thread(video_thread, is);
+        } catch (const std::system_error& e) {
+            // the file goes on without its pictures
+            is->video_thread_running = false;
+            is->videoq.Abort();
+            is->videoq.Flush();
+            ff::avcodec_free_context(&is->video_ctx);
+            is->video_st = nullptr;
+            is->video_stream = -1;
+            st->discard = AVDISCARD_ALL;
+            LogError(is, std::string("SDL_CreateThread() failed.") + " (" + e.what() + ")");
+            return -1;
+        }
     } else if (ctx->codec_type == AVMEDIA_TYPE_SUBTITLE) {
         is->subtitle_ctx = ctx;
         is->subtitle_st = st;
@@ -236,7 +268,18 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         is->subtitleq.Start();
         is->subtitleq.PutFlush(is->flush_serial);
         st->discard = AVDISCARD_DEFAULT;
-        is->subtitle_tid = std::thread(subtitle_thread, is);
+        try {
+            is->subtitle_tid = std::thread(subtitle_thread, is);
+        } catch (const std::system_error& e) {
+            is->subtitleq.Abort();
+            is->subtitleq.Flush();
+            ff::avcodec_free_context(&is->subtitle_ctx);
+            is->subtitle_st = nullptr;
+            is->subtitle_stream = -1;
+            st->discard = AVDISCARD_ALL;
+            LogError(is, std::string("SDL_CreateThread() failed.") + " (" + e.what() + ")");
+            return -1;
+        }
     } else {
         ff::avcodec_free_context(&ctx);
         return -1;
@@ -307,10 +350,13 @@ int OpenInput(TVideoState* is)
 {
     TCustomPlayer* player = is->Owner;
     std::string name = FileNameToUTF8(is->filename);
-    // Pipes, sockets and devices would block the open where no time-out
-    // reaches: refused before opening, as the decoder does.
+    // Pipes and sockets would block the open where no time-out reaches:
+    // refused before opening, as the decoder does. Device nodes (a camera)
+    // are played as live inputs.
     struct stat st{};
-    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool exists = ::stat(name.c_str(), &st) == 0;
+    const bool deviceNode = exists && S_ISCHR(st.st_mode);
+    if (exists && !S_ISREG(st.st_mode) && !deviceNode) {
         player->FLastErrMsg = ErrorCodeText(is->filename, AVERROR(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
         return -1;
     }
@@ -366,7 +412,7 @@ int OpenInput(TVideoState* is)
     const AVClass* cls = ic->iformat ? ic->iformat->priv_class : nullptr;
     is->IsDevice = std::strcmp(fmt, "vfwcap") == 0 || std::strcmp(fmt, "vfwcapture") == 0 ||
                    std::strcmp(fmt, "screencapture") == 0 || std::strcmp(fmt, "wavecapture") == 0 ||
-                   (cls && AV_IS_INPUT_DEVICE(cls->category));
+                   (cls && AV_IS_INPUT_DEVICE(cls->category)) || deviceNode;
     if (player->Fseek_by_bytes < 0)
         player->Fseek_by_bytes = ic->iformat && (ic->iformat->flags & AVFMT_TS_DISCONT) ? 1 : 0;
     is->StartTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
@@ -412,7 +458,7 @@ int OpenInput(TVideoState* is)
 void DoSwitch(TVideoState* is)
 {
     TCustomPlayer* player = is->Owner;
-    std::unique_lock<std::mutex> d(player->FDataLock, std::defer_lock);
+    std::unique_lock<TCustomPlayer::TDataLock> d(player->FDataLock, std::defer_lock);
     while (!d.try_lock()) {
         if (is->abort_request) return;  // the file closes: the waiter sees it stop
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -475,8 +521,6 @@ bool ReadFailed(TVideoState* is, int ARet)
             GetFFLogger()->Log(player->AsSender(), llError, "error #%d while reading file: %s",
                                ioError ? pb->error : ARet, is->filename.c_str());
         if (ARet == -1 && player->NegativeOneAsEOF()) ended = true;
-        // an input that keeps failing for five seconds has ended
-        if (++is->read_failures >= 50) ended = true;
     }
     if (ioError && !ended) {
         if (player->CheckIOERR())
@@ -592,7 +636,6 @@ void read_thread(TVideoState* is)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
-        is->read_failures = 0;
         if (pkt->stream_index == is->audio_stream)
             is->audioq.Put(pkt);
         else if (pkt->stream_index == is->video_stream)

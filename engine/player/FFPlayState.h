@@ -177,7 +177,6 @@ struct TVideoState {
     // the end and the error of the input were logged since the last seek
     std::atomic<bool> IOEOFLog{false}, IOERRLog{false};
     bool ReadEnded = false;  // an input error ended the reading (CheckIOERR)
-    int read_failures = 0;   // failed reads since the last packet
     std::atomic<int> show_mode{-1};
 
     std::thread read_tid, video_tid;

@@ -361,7 +361,11 @@ int video_open(TVideoState* is, bool AForce)
 {
     TCustomPlayer* p = is->Owner;
     int w, h;
-    if (p->ScreenWidth() > 0 && p->ScreenHeight() > 0) {
+    const bool full = p->is_full_screen() && p->Ffs_screen_width > 0 && p->Ffs_screen_height > 0;
+    if (full) {
+        w = p->Ffs_screen_width;
+        h = p->Ffs_screen_height;
+    } else if (p->ScreenWidth() > 0 && p->ScreenHeight() > 0) {
         w = p->ScreenWidth();
         h = p->ScreenHeight();
     } else if (is->filter_out_w > 0) {
@@ -373,7 +377,8 @@ int video_open(TVideoState* is, bool AForce)
     }
     if (is->surface && is->width == w && is->height == h && !AForce) return 0;
     std::string err;
-    if (!p->FVideoOutput || !p->FVideoOutput->SetVideoMode(w, h, err)) {
+    if (!p->FVideoOutput ||
+        !(full ? p->FVideoOutput->SetFullScreenMode(w, h, err) : p->FVideoOutput->SetVideoMode(w, h, err))) {
         // said once, not at every refresh, until a mode is set again
         if (!std::exchange(is->mode_failed, true)) {
             GetFFLogger()->Log(p->AsSender(), llError, "SDL: could not set video mode.");
@@ -381,6 +386,7 @@ int video_open(TVideoState* is, bool AForce)
         }
         return -1;
     }
+    if (full && !err.empty()) GetFFLogger()->Log(p->AsSender(), llWarning, err);  // not full screen, and why
     is->mode_failed = false;
     is->surface = true;
     is->width = w;
@@ -532,7 +538,7 @@ void event_loop(TVideoState* is)
             expose = std::exchange(is->req_expose, false);
             fill = std::exchange(is->req_fill, false);
         }
-        std::lock_guard<std::mutex> d(p->FDataLock);
+        std::lock_guard<TCustomPlayer::TDataLock> d(p->FDataLock);
         if (is->open_pause_due.exchange(false)) p->SetState(psPause);
         if (is->req_step_pause) {
             if (!is->paused) stream_toggle_pause(is);

@@ -27,6 +27,12 @@ public:
     // Opens (or re-opens at a new size) the display area; AWidth/AHeight
     // become the size granted. False with AError when it cannot be opened.
     virtual bool SetVideoMode(int& AWidth, int& AHeight, std::string& AError) = 0;
+    // The same, full screen. An output that cannot go full screen opens the
+    // area as SetVideoMode does; when it succeeds so, AError says why.
+    virtual bool SetFullScreenMode(int& AWidth, int& AHeight, std::string& AError)
+    {
+        return SetVideoMode(AWidth, AHeight, AError);
+    }
     // Shows a YUV 4:2:0 picture inside ARect of the display area (the rest of
     // the area is left as it is). APicture stays valid only during the call.
     virtual void Display(const AVFrame* APicture, const TRect& ARect) = 0;
@@ -36,7 +42,12 @@ public:
     virtual void Close() = 0;
 };
 
+// SDL's code of signed 16-bit native-endian samples, the only sample format
+// the player plays.
+constexpr int kAudioS16Native = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0x8010 : 0x9010;
+
 struct TAudioSpec {
+    int Format = kAudioS16Native;  // SDL's sample format code
     int Rate = 0;
     int Channels = 0;
     int Samples = 1024;  // sample frames per block

@@ -40,12 +40,8 @@ bool TSDLAudioOutput::Open(const TAudioSpec& AWanted, TAudioSpec& AObtained, TFi
         return false;
     }
     FOpen = true;
-    if (obtained.format != AUDIO_S16SYS) {
-        AError = "the sound device offers format " + std::to_string(obtained.format) + ", not signed 16-bit";
-        Close();
-        return false;
-    }
     AObtained = AWanted;
+    AObtained.Format = obtained.format;  // the player refuses another format
     AObtained.Rate = obtained.freq;
     AObtained.Channels = obtained.channels;
     AObtained.Samples = obtained.samples;

@@ -54,6 +54,21 @@ TSDLVideoOutput::~TSDLVideoOutput() { FreeOverlay(); }
 
 bool TSDLVideoOutput::SetVideoMode(int& AWidth, int& AHeight, std::string& AError)
 {
+    return SetMode(AWidth, AHeight, false, AError);
+}
+
+bool TSDLVideoOutput::SetFullScreenMode(int& AWidth, int& AHeight, std::string& AError)
+{
+    if (!SetMode(AWidth, AHeight, true, AError)) return false;
+    // SDL drawing into a window it was given stays in that window
+    if (!(FSurface->flags & SDL_FULLSCREEN))
+        AError = FPanel ? "full screen is not available: SDL draws into the window it was given"
+                        : "full screen is not available: the video driver gave a window";
+    return true;
+}
+
+bool TSDLVideoOutput::SetMode(int& AWidth, int& AHeight, bool AFullScreen, std::string& AError)
+{
     if (AWidth <= 0 || AHeight <= 0 || AWidth > 16384 || AHeight > 16384) {
         AError = "the display area " + std::to_string(AWidth) + "x" + std::to_string(AHeight) + " is not supported";
         return false;
@@ -64,10 +79,11 @@ bool TSDLVideoOutput::SetVideoMode(int& AWidth, int& AHeight, std::string& AErro
         std::lock_guard<std::recursive_mutex> g(TSDLLoader::ProcessLock());
         // The dummy driver makes YUV overlays only on a 32-bit surface; a
         // window takes the screen's depth.
+        const Uint32 full = AFullScreen ? SDL_FULLSCREEN : 0;
         if (FHeadless)
-            surface = FSDL.SDL_SetVideoMode(AWidth, AHeight, 32, SDL_SWSURFACE);
+            surface = FSDL.SDL_SetVideoMode(AWidth, AHeight, 32, SDL_SWSURFACE | full);
         else
-            surface = FSDL.SDL_SetVideoMode(AWidth, AHeight, 0, SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWACCEL);
+            surface = FSDL.SDL_SetVideoMode(AWidth, AHeight, 0, full | SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWACCEL);
         if (AfterSetVideoMode) AfterSetVideoMode();
         if (!surface) {
             const char* e = FSDL.SDL_GetError();

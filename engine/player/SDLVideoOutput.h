@@ -31,6 +31,7 @@ public:
     TSDLVideoOutput& operator=(const TSDLVideoOutput&) = delete;
 
     bool SetVideoMode(int& AWidth, int& AHeight, std::string& AError) override;
+    bool SetFullScreenMode(int& AWidth, int& AHeight, std::string& AError) override;
     void Display(const AVFrame* APicture, const TRect& ARect) override;
     void FillRect(const TRect& ARect, uint32_t AColor) override;
     void Close() override;
@@ -48,6 +49,7 @@ public:
     TPanelVideoOutput* PanelCopy() const { return FPanelCopy.get(); }
 
 private:
+    bool SetMode(int& AWidth, int& AHeight, bool AFullScreen, std::string& AError);
     void FreeOverlay();
     void HandToPanel();
 

@@ -168,6 +168,8 @@ TEST_F(PlayerReadErrorSuite, AReadFailingTwiceIsRetriedAndThePlaybackGoesOn)
     } cases[] = {
         {"two I/O errors, errors retried", 2, AVERROR(EIO), false, true},
         {"an I/O error ends the reading", 1, AVERROR(EIO), true, false},
+        // a live input failing for more than five seconds has not ended
+        {"55 I/O errors in a row, errors retried", 55, AVERROR(EIO), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -180,7 +182,7 @@ TEST_F(PlayerReadErrorSuite, AReadFailingTwiceIsRetriedAndThePlaybackGoesOn)
         ASSERT_TRUE(Player.Open("flaky:" + TsClip(), 0, false)) << Player.LastErrMsg();
         ASSERT_TRUE(WaitUntil([&] { return Display.Count() > first; }, 10));
         const int64_t start = Display.All()[first].Pts;
-        ASSERT_TRUE(WaitUntil([&] { return gFailed == c.Failures; }, 10));
+        ASSERT_TRUE(WaitUntil([&] { return gFailed == c.Failures; }, 15));
         if (c.Ends) {
             ASSERT_TRUE(WaitUntil([&] { return size_t(Seen->CountOf(psEnd)) > ends; }, 15));
             // pictures of the second half were shown

@@ -1,5 +1,6 @@
 // The screen source on the headless memory screen: pictures of a window of
-// known colours at the requested rate, the area cut at the screen's edge, the
+// known colours at the requested rate, the area cut at the screen's edge, a
+// window partly off the screen kept at its size, the
 // pointer drawn in, slot times after a stall, the ring round the area, the
 // screen's depths, and every refused option text.
 #include <gtest/gtest.h>
@@ -161,6 +162,47 @@ TEST_F(ScreenCaptureTest, WindowMovedOffTheScreenIsFollowedAndFilledBlack)
         if (c.BlackY >= 0)
             EXPECT_EQ(src.Pixel(60, c.BlackY), 0u);
         ff::av_packet_unref(src.Pkt);
+    }
+}
+
+// A window that starts partly off an edge of the screen is recorded at its
+// whole size from the first picture: the part off the screen black, and all
+// of it once it is back on the screen.
+TEST_F(ScreenCaptureTest, WindowStartingPartlyOffTheScreenKeepsItsSize)
+{
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        const char* Where;
+        int X, Y;
+        int GreenX, GreenY, BlackX, BlackY;  // a pixel on the screen and one off it
+    } cases[] = {
+        {"off the left edge", -60, 300, 90, 45, 30, 45},
+        {"off the top", 500, -45, 60, 70, 60, 20},
+        {"off the right edge", screenW - 60, 300, 30, 45, 90, 45},
+        {"off the bottom", 500, screenH - 45, 60, 20, 60, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Where);
+        TForm* f = ColouredForm(c.X, c.Y, 120, 90, TColor(0x00FF00));
+        const std::string handle = std::to_string(reinterpret_cast<intptr_t>(f->Handle()));
+        TOpenSource src(handle, {{"input_type", "hwnd"}, {"capture_flags", "0"}, {"framerate", "25"}});
+        ASSERT_EQ(src.Result, 0);
+        ASSERT_EQ(src.Par()->width, 120);
+        ASSERT_EQ(src.Par()->height, 90);
+        ASSERT_EQ(src.Read(), 0);
+        ASSERT_EQ(src.Pkt->size, 120 * 90 * 4);
+        EXPECT_EQ(src.Pixel(c.GreenX, c.GreenY), 0x00FF00u);
+        EXPECT_EQ(src.Pixel(c.BlackX, c.BlackY), 0u);
+        ff::av_packet_unref(src.Pkt);
+        f->SetBounds(200, 200, 120, 90);
+        HeadlessProcessMessages();
+        ASSERT_EQ(src.Read(), 0);
+        EXPECT_EQ(src.Pixel(c.BlackX, c.BlackY), 0x00FF00u);
+        EXPECT_EQ(src.Pixel(0, 0), 0x00FF00u);
+        EXPECT_EQ(src.Pixel(119, 89), 0x00FF00u);
+        ff::av_packet_unref(src.Pkt);
+        Forms.clear();
+        HeadlessProcessMessages();
     }
 }
 

@@ -19,6 +19,7 @@
 #include "engine/PlayerDemoForm.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/player/FFPlay.h"
+#include "engine/player/SDLVideoOutput.h"
 #include "platform/backend/Headless.h"
 #include "platform/backend/X11.h"
 #include "platform/gdi/Gdi.h"
@@ -269,6 +270,19 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
         ASSERT_TRUE(player->Open(Folder->file("black.mp4"), 0, false)) << player->LastErrMsg();
         EXPECT_TRUE(PumpUntil([&] { return XWindowNamedExists("DIRudidi"); }));
         player->Stop(true);
+        // full screen: SDL cannot go full screen inside the panel, so it
+        // opens a full-screen window of its own at the desktop's size
+        player->set_is_full_screen(true);
+        ASSERT_TRUE(player->Open(Folder->file("black.mp4"), Panels[0]->Handle(), false)) << player->LastErrMsg();
+        EXPECT_EQ(player->Ffs_screen_width, 1280);
+        EXPECT_EQ(player->Ffs_screen_height, 1024);
+        ASSERT_TRUE(PumpUntil([&] {
+            SDL_Surface* s = player->FSDLVideo ? player->FSDLVideo->Surface() : nullptr;
+            return s && s->w == 1280 && s->h == 1024 && (s->flags & SDL_FULLSCREEN);
+        }));
+        EXPECT_TRUE(XWindowNamedExists("DIRudidi"));
+        player->Stop(true);
+        player->set_is_full_screen(false);
         player.reset();
         FreeForm();
     }

@@ -1,0 +1,266 @@
+// The player where hooks, devices and outputs misbehave, and where its time
+// and threads must hold: relative seeks on a long-GOP clip, a throwing sound
+// hook, a stop while the display blocks, a device node as input, the event
+// thread's end and renewal, and the full-screen size.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "PlayerTestSupport.h"
+#include "TranscodeTestSupport.h"
+#include "engine/player/FFPlayState.h"
+#include "platform/gdi/SysColors.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace tarnello::test {
+namespace {
+
+class PlayerFaultSuite : public PlayerTestBase {
+protected:
+    bool LogHas(const std::string& AText)
+    {
+        for (const std::string& l : Log.Lines())
+            if (l.find(AText) != std::string::npos) return true;
+        return false;
+    }
+    // The time of the picture shown (microseconds from the start), once it
+    // is another than ABefore and has stayed for 300 ms (a paused seek may
+    // show the picture after the one it landed on).
+    int64_t ShownAfter(int64_t ABefore)
+    {
+        int64_t pts = -1, seen = -1;
+        auto since = TClock::now();
+        WaitUntil(
+            [&] {
+                Player.CurrentFrame(pts);
+                if (pts != seen) {
+                    seen = pts;
+                    since = TClock::now();
+                }
+                return pts >= 0 && pts != ABefore && TClock::now() - since > std::chrono::milliseconds(300);
+            },
+            10);
+        return pts;
+    }
+    TLogCapture Log;
+};
+
+// 24 s at 25 pictures a second with a key picture every 10 s (0, 10, 20).
+std::string LongGopClip()
+{
+    return PlayerFixture("gop250.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=24 -c:v libx264 "
+                                       "-preset ultrafast -g 250 -keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p");
+}
+
+TEST_F(PlayerFaultSuite, RelativeSeeksLandWithinOneGopOfTheTargetAndOnTheirSide)
+{
+    const int64_t gop = 10000000;
+    ASSERT_TRUE(Player.Open(LongGopClip(), 0, true)) << Player.LastErrMsg();
+    int64_t at = ShownAfter(-1);
+    ASSERT_LT(at, 100000);
+    struct Step {
+        const char* What;
+        double Delta;
+    } steps[] = {{"forward 3 s", 3.0}, {"forward 4 s", 4.0}, {"backward 3 s", -3.0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.What);
+        const int64_t target = at + int64_t(s.Delta * 1000000);
+        Player.Seek(s.Delta, TSeekFlags{}, true);
+        const int64_t landed = ShownAfter(at);
+        ASSERT_GE(landed, 0);
+        // never behind a forward seek's start, never past a backward one's
+        if (s.Delta > 0)
+            EXPECT_GT(landed, at);
+        else
+            EXPECT_LT(landed, at);
+        EXPECT_LE(std::llabs(landed - target), gop) << landed << " for " << target;
+        at = landed;
+    }
+    Player.Stop(true);
+}
+
+// ---------------------------------------------------------------------------
+
+class TThrowingSoundHook : public TObject {
+public:
+    void Hook(TObject*, const int64_t, uint8_t*, int, int, int)
+    {
+        ++Calls;
+        throw Exception("the sound hook failed");
+    }
+    std::atomic<int> Calls{0};
+};
+
+TEST_F(PlayerFaultSuite, AThrowingSoundHookIsLoggedAndThePlaybackGoesOnToItsEnd)
+{
+    std::string clip = PlayerFixture("tone-1s.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi "
+                                                    "-i sine=f=440:r=44100:d=1 -c:v libx264 -preset ultrafast "
+                                                    "-pix_fmt yuv420p -c:a aac -shortest");
+    TPlayerEvents& seen = NewEvents();
+    TThrowingSoundHook hook;
+    Player.SetAudioHook(true);
+    Player.OnAudioHook = MakeEvent(&hook, &TThrowingSoundHook::Hook);
+    ASSERT_TRUE(Player.Open(clip, 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return seen.CountOf(psEnd) > 0; }, 15));
+    EXPECT_GT(hook.Calls.load(), 5);
+    EXPECT_TRUE(LogHas("Error occurs OnAudioHook: the sound hook failed"));
+    // the sound played on: half a second and more reached the device
+    EXPECT_GT(Sound.Count(), size_t(22050));
+    Player.Stop(true);
+    Player.OnAudioHook = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+// A display whose drawing blocks, once asked to, until it is let go.
+class TBlockingDisplay : public TRecordingDisplay {
+public:
+    void Display(const AVFrame* F, const TRect& ARect) override
+    {
+        {
+            std::unique_lock<std::mutex> l(BlockLock);
+            if (Block) {
+                Blocked = true;
+                BlockCond.wait(l, [this] { return !Block; });
+            }
+        }
+        TRecordingDisplay::Display(F, ARect);
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> l(BlockLock);
+            Block = false;
+        }
+        BlockCond.notify_all();
+    }
+    std::mutex BlockLock;
+    std::condition_variable BlockCond;
+    bool Block = false;
+    std::atomic<bool> Blocked{false};
+};
+
+TEST_F(PlayerFaultSuite, StopReturnsInTimeWhileTheDisplayBlocksAndThePlayerIsUsableAfter)
+{
+    TBlockingDisplay blocking;
+    Player.SetVideoOutput(&blocking);
+    ASSERT_TRUE(Player.Open(LongGopClip(), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return blocking.Count() >= 3; }, 10));
+    {
+        std::lock_guard<std::mutex> l(blocking.BlockLock);
+        blocking.Block = true;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return blocking.Blocked.load(); }, 10));
+    const auto start = TClock::now();
+    Player.Stop(true);
+    EXPECT_LT(TClock::now() - start, std::chrono::seconds(8));
+    EXPECT_TRUE(LogHas("the playback does not stop"));
+    // the display comes back: the play thread closes the file
+    blocking.Release();
+    ASSERT_TRUE(WaitUntil([&] { return Player.PlayState() == psStop && Player.FStopped.load(); }, 10));
+    const size_t shown = blocking.Count();
+    ASSERT_TRUE(Player.Open(LongGopClip(), 0, false)) << Player.LastErrMsg();
+    EXPECT_TRUE(WaitUntil([&] { return blocking.Count() > shown + 2; }, 10));
+    Player.Stop(true);
+    EXPECT_EQ(Player.PlayState(), psStop);
+    Player.SetVideoOutput(&Display);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(PlayerFaultSuite, ADeviceNodeIsPlayedAsALiveInput)
+{
+    struct stat st{};
+    if (::stat("/dev/zero", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/zero";
+    Player.SetForceFormat("rawvideo");
+    Player.SetFrameWidth(64);
+    Player.SetFrameHeight(48);
+    ASSERT_TRUE(Player.Open("/dev/zero", 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= 3; }, 10));
+    {
+        std::lock_guard<TCustomPlayer::TDataLock> g(Player.FDataLock);
+        ASSERT_NE(Player.FVideoState, nullptr);
+        EXPECT_TRUE(Player.FVideoState->IsDevice);
+    }
+    EXPECT_EQ(Display.Last().Width, 64);
+    Player.Stop(true);
+    // a pipe is still refused before it is opened
+    const std::string fifo = FixtureFolder() + "/player-fifo-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(Player.Open(fifo, 0, false));
+    EXPECT_NE(Player.LastErrMsg().find("Invalid argument"), std::string::npos) << Player.LastErrMsg();
+    ::unlink(fifo.c_str());
+}
+
+// ---------------------------------------------------------------------------
+
+class TPositionsOnly : public TObject {
+public:
+    void Position(TObject*, const int64_t) { ++Count; }
+    std::atomic<int> Count{0};
+};
+
+TEST_F(PlayerFaultSuite, TheEventThreadEndsWithItsFileAndANewOneServesTheNext)
+{
+    std::string clip = PlayerFixture("tone-1s.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi "
+                                                    "-i sine=f=440:r=44100:d=1 -c:v libx264 -preset ultrafast "
+                                                    "-pix_fmt yuv420p -c:a aac -shortest");
+    // no OnState: the stop still ends the delivery
+    TPositionsOnly positions;
+    Player.OnPosition = MakeEvent(&positions, &TPositionsOnly::Position);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int before = positions.Count;
+        ASSERT_TRUE(Player.Open(clip, 0, false)) << Player.LastErrMsg();
+        EXPECT_FALSE(Player.FEventThreadDone.load());
+        ASSERT_TRUE(WaitUntil([&] { return positions.Count > before + 2; }, 10));
+        Player.Stop(true);
+        EXPECT_TRUE(WaitUntil([&] { return Player.FEventThreadDone.load(); }, 5));
+    }
+    Player.OnPosition = nullptr;
+    // with OnState: psStop is delivered and ends it
+    TPlayerEvents& seen = NewEvents();
+    ASSERT_TRUE(Player.Open(clip, 0, false)) << Player.LastErrMsg();
+    Player.Stop(true);
+    EXPECT_TRUE(WaitUntil([&] { return seen.CountOf(psStop) == 1 && Player.FEventThreadDone.load(); }, 5));
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(PlayerFaultSuite, FullScreenTakesTheDesktopSize)
+{
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_GT(screenW, 320);
+    Player.SetScreenWidth(320);
+    Player.SetScreenHeight(240);
+    struct Case {
+        bool Full;
+        int W, H;
+    } cases[] = {{true, screenW, screenH}, {false, 320, 240}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Full);
+        Player.set_is_full_screen(c.Full);
+        size_t modes;
+        {
+            std::lock_guard<std::mutex> g(Display.Lock);
+            modes = Display.Modes.size();
+        }
+        ASSERT_TRUE(Player.Open(LongGopClip(), 0, true)) << Player.LastErrMsg();
+        ASSERT_TRUE(WaitUntil([&] {
+            std::lock_guard<std::mutex> g(Display.Lock);
+            return Display.Modes.size() > modes;
+        }));
+        {
+            std::lock_guard<std::mutex> g(Display.Lock);
+            EXPECT_EQ(Display.Modes.back(), std::make_pair(c.W, c.H));
+        }
+        Player.Stop(true);
+    }
+    Player.set_is_full_screen(false);
+}
+
+}  // namespace
+}  // namespace tarnello::test

@@ -1,0 +1,241 @@
+// The player through its SDL copy where SDL or the system says no: a sound
+// device that offers 8-bit samples, threads that cannot be made (each of the
+// ones an Open makes, in turn), and the desktop size SDL reports at Open.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "SDLOutputTestSupport.h"
+#include "SDLPlayerTestSupport.h"
+#include "SDLTestSupport.h"
+#include "engine/PlayerDemoForm.h"
+#include "engine/bindings/FFLoad.h"
+#include "engine/common/FFLog.h"
+#include "engine/player/FFPlay.h"
+#include "platform/backend/Headless.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "support/TestSupport.h"
+
+// Thread creation of the whole program passes through here: while a test
+// arms it, the creation counted AFailAt fails as a system short of threads
+// does (SDL's own copies bind their calls to the C library directly).
+namespace {
+std::atomic<bool> gThreadsCounted{false};
+std::atomic<int> gThreadsMade{0};
+std::atomic<int> gThreadToFail{0};
+}  // namespace
+
+extern "C" int pthread_create(pthread_t* AThread, const pthread_attr_t* AAttr, void* (*AStart)(void*), void* AArg)
+{
+    using TCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const TCreate real = reinterpret_cast<TCreate>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (gThreadsCounted && ++gThreadsMade == gThreadToFail) return EAGAIN;
+    return real(AThread, AAttr, AStart, AArg);
+}
+
+namespace tarnello::test {
+namespace {
+
+class TSDLFaultLog {
+public:
+    TSDLFaultLog()
+    {
+        GetFFLogger()->SetTriggerEventInMainThread(false);
+        FKeepLevel = GetFFLogger()->LogLevel();
+        GetFFLogger()->SetLogLevel(llInfo);
+        GetFFLogger()->SetOnLog(TLogEvent::Bind(static_cast<void*>(this), &Collect));
+    }
+    ~TSDLFaultLog()
+    {
+        GetFFLogger()->SetOnLog(nullptr);
+        GetFFLogger()->SetLogLevel(FKeepLevel);
+        GetFFLogger()->SetTriggerEventInMainThread(true);
+    }
+    bool Has(const std::string& AText)
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        for (const std::string& l : FLines)
+            if (l.find(AText) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    static void Collect(void* AData, TObject*, Cardinal, TLogLevel, const std::string& AMsg)
+    {
+        auto* self = static_cast<TSDLFaultLog*>(AData);
+        std::lock_guard<std::mutex> g(self->FLock);
+        self->FLines.push_back(AMsg);
+    }
+    std::mutex FLock;
+    std::vector<std::string> FLines;
+    TLogLevel FKeepLevel;
+};
+
+class SDLPlayerFaultsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg();
+        Folder = new TempDir();
+        const std::string cmd =
+            "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=white:s=160x120:r=25:d=2 -f lavfi "
+            "-i sine=f=440:r=44100:d=2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest '" +
+            Folder->file("tone.mp4") + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    static void TearDownTestSuite()
+    {
+        delete Folder;
+        Folder = nullptr;
+        FFLoader().Unload(PlayerLibraries);
+    }
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_TRUE(CopySDLLibrary(Dir.path(), "SDL_f0.so"));
+        HeadlessReset();
+        Form = new TForm(nullptr);
+        Form->SetBounds(40, 30, 360, 300);
+        Panel = new TPanel(Form);
+        Panel->SetParent(Form);
+        Panel->SetBounds(10, 10, 320, 240);
+        Form->Show();
+        Application->ProcessMessages();
+        Player = std::make_unique<TDIRudidi>(nullptr);
+        Player->SetTriggerEventInMainThread(false);
+        ASSERT_TRUE(Player->LoadAVLib(""));
+        ASSERT_TRUE(Player->LoadSDLLib(Dir.path(), "SDL_f0.so")) << Player->LastErrMsg();
+    }
+    void TearDown() override
+    {
+        gThreadsCounted = false;
+        Player.reset();
+        Form->Free();
+        Application->ProcessMessages();
+        HeadlessReset();
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    // Plays the clip into the panel until its white picture shows, and stops.
+    void PlaysAndStops()
+    {
+        HWND panel = Panel->Handle();
+        ASSERT_TRUE(Player->Open(Folder->file("tone.mp4"), panel, false)) << Player->LastErrMsg();
+        EXPECT_TRUE(PumpUntil([&] { return NearGrey(HeadlessWindowPixel(panel, 160, 120), SDLWhite); }));
+        Player->Stop(true);
+        EXPECT_EQ(Player->PlayState(), psStop);
+    }
+
+    static inline TempDir* Folder = nullptr;
+    TempDir Dir;
+    TForm* Form = nullptr;
+    TPanel* Panel = nullptr;
+    std::unique_ptr<TDIRudidi> Player;
+};
+
+// SDL's own opening, asked for 8-bit samples instead of the 16-bit ones.
+TSDLFunctions gRealSDL;
+int OpenAudioOffering8Bit(SDL_AudioSpec* AWanted, SDL_AudioSpec* AObtained)
+{
+    AWanted->format = AUDIO_U8;
+    return gRealSDL.SDL_OpenAudio(AWanted, AObtained);
+}
+
+TEST_F(SDLPlayerFaultsTest, ASoundDeviceOfferingAnotherFormatIsRefusedAndThePicturesPlay)
+{
+    TSDLFaultLog log;
+    gRealSDL = Player->SDLFunctions();
+    Player->FSDL.SDL_OpenAudio = &OpenAudioOffering8Bit;
+    PlaysAndStops();
+    EXPECT_TRUE(log.Has("SDL advised audio format 8 is not supported!"));
+    Player->FSDL.SDL_OpenAudio = gRealSDL.SDL_OpenAudio;
+}
+
+TEST_F(SDLPlayerFaultsTest, EachThreadThatCannotBeMadeFailsTheOpenOrItsStreamAndThePlayerGoesOn)
+{
+    // how many threads an Open makes
+    gThreadsMade = 0;
+    gThreadToFail = 0;
+    gThreadsCounted = true;
+    ASSERT_TRUE(Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true)) << Player->LastErrMsg();
+    gThreadsCounted = false;
+    const int made = gThreadsMade;
+    Player->Stop(true);
+    ASSERT_GE(made, 4);  // read, video decoding, event delivery, play
+    int failedOpens = 0;
+    for (int k = 1; k <= made; ++k) {
+        SCOPED_TRACE(k);
+        gThreadsMade = 0;
+        gThreadToFail = k;
+        gThreadsCounted = true;
+        const bool opened = Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true);
+        gThreadsCounted = false;
+        if (opened) {
+            Player->Stop(true);
+        } else {
+            ++failedOpens;
+            EXPECT_EQ(Player->LastErrMsg(), "SDL_CreateThread() failed.");
+        }
+        EXPECT_FALSE(Player->FLoading);
+        EXPECT_EQ(Player->PlayState(), psStop);
+        PlaysAndStops();
+    }
+    EXPECT_GE(failedOpens, 3);  // the read, event and play threads
+}
+
+// SDL's video information as a display of 1600 x 900 reports it, or none.
+SDL_VideoInfo gDesktopInfo;
+const SDL_VideoInfo* DesktopInfo()
+{
+    gDesktopInfo = *gRealSDL.SDL_GetVideoInfo();
+    gDesktopInfo.current_w = 1600;
+    gDesktopInfo.current_h = 900;
+    return &gDesktopInfo;
+}
+const SDL_VideoInfo* NoVideoInfo() { return nullptr; }
+
+TEST_F(SDLPlayerFaultsTest, TheFullScreenSizeIsTheDesktopSizeSDLReportsAtOpen)
+{
+    gRealSDL = Player->SDLFunctions();
+    Player->FSDL.SDL_GetVideoInfo = &NoVideoInfo;
+    EXPECT_FALSE(Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true));
+    EXPECT_EQ(Player->LastErrMsg(), "SDL_GetVideoInfo() failed");
+    EXPECT_FALSE(Player->FLoading);
+    Player->FSDL.SDL_GetVideoInfo = &DesktopInfo;
+    ASSERT_TRUE(Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true)) << Player->LastErrMsg();
+    EXPECT_EQ(Player->Ffs_screen_width, 1600);
+    EXPECT_EQ(Player->Ffs_screen_height, 900);
+    Player->Stop(true);
+    Player->FSDL.SDL_GetVideoInfo = gRealSDL.SDL_GetVideoInfo;
+    PlaysAndStops();
+}
+
+TEST_F(SDLPlayerFaultsTest, LibrariesLoadedWithSDLCountOnlyWithIt)
+{
+    TDIRudidi player(nullptr);
+    // no SDL in the folder: the set does not count as loaded and Open says why
+    EXPECT_FALSE(player.LoadAVLib(Dir.path() + "/none", true));
+    EXPECT_FALSE(player.AVLibLoaded());
+    EXPECT_FALSE(player.Open(Folder->file("tone.mp4"), Panel->Handle(), true));
+    EXPECT_EQ(player.LastErrMsg(), "sdl not loaded.");
+    ASSERT_TRUE(CopySDLLibrary(Dir.path(), "SDL_f1.so"));
+    ASSERT_TRUE(player.LoadSDLLib(Dir.path(), "SDL_f1.so")) << player.LastErrMsg();
+    EXPECT_TRUE(player.AVLibLoaded());
+    ASSERT_TRUE(player.Open(Folder->file("tone.mp4"), Panel->Handle(), true)) << player.LastErrMsg();
+    player.Stop(true);
+    // unloading the set unloads SDL with it
+    player.UnloadAVLib();
+    EXPECT_FALSE(player.SDLLibLoaded());
+    EXPECT_FALSE(player.AVLibLoaded());
+}
+
+}  // namespace
+}  // namespace tarnello::test
