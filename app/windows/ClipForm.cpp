@@ -482,12 +482,11 @@ void TClipForm::PlayTrimmedClick(TObject*)
         Player->Seek(Bar.TrimStart(), false);
 }
 
-bool TClipForm::TakeTypedTime(TspSkinTimeEdit* AEdit)
+bool TClipForm::TakeTypedTime(TspSkinTimeEdit* AEdit, const std::string& AText)
 {
-    const std::string text = AEdit->Text();
-    const auto t = ParseTrimTime(text);
+    const auto t = ParseTrimTime(AText);
     if (!t) {
-        Say(InvalidTimeMessage(text));
+        Say(InvalidTimeMessage(AText));
         return false;
     }
     if (AEdit == TimeStart)
@@ -501,15 +500,17 @@ bool TClipForm::TakeTypedTime(TspSkinTimeEdit* AEdit)
 bool TClipForm::TakeTypedTimes()
 {
     // A box whose text is still what the bar put there keeps the bar's exact
-    // time (the box shows whole seconds only).
-    if (TimeStart->Text() != Bar.StartText() && !TakeTypedTime(TimeStart))
+    // time (the box shows whole seconds only). Both texts are read first:
+    // taking the start writes the bar's times back into both boxes.
+    const std::string start = TimeStart->Text(), end = TimeEnd->Text();
+    if (start != Bar.StartText() && !TakeTypedTime(TimeStart, start))
         return false;
-    return TimeEnd->Text() == Bar.EndText() || TakeTypedTime(TimeEnd);
+    return end == Bar.EndText() || TakeTypedTime(TimeEnd, end);
 }
 
-void TClipForm::StartOkClick(TObject*) { TakeTypedTime(TimeStart); }
+void TClipForm::StartOkClick(TObject*) { TakeTypedTime(TimeStart, TimeStart->Text()); }
 
-void TClipForm::EndOkClick(TObject*) { TakeTypedTime(TimeEnd); }
+void TClipForm::EndOkClick(TObject*) { TakeTypedTime(TimeEnd, TimeEnd->Text()); }
 
 void TClipForm::ResetClick(TObject*)
 {

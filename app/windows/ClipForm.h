@@ -105,7 +105,7 @@ private:
     void ShowBar();
     // The time typed into one box taken as the start or the end; false (and
     // said) when it is no time.
-    bool TakeTypedTime(TspSkinTimeEdit* AEdit);
+    bool TakeTypedTime(TspSkinTimeEdit* AEdit, const std::string& AText);
     // Both boxes' texts taken where they differ from the bar's.
     bool TakeTypedTimes();
 

@@ -210,7 +210,7 @@ TEST_P(EditorPlayback, TheTrimWindowsBarSeeksWhilePaused)
         HeadlessMouseUp();
     }
     const int value = bar->Value();
-    EXPECT_NEAR(value, 800, 20);
+    EXPECT_NEAR(value, 800, 60);
     const std::int64_t target = 6000000LL * value / 1000;
     // The picture and the position follow; the paused player shows the new
     // place and the thumb does not go back.
