@@ -231,6 +231,16 @@ void TConversionRun::PauseBtnClick()
 void TConversionRun::StopBtnClick()
 {
     StopMark = 1;
+    // Stopping waits for every task to close its file: the rows say so and
+    // the run's commands are off meanwhile (the wait serves paint messages).
+    std::vector<TMediaFile>& items = App().MediaFiles;
+    for (const int task : FItemOfTask) {
+        const auto i = static_cast<std::size_t>(task);
+        if (i < items.size() && items[i].StatusS < 100.0f && !Judged(i))
+            items[i].Status = TranslateText("Stopping...");
+    }
+    FWindow.SetRunCommands(false, false, false);
+    FWindow.RepaintQueue();
     FEncoder.Stop(true);
     if (FEncoder.Paused())
         FEncoder.Resume();
@@ -335,7 +345,8 @@ void TConversionRun::QuorvelProgress(TObject*, TProgressInfo* AProgressInfo)
         }
         ++k;
     }
-    if (!app.StatusRefreshPending)
+    // While a stop is on its way the rows keep saying so.
+    if (!app.StatusRefreshPending || StopMark == 1)
         return;
     app.StatusRefreshPending = false;
     for (std::size_t i = 0; i < app.MediaFiles.size(); ++i) {

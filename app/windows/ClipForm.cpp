@@ -482,29 +482,35 @@ void TClipForm::PlayTrimmedClick(TObject*)
         Player->Seek(Bar.TrimStart(), false);
 }
 
-void TClipForm::StartOkClick(TObject*)
+bool TClipForm::TakeTypedTime(TspSkinTimeEdit* AEdit, const std::string& AText)
 {
-    const std::string text = TimeStart->Text();
-    const auto t = ParseTrimTime(text);
+    const auto t = ParseTrimTime(AText);
     if (!t) {
-        Say(InvalidTimeMessage(text));
-        return;
+        Say(InvalidTimeMessage(AText));
+        return false;
     }
-    Bar.TypeStart(*t);
+    if (AEdit == TimeStart)
+        Bar.TypeStart(*t);
+    else
+        Bar.TypeEnd(*t);
     ShowBar();
+    return true;
 }
 
-void TClipForm::EndOkClick(TObject*)
+bool TClipForm::TakeTypedTimes()
 {
-    const std::string text = TimeEnd->Text();
-    const auto t = ParseTrimTime(text);
-    if (!t) {
-        Say(InvalidTimeMessage(text));
-        return;
-    }
-    Bar.TypeEnd(*t);
-    ShowBar();
+    // A box whose text is still what the bar put there keeps the bar's exact
+    // time (the box shows whole seconds only). Both texts are read first:
+    // taking the start writes the bar's times back into both boxes.
+    const std::string start = TimeStart->Text(), end = TimeEnd->Text();
+    if (start != Bar.StartText() && !TakeTypedTime(TimeStart, start))
+        return false;
+    return end == Bar.EndText() || TakeTypedTime(TimeEnd, end);
 }
+
+void TClipForm::StartOkClick(TObject*) { TakeTypedTime(TimeStart, TimeStart->Text()); }
+
+void TClipForm::EndOkClick(TObject*) { TakeTypedTime(TimeEnd, TimeEnd->Text()); }
 
 void TClipForm::ResetClick(TObject*)
 {
@@ -520,6 +526,10 @@ void TClipForm::OkClick(TObject*)
         SetModalResult(mrCancel);
         return;
     }
+    // Times typed but not yet taken with their own OK button (Enter in a
+    // time box presses this one) count as what the user set.
+    if (!TakeTypedTimes())
+        return;
     // An end not after the start would convert nothing: say so and keep the
     // window open with the item untouched.
     if (const std::string problem = Bar.CheckTimes(); !problem.empty()) {

@@ -103,6 +103,11 @@ public:
 private:
     // Moves the handles, the line and the time edits to the bar's state.
     void ShowBar();
+    // The time typed into one box taken as the start or the end; false (and
+    // said) when it is no time.
+    bool TakeTypedTime(TspSkinTimeEdit* AEdit, const std::string& AText);
+    // Both boxes' texts taken where they differ from the bar's.
+    bool TakeTypedTimes();
 
     std::unique_ptr<TWindowPlayerOf> FEnginePlayer;
 };

@@ -655,6 +655,13 @@ void TCustomEncoder::StopAllTasks(bool AWaitForStop)
     // held here because a stopping task's end takes it.
     ++FStopDepth;
     try {
+        // Every running task is told first, so they all finish their files
+        // at once; the wait below then takes as long as the slowest, not
+        // the sum of them.
+        if (AWaitForStop)
+            for (size_t i = 0; i < FTasks.size(); ++i)
+                if (FTasks[i]->Converting())
+                    FTasks[i]->Stop(false);
         for (size_t i = 0; i < FTasks.size(); ++i)
             FTasks[i]->StopTask(AWaitForStop);
     } catch (...) {

@@ -74,6 +74,15 @@ int audio_decode_frame(TVideoState* is, double& APts)
         if (r == 0) {
             AVFrame* f = is->audio_frame;
             if (f->pts != AV_NOPTS_VALUE) is->audio_clock = f->pts * av_q2d(is->audio_st->time_base);
+            // After a seek, the sound before the place asked for.
+            if (!std::isnan(is->audio_landing)) {
+                const double end = is->audio_clock + (f->sample_rate > 0 ? double(f->nb_samples) / f->sample_rate : 0);
+                if (f->pts != AV_NOPTS_VALUE && end <= is->audio_landing) {
+                    ff::av_frame_unref(f);
+                    continue;
+                }
+                is->audio_landing = NAN;
+            }
             int size = ConvertFrame(is, f);
             int samples = f->nb_samples, rate = f->sample_rate;
             ff::av_frame_unref(f);
@@ -89,6 +98,7 @@ int audio_decode_frame(TVideoState* is, double& APts)
         if (g <= 0) return -1;
         if (flush) {
             ff::avcodec_flush_buffers(is->audio_ctx);
+            is->audio_landing = is->seek_landing.load();
             continue;
         }
         if (r == AVERROR_EOF && !is->audio_pkt->data) {

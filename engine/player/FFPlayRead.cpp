@@ -559,6 +559,7 @@ void DoSeek(TVideoState* is)
         is->seek_serial = is->flush_serial.load();
         is->seek_paused = 0;
     } else {
+        is->seek_landing = (is->seek_flags & AVSEEK_FLAG_BYTE) ? NAN : double(target) / AV_TIME_BASE;
         is->flush_serial = is->seek_serial.load();
         PutFlushAll(is);
         is->flush_req = 0;
@@ -606,6 +607,7 @@ void read_thread(TVideoState* is)
             continue;
         }
         if (is->flush_req) {
+            is->seek_landing = NAN;  // a flush that is no seek lands nowhere
             PutFlushAll(is);
             is->flush_req = 0;
         }

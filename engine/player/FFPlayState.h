@@ -62,6 +62,11 @@ struct TVideoState {
     // before flush_serial are never shown; a seek has arrived when a picture
     // of seek_serial is queued.
     std::atomic<int> seek_serial{0}, flush_serial{0};
+    // Where the last time seek asked to land, in seconds of the input (NaN
+    // for none or a byte seek). The seek itself goes to the key frame before
+    // it; the pictures and sound decoded between that key frame and this
+    // place are left out, so the first picture shown is the one asked for.
+    std::atomic<double> seek_landing{NAN};
     // Guards a new seek's number and pause hold against the video thread
     // ending a paused seek: without it a picture of the previous seek could
     // clear the new seek's hold, and a paused player would never decode the
@@ -124,6 +129,7 @@ struct TVideoState {
     bool audio_need_packet = true;
     double audio_clock = 0;
     std::atomic<int> audio_flush_serial{0};
+    double audio_landing = NAN;  // the audio path's copy of seek_landing
     int audio_seen_serial = 0;
     TAudioDiffAverage audio_diff;
     std::atomic<int64_t> audio_callback_time{0};

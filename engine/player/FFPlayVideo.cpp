@@ -252,6 +252,7 @@ void video_thread(TVideoState* is)
     AVPacket* pkt = ff::av_packet_alloc();
     bool chainReady = false, chainEnded = false, decoderEnded = false;
     int serial = is->flush_serial;
+    double landing = NAN;
     AVRational tb = is->video_st->time_base;
     while (frame && filt && pkt && !is->videoq.Aborted()) {
         while ((is->paused || is->req_step_pause) && !is->seek_paused && !is->open_paused && !is->videoq.Aborted())
@@ -262,6 +263,15 @@ void video_thread(TVideoState* is)
             int64_t pts = reorder == -1 ? frame->best_effort_timestamp : reorder ? frame->pts : frame->pkt_dts;
             if (pts == AV_NOPTS_VALUE) pts = 0;
             double dpts = pts * av_q2d(tb);
+            // After a seek, the pictures before the place asked for.
+            if (!std::isnan(landing)) {
+                const double half = frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(tb) / 2 : 0.001;
+                if (dpts + half < landing) {
+                    ff::av_frame_unref(frame);
+                    continue;
+                }
+                landing = NAN;
+            }
             if (DropEarly(is, dpts, frame->pkt_pos)) {
                 ff::av_frame_unref(frame);
                 continue;
@@ -326,6 +336,7 @@ void video_thread(TVideoState* is)
         if (is->videoq.Get(pkt, true, flush, &serial) < 0) break;
         if (flush) {
             FlushVideo(is);
+            landing = is->seek_landing.load();
             decoderEnded = false;
             chainEnded = chainReady ? true : false;  // rebuilt at the next picture
             continue;

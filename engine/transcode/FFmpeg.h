@@ -207,6 +207,11 @@ public:
     TThread* Thread() const { return FThread; }
     void SetLastErrMsg(const std::string& AValue) { FLastErrMsg = AValue; }
     void SetLoopEnded(bool AValue) { FLoopEnded = AValue; }
+    // After a stop the encoders give what they hold for a short time only
+    // (av_gettime_relative microseconds; 0: no limit), so that Stop returns
+    // quickly and the file still closes whole.
+    void SetStopFlushDeadline(int64_t AValue) { FStopFlushDeadline = AValue; }
+    int64_t StopFlushDeadline() const { return FStopFlushDeadline.load(); }
 
     int ReadTimeout = 30000;   // milliseconds; <= 0: none
     int WriteTimeout = 30000;  // milliseconds; <= 0: none
@@ -306,6 +311,7 @@ protected:
     std::atomic<bool> FConverting{false};
     std::atomic<bool> FBroken{false};
     std::atomic<bool> FLoopEnded{false};  // the main loop is over: trailers are being written
+    std::atomic<int64_t> FStopFlushDeadline{0};
     bool FFinished = false;
     std::atomic<bool> FTerminated{false};
     bool FFatalException = false;

@@ -67,7 +67,14 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     AVPacket* pkt = holder.P;
     if (!pkt)
         Self.Fatal("Out of memory while encoding");
+    const int64_t deadline = AFrame ? 0 : Self.StopFlushDeadline();
     while ((r = ff::avcodec_receive_packet(enc, pkt)) >= 0) {
+        if (deadline > 0 && ff::av_gettime_relative() > deadline) {
+            // A stopped task's drain has run out of time: what the encoder
+            // still holds is left out, the file closes with what it has.
+            ff::av_packet_unref(pkt);
+            return;
+        }
         ff::av_packet_rescale_ts(pkt, enc->time_base, AOst.st->time_base);
         if (Self.JoinMode() && pkt->dts != AV_NOPTS_VALUE) {
             // A joined part's new audio encoder starts with its priming (a

@@ -146,6 +146,51 @@ TEST_F(ClipFormTest, EscCancelsAndEnterIsOk)
     }
 }
 
+// Times typed into the boxes and Enter pressed there (which presses OK)
+// without their own OK buttons: what was typed is what the item gets.
+TEST_F(ClipFormTest, EnterInATimeBoxTakesWhatWasTyped)
+{
+    struct Case {
+        const char* Start;
+        const char* End;
+        std::int64_t WantStart, WantEnd;
+    } cases[] = {{"00:00:10", "00:01:20", 10 * kSecond, 80 * kSecond},
+                 {"00:01:00", "00:01:30", 60 * kSecond, 90 * kSecond},
+                 {"00:00:02", "00:00:05", 2 * kSecond, 5 * kSecond}};
+    for (const Case& c : cases) {
+        App().MediaFiles[0].TimeStart = 10 * kSecond;
+        App().MediaFiles[0].TimeEnd = 50 * kSecond;
+        Open();
+        ClipForm->SetModalResult(mrNone);
+        messages.clear();
+        ClipForm->TimeStart->SetFocus();
+        ClipForm->TimeStart->SetText(c.Start);
+        ClipForm->TimeEnd->SetFocus();
+        ClipForm->TimeEnd->SetText(c.End);
+        HeadlessKeyPress(VK_RETURN);
+        Pump();
+        EXPECT_TRUE(messages.empty()) << c.End << ": " << messages[0];
+        EXPECT_EQ(ClipForm->ModalResult(), mrOk) << c.End;
+        EXPECT_EQ(ItemNow().TimeStart, c.WantStart) << c.End;
+        EXPECT_EQ(ItemNow().TimeEnd, c.WantEnd) << c.End;
+        EXPECT_EQ(ItemNow().TrimmedLength, c.WantEnd - c.WantStart) << c.End;
+        ClipForm->Hide();
+    }
+}
+
+// OK after a box's text became no time says so and writes nothing.
+TEST_F(ClipFormTest, OkWithATypedTextThatIsNoTimeWritesNothing)
+{
+    Open();
+    ClipForm->SetModalResult(mrNone);
+    ClipForm->TimeEnd->SetText("ab:cd:ef");
+    ClipForm->OkClick(nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], InvalidTimeMessage(ClipForm->TimeEnd->Text()));
+    EXPECT_EQ(ClipForm->ModalResult(), mrNone);
+    EXPECT_EQ(ItemNow().TimeEnd, 50 * kSecond);
+}
+
 TEST_F(ClipFormTest, OkRefusesAnEndNotAfterTheStart)
 {
     Open();

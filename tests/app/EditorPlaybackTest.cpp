@@ -7,6 +7,8 @@
 #include "app/windows/CropForm.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/MainForm.h"
+#include "app/windows/PreviewPanel.h"
+#include "app/core/TimeText.h"
 #include "engine/bindings/FFLoad.h"
 #include "platform/backend/Headless.h"
 #include "platform/backend/X11.h"
@@ -43,10 +45,10 @@ std::string Clip()
     return path;
 }
 
-// Serves messages until Cond holds or 20 s passed.
-bool Until(const std::function<bool()>& Cond)
+// Serves messages until Cond holds or the time passed.
+bool Until(const std::function<bool()>& Cond, std::chrono::milliseconds Limit = std::chrono::seconds(20))
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto limit = std::chrono::steady_clock::now() + Limit;
     while (!Cond()) {
         if (std::chrono::steady_clock::now() > limit)
             return false;
@@ -163,6 +165,65 @@ TEST_P(EditorPlayback, TheTrimWindowPlaysTheItem)
     EXPECT_EQ(ClipForm->imgTrimLeft->Left(), 464 * 166 / 1000 + 10);
     ClipForm->PauseButtonClick(nullptr);
     Shot(ClipForm, "trim-playing");
+    ClipForm->Close();
+    EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
+// The position bar dragged with the pointer while the playback is paused:
+// the player goes there, the thumb stays where it was let go, the time shown
+// is that place, and Set start takes it.
+TEST_P(EditorPlayback, TheTrimWindowsBarSeeksWhilePaused)
+{
+    Prepare(ClipForm);
+    ClipForm->PrimaryButtonDown = IsPrimaryMouseButtonDown;
+    Players.push_back(std::make_unique<TPlayerWithoutSDL>(ClipForm->DIRudidi2.get()));
+    ClipForm->Player = Players.back().get();
+    ClipForm->Show();
+    ASSERT_TRUE(Until([] { return ClipForm->LastPosition > 500000; })) << ClipForm->LastPosition;
+    ClipForm->PauseButtonClick(nullptr);
+    ASSERT_TRUE(Until([] { return ClipForm->DIRudidi2->Paused(); }));
+
+    // From the thumb to 80% of the bar (4.8 s of the 6 s clip).
+    TspSkinTrackBar* bar = ClipForm->videotrackbar2;
+    const TRect thumb = bar->BR;
+    const TPoint from = bar->ClientToScreen(TPoint((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2));
+    const int distance = bar->Width() * 8 / 10 - (thumb.left + thumb.right) / 2 + thumb.Width() / 2;
+    const TPoint to(from.x + distance, from.y);
+    if (GetParam()) {
+        if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no xdotool";
+        const auto at = [](TPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+        const std::string drag = "xdotool mousemove " + at(from) + " mousedown 1 mousemove " +
+                                 at(TPoint(from.x + distance / 2, from.y)) + " mousemove " + at(to) + " mouseup 1";
+        ASSERT_EQ(std::system(drag.c_str()), 0);
+        ASSERT_TRUE(X11.PumpUntil([] { return !ClipForm->PositionDragging && ClipForm->LastPosition > 4000000; }))
+            << ClipForm->LastPosition;
+        X11.Peer().ParkPointer();
+    } else {
+        HeadlessMouseMove(from.x, from.y);
+        HeadlessMouseDown();
+        HeadlessProcessMessages();
+        HeadlessMouseMove(from.x + distance / 2, from.y);
+        HeadlessProcessMessages();
+        HeadlessMouseMove(to.x, to.y);
+        HeadlessProcessMessages();
+        HeadlessMouseUp();
+    }
+    const int value = bar->Value();
+    EXPECT_NEAR(value, 800, 60);
+    const std::int64_t target = 6000000LL * value / 1000;
+    // The picture and the position follow; the paused player shows the new
+    // place and the thumb does not go back.
+    ASSERT_TRUE(Until([&] { return std::llabs(ClipForm->LastPosition - target) < 200000; }))
+        << ClipForm->LastPosition << " for " << target;
+    Until([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(ClipForm->DIRudidi2->Paused());
+    EXPECT_EQ(bar->Value(), value);
+    EXPECT_NEAR(static_cast<double>(ClipForm->DIRudidi2->CurrentPTS()), static_cast<double>(target), 200000.0);
+    EXPECT_EQ(ClipForm->lblPlayTime->Caption(), FormatMicroseconds(ClipForm->LastPosition) + " / 00:00:06");
+    ClipForm->SetStartClick(nullptr);
+    EXPECT_EQ(ClipForm->TimeStart->Text(), FormatMicroseconds(ClipForm->LastPosition));
+    EXPECT_NEAR(static_cast<double>(ClipForm->Bar.TrimStart()), static_cast<double>(target), 200000.0);
     ClipForm->Close();
     EXPECT_TRUE(Reports.empty()) << Reports[0];
 }
