@@ -348,6 +348,9 @@ TEST_F(CropFormTest, ACropPastThePictureIsRefusedAndNothingIsWritten)
 TEST_F(CropFormTest, AWatermarkThatIsNoPictureIsSaidAndLeftUnchecked)
 {
     Open();
+    // The file dialog starts in the user's pictures folder.
+    EXPECT_EQ(CropForm->edPictureOverlay->DlgInitialDir, UserPicturesFolder());
+    EXPECT_FALSE(UserPicturesFolder().empty());
     const std::string bad = tarnello::test::BuildFolder() + "/test-tmp/not-a-picture.png";
     std::ofstream(bad) << "plain text";
     CropForm->spSkinPageControl1->SetActivePage(CropForm->spSkinTabSheet3);
@@ -374,6 +377,8 @@ TEST_F(CropFormTest, AWatermarkThatIsNoPictureIsSaidAndLeftUnchecked)
     EXPECT_TRUE(s.PictureOn);
     ASSERT_TRUE(s.Picture);
     EXPECT_EQ(s.Picture->Width(), 20);
+    // The next choice starts where this one was found.
+    EXPECT_EQ(CropForm->edPictureOverlay->DlgInitialDir, tarnello::test::BuildFolder() + "/test-tmp");
 }
 
 TEST_F(CropFormTest, TheFrameHookDrawsFromTheSnapshot)
