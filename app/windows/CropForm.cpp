@@ -756,6 +756,10 @@ void TCropForm::FormCreate(TObject*)
 void TCropForm::FormShow(TObject*)
 {
     SetClientHeight(475);
+    // The focus starts on OK, not on the player's first button: Enter is
+    // OK and Esc Cancel as the window opens.
+    if (spSkinButton4->CanFocus())
+        spSkinButton4->SetFocus();
     FHookWindow = Handle();
     NudgeOnFirstFrame = true;
     videotrackbar->SetMaxValue(videotrackbar->Width());

@@ -291,6 +291,16 @@ TEST_F(CropFormTest, EscCancelsAndEnterIsOk)
         EXPECT_EQ(ItemNow().CropLeft, c.WantLeft) << c.Key;
         CropForm->Hide();
     }
+    // As the window opens, before any click or Tab.
+    for (const Case& c : cases) {
+        CropForm->SetModalResult(mrNone);
+        Open();
+        Pump();
+        HeadlessKeyPress(c.Key);
+        Pump();
+        EXPECT_EQ(CropForm->ModalResult(), c.Result) << "as it opens, key " << c.Key;
+        CropForm->Hide();
+    }
 }
 
 TEST_F(CropFormTest, CropValuesBeyondTheFrameAreClamped)
