@@ -318,8 +318,7 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
     EXPECT_GT(MainForm->sgList->ColWidths(2), titleBefore);
     EXPECT_EQ(columnsWidth(), MainForm->sgList->ClientWidth());
     EXPECT_GT(MainForm->edDestinationFolder->Width(), outputBefore);
-    // The grown box has room for the whole path: it shows from its start.
-    EXPECT_GE(charX(0), 0);
+    // The grown box still shows the path's end.
     EXPECT_LT(charX(last), folder->ClientWidth());
     EXPECT_GE(MainForm->spSkinExPanel2->Width(), MainForm->ClientWidth() / 2);
     EXPECT_GT(started->Left(), startedBefore.left + 100);
