@@ -116,6 +116,10 @@ struct TMediaFile {
     int ProfileBeforeJoin = -1, FormatBeforeJoin = -1;
     std::string Status;
     float StatusS = 0;
+    // Why a run left the item stopped, failed or warned (the queue's hint
+    // for its row); StatusFailed tells a failure from a stop.
+    std::string StatusReason;
+    bool StatusFailed = false;
     std::int64_t TimeStart = 0;
     std::int64_t TimeEnd = 0;
     std::int32_t SourceWidth = 0, SourceHeight = 0;

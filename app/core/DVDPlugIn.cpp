@@ -112,7 +112,13 @@ void UnloadDVDPlugIn()
     p.LastError = error;
 }
 
-std::string DVDPlugInNotInstalledText() { return TranslateText("The DVD plug-in is not installed."); }
+std::string DVDPlugInNotInstalledText(const std::string& AProgramFolder)
+{
+    std::string text = TranslateText("The DVD plug-in is not installed.");
+    if (!AProgramFolder.empty())
+        text += " " + TranslateText("It is looked for at") + " " + AProgramFolder + "LibAV/dvddec.so";
+    return text;
+}
 
 bool IsDVDPlugInLoaded() { return PlugIn().Handle != nullptr && PlugIn().Loaded; }
 

@@ -40,7 +40,8 @@ inline constexpr int MaxDVDTitles = 99;
 bool LoadDVDPlugIn(const std::string& AFolder);
 bool IsDVDPlugInLoaded();
 // What "Load DVD" shows when the plug-in cannot be loaded.
-std::string DVDPlugInNotInstalledText();
+// With the program folder, also says where the plug-in is looked for.
+std::string DVDPlugInNotInstalledText(const std::string& AProgramFolder = "");
 std::string DVDPlugInVersion();
 std::string DVDPlugInLastError();
 // Raise EAssertionFailed "DVD plug-in library is not loaded." without it.

@@ -22,8 +22,12 @@ bool PrintEvents()
     return wanted;
 }
 
-void AddEvent(const std::string& Line)
+void AddEvent(std::string Line)
 {
+    // Library messages end with their own line break: the log's lines do not,
+    // or the window would show an empty line after each of them.
+    while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r'))
+        Line.pop_back();
     App().EventsLog->Add(Line);
     if (PrintEvents()) {
         std::fprintf(stdout, "events: %s\n", Line.c_str());

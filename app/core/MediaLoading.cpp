@@ -224,7 +224,13 @@ std::vector<std::string> DownloadedNames(const std::string& AAnswer, const std::
     return names;
 }
 
-std::string DownloadNotInstalledText() { return TranslateText("The download plug-in is not installed."); }
+std::string DownloadNotInstalledText(const std::string& AProgramFolder)
+{
+    std::string text = TranslateText("The download plug-in is not installed.");
+    if (!AProgramFolder.empty())
+        text += " " + TranslateText("It is looked for at") + " " + AProgramFolder + "LibAV/downloader.so";
+    return text;
+}
 
 TDownloadOutcome RunDownloadPlugIn(const std::string& AProgramFolder, std::string& AError)
 {

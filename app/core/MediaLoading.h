@@ -53,7 +53,8 @@ int MakeThumbnail(TFFDecoder& ADecoder, int AStream, int AWidth, int AHeight, st
 std::vector<std::string> DownloadedNames(const std::string& AAnswer, const std::string& ATempFolder,
                                          std::vector<std::string>& ASkipped);
 // What "Download" shows when the plug-in (or its export) is missing.
-std::string DownloadNotInstalledText();
+// With the program folder, also says where the plug-in is looked for.
+std::string DownloadNotInstalledText(const std::string& AProgramFolder = "");
 enum class TDownloadOutcome { NotInstalled, NoResult, Files };
 // Loads ProgramFolder + "LibAV/downloader.so", runs RunDownloader and fills
 // App().DownloadedFiles with the accepted names (skipped ones are logged).

@@ -377,7 +377,7 @@ std::vector<std::size_t> TConversionRun::ItemsOfTask(int ATaskIndex) const
     return items;
 }
 
-void TConversionRun::MarkTaskFailed(int ATaskIndex)
+void TConversionRun::MarkTaskFailed(int ATaskIndex, const std::string& AReason)
 {
     TApplicationData& app = App();
     FRunFailed = true;
@@ -387,6 +387,8 @@ void TConversionRun::MarkTaskFailed(int ATaskIndex)
         FItemFailed[i] = true;
         app.MediaFiles[i].StatusS = -2;
         app.MediaFiles[i].Status = TranslateText("Failed");
+        app.MediaFiles[i].StatusReason = AReason;
+        app.MediaFiles[i].StatusFailed = true;
     }
 }
 
@@ -421,6 +423,7 @@ bool TConversionRun::MarkTaskWarning(const TTerminateInfo& AInfo)
         TMediaFile& item = app.MediaFiles[i];
         item.StatusS = WarningStatus;
         item.Status = TranslateText("Warning");
+        item.StatusReason = why;
         AddLogLine(item.DestinationTitle + ": " + why);
         if (i < FConvertedTime.size())
             FConvertedTime[i] = -1;
@@ -441,7 +444,7 @@ void TConversionRun::QuorvelTerminate(TObject*, const TTerminateInfo& ATerminate
     const TTerminateInfo& info = ATerminateInfo;
     if (info.TaskIndex >= 0) {
         if (info.Exception) {
-            MarkTaskFailed(info.TaskIndex);
+            MarkTaskFailed(info.TaskIndex, info.ExceptionMsg);
         } else if (StopMark == 0 && MarkTaskWarning(info)) {
             // shows "Warning" from here on
         } else if (StopMark == 0 && !JoinConvertedFilesNow && info.TaskIndex < static_cast<int>(FItemOfTask.size())) {
@@ -493,7 +496,8 @@ void TConversionRun::FinishRun()
                 return;
             // The second pass could not start (its error is shown): the
             // parts stay where they are and the queue is the user's again.
-            MarkTaskFailed(0);  // in the second pass task 0 stands for every part
+            // In the second pass task 0 stands for every part.
+            MarkTaskFailed(0, TranslateText("The parts could not be joined."));
             JoinConvertedFilesNow = false;
             FWindow.RepaintQueue();
             EndControls();
@@ -505,6 +509,7 @@ void TConversionRun::FinishRun()
             if (item.Checked && !Judged(i)) {
                 item.StatusS = -2;
                 item.Status = TranslateText("Cancelled");
+                item.StatusReason = TranslateText("Stopped by the user.");
             }
         }
         FWindow.RepaintQueue();
@@ -529,6 +534,7 @@ void TConversionRun::FinishRun()
         } else if (item.StatusS < 100) {
             item.StatusS = -2;
             item.Status = TranslateText("Cancelled");
+            item.StatusReason = TranslateText("Stopped by the user.");
         } else {
             item.Status = "100%";
         }

@@ -138,7 +138,7 @@ private:
     std::pair<std::string, std::string> AddTasks(const struct TBuildResult& ABuild);
     // The queue items a task stands for (all of them in the second join pass).
     std::vector<std::size_t> ItemsOfTask(int ATaskIndex) const;
-    void MarkTaskFailed(int ATaskIndex);
+    void MarkTaskFailed(int ATaskIndex, const std::string& AReason);
     // The item ended with a failure or a warning this run: its status stays.
     bool Judged(std::size_t AItem) const
     {

@@ -423,6 +423,8 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         const std::string part = TemporaryPartName(Request.RunFolder, n, preset->FormatExt);
         item.Status = TranslateText("Awaiting...");
         item.StatusS = 0;
+        item.StatusReason.clear();
+        item.StatusFailed = false;
 
         TInputOptions& in = app.TaskInputOptions[static_cast<std::size_t>(t)];
         TOutputOptions& out = app.TaskOutputOptions[static_cast<std::size_t>(t)];

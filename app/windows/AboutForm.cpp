@@ -94,6 +94,8 @@ std::string_view TAboutForm::FormDescription()
     Height = 25
     Caption = 'OK'
     OnClick = PreviewButtonClick
+    Default = True
+    Cancel = True
   end
 end
 )";

@@ -17,11 +17,23 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/shell/UserFolders.h"
 #include "platform/user/MessageQueue.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+std::string UserPicturesFolder()
+{
+    // The desktop's pictures folder, else ~/Pictures, else the home folder.
+    std::string folder = GetXdgUserDir("XDG_PICTURES_DIR");
+    if (folder.empty() || !DirectoryExists(folder)) {
+        const std::string home = GetHomeFolder();
+        folder = !home.empty() && DirectoryExists(home + "/Pictures") ? home + "/Pictures" : home;
+    }
+    return folder;
+}
 
 TCropForm* CropForm = nullptr;
 
@@ -729,6 +741,7 @@ void TCropForm::FormCreate(TObject*)
         edPictureOverlay->SetDlgSkinData(MainForm->spSkinData1);
         edPictureOverlay->SetDlgCtrlSkinData(MainForm->spSkinData1);
     }
+    edPictureOverlay->DlgInitialDir = UserPicturesFolder();
     spSkinFontDialog1->Title = TranslateText("Font");
     CopyFont(spSkinFontDialog1->Font(), OverlayFont.get());
     const std::string skin = App().SkinFolder.empty() ? App().ProgramFolder + "skin-new" : App().SkinFolder;
@@ -743,6 +756,10 @@ void TCropForm::FormCreate(TObject*)
 void TCropForm::FormShow(TObject*)
 {
     SetClientHeight(475);
+    // The focus starts on OK, not on the player's first button: Enter is
+    // OK and Esc Cancel as the window opens.
+    if (spSkinButton4->CanFocus())
+        spSkinButton4->SetFocus();
     FHookWindow = Handle();
     NudgeOnFirstFrame = true;
     videotrackbar->SetMaxValue(videotrackbar->Width());
@@ -1103,6 +1120,8 @@ void TCropForm::edPictureOverlayChange(TObject*)
             bitmap->SetSize(g->Width(), g->Height());
             bitmap->Canvas()->Draw(0, 0, g);
             OverlayPicture = std::move(bitmap);
+            // The next choice starts where this picture was found.
+            edPictureOverlay->DlgInitialDir = ExtractFileDir(path);
         } catch (const Exception& e) {
             if (!FRestoring)
                 Say(e.Message());

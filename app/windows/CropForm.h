@@ -211,4 +211,7 @@ private:
     bool FRestoring = false;
 };
 
+// Where the watermark's file dialog starts first: the user's pictures folder.
+std::string UserPicturesFolder();
+
 extern TCropForm* CropForm;

@@ -38,6 +38,8 @@ std::string_view TDVDInfoForm::FormDescription()
     Anchors = [akRight, akBottom]
     Caption = 'OK'
     OnClick = spSkinButton1Click
+    Default = True
+    Cancel = True
   end
 end
 )";

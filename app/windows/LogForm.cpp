@@ -27,11 +27,32 @@ std::string_view TLogForm::FormDescription()
   object mmoLog: TspSkinMemo
     Left = 8
     Top = 14
-    Width = 384
-    Height = 243
+    Width = 368
+    Height = 227
     Anchors = [akLeft, akTop, akRight, akBottom]
     ReadOnly = True
     ScrollBars = ssBoth
+    WordWrap = False
+    VScrollBar = LogVScrollBar
+    HScrollBar = LogHScrollBar
+  end
+  object LogVScrollBar: TspSkinScrollBar
+    Left = 376
+    Top = 14
+    Width = 16
+    Height = 227
+    Anchors = [akTop, akRight, akBottom]
+    SkinDataName = 'vscrollbar'
+    Kind = sbVertical
+  end
+  object LogHScrollBar: TspSkinScrollBar
+    Left = 8
+    Top = 241
+    Width = 368
+    Height = 16
+    Anchors = [akLeft, akRight, akBottom]
+    SkinDataName = 'hscrollbar'
+    Kind = sbHorizontal
   end
   object spSkinButton4: TspSkinButton
     Left = 312
@@ -41,6 +62,8 @@ std::string_view TLogForm::FormDescription()
     Anchors = [akRight, akBottom]
     Caption = 'OK'
     ModalResult = 2
+    Default = True
+    Cancel = True
   end
 end
 )";
@@ -68,6 +91,8 @@ void TLogForm::DeclarePublished(TPublisher<TLogForm>& P)
 {
     P.Member("spDynamicSkinForm1", &TLogForm::spDynamicSkinForm1);
     P.Member("mmoLog", &TLogForm::mmoLog);
+    P.Member("LogVScrollBar", &TLogForm::LogVScrollBar);
+    P.Member("LogHScrollBar", &TLogForm::LogHScrollBar);
     P.Member("spSkinButton4", &TLogForm::spSkinButton4);
     P.Handler("FormCreate", &TLogForm::FormCreate);
     P.Handler("FormShow", &TLogForm::FormShow);

@@ -12,6 +12,9 @@ public:
     using TForm::TForm;
     TspFormSkinner* spDynamicSkinForm1 = nullptr;
     TspSkinMemo* mmoLog = nullptr;
+    // The memo's bars: whole long lines scroll sideways, a long log down.
+    TspSkinScrollBar* LogVScrollBar = nullptr;
+    TspSkinScrollBar* LogHScrollBar = nullptr;
     TspSkinButton* spSkinButton4 = nullptr;
 
     static std::string_view FormDescription();

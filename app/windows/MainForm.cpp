@@ -13,6 +13,7 @@
 #include "app/windows/LogForm.h"
 #include "app/windows/ProfilePickerForm.h"
 #include "app/windows/QueueItemOps.h"
+#include "app/windows/UserMessages.h"
 #include "app/windows/SettingsForm.h"
 #include "engine/common/FFLog.h"
 #include "engine/encoder/FFEncode.h"
@@ -1152,8 +1153,14 @@ void RegisterApplicationClasses()
 
 void UseMainWindowSkin(TComponent* Form)
 {
-    if (MainForm)
-        AssignSkinData(Form, MainForm->spSkinData1);
+    if (!MainForm)
+        return;
+    AssignSkinData(Form, MainForm->spSkinData1);
+    // A dialog's message label, buttons and texts take the controls' skin:
+    // without it a message draws black text on the dark frame.
+    for (int i = 0; i < Form->ComponentCount(); ++i)
+        if (auto* dialog = dynamic_cast<TspSkinDialogComponent*>(Form->Components(i)))
+            dialog->SetCtrlSkinData(MainForm->spSkinData1);
 }
 
 // ---- start-up ----
@@ -1195,6 +1202,9 @@ void TMainForm::FormCreate(TObject*)
     // history an error report carries.
     ConnectHistory(GetFFLogger());
     LoadMediaLibraries();
+    // Trim, Edit, Join and Convert have nothing to work on yet.
+    if (app.MediaFiles.empty())
+        EnableItemCommands(QueueCommands(), false);
     Hand(MainFormHooks().FormCreated, *this);
 }
 
@@ -1213,7 +1223,7 @@ void TMainForm::TranslateCaptions()
         {ClipButton, "Trim"}, {EditButton, "Edit"}, {JoinButton, "Join All"}, {StartButton, "Convert"},
         {PauseBtn, "Pause"}, {StopBtn, "Stop"}, {BottomPanel, "Output Settings"}, {spSkinExPanel2, "Profile"},
         {spSkinExPanel1, "Preview"}, {ApplytoAllButton, "Apply to all"}, {FindTargetButton, "Open"},
-        {chkDeinterlace, "Deinterlace"},
+        {chkDeinterlace, "Deinterlace"}, {LikeButton, "Like"}, {TweetButton, "Tweet"},
         // The combo boxes' first entries until their lists are filled.
         {cboAudio, "No audio tracks"}, {cboSubtitle, "No subtitles"},
     };
@@ -1542,15 +1552,15 @@ void TMainForm::Exit1Click(TObject*) { Close(); }
 
 void TMainForm::MenuItem12Click(TObject*) { Hand(MainFormHooks().DVDInfo, *this); }
 
-void TMainForm::Help2Click(TObject*) { ShellOpen(product::GuidePage); }
+void TMainForm::Help2Click(TObject*) { OpenOrSay(product::GuidePage); }
 
-void TMainForm::HomePage1Click(TObject*) { ShellOpen(product::HomePage); }
+void TMainForm::HomePage1Click(TObject*) { OpenOrSay(product::HomePage); }
 
-void TMainForm::Support1Click(TObject*) { ShellOpen(product::ContactPage); }
+void TMainForm::Support1Click(TObject*) { OpenOrSay(product::ContactPage); }
 
-void TMainForm::LikeButtonClick(TObject*) { ShellOpen(FirstShareUrl()); }
+void TMainForm::LikeButtonClick(TObject*) { OpenOrSay(FirstShareUrl()); }
 
-void TMainForm::TweetButtonClick(TObject*) { ShellOpen(SecondShareUrl()); }
+void TMainForm::TweetButtonClick(TObject*) { OpenOrSay(SecondShareUrl()); }
 
 void TMainForm::FileInformationClick(TObject*) { Hand(MainFormHooks().FileInformation, *this); }
 

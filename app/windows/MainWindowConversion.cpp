@@ -72,9 +72,11 @@ public:
     }
     void RepaintQueue() override
     {
+        // An empty queue is its header alone, as clearing leaves it: no
+        // second row that would draw as another header.
         const int rows = static_cast<int>(App().MediaFiles.size()) + 1;
-        if (Form.sgList->RowCount() != std::max(rows, 2))
-            Form.sgList->SetRowCount(std::max(rows, 2));
+        if (Form.sgList->RowCount() != rows)
+            Form.sgList->SetRowCount(rows);
         Form.sgList->Invalidate();
     }
     bool Ask(const std::string& AText) override { return ConversionPrompts().Ask(Form, AText); }
@@ -316,7 +318,7 @@ void OpenDVDFolder(TMainForm& Form, const std::string& Path)
     TMainWindowConversion& C = Conversion(Form);
     TApplicationData& app = App();
     if (!IsDVDPlugInLoaded()) {
-        C.ShowMessage(DVDPlugInNotInstalledText());
+        C.ShowMessage(DVDPlugInNotInstalledText(App().ProgramFolder));
         return;
     }
     if (RefusedDuringRun(C))
@@ -387,7 +389,7 @@ void DownloadCommand(TMainForm& Form)
     case TDownloadOutcome::NotInstalled:
         if (!error.empty())
             AddLogLine(error);
-        C.ShowMessage(DownloadNotInstalledText());
+        C.ShowMessage(DownloadNotInstalledText(app.ProgramFolder));
         return;
     case TDownloadOutcome::NoResult:
         return;
@@ -415,7 +417,7 @@ void LoadDVDCommand(TMainForm& Form)
     if (!IsDVDPlugInLoaded()) {
         if (!LoadDVDPlugIn(App().ProgramFolder + "LibAV")) {
             AddLogLine(DVDPlugInLastError());
-            C.ShowMessage(DVDPlugInNotInstalledText());
+            C.ShowMessage(DVDPlugInNotInstalledText(App().ProgramFolder));
             return;
         }
         AddLogLine("DVD plug-in v" + DVDPlugInVersion() + " is loaded.");

@@ -14,6 +14,7 @@
 #include "app/windows/PreviewPanel.h"
 #include "app/windows/ProfilePickerForm.h"
 #include "app/windows/QueueGridPaint.h"
+#include "app/windows/UserMessages.h"
 #include "app/windows/QueueItemOps.h"
 #include "app/windows/SettingsForm.h"
 #include "engine/player/FFPlay.h"
@@ -138,6 +139,7 @@ private:
         Ops->Commands = F.QueueCommands();
         Ops->OnItemSelected = [this](int Index) { ShowItemChoices(Index); };
         F.sgList->OnMouseWheel = MakeEvent(Ops.get(), &TQueueItemOps::sgListMouseWheel);
+        F.sgList->OnMouseMove = MakeEvent(Ops.get(), &TQueueItemOps::sgListMouseMove);
     }
 
     void SetUpParameters()
@@ -388,7 +390,7 @@ void InstallQueueHooks()
         ApplyToAll();
         F.sgList->Invalidate();
     };
-    h.FindTarget = [](TMainForm& F) { ShellOpen(F.edDestinationFolder->Text()); };
+    h.FindTarget = [](TMainForm& F) { OpenOrSay(F.edDestinationFolder->Text()); };
     h.DeinterlaceClick = [](TMainForm& F) { ChooseDeinterlace(F.sgList->Row(), F.chkDeinterlace->Checked()); };
     h.AudioChange = [](TMainForm& F) { ChooseAudio(F.sgList->Row(), F.cboAudio->ItemIndex()); };
     h.SubtitleChange = [](TMainForm& F) { ChooseSubtitle(F.sgList->Row(), F.cboSubtitle->ItemIndex()); };

@@ -159,6 +159,7 @@ std::string_view TPreferForm::FormDescription()
     Height = 25
     Caption = 'OK'
     OnClick = OKButtonClick
+    Default = True
   end
   object spSkinButton1: TspSkinButton
     Left = 265
@@ -167,6 +168,7 @@ std::string_view TPreferForm::FormDescription()
     Height = 25
     Caption = 'Cancel'
     OnClick = spSkinButton1Click
+    Cancel = True
   end
 end
 )";

@@ -161,6 +161,10 @@ void TProfilePicker::sgProfilesMouseMove(TObject*, TShiftState, int X, int Y)
 
 void TProfilePicker::ProfileChangeDelayTimerTimer(TObject*)
 {
+    // Another category's list starts at its first preset, not where the
+    // previous one was scrolled to.
+    if (PickerListedProfile != PickerPendingProfile)
+        FFormats->SetTopRow(0);
     PickerListedProfile = PickerPendingProfile;
     PickerShownProfile = PickerPendingProfile;
     // A grid keeps at least one row; an empty category shows it blank.

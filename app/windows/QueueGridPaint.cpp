@@ -166,11 +166,21 @@ void TQueueGridPainter::DrawCell(TObject*, int ACol, int ARow, TRect Rect, TGrid
     FCellPaintActive = false;
 }
 
+bool TQueueGridPainter::HeaderChecked()
+{
+    // The header's box follows the rows, however they changed (added items,
+    // a run's end unchecking them): checked only when every item is.
+    const auto& files = App().MediaFiles;
+    if (!files.empty())
+        AllItemsChecked = std::all_of(files.begin(), files.end(), [](const TMediaFile& f) { return f.Checked; });
+    return AllItemsChecked;
+}
+
 void TQueueGridPainter::PaintHeaderCell(TCanvas* C, int ACol, const TRect& R, int H)
 {
     Stretch(C, R, Pictures.ColumnCaptionBar);
     if (ACol == 0) {
-        CheckBox(C, AllItemsChecked ? Pictures.Check : Pictures.Uncheck, R, H);
+        CheckBox(C, HeaderChecked() ? Pictures.Check : Pictures.Uncheck, R, H);
         return;
     }
     // The captions are kept in the order "Title", "Thumbnail", "Length",
@@ -241,6 +251,19 @@ void TQueueGridPainter::PaintItemCell(TCanvas* C, int ACol, int ARow, const TRec
 void TQueueGridPainter::PaintStatusCell(TCanvas* C, const TMediaFile& Item, const TRect& R)
 {
     const int width = R.right - R.left;
+    if (Item.StatusS == -2.0f && Item.StatusFailed) {
+        // A failure is told from a stop: the cross with the word beside it.
+        TGraphic* g = Pictures.Cancelled;
+        int x = R.left + 4;
+        if (HasPicture(g)) {
+            C->Draw(x, R.top + 10, g);
+            x += g->Width() + 4;
+        }
+        C->Brush()->SetStyle(bsClear);
+        Text(C, Item.Status, TRect(x, R.top, R.right - 2, R.bottom), DT_SINGLELINE | DT_LEFT | DT_VCENTER |
+                                                                        DT_END_ELLIPSIS | DT_NOPREFIX);
+        return;
+    }
     if (Item.StatusS >= 99.5f || Item.StatusS == -2.0f) {
         TGraphic* g = Item.StatusS >= 99.5f ? Pictures.Converted : Pictures.Cancelled;
         if (HasPicture(g))

@@ -66,6 +66,9 @@ public:
     TQueueGridPictures Pictures;
     // The header's check-all box.
     bool AllItemsChecked = true;
+    // AllItemsChecked brought up to the rows' check marks (kept as it is
+    // while the queue is empty).
+    bool HeaderChecked();
     // Nothing is painted while the loading dialog is shown.
     std::function<bool()> IsLoadingShown;
     // The encoder is paused: working items show PausedText.

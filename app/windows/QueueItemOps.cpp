@@ -5,6 +5,7 @@
 #include "app/windows/GridWheel.h"
 #include "app/windows/QueueGridPaint.h"
 #include "app/windows/SettingsForm.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/SysUtils.h"
@@ -18,6 +19,16 @@ namespace {
 constexpr WORD kDeleteKey = 46;
 }
 
+void EnableItemCommands(const TQueueCommands& Commands, bool AEnabled)
+{
+    for (TControl* c : Commands.ItemControls)
+        if (c)
+            c->SetEnabled(AEnabled);
+    for (TMenuItem* m : Commands.ItemMenuItems)
+        if (m)
+            m->SetEnabled(AEnabled);
+}
+
 void EnableControls(const TQueueCommands& Commands, bool enableORdisable, bool AllControls)
 {
     if (AllControls) {
@@ -28,12 +39,7 @@ void EnableControls(const TQueueCommands& Commands, bool enableORdisable, bool A
             if (m)
                 m->SetEnabled(enableORdisable);
     }
-    for (TControl* c : Commands.ItemControls)
-        if (c)
-            c->SetEnabled(enableORdisable);
-    for (TMenuItem* m : Commands.ItemMenuItems)
-        if (m)
-            m->SetEnabled(enableORdisable);
+    EnableItemCommands(Commands, enableORdisable);
     if (Commands.Notebook && Commands.Notebook->PageIndex() != 1)
         Commands.Notebook->SetPageIndex(1);
     if (Commands.GettingStartedPanel)
@@ -157,13 +163,33 @@ void TQueueItemOps::ClickCheckColumn(int ACol, int ARow)
             FPainter->AllItemsChecked =
                 std::all_of(files.begin(), files.end(), [](const TMediaFile& f) { return f.Checked; });
         } else {
-            FPainter->AllItemsChecked = !FPainter->AllItemsChecked;
+            FPainter->AllItemsChecked = !FPainter->HeaderChecked();
             for (TMediaFile& f : files)
                 f.Checked = FPainter->AllItemsChecked;
         }
         FGrid->Invalidate();
     }
     UpdateStartButton();
+}
+
+std::string TQueueItemOps::RowHint(const TMediaFile& Item)
+{
+    return Item.StatusReason.empty() ? std::string() : Item.Status + ": " + Item.StatusReason;
+}
+
+void TQueueItemOps::sgListMouseMove(TObject*, TShiftState, int X, int Y)
+{
+    int col = -1, row = -1;
+    FGrid->MouseToCell(X, Y, col, row);
+    const auto& files = App().MediaFiles;
+    const std::string hint =
+        row >= 1 && row <= static_cast<int>(files.size()) ? RowHint(files[static_cast<std::size_t>(row - 1)]) : "";
+    if (hint == FGrid->Hint())
+        return;
+    FGrid->SetHint(hint);
+    FGrid->SetShowHint(!hint.empty());
+    if (Application)
+        Application->CancelHint();  // the next rest of the pointer shows the new text
 }
 
 void TQueueItemOps::sgListKeyDown(TObject*, WORD& Key, TShiftState)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TMemo;
+struct TMediaFile;
 class TMenuItem;
 class TQueueGridPainter;
 class TspSkinNotebook;
@@ -32,6 +33,9 @@ struct TQueueCommands {
 };
 
 void EnableControls(const TQueueCommands& Commands, bool enableORdisable, bool AllControls);
+// Only the commands that work on queue items (Trim, Edit, Join, Convert and
+// their menu items): an empty queue starts with them disabled.
+void EnableItemCommands(const TQueueCommands& Commands, bool AEnabled);
 // Disables a tool button and shows its disabled look at once.
 void DisableButton(TspSkinSpeedButton* MyButton);
 
@@ -66,6 +70,10 @@ public:
     // The Delete key removes the selected item.
     void sgListKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     // The wheel scrolls the queue; the selected item stays selected.
+    // The row under the pointer gives the grid its hint: why a run stopped,
+    // failed or warned on that item (no hint when it says nothing).
+    void sgListMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    static std::string RowHint(const TMediaFile& Item);
     void sgListMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
 
     void Rename1Click(TObject* Sender);

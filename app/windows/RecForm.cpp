@@ -36,6 +36,7 @@ std::string_view TRecForm::FormDescription()
   OnShow = FormShow
   object spFormSkinner1: TspFormSkinner
     PositionInMonitor = sppDefault
+    BorderIcons = []
   end
   object spSkinStdLabel1: TspSkinStdLabel
     Left = 12
@@ -93,6 +94,7 @@ std::string_view TRecForm::FormDescription()
     Height = 25
     Caption = 'Record'
     OnClick = btRecordClick
+    Default = True
   end
   object spSkinButton1: TspSkinButton
     Left = 234
@@ -101,6 +103,7 @@ std::string_view TRecForm::FormDescription()
     Height = 25
     Caption = 'Cancel'
     OnClick = spSkinButton1Click
+    Cancel = True
   end
   object spSkinPanel1: TspSkinPanel
     Left = 0

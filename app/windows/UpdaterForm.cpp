@@ -50,6 +50,7 @@ std::string_view TUpdaterForm::FormDescription()
     Height = 25
     Caption = 'Cancel'
     OnClick = CancelBtnClick
+    Cancel = True
   end
   object FirstCheckTimer: TTimer
     Enabled = False

@@ -1,6 +1,8 @@
 #include "app/windows/UserMessages.h"
 
+#include "app/core/Translation.h"
 #include "app/windows/MainForm.h"
+#include "platform/shell/ShellOpen.h"
 
 TUserMessageBox& UserMessageBox()
 {
@@ -15,4 +17,14 @@ int AskUser(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons)
     if (MainForm && MainForm->SkinMessage)
         return MainForm->SkinMessage->MessageDlg(Text, Type, Buttons, 0);
     return mrOk;
+}
+
+bool OpenOrSay(const std::string& Target)
+{
+    if (ShellOpen(Target))
+        return true;
+    AskUser(TranslateText("Could not open") + " " + Target + "\n" +
+                TranslateText("No web browser or file manager answered (xdg-open)."),
+            mtError, TMsgDlgButtons{mbOK});
+    return false;
 }

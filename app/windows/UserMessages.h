@@ -12,3 +12,8 @@ using TUserMessageBox = std::function<int(const std::string& Text, TMsgDlgType T
 // there is no main window).
 TUserMessageBox& UserMessageBox();
 int AskUser(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
+
+// Hands Target (a web or mail address, or a folder) to the desktop's opener;
+// when that cannot be done (no opener, a missing folder) the user is told
+// what could not be opened. False then.
+bool OpenOrSay(const std::string& Target);

@@ -3,6 +3,7 @@
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/SysColors.h"
+#include "platform/gdi/TopDownDIB.h"
 #include "platform/rtl/Threads.h"
 #include "platform/user/Focus.h"
 #include "platform/user/MessageQueue.h"
@@ -59,13 +60,7 @@ THeadlessBackend::THeadlessBackend()
 void THeadlessBackend::MakeScreen()
 {
     GdiSetScreenSize(FSize.cx, FSize.cy);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = FSize.cx;
-    bi.bmiHeader.biHeight = -FSize.cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    FScreen = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    FScreen = CreateTopDownDIB(FSize.cx, FSize.cy);
     GdiSetScreenSurface(FScreen);
 }
 

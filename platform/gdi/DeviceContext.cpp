@@ -1,6 +1,7 @@
 #include "platform/gdi/DeviceContext.h"
 
 #include "platform/gdi/PensBrushes.h"
+#include "platform/gdi/TopDownDIB.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -226,13 +227,7 @@ HBITMAP GdiScreenSurface()
     TScreen& s = Screen();
     std::lock_guard lock(s.Lock);
     if (!s.Surface || !BitmapFromHandle(s.Surface)) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = s.Size.cx;
-        bi.bmiHeader.biHeight = -s.Size.cy;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        s.Surface = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, nullptr, nullptr, 0);
+        s.Surface = CreateTopDownDIB(s.Size.cx, s.Size.cy);
         s.OwnsSurface = true;
     }
     return s.Surface;

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/TopDownDIB.h"
 #include "platform/rtl/Threads.h"
 #include "platform/user/Backend.h"
 #include "platform/user/MessageQueue.h"
@@ -365,13 +366,7 @@ void EnsureSurface(TWnd* top)
     TGdiBitmap* old = top->Surface ? BitmapFromHandle(top->Surface) : nullptr;
     if (old && old->Width() == w && old->Height() == h)
         return;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    HBITMAP fresh = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    HBITMAP fresh = CreateTopDownDIB(w, h);
     TGdiBitmap* nb = BitmapFromHandle(fresh);
     if (!nb)
         return;
@@ -393,15 +388,7 @@ namespace {
 // A one-pixel surface that DCs of destroyed windows draw into, invisibly.
 TGdiBitmap* DeadSurface(HBITMAP* handle)
 {
-    static HBITMAP dead = [] {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = 1;
-        bi.bmiHeader.biHeight = -1;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, nullptr, nullptr, 0);
-    }();
+    static HBITMAP dead = CreateTopDownDIB(1, 1);
     *handle = dead;
     return BitmapFromHandle(dead);
 }

@@ -346,6 +346,16 @@ TEST_F(CropFormTest, EscCancelsAndEnterIsOk)
         EXPECT_EQ(ItemNow().CropLeft, c.WantLeft) << c.Key;
         CropForm->Hide();
     }
+    // As the window opens, before any click or Tab.
+    for (const Case& c : cases) {
+        CropForm->SetModalResult(mrNone);
+        Open();
+        Pump();
+        HeadlessKeyPress(c.Key);
+        Pump();
+        EXPECT_EQ(CropForm->ModalResult(), c.Result) << "as it opens, key " << c.Key;
+        CropForm->Hide();
+    }
 }
 
 TEST_F(CropFormTest, CropValuesBeyondTheFrameAreClamped)
@@ -403,6 +413,9 @@ TEST_F(CropFormTest, ACropPastThePictureIsRefusedAndNothingIsWritten)
 TEST_F(CropFormTest, AWatermarkThatIsNoPictureIsSaidAndLeftUnchecked)
 {
     Open();
+    // The file dialog starts in the user's pictures folder.
+    EXPECT_EQ(CropForm->edPictureOverlay->DlgInitialDir, UserPicturesFolder());
+    EXPECT_FALSE(UserPicturesFolder().empty());
     const std::string bad = tarnello::test::BuildFolder() + "/test-tmp/not-a-picture.png";
     std::ofstream(bad) << "plain text";
     CropForm->spSkinPageControl1->SetActivePage(CropForm->spSkinTabSheet3);
@@ -429,6 +442,8 @@ TEST_F(CropFormTest, AWatermarkThatIsNoPictureIsSaidAndLeftUnchecked)
     EXPECT_TRUE(s.PictureOn);
     ASSERT_TRUE(s.Picture);
     EXPECT_EQ(s.Picture->Width(), 20);
+    // The next choice starts where this one was found.
+    EXPECT_EQ(CropForm->edPictureOverlay->DlgInitialDir, tarnello::test::BuildFolder() + "/test-tmp");
 }
 
 TEST_F(CropFormTest, TheFrameHookDrawsFromTheSnapshot)

@@ -303,6 +303,31 @@ TEST_F(MainFormTest, TheSmallWindowsTakeTheirTexts)
     ShowAndShoot(ErrorForm, "error-window.png");
 }
 
+TEST_F(MainFormTest, TheEventsLogKeepsWholeLinesAndScrollsBothWays)
+{
+    TMainForm* f = Start(true);
+    ASSERT_NE(f, nullptr);
+    Application->CreateForm(LogForm);
+    ASSERT_NE(LogForm, nullptr);
+    App().EventsLog->Clear();
+    const std::string longText = "File load error: /home/user/Videos/A folder with a rather long name/"
+                                 "and a file whose name goes on and on.mkv: Invalid data found when processing input";
+    for (int i = 0; i < 40; ++i)
+        AddLogLine(longText + "\n");  // a library's message ends with its own line break
+    ShowAndShoot(LogForm, "log-window-long.png");
+    TspSkinMemo* memo = LogForm->mmoLog;
+    ASSERT_EQ(memo->Lines()->Count(), 40);
+    for (int i = 0; i < memo->Lines()->Count(); ++i)
+        EXPECT_NE(memo->Lines()->Strings(i).find("processing input"), std::string::npos) << i;
+    EXPECT_EQ(memo->Lines()->Strings(0).back(), 't');
+    // The lines are not broken into the window's width, and the bars show.
+    EXPECT_FALSE(memo->WordWrap());
+    EXPECT_TRUE(LogForm->LogVScrollBar->Visible() && LogForm->LogVScrollBar->Enabled());
+    EXPECT_TRUE(LogForm->LogHScrollBar->Visible() && LogForm->LogHScrollBar->Enabled());
+    EXPECT_GT(LogForm->LogHScrollBar->Max(), memo->ClientWidth());
+    LogForm->Hide();
+}
+
 TEST_F(MainFormTest, TheErrorWindowShowsAWholeLongMessageAndAnswersEscAndEnter)
 {
     TMainForm* f = Start(true);

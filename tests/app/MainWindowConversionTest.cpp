@@ -221,6 +221,23 @@ TEST_F(MainWindowConversionTest, ADroppedClipIsLoadedAndConverted)
     EXPECT_NEAR(std::atof(d.c_str() + d.find('=') + 1), 2.0, 0.2);
 }
 
+TEST_F(MainWindowConversionTest, AnInvalidFileIsSaidAndTheEmptyQueueKeepsOneHeader)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    const std::string bad = dir_.file("notes.mp4");
+    std::ofstream(bad) << "not a video";
+    Drop({bad});
+    EXPECT_TRUE(App().MediaFiles.empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("is not a valid media file"), std::string::npos) << messages_[0];
+    EXPECT_EQ(f->sgList->RowCount(), 1);
+    // Then a good one: one header, one row.
+    Drop({Mp4("good.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    EXPECT_EQ(f->sgList->RowCount(), 2);
+    EXPECT_EQ(f->sgList->FixedRows(), 1);
+}
+
 TEST_F(MainWindowConversionTest, AFileTheUserHasIsKeptAndTheOutputTakesAFreeName)
 {
     UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
@@ -503,6 +520,21 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
     EXPECT_EQ(Marks(), std::vector<std::string>{"CLM_Terminate"});
     // The controls come back for another try.
     EXPECT_TRUE(f->AddButton->Enabled());
+    // The failed row's hint gives the reason; a finished row has none.
+    EXPECT_TRUE(App().MediaFiles[1].StatusFailed);
+    EXPECT_FALSE(App().MediaFiles[1].StatusReason.empty());
+    f->Show();
+    Application->ProcessMessages();
+    const int rowHeight = f->sgList->DefaultRowHeight(), header = f->sgList->RowHeights(0);
+    TPoint p = f->sgList->ClientToScreen(TPoint(f->sgList->ClientWidth() - 20, header + rowHeight + rowHeight / 2));
+    HeadlessMouseMove(p.x, p.y);
+    HeadlessProcessMessages();
+    EXPECT_EQ(f->sgList->Hint(), "Failed: " + App().MediaFiles[1].StatusReason);
+    EXPECT_TRUE(f->sgList->ShowHint());
+    p = f->sgList->ClientToScreen(TPoint(f->sgList->ClientWidth() - 20, header + rowHeight / 2));
+    HeadlessMouseMove(p.x, p.y);
+    HeadlessProcessMessages();
+    EXPECT_EQ(f->sgList->Hint(), "");
 }
 
 // Sends every report it is shown.
@@ -593,8 +625,11 @@ TEST_F(MainWindowConversionTest, MissingPlugInsSaySo)
     f->DownloadButtonClick(f->DownloadButton);
     f->LoadDVDButtonClick(f->LoadDVDButton);
     ASSERT_EQ(messages_.size(), 2u);
-    EXPECT_EQ(messages_[0], DownloadNotInstalledText());
-    EXPECT_EQ(messages_[1], DVDPlugInNotInstalledText());
+    EXPECT_EQ(messages_[0], DownloadNotInstalledText(App().ProgramFolder));
+    EXPECT_EQ(messages_[1], DVDPlugInNotInstalledText(App().ProgramFolder));
+    // Each says where its plug-in is looked for.
+    EXPECT_NE(messages_[0].find(App().ProgramFolder + "LibAV/downloader.so"), std::string::npos) << messages_[0];
+    EXPECT_NE(messages_[1].find(App().ProgramFolder + "LibAV/dvddec.so"), std::string::npos) << messages_[1];
     EXPECT_TRUE(App().MediaFiles.empty());
 }
 

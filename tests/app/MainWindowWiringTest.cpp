@@ -14,11 +14,13 @@
 #include "app/windows/ParamGrid.h"
 #include "app/windows/ProfilePickerForm.h"
 #include "app/windows/SettingsForm.h"
+#include "app/windows/UserMessages.h"
 #include "platform/backend/Headless.h"
 #include "platform/classes/FormReader.h"
 #include "platform/gdi/SysColors.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Graphics.h"
+#include "platform/shell/ShellOpen.h"
 #include "platform/user/WindowRegion.h"
 #include "skin/controls/SkinScrollBars.h"
 #include "support/X11TestSession.h"
@@ -230,6 +232,54 @@ TEST_F(MainWindowWiring, SelectingARowShowsItsPresetAndChoices)
     EXPECT_TRUE(app.MediaFiles[1].Deinterlace);
 }
 
+TEST_F(MainWindowWiring, AnEmptyQueueStartsWithTrimEditAndConvertOff)
+{
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    for (TControl* c : std::initializer_list<TControl*>{f->StartButton, f->ClipButton, f->EditButton, f->JoinButton})
+        EXPECT_FALSE(c->Enabled()) << c->Name();
+    for (TMenuItem* m : {f->Convert1, f->ClipVideo2, f->EditVideo2})
+        EXPECT_FALSE(m->Enabled()) << m->Name();
+    // Clicking them anyway does nothing.
+    f->StartButtonClick(f->StartButton);
+    f->EditButtonClick(f->EditButton);
+    EXPECT_TRUE(App().MediaFiles.empty());
+    // Items switch them on.
+    FillQueue(f);
+    for (TControl* c : std::initializer_list<TControl*>{f->StartButton, f->ClipButton, f->EditButton, f->JoinButton})
+        EXPECT_TRUE(c->Enabled()) << c->Name();
+    EXPECT_TRUE(f->Convert1->Enabled());
+}
+
+TEST_F(MainWindowWiring, LinksAndFoldersThatCannotBeOpenedAreSaid)
+{
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    std::vector<std::string> opened, said;
+    SetShellOpenHandler([&](const std::string& T) {
+        opened.push_back(T);
+        return false;  // no browser or file manager on this machine
+    });
+    UserMessageBox() = [&](const std::string& Text, TMsgDlgType, TMsgDlgButtons) {
+        said.push_back(Text);
+        return static_cast<int>(mrOk);
+    };
+    f->LikeButton->Click();
+    f->TweetButton->Click();
+    f->Help2->Click();
+    f->FindTargetButton->Click();
+    SetShellOpenHandler(nullptr);
+    UserMessageBox() = nullptr;
+    ASSERT_EQ(opened.size(), 4u);
+    ASSERT_EQ(said.size(), 4u);
+    for (std::size_t i = 0; i < said.size(); ++i) {
+        EXPECT_NE(said[i].find("Could not open"), std::string::npos) << said[i];
+        EXPECT_NE(said[i].find(opened[i]), std::string::npos) << said[i];
+    }
+}
+
 TEST_F(MainWindowWiring, CheckMarksAndTheConvertButton)
 {
     TMainForm* f = Start();
@@ -252,6 +302,25 @@ TEST_F(MainWindowWiring, CheckMarksAndTheConvertButton)
     for (const auto& item : files)
         EXPECT_TRUE(item.Checked);
     EXPECT_TRUE(f->StartButton->Enabled());
+    // The header follows the rows however they changed: with every row
+    // unchecked elsewhere (as a run's end does) it shows unchecked, and its
+    // click checks them all rather than "unchecking" them again.
+    for (auto& item : files)
+        item.Checked = false;
+    f->sgList->Repaint();
+    Application->ProcessMessages();
+    HeadlessClick(all.x, all.y);
+    Application->ProcessMessages();
+    for (const auto& item : files)
+        EXPECT_TRUE(item.Checked);
+    // Some checked: the header is not; its click checks the rest.
+    files[1].Checked = false;
+    f->sgList->Repaint();
+    Application->ProcessMessages();
+    HeadlessClick(all.x, all.y);
+    Application->ProcessMessages();
+    for (const auto& item : files)
+        EXPECT_TRUE(item.Checked);
 }
 
 TEST_F(MainWindowWiring, RemoveMoveAndRename)

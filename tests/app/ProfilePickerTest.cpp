@@ -104,6 +104,22 @@ TEST_F(ProfilePicker, HighlightAtOnceListAfterTheMouseSettles)
     EXPECT_EQ(picker->PickerShownProfile, 2);
 }
 
+TEST_F(ProfilePicker, AnotherCategoryIsListedFromItsFirstPreset)
+{
+    // Long lists: more presets than the list shows at once.
+    for (int p : {0, 2}) {
+        auto& formats = App().Profiles[static_cast<std::size_t>(p)].Formats;
+        while (formats.size() < 30)
+            formats.push_back(formats.front());
+    }
+    Show(0, 29);
+    ASSERT_GT(formats->TopRow(), 0);  // the current preset is in view
+    OverCategory(2);
+    Wait(500);
+    EXPECT_EQ(picker->PickerListedProfile, 2);
+    EXPECT_EQ(formats->TopRow(), 0);
+}
+
 TEST_F(ProfilePicker, EnteringThePresetsSoonerBringsTheListedCategoryBack)
 {
     Show(0, 0);

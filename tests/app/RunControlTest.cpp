@@ -4,6 +4,7 @@
 #include "ConversionTestSupport.h"
 #include "app/core/RunControl.h"
 #include "app/core/TaskBuilder.h"
+#include "app/windows/QueueItemOps.h"
 #include "engine/encoder/FFEncode.h"
 #include "platform/classes/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -129,6 +130,11 @@ TEST_F(RunControlTest, FailedTaskShowsFailedAndStaysChecked)
     EXPECT_EQ(Item(2).Status, "Failed");
     EXPECT_FLOAT_EQ(Item(2).StatusS, -2.0f);
     EXPECT_TRUE(Item(2).Checked);
+    // Told from a stop, with the reason the events log has.
+    EXPECT_TRUE(Item(2).StatusFailed);
+    EXPECT_NE(Item(2).StatusReason.find("encoder refused"), std::string::npos) << Item(2).StatusReason;
+    EXPECT_EQ(TQueueItemOps::RowHint(Item(2)), "Failed: " + Item(2).StatusReason);
+    EXPECT_EQ(TQueueItemOps::RowHint(Item(0)), "");
     EXPECT_TRUE(run.RunFailed());
     EXPECT_FALSE(Logged("Conversion successfully done."));
     EXPECT_TRUE(Logged("encoder refused"));
@@ -208,6 +214,8 @@ TEST_F(RunControlTest, StoppedRunKeepsFinishedItemsAndCancelsTheOthers)
     EXPECT_EQ(Item(2).Status, "Cancelled");
     EXPECT_FLOAT_EQ(Item(2).StatusS, -2.0f);
     EXPECT_FALSE(Item(2).Checked);
+    EXPECT_FALSE(Item(2).StatusFailed);
+    EXPECT_EQ(TQueueItemOps::RowHint(Item(2)), "Cancelled: Stopped by the user.");
     EXPECT_FALSE(Logged("Conversion successfully done."));
     EXPECT_TRUE(launched.empty()) << "no shut-down after a stop";
     EXPECT_EQ(run.StopMark, 0);

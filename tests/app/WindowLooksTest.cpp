@@ -294,6 +294,18 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
     const TRect startedBefore = started->BoundsRect();
     const int titleBefore = MainForm->sgList->ColWidths(2);
     const int outputBefore = MainForm->edDestinationFolder->Width();
+    // A folder longer than the box shows its end, with no room left after it.
+    TspSkinEdit* folder = MainForm->edDestinationFolder;
+    folder->SetText("/home/somebody/Videos/Tarnello/Converted/Output");
+    folder->SetSelStart(static_cast<int>(folder->Text().size()));
+    Pump();
+    auto charX = [folder](int i) {
+        return static_cast<short>(LOWORD(SendMessage(folder->Handle(), EM_POSFROMCHAR, static_cast<WPARAM>(i), 0)));
+    };
+    const int last = static_cast<int>(folder->Text().size()) - 1;
+    EXPECT_LT(charX(0), 0);
+    EXPECT_LT(charX(last), folder->ClientWidth());
+    EXPECT_GT(charX(last), folder->ClientWidth() / 2);
     MainForm->SetWindowState(wsMaximized);
     Pump();
     MainForm->Repaint();
@@ -306,6 +318,8 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
     EXPECT_GT(MainForm->sgList->ColWidths(2), titleBefore);
     EXPECT_EQ(columnsWidth(), MainForm->sgList->ClientWidth());
     EXPECT_GT(MainForm->edDestinationFolder->Width(), outputBefore);
+    // The grown box still shows the path's end.
+    EXPECT_LT(charX(last), folder->ClientWidth());
     EXPECT_GE(MainForm->spSkinExPanel2->Width(), MainForm->ClientWidth() / 2);
     EXPECT_GT(started->Left(), startedBefore.left + 100);
     EXPECT_LE(std::abs(centreOffset().x - startedOffset.x), 1);
@@ -357,6 +371,8 @@ TEST_P(WindowLooks, MessageBoxesShowTheirTextAndOnlyButtonsThatWork)
         {"The file /home/me/old video file.mkv exists.", "message-spaces"},
         {"Tom & Jerry.mkv", "message-ampersand"},
         {"OK?", "message-narrow"},
+        // The loading window's own box, as an invalid file is refused.
+        {"File clip.txt is not a valid media file or its format is not supported.", "message-loading"},
     };
     std::map<std::string, int> ink;  // bright pixels of each message's text
     for (const Case& c : cases) {
@@ -408,7 +424,10 @@ TEST_P(WindowLooks, MessageBoxesShowTheirTextAndOnlyButtonsThatWork)
             }
             f->SetModalResult(mrOk);
         }});
-        AskUser(c.Text, mtInformation, TMsgDlgButtons{mbOK});
+        if (std::string(c.Shot) == "message-loading")
+            LoadForm->ShowMessage(c.Text);
+        else
+            AskUser(c.Text, mtInformation, TMsgDlgButtons{mbOK});
         EXPECT_TRUE(shown) << c.Text;
         EXPECT_TRUE(cut.empty()) << cut.front();
         // Close only: no greyed maximize, minimize or roll-up places.
@@ -421,6 +440,50 @@ TEST_P(WindowLooks, MessageBoxesShowTheirTextAndOnlyButtonsThatWork)
     // blanks), and an "&" is shown rather than taken for a shortcut.
     EXPECT_GT(ink[cases[0].Text], ink[cases[1].Text] + 10);
     EXPECT_GT(ink[cases[2].Text], 0);
+    // Every box's text is light on the dark frame, the loading window's too.
+    for (const Case& c : cases)
+        EXPECT_GT(ink[c.Text], 5) << c.Shot;
+}
+
+// The program's dialogs: no roll-up, minimize or maximize buttons on their
+// frames, and Esc (and Enter where a default button answers) works as they
+// open, without moving the focus first.
+TEST_P(WindowLooks, DialogsShowNoBorderIconsAndAnswerEscAndEnterAsTheyOpen)
+{
+    MainForm->Show();
+    Pump();
+    struct Case {
+        TForm* Form;
+        const char* Name;
+        bool Enter;  // Enter closes it too (Enter in the recorder starts recording)
+    } cases[] = {{AboutForm, "about", true},       {LogForm, "log", true},
+                 {FileInfoForm, "properties", true}, {DVDInfoForm, "dvd", true},
+                 {PreferForm, "preferences", true},  {RecForm, "recorder", false}};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.Form, nullptr) << c.Name;
+        for (WORD key : {WORD(VK_ESCAPE), WORD(VK_RETURN)}) {
+            if (key == VK_RETURN && !c.Enter)
+                continue;
+            std::vector<std::string> icons;
+            liststest::TModalDriver driver({[&](TCustomForm* f) {
+                Pump();
+                for (int i = 0; i < f->ComponentCount(); ++i)
+                    if (auto* skinner = dynamic_cast<TspFormSkinner*>(f->Components(i)))
+                        for (auto& o : skinner->ObjectList)
+                            if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get());
+                                b && b->Visible && (b->Command == cmMinimize || b->Command == cmMaximize ||
+                                                    b->Command == cmRollUp))
+                                icons.push_back(std::to_string(static_cast<int>(b->Command)));
+                HeadlessKeyPress(key);
+            }});
+            const int result = c.Form->ShowModal();
+            EXPECT_NE(result, -1) << c.Name << " did not answer key " << key;
+            EXPECT_NE(result, mrNone) << c.Name;
+            EXPECT_TRUE(icons.empty()) << c.Name << " shows border icons";
+            c.Form->Hide();
+            Pump();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "es"));

@@ -411,6 +411,12 @@ void ScrollCaret(TEdit* e)
         xo = std::max(0, x - w / 3);
     else if (x >= xo + w)
         xo = x - w + std::max(1, w / 3);
+    if (!Multi(e)) {
+        // No empty room right of the text: a line that fits shows whole
+        // (also once the box has grown), a longer one shows its end.
+        const int end = e->Stops[static_cast<std::size_t>(line)].back().second + LineShift(e, line);
+        xo = std::min(xo, std::max(0, end - w + 1));
+    }
     SetXOffset(e, xo);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/GdiTypes.h"
+#include "platform/gdi/TopDownDIB.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/gdi/Shapes.h"
 #include "platform/gdi/SysColors.h"
@@ -60,13 +61,7 @@ bool ReadBitmap(HBITMAP bmp, std::vector<DWORD>& px, int& w, int& h, bool& hasAl
     if (static_cast<long long>(w) * h > 64LL * 1024 * 1024)
         return false;
     px.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = TopDownDIBInfo(w, h);
     HDC dc = CreateCompatibleDC(nullptr);
     int lines = GetDIBits(dc, bmp, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
     DeleteDC(dc);
@@ -219,15 +214,8 @@ BOOL ImageList_DrawEx(HIMAGELIST h, int i, HDC dc, int x, int y, int dx, int dy,
     }
     int blend = (style & ILD_BLEND50) ? 50 : (style & ILD_BLEND25) ? 25 : 0;
     COLORREF towards = fg == CLR_DEFAULT || fg == CLR_NONE ? GetSysColor(COLOR_HIGHLIGHT) : fg;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = l->Cx;
-    bi.bmiHeader.biHeight = -l->Cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = CreateTopDownDIB(l->Cx, l->Cy, &bits);
     if (!dib || !bits)
         return FALSE_;
     auto* out = static_cast<DWORD*>(bits);

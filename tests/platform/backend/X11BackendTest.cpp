@@ -10,6 +10,7 @@
 #include "platform/gdi/ImageFormats.h"
 #include "platform/gdi/PngFormat.h"
 #include "platform/gdi/SystemModules.h"
+#include "platform/gdi/TopDownDIB.h"
 #include "platform/user/Composition.h"
 #include "platform/user/Cursors.h"
 #include "support/TestSupport.h"
@@ -113,14 +114,8 @@ protected:
     static bool PushPicture(HWND Wnd, int X, int Y, int W, int H, const std::function<DWORD(int, int)>& Pixel,
                             BYTE Alpha = 255)
     {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = W;
-        bi.bmiHeader.biHeight = -H;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
-        HBITMAP pic = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HBITMAP pic = CreateTopDownDIB(W, H, &bits);
         auto* px = static_cast<DWORD*>(bits);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)

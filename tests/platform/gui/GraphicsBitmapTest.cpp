@@ -1,5 +1,6 @@
 // TBitmap: row layout, pixel formats, sizing, canvas drawing, transparency,
 // streams and locking across threads.
+#include "platform/gdi/TopDownDIB.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -64,15 +65,9 @@ TEST(GraphicsBitmap, ScanLinesRunBottomUpWithPaddedRows)
     EXPECT_EQ(s.PixelFormat(), pf16bit);
 
     // A handle taken over keeps its own row order: top-down rows step forward.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 3;
-    info.bmiHeader.biHeight = -2;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     TBitmap t;
-    t.SetHandle(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    t.SetHandle(CreateTopDownDIB(3, 2, &bits));
     EXPECT_EQ(t.Width(), 3);
     EXPECT_EQ(t.Height(), 2);
     EXPECT_EQ(t.PixelFormat(), pf32bit);

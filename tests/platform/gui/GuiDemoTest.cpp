@@ -12,6 +12,7 @@
 #include "platform/backend/X11.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/FormReader.h"
+#include "platform/gdi/TopDownDIB.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
@@ -140,14 +141,8 @@ public:
         int w = around.right - around.left + 2 * pad, h = around.bottom - around.top + 2 * pad;
         SetBounds(around.left - pad, around.top - pad, w, h);
         HDC mem = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
-        HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HBITMAP bmp = CreateTopDownDIB(w, h, &bits);
         auto* px = static_cast<DWORD*>(bits);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {

@@ -1,5 +1,6 @@
 // Window system: message order, queue priorities, timers, painting, the
 // move loop, hit testing, regions, layered windows, destruction, threads.
+#include "platform/gdi/TopDownDIB.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Threads.h"
 #include "tests/support/WindowTestSupport.h"
@@ -285,14 +286,8 @@ TEST_F(UserTest, RegionsAndLayeredWindowsOnTheScreen)
     // half transparent (premultiplied).
     HWND glow = Top("Glow", 140, 20, 40, 20, WS_POPUP, WS_EX_LAYERED);
     HDC mem = CreateCompatibleDC(nullptr);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 40;
-    bi.bmiHeader.biHeight = -20;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bmp = CreateTopDownDIB(40, 20, &bits);
     auto* px = static_cast<DWORD*>(bits);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 40; ++x)
