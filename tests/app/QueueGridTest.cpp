@@ -104,8 +104,8 @@ TEST_F(QueueGrid, LayoutOfTheGrid)
 TEST_F(QueueGrid, HeaderAndCheckBoxes)
 {
     Fill(Item("a"), Item("b"));
-    App().MediaFiles[1].Checked = false;
-    // Header: the box at x + 8, centred on the header's height (26 / 2 - 6.5 = 6.5, to 6).
+    // Header: the box at x + 8, centred on the header's height (26 / 2 - 6.5 = 6.5, to 6);
+    // checked while every row is.
     const TRect h0 = grid->CellRect(0, 0);
     EXPECT_EQ(Pixel(grid, h0.left + 8, 6), ColorToRGB(kCheck));
     EXPECT_NE(PixelNow(grid, h0.left + 7, 6), ColorToRGB(kCheck));
@@ -115,13 +115,13 @@ TEST_F(QueueGrid, HeaderAndCheckBoxes)
     const TRect h1 = grid->CellRect(1, 0);
     EXPECT_EQ(PixelNow(grid, h1.right - 1, 3), ColorToRGB(static_cast<TColor>(0xC0C0C0)));
     // Items: boxes at x + 8, y = round(top + 25 - 6.5) = top + 18 (18.5 to even).
+    App().MediaFiles[1].Checked = false;
     const TRect r1 = grid->CellRect(0, 1), r2 = grid->CellRect(0, 2);
-    EXPECT_EQ(PixelNow(grid, r1.left + 8, r1.top + 18), ColorToRGB(kCheck));
+    EXPECT_EQ(Pixel(grid, r1.left + 8, r1.top + 18), ColorToRGB(kCheck));
     EXPECT_NE(PixelNow(grid, r1.left + 8, r1.top + 17), ColorToRGB(kCheck));
     EXPECT_EQ(PixelNow(grid, r2.left + 8, r2.top + 18), ColorToRGB(kUncheck));
-    // The header box follows the check-all state.
-    painter->AllItemsChecked = false;
-    EXPECT_EQ(Pixel(grid, h0.left + 8, 6), ColorToRGB(kUncheck));
+    // The header box follows the rows: one unchecked row clears it.
+    EXPECT_EQ(PixelNow(grid, h0.left + 8, 6), ColorToRGB(kUncheck));
 }
 
 TEST_F(QueueGrid, ThumbnailMusicAndBackgrounds)
