@@ -1122,6 +1122,8 @@ TEST_F(MainWindowConversionTest, TheEditWindowsOutputPreviewShowsWhatTheConversi
         CropForm->PauseButtonClick(nullptr);
         Serve([] { return CropForm->DIRudidi2->PlayState() == psPause; }, 5);
         preview = PictureOf(CropForm->DIRudidi2->CurrentFrame());
+        CropForm->Repaint();
+        SaveWindowShot(CropForm->Handle(), ShotPath("edit-window-output-preview.png"));
         m->SetModalResult(mrCancel);
     }});
     f->EditButton->Click();
