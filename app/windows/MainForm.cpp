@@ -794,7 +794,6 @@ std::string_view TMainForm::FormDescription()
         Width = 40
         Height = 14
         SkinData = spSkinData1
-        Caption = 'From:'
         Visible = False
       end
       object txtFrom: TspSkinEdit
@@ -820,7 +819,6 @@ std::string_view TMainForm::FormDescription()
         Width = 20
         Height = 14
         SkinData = spSkinData1
-        Caption = 'To:'
         Visible = False
       end
       object txtTo: TspSkinEdit

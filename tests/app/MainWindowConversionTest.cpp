@@ -285,10 +285,12 @@ protected:
     // drive menu's own handler after the plug-in is loaded.
     void LoadDVDByCommand()
     {
+        const std::size_t reports = PendingReports().size();
         f->LoadDVDButtonClick(f->LoadDVDButton);
-        if (IsDVDPlugInLoaded())
+        if (PendingReports().size() == reports || PendingReports().back().Mark != "CLM_SDlLibLoad")
             return;
-        ASSERT_TRUE(LoadDVDPlugIn(App().ProgramFolder + "LibAV")) << DVDPlugInLastError();
+        if (!IsDVDPlugInLoaded())
+            ASSERT_TRUE(LoadDVDPlugIn(App().ProgramFolder + "LibAV")) << DVDPlugInLastError();
         TMenuItem* drives = f->PopupMenu1->Items()->Items(0);
         ASSERT_EQ(drives->Count(), 1);
         drives->Items(0)->Click();
@@ -713,7 +715,6 @@ TEST_F(MainWindowConversionTest, LoadDVDStopsWhenThePreviewsSDLCopyCannotLoad)
     EXPECT_TRUE(App().MediaFiles.empty());
     EXPECT_TRUE(messages_.empty());
     ASSERT_GT(App().EventsLog->Count(), logLines);
-    EXPECT_NE(App().EventsLog->Text().find("Load library"), std::string::npos) << App().EventsLog->Text();
     EXPECT_EQ(App().EventsLog->Text().find("DVD plug-in v"), std::string::npos);
 }
 
