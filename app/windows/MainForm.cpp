@@ -811,6 +811,7 @@ std::string_view TMainForm::FormDescription()
         Height = 20
         SkinData = spSkinData1
         Orientation = udVertical
+        SkinDataName = 'vupdown'
         Visible = False
       end
       object Label2: TspSkinStdLabel
@@ -836,6 +837,7 @@ std::string_view TMainForm::FormDescription()
         Height = 20
         SkinData = spSkinData1
         Orientation = udVertical
+        SkinDataName = 'vupdown'
         Visible = False
       end
       object spSkinStdLabel2: TspSkinStdLabel
