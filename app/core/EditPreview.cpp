@@ -28,12 +28,11 @@ int TPreviewAdjustments::Load(std::int32_t AHandle)
     return cell ? cell->load() : 0;
 }
 
-std::string TPreviewAdjustments::VideoFilters()
+std::string TPreviewAdjustments::VideoFilters() const
 {
-    SetHue(0);
     const auto n = [](std::int64_t v) { return std::to_string(v); };
     return "nativeeq=" + n(Brightness()) + ":" + n(Contrast()) + ":" + n(FBrightness) + ":" + n(FContrast) +
-           ", nativehue=0:" + n(Saturation()) + ":" + n(FHue) + ":" + n(FSaturation);
+           ", nativehue=" + n(Hue()) + ":" + n(Saturation()) + ":" + n(FHue) + ":" + n(FSaturation);
 }
 
 void TOverlaySnapshot::Publish(const TOverlaySettings& ASettings)

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-class TBitmap;
+class TGraphic;
 
 class TPreviewAdjustments {
 public:
@@ -30,9 +30,10 @@ public:
     int Hue() const { return Load(FHue); }
 
     // The output player's filter text: start values and the handles of the
-    // live values ("nativeeq=B:C:hB:hC, nativehue=0:S:hH:hS"). The hue starts
-    // at 0 at every showing.
-    std::string VideoFilters();
+    // live values ("nativeeq=B:C:hB:hC, nativehue=H:S:hH:hS"). Building it
+    // changes no value, so the filters can be rebuilt (deinterlacing on or
+    // off) without losing what the bars show.
+    std::string VideoFilters() const;
 
 private:
     static void Store(std::int32_t AHandle, int AValue);
@@ -44,7 +45,9 @@ private:
 // The overlays drawn on every output frame.
 struct TOverlaySettings {
     bool PictureOn = false;
-    std::shared_ptr<const TBitmap> Picture;  // never changed once published
+    // Drawn as its format carries it (a PNG blended by its alpha); never
+    // changed once published.
+    std::shared_ptr<const TGraphic> Picture;
     int PictureX = 0, PictureY = 0;
     bool TextOn = false;
     std::string Text;
@@ -54,7 +57,8 @@ struct TOverlaySettings {
     int FontHeight = -11;
     std::uint32_t FontColor = 0;
     unsigned FontStyle = 0;  // bold 1, italic 2, underline 4, strike-out 8
-    int FontOrientation = 0;
+    int FontOrientation = 0;  // tenths of a degree
+    int FontPitch = 0;        // TFontPitch
 };
 
 class TOverlaySnapshot {

@@ -13,6 +13,7 @@
 #include "engine/filters/NativeEqualizer.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Pictures.h"
+#include "platform/gui/PngImage.h"
 #include "platform/rtl/Checked.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -764,6 +765,8 @@ void TCropForm::FormShow(TObject*)
     NudgeOnFirstFrame = true;
     videotrackbar->SetMaxValue(videotrackbar->Width());
     RestoreOnOpen = true;
+    // The hue starts over at every showing; restoring the item sets it again.
+    Adjustments.SetHue(0);
     UpdateVideoFilters();
     OpenVideo(CurrentSource(), false);
 }
@@ -918,6 +921,15 @@ void TCropForm::ShowBox()
         panels[i]->SetBounds(lines[i].Left, lines[i].Top, std::max(1, lines[i].Width), std::max(1, lines[i].Height));
 }
 
+void TCropForm::ReportGeometryError(const char* AText, const char* AMark, double AAspect, const std::string& AMore)
+{
+    if (ReportError)
+        ReportError(TranslateText(AText) + " BitmapWidth=" + std::to_string(Frame.Width) +
+                        "; BitmapHeight=" + std::to_string(Frame.Height) + "; AspectRatio=" + FloatToStr(AAspect) +
+                        AMore,
+                    AMark);
+}
+
 void TCropForm::LayoutCropHandles()
 {
     if (Frame.Width <= 0 || Frame.Height <= 0)
@@ -926,21 +938,28 @@ void TCropForm::LayoutCropHandles()
         Placement = crop::PlacePicture(Frame, panPreview1->Width(), panPreview1->Height());
         Box = crop::LayoutCropHandles(Placement, Frame, Edits());
         ShowBox();
-    } catch (const std::exception& e) {
-        ReportError(TranslateText("Error painting Selection Area with edited values.") + " BitmapWidth=" +
-                        std::to_string(Frame.Width) + "; BitmapHeight=" + std::to_string(Frame.Height),
-                    "CLM_ValuesToCropArea");
+    } catch (const std::exception&) {
+        ReportGeometryError("Error painting Selection Area with edited values.", "CLM_ValuesToCropArea",
+                            Player1->AspectRatio());
     }
 }
 
 void TCropForm::LayoutOutputPreview()
 {
-    const auto layout = crop::LayoutOutputPreview(Frame, Player2->AspectRatio(), Edits(), Panel1->Width(),
-                                                  Panel1->Height());
-    if (!layout)
-        return;
-    Panel2->SetBounds(layout->Panel2.Left, layout->Panel2.Top, layout->Panel2.Width, layout->Panel2.Height);
-    panPreview2->SetBounds(layout->Preview.Left, layout->Preview.Top, layout->Preview.Width, layout->Preview.Height);
+    try {
+        const auto layout = crop::LayoutOutputPreview(Frame, Player2->AspectRatio(), Edits(), Panel1->Width(),
+                                                      Panel1->Height());
+        if (!layout)
+            return;
+        Panel2->SetBounds(layout->Panel2.Left, layout->Panel2.Top, layout->Panel2.Width, layout->Panel2.Height);
+        panPreview2->SetBounds(layout->Preview.Left, layout->Preview.Top, layout->Preview.Width,
+                               layout->Preview.Height);
+    } catch (const std::exception&) {
+        ReportGeometryError("Error painting Preview Area with edited values.", "CLM_ValuesToPreviewArea",
+                            Player2->AspectRatio(),
+                            "; panPreview2.Width=" + std::to_string(panPreview2->Width()) +
+                                "; panPreview2.Height=" + std::to_string(panPreview2->Height()));
+    }
 }
 
 void TCropForm::CropAreaToEdits(bool AReset)
@@ -948,8 +967,13 @@ void TCropForm::CropAreaToEdits(bool AReset)
     TBitmap* frame = Player1->CurrentFrame();
     if (!frame || frame->Width() == 0 || frame->Height() == 0)
         return;
-    if (const auto edits = crop::CropAreaToEdits(Box, Placement, Frame, App().MediaMode == 1))
-        SetEdits(*edits);
+    try {
+        if (const auto edits = crop::CropAreaToEdits(Box, Placement, Frame, App().MediaMode == 1))
+            SetEdits(*edits);
+    } catch (const std::exception&) {
+        ReportGeometryError("Error painting Selection Area.", "CLM_PaintCropArea", Player1->AspectRatio());
+        return;
+    }
     if (!AReset)
         return;
     SetEdits({0, 0, Frame.Width, Frame.Height});
@@ -1116,10 +1140,18 @@ void TCropForm::edPictureOverlayChange(TObject*)
             TGraphic* g = picture.Graphic();
             if (!g || g->Width() <= 0 || g->Height() <= 0)
                 throw Exception(TranslateText("Not a picture") + ": " + path);
-            auto bitmap = std::make_shared<TBitmap>();
-            bitmap->SetSize(g->Width(), g->Height());
-            bitmap->Canvas()->Draw(0, 0, g);
-            OverlayPicture = std::move(bitmap);
+            // A PNG keeps its alpha channel and is blended as the
+            // conversion's overlay blends it; other formats are opaque.
+            if (auto* png = dynamic_cast<TPngImage*>(g)) {
+                auto copy = std::make_shared<TPngImage>();
+                copy->Assign(png);
+                OverlayPicture = std::move(copy);
+            } else {
+                auto bitmap = std::make_shared<TBitmap>();
+                bitmap->SetSize(g->Width(), g->Height());
+                bitmap->Canvas()->Draw(0, 0, g);
+                OverlayPicture = std::move(bitmap);
+            }
             // The next choice starts where this picture was found.
             edPictureOverlay->DlgInitialDir = ExtractFileDir(path);
         } catch (const Exception& e) {
@@ -1158,6 +1190,13 @@ void TCropForm::PublishOverlays()
     s.FontName = OverlayFont->Name();
     s.FontHeight = OverlayFont->Height();
     s.FontColor = static_cast<std::uint32_t>(OverlayFont->Color());
+    const TFontStyles style = OverlayFont->Style();
+    s.FontStyle = 0;
+    for (const TFontStyle f : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
+        if (style.Contains(f))
+            s.FontStyle |= 1u << f;
+    s.FontOrientation = OverlayFont->Orientation();
+    s.FontPitch = OverlayFont->Pitch();
     Overlays.Publish(s);
 }
 
@@ -1172,12 +1211,21 @@ void TCropForm::DIRudidi2VideoHook(TObject*, TBitmap* ABitmap, const std::int64_
     if (!ABitmap || (!s.PictureOn && !s.TextOn))
         return;
     TCanvas* canvas = ABitmap->Canvas();
+    // Only this thread draws a published picture.
     if (s.PictureOn && s.Picture)
-        canvas->Draw(s.PictureX, s.PictureY, const_cast<TBitmap*>(s.Picture.get()));
+        canvas->Draw(s.PictureX, s.PictureY, const_cast<TGraphic*>(s.Picture.get()));
     if (s.TextOn && !s.Text.empty()) {
-        canvas->Font()->SetName(s.FontName);
-        canvas->Font()->SetHeight(s.FontHeight);
-        canvas->Font()->SetColor(static_cast<TColor>(s.FontColor));
+        TFont* font = canvas->Font();
+        font->SetColor(static_cast<TColor>(s.FontColor));
+        font->SetHeight(s.FontHeight);
+        font->SetName(s.FontName);
+        font->SetOrientation(s.FontOrientation);
+        font->SetPitch(static_cast<TFontPitch>(s.FontPitch));
+        TFontStyles style;
+        for (const TFontStyle f : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
+            if (s.FontStyle & (1u << f))
+                style.Include(f);
+        font->SetStyle(style);
         canvas->TextOut(s.TextX, s.TextY, s.Text);
     }
     AUpdate = true;

@@ -119,7 +119,7 @@ public:
     // overlays its per-frame hook draws.
     TPreviewAdjustments Adjustments;
     TOverlaySnapshot Overlays;
-    std::shared_ptr<const TBitmap> OverlayPicture;
+    std::shared_ptr<const TGraphic> OverlayPicture;
     std::unique_ptr<TFont> OverlayFont;
 
     std::int64_t FDuration = 0;
@@ -141,6 +141,9 @@ public:
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void UpdateVideoFilters();
+    // The error report of a failed crop-geometry step, with the frame's size,
+    // the player's aspect and AMore.
+    void ReportGeometryError(const char* AText, const char* AMark, double AAspect, const std::string& AMore = {});
     void OpenVideo(const std::string& ASource, bool APaused);
 
     void DIRudidi1FileOpen(TObject* Sender, const std::int64_t ADuration, int AFrameWidth, int AFrameHeight,

@@ -794,6 +794,58 @@ std::string_view TMainForm::FormDescription()
         Caption = 'Deinterlace'
         OnClick = chkDeinterlaceClick
       end
+      object Label1: TspSkinStdLabel
+        Left = 316
+        Top = 114
+        Width = 40
+        Height = 14
+        SkinData = spSkinData1
+        Visible = False
+      end
+      object txtFrom: TspSkinEdit
+        Left = 356
+        Top = 114
+        Width = 30
+        Height = 20
+        SkinData = spSkinData1
+        Visible = False
+      end
+      object updFrom: TspSkinUpDown
+        Left = 386
+        Top = 114
+        Width = 16
+        Height = 20
+        SkinData = spSkinData1
+        Orientation = udVertical
+        SkinDataName = 'vupdown'
+        Visible = False
+      end
+      object Label2: TspSkinStdLabel
+        Left = 406
+        Top = 114
+        Width = 20
+        Height = 14
+        SkinData = spSkinData1
+        Visible = False
+      end
+      object txtTo: TspSkinEdit
+        Left = 426
+        Top = 114
+        Width = 30
+        Height = 20
+        SkinData = spSkinData1
+        Visible = False
+      end
+      object updTo: TspSkinUpDown
+        Left = 456
+        Top = 114
+        Width = 16
+        Height = 20
+        SkinData = spSkinData1
+        Orientation = udVertical
+        SkinDataName = 'vupdown'
+        Visible = False
+      end
       object spSkinStdLabel2: TspSkinStdLabel
         Left = 316
         Top = 138
@@ -1356,6 +1408,27 @@ void TMainForm::BuildDVDDriveMenu(const std::vector<std::string>& Drives)
     PopupMenu1->Items()->Add(top);
 }
 
+void TMainForm::FillDVDTitleControls(const TDVDTitleBlock& ABlock)
+{
+    // The chapter range stays the whole title: these controls are hidden and
+    // nothing reads them back.
+    const TDVDTitleSelection& choice = ABlock.Selection;
+    const int chapters = std::max(1, DVDChapterCount(ABlock.Info));
+    for (const auto& [updown, position] : {std::pair{updTo, choice.ToChapter}, std::pair{updFrom, choice.FromChapter}}) {
+        updown->SetMin(1);
+        updown->SetMax(chapters);
+        updown->SetPosition(position);
+    }
+    const auto fill = [](TspSkinComboBox* Box, const TDVDChoices& AChoices) {
+        for (const std::string& e : AChoices.Entries)
+            Box->Items()->Add(e);
+        Box->SetItemIndex(AChoices.Selected);
+    };
+    fill(cboAudio, DVDAudioChoices(ABlock));
+    fill(cboSubtitle, DVDSubtitleChoices(ABlock));
+    chkDeinterlace->SetChecked(choice.Deinterlace != 0);
+}
+
 void TMainForm::LoadMediaLibraries(const char* Mark)
 {
     if (!Quorvel)
@@ -1841,6 +1914,12 @@ void TMainForm::DeclarePublished(TPublisher<TMainForm>& P)
     P.Member("spSkinStdLabel4", &TMainForm::spSkinStdLabel4);
     P.Member("cboSubtitle", &TMainForm::cboSubtitle);
     P.Member("chkDeinterlace", &TMainForm::chkDeinterlace);
+    P.Member("Label1", &TMainForm::Label1);
+    P.Member("txtFrom", &TMainForm::txtFrom);
+    P.Member("updFrom", &TMainForm::updFrom);
+    P.Member("Label2", &TMainForm::Label2);
+    P.Member("txtTo", &TMainForm::txtTo);
+    P.Member("updTo", &TMainForm::updTo);
     P.Member("spSkinStdLabel2", &TMainForm::spSkinStdLabel2);
     P.Member("edDestinationFolder", &TMainForm::edDestinationFolder);
     P.Member("FindTargetButton", &TMainForm::FindTargetButton);

@@ -34,6 +34,7 @@
 #include "skin/lists/SkinInputDialog.h"
 #include "skin/lists/SkinMessage.h"
 #include "skin/lists/SkinStringGrid.h"
+#include "skin/lists/SkinUpDowns.h"
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,7 @@
 #include <vector>
 
 class TCustomEncoder;
+struct TDVDTitleBlock;
 class TMainForm;
 struct TQueueCommands;
 
@@ -212,6 +214,13 @@ public:
     TspSkinStdLabel* spSkinStdLabel4 = nullptr;
     TspSkinComboBox* cboSubtitle = nullptr;
     TspSkinCheckRadioBox* chkDeinterlace = nullptr;
+    // The chapter range of a DVD title; hidden.
+    TspSkinStdLabel* Label1 = nullptr;
+    TspSkinEdit* txtFrom = nullptr;
+    TspSkinUpDown* updFrom = nullptr;
+    TspSkinStdLabel* Label2 = nullptr;
+    TspSkinEdit* txtTo = nullptr;
+    TspSkinUpDown* updTo = nullptr;
     TspSkinStdLabel* spSkinStdLabel2 = nullptr;
     TspSkinEdit* edDestinationFolder = nullptr;
     TspSkinButton* FindTargetButton = nullptr;
@@ -284,6 +293,10 @@ public:
     // The Load DVD menu: "Select DVD Device" with one item per optical
     // drive, or a disabled "No DVD Device found".
     void BuildDVDDriveMenu(const std::vector<std::string>& Drives);
+    // A DVD title's choices in the output panel (the caller has emptied the
+    // audio and subtitle boxes): chapter range, audio and subtitle streams,
+    // deinterlacing.
+    void FillDVDTitleControls(const TDVDTitleBlock& ABlock);
 
     // Window commands and web links.
     void Preferences1Click(TObject* Sender);

@@ -182,7 +182,7 @@ bool AskDifferentMedia(TMainForm& Form)
 bool ShowQueueControls(TMainForm& Form)
 {
     if (!Form.MediaLibrariesLoaded) {
-        Form.LoadMediaLibraries();
+        Form.LoadMediaLibraries("CLM_FFLoadAVLib2");
         if (!Form.MediaLibrariesLoaded)
             return false;
     }
@@ -313,6 +313,22 @@ bool AddMediaFiles(TMainForm& Form, const std::vector<std::string>& Files)
     return true;
 }
 
+bool MakeRoomForFiles(TMainForm& Form)
+{
+    TMainWindowConversion& C = Conversion(Form);
+    TApplicationData& app = App();
+    if (RefusedDuringRun(C))
+        return false;
+    if (app.MediaMode == 1 && !app.MediaFiles.empty()) {
+        if (!AskDifferentMedia(Form))
+            return false;
+        ClearMediaFiles();
+        LeaveJoinMode(C);
+        C.RepaintQueue();
+    }
+    return true;
+}
+
 void OpenDVDFolder(TMainForm& Form, const std::string& Path)
 {
     TMainWindowConversion& C = Conversion(Form);
@@ -358,7 +374,14 @@ void OpenDVDFolder(TMainForm& Form, const std::string& Path)
         app.MediaFiles[longest].Checked = true;
         Form.sgList->SetRowCount(static_cast<int>(app.MediaFiles.size()) + 1);
         Form.sgList->SetFixedRows(1);
-        Form.sgList->SetRow(static_cast<int>(longest) + 1);
+        // Selecting the row shows its title's choices; the grid reports a
+        // selection only when the row changes, and the rows set up above may
+        // already stand on it (or on a row of the previous disc).
+        const int row = static_cast<int>(longest) + 1;
+        const bool moves = Form.sgList->Row() != row;
+        Form.sgList->SetRow(row);
+        if (!moves)
+            Form.sgListClick(Form.sgList);
     }
     C.RepaintQueue();
 }
@@ -411,9 +434,11 @@ void LoadDVDCommand(TMainForm& Form)
         if (!Form.MediaLibrariesLoaded)
             return;
     }
-    // The preview of a title needs the player's own SDL copy; without it the
-    // titles still load and convert (the failure is reported once here).
-    PrepareMainPreviewSDL(Form);
+    // The preview of a title needs the player's own SDL copy; when it cannot
+    // be loaded that is reported (events log and error report) and Load DVD
+    // stops.
+    if (!PrepareMainPreviewSDL(Form))
+        return;
     if (!IsDVDPlugInLoaded()) {
         if (!LoadDVDPlugIn(App().ProgramFolder + "LibAV")) {
             AddLogLine(DVDPlugInLastError());

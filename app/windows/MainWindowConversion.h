@@ -42,6 +42,10 @@ TConversionPrompts& ConversionPrompts();
 // Adds files to the queue through the loading window (drops and the open
 // dialog); false when nothing was tried (the user kept the DVD queue).
 bool AddMediaFiles(TMainForm& Form, const std::vector<std::string>& Files);
+// Before a road that brings files (the recorder): with DVD titles queued,
+// asks whether the queue may be emptied and empties it on Yes (leaving join
+// mode). False when the road must not go on (No, or a run is working).
+bool MakeRoomForFiles(TMainForm& Form);
 // Replaces the queue by the titles of the DVD at Path (plug-in loaded).
 void OpenDVDFolder(TMainForm& Form, const std::string& Path);
 // The run of this main window (made on first use).

@@ -82,24 +82,21 @@ public:
         const TMediaFile& item = app.MediaFiles[static_cast<std::size_t>(Index)];
         const bool dvd = app.MediaMode == 1;
         Form.FChanging = true;
-        auto fill = [](TspSkinComboBox* Box, const std::vector<std::string>& Entries, int Selected) {
-            Box->Items()->Clear();
-            for (const std::string& e : Entries)
-                Box->Items()->Add(e);
-            Box->SetItemIndex(Selected >= 0 && Selected < static_cast<int>(Entries.size()) ? Selected : -1);
-        };
+        Form.cboAudio->Items()->Clear();
+        Form.cboSubtitle->Items()->Clear();
         if (dvd && item.DVDTitleInfo) {
             // A title's streams come from its record; the choice is its selection's.
-            const TDVDChoices audio = DVDAudioChoices(*item.DVDTitleInfo);
-            const TDVDChoices subtitles = DVDSubtitleChoices(*item.DVDTitleInfo);
-            fill(Form.cboAudio, audio.Entries, audio.Selected);
-            fill(Form.cboSubtitle, subtitles.Entries, subtitles.Selected);
+            Form.FillDVDTitleControls(*item.DVDTitleInfo);
         } else {
+            auto fill = [](TspSkinComboBox* Box, const std::vector<std::string>& Entries, int Selected) {
+                for (const std::string& e : Entries)
+                    Box->Items()->Add(e);
+                Box->SetItemIndex(Selected >= 0 && Selected < static_cast<int>(Entries.size()) ? Selected : -1);
+            };
             fill(Form.cboAudio, item.AudioTracks, item.AudioTrackIndex);
             fill(Form.cboSubtitle, item.Subtitles, item.SubtitleIndex);
+            Form.chkDeinterlace->SetChecked(item.Deinterlace);
         }
-        Form.chkDeinterlace->SetChecked(dvd && item.DVDTitleInfo ? item.DVDTitleInfo->Selection.Deinterlace != 0
-                                                                 : item.Deinterlace);
         Form.FChanging = false;
         ShowCurrentPreset(Form);
         Form.ParamGrid->Invalidate();
@@ -246,8 +243,14 @@ void OpenPicker(TMainForm& F, TControl* Clicked)
         return;
     WirePicker(F);
     const int height = App().PickerHeight > 0 ? App().PickerHeight : proform->Height();
-    // The picker's bottom edge lies on the clicked control's top edge.
-    const TPoint at = PickerPosition(Clicked->ClientToScreen(TPoint(0, 0)), 0, 0, 0, height);
+    // The clicked control lies in the profile field's panel, which lies in
+    // the output panel: its place in the window plus the panels' offsets.
+    // The picker's bottom edge lies on the control's top edge.
+    const TPoint field = F.ClientToScreen(TPoint(Clicked->Left(), Clicked->Top()));
+    const TPoint panel = F.spSkinPanel3->ClientToScreen(TPoint(0, 0));
+    const TPoint bottom = F.ClientToScreen(TPoint(F.BottomPanel->Left(), F.BottomPanel->Top()));
+    const TPoint at =
+        PickerPosition(field, panel.x - bottom.x, panel.y - bottom.y, F.BottomPanel->Top(), height);
     proform->SetBounds(at.x, at.y, proform->Width(), height);
     proform->Show();
 }

@@ -358,7 +358,32 @@ void TProfilePicker::ChooseHotPreset()
         OnChosen();
 }
 
+void TProfilePicker::ReportDrawError(const char* AMark)
+{
+    SendErrorReport("Error Drawing Cell: profile " + std::to_string(App().CurrentProfileIndex) + ", format " +
+                        std::to_string(App().RecentFormatIndex),
+                    AMark);
+}
+
 void TProfilePicker::sgProfilesDrawCell(TObject*, int, int ARow, TRect Rect, TGridDrawState)
+{
+    try {
+        PaintProfileRow(ARow, Rect);
+    } catch (const std::exception&) {
+        ReportDrawError("CLM_ProfileDrawCell");
+    }
+}
+
+void TProfilePicker::sgFormatsDrawCell(TObject*, int, int ARow, TRect Rect, TGridDrawState)
+{
+    try {
+        PaintFormatRow(ARow, Rect);
+    } catch (const std::exception&) {
+        ReportDrawError("CLM_FormatsDrawCell");
+    }
+}
+
+void TProfilePicker::PaintProfileRow(int ARow, TRect Rect)
 {
     const auto& profiles = App().Profiles;
     const TPickerColours colours = PickerColours(*FProfiles);
@@ -385,7 +410,7 @@ void TProfilePicker::sgProfilesDrawCell(TObject*, int, int ARow, TRect Rect, TGr
         C->Draw(Rect.right - 17, Rect.top + 5, arrow);
 }
 
-void TProfilePicker::sgFormatsDrawCell(TObject*, int, int ARow, TRect Rect, TGridDrawState)
+void TProfilePicker::PaintFormatRow(int ARow, TRect Rect)
 {
     TCanvas* C = FFormats->Canvas();
     const TPickerColours colours = PickerColours(*FFormats);

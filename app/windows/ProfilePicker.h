@@ -59,6 +59,10 @@ public:
     void sgFormatsClick(TObject* Sender);
     void sgProfilesDrawCell(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State);
     void sgFormatsDrawCell(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State);
+    // One row of each grid; the draw-cell handlers report what they throw.
+    void PaintProfileRow(int ARow, TRect Rect);
+    void PaintFormatRow(int ARow, TRect Rect);
+    void ReportDrawError(const char* AMark);
 
     // Choosing preset PickerHotFormat of PickerShownProfile.
     void ChooseHotPreset();

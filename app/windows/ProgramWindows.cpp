@@ -1,6 +1,8 @@
 #include "app/windows/ProgramWindows.h"
 
 #include "app/core/ErrorReport.h"
+#include "app/core/EventsLog.h"
+#include "app/core/Translation.h"
 #include "app/windows/AboutForm.h"
 #include "app/windows/ClipForm.h"
 #include "app/windows/CropForm.h"
@@ -57,6 +59,17 @@ const std::vector<TProgramWindow>& ProgramWindows()
 
 }  // namespace
 
+void LoadRecording(const std::string& Path)
+{
+    // A recording the queue does not take stays where it was made, and the
+    // user is told where.
+    if (MainForm && !AddMediaFiles(*MainForm, {Path})) {
+        const std::string text = TranslateText("The recording is kept in") + ": " + Path;
+        AddLogLine(text);
+        ConversionPrompts().Inform(*MainForm, text);
+    }
+}
+
 void WireProgram(const std::string& ProgramFolder)
 {
     SetFormPictureFolder(IncludeTrailingPathDelimiter(ProgramFolder) + "pictures");
@@ -66,10 +79,7 @@ void WireProgram(const std::string& ProgramFolder)
     InstallEditorHooks();
     InstallRecorderHooks();
     FileChooser() = ChooseFilesInOpenDialog;
-    RecordingLoader() = [](const std::string& Path) {
-        if (MainForm)
-            AddMediaFiles(*MainForm, {Path});
-    };
+    RecordingLoader() = LoadRecording;
 }
 
 void CreateProgramWindows()

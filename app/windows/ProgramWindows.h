@@ -6,6 +6,10 @@
 // their fixed order.
 #include <string>
 
+// The recorder's hand-off: a finished recording joins the queue through the
+// main window; one the queue does not take is reported with its place.
+void LoadRecording(const std::string& Path);
+
 // Registers the classes and installs every hook. ProgramFolder is where the
 // descriptions' pictures are ("pictures" inside it).
 void WireProgram(const std::string& ProgramFolder);

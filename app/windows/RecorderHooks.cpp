@@ -3,6 +3,7 @@
 #include "app/core/AppData.h"
 #include "app/windows/FreeHandWindow.h"
 #include "app/windows/MainForm.h"
+#include "app/windows/MainWindowConversion.h"
 #include "app/windows/PreferForm.h"
 #include "app/windows/RecForm.h"
 #include "app/windows/UpdaterForm.h"
@@ -57,6 +58,11 @@ void InstallRecorderHooks()
     auto& hooks = MainFormHooks();
     hooks.Record = [](TMainForm& F) {
         if (!RecForm)
+            return;
+        // The queue holds files or DVD titles, never both: with titles queued
+        // the user is asked before recording, not after, so a recording is
+        // never made only to be dropped.
+        if (!MakeRoomForFiles(F))
             return;
         App().RecordedFile.clear();
         SelectedAreaText = TranslateText("Selected Area");

@@ -21,13 +21,15 @@ TEST(EditPreview, AdjustmentsAreLiveValuesNamedByHandle)
         a.SetSaturation(40);
         a.SetHue(50);
         const std::string text = a.VideoFilters();
-        EXPECT_EQ(a.Hue(), 0);  // the hue starts over at every showing
-        // "nativeeq=20:-30:hB:hC, nativehue=0:40:hH:hS"
-        int b, c, s;
-        ASSERT_EQ(std::sscanf(text.c_str(), "nativeeq=%d:%d:%d:%d, nativehue=0:%d:%d:%d", &b, &c, &handles[0],
-                              &handles[1], &s, &handles[2], &handles[3]),
-                  7)
+        // Building the text (again, when deinterlacing changes) keeps the hue.
+        EXPECT_EQ(a.Hue(), 50);
+        // "nativeeq=20:-30:hB:hC, nativehue=50:40:hH:hS"
+        int b, c, h, s;
+        ASSERT_EQ(std::sscanf(text.c_str(), "nativeeq=%d:%d:%d:%d, nativehue=%d:%d:%d:%d", &b, &c, &handles[0],
+                              &handles[1], &h, &s, &handles[2], &handles[3]),
+                  8)
             << text;
+        EXPECT_EQ(h, 50);
         EXPECT_EQ(b, 20);
         EXPECT_EQ(c, -30);
         EXPECT_EQ(s, 40);

@@ -24,6 +24,11 @@
 #include "app/windows/ProfilePickerForm.h"
 #include "app/windows/RecForm.h"
 #include "app/windows/RecorderHooks.h"
+#include "app/windows/ProgramWindows.h"
+#include "app/windows/WindowPlayer.h"
+#include "engine/player/FFPlay.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/GraphicsObjects.h"
 #include "engine/encoder/FFEncode.h"
 #include "platform/backend/Headless.h"
 #include "platform/classes/FormReader.h"
@@ -35,6 +40,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -59,6 +65,91 @@ public:
     TTerminateEvent Inner;
     int Ends = 0;
 };
+
+// The engine's player taken as holding its SDL library: a sanitized build
+// loads no private copy, and with a panel the player draws and plays
+// without one.
+struct TEditPreviewPlayer : TWindowPlayerOf {
+    using TWindowPlayerOf::TWindowPlayerOf;
+    bool SDLLibLoaded() const override { return true; }
+};
+
+// An RGB picture, row by row from the top.
+struct TRgbPicture {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Data;  // R, G, B
+    const std::uint8_t* At(int X, int Y) const { return &Data[(static_cast<std::size_t>(Y) * Width + X) * 3]; }
+    // The hue in degrees of the area's mean colour.
+    double MeanHue(int X0, int Y0, int X1, int Y1) const
+    {
+        double r = 0, g = 0, b = 0;
+        for (int y = Y0; y < Y1; ++y)
+            for (int x = X0; x < X1; ++x) {
+                r += At(x, y)[0];
+                g += At(x, y)[1];
+                b += At(x, y)[2];
+            }
+        const double h = std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / M_PI;
+        return h < 0 ? h + 360 : h;
+    }
+    double MeanChannel(int X0, int Y0, int X1, int Y1, int C) const
+    {
+        double sum = 0;
+        for (int y = Y0; y < Y1; ++y)
+            for (int x = X0; x < X1; ++x)
+                sum += At(x, y)[C];
+        return sum / ((X1 - X0) * (Y1 - Y0));
+    }
+    // The pixels brighter than Level in every channel.
+    std::vector<bool> Bright(int X0, int Y0, int X1, int Y1, int Level) const
+    {
+        std::vector<bool> mask;
+        for (int y = Y0; y < Y1; ++y)
+            for (int x = X0; x < X1; ++x)
+                mask.push_back(At(x, y)[0] > Level && At(x, y)[1] > Level && At(x, y)[2] > Level);
+        return mask;
+    }
+};
+
+TRgbPicture PictureOf(TBitmap* Bitmap)
+{
+    TRgbPicture p;
+    p.Width = Bitmap->Width();
+    p.Height = Bitmap->Height();
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x) {
+            const TColor c = Bitmap->Canvas()->Pixels(x, y);
+            p.Data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+            p.Data.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
+            p.Data.push_back(static_cast<std::uint8_t>((c >> 16) & 0xFF));
+        }
+    return p;
+}
+
+// The frame at Seconds of a video file, through the ffmpeg tool.
+TRgbPicture FrameOfFile(const std::string& File, double Seconds, int Width, int Height)
+{
+    TRgbPicture p;
+    p.Width = Width;
+    p.Height = Height;
+    const std::string raw = ShellOutput("ffmpeg -v error -nostdin -ss " + std::to_string(Seconds) + " -i '" + File +
+                                        "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    p.Data.assign(raw.begin(), raw.end());
+    if (p.Data.size() != static_cast<std::size_t>(Width) * Height * 3)
+        p.Data.clear();
+    return p;
+}
+
+// The share of pixels lit in both masks among those lit in either.
+double Overlap(const std::vector<bool>& A, const std::vector<bool>& B)
+{
+    int both = 0, either = 0;
+    for (std::size_t i = 0; i < A.size() && i < B.size(); ++i) {
+        both += A[i] && B[i];
+        either += A[i] || B[i];
+    }
+    return either ? static_cast<double>(both) / either : 0;
+}
 
 class MainWindowConversionTest : public AppTest {
 protected:
@@ -178,6 +269,38 @@ protected:
         OpenDVDFolder(*f, "/media/disc");
         ASSERT_EQ(App().MediaFiles.size(), 2u);
         ASSERT_EQ(App().MediaMode, 1);
+    }
+
+    // The test plug-in in the program's LibAV folder and a drive menu of
+    // one drive, as Load DVD finds them.
+    void InstallTestDisc()
+    {
+        const std::string libav = App().ProgramFolder + "LibAV";
+        fs::create_directories(libav);
+        fs::copy_file(TARNELLO_TEST_DVDDEC, libav + "/dvddec.so", fs::copy_options::overwrite_existing);
+        f->BuildDVDDriveMenu({"/media/disc"});
+    }
+    // Load DVD as the user gives it: the button, and where it stops at the
+    // main preview's SDL copy (a sanitized build cannot load one), the
+    // drive menu's own handler after the plug-in is loaded.
+    void LoadDVDByCommand()
+    {
+        const std::size_t reports = PendingReports().size();
+        f->LoadDVDButtonClick(f->LoadDVDButton);
+        if (PendingReports().size() == reports || PendingReports().back().Mark != "CLM_SDlLibLoad")
+            return;
+        if (!IsDVDPlugInLoaded())
+            ASSERT_TRUE(LoadDVDPlugIn(App().ProgramFolder + "LibAV")) << DVDPlugInLastError();
+        TMenuItem* drives = f->PopupMenu1->Items()->Items(0);
+        ASSERT_EQ(drives->Count(), 1);
+        drives->Items(0)->Click();
+    }
+    static std::vector<std::string> Entries(TspSkinComboBox* Box)
+    {
+        std::vector<std::string> shown;
+        for (int i = 0; i < Box->Items()->Count(); ++i)
+            shown.push_back(Box->Items()->Get(i));
+        return shown;
     }
 
     TMainForm* f = nullptr;
@@ -624,13 +747,130 @@ TEST_F(MainWindowConversionTest, MissingPlugInsSaySo)
 {
     f->DownloadButtonClick(f->DownloadButton);
     f->LoadDVDButtonClick(f->LoadDVDButton);
-    ASSERT_EQ(messages_.size(), 2u);
+    const std::vector<std::string> marks = Marks();
+    // Load DVD first prepares the main preview's SDL copy; where that cannot
+    // load (a sanitized build) it is reported and Load DVD goes no further.
+    const bool sdlFailed = !marks.empty() && marks.back() == "CLM_SDlLibLoad";
+    ASSERT_EQ(messages_.size(), sdlFailed ? 1u : 2u);
     EXPECT_EQ(messages_[0], DownloadNotInstalledText(App().ProgramFolder));
-    EXPECT_EQ(messages_[1], DVDPlugInNotInstalledText(App().ProgramFolder));
     // Each says where its plug-in is looked for.
     EXPECT_NE(messages_[0].find(App().ProgramFolder + "LibAV/downloader.so"), std::string::npos) << messages_[0];
-    EXPECT_NE(messages_[1].find(App().ProgramFolder + "LibAV/dvddec.so"), std::string::npos) << messages_[1];
+    if (!sdlFailed) {
+        EXPECT_EQ(messages_[1], DVDPlugInNotInstalledText(App().ProgramFolder));
+        EXPECT_NE(messages_[1].find(App().ProgramFolder + "LibAV/dvddec.so"), std::string::npos) << messages_[1];
+    }
     EXPECT_TRUE(App().MediaFiles.empty());
+}
+
+TEST_F(MainWindowConversionTest, LoadDVDStopsWhenThePreviewsSDLCopyCannotLoad)
+{
+    InstallTestDisc();
+    const int logLines = App().EventsLog->Count();
+    f->LoadDVDButtonClick(f->LoadDVDButton);
+    const std::vector<std::string> marks = Marks();
+    if (marks.empty() || marks.back() != "CLM_SDlLibLoad") {
+        // The copy loaded: the disc of the only drive is opened at once.
+        EXPECT_TRUE(IsDVDPlugInLoaded());
+        EXPECT_EQ(App().MediaFiles.size(), 2u);
+        return;
+    }
+    // Reported (the player's reason in the log) and nothing more done: no
+    // plug-in loaded, no disc read.
+    EXPECT_FALSE(IsDVDPlugInLoaded());
+    EXPECT_TRUE(App().MediaFiles.empty());
+    EXPECT_TRUE(messages_.empty());
+    ASSERT_GT(App().EventsLog->Count(), logLines);
+    EXPECT_EQ(App().EventsLog->Text().find("DVD plug-in v"), std::string::npos);
+}
+
+// Title 1 is the disc's longest: Load DVD selects it where the current row
+// already stands, and its streams still fill the boxes, in place of the
+// start-up texts, a file's tracks or the choices of an earlier load.
+TEST_F(MainWindowConversionTest, LoadDVDFillsTheLongestTitlesChoicesWhereverTheRowStood)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    InstallTestDisc();
+    const std::vector<std::string> title1Audio = {"English[0x80]", "Deutsch[0x81]", "Disable"};
+    const struct {
+        const char* before;  // what stands in the queue before Load DVD
+    } cases[] = {{"nothing"}, {"a file"}, {"the same disc, title 1's audio changed"}};
+    for (const auto& c : cases) {
+        const std::string before = c.before;
+        if (before == "a file") {
+            Drop({Mp4("clip.mp4", 1)});
+            ASSERT_EQ(App().MediaMode, 0);
+            ASSERT_EQ(f->sgList->Row(), 1);
+            ASSERT_EQ(Entries(f->cboAudio), App().MediaFiles[0].AudioTracks);
+        } else if (before != "nothing") {
+            ASSERT_EQ(f->sgList->Row(), 1);
+            f->cboAudio->SetItemIndex(1);
+            ASSERT_EQ(App().MediaFiles[0].DVDTitleInfo->Selection.AudioID, 0x81);
+        }
+        LoadDVDByCommand();
+        ASSERT_EQ(App().MediaFiles.size(), 2u) << before;
+        ASSERT_EQ(App().MediaMode, 1) << before;
+        EXPECT_EQ(f->sgList->Row(), 1) << before;
+        EXPECT_EQ(Entries(f->cboAudio), title1Audio) << before;
+        EXPECT_EQ(f->cboAudio->ItemIndex(), 0) << before;
+        EXPECT_EQ(Entries(f->cboSubtitle), std::vector<std::string>{"No subtitles"}) << before;
+        EXPECT_EQ(f->cboSubtitle->ItemIndex(), 0) << before;
+        // The chapter range is the whole title, on hidden controls.
+        const TDVDTitleSelection& choice = App().MediaFiles[0].DVDTitleInfo->Selection;
+        EXPECT_EQ(choice.AudioID, 0x80) << before;
+        EXPECT_EQ(f->updTo->Max(), 100);
+        EXPECT_EQ(f->updTo->Position(), choice.ToChapter);
+        EXPECT_EQ(f->updFrom->Position(), choice.FromChapter);
+        for (TControl* hidden : std::initializer_list<TControl*>{f->updFrom, f->updTo, f->txtFrom, f->txtTo, f->Label1,
+                                                                 f->Label2})
+            EXPECT_FALSE(hidden->Visible()) << hidden->Name();
+        // A choice in the box sets the shown title's stream.
+        f->cboAudio->SetItemIndex(1);
+        EXPECT_EQ(App().MediaFiles[0].DVDTitleInfo->Selection.AudioID, 0x81) << before;
+        f->cboAudio->SetItemIndex(0);
+    }
+}
+
+// With DVD titles queued the recorder asks first: No records nothing, Yes
+// empties the queue before the recorder shows, and the recording then joins
+// the queue without another question.
+TEST_F(MainWindowConversionTest, TheRecorderAsksAboutTheDVDQueueBeforeRecording)
+{
+    LoadTestDisc();
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    Application->CreateForm(RecForm);
+    ASSERT_NE(RecForm, nullptr);
+    RecordingLoader() = LoadRecording;
+    const std::string made = Mp4("Record 1.mp4", 1);
+
+    answer_ = false;
+    {
+        liststest::TModalDriver none({});
+        f->RecordButton->Click();
+        EXPECT_EQ(none.Done(), 0u);
+    }
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find("different type of media"), std::string::npos);
+    EXPECT_EQ(App().MediaFiles.size(), 2u);
+    EXPECT_EQ(App().MediaMode, 1);
+
+    answer_ = true;
+    liststest::TModalDriver driver({[&](TCustomForm* m) {
+        EXPECT_EQ(m, RecForm);
+        EXPECT_TRUE(App().MediaFiles.empty());  // asked and emptied before recording
+        App().RecordedFile = made;
+        m->SetModalResult(mrCancel);
+    }});
+    f->RecordButton->Click();
+    EXPECT_EQ(driver.Done(), 1u);
+    EXPECT_EQ(questions_.size(), 2u);
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    EXPECT_EQ(App().MediaFiles[0].Source, made);
+    EXPECT_EQ(App().MediaMode, 0);
+    EXPECT_TRUE(messages_.empty());
+
+    RecordingLoader() = nullptr;
+    RecForm->Free();
+    RecForm = nullptr;
 }
 
 TEST_F(MainWindowConversionTest, TheLoadingWindowShowsTheNameAndCancels)
@@ -892,6 +1132,110 @@ TEST_F(MainWindowConversionTest, TheLoadingAndDVDWindowsShowOnTheXScreen)
     DVDInfoForm = nullptr;
     Application->ProcessMessages();
     x11.Release();
+}
+
+// An item with a hue, a bold italic text and a half-transparent PNG
+// watermark, opened in the edit window by the Edit command: the output
+// preview shows what the conversion makes of the item.
+TEST_F(MainWindowConversionTest, TheEditWindowsOutputPreviewShowsWhatTheConversionMakes)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    const std::string still = dir_.file("still.mp4");
+    ASSERT_TRUE(MakeClip(still, "-f lavfi -i color=c=0x3070b0:s=320x240:r=25:d=4 -c:v libx264 -preset ultrafast "
+                                "-pix_fmt yuv420p"));
+    const std::string mark = dir_.file("mark.png");
+    ASSERT_TRUE(MakeClip(mark, "-f lavfi -i color=c=red@0.5:s=40x40,format=rgba -frames:v 1"));
+    Drop({still});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    {
+        TMediaFile& item = App().MediaFiles[0];
+        item.Hue = 50;
+        item.TextOverlay = true;
+        item.OverlayText = "Tarnello";
+        item.OverlayTextX = 20;
+        item.OverlayTextY = 20;
+        item.OverlayTextFont.reset(new TFont());
+        item.OverlayTextFont->SetHeight(-32);
+        item.OverlayTextFont->SetColor(clWhite);
+        item.OverlayTextFont->SetStyle({fsBold, fsItalic});
+        item.PictureOverlay = true;
+        item.OverlayPicturePath = mark;
+        item.OverlayPictureX = 200;
+        item.OverlayPictureY = 150;
+    }
+
+    Application->CreateForm(CropForm);
+    ASSERT_NE(CropForm, nullptr);
+    std::vector<std::string> reports;
+    CropForm->ReportError = [&](const std::string& m, const std::string& k) { reports.push_back(k + " " + m); };
+    CropForm->ShowMessage = [&](const std::string& m) { reports.push_back(m); };
+    TEditPreviewPlayer source(CropForm->DIRudidi1.get()), output(CropForm->DIRudidi2.get());
+    IWindowPlayer* const ownPlayers[] = {CropForm->Player1, CropForm->Player2};
+    CropForm->Player1 = &source;
+    CropForm->Player2 = &output;
+    TRgbPicture preview;
+    int hueShown = 0, hueAfterToggle = 0;
+    TOverlaySettings published;
+    const auto framePast = [this](std::int64_t Pts) {
+        return Serve([&] {
+            std::int64_t pts = -1;
+            TBitmap* b = CropForm->DIRudidi2->CurrentFrame(pts);
+            return b && b->Width() > 0 && pts > Pts;
+        }, 20);
+    };
+    liststest::TModalDriver driver({[&](TCustomForm* m) {
+        ASSERT_EQ(m, CropForm);
+        ASSERT_TRUE(framePast(1000000));
+        hueShown = CropForm->Adjustments.Hue();
+        // Deinterlacing on and off rebuilds the preview's filters: the hue stays.
+        CropForm->chDeinterlace->SetChecked(true);
+        CropForm->chDeinterlace->SetChecked(false);
+        hueAfterToggle = CropForm->Adjustments.Hue();
+        published = CropForm->Overlays.Read();
+        ASSERT_TRUE(framePast(1500000));
+        CropForm->PauseButtonClick(nullptr);
+        Serve([] { return CropForm->DIRudidi2->PlayState() == psPause; }, 5);
+        preview = PictureOf(CropForm->DIRudidi2->CurrentFrame());
+        CropForm->Repaint();
+        SaveWindowShot(CropForm->Handle(), ShotPath("edit-window-output-preview.png"));
+        m->SetModalResult(mrCancel);
+    }});
+    f->EditButton->Click();
+    EXPECT_EQ(driver.Done(), 1u);
+    CropForm->Player1 = ownPlayers[0];
+    CropForm->Player2 = ownPlayers[1];
+    EXPECT_TRUE(reports.empty()) << reports[0];
+    EXPECT_EQ(hueShown, 50);
+    EXPECT_EQ(hueAfterToggle, 50);
+    EXPECT_EQ(CropForm->tbHue->Value(), 50);
+    // The text is drawn with the font's style.
+    EXPECT_EQ(published.FontStyle, 3u);
+    EXPECT_EQ(published.FontHeight, -32);
+    ASSERT_EQ(preview.Width, 320);
+    ASSERT_EQ(preview.Height, 240);
+
+    ASSERT_TRUE(ConvertAndWait());
+    const TRgbPicture converted = FrameOfFile(out + "/still.mp4", 2, 320, 240);
+    ASSERT_FALSE(converted.Data.empty());
+    const TRgbPicture original = FrameOfFile(still, 2, 320, 240);
+    ASSERT_FALSE(original.Data.empty());
+
+    // The hue: the same turn in both, away from the source's.
+    const double hPreview = preview.MeanHue(20, 120, 180, 230), hOutput = converted.MeanHue(20, 120, 180, 230),
+                 hSource = original.MeanHue(20, 120, 180, 230);
+    EXPECT_NEAR(hPreview, hOutput, 6) << "source " << hSource;
+    EXPECT_GT(std::abs(hOutput - hSource), 15);
+
+    // The watermark: half red blended over the field, no opaque red box.
+    // (The conversion puts it before the colour adjustments, so there its
+    // red is turned with the hue; the preview draws it after them.)
+    EXPECT_LT(preview.MeanChannel(205, 155, 235, 185, 0), 235);
+    EXPECT_GT(preview.MeanChannel(205, 155, 235, 185, 2), 30);
+
+    // The text: the same letters lit in both.
+    const auto a = preview.Bright(10, 10, 250, 80, 190), b = converted.Bright(10, 10, 250, 80, 190);
+    EXPECT_GT(std::count(a.begin(), a.end(), true), 300);
+    EXPECT_GT(Overlap(a, b), 0.6);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the preset list sooner brings the listed category back; custom presets
 // are renamed and removed (renumbering the items that use them); choosing
 // a preset sets the selected item's.
+#include "app/core/ErrorReport.h"
 #include "app/windows/GridPalette.h"
 #include "app/windows/ProfilePicker.h"
 #include "app/windows/SettingsForm.h"
@@ -150,6 +151,41 @@ TEST_F(ProfilePicker, AnEmptyCategoryShowsNoPresets)
     EXPECT_EQ(picker->PickerHotFormat, -1);
     picker->sgFormatsClick(nullptr);  // nothing to choose
     EXPECT_EQ(chosen, 0);
+}
+
+// A picture whose drawing fails.
+class TPickerBrokenPicture : public TGraphic {
+public:
+    bool Empty() const override { return false; }
+    int Width() const override { return 16; }
+    int Height() const override { return 16; }
+    void SetSize(int, int) override {}
+    void Draw(TCanvas*, const TRect&) override { throw Exception("broken picture"); }
+    void LoadFromStream(TStream*) override {}
+    void SaveToStream(TStream*) override {}
+};
+
+TEST_F(ProfilePicker, APaintingFailureIsReportedWithItsGridsMark)
+{
+    TPickerBrokenPicture broken;
+    picker->imgArrow = picker->imgArrowOver = &broken;
+    for (int i = 0; i < 4; ++i)
+        picker->EditRemoveImages[i] = &broken;
+    Show(App().CustomProfileIndex, 0);
+    App().RecentFormatIndex = 1;
+    picker->PickerShownProfile = App().CustomProfileIndex;
+    picker->PickerHotFormat = 0;
+    ClearPendingReports();
+    picker->sgProfilesDrawCell(profiles, 0, 0, TRect(0, 0, 147, 27), {});
+    picker->sgFormatsDrawCell(formats, 0, 0, TRect(0, 0, 350, 57), {});
+    const std::string text = "Error Drawing Cell: profile " + std::to_string(App().CustomProfileIndex) + ", format 1";
+    ASSERT_EQ(PendingReports().size(), 2u);
+    EXPECT_EQ(PendingReports()[0].Mark, "CLM_ProfileDrawCell");
+    EXPECT_EQ(PendingReports()[0].Message, text);
+    EXPECT_EQ(PendingReports()[1].Mark, "CLM_FormatsDrawCell");
+    EXPECT_EQ(PendingReports()[1].Message, text);
+    ClearPendingReports();
+    picker->imgArrow = picker->imgArrowOver = nullptr;
 }
 
 TEST_F(ProfilePicker, ChoosingAPresetSetsTheSelectedItem)
