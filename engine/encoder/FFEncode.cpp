@@ -658,12 +658,20 @@ void TCustomEncoder::StopAllTasks(bool AWaitForStop)
         // Every running task is told first, so they all finish their files
         // at once; the wait below then takes as long as the slowest, not
         // the sum of them.
+        std::vector<char> told(FTasks.size(), 0);
         if (AWaitForStop)
             for (size_t i = 0; i < FTasks.size(); ++i)
-                if (FTasks[i]->Converting())
+                if (FTasks[i]->Converting()) {
+                    told[i] = 1;
                     FTasks[i]->Stop(false);
+                }
+        // A told task is waited for as a running one, also when its thread
+        // has ended meanwhile (its end is then on its way to this thread).
         for (size_t i = 0; i < FTasks.size(); ++i)
-            FTasks[i]->StopTask(AWaitForStop);
+            if (told[i])
+                FTasks[i]->Stop(true);
+            else
+                FTasks[i]->StopTask(AWaitForStop);
     } catch (...) {
         --FStopDepth;
         throw;

@@ -25,7 +25,7 @@ namespace {
 
 constexpr AVRational kMicro{1, AV_TIME_BASE};
 // How long the encoders may go on giving what they hold after a stop.
-constexpr int64_t kStopFlushMicroseconds = 300000;
+constexpr int64_t kStopFlushMicroseconds = 500000;
 
 // A later part of a join works through the first group's record.
 TOutputStream& Owner(TCustomFFmpeg& Self, TOutputStream& O)
@@ -563,16 +563,14 @@ void TCustomFFmpeg::Transcode()
 
     // Drain decoders, filters and encoders; the trailers follow even after a
     // stop, so that what was written stays playable. Nothing more is read.
-    // After a stop the decoders' held pictures are not encoded any more and
-    // the encoders give what they hold for a short while only: a user's Stop
-    // returns at once with every file closed, short of the last moment.
+    // After a stop the encoders give what they hold for a short while only:
+    // a user's Stop returns quickly with every file closed.
     stop_reader_threads(*this);
     SetLoopEnded(true);
-    const bool stopped = FBroken;
-    if (stopped)
+    if (FBroken)
         SetStopFlushDeadline(ff::av_gettime_relative() + kStopFlushMicroseconds);
     for (TInputStream& ist : input_streams)
-        if (ist.decoding_needed && !ist.decoder_flushed && !stopped)
+        if (ist.decoding_needed && !ist.decoder_flushed)
             process_input_packet(*this, ist, nullptr);
     for (int i = 0; i < nb_output_streams(); ++i) {
         TOutputStream& o = output_streams[size_t(i)];

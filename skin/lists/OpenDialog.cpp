@@ -416,7 +416,10 @@ void TspOpenDlgForm::OpenButtonClick(TObject*)
             name += ext;
     }
     if (CheckFileExists && !IsFile(name)) {
-        // Stays open and says why.
+        // Stays open; a name that is not there is said so (a FIFO or device
+        // typed stays open without a word, as when it is selected).
+        if (Exists(name))
+            return;
         Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_FILEMISSING", "The file does not exist:") + "\n" + name,
             TMsgDlgButtons{mbOK});
         return;

@@ -864,7 +864,9 @@ TEST_F(MainWindowConversionTest, TheRecorderAsksAboutTheDVDQueueBeforeRecording)
     EXPECT_EQ(driver.Done(), 1u);
     EXPECT_EQ(questions_.size(), 2u);
     ASSERT_EQ(App().MediaFiles.size(), 1u);
-    EXPECT_EQ(App().MediaFiles[0].Source, made);
+    // The recording entered the queue from the output folder it was moved to.
+    EXPECT_EQ(App().MediaFiles[0].Source, out + "/Record 1.mp4");
+    EXPECT_FALSE(fs::exists(made));
     EXPECT_EQ(App().MediaMode, 0);
     EXPECT_TRUE(messages_.empty());
 

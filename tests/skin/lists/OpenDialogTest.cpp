@@ -334,9 +334,9 @@ TEST_F(OpenDialogTest, FilterTextsThroughTheFilterBox)
     }
 }
 
-// Opening, a selected file wins over a name typed beside it; a typed name
-// with nothing selected is returned alone in Files.
-TEST_F(OpenDialogTest, TheSelectedFileWinsOverTheTypedName)
+// Opening, a name typed after a file was selected wins over the selection
+// (typing ends it) and is returned alone in Files.
+TEST_F(OpenDialogTest, TheNameTypedAfterTheSelectionWins)
 {
     H.File("picked.mp4");
     H.File("typed.mp4");
@@ -346,9 +346,9 @@ TEST_F(OpenDialogTest, TheSelectedFileWinsOverTheTypedName)
         ClickOn(Dlg(f)->OpenButton);
     }});
     EXPECT_TRUE(Dialog->Execute());
-    EXPECT_EQ(Dialog->FileName(), H.Home + "/picked.mp4");
+    EXPECT_EQ(Dialog->FileName(), H.Home + "/typed.mp4");
     ASSERT_EQ(Dialog->Files()->Count(), 1);
-    EXPECT_EQ(Dialog->Files()->Get(0), H.Home + "/picked.mp4");
+    EXPECT_EQ(Dialog->Files()->Get(0), H.Home + "/typed.mp4");
 }
 
 // Only regular files (and links to them) are files: a FIFO or a device
