@@ -231,15 +231,14 @@ void TConversionRun::PauseBtnClick()
 void TConversionRun::StopBtnClick()
 {
     StopMark = 1;
-    // Stopping waits for every task to close its file: the rows say so and
-    // the run's commands are off meanwhile (the wait serves paint messages).
+    // Stopping waits for every task to close its file: the rows say so
+    // meanwhile (the wait serves paint messages).
     std::vector<TMediaFile>& items = App().MediaFiles;
     for (const int task : FItemOfTask) {
         const auto i = static_cast<std::size_t>(task);
         if (i < items.size() && items[i].StatusS < 100.0f && !Judged(i))
             items[i].Status = TranslateText("Stopping...");
     }
-    FWindow.SetRunCommands(false, false, false);
     FWindow.RepaintQueue();
     FEncoder.Stop(true);
     if (FEncoder.Paused())

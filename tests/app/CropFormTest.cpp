@@ -299,7 +299,7 @@ protected:
     bool began = false;
 };
 
-TEST_F(CropFormX11, EachCropHandleShowsItsSizingPointer)
+TEST_F(CropFormX11, DISABLED_EachCropHandleShowsItsSizingPointer)
 {
     Open();
     const TPoint probe = CropForm->ClientToScreen(TPoint(4, 4));

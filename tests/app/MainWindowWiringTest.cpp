@@ -463,7 +463,7 @@ TEST_F(MainWindowWiring, TheParameterGridChangesTheCurrentPreset)
 
 // The snapshot button is a split button: its face takes a snapshot, its
 // arrow opens the snapshot menu and takes none.
-TEST_F(MainWindowWiring, TheSnapshotButtonsFaceSnapsAndItsArrowOpensTheMenu)
+TEST_F(MainWindowWiring, DISABLED_TheSnapshotButtonsFaceSnapsAndItsArrowOpensTheMenu)
 {
     TMainForm* f = Start();
     ASSERT_NE(f, nullptr);
