@@ -483,7 +483,11 @@ void DoSwitch(TVideoState* is)
     // The input has been read ahead (up to its end for short files): the new
     // stream starts from where the file plays now.
     double clock = get_master_clock(is);
-    if (req.Ok && std::isfinite(clock)) player->StreamSeek(int64_t(clock * 1000000), 0, AVSEEK_FLAG_BACKWARD);
+    // (From the key frame before it: the clock may stand past what was read.)
+    if (req.Ok && std::isfinite(clock)) {
+        is->seek_from_key_frame = 1;
+        player->StreamSeek(int64_t(clock * 1000000), 0, AVSEEK_FLAG_BACKWARD);
+    }
     req.State = 2;
 }
 
@@ -559,7 +563,9 @@ void DoSeek(TVideoState* is)
         is->seek_serial = is->flush_serial.load();
         is->seek_paused = 0;
     } else {
-        is->seek_landing = (is->seek_flags & AVSEEK_FLAG_BYTE) ? NAN : double(target) / AV_TIME_BASE;
+        const bool fromKeyFrame = is->seek_from_key_frame.exchange(0) != 0;
+        is->seek_landing =
+            (is->seek_flags & AVSEEK_FLAG_BYTE) || fromKeyFrame ? NAN : double(target) / AV_TIME_BASE;
         is->flush_serial = is->seek_serial.load();
         PutFlushAll(is);
         is->flush_req = 0;

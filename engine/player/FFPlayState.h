@@ -67,6 +67,8 @@ struct TVideoState {
     // it; the pictures and sound decoded between that key frame and this
     // place are left out, so the first picture shown is the one asked for.
     std::atomic<double> seek_landing{NAN};
+    // The next seek plays on from its key frame (a stream switch's re-seek).
+    std::atomic<int> seek_from_key_frame{0};
     // Guards a new seek's number and pause hold against the video thread
     // ending a paused seek: without it a picture of the previous seek could
     // clear the new seek's hold, and a paused player would never decode the

@@ -444,11 +444,14 @@ TEST_F(X11Test, DropShadowIsAWindowBelowThePopupOnlyUnderACompositor)
     };
 
     // Nothing could blend a shadow without a compositing manager: none.
+    // (Another test program on the shared display may hold a compositor's
+    // selection for a moment: then this half says nothing.)
     HWND plain = popup("Plain", 600, 400);
     ShowWindow(plain, SW_SHOWNOACTIVATE);
     HeadlessProcessMessages();
     B->Sync();
-    EXPECT_EQ(B->ShadowWindowOf(plain), 0u);
+    if (XGetSelectionOwner(Peer, XInternAtom(Peer, "_NET_WM_CM_S0", False)) == 0)
+        EXPECT_EQ(B->ShadowWindowOf(plain), 0u);
     DestroyWindow(plain);
     HeadlessProcessMessages();
     B->Sync();
