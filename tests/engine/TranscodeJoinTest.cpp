@@ -295,8 +295,10 @@ namespace {
 TEST_F(TranscodeJoinTest, ProgressFrameNumbersContinueAcrossTheParts)
 {
     const char* codecs = "-c:v libx264 -preset ultrafast -c:a aac";
-    const std::string a = Clip("pa.mp4", "testsrc", "160x120", 25, 48000, 2, codecs);
-    const std::string b = Clip("pb.mp4", "smptebars", "160x120", 25, 48000, 2, codecs);
+    // Large enough pictures that each part takes longer than the shortest
+    // report interval (100 ms), also on a fast machine.
+    const std::string a = Clip("pa.mp4", "testsrc", "1280x720", 25, 48000, 2, codecs);
+    const std::string b = Clip("pb.mp4", "smptebars", "1280x720", 25, 48000, 2, codecs);
     struct TReports {
         std::vector<TProgressInfo> Seen;
         void OnProgress(TObject*, PProgressInfo AInfo) { Seen.push_back(*AInfo); }
