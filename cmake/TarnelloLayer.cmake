@@ -13,9 +13,46 @@ function(tarnello_layer target dir)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${L_DEPENDS} ${L_SYSTEM})
+    if(TARNELLO_CI_BUILD)
+      tarnello_unity_sources(${target} ${sources})
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${L_DEPENDS} ${L_SYSTEM})
   endif()
+endfunction()
+
+# A cold build made once (tools/test.sh's trees) compiles a layer's sources
+# eight at a time: the headers they share are parsed once per batch. A source
+# that includes the X11 headers (their macros would leak into the sources
+# after it), or whose file-local helpers share a name with another source's,
+# is compiled on its own: list it in TARNELLO_UNITY_APART.
+set(TARNELLO_UNITY_APART
+  engine/decoder/FFDecodeInfo.cpp
+  engine/decoder/FFDecodeVideo.cpp
+  platform/net/SmtpMail.cpp
+  skin/controls/SkinGauges.cpp
+  skin/controls/SkinToolBar.cpp
+  platform/gdi/Shapes.cpp
+  platform/gdi/Text.cpp
+  platform/rtl/Files.cpp
+  skin/controls/SkinCheckRadio.cpp
+  skin/controls/SkinCtrls.cpp
+  skin/controls/SkinPanels.cpp
+  skin/controls/SkinScrollBars.cpp
+  skin/core/SkinGlow.cpp
+  skin/core/SkinIni.cpp
+  skin/forms/SkinMenuBar.cpp
+  skin/lists/SkinFontCombos.cpp
+  skin/lists/SkinPageControl.cpp)
+function(tarnello_unity_sources target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(source IN LISTS ARGN)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+    file(STRINGS ${source} x11_includes REGEX "^#include <X11/")
+    if(x11_includes OR relative IN_LIST TARNELLO_UNITY_APART)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
