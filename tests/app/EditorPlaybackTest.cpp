@@ -182,6 +182,9 @@ TEST_P(EditorPlayback, TheTrimWindowsBarSeeksWhilePaused)
     ASSERT_TRUE(Until([] { return ClipForm->LastPosition > 500000; })) << ClipForm->LastPosition;
     ClipForm->PauseButtonClick(nullptr);
     ASSERT_TRUE(Until([] { return ClipForm->DIRudidi2->Paused(); }));
+    // The position the player reported last before pausing may still be on
+    // its way and move the thumb: the drag starts where the thumb rests.
+    Until([] { return false; }, std::chrono::milliseconds(300));
 
     // From the thumb to 80% of the bar (4.8 s of the 6 s clip).
     TspSkinTrackBar* bar = ClipForm->videotrackbar2;
