@@ -1437,9 +1437,7 @@ void TMainForm::LoadMediaLibraries(const char* Mark)
         MediaLibrariesLoaded = true;
         return;
     }
-    // The program's own "LibAV" folder when it ships one, else the system's libraries.
-    const std::string own = App().ProgramFolder + "LibAV";
-    if (Quorvel->LoadAVLib(DirectoryExists(own) ? own : std::string())) {
+    if (Quorvel->LoadAVLib(MediaLibraryFolder(App().ProgramFolder))) {
         RegisterNativeEq();
         RegisterNativeHue();
         MediaLibrariesLoaded = true;

@@ -273,8 +273,7 @@ void TRecForm::btRecordClick(TObject*)
         btStop->SetEnabled(true);
     };
     if (!Quorvel->AVLibLoaded()) {
-        const std::string own = App().ProgramFolder + "LibAV";
-        if (!Quorvel->LoadAVLib(DirectoryExists(own) ? own : std::string())) {
+        if (!Quorvel->LoadAVLib(MediaLibraryFolder(App().ProgramFolder))) {
             AddLogLine(TranslateText("Cannot load libraries."));
             failed();
             SendErrorReport(Quorvel->LastErrMsg(), "CLM_LoadAVLib");
