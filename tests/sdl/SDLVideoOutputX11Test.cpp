@@ -142,7 +142,12 @@ TEST(SDLVideoOutputX11Test, OnceSDLQuitsThePanelPaintsItselfWhereAWindowClosedOv
                 << std::hex << root(160, 120);
             out.Close();
         }
+        // The program's own shut-down, on the X back-end as the program
+        // selects it.
+        TX11Backend* const before = X11Backend();
+        SetX11Backend(&x11.Backend());
         QuitSDL(sdl.SDL(), panel->Handle());
+        SetX11Backend(before);
         X11InstallErrorHandler();
         sdl.Stop();
     }
