@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "SDLOutputTestSupport.h"
@@ -30,6 +31,24 @@ bool Near(uint32_t AActual, uint32_t AExpected, int ATolerance)
     return true;
 }
 
+// Shows the form and gives its panel a native child window (0 on failure).
+unsigned long ShowWithNativePanel(tarnello::test::X11TestSession& AX11, TForm* AForm, TPanel* APanel)
+{
+    AForm->Show();
+    if (!AX11.PumpUntil([&] { return AX11.Backend().XWindowOf(AForm->Handle()) != 0; })) return 0;
+    const unsigned long child = AX11.Backend().NativeChildWindow(APanel->Handle());
+    AX11.Backend().UpdateNativeChildren(AForm->Handle());
+    AX11.Backend().Sync();
+    return child;
+}
+
+// Starts SDL's x11 driver in the window; "" when it started.
+std::string StartSDLIn(TSDLInstance& ASDL, unsigned long AWindow)
+{
+    ASDL.AfterSDLCall = [] { X11InstallErrorHandler(); };
+    return ASDL.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=x11", "SDL_WINDOWID=" + std::to_string(AWindow)});
+}
+
 TEST(SDLVideoOutputX11Test, DrawsIntoThePanelsNativeChildWindow)
 {
     tarnello::test::X11TestSession x11;
@@ -43,18 +62,13 @@ TEST(SDLVideoOutputX11Test, DrawsIntoThePanelsNativeChildWindow)
     over->SetBevelOuter(bvNone);
     over->SetColor(clWhite);
     over->SetBounds(4, 100, 8, 9);
-    form->Show();
-    ASSERT_TRUE(x11.PumpUntil([&] { return x11.Backend().XWindowOf(form->Handle()) != 0; }));
-    const unsigned long child = x11.Backend().NativeChildWindow(panel->Handle());
+    const unsigned long child = ShowWithNativePanel(x11, form, panel);
     ASSERT_NE(child, 0u);
-    x11.Backend().UpdateNativeChildren(form->Handle());
-    x11.Backend().Sync();
     const int errorsBefore = X11ErrorCount();
 
     {
         TSDLInstance sdl;
-        sdl.AfterSDLCall = [] { X11InstallErrorHandler(); };
-        ASSERT_EQ(sdl.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=x11", "SDL_WINDOWID=" + std::to_string(child)}), "");
+        ASSERT_EQ(StartSDLIn(sdl, child), "");
         {
             TSDLVideoOutput out(sdl.SDL(), panel->Handle());
             out.AfterSetVideoMode = [] { X11InstallErrorHandler(); };
@@ -112,20 +126,15 @@ TEST(SDLVideoOutputX11Test, OnceSDLQuitsThePanelPaintsItselfWhereAWindowClosedOv
     TPanel* panel = nullptr;
     TForm* form = tarnello::test::NewPanelForm(520, 420, 400, 320, panel);
     panel->SetColor(clNavy);
-    form->Show();
-    ASSERT_TRUE(x11.PumpUntil([&] { return x11.Backend().XWindowOf(form->Handle()) != 0; }));
-    const unsigned long child = x11.Backend().NativeChildWindow(panel->Handle());
+    const unsigned long child = ShowWithNativePanel(x11, form, panel);
     ASSERT_NE(child, 0u);
-    x11.Backend().UpdateNativeChildren(form->Handle());
-    x11.Backend().Sync();
     POINT origin{0, 0};
     ClientToScreen(panel->Handle(), &origin);
     auto root = [&](int X, int Y) { return x11.Peer().RootPixel(origin.x + X, origin.y + Y); };
     const int errorsBefore = X11ErrorCount();
     {
         TSDLInstance sdl;
-        sdl.AfterSDLCall = [] { X11InstallErrorHandler(); };
-        ASSERT_EQ(sdl.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=x11", "SDL_WINDOWID=" + std::to_string(child)}), "");
+        ASSERT_EQ(StartSDLIn(sdl, child), "");
         {
             TSDLVideoOutput out(sdl.SDL(), panel->Handle());
             out.AfterSetVideoMode = [] { X11InstallErrorHandler(); };
