@@ -14,6 +14,7 @@
 #include "platform/backend/X11.h"
 #include "skin/controls/SkinDataAssign.h"
 #include "skin/core/SkinData.h"
+#include "support/FormScreenSupport.h"
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
 
@@ -290,6 +291,7 @@ TEST_P(EditorPlayback, TheEditWindowsCropFrameShowsAndDragsAboveTheVideo)
     // A real pointer drags the left handle 20 pixels to the right.
     if (std::system("command -v xdotool > /dev/null 2>&1") == 0) {
         const TPoint from = centre(CropForm->szLeftMiddle);
+        const TPoint lineWas = centre(CropForm->lnleft);
         const std::string drag = "xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
                                  " mousedown 1 mousemove " + std::to_string(from.x + 10) + " " +
                                  std::to_string(from.y) + " mousemove " + std::to_string(from.x + 20) + " " +
@@ -302,6 +304,14 @@ TEST_P(EditorPlayback, TheEditWindowsCropFrameShowsAndDragsAboveTheVideo)
         EXPECT_NEAR(after.Left + after.Width, 280, 1);  // the right side stays (screen pixels round)
         EXPECT_EQ(after.Top, 30);
         EXPECT_EQ(after.Height, 180);
+        // Where the left side was, the video shows again (the player fills
+        // what X uncovers); where it went, the frame shows.
+        X11.Peer().DrawAsPlayer(video, 0xFF00FF);
+        for (TPoint was : {from, lineWas})
+            EXPECT_TRUE(X11.PumpUntil([&] { return X11.Peer().RootPixel(was.x, was.y) == 0xFF00FF; }))
+                << "left behind at " << was.x << "," << was.y << ": " << std::hex << X11.Peer().RootPixel(was.x, was.y);
+        const TPoint now = centre(CropForm->szLeftMiddle);
+        EXPECT_TRUE(X11.PumpUntil([&] { return X11.Peer().RootPixel(now.x, now.y) == 0xFFFFFF; }));
     }
     CropForm->Close();
     EXPECT_TRUE(Reports.empty()) << Reports[0];
@@ -395,7 +405,8 @@ TEST_P(EditorPlayback, TheOutputPreviewStaysInItsPanelWhateverCropIsTyped)
 
 // The crop frame dragged with the pointer and changed through the edit
 // boxes on the memory screen: where a handle or line was, the picture shows
-// again; where it went, the handle shows.
+// again; where it went, the handle shows. A window closed over the previews
+// leaves their pictures.
 TEST_P(EditorPlayback, TheCropFrameLeavesNoGhostsAsItMoves)
 {
     if (GetParam())
@@ -465,6 +476,20 @@ TEST_P(EditorPlayback, TheCropFrameLeavesNoGhostsAsItMoves)
     Application->ProcessMessages();
     expectMoved(was, "typed");
     Shot(CropForm, "edit-crop-moved");
+
+    // A window shown over both previews and closed: their pictures again.
+    const std::vector<TPoint> spots = {centre(CropForm->panPreview1), centre(CropForm->Panel2),
+                                       CropForm->panPreview1->ClientToScreen(TPoint(5, 5))};
+    std::vector<std::uint32_t> shown;
+    for (TPoint p : spots)
+        shown.push_back(pixel(p));
+    TForm* cover = tarnello::test::ShowCover(CropForm->Handle(), CropForm->Width() - 20, 300);
+    Application->ProcessMessages();
+    EXPECT_NE(pixel(spots[0]), shown[0]);
+    cover->Free();
+    Application->ProcessMessages();
+    for (std::size_t i = 0; i < spots.size(); ++i)
+        EXPECT_EQ(pixel(spots[i]), shown[i]) << "at " << spots[i].x << "," << spots[i].y;
     CropForm->Close();
     EXPECT_TRUE(Reports.empty()) << Reports[0];
 }
