@@ -207,12 +207,25 @@ std::optional<TOutputPreview> LayoutOutputPreview(const TFrameSize& AFrame, doub
             vs = PW / (a * sh);
         }
     }
-    const double bx = ox + e.Left * hs;
-    const double by = oy + e.Top * vs;
-    const double bw = (static_cast<double>(e.Left) + e.Width) * hs + ox - bx;
-    const double bh = (static_cast<double>(e.Top) + e.Height) * vs + oy - by;
+    double bx = ox + e.Left * hs;
+    double by = oy + e.Top * vs;
+    double bw = (static_cast<double>(e.Left) + e.Width) * hs + ox - bx;
+    double bh = (static_cast<double>(e.Top) + e.Height) * vs + oy - by;
     if (!(bw > 0) || !(bh > 0) || !std::isfinite(bw) || !std::isfinite(bh))
         return std::nullopt;
+    // The player's window is the panel enlarged by the panel's size over the
+    // box's: a box of a few pixels would ask for a window tens of thousands
+    // of pixels wide, beyond what a window system draws or a player fills.
+    // A smaller box shows the least area around its centre that keeps the
+    // window within kMaxOutputEnlargement times the panel.
+    const auto widen = [](double& AStart, double& ALength, double AMinimum) {
+        if (ALength >= AMinimum)
+            return;
+        AStart -= (AMinimum - ALength) / 2;
+        ALength = AMinimum;
+    };
+    widen(bx, bw, static_cast<double>(PW) / kMaxOutputEnlargement);
+    widen(by, bh, static_cast<double>(PH) / kMaxOutputEnlargement);
     TOutputPreview out;
     double u, v;
     if (static_cast<double>(PW) / PH >= bw / bh) {

@@ -18,6 +18,9 @@ inline constexpr int kPreviewWidth = 319;
 inline constexpr int kPreviewHeight = 222;
 // Opposite handle positions never come closer than this.
 inline constexpr int kMinimumBox = 8;
+// The output preview's player window is at most this many times the panel
+// in each direction; a smaller crop box shows a little around it.
+inline constexpr int kMaxOutputEnlargement = 8;
 
 // Handle numbers, as the drag handlers pass them.
 enum THandle : int {
@@ -106,7 +109,9 @@ struct TOutputPreview {
     TBounds Preview;
 };
 // AAspect: the output player's aspect (0 keeps SW : DH, -1 fills the panel, a
-// positive value forces it). Nothing when the crop box is empty.
+// positive value forces it). Nothing when the crop box is empty. A box
+// smaller than 1/kMaxOutputEnlargement of the panel in either direction is
+// widened about its centre to that size.
 std::optional<TOutputPreview> LayoutOutputPreview(const TFrameSize& AFrame, double AAspect, const TCropEdits& AEdits,
                                                   int APanelWidth = kPreviewWidth, int APanelHeight = kPreviewHeight);
 
