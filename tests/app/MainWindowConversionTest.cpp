@@ -875,6 +875,45 @@ TEST_F(MainWindowConversionTest, TheRecorderAsksAboutTheDVDQueueBeforeRecording)
     RecForm = nullptr;
 }
 
+// A recording the queue does not take (DVD titles reached the queue while
+// the recorder was open, and the user keeps them) is never dropped: it stays
+// in the output folder and the user is told where, in a message and in the
+// events log.
+TEST_F(MainWindowConversionTest, ARecordingTheQueueDoesNotTakeIsKeptAndTheUserToldWhere)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    Application->CreateForm(RecForm);
+    ASSERT_NE(RecForm, nullptr);
+    RecordingLoader() = LoadRecording;
+    const std::string made = Mp4("Record 1.mp4", 1);
+    const std::string kept = out + "/Record 1.mp4";
+
+    answer_ = false;
+    liststest::TModalDriver driver({[&](TCustomForm* m) {
+        EXPECT_EQ(m, RecForm);
+        LoadTestDisc();
+        App().RecordedFile = made;
+        m->SetModalResult(mrCancel);
+    }});
+    f->RecordButton->Click();
+    EXPECT_EQ(driver.Done(), 1u);
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find("different type of media"), std::string::npos) << questions_[0];
+    // The titles stay; the recording is kept where it was moved to.
+    EXPECT_EQ(App().MediaFiles.size(), 2u);
+    EXPECT_EQ(App().MediaMode, 1);
+    EXPECT_TRUE(fs::is_regular_file(kept));
+    EXPECT_GT(fs::file_size(kept), 0u);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "The recording is kept in: " + kept);
+    const std::string log = App().EventsLog->Text();
+    EXPECT_NE(log.find("-> The recording is kept in: " + kept), std::string::npos) << log;
+
+    RecordingLoader() = nullptr;
+    RecForm->Free();
+    RecForm = nullptr;
+}
+
 TEST_F(MainWindowConversionTest, TheLoadingWindowShowsTheNameAndCancels)
 {
     ASSERT_NE(LoadForm, nullptr);
@@ -1139,7 +1178,7 @@ TEST_F(MainWindowConversionTest, TheLoadingAndDVDWindowsShowOnTheXScreen)
 // An item with a hue, a bold italic text and a half-transparent PNG
 // watermark, opened in the edit window by the Edit command: the output
 // preview shows what the conversion makes of the item.
-TEST_F(MainWindowConversionTest, DISABLED_TheEditWindowsOutputPreviewShowsWhatTheConversionMakes)
+TEST_F(MainWindowConversionTest, TheEditWindowsOutputPreviewShowsWhatTheConversionMakes)
 {
     UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
     const std::string still = dir_.file("still.mp4");
