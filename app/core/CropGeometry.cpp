@@ -33,14 +33,12 @@ TPlacement PlacePicture(const TFrameSize& AFrame, int APanelWidth, int APanelHei
         p.Scale = APanelHeight / dh;
         const double wd = sw * p.Scale;
         p.OffsetX = (APanelWidth - wd) / 2;
-        p.VideoRect = {RoundToInt(p.OffsetX), 0, RoundToInt(p.OffsetX + wd),
-                       RoundToInt(dh * p.Scale)};
+        p.VideoRect = {RoundToInt(p.OffsetX), 0, RoundToInt(p.OffsetX + wd), RoundToInt(dh * p.Scale)};
     } else {
         p.Scale = APanelWidth / sw;
         const double hd = dh * p.Scale;
         p.OffsetY = (APanelHeight - hd) / 2;
-        p.VideoRect = {0, RoundToInt(p.OffsetY), RoundToInt(sw * p.Scale),
-                       RoundToInt(p.OffsetY + hd)};
+        p.VideoRect = {0, RoundToInt(p.OffsetY), RoundToInt(sw * p.Scale), RoundToInt(p.OffsetY + hd)};
     }
     return p;
 }

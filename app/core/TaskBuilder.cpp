@@ -323,8 +323,9 @@ std::string CopyWatermark(const std::string& RunFolder, int Index, const TMediaF
 }
 
 // The item's text as the frames get it (its font, the glyphs alone over the
-// picture, as the preview draws them), saved with alpha in the run's folder so that the graph lays it over the
-// picture where the preview draws it: after the flip, before the crop. The
+// picture, as the preview draws them), saved with alpha in the run's folder
+// so that the graph lays it over the picture where the preview draws it:
+// after the flip, before the crop. The
 // picture has Margin pixels around the text's box for overhanging glyphs.
 // "" when there is no text or the picture cannot be made.
 std::string WriteTextPicture(const std::string& RunFolder, int Index, const TMediaFile& Item, int& Margin)
