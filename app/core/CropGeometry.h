@@ -4,6 +4,8 @@
 // lines of the crop box, handle drags, the handles read back into the crop
 // edits, and how the output preview is enlarged and shifted so that only the
 // crop box shows. Sizes are pixels; a handle's position is its centre minus 4.
+// A coordinate that no window can hold (a frame of impossible size) raises
+// ERangeError rather than wrapping round; the edit window reports it.
 #include "engine/player/FFPlay.h"
 
 #include <array>

@@ -322,9 +322,10 @@ std::string CopyWatermark(const std::string& RunFolder, int Index, const TMediaF
     return copy;
 }
 
-// The item's text as the frames get it (its font on the canvas's own brush),
-// saved with alpha in the run's folder so that the graph lays it over the
-// picture where the preview draws it: after the flip, before the crop. The
+// The item's text as the frames get it (its font, the glyphs alone over the
+// picture, as the preview draws them), saved with alpha in the run's folder
+// so that the graph lays it over the picture where the preview draws it:
+// after the flip, before the crop. The
 // picture has Margin pixels around the text's box for overhanging glyphs.
 // "" when there is no text or the picture cannot be made.
 std::string WriteTextPicture(const std::string& RunFolder, int Index, const TMediaFile& Item, int& Margin)
@@ -347,8 +348,8 @@ std::string WriteTextPicture(const std::string& RunFolder, int Index, const TMed
             bitmap.SetSize(w, h);
             canvas->Brush()->SetColor(k == 0 ? clBlack : clWhite);
             canvas->FillRect(TRect(0, 0, w, h));
-            canvas->Brush()->SetColor(clWhite);
-            canvas->Brush()->SetStyle(bsSolid);
+            // The frames' canvas has a clear brush: the glyphs alone, no box.
+            canvas->Brush()->SetStyle(bsClear);
             canvas->TextOut(Margin, Margin, Item.OverlayText);
             shots[k] = ToBGR24(bitmap.ToImage());
         }

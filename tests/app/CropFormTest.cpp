@@ -369,6 +369,48 @@ TEST_F(CropFormTest, CropValuesBeyondTheFrameAreClamped)
     EXPECT_TRUE(reports.empty());
 }
 
+// A frame of impossible size (two thousand million pixels a side) makes the
+// crop box's window coordinates leave what a window can hold: the routine
+// that meets it reports, with the frame's size and the aspect, and leaves
+// the window as far as it got.
+TEST_F(CropFormTest, CropGeometryBeyondWindowCoordinatesIsReported)
+{
+    constexpr int kHuge = 2000000000;
+    source.OnOpen = [] {
+        int w = 0, h = 0;
+        CropForm->DIRudidi1FileOpen(nullptr, 60 * 1000000LL, kHuge, kHuge, w, h);
+    };
+    const std::string frame = " BitmapWidth=2000000000; BitmapHeight=2000000000; AspectRatio=";
+    Open();
+    ASSERT_TRUE(reports.empty()) << reports[0];
+    ASSERT_EQ(CropForm->Edits(), (crop::TCropEdits{0, 0, kHuge, kHuge}));
+
+    // A one pixel box: the output preview's player window would be
+    // hundreds of thousands of millions of pixels high.
+    CropForm->edWidth->SetValue(1);
+    EXPECT_TRUE(reports.empty()) << reports[0];
+    CropForm->edHeight->SetValue(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "CLM_ValuesToPreviewArea Error painting Preview Area with edited values." + frame + "0" +
+                              "; panPreview2.Width=" + std::to_string(CropForm->panPreview2->Width()) +
+                              "; panPreview2.Height=" + std::to_string(CropForm->panPreview2->Height()));
+    EXPECT_LT(CropForm->panPreview2->Height(), 10000);
+
+    // A box typed past the frame's right edge, read back by Reset All: its
+    // right side lies four thousand million pixels into the frame.
+    reports.clear();
+    CropForm->edWidth->SetValue(kHuge);
+    CropForm->edHeight->SetValue(kHuge);
+    CropForm->edLeft->SetValue(kHuge);
+    ASSERT_TRUE(reports.empty()) << reports[0];
+    source.Aspect = 1.5f;
+    CropForm->spSkinButton2->Click();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "CLM_PaintCropArea Error painting Selection Area." + frame + "1.5");
+    // The reset did not happen: the typed box stays.
+    EXPECT_EQ(CropForm->Edits(), (crop::TCropEdits{kHuge, 0, kHuge, kHuge}));
+}
+
 TEST_F(CropFormTest, ACropPastThePictureIsRefusedAndNothingIsWritten)
 {
     struct Case {

@@ -14,6 +14,7 @@
 #include "app/core/TaskBuilder.h"
 #include "app/windows/ClipForm.h"
 #include "app/windows/CropForm.h"
+#include "app/core/Translation.h"
 #include "app/windows/DVDInfoForm.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/FileInfoForm.h"
@@ -40,6 +41,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <climits>
 #include <cmath>
 #include <regex>
 
@@ -151,6 +153,24 @@ double Overlap(const std::vector<bool>& A, const std::vector<bool>& B)
     return either ? static_cast<double>(both) / either : 0;
 }
 
+// The share of lit pixels within the smallest rectangle holding them all
+// (a mask Width pixels wide): letters alone light a part of it, letters on a
+// filled box all of it.
+double LitShareOfItsBox(const std::vector<bool>& Mask, int Width)
+{
+    int x0 = Width, y0 = INT_MAX, x1 = -1, y1 = -1, lit = 0;
+    for (std::size_t i = 0; i < Mask.size(); ++i)
+        if (Mask[i]) {
+            const int x = static_cast<int>(i) % Width, y = static_cast<int>(i) / Width;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+            ++lit;
+        }
+    return lit ? static_cast<double>(lit) / ((x1 - x0 + 1) * (y1 - y0 + 1)) : 0;
+}
+
 class MainWindowConversionTest : public AppTest {
 protected:
     void SetUp() override
@@ -256,6 +276,67 @@ protected:
         const int ends = spy.Ends;
         f->StartButtonClick(f->StartButton);
         return Serve([&] { return spy.Ends > ends; });
+    }
+
+    // A blue field of 320 x 240 (four seconds) in the queue, with a hue and
+    // a bold italic white text at 20, 20.
+    TMediaFile& QueueItemWithText()
+    {
+        const std::string still = dir_.file("still.mp4");
+        EXPECT_TRUE(MakeClip(still, "-f lavfi -i color=c=0x3070b0:s=320x240:r=25:d=4 -c:v libx264 -preset ultrafast "
+                                    "-pix_fmt yuv420p"));
+        Drop({still});
+        EXPECT_EQ(App().MediaFiles.size(), 1u);
+        TMediaFile& item = App().MediaFiles.at(0);
+        item.Hue = 50;
+        item.TextOverlay = true;
+        item.OverlayText = "Tarnello";
+        item.OverlayTextX = 20;
+        item.OverlayTextY = 20;
+        item.OverlayTextFont.reset(new TFont());
+        item.OverlayTextFont->SetHeight(-32);
+        item.OverlayTextFont->SetColor(clWhite);
+        item.OverlayTextFont->SetStyle({fsBold, fsItalic});
+        return item;
+    }
+    // Edit on the current item: the edit window's players taken as holding
+    // their SDL copies, Step run once the output preview has shown a frame
+    // past Pts, then Cancel. Reports and messages of the window are kept.
+    void EditWithPlayers(std::int64_t Pts, const std::function<void()>& Step)
+    {
+        ASSERT_NE(CropForm, nullptr);
+        CropForm->ReportError = [this](const std::string& m, const std::string& k) { messages_.push_back(k + " " + m); };
+        CropForm->ShowMessage = [this](const std::string& m) { messages_.push_back(m); };
+        TEditPreviewPlayer source(CropForm->DIRudidi1.get()), output(CropForm->DIRudidi2.get());
+        IWindowPlayer* const ownPlayers[] = {CropForm->Player1, CropForm->Player2};
+        CropForm->Player1 = &source;
+        CropForm->Player2 = &output;
+        liststest::TModalDriver driver({[&](TCustomForm* m) {
+            EXPECT_EQ(m, CropForm);
+            const bool shown = Serve([&] {
+                std::int64_t pts = -1;
+                TBitmap* b = CropForm->DIRudidi2->CurrentFrame(pts);
+                return b && b->Width() > 0 && pts > Pts;
+            }, 20);
+            EXPECT_TRUE(shown);
+            if (shown)
+                Step();
+            m->SetModalResult(mrCancel);
+        }});
+        f->EditButton->Click();
+        EXPECT_EQ(driver.Done(), 1u);
+        CropForm->Player1 = ownPlayers[0];
+        CropForm->Player2 = ownPlayers[1];
+    }
+    // The output preview paused and read back, the window saved as Shot.
+    TRgbPicture PausedPreview(const std::string& Shot)
+    {
+        CropForm->PauseButtonClick(nullptr);
+        Serve([] { return CropForm->DIRudidi2->PlayState() == psPause; }, 5);
+        TRgbPicture preview = PictureOf(CropForm->DIRudidi2->CurrentFrame());
+        CropForm->Repaint();
+        SaveWindowShot(CropForm->Handle(), ShotPath(Shot));
+        return preview;
     }
 
     // The test plug-in in the program's LibAV folder, and the titles of its
@@ -875,6 +956,45 @@ TEST_F(MainWindowConversionTest, TheRecorderAsksAboutTheDVDQueueBeforeRecording)
     RecForm = nullptr;
 }
 
+// A recording the queue does not take (DVD titles reached the queue while
+// the recorder was open, and the user keeps them) is never dropped: it stays
+// in the output folder and the user is told where, in a message and in the
+// events log.
+TEST_F(MainWindowConversionTest, ARecordingTheQueueDoesNotTakeIsKeptAndTheUserToldWhere)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    Application->CreateForm(RecForm);
+    ASSERT_NE(RecForm, nullptr);
+    RecordingLoader() = LoadRecording;
+    const std::string made = Mp4("Record 1.mp4", 1);
+    const std::string kept = out + "/Record 1.mp4";
+
+    answer_ = false;
+    liststest::TModalDriver driver({[&](TCustomForm* m) {
+        EXPECT_EQ(m, RecForm);
+        LoadTestDisc();
+        App().RecordedFile = made;
+        m->SetModalResult(mrCancel);
+    }});
+    f->RecordButton->Click();
+    EXPECT_EQ(driver.Done(), 1u);
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find("different type of media"), std::string::npos) << questions_[0];
+    // The titles stay; the recording is kept where it was moved to.
+    EXPECT_EQ(App().MediaFiles.size(), 2u);
+    EXPECT_EQ(App().MediaMode, 1);
+    EXPECT_TRUE(fs::is_regular_file(kept));
+    EXPECT_GT(fs::file_size(kept), 0u);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "The recording is kept in: " + kept);
+    const std::string log = App().EventsLog->Text();
+    EXPECT_NE(log.find("-> The recording is kept in: " + kept), std::string::npos) << log;
+
+    RecordingLoader() = nullptr;
+    RecForm->Free();
+    RecForm = nullptr;
+}
+
 TEST_F(MainWindowConversionTest, TheLoadingWindowShowsTheNameAndCancels)
 {
     ASSERT_NE(LoadForm, nullptr);
@@ -1139,74 +1259,39 @@ TEST_F(MainWindowConversionTest, TheLoadingAndDVDWindowsShowOnTheXScreen)
 // An item with a hue, a bold italic text and a half-transparent PNG
 // watermark, opened in the edit window by the Edit command: the output
 // preview shows what the conversion makes of the item.
-TEST_F(MainWindowConversionTest, DISABLED_TheEditWindowsOutputPreviewShowsWhatTheConversionMakes)
+TEST_F(MainWindowConversionTest, TheEditWindowsOutputPreviewShowsWhatTheConversionMakes)
 {
     UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
-    const std::string still = dir_.file("still.mp4");
-    ASSERT_TRUE(MakeClip(still, "-f lavfi -i color=c=0x3070b0:s=320x240:r=25:d=4 -c:v libx264 -preset ultrafast "
-                                "-pix_fmt yuv420p"));
     const std::string mark = dir_.file("mark.png");
     ASSERT_TRUE(MakeClip(mark, "-f lavfi -i color=c=red@0.5:s=40x40,format=rgba -frames:v 1"));
-    Drop({still});
-    ASSERT_EQ(App().MediaFiles.size(), 1u);
     {
-        TMediaFile& item = App().MediaFiles[0];
-        item.Hue = 50;
-        item.TextOverlay = true;
-        item.OverlayText = "Tarnello";
-        item.OverlayTextX = 20;
-        item.OverlayTextY = 20;
-        item.OverlayTextFont.reset(new TFont());
-        item.OverlayTextFont->SetHeight(-32);
-        item.OverlayTextFont->SetColor(clWhite);
-        item.OverlayTextFont->SetStyle({fsBold, fsItalic});
+        TMediaFile& item = QueueItemWithText();
         item.PictureOverlay = true;
         item.OverlayPicturePath = mark;
         item.OverlayPictureX = 200;
         item.OverlayPictureY = 150;
     }
+    const std::string still = App().MediaFiles[0].Source;
 
     Application->CreateForm(CropForm);
-    ASSERT_NE(CropForm, nullptr);
-    std::vector<std::string> reports;
-    CropForm->ReportError = [&](const std::string& m, const std::string& k) { reports.push_back(k + " " + m); };
-    CropForm->ShowMessage = [&](const std::string& m) { reports.push_back(m); };
-    TEditPreviewPlayer source(CropForm->DIRudidi1.get()), output(CropForm->DIRudidi2.get());
-    IWindowPlayer* const ownPlayers[] = {CropForm->Player1, CropForm->Player2};
-    CropForm->Player1 = &source;
-    CropForm->Player2 = &output;
     TRgbPicture preview;
     int hueShown = 0, hueAfterToggle = 0;
     TOverlaySettings published;
-    const auto framePast = [this](std::int64_t Pts) {
-        return Serve([&] {
-            std::int64_t pts = -1;
-            TBitmap* b = CropForm->DIRudidi2->CurrentFrame(pts);
-            return b && b->Width() > 0 && pts > Pts;
-        }, 20);
-    };
-    liststest::TModalDriver driver({[&](TCustomForm* m) {
-        ASSERT_EQ(m, CropForm);
-        ASSERT_TRUE(framePast(1000000));
+    EditWithPlayers(1000000, [&] {
         hueShown = CropForm->Adjustments.Hue();
         // Deinterlacing on and off rebuilds the preview's filters: the hue stays.
         CropForm->chDeinterlace->SetChecked(true);
         CropForm->chDeinterlace->SetChecked(false);
         hueAfterToggle = CropForm->Adjustments.Hue();
         published = CropForm->Overlays.Read();
-        ASSERT_TRUE(framePast(1500000));
-        CropForm->PauseButtonClick(nullptr);
-        Serve([] { return CropForm->DIRudidi2->PlayState() == psPause; }, 5);
-        preview = PictureOf(CropForm->DIRudidi2->CurrentFrame());
-        CropForm->Repaint();
-        SaveWindowShot(CropForm->Handle(), ShotPath("edit-window-output-preview.png"));
-        m->SetModalResult(mrCancel);
-    }});
-    f->EditButton->Click();
-    EXPECT_EQ(driver.Done(), 1u);
-    CropForm->Player1 = ownPlayers[0];
-    CropForm->Player2 = ownPlayers[1];
-    EXPECT_TRUE(reports.empty()) << reports[0];
+        ASSERT_TRUE(Serve([] {
+            std::int64_t pts = -1;
+            CropForm->DIRudidi2->CurrentFrame(pts);
+            return pts > 1500000;
+        }, 20));
+        preview = PausedPreview("edit-window-output-preview.png");
+    });
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
     EXPECT_EQ(hueShown, 50);
     EXPECT_EQ(hueAfterToggle, 50);
     EXPECT_EQ(CropForm->tbHue->Value(), 50);
@@ -1221,6 +1306,9 @@ TEST_F(MainWindowConversionTest, DISABLED_TheEditWindowsOutputPreviewShowsWhatTh
     ASSERT_FALSE(converted.Data.empty());
     const TRgbPicture original = FrameOfFile(still, 2, 320, 240);
     ASSERT_FALSE(original.Data.empty());
+    // Beside the preview's shot, the converted frame to look at.
+    ShellOutput("ffmpeg -v error -nostdin -y -ss 2 -i '" + out + "/still.mp4' -frames:v 1 '" +
+                ShotPath("edit-window-converted-frame.png") + "'");
 
     // The hue: the same turn in both, away from the source's.
     const double hPreview = preview.MeanHue(20, 120, 180, 230), hOutput = converted.MeanHue(20, 120, 180, 230),
@@ -1238,6 +1326,48 @@ TEST_F(MainWindowConversionTest, DISABLED_TheEditWindowsOutputPreviewShowsWhatTh
     const auto a = preview.Bright(10, 10, 250, 80, 190), b = converted.Bright(10, 10, 250, 80, 190);
     EXPECT_GT(std::count(a.begin(), a.end(), true), 300);
     EXPECT_GT(Overlap(a, b), 0.6);
+    // Both draw the letters alone over the picture, no box behind them.
+    EXPECT_LT(LitShareOfItsBox(a, 240), 0.6);
+    EXPECT_LT(LitShareOfItsBox(b, 240), 0.6);
+}
+
+// The edit window with a text overlay, in English and in Spanish: its own
+// texts in the language chosen, the item's text on its overlay page and
+// drawn, letters alone, on the output preview (edit-window-text-overlay-en.png
+// and -es.png in the test folder).
+TEST_F(MainWindowConversionTest, TheEditWindowShowsItsTextOverlayInEnglishAndSpanish)
+{
+    QueueItemWithText();
+    ASSERT_EQ(LoadLanguages(App().ProgramFolder + "languages/", nullptr), "");
+    const struct {
+        int language;
+        const char *caption, *page, *text, *shot;
+    } cases[] = {{0, "Edit", "Overlay", "Text", "edit-window-text-overlay-en.png"},
+                 {1, "Editar", "Superposición", "Texto", "edit-window-text-overlay-es.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        App().ShownLanguageIndex = c.language;
+        if (CropForm)
+            CropForm->Free();
+        CropForm = nullptr;
+        Application->CreateForm(CropForm);
+        TRgbPicture preview;
+        EditWithPlayers(500000, [&] {
+            CropForm->spSkinPageControl1->SetActivePage(CropForm->spSkinTabSheet3);
+            preview = PausedPreview(c.shot);
+        });
+        EXPECT_TRUE(messages_.empty()) << messages_[0];
+        EXPECT_EQ(CropForm->Caption(), c.caption);
+        EXPECT_EQ(CropForm->spSkinTabSheet3->Caption(), c.page);
+        EXPECT_EQ(CropForm->chText->Caption(), c.text);
+        EXPECT_TRUE(CropForm->chText->Checked());
+        EXPECT_EQ(CropForm->edTextOverlay->Text(), "Tarnello");
+        ASSERT_EQ(preview.Width, 320);
+        const auto lit = preview.Bright(10, 10, 250, 80, 190);
+        EXPECT_GT(std::count(lit.begin(), lit.end(), true), 300);
+        EXPECT_LT(LitShareOfItsBox(lit, 240), 0.6);
+    }
+    App().ShownLanguageIndex = 0;
 }
 
 }  // namespace
