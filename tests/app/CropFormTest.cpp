@@ -8,6 +8,7 @@
 #include "app/windows/EditorHooks.h"
 #include "app/windows/MainForm.h"
 #include "engine/common/LiveValues.h"
+#include "platform/gdi/FontEngine.h"
 #include "platform/gui/Bitmap.h"
 #include "skin/controls/SkinDataAssign.h"
 #include "support/TestSupport.h"
@@ -192,6 +193,53 @@ TEST_F(CropFormTest, TheFontDialogsChoiceReachesTheItemAndTheConversionsOverlay)
     ASSERT_NE(App().TaskTextOverlays[0].Font, nullptr);
     EXPECT_EQ(App().TaskTextOverlays[0].Font->Name(), "Liberation Serif");
     EXPECT_EQ(App().TaskTextOverlays[0].Text, "Hello");
+}
+
+TEST_F(CropFormTest, TheFontDialogOpensOnTheOverlaysFont)
+{
+    Open();
+    const struct {
+        const char* Name;
+        const char* Listed;  // the family the name box shows
+        int Size;
+        TFontStyles Style;
+    } cases[] = {
+        // The program's default face is no installed family: the one that draws it is chosen.
+        {"Tahoma", nullptr, 8, TFontStyles{}},
+        {"Liberation Serif", "Liberation Serif", 20, TFontStyles{fsBold, fsItalic}},
+        {"dejavu sans mono", "DejaVu Sans Mono", 13, TFontStyles{fsUnderline, fsStrikeOut, fsBold}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CropForm->OverlayFont->SetName(c.Name);
+        CropForm->OverlayFont->SetSize(c.Size);
+        CropForm->OverlayFont->SetStyle(c.Style);
+        liststest::TModalDriver driver({[&](TCustomForm* m) {
+            auto* d = CropForm->spSkinFontDialog1->FDlgFrm;
+            ASSERT_EQ(m, d);
+            const std::string listed = c.Listed ? c.Listed : ResolveFontFamily(c.Name);
+            EXPECT_GE(d->FontNameBox->ItemIndex(), 0);
+            EXPECT_EQ(d->FontNameBox->FontName(), listed);
+            // The size list is the family's, on the font's size (13 is typed, not listed).
+            EXPECT_EQ(d->FontSizeEdit->Items()->Count(), 16);
+            EXPECT_EQ(d->FontSizeEdit->Text(), std::to_string(c.Size));
+            const int sizeAt = d->FontSizeEdit->Items()->IndexOf(std::to_string(c.Size));
+            EXPECT_EQ(d->FontSizeEdit->ItemIndex(), sizeAt);
+            if (c.Size != 13)
+                EXPECT_GE(sizeAt, 0);
+            EXPECT_EQ(d->BoldButton->Down(), c.Style.Contains(fsBold));
+            EXPECT_EQ(d->ItalicButton->Down(), c.Style.Contains(fsItalic));
+            EXPECT_EQ(d->UnderLineButton->Down(), c.Style.Contains(fsUnderline));
+            EXPECT_EQ(d->StrikeOutButton->Down(), c.Style.Contains(fsStrikeOut));
+            m->SetModalResult(mrOk);
+        }});
+        CropForm->btnEditFont->Click();
+        EXPECT_EQ(driver.Done(), 1u);
+        // OK without a change keeps the font as it was.
+        EXPECT_EQ(CropForm->OverlayFont->Name(), c.Name);
+        EXPECT_EQ(CropForm->OverlayFont->Size(), c.Size);
+        EXPECT_EQ(CropForm->OverlayFont->Style(), c.Style);
+    }
 }
 
 TEST_F(CropFormTest, LiveAdjustmentsReachTheOutputPreviewsValues)

@@ -318,7 +318,9 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
     EXPECT_GT(MainForm->sgList->ColWidths(2), titleBefore);
     EXPECT_EQ(columnsWidth(), MainForm->sgList->ClientWidth());
     EXPECT_GT(MainForm->edDestinationFolder->Width(), outputBefore);
-    // The grown box still shows the path's end.
+    // The grown box has room for the whole path: it shows from its start.
+    EXPECT_GE(charX(0), 0);
+    EXPECT_LT(charX(0), 8);
     EXPECT_LT(charX(last), folder->ClientWidth());
     EXPECT_GE(MainForm->spSkinExPanel2->Width(), MainForm->ClientWidth() / 2);
     EXPECT_GT(started->Left(), startedBefore.left + 100);
@@ -334,6 +336,10 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
     EXPECT_EQ(MainForm->sgList->ColWidths(2), titleBefore);
     EXPECT_EQ(MainForm->spSkinExPanel2->Width(), 480);
     EXPECT_EQ(MainForm->edDestinationFolder->Width(), outputBefore);
+    // Narrow again, the box shows the path's end once more.
+    EXPECT_LT(charX(0), 0);
+    EXPECT_LT(charX(last), folder->ClientWidth());
+    EXPECT_GT(charX(last), folder->ClientWidth() / 2);
     EXPECT_EQ(started->BoundsRect(), startedBefore);
 }
 
@@ -484,6 +490,47 @@ TEST_P(WindowLooks, DialogsShowNoBorderIconsAndAnswerEscAndEnterAsTheyOpen)
             Pump();
         }
     }
+}
+
+// The edit window's font dialog, opened from its button: every text whole,
+// in the language, readable on the skin.
+TEST_P(WindowLooks, TheFontDialogShowsItsTextsWhole)
+{
+    App().MediaFiles.resize(1);
+    App().MediaFiles[0].Source = "/media/clip.mp4";
+    CropForm->Show();
+    Pump();
+    std::vector<std::string> cut, english;
+    bool shown = false;
+    liststest::TModalDriver driver({[&](TCustomForm* f) {
+        shown = true;
+        f->Repaint();
+        Pump();
+        tarnello::test::SaveScreenArea(f->Left(), f->Top(), f->Width(), f->Height(), Shot("font"));
+        FindCutTexts(f, cut);
+        FindEnglishTexts(f, english);
+        // The example's letters stand out from their ground (the overlay's
+        // font is black by default, the skin's panels dark).
+        auto* dlg = CropForm->spSkinFontDialog1->FDlgFrm;
+        ASSERT_NE(dlg, nullptr);
+        TControl* example = dlg->FontExampleLabel;
+        const TPoint at = example->ClientToScreen(TPoint(0, 0));
+        const int ground = Luma(HeadlessBackend().Pixel(at.x + 2, at.y + 2));
+        int ink = 0;
+        for (int y = 0; y < example->Height(); ++y)
+            for (int x = 0; x < example->Width(); ++x)
+                ink += std::abs(Luma(HeadlessBackend().Pixel(at.x + x, at.y + y)) - ground) > 100;
+        EXPECT_GT(ink, 30);
+        f->SetModalResult(mrCancel);
+    }});
+    CropForm->btnEditFont->Click();
+    EXPECT_TRUE(shown);
+    for (const std::string& c : cut)
+        ADD_FAILURE() << "cut: " << c;
+    for (const std::string& e : english)
+        ADD_FAILURE() << "left in English: " << e;
+    CropForm->Hide();
+    Pump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "es"));
