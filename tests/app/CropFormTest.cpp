@@ -26,6 +26,7 @@
 
 #include <X11/cursorfont.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -299,7 +300,7 @@ protected:
     bool began = false;
 };
 
-TEST_F(CropFormX11, DISABLED_EachCropHandleShowsItsSizingPointer)
+TEST_F(CropFormX11, EachCropHandleShowsItsSizingPointer)
 {
     Open();
     const TPoint probe = CropForm->ClientToScreen(TPoint(4, 4));
@@ -318,7 +319,14 @@ TEST_F(CropFormX11, DISABLED_EachCropHandleShowsItsSizingPointer)
         const TPoint away = CropForm->ClientToScreen(TPoint(2, CropForm->ClientHeight() - 2));
         x11.Peer().MovePointer(away.x, away.y);
         x11.PumpUntil([&] { return x.PointerShapeOf(CropForm->Handle()) != c.Shape; }, 500);
-        const TPoint p = c.Handle->ClientToScreen(TPoint(c.Handle->Width() / 2, c.Handle->Height() / 2));
+        // The handles stand half over the preview's edges: the pointer goes
+        // to the middle of the part that shows inside the preview.
+        TWinControl* preview = c.Handle->Parent();
+        const int left = std::max(0, c.Handle->Left()), right = std::min(preview->ClientWidth(), c.Handle->Left() + c.Handle->Width());
+        const int top = std::max(0, c.Handle->Top()), bottom = std::min(preview->ClientHeight(), c.Handle->Top() + c.Handle->Height());
+        ASSERT_LT(left, right) << c.Handle->Name();
+        ASSERT_LT(top, bottom) << c.Handle->Name();
+        const TPoint p = preview->ClientToScreen(TPoint((left + right) / 2, (top + bottom) / 2));
         x11.Peer().MovePointer(p.x, p.y);
         EXPECT_TRUE(x11.PumpUntil([&] { return x.PointerShapeOf(CropForm->Handle()) == c.Shape; }))
             << c.Handle->Name() << " shows " << x.PointerShapeOf(CropForm->Handle());
