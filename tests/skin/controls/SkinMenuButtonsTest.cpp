@@ -224,12 +224,12 @@ TEST_F(MenuButtonsTest, TheAcceleratorOpensTheMenu)
     EXPECT_EQ(Clicks.N, 1);
 }
 
-// Every way of opening the menu presses the button through Down: the
-// pressed button of the same group comes up.
+// Every way of opening the menu (a press, the accelerator, Space) presses
+// the button through Down: the pressed button of the same group comes up.
 TEST_F(MenuButtonsTest, OpeningTheMenuReleasesTheGroupsPressedButton)
 {
-    enum { kPress, kAccelerator };
-    for (int way : {kPress, kAccelerator}) {
+    enum { kPress, kAccelerator, kSpace };
+    for (int way : {kPress, kAccelerator, kSpace}) {
         SCOPED_TRACE(way);
         auto* b = Button<TspSkinMenuButton>(false);
         b->SetCaption("&Snapshot");
@@ -241,13 +241,31 @@ TEST_F(MenuButtonsTest, OpeningTheMenuReleasesTheGroupsPressedButton)
         if (way == kPress) {
             Press(b, 10, 10);
             Release();
-        } else {
+        } else if (way == kAccelerator) {
             EXPECT_EQ(Form->Perform(CM_DIALOGCHAR, 's', 0), 1);
+        } else {
+            // A group index turns the focus off; the keyboard needs it back.
+            EXPECT_FALSE(b->CanFocused());
+            b->SetCanFocused(true);
+            b->SetFocus();
+            HeadlessProcessMessages();
+            ASSERT_TRUE(b->Focused());
+            HeadlessKeyDown(VK_SPACE);
+            HeadlessProcessMessages();
         }
+        ASSERT_EQ(Menu->Senders.size(), 1u);
+        Menu->Senders.clear();
+        EXPECT_EQ(Clicks.N, 0);
         EXPECT_TRUE(b->FMenuTracked);
         EXPECT_TRUE(b->Down());
         EXPECT_FALSE(other->Down()) << "released by the group";
+        if (way == kSpace) {
+            HeadlessKeyUp(VK_SPACE);
+            HeadlessProcessMessages();
+            EXPECT_EQ(Clicks.N, 0) << "the release while the menu shows does not click";
+        }
         b->Perform(WM_SKINMENUCLOSE, 0, 0);
+        EXPECT_FALSE(b->Down());
         b->Free();
         other->Free();
     }
