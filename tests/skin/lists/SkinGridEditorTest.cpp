@@ -1,6 +1,7 @@
 // The in-place editor: opening with a typed character, storing every
 // keystroke, navigation keys, Enter, row select, read-only cells that no
-// way of editing may change, and the context menu's built-in captions.
+// way of editing may change, the context menu's built-in captions, and a
+// press on the editor's text over a see-through grid.
 #include "platform/user/Desktop.h"
 #include "platform/user/Input.h"
 #include "platform/user/controls/CommCtrl.h"
