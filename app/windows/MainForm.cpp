@@ -957,6 +957,7 @@ std::string_view TMainForm::FormDescription()
         Width = 36
         Height = 20
         SkinData = spSkinData1
+        SkinDataName = 'toolbutton'
         ImageList = PlayerImages
         ImageIndex = 3
         SkinPopupMenu = MenuSnapshot

@@ -16,6 +16,7 @@
 #include "platform/backend/X11.h"
 #include "platform/user/Cursors.h"
 #include "app/core/TaskBuilder.h"
+#include "app/core/Translation.h"
 #include "skin/lists/DialogsTestSupport.h"
 
 #include "AppTestSupport.h"
@@ -27,6 +28,7 @@
 
 #include <X11/cursorfont.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -41,6 +43,7 @@ protected:
     void SetUp() override
     {
         TEditorWindowTest::SetUp();
+        BeforeForm();
         Application->CreateForm(CropForm);
         CropForm->Player1 = &source;
         CropForm->Player2 = &output;
@@ -68,6 +71,8 @@ protected:
         Pump();
     }
     TMediaFile& ItemNow() { return App().MediaFiles[0]; }
+    // What a fixture sets before the window is made (its language).
+    virtual void BeforeForm() {}
 
     TFakeWindowPlayer source, output;
     std::unique_ptr<TspSkinData> skin;  // a test that skins the window keeps it here
@@ -347,7 +352,7 @@ protected:
     bool began = false;
 };
 
-TEST_F(CropFormX11, DISABLED_EachCropHandleShowsItsSizingPointer)
+TEST_F(CropFormX11, EachCropHandleShowsItsSizingPointer)
 {
     Open();
     const TPoint probe = CropForm->ClientToScreen(TPoint(4, 4));
@@ -366,12 +371,74 @@ TEST_F(CropFormX11, DISABLED_EachCropHandleShowsItsSizingPointer)
         const TPoint away = CropForm->ClientToScreen(TPoint(2, CropForm->ClientHeight() - 2));
         x11.Peer().MovePointer(away.x, away.y);
         x11.PumpUntil([&] { return x.PointerShapeOf(CropForm->Handle()) != c.Shape; }, 500);
-        const TPoint p = c.Handle->ClientToScreen(TPoint(c.Handle->Width() / 2, c.Handle->Height() / 2));
+        // The handles stand half over the preview's edges: the pointer goes
+        // to the middle of the part that shows inside the preview.
+        TWinControl* preview = c.Handle->Parent();
+        const int left = std::max(0, c.Handle->Left()), right = std::min(preview->ClientWidth(), c.Handle->Left() + c.Handle->Width());
+        const int top = std::max(0, c.Handle->Top()), bottom = std::min(preview->ClientHeight(), c.Handle->Top() + c.Handle->Height());
+        ASSERT_LT(left, right) << c.Handle->Name();
+        ASSERT_LT(top, bottom) << c.Handle->Name();
+        const TPoint p = preview->ClientToScreen(TPoint((left + right) / 2, (top + bottom) / 2));
         x11.Peer().MovePointer(p.x, p.y);
         EXPECT_TRUE(x11.PumpUntil([&] { return x.PointerShapeOf(CropForm->Handle()) == c.Shape; }))
             << c.Handle->Name() << " shows " << x.PointerShapeOf(CropForm->Handle());
     }
 }
+
+// The skinned window in English and Spanish with a crop box inside the
+// frame: its captions in the language, the eight handles standing on the
+// box's corners and edges (edit-crop-<language>.png in the test folder).
+class CropFormLooks : public CropFormTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void BeforeForm() override
+    {
+        App().LanguageIndex = std::string(GetParam()) == "es" ? 1 : 0;
+        EXPECT_EQ(LoadLanguages(tarnello::test::BuildFolder() + "/languages", nullptr), "");
+    }
+    void TearDown() override
+    {
+        CropFormTest::TearDown();
+        App().TranslationTable.clear();
+        App().LanguageIndex = App().ShownLanguageIndex = 0;
+    }
+};
+
+TEST_P(CropFormLooks, TheHandlesStandOnTheCropBox)
+{
+    const bool spanish = std::string(GetParam()) == "es";
+    ASSERT_EQ(App().ShownLanguageIndex, spanish ? 1 : 0);
+    EXPECT_EQ(CropForm->Caption(), spanish ? "Editar" : "Edit");
+    skin = LoadSkinNew();
+    ASSERT_TRUE(skin);
+    AssignSkinData(CropForm, skin.get());
+    ItemNow().CropLeft = 80;
+    ItemNow().CropTop = 60;
+    ItemNow().CropRight = 160;
+    ItemNow().CropBottom = 120;
+    Open();
+    CropForm->Repaint();
+    Pump();
+    tarnello::test::SaveWindowShot(CropForm->Handle(),
+                                   tarnello::test::ShotPath("edit-crop-" + std::string(GetParam()) + ".png"));
+    // The box in preview pixels: the frame's 640 x 480 drawn 296 x 222 from x 12.
+    const double k = 222.0 / 480.0;
+    const int left = 12 + static_cast<int>(80 * k + 0.5), right = 12 + static_cast<int>((640 - 160) * k + 0.5);
+    const int top = static_cast<int>(60 * k + 0.5), bottom = static_cast<int>((480 - 120) * k + 0.5);
+    const struct {
+        TPanel* Handle;
+        int X, Y;
+    } cases[] = {{CropForm->szLeftTop, left, top},          {CropForm->szRightTop, right, top},
+                 {CropForm->szLeftBottom, left, bottom},    {CropForm->szRightBottom, right, bottom},
+                 {CropForm->szTopMiddle, (left + right) / 2, top}, {CropForm->szBottomMiddle, (left + right) / 2, bottom},
+                 {CropForm->szLeftMiddle, left, (top + bottom) / 2}, {CropForm->szRightMiddle, right, (top + bottom) / 2}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.Handle->Visible()) << c.Handle->Name();
+        EXPECT_NEAR(c.Handle->Left() + c.Handle->Width() / 2, c.X, 2) << c.Handle->Name();
+        EXPECT_NEAR(c.Handle->Top() + c.Handle->Height() / 2, c.Y, 2) << c.Handle->Name();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CropFormLooks, ::testing::Values("en", "es"));
 
 TEST_F(CropFormTest, EscCancelsAndEnterIsOk)
 {

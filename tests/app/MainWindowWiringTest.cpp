@@ -584,7 +584,7 @@ TEST_F(MainWindowWiring, TheParameterGridChangesTheCurrentPreset)
 
 // The snapshot button is a split button: its face takes a snapshot, its
 // arrow opens the snapshot menu and takes none.
-TEST_F(MainWindowWiring, DISABLED_TheSnapshotButtonsFaceSnapsAndItsArrowOpensTheMenu)
+TEST_F(MainWindowWiring, TheSnapshotButtonsFaceSnapsAndItsArrowOpensTheMenu)
 {
     TMainForm* f = Start();
     ASSERT_NE(f, nullptr);
@@ -597,6 +597,7 @@ TEST_F(MainWindowWiring, DISABLED_TheSnapshotButtonsFaceSnapsAndItsArrowOpensThe
     ASSERT_TRUE(b->Enabled());
     const TRect arrow = b->TrackPartRect();
     ASSERT_GT(arrow.left, 4);
+    ASSERT_LE(arrow.right, b->Width()) << "the arrow part lies on the button";
     const TPoint face = b->ClientToScreen(TPoint(arrow.left / 2, b->Height() / 2));
     HeadlessClick(face.x, face.y);
     Application->ProcessMessages();

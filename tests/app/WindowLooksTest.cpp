@@ -33,6 +33,9 @@
 #include "skin/controls/SkinButtons.h"
 #include "skin/controls/SkinCheckRadio.h"
 #include "skin/controls/SkinLabels.h"
+#include "skin/controls/SkinMenuButtons.h"
+#include "skin/forms/SkinMenus.h"
+#include "platform/user/Input.h"
 #include "skin/lists/SkinPageControl.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/forms/FrameObjects.h"
@@ -531,6 +534,41 @@ TEST_P(WindowLooks, TheFontDialogShowsItsTextsWhole)
         ADD_FAILURE() << "left in English: " << e;
     CropForm->Hide();
     Pump();
+}
+
+// The snapshot button's arrow opens the snapshot menu under the button, its
+// items in the shown language (looks-<language>-main-snapshot-menu.png).
+TEST_P(WindowLooks, TheSnapshotMenuOpensUnderTheButtonsArrow)
+{
+    MainForm->Show();
+    Pump();
+    MainForm->EnableControls(true, true);
+    Pump();
+    TspSkinMenuButton* b = MainForm->SnapshotButton;
+    const TRect arrow = b->TrackPartRect();
+    const TPoint at = b->ClientToScreen(TPoint((arrow.left + arrow.right) / 2, b->Height() / 2));
+    HeadlessClick(at.x, at.y);
+    Pump();
+    ASSERT_TRUE(b->FMenuTracked);
+    TspFormSkinner* skinner = nullptr;
+    for (int i = 0; i < MainForm->ComponentCount() && !skinner; ++i)
+        skinner = dynamic_cast<TspFormSkinner*>(MainForm->Components(i));
+    ASSERT_NE(skinner, nullptr);
+    ASSERT_TRUE(skinner->SkinMenu && skinner->SkinMenu->Visible());
+    TspSkinPopupWindow* menu = skinner->SkinMenu->LastWindow();
+    ASSERT_NE(menu, nullptr);
+    const TPoint below = b->ClientToScreen(TPoint(0, b->Height()));
+    EXPECT_EQ(menu->Left(), below.x);
+    EXPECT_EQ(menu->Top(), below.y);
+    EXPECT_EQ(MainForm->Item12->Caption(), TranslateText("Snapshot!"));
+    EXPECT_EQ(MainForm->Item12->Caption() == "Snapshot!", std::string(GetParam()) == "en");
+    const int right = std::max(MainForm->Left() + MainForm->Width(), menu->Left() + menu->Width());
+    const int bottom = std::max(MainForm->Top() + MainForm->Height(), menu->Top() + menu->Height());
+    EXPECT_TRUE(tarnello::test::SaveScreenArea(MainForm->Left(), MainForm->Top(), right - MainForm->Left(),
+                                               bottom - MainForm->Top(), Shot("main-snapshot-menu")));
+    HeadlessKeyPress(VK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(b->FMenuTracked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "es"));
