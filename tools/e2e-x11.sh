@@ -16,7 +16,9 @@
 #   6. join: two clips joined; the output lasts as long as both;
 #   7. Spanish: the program started on a Spanish system shows Spanish captions
 #      (window names and the pictures say so); a read-only output folder:
-#      the error window shows, Esc closes it, the row is as before Convert.
+#      a message names the folder (no error report), the row is as before
+#      Convert; a queued clip deleted from disk: a message names it, the
+#      other clip is converted all the same.
 # Pictures of every window at each step are written into the work folder
 # (NN-step.png); on a failure the script says which step failed and keeps them.
 # Needs Xvfb, xdotool, ffmpeg (x11grab) and ffprobe.
@@ -442,15 +444,37 @@ fi
 type_into '^Tarnello$' "${folder_box[@]}" "$locked"
 xdotool key Tab
 before=$(area $(row 0))
+mark=$(wc -l <"$log")
 click "${convert_button[@]}"
-wait_for 60 "the error window" visible '^¡Error!$'
-shot read-only-error-es
-xdotool key Escape
-wait_for 30 "Esc to close the error window" hidden '^¡Error!$'
+wait_for 60 "the message about the folder" visible '^Información$'
+shot read-only-message-es
+! visible '^¡Error!$' || fail "the error report window shows"
+logged "No se puede escribir en la carpeta de salida: \"$locked\"" || fail "no Spanish events-log line naming the folder"
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Información$'
 wait_for 30 "the row as before Convert" same $(row 0)
-shot read-only-after-es
-logged "No se puede establecer el archivo de salida" || fail "no Spanish events-log line about the output"
 [[ -z "$(ls -A "$locked")" ]] || fail "something was written into the read-only folder"
+step="Spanish: a queued clip deleted from disk"
+gone="$media/se irá.mp4"
+cp "$part_two" "$gone"
+add "$gone" 1 '^Abrir archivo$'
+rm "$gone"
+type_into '^Tarnello$' "${folder_box[@]}" "$outdir"
+xdotool key Tab
+touch "$work/before-run"
+mark=$(wc -l <"$log")
+click "${convert_button[@]}"
+wait_for 60 "the message about the clip" visible '^Información$'
+shot gone-message-es
+logged "Archivo de origen inexistente o ilegible: \"$gone\"" || fail "no Spanish events-log line naming the clip"
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Información$'
+wait_for 120 "the other clip converted" eval 'new_output && readable "$out"'
+before=$(area $(row 1))
+wait_for 60 "the queue to settle" settled $(row 1)
+shot gone-after-es
+[[ "$out" == "$outdir/parte uno.mp4" ]] || fail "unexpected output \"$out\""
+plays "$out" || fail "the other clip's output does not play"
 click "${close_button[@]}"
 wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"
