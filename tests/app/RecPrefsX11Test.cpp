@@ -197,7 +197,7 @@ TEST(RecPrefsX11, TheAreaRecorderRecordsTheRectangleDrawnEveryTime)
         return at != recordWindow && x11.Backend().WindowOfX(at) != nullptr;
     })) << "the list opens behind the Record window";
     x11.Settle(200);
-    x11.SaveWindow(RecForm, "recorder-list-x11.png");
+    x11.SaveArea(RecForm->Left(), RecForm->Top(), RecForm->Width(), RecForm->Height() + 40, "recorder-list-x11.png");
     combo->CloseUp(false);
     combo->SetItemIndex(1);
     ASSERT_EQ(RecForm->CaptureSource, TCaptureSource::PartOfScreen);
