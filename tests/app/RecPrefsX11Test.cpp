@@ -22,6 +22,7 @@
 #include "support/X11TestSession.h"
 
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -147,6 +148,10 @@ TEST(RecPrefsX11, TheAreaRecorderRecordsTheRectangleDrawnEveryTime)
         GTEST_SKIP() << "no X display";
     if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no xdotool";
+    // A modal window of an ended application closes at once (a test run
+    // alone, as ctest runs it, starts with a live one).
+    if (Application->Terminated())
+        GTEST_SKIP() << "an earlier test in this process ended the application";
     HeadlessReset();
     ResetApplicationData();
     RegisterApplicationClasses();
@@ -161,18 +166,45 @@ TEST(RecPrefsX11, TheAreaRecorderRecordsTheRectangleDrawnEveryTime)
     // The recorder and the selection window the program makes at start-up,
     // under a main window of their own (the recorder closes itself after a
     // recording, which must not end the program).
-    auto* mainWindow = new TForm(Application);
-    Application->SetMainForm(mainWindow);
-    Application->CreateForm(RecForm);
-    Application->CreateForm(FreeHandWindow);
-    ASSERT_TRUE(RecForm && FreeHandWindow);
-    AssignSkinData(RecForm, &skin);
     double recorded = 0;
     struct TProgressSpy : TObject {
         double* Seconds;
         void Progress(TObject*, PProgressInfo Info) { *Seconds = Info->CurrentDuration / 1e6; }
     } spy;
     spy.Seconds = &recorded;
+    auto* mainWindow = new TForm(Application);
+    Application->SetMainForm(mainWindow);
+    unsigned long greenWindow = 0, blueWindow = 0;
+    // Whatever the test's end, nothing of it stays for the next one.
+    struct TCleanUp {
+        std::function<void()> Run;
+        ~TCleanUp() { Run(); }
+    } cleanUp{[&] {
+        x11.Peer().RemoveWindow(greenWindow);
+        x11.Peer().RemoveWindow(blueWindow);
+        if (RecForm) {
+            RecForm->Quorvel->Stop(true);
+            // Reports already on their way reach nobody.
+            RecForm->Quorvel->OnProgress = {};
+            for (int i = 0; i < 20; ++i)
+                CheckSynchronize(10);
+            RecForm->Free();
+        }
+        RecForm = nullptr;
+        if (FreeHandWindow)
+            FreeHandWindow->Free();
+        FreeHandWindow = nullptr;
+        Application->SetMainForm(nullptr);
+        mainWindow->Free();
+        Application->ProcessMessages();
+        x11.Release();
+        HeadlessReset();
+        ResetApplicationData();
+    }};
+    Application->CreateForm(RecForm);
+    Application->CreateForm(FreeHandWindow);
+    ASSERT_TRUE(RecForm && FreeHandWindow);
+    AssignSkinData(RecForm, &skin);
     RecForm->Quorvel->OnProgress = TProgressEvent::Bind(&spy, &TProgressSpy::Progress);
     RecForm->Quorvel->SetProgressInterval(100);
     const auto serve = [&](const std::function<bool()>& ADone) {
@@ -206,8 +238,8 @@ TEST(RecPrefsX11, TheAreaRecorderRecordsTheRectangleDrawnEveryTime)
     // Another program's windows at known places: green at (300, 200),
     // blue beside it at (500, 200), each 100 high, on the black root.
     const std::uint32_t green = 0x00C000, blue = 0x0000E0, black = 0x000000;
-    const unsigned long greenWindow = x11.Peer().ShowSolidWindow(300, 200, 200, 100, green);
-    const unsigned long blueWindow = x11.Peer().ShowSolidWindow(500, 200, 100, 100, blue);
+    greenWindow = x11.Peer().ShowSolidWindow(300, 200, 200, 100, green);
+    blueWindow = x11.Peer().ShowSolidWindow(500, 200, 100, 100, blue);
     ASSERT_TRUE(greenWindow && blueWindow);
     struct TDrag {
         TPoint From, To;
@@ -260,22 +292,6 @@ TEST(RecPrefsX11, TheAreaRecorderRecordsTheRectangleDrawnEveryTime)
         if (d.Green.x > 4)
             EXPECT_TRUE(frame.Is(4, frame.Height - 4, black));
     }
-    x11.Peer().RemoveWindow(greenWindow);
-    x11.Peer().RemoveWindow(blueWindow);
-    // Reports already on their way reach nobody.
-    RecForm->Quorvel->OnProgress = {};
-    for (int i = 0; i < 20; ++i)
-        CheckSynchronize(10);
-    RecForm->Free();
-    RecForm = nullptr;
-    FreeHandWindow->Free();
-    FreeHandWindow = nullptr;
-    Application->SetMainForm(nullptr);
-    mainWindow->Free();
-    Application->ProcessMessages();
-    x11.Release();
-    HeadlessReset();
-    ResetApplicationData();
 }
 
 }  // namespace
