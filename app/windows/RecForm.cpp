@@ -285,6 +285,12 @@ void TRecForm::btRecordClick(TObject*)
         failed();
         throw;
     }
+    // The program ending while the area was chosen (a signal, the session
+    // closing) records nothing.
+    if (Application->Terminated() || (MainForm && MainForm->EndingWithoutAsking)) {
+        failed();
+        return;
+    }
     if (!Quorvel->AVLibLoaded()) {
         const std::string own = App().ProgramFolder + "LibAV";
         if (!Quorvel->LoadAVLib(DirectoryExists(own) ? own : std::string())) {

@@ -569,6 +569,35 @@ TEST_F(MainWindowConversionTest, EndingWithoutAskingClosesTheDialogsAndStopsTheR
     f->EndingWithoutAsking = false;
 }
 
+// The program told to end (a signal) while the user draws the area: the
+// selection closes and nothing is recorded.
+TEST_F(MainWindowConversionTest, EndingWhileTheAreaIsChosenRecordsNothing)
+{
+    App().TempFilesFolder = dir_.file("temp");
+    fs::create_directories(App().TempFilesFolder);
+    Application->CreateForm(RecForm);
+    ASSERT_NE(RecForm, nullptr);
+    RecForm->spSkinComboBox1->SetItemIndex(1);
+    ASSERT_EQ(RecForm->CaptureSource, TCaptureSource::PartOfScreen);
+    RecForm->SelectArea = [this](TCaptureRegion&) {
+        EndProgramWithoutAsking(*f);
+        // The exit timer that would close the windows is this test's to hold.
+        f->ExitTimer->SetEnabled(false);
+        return false;
+    };
+    RecForm->Show();
+    Application->ProcessMessages();
+    RecForm->btRecordClick(RecForm->btRecord);
+    EXPECT_EQ(RecForm->RecorderState, TRecorderState::Idle);
+    EXPECT_EQ(App().RecordedFile, "");
+    EXPECT_TRUE(fs::is_empty(App().TempFilesFolder));
+    EXPECT_TRUE(RecForm->btRecord->Enabled());
+    EXPECT_TRUE(IsWindowVisible(RecForm->Handle()));  // the program came back
+    f->EndingWithoutAsking = false;
+    RecForm->Free();
+    RecForm = nullptr;
+}
+
 TEST_F(MainWindowConversionTest, ATruncatedSourceEndsWithAWarningAndALogLine)
 {
     UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
