@@ -287,7 +287,7 @@ void TRecForm::btRecordClick(TObject*)
     }
     // The program ending while the area was chosen (a signal, the session
     // closing) records nothing.
-    if (Application->Terminated() || (MainForm && MainForm->EndingWithoutAsking)) {
+    if (MainForm && MainForm->EndingWithoutAsking) {
         failed();
         return;
     }
