@@ -20,6 +20,9 @@
 #include <set>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -394,9 +397,13 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
     TBuildResult result;
     const bool second = Request.SecondJoinPass;
     const bool join = Request.JoinAllVideos;
+    const auto inRun = [&](int i) {
+        return app.MediaFiles[static_cast<std::size_t>(i)].Checked &&
+               std::find(Request.LeftOut.begin(), Request.LeftOut.end(), i) == Request.LeftOut.end();
+    };
     int checked = 0, firstChecked = -1;
     for (int i = 0; i < static_cast<int>(app.MediaFiles.size()); ++i) {
-        if (app.MediaFiles[static_cast<std::size_t>(i)].Checked && checked++ == 0)
+        if (inRun(i) && checked++ == 0)
             firstChecked = i;
     }
     app.TaskInputOptions.assign(static_cast<std::size_t>(checked), TInputOptions{});
@@ -413,7 +420,7 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
     int t = 0;
     for (int n = 0; n < static_cast<int>(app.MediaFiles.size()); ++n) {
         TMediaFile& item = app.MediaFiles[static_cast<std::size_t>(n)];
-        if (!item.Checked)
+        if (!inRun(n))
             continue;
         const TFormat* preset = ItemPreset(item);
         if (preset == nullptr) {
@@ -582,6 +589,25 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         result.JoinOutputFile = outputName(JoinedTitle, preset ? preset->FormatExt : std::string());
     }
     return result;
+}
+
+std::vector<int> UnreadableSources()
+{
+    std::vector<int> items;
+    const auto& files = App().MediaFiles;
+    for (int i = 0; i < static_cast<int>(files.size()); ++i) {
+        const std::string& source = files[static_cast<std::size_t>(i)].Source;
+        if (!files[static_cast<std::size_t>(i)].Checked || source.find("://") != std::string::npos)
+            continue;
+        // Opening tells what the engine will meet: a name that is gone, a
+        // folder made unreadable, permissions taken away.
+        const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            items.push_back(i);
+        else
+            close(fd);
+    }
+    return items;
 }
 
 std::string MakeRunFolder()

@@ -39,11 +39,14 @@
 #include "skin/lists/DialogsTestSupport.h"
 #include "support/X11TestSession.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <climits>
 #include <cmath>
 #include <regex>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace tarnello::test;
@@ -647,6 +650,35 @@ TEST_F(MainWindowConversionTest, EndingWithoutAskingClosesTheDialogsAndStopsTheR
     f->EndingWithoutAsking = false;
 }
 
+// The program told to end (a signal) while the user draws the area: the
+// selection closes and nothing is recorded.
+TEST_F(MainWindowConversionTest, EndingWhileTheAreaIsChosenRecordsNothing)
+{
+    App().TempFilesFolder = dir_.file("temp");
+    fs::create_directories(App().TempFilesFolder);
+    Application->CreateForm(RecForm);
+    ASSERT_NE(RecForm, nullptr);
+    RecForm->spSkinComboBox1->SetItemIndex(1);
+    ASSERT_EQ(RecForm->CaptureSource, TCaptureSource::PartOfScreen);
+    RecForm->SelectArea = [this](TCaptureRegion&) {
+        EndProgramWithoutAsking(*f);
+        // The exit timer that would close the windows is this test's to hold.
+        f->ExitTimer->SetEnabled(false);
+        return false;
+    };
+    RecForm->Show();
+    Application->ProcessMessages();
+    RecForm->btRecordClick(RecForm->btRecord);
+    EXPECT_EQ(RecForm->RecorderState, TRecorderState::Idle);
+    EXPECT_EQ(App().RecordedFile, "");
+    EXPECT_TRUE(fs::is_empty(App().TempFilesFolder));
+    EXPECT_TRUE(RecForm->btRecord->Enabled());
+    EXPECT_TRUE(IsWindowVisible(RecForm->Handle()));  // the program came back
+    f->EndingWithoutAsking = false;
+    RecForm->Free();
+    RecForm = nullptr;
+}
+
 TEST_F(MainWindowConversionTest, ATruncatedSourceEndsWithAWarningAndALogLine)
 {
     UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
@@ -679,11 +711,11 @@ TEST_F(MainWindowConversionTest, ATruncatedSourceEndsWithAWarningAndALogLine)
 
 TEST_F(MainWindowConversionTest, AnOutputThatCannotBeMadeAbandonsTheRunAndLeavesTheRowsAsTheyWere)
 {
-    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    // A format the engine knows no muxer for: the output cannot be set, a
+    // fault of the preset, reported as such.
+    UsePreset(VideoPreset("ZZZ", ".zzzq", "320", "240", "25000"));
     Drop({Mp4("clip.mp4", 1)});
     ASSERT_EQ(App().MediaFiles.size(), 1u);
-    // A folder where no file can be made, not even by root.
-    f->edDestinationFolder->SetText("/proc/self");
     const std::string statusBefore = App().MediaFiles[0].Status;
     const float percentBefore = App().MediaFiles[0].StatusS;
     const int ends = spy.Ends;
@@ -702,7 +734,133 @@ TEST_F(MainWindowConversionTest, AnOutputThatCannotBeMadeAbandonsTheRunAndLeaves
     const TStringList& log = *App().EventsLog;
     ASSERT_GT(log.Count(), 0);
     EXPECT_NE(log[log.Count() - 1].find("Cannot set output file"), std::string::npos) << log[log.Count() - 1];
-    EXPECT_FALSE(fs::exists("/proc/self/clip.mp4"));
+    EXPECT_FALSE(fs::exists(out + "/clip.zzzq"));
+}
+
+TEST_F(MainWindowConversionTest, AFolderThatTakesNoFilesIsSaidPlainlyAndNothingStarts)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    Drop({Mp4("clip.mp4", 1), Mp4("other.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    // /proc/self takes no file, not even from root; a folder without write
+    // permission takes none from anybody else.
+    std::vector<std::string> folders = {"/proc/self"};
+    const std::string locked = dir_.file("read only");
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    if (geteuid() != 0)
+        folders.push_back(locked);
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        messages_.clear();
+        f->edDestinationFolder->SetText(folder);
+        const int ends = spy.Ends;
+        f->StartButtonClick(f->StartButton);
+        Application->ProcessMessages();
+        EXPECT_FALSE(f->Quorvel->Working());
+        EXPECT_EQ(spy.Ends, ends);
+        EXPECT_TRUE(Marks().empty());  // no error report: the user's to mend
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], "Cannot write into the output folder: \"" + folder +
+                                    "\"\r\nChoose another output folder, or allow writing into this one.");
+        for (const TMediaFile& item : App().MediaFiles) {
+            EXPECT_EQ(item.Status, "Ready");
+            EXPECT_TRUE(item.Checked);
+        }
+        EXPECT_TRUE(f->StartButton->Enabled());
+        const TStringList& log = *App().EventsLog;
+        ASSERT_GT(log.Count(), 0);
+        EXPECT_NE(log[log.Count() - 1].find("Cannot write into the output folder: \"" + folder), std::string::npos);
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(locked));
+    // A folder that takes files again converts, and the probe left nothing.
+    f->edDestinationFolder->SetText(out);
+    ASSERT_TRUE(ConvertAndWait());
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(out))
+        written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"clip.mp4", "other.mp4"}));
+}
+
+TEST_F(MainWindowConversionTest, AGoneSourceFailsItsRowAndTheOthersConvert)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    const std::string gone = Mp4("gone.mp4", 1);
+    Drop({Mp4("first.mp4", 1), gone, Mp4("third.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 3u);
+    fs::remove(gone);
+    ASSERT_TRUE(ConvertAndWait());
+    EXPECT_TRUE(Marks().empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Source file missing or unreadable: \"" + gone +
+                                "\"\r\nIt was moved, renamed or deleted after it was added. Add it again, or "
+                                "uncheck it.\r\nThe other checked items are converted.");
+    // The others are converted, each showing its own end.
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    EXPECT_EQ(App().MediaFiles[2].Status, "100%");
+    EXPECT_TRUE(fs::exists(out + "/first.mp4"));
+    EXPECT_TRUE(fs::exists(out + "/third.mp4"));
+    EXPECT_FALSE(fs::exists(out + "/gone.mp4"));
+    const TMediaFile& failed = App().MediaFiles[1];
+    EXPECT_EQ(failed.Status, "Failed");
+    EXPECT_TRUE(failed.StatusFailed);
+    EXPECT_TRUE(failed.Checked);
+    EXPECT_EQ(failed.StatusReason, "Source file missing or unreadable: \"" + gone + "\"");
+    const TStringList& log = *App().EventsLog;
+    std::string text;
+    for (int i = 0; i < log.Count(); ++i)
+        text += log[i] + "\n";
+    EXPECT_NE(text.find("Source file missing or unreadable: \"" + gone), std::string::npos) << text;
+    EXPECT_EQ(text.find("Conversion successfully done."), std::string::npos) << text;
+    EXPECT_TRUE(f->AddButton->Enabled());
+
+    // Put back, it converts with the next Convert.
+    ASSERT_TRUE(MakeClip(gone, "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -c:v libx264 -preset "
+                               "ultrafast -pix_fmt yuv420p"));
+    messages_.clear();
+    ASSERT_TRUE(ConvertAndWait());
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(App().MediaFiles[1].Status, "100%");
+    EXPECT_TRUE(fs::exists(out + "/gone.mp4"));
+}
+
+TEST_F(MainWindowConversionTest, WithEverySourceGoneOrAJoinPartGoneNothingStarts)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    const std::string gone = Mp4("gone.mp4", 1);
+    Drop({gone});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    fs::remove(gone);
+    const auto convertNothing = [&](const std::string& ALastLine) {
+        messages_.clear();
+        const int ends = spy.Ends;
+        f->StartButtonClick(f->StartButton);
+        Application->ProcessMessages();
+        EXPECT_FALSE(f->Quorvel->Working());
+        EXPECT_EQ(spy.Ends, ends);
+        EXPECT_TRUE(Marks().empty());
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].rfind("Source file missing or unreadable: \"" + gone + "\"\r\n", 0), 0u)
+            << messages_[0];
+        ASSERT_GE(messages_[0].size(), ALastLine.size());
+        EXPECT_EQ(messages_[0].substr(messages_[0].size() - ALastLine.size()), ALastLine);
+        EXPECT_EQ(App().MediaFiles[0].Status, "Failed");
+        EXPECT_TRUE(App().MediaFiles[0].StatusFailed);
+        EXPECT_TRUE(f->StartButton->Enabled());
+        EXPECT_TRUE(fs::is_empty(out));
+    };
+    // The only checked item is gone: nothing to convert.
+    convertNothing("It was moved, renamed or deleted after it was added. Add it again, or uncheck it.");
+    // A join without one of its parts is not the join asked for.
+    Drop({Mp4("kept.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    convertNothing("A join needs every part: nothing is converted.");
+    EXPECT_EQ(App().MediaFiles[1].Status, "Ready");
 }
 
 TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
