@@ -485,9 +485,9 @@ TEST_F(CropFormTest, CropValuesBeyondTheFrameAreClamped)
 }
 
 // A frame of impossible size (two thousand million pixels a side) makes the
-// crop box's window coordinates leave what a window can hold: the routine
-// that meets it reports, with the frame's size and the aspect, and leaves
-// the window as far as it got.
+// crop box's window coordinates leave what a window can hold: the crop area's
+// painting reports it, with the frame's size and the aspect, and leaves the
+// window as far as it got.
 TEST_F(CropFormTest, CropGeometryBeyondWindowCoordinatesIsReported)
 {
     constexpr int kHuge = 2000000000;
@@ -500,15 +500,12 @@ TEST_F(CropFormTest, CropGeometryBeyondWindowCoordinatesIsReported)
     ASSERT_TRUE(reports.empty()) << reports[0];
     ASSERT_EQ(CropForm->Edits(), (crop::TCropEdits{0, 0, kHuge, kHuge}));
 
-    // A one pixel box: the output preview's player window would be
-    // hundreds of thousands of millions of pixels high.
+    // A one pixel box: the output preview's player window stays within a few
+    // times its panel (a box that small is widened about its centre), so the
+    // preview's layout has nothing to report.
     CropForm->edWidth->SetValue(1);
-    EXPECT_TRUE(reports.empty()) << reports[0];
     CropForm->edHeight->SetValue(1);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "CLM_ValuesToPreviewArea Error painting Preview Area with edited values." + frame + "0" +
-                              "; panPreview2.Width=" + std::to_string(CropForm->panPreview2->Width()) +
-                              "; panPreview2.Height=" + std::to_string(CropForm->panPreview2->Height()));
+    EXPECT_TRUE(reports.empty()) << reports[0];
     EXPECT_LT(CropForm->panPreview2->Height(), 10000);
 
     // A box typed past the frame's right edge, read back by Reset All: its

@@ -390,10 +390,12 @@ TEST_F(MainWindowWiring, RemovingTheItemThePreviewShowsClearsThePreview)
     const std::string clip = dir_.file("preview-clip.mp4");
     ASSERT_TRUE(tarnello::test::MakeClip(clip, "-f lavfi -i testsrc2=s=320x240:r=25:d=4 -c:v libx264 -preset "
                                                "ultrafast -pix_fmt yuv420p"));
-    FFLoader().Load(PlayerLibraries);
     TMainForm* f = Start();
     ASSERT_NE(f, nullptr);
     Show(f);
+    // The player holds its libraries as the preview's own opening has it do,
+    // so that it lets its options go before they are unloaded.
+    ASSERT_TRUE(MainPreviewPlayer(*f).LoadAVLib("", false)) << MainPreviewPlayer(*f).LastErrMsg();
     TMainPreviewWithoutSDL port(&MainPreviewPlayer(*f));
     IPreviewPlayer* const ownPort = MainPreview(*f).Player();
     MainPreview(*f).SetPlayer(&port);
@@ -484,7 +486,6 @@ TEST_F(MainWindowWiring, RemovingTheItemThePreviewShowsClearsThePreview)
     EXPECT_EQ(pixels(), idle);
     tarnello::test::SaveWindowShot(f->Handle(), tarnello::test::ShotPath("main-window-preview-cleared.png"));
     MainPreview(*f).SetPlayer(ownPort);
-    FFLoader().Unload(PlayerLibraries);
 }
 
 TEST_F(MainWindowWiring, TheSideButtonsActOnTheSelectedItem)
