@@ -16,7 +16,12 @@
 #   6. join: two clips joined; the output lasts as long as both;
 #   7. Spanish: the program started on a Spanish system shows Spanish captions
 #      (window names and the pictures say so); a read-only output folder:
-#      the error window shows, Esc closes it, the row is as before Convert.
+#      a message names the folder (no error report), the row is as before
+#      Convert; a queued clip deleted from disk: a message names it, the
+#      other clip is converted all the same; the area recorder: the source
+#      list in front of the Record window, a rectangle dragged over a green
+#      window of known place, and the recording holds exactly that area.
+# Needs ffplay too (the green window).
 # Pictures of every window at each step are written into the work folder
 # (NN-step.png); on a failure the script says which step failed and keeps them.
 # Needs Xvfb, xdotool, ffmpeg (x11grab) and ffprobe.
@@ -62,7 +67,8 @@ source "$(dirname "$0")/x-display.sh"
 start_x_display "$work"
 locked="$work/solo lectura"
 # The read-only folder is made writable again, so the work folder can go.
-trap 'said_failure; chattr -i "$locked" 2>/dev/null || true; chmod 755 "$locked" 2>/dev/null || true; x_display_cleanup' EXIT
+player=
+trap 'said_failure; [[ -n "$player" ]] && kill "$player" 2>/dev/null; chattr -i "$locked" 2>/dev/null || true; chmod 755 "$locked" 2>/dev/null || true; x_display_cleanup' EXIT
 
 fail() {
   step="$step: $*"
@@ -442,15 +448,79 @@ fi
 type_into '^Tarnello$' "${folder_box[@]}" "$locked"
 xdotool key Tab
 before=$(area $(row 0))
+mark=$(wc -l <"$log")
 click "${convert_button[@]}"
-wait_for 60 "the error window" visible '^¡Error!$'
-shot read-only-error-es
-xdotool key Escape
-wait_for 30 "Esc to close the error window" hidden '^¡Error!$'
+wait_for 60 "the message about the folder" visible '^Información$'
+shot read-only-message-es
+! visible '^¡Error!$' || fail "the error report window shows"
+logged "No se puede escribir en la carpeta de salida: \"$locked\"" || fail "no Spanish events-log line naming the folder"
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Información$'
 wait_for 30 "the row as before Convert" same $(row 0)
-shot read-only-after-es
-logged "No se puede establecer el archivo de salida" || fail "no Spanish events-log line about the output"
 [[ -z "$(ls -A "$locked")" ]] || fail "something was written into the read-only folder"
+step="Spanish: a queued clip deleted from disk"
+gone="$media/se irá.mp4"
+cp "$part_two" "$gone"
+add "$gone" 1 '^Abrir archivo$'
+rm "$gone"
+type_into '^Tarnello$' "${folder_box[@]}" "$outdir"
+xdotool key Tab
+touch "$work/before-run"
+mark=$(wc -l <"$log")
+click "${convert_button[@]}"
+wait_for 60 "the message about the clip" visible '^Información$'
+shot gone-message-es
+logged "Archivo de origen inexistente o ilegible: \"$gone\"" || fail "no Spanish events-log line naming the clip"
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Información$'
+wait_for 120 "the other clip converted" eval 'new_output && readable "$out"'
+before=$(area $(row 1))
+wait_for 60 "the queue to settle" settled $(row 1)
+shot gone-after-es
+[[ "$out" == "$outdir/parte uno.mp4" ]] || fail "unexpected output \"$out\""
+plays "$out" || fail "the other clip's output does not play"
+step="Spanish: record a part of the screen"
+# A picture of known colour and place: a green 200 x 100 window at (300, 860),
+# below the main window.
+ffplay -v error -f lavfi -i "color=c=0x00C000:s=200x100:r=5" -left 300 -top 860 -noborder -an \
+  -window_title green >/dev/null 2>&1 &
+player=$!
+wait_for 30 "the green window" eval 'xwininfo -name green >/dev/null 2>&1'
+click 221 93
+wait_for 30 "the record window" visible '^Grabar vídeo$'
+n=$(windows)
+click_in '^Grabar vídeo$' 160 79
+wait_for 30 "the source list" more_windows "$n"
+shot record-list-es
+click_in '^Grabar vídeo$' 90 123  # "Escritorio (parte de la pantalla)", in front of the window
+wait_for 30 "the list to close" test "$(windows)" -le "$n"
+mark=$(wc -l <"$log")
+click_in '^Grabar vídeo$' 200 236
+wait_for 30 "the selection window" visible '^Select Area$'
+# 301 x 201 from (250, 810): 300 x 200 there are recorded.
+xdotool mousemove 250 810 mousedown 1 mousemove 400 900 mousemove 551 1011
+shot record-area-es
+xdotool mouseup 1
+wait_for 30 "the selection window to close" hidden '^Select Area$'
+temp=$home/Documents/Tarnello/Tarnello/Temp
+wait_for 30 "the recording to start" eval 'compgen -G "$temp/*.mp4" >/dev/null'
+sleep 2
+xdotool key ctrl+alt+d
+wait_for 60 "the recording in the queue" logged "File added: .*Grabación"
+kill "$player" 2>/dev/null || true
+player=
+recording=$(ls -t "$outdir"/Grabación*.mp4 | head -n1)
+[[ "$(size_of "$recording")" == 300x200 ]] || fail "the recording is $(size_of "$recording"), not 300x200"
+# pixel <x> <y>: "r g b" of the recording's last frame.
+pixel() {
+  ffmpeg -v error -nostdin -sseof -0.5 -i "$recording" -frames:v 1 -vf "crop=1:1:$1:$2" -f rawvideo \
+    -pix_fmt rgb24 - | od -An -tu1
+}
+green_at() { read -r r g b <<<"$(pixel "$1" "$2")"; ((r < 50 && g > 150 && b < 50)); }
+black_at() { read -r r g b <<<"$(pixel "$1" "$2")"; ((r < 40 && g < 40 && b < 40)); }
+# The green window begins at (50, 50) of the picture and ends at (250, 150).
+green_at 53 53 && green_at 246 146 || fail "no green where the window was recorded"
+black_at 46 100 && black_at 150 46 && black_at 254 100 && black_at 150 154 || fail "the green is not in its place"
 click "${close_button[@]}"
 wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"

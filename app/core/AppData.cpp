@@ -4,6 +4,7 @@
 
 #include "platform/classes/StringList.h"
 #include "platform/gui/Graphics.h"
+#include "platform/rtl/Files.h"
 
 void TFontDeleter::operator()(TFont* f) const { delete f; }
 void TPictureDeleter::operator()(TPicture* p) const { delete p; }
@@ -46,5 +47,11 @@ std::unique_ptr<TApplicationData>& Instance()
 }  // namespace
 
 TApplicationData& App() { return *Instance(); }
+
+std::string MediaLibraryFolder(const std::string& AProgramFolder)
+{
+    const std::string own = IncludeTrailingPathDelimiter(AProgramFolder) + "LibAV";
+    return DirectoryExists(own) ? own : std::string();
+}
 
 void ResetApplicationData() { Instance() = std::make_unique<TApplicationData>(); }

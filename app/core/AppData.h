@@ -290,3 +290,6 @@ struct TApplicationData {
 TApplicationData& App();
 // Starts over with a fresh state (start-up and tests).
 void ResetApplicationData();
+// Where the media libraries are loaded from: the program's own "LibAV"
+// folder when it ships one, else "" (the system's libraries).
+std::string MediaLibraryFolder(const std::string& AProgramFolder);

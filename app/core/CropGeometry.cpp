@@ -33,14 +33,12 @@ TPlacement PlacePicture(const TFrameSize& AFrame, int APanelWidth, int APanelHei
         p.Scale = APanelHeight / dh;
         const double wd = sw * p.Scale;
         p.OffsetX = (APanelWidth - wd) / 2;
-        p.VideoRect = {static_cast<int>(Round(p.OffsetX)), 0, static_cast<int>(Round(p.OffsetX + wd)),
-                       static_cast<int>(Round(dh * p.Scale))};
+        p.VideoRect = {RoundToInt(p.OffsetX), 0, RoundToInt(p.OffsetX + wd), RoundToInt(dh * p.Scale)};
     } else {
         p.Scale = APanelWidth / sw;
         const double hd = dh * p.Scale;
         p.OffsetY = (APanelHeight - hd) / 2;
-        p.VideoRect = {0, static_cast<int>(Round(p.OffsetY)), static_cast<int>(Round(sw * p.Scale)),
-                       static_cast<int>(Round(p.OffsetY + hd))};
+        p.VideoRect = {0, RoundToInt(p.OffsetY), RoundToInt(sw * p.Scale), RoundToInt(p.OffsetY + hd)};
     }
     return p;
 }
@@ -49,8 +47,8 @@ TBox LayoutCropHandles(const TPlacement& APlacement, const TFrameSize& AFrame, c
 {
     const double k = APlacement.Scale;
     const double rows = AFrame.Height > 0 ? static_cast<double>(AFrame.DisplayHeight) / AFrame.Height : 1.0;
-    const auto x = [&](double v) { return static_cast<int>(Round(APlacement.OffsetX + v * k)) - 4; };
-    const auto y = [&](double v) { return static_cast<int>(Round(APlacement.OffsetY + v * rows * k)) - 4; };
+    const auto x = [&](double v) { return RoundToInt(APlacement.OffsetX + v * k) - 4; };
+    const auto y = [&](double v) { return RoundToInt(APlacement.OffsetY + v * rows * k) - 4; };
     return {x(AEdits.Left), y(AEdits.Top), x(static_cast<double>(AEdits.Left) + AEdits.Width),
             y(static_cast<double>(AEdits.Top) + AEdits.Height)};
 }
@@ -158,17 +156,17 @@ std::optional<TCropEdits> CropAreaToEdits(const TBox& b, const TPlacement& p, co
     // frame; the edits never leave it.
     const auto clampTo = [](int v, int hi) { return std::clamp(v, 0, hi); };
     TCropEdits e;
-    e.Left = clampTo(static_cast<int>(Round((b.Left + 4 - p.OffsetX) / k)), AFrame.Width);
-    const int right = clampTo(static_cast<int>(Round((b.Right + 4 - p.OffsetX) / k)), AFrame.Width);
+    e.Left = clampTo(RoundToInt((b.Left + 4 - p.OffsetX) / k), AFrame.Width);
+    const int right = clampTo(RoundToInt((b.Right + 4 - p.OffsetX) / k), AFrame.Width);
     e.Width = std::max(0, right - e.Left);
-    const int top = clampTo(static_cast<int>(Round((b.Top + 4 - p.OffsetY) / k)), AFrame.DisplayHeight);
+    const int top = clampTo(RoundToInt((b.Top + 4 - p.OffsetY) / k), AFrame.DisplayHeight);
     const int bottom =
-        std::max(top, clampTo(static_cast<int>(Round((b.Bottom + 4 - p.OffsetY) / k)), AFrame.DisplayHeight));
+        std::max(top, clampTo(RoundToInt((b.Bottom + 4 - p.OffsetY) / k), AFrame.DisplayHeight));
     if (ADvdMode) {
         // Display rows back to source rows.
         const double rows = static_cast<double>(AFrame.Height) / AFrame.DisplayHeight;
-        e.Top = static_cast<int>(Round(top * rows));
-        e.Height = static_cast<int>(Round((bottom - top) * rows));
+        e.Top = RoundToInt(top * rows);
+        e.Height = RoundToInt((bottom - top) * rows);
     } else {
         e.Top = top;
         e.Height = bottom - top;
@@ -207,33 +205,46 @@ std::optional<TOutputPreview> LayoutOutputPreview(const TFrameSize& AFrame, doub
             vs = PW / (a * sh);
         }
     }
-    const double bx = ox + e.Left * hs;
-    const double by = oy + e.Top * vs;
-    const double bw = (static_cast<double>(e.Left) + e.Width) * hs + ox - bx;
-    const double bh = (static_cast<double>(e.Top) + e.Height) * vs + oy - by;
+    double bx = ox + e.Left * hs;
+    double by = oy + e.Top * vs;
+    double bw = (static_cast<double>(e.Left) + e.Width) * hs + ox - bx;
+    double bh = (static_cast<double>(e.Top) + e.Height) * vs + oy - by;
     if (!(bw > 0) || !(bh > 0) || !std::isfinite(bw) || !std::isfinite(bh))
         return std::nullopt;
+    // The player's window is the panel enlarged by the panel's size over the
+    // box's: a box of a few pixels would ask for a window tens of thousands
+    // of pixels wide, beyond what a window system draws or a player fills.
+    // A smaller box shows the least area around its centre that keeps the
+    // window within kMaxOutputEnlargement times the panel.
+    const auto widen = [](double& AStart, double& ALength, double AMinimum) {
+        if (ALength >= AMinimum)
+            return;
+        AStart -= (AMinimum - ALength) / 2;
+        ALength = AMinimum;
+    };
+    widen(bx, bw, static_cast<double>(PW) / kMaxOutputEnlargement);
+    widen(by, bh, static_cast<double>(PH) / kMaxOutputEnlargement);
     TOutputPreview out;
     double u, v;
     if (static_cast<double>(PW) / PH >= bw / bh) {
         out.Panel2.Height = PH;
-        out.Panel2.Width = static_cast<int>(Round(PH * bw / bh));
+        out.Panel2.Width = RoundToInt(PH * bw / bh);
         out.Panel2.Top = 0;
-        out.Panel2.Left = static_cast<int>(Round(PW / 2.0 - out.Panel2.Width / 2.0));
+        out.Panel2.Left = RoundToInt(PW / 2.0 - out.Panel2.Width / 2.0);
         v = PH;
         u = PH * bw / bh;
     } else {
         out.Panel2.Width = PW;
-        out.Panel2.Height = static_cast<int>(Round(PW * bh / bw));
+        out.Panel2.Height = RoundToInt(PW * bh / bw);
         out.Panel2.Left = 0;
-        out.Panel2.Top = static_cast<int>(Round(PH / 2.0 - out.Panel2.Height / 2.0));
+        out.Panel2.Top = RoundToInt(PH / 2.0 - out.Panel2.Height / 2.0);
         u = PW;
         v = PW * bh / bw;
     }
-    out.Preview.Height = static_cast<int>(Round(PH * v / bh));
-    out.Preview.Width = static_cast<int>(Round(PW * u / bw));
-    out.Preview.Left = -static_cast<int>(Round(u / bw * bx));
-    out.Preview.Top = -static_cast<int>(Round(v / bh * by));
+    out.Preview.Height = RoundToInt(PH * v / bh);
+    out.Preview.Width = RoundToInt(PW * u / bw);
+    out.Preview.Left = -RoundToInt(u / bw * bx);
+    out.Preview.Top = -RoundToInt(v / bh * by);
     return out;
 }
 

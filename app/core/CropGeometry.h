@@ -4,6 +4,8 @@
 // lines of the crop box, handle drags, the handles read back into the crop
 // edits, and how the output preview is enlarged and shifted so that only the
 // crop box shows. Sizes are pixels; a handle's position is its centre minus 4.
+// A coordinate that no window can hold (a frame of impossible size) raises
+// ERangeError rather than wrapping round; the edit window reports it.
 #include "engine/player/FFPlay.h"
 
 #include <array>
@@ -18,6 +20,9 @@ inline constexpr int kPreviewWidth = 319;
 inline constexpr int kPreviewHeight = 222;
 // Opposite handle positions never come closer than this.
 inline constexpr int kMinimumBox = 8;
+// The output preview's player window is at most this many times the panel
+// in each direction; a smaller crop box shows a little around it.
+inline constexpr int kMaxOutputEnlargement = 8;
 
 // Handle numbers, as the drag handlers pass them.
 enum THandle : int {
@@ -106,7 +111,9 @@ struct TOutputPreview {
     TBounds Preview;
 };
 // AAspect: the output player's aspect (0 keeps SW : DH, -1 fills the panel, a
-// positive value forces it). Nothing when the crop box is empty.
+// positive value forces it). Nothing when the crop box is empty. A box
+// smaller than 1/kMaxOutputEnlargement of the panel in either direction is
+// widened about its centre to that size.
 std::optional<TOutputPreview> LayoutOutputPreview(const TFrameSize& AFrame, double AAspect, const TCropEdits& AEdits,
                                                   int APanelWidth = kPreviewWidth, int APanelHeight = kPreviewHeight);
 

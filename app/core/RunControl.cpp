@@ -18,9 +18,11 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -67,20 +69,80 @@ int TConversionRun::ThreadCount(int ATasks) const
     return std::max(count, 1);
 }
 
+namespace {
+
+// Whether a new file can be made in AFolder: one is made and removed at
+// once. Permissions alone do not tell (root, read-only mounts, immutable
+// folders, /proc).
+bool FolderTakesNewFiles(const std::string& AFolder)
+{
+    std::string probe = IncludeTrailingPathDelimiter(AFolder) + ".tarnello-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
+std::string UnreadableSourceText(const TMediaFile& AItem)
+{
+    return TranslateText("Source file missing or unreadable") + ": \"" + AItem.Source + "\"";
+}
+
+}  // namespace
+
 bool TConversionRun::PrepareOutputFolder()
 {
     TApplicationData& app = App();
     app.OutputFolder = FWindow.DestinationFolder();
-    if (!app.OutputFolder.empty() && DirectoryExists(app.OutputFolder))
-        return true;
-    const std::string fallback = app.FallbackTempFolder;
-    FWindow.ShowMessage(TranslateText("Output folder does not exit. Converting to") + " \"" + fallback + "\".");
-    if (!fallback.empty() && (DirectoryExists(fallback) || ForceDirectories(fallback))) {
+    if (app.OutputFolder.empty() || !DirectoryExists(app.OutputFolder)) {
+        const std::string fallback = app.FallbackTempFolder;
+        FWindow.ShowMessage(TranslateText("Output folder does not exit. Converting to") + " \"" + fallback + "\".");
+        if (fallback.empty() || !(DirectoryExists(fallback) || ForceDirectories(fallback))) {
+            FWindow.ShowMessage(
+                TranslateText("Could not create temporary directory. Please choose another output folder."));
+            return false;
+        }
         app.OutputFolder = fallback;
-        return true;
     }
-    FWindow.ShowMessage(TranslateText("Could not create temporary directory. Please choose another output folder."));
-    return false;
+    // A folder the user may not write into is the user's to change, not a
+    // fault of the program: said plainly, and nothing is started.
+    if (!FolderTakesNewFiles(app.OutputFolder)) {
+        const std::string text = TranslateText("Cannot write into the output folder") + ": \"" + app.OutputFolder + "\"";
+        AddLogLine(text);
+        FWindow.ShowMessage(text + "\r\n" + TranslateText("Choose another output folder, or allow writing into this one."));
+        return false;
+    }
+    return true;
+}
+
+void TConversionRun::MarkUnreadable(const std::vector<int>& AItems)
+{
+    TApplicationData& app = App();
+    if (FItemFailed.size() < app.MediaFiles.size())
+        FItemFailed.resize(app.MediaFiles.size(), false);
+    for (const int i : AItems) {
+        TMediaFile& item = app.MediaFiles[static_cast<std::size_t>(i)];
+        FItemFailed[static_cast<std::size_t>(i)] = true;
+        item.StatusS = -2;
+        item.Status = TranslateText("Failed");
+        item.StatusReason = UnreadableSourceText(item);
+        item.StatusFailed = true;
+    }
+}
+
+std::string TConversionRun::UnreadableMessage(const std::vector<int>& AItems, bool AOthersRun) const
+{
+    std::string text;
+    for (const int i : AItems)
+        text += UnreadableSourceText(App().MediaFiles[static_cast<std::size_t>(i)]) + "\r\n";
+    text += TranslateText("It was moved, renamed or deleted after it was added. Add it again, or uncheck it.");
+    if (AOthersRun)
+        text += "\r\n" + TranslateText("The other checked items are converted.");
+    else if (JoinAllVideos)
+        text += "\r\n" + TranslateText("A join needs every part: nothing is converted.");
+    return text;
 }
 
 void TConversionRun::StartButtonClick()
@@ -114,6 +176,7 @@ void TConversionRun::StartButtonClick()
     if (!PrepareOutputFolder())
         return;
     FWindow.StopPreview();
+    std::vector<int> unreadable;
     TBuildRequest request;
     request.JoinAllVideos = JoinAllVideos;
     request.SecondJoinPass = second;
@@ -127,6 +190,20 @@ void TConversionRun::StartButtonClick()
             FWindow.ShowMessage(problem);
             return;
         }
+        // A source gone from the disk is the user's to mend: its row shows
+        // that it failed and why, and the other items convert. A join needs
+        // every part, so it does not start.
+        if (app.MediaMode == 0)
+            unreadable = UnreadableSources();
+        if (!unreadable.empty() && (JoinAllVideos || static_cast<int>(unreadable.size()) == checked)) {
+            FItemFailed.assign(app.MediaFiles.size(), false);
+            MarkUnreadable(unreadable);
+            FWindow.RepaintQueue();
+            for (const int i : unreadable)
+                AddLogLine(UnreadableSourceText(app.MediaFiles[static_cast<std::size_t>(i)]));
+            FWindow.ShowMessage(UnreadableMessage(unreadable, false));
+            return;
+        }
         bool needFolder = JoinAllVideos;
         for (const TMediaFile& item : app.MediaFiles)
             needFolder = needFolder || (item.Checked && item.PictureOverlay);
@@ -137,6 +214,7 @@ void TConversionRun::StartButtonClick()
         }
     }
     request.RunFolder = FRunFolder;
+    request.LeftOut = unreadable;
 
     // A run that cannot start leaves the rows as they were before Convert.
     std::vector<std::pair<std::string, float>> before;
@@ -181,15 +259,22 @@ void TConversionRun::StartButtonClick()
     if (!second) {
         FItemFailed.assign(app.MediaFiles.size(), false);
         FItemWarned.assign(app.MediaFiles.size(), false);
-        FRunFailed = false;
+        FRunFailed = !unreadable.empty();
+        MarkUnreadable(unreadable);
     }
     FConvertedTime.assign(app.MediaFiles.size(), -1);
     FWindow.SetRunCommands(false, true, true);
     FWindow.EnableControls(false, true);
+    for (const int i : unreadable)
+        AddLogLine(UnreadableSourceText(app.MediaFiles[static_cast<std::size_t>(i)]));
     AddLogLine(TranslateText("Started Conversion."));
     FRunning = true;
     FEncoder.Start(second ? 1 : ThreadCount(static_cast<int>(build.ItemOfTask.size())));
     ProcessUpdateTimerEnabled = true;
+    if (!unreadable.empty()) {
+        FWindow.RepaintQueue();
+        FWindow.ShowMessage(UnreadableMessage(unreadable, true));
+    }
 }
 
 std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult& ABuild)
@@ -325,24 +410,20 @@ void TConversionRun::QuorvelProgress(TObject*, TProgressInfo* AProgressInfo)
     const TProgressInfo& info = *AProgressInfo;
     const bool second = JoinConvertedFilesNow;
     const bool firstPass = JoinAllVideos && !second;
-    int k = 0;
-    for (std::size_t i = 0; i < app.MediaFiles.size(); ++i) {
+    // The items of the task (every part in the second pass of a join); a
+    // checked item left out of the run has no task.
+    for (const std::size_t i : ItemsOfTask(info.TaskIndex)) {
         TMediaFile& item = app.MediaFiles[i];
-        if (!item.Checked)
-            continue;
-        if (k == info.TaskIndex || second) {
-            if (info.TotalDuration > 0) {
-                item.StatusS = std::min(100.0f, static_cast<float>(static_cast<double>(info.CurrentDuration) * 100.0 /
-                                                                   static_cast<double>(info.TotalDuration)));
-            } else {
-                if (FConvertedTime.size() < app.MediaFiles.size())
-                    FConvertedTime.resize(app.MediaFiles.size(), -1);
-                FConvertedTime[i] = std::max<std::int64_t>(info.CurrentDuration, 0);
-            }
-            if (firstPass && item.StatusS > 99)
-                item.StatusS = 99;
+        if (info.TotalDuration > 0) {
+            item.StatusS = std::min(100.0f, static_cast<float>(static_cast<double>(info.CurrentDuration) * 100.0 /
+                                                               static_cast<double>(info.TotalDuration)));
+        } else {
+            if (FConvertedTime.size() < app.MediaFiles.size())
+                FConvertedTime.resize(app.MediaFiles.size(), -1);
+            FConvertedTime[i] = std::max<std::int64_t>(info.CurrentDuration, 0);
         }
-        ++k;
+        if (firstPass && item.StatusS > 99)
+            item.StatusS = 99;
     }
     // While a stop is on its way the rows keep saying so.
     if (!app.StatusRefreshPending || StopMark == 1)

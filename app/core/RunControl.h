@@ -29,6 +29,12 @@
 // - A run that cannot be set up (a preset missing, an output that cannot be
 //   made) is abandoned: the rows get back their statuses from before
 //   Convert, the events log and the error window say why.
+// - The user's own mistakes are said plainly, not reported as faults: an
+//   output folder that takes no new file stops Convert with a message
+//   naming it (rows untouched); a checked item whose source file is gone
+//   or unreadable is left out of the run, shows "Failed" with the file
+//   named, and the other items convert (a join does not start without all
+//   its parts).
 // - At least one conversion thread: a count of 0 would run every task inside
 //   Start, in the main thread, with no way to stop it.
 #include <algorithm>
@@ -139,6 +145,11 @@ private:
     // The queue items a task stands for (all of them in the second join pass).
     std::vector<std::size_t> ItemsOfTask(int ATaskIndex) const;
     void MarkTaskFailed(int ATaskIndex, const std::string& AReason);
+    // Items whose source cannot be read: "Failed", with the file named.
+    void MarkUnreadable(const std::vector<int>& AItems);
+    // The message naming them and what to do; AOthersRun: the run goes on
+    // without them.
+    std::string UnreadableMessage(const std::vector<int>& AItems, bool AOthersRun) const;
     // The item ended with a failure or a warning this run: its status stays.
     bool Judged(std::size_t AItem) const
     {

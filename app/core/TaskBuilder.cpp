@@ -20,6 +20,9 @@
 #include <set>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -322,9 +325,10 @@ std::string CopyWatermark(const std::string& RunFolder, int Index, const TMediaF
     return copy;
 }
 
-// The item's text as the frames get it (its font on the canvas's own brush),
-// saved with alpha in the run's folder so that the graph lays it over the
-// picture where the preview draws it: after the flip, before the crop. The
+// The item's text as the frames get it (its font, the glyphs alone over the
+// picture, as the preview draws them), saved with alpha in the run's folder
+// so that the graph lays it over the picture where the preview draws it:
+// after the flip, before the crop. The
 // picture has Margin pixels around the text's box for overhanging glyphs.
 // "" when there is no text or the picture cannot be made.
 std::string WriteTextPicture(const std::string& RunFolder, int Index, const TMediaFile& Item, int& Margin)
@@ -347,8 +351,8 @@ std::string WriteTextPicture(const std::string& RunFolder, int Index, const TMed
             bitmap.SetSize(w, h);
             canvas->Brush()->SetColor(k == 0 ? clBlack : clWhite);
             canvas->FillRect(TRect(0, 0, w, h));
-            canvas->Brush()->SetColor(clWhite);
-            canvas->Brush()->SetStyle(bsSolid);
+            // The frames' canvas has a clear brush: the glyphs alone, no box.
+            canvas->Brush()->SetStyle(bsClear);
             canvas->TextOut(Margin, Margin, Item.OverlayText);
             shots[k] = ToBGR24(bitmap.ToImage());
         }
@@ -393,9 +397,13 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
     TBuildResult result;
     const bool second = Request.SecondJoinPass;
     const bool join = Request.JoinAllVideos;
+    const auto inRun = [&](int i) {
+        return app.MediaFiles[static_cast<std::size_t>(i)].Checked &&
+               std::find(Request.LeftOut.begin(), Request.LeftOut.end(), i) == Request.LeftOut.end();
+    };
     int checked = 0, firstChecked = -1;
     for (int i = 0; i < static_cast<int>(app.MediaFiles.size()); ++i) {
-        if (app.MediaFiles[static_cast<std::size_t>(i)].Checked && checked++ == 0)
+        if (inRun(i) && checked++ == 0)
             firstChecked = i;
     }
     app.TaskInputOptions.assign(static_cast<std::size_t>(checked), TInputOptions{});
@@ -412,7 +420,7 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
     int t = 0;
     for (int n = 0; n < static_cast<int>(app.MediaFiles.size()); ++n) {
         TMediaFile& item = app.MediaFiles[static_cast<std::size_t>(n)];
-        if (!item.Checked)
+        if (!inRun(n))
             continue;
         const TFormat* preset = ItemPreset(item);
         if (preset == nullptr) {
@@ -581,6 +589,25 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         result.JoinOutputFile = outputName(JoinedTitle, preset ? preset->FormatExt : std::string());
     }
     return result;
+}
+
+std::vector<int> UnreadableSources()
+{
+    std::vector<int> items;
+    const auto& files = App().MediaFiles;
+    for (int i = 0; i < static_cast<int>(files.size()); ++i) {
+        const std::string& source = files[static_cast<std::size_t>(i)].Source;
+        if (!files[static_cast<std::size_t>(i)].Checked || source.find("://") != std::string::npos)
+            continue;
+        // Opening tells what the engine will meet: a name that is gone, a
+        // folder made unreadable, permissions taken away.
+        const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            items.push_back(i);
+        else
+            close(fd);
+    }
+    return items;
 }
 
 std::string MakeRunFolder()

@@ -81,6 +81,9 @@ struct TBuildRequest {
     std::string RunFolder;
     // DVD mode: the source text of task t (one per checked item).
     std::vector<std::string> DVDSources;
+    // Checked items (queue indices) that this run leaves out: their tasks
+    // are not built and their rows are not touched.
+    std::vector<int> LeftOut;
 };
 
 // The outcome: the queue index of each task's item, or a message (with the
@@ -103,6 +106,11 @@ struct TBuildResult {
 std::string CheckRunItems(bool JoinAllVideos, const std::string& OutputFolder);
 // Writes the records of every checked item (App().OutputFolder must be set).
 TBuildResult BuildConversionTasks(const TBuildRequest& Request);
+// The checked items (queue indices) whose source file can no longer be
+// opened for reading: moved, renamed or deleted since it was queued, or no
+// longer readable. File mode only; names that are not local files are left
+// to the engine.
+std::vector<int> UnreadableSources();
 
 // Title + Ext in Folder, or the first "Title (n)Ext" (n from 2) that names
 // no existing file (a dangling link counts) and is not in Taken; the name

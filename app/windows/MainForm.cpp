@@ -957,6 +957,7 @@ std::string_view TMainForm::FormDescription()
         Width = 36
         Height = 20
         SkinData = spSkinData1
+        SkinDataName = 'toolbutton'
         ImageList = PlayerImages
         ImageIndex = 3
         SkinPopupMenu = MenuSnapshot
@@ -1437,9 +1438,7 @@ void TMainForm::LoadMediaLibraries(const char* Mark)
         MediaLibrariesLoaded = true;
         return;
     }
-    // The program's own "LibAV" folder when it ships one, else the system's libraries.
-    const std::string own = App().ProgramFolder + "LibAV";
-    if (Quorvel->LoadAVLib(DirectoryExists(own) ? own : std::string())) {
+    if (Quorvel->LoadAVLib(MediaLibraryFolder(App().ProgramFolder))) {
         RegisterNativeEq();
         RegisterNativeHue();
         MediaLibrariesLoaded = true;

@@ -135,6 +135,11 @@ private:
         Ops->TitleMemo = F.TitleMemo;
         Ops->Commands = F.QueueCommands();
         Ops->OnItemSelected = [this](int Index) { ShowItemChoices(Index); };
+        // The preview does not go on showing an item that left the queue.
+        Ops->OnItemsRemoved = [this] {
+            if (Preview)
+                Preview->QueueChanged();
+        };
         F.sgList->OnMouseWheel = MakeEvent(Ops.get(), &TQueueItemOps::sgListMouseWheel);
         F.sgList->OnMouseMove = MakeEvent(Ops.get(), &TQueueItemOps::sgListMouseMove);
     }
@@ -322,6 +327,10 @@ void ChooseSnapshotFormat(TMainForm& F, TSnapshotFormat Format)
 }  // namespace
 
 bool PrepareMainPreviewSDL(TMainForm& Form) { return Parts(Form).Preview->LoadPlayerSDL(); }
+
+TPreviewPanel& MainPreview(TMainForm& Form) { return *Parts(Form).Preview; }
+
+TDIRudidi& MainPreviewPlayer(TMainForm& Form) { return *Parts(Form).Player; }
 
 void ShowCurrentPreset(TMainForm& Form)
 {

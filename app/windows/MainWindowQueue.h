@@ -6,6 +6,8 @@
 // window's hooks, so the window itself stays free of these units.
 
 class TMainForm;
+class TPreviewPanel;
+class TDIRudidi;
 
 // Fills the queue, output-panel, settings, picker and preview hooks of
 // MainFormHooks(). Called once before the windows are made.
@@ -18,3 +20,8 @@ void ShowCurrentPreset(TMainForm& Form);
 // Gives the main preview's player its private SDL copy (number 0) when it
 // has none; false after the events log's line and the error report.
 bool PrepareMainPreviewSDL(TMainForm& Form);
+
+// The main window's preview and the engine player it drives (a test gives
+// the preview a port to that player that needs no SDL copy).
+TPreviewPanel& MainPreview(TMainForm& Form);
+TDIRudidi& MainPreviewPlayer(TMainForm& Form);

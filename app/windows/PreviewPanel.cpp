@@ -69,11 +69,26 @@ void TPreviewPanel::PlayButtonClick(TObject*)
         return;
     }
     const TMediaFile& item = files[static_cast<std::size_t>(row - 1)];
-    if (App().MediaMode == 1) {
-        if (item.DVDTitleInfo)
-            OpenVideo(DVDTitleSource(DVDPath, *item.DVDTitleInfo));
-    } else if (FileExists(item.Source))
-        OpenVideo(item.Source);
+    const std::string source = SourceOf(item);
+    if (!source.empty() && (App().MediaMode == 1 || FileExists(source)))
+        OpenVideo(source);
+}
+
+std::string TPreviewPanel::SourceOf(const TMediaFile& AItem) const
+{
+    if (App().MediaMode == 1)
+        return AItem.DVDTitleInfo ? DVDTitleSource(DVDPath, *AItem.DVDTitleInfo) : std::string();
+    return AItem.Source;
+}
+
+void TPreviewPanel::QueueChanged()
+{
+    if (FShownSource.empty())
+        return;
+    for (const TMediaFile& item : App().MediaFiles)
+        if (SourceOf(item) == FShownSource)
+            return;
+    StopButtonClick(this);
 }
 
 bool TPreviewPanel::OpenVideo(const std::string& Source)
@@ -91,6 +106,7 @@ bool TPreviewPanel::OpenVideo(const std::string& Source)
     const HWND screen = panPreview ? panPreview->Handle() : nullptr;
     if (!FPlayer->Open(Source, screen))
         return fail(FPlayer->LastErrMsg(), "CLM_DIRudidiOpen");
+    FShownSource = Source;
     Show(PauseButton, true);
     return true;
 }
@@ -117,6 +133,7 @@ void TPreviewPanel::PauseButtonClick(TObject*)
 void TPreviewPanel::StopButtonClick(TObject*)
 {
     FPlayer->Stop();
+    FShownSource.clear();
     if (VideoTrackBar)
         VideoTrackBar->SetValue(0);
     if (panPreview)

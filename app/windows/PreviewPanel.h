@@ -13,6 +13,7 @@
 #include <string>
 
 class TBitmap;
+struct TMediaFile;
 class TControl;
 class TWinControl;
 class TspSkinTrackBar;
@@ -69,6 +70,8 @@ std::string PreviewTimeText(std::int64_t Microseconds);
 class TPreviewPanel : public TObject {
 public:
     explicit TPreviewPanel(IPreviewPlayer* APlayer);
+    IPreviewPlayer* Player() const { return FPlayer; }
+    void SetPlayer(IPreviewPlayer* APlayer) { FPlayer = APlayer; }
 
     // The panel's controls (any may be missing).
     TWinControl* panPreview = nullptr;
@@ -102,6 +105,11 @@ public:
     bool LoadPlayerSDL();
     void PauseButtonClick(TObject* Sender);
     void StopButtonClick(TObject* Sender);
+    // After items left the queue: when the item the preview shows (playing
+    // or paused) is no longer queued, the preview stops and is cleared.
+    void QueueChanged();
+    // The source the preview opened, until it is stopped ("" when none).
+    const std::string& ShownSource() const { return FShownSource; }
     void DIRudidiFileOpen(TObject* Sender, const std::int64_t ADuration, int AFrameWidth, int AFrameHeight,
                           int& AScreenWidth, int& AScreenHeight);
     void DIRudidiPosition(TObject* Sender, const std::int64_t APTS);
@@ -117,5 +125,9 @@ public:
     void AttachEvents(TCustomPlayer* Player);
 
 private:
+    // The source of a queue item, as the preview opens it.
+    std::string SourceOf(const TMediaFile& AItem) const;
+
     IPreviewPlayer* FPlayer;
+    std::string FShownSource;
 };

@@ -285,6 +285,8 @@ void TQueueItemOps::Remove1Click(TObject*)
     Refresh();
     if (Count() == 0)
         EnableControls(Commands, false, false);
+    if (OnItemsRemoved)
+        OnItemsRemoved();
 }
 
 void TQueueItemOps::ClearAll1Click(TObject*)
@@ -293,4 +295,6 @@ void TQueueItemOps::ClearAll1Click(TObject*)
     FGrid->SetRowCount(1);
     EnableControls(Commands, false, false);
     FGrid->Invalidate();
+    if (OnItemsRemoved)
+        OnItemsRemoved();
 }

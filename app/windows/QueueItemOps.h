@@ -62,6 +62,8 @@ public:
     // item's own choices (tracks, subtitles, deinterlacing).
     void sgListClick(TObject* Sender);
     std::function<void(int ItemIndex)> OnItemSelected;
+    // Called after items left the queue (removed or cleared).
+    std::function<void()> OnItemsRemoved;
 
     // Check marks: column 0 of an item toggles it, column 0 elsewhere
     // toggles every item with the header's box.

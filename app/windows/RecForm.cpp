@@ -16,6 +16,7 @@
 #include "platform/user/User.h"
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 TRecForm* RecForm = nullptr;
@@ -220,17 +221,22 @@ bool TRecForm::RunAreaSelection(TCaptureRegion& ARectangle)
 {
     if (SelectArea)
         return SelectArea(ARectangle);
-    TFreeHandWindow* window = nullptr;
     TFreeHandWindow::RegisterClasses();
-    Application->CreateForm(window);
-    if (!window)
-        return false;
+    // A window of its own for every selection, owned by the recorder: the
+    // one made at start-up holds the form's name among the application's
+    // windows, so a second one owned by the application could not be named.
+    // It is freed when the selection ends, also when the selection throws.
+    struct TFreeForm {
+        void operator()(TFreeHandWindow* W) const { W->Free(); }
+    };
+    auto* made = new TFreeHandWindow(this);
+    Application->ReadCreatedForm(made, TFreeHandWindow::FormDescription());  // frees it when reading fails
+    const std::unique_ptr<TFreeHandWindow, TFreeForm> window(made);
     // Over everything, without taking the focus from where it is.
     SetWindowPos(window->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
     const bool drawn = window->ShowModal() == mrOk;
     if (drawn)
         ARectangle = {window->PRegion.left, window->PRegion.top, window->PRegion.right, window->PRegion.bottom};
-    window->Free();
     return drawn;
 }
 
@@ -255,15 +261,6 @@ void TRecForm::btRecordClick(TObject*)
     }
     if (RecorderState != TRecorderState::Idle)
         return;
-    if (CaptureSource == TCaptureSource::Webcam) {
-        // The webcam page covers the window while the camera records.
-        spSkinPanel1->SetHeight(ClientHeight());
-        Animation->SetActive(true);
-        btStop->SetEnabled(false);
-    } else {
-        MinimizeApplication();
-    }
-    ChooseCaptureRegion(static_cast<int>(CaptureSource));
     // Every failure before the start brings the program back and leaves
     // RecordedFile empty, so nothing is loaded.
     auto failed = [this] {
@@ -272,9 +269,30 @@ void TRecForm::btRecordClick(TObject*)
         Animation->SetActive(false);
         btStop->SetEnabled(true);
     };
+    if (CaptureSource == TCaptureSource::Webcam) {
+        // The webcam page covers the window while the camera records.
+        spSkinPanel1->SetHeight(ClientHeight());
+        Animation->SetActive(true);
+        btStop->SetEnabled(false);
+    } else {
+        MinimizeApplication();
+    }
+    try {
+        ChooseCaptureRegion(static_cast<int>(CaptureSource));
+    } catch (...) {
+        // A minimised program with no window to bring it back is lost to
+        // the user: it comes back before the error is shown.
+        failed();
+        throw;
+    }
+    // The program ending while the area was chosen (a signal, the session
+    // closing) records nothing.
+    if (MainForm && MainForm->EndingWithoutAsking) {
+        failed();
+        return;
+    }
     if (!Quorvel->AVLibLoaded()) {
-        const std::string own = App().ProgramFolder + "LibAV";
-        if (!Quorvel->LoadAVLib(DirectoryExists(own) ? own : std::string())) {
+        if (!Quorvel->LoadAVLib(MediaLibraryFolder(App().ProgramFolder))) {
             AddLogLine(TranslateText("Cannot load libraries."));
             failed();
             SendErrorReport(Quorvel->LastErrMsg(), "CLM_LoadAVLib");

@@ -5,6 +5,7 @@
 
 #include "engine/bindings/SwScaleStubs.h"
 #include "platform/gdi/Blit.h"
+#include "platform/gdi/TopDownDIB.h"
 #include "platform/user/MessageQueue.h"
 #include "platform/user/Painting.h"
 #include "platform/user/Window.h"
@@ -190,13 +191,7 @@ void TPanelVideoOutput::Paint()
     if (dc) {
         std::lock_guard<std::mutex> g(FLock);
         if (FWidth > 0 && FHeight > 0) {
-            BITMAPINFO bi{};
-            bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            bi.bmiHeader.biWidth = FWidth;
-            bi.bmiHeader.biHeight = -FHeight;  // top-down
-            bi.bmiHeader.biPlanes = 1;
-            bi.bmiHeader.biBitCount = 32;
-            bi.bmiHeader.biCompression = BI_RGB;
+            const BITMAPINFO bi = TopDownDIBInfo(FWidth, FHeight);
             SetDIBitsToDevice(dc, 0, 0, FWidth, FHeight, 0, 0, 0, FHeight, FPixels.data(), &bi, DIB_RGB_COLORS);
         }
     }

@@ -163,16 +163,13 @@ void QuitSDL(const TSDLFunctions& ASDL, HWND AScreen)
     SaveXHandlers();
     ASDL.SDL_Quit();
     RestoreXHandlersAfterSDL();
-    TX11Backend* x11 = X11Backend();
-    if (x11 && AScreen && IsWindow(AScreen)) {
-        // SDL leaves its colormap on the child; once the copy is gone that
-        // colormap is no more and drawing there fails with BadColor
-        if (unsigned long child = x11->NativeChildWindow(AScreen)) {
-            ::Display* dpy = x11->Display();
-            XSetWindowColormap(dpy, child, DefaultColormap(dpy, DefaultScreen(dpy)));
-            XFlush(dpy);
-        }
-    }
+    // The native window SDL drew into goes with it: left there, it would
+    // keep covering the control with its last picture, and with black
+    // wherever another window closes over it, while the control paints its
+    // own background or idle picture beneath. The next start makes a new
+    // one (and SDL's colormap, gone with the copy, is no more asked for).
+    if (TX11Backend* x11 = X11Backend(); x11 && AScreen)
+        x11->DestroyNativeChild(AScreen);
 }
 
 // ---------------------------------------------------------------------------

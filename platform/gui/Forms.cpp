@@ -853,8 +853,18 @@ void TApplication::AppActivated(bool Active)
 
 void TApplication::AddCreatedForm(TCustomForm* Form)
 {
-    if (!FMainForm)
+    if (!FMainForm) {
         FMainForm = Form;
+        // A new main window begins a new run: the end of the run of a main
+        // window that is gone (its closing terminated the application) does
+        // not end this one's message loops before they start.
+        if (FTerminated) {
+            FTerminated = false;
+            MSG quit;
+            while (PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+            }
+        }
+    }
     Form->AfterConstruction();
 }
 

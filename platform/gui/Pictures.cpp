@@ -1,4 +1,5 @@
 #include "platform/gui/Pictures.h"
+#include "platform/gdi/TopDownDIB.h"
 
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/JpegImage.h"
@@ -127,15 +128,8 @@ void TBlendSource::Build(const TDibImage& image)
 {
     Reset();
     if (image.Empty()) return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image.Width;
-    info.bmiHeader.biHeight = -image.Height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bmp = CreateTopDownDIB(image.Width, image.Height, &bits);
     if (!bmp) throw EOutOfResources("Out of system resources");
     const bool alpha = image.BitCount == 32 && image.HasAlpha;
     auto* out = static_cast<uint8_t*>(bits);

@@ -212,8 +212,9 @@ void TspButtonCore<TBase>::SetDown(bool Value)
     }
     DownChanged();
     this->Repaint();
-    // A group holds one pressed button: the others come up.
-    if (Value && FGroupIndex > 0 && this->Parent()) {
+    // A group holds one pressed button: the others come up. A group that
+    // allows all up is a set of toggles: each stays as it is.
+    if (Value && FGroupIndex > 0 && !FAllowAllUp && this->Parent()) {
         TWinControl* p = this->Parent();
         for (int i = 0; i < p->ControlCount(); ++i) {
             auto* other = dynamic_cast<TspButtonCore*>(p->Controls(i));

@@ -527,8 +527,7 @@ void TspSkinMenuButton::WndProc(TMessage& Message)
         }
         if (Message.Msg == WM_KEYUP && Message.WParam == VK_SPACE) {
             if (!FMenuTracked) {
-                FDown = false;
-                Repaint();
+                SetDown(false);
                 if (OnClick)
                     OnClick(this);
             }

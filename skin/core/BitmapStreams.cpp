@@ -1,5 +1,6 @@
 #include "skin/core/BitmapStreams.h"
 #include "skin/core/ResourceStore.h"
+#include "platform/gdi/TopDownDIB.h"
 
 #include "platform/classes/Streams.h"
 #include "platform/gdi/Gdi.h"
@@ -216,11 +217,7 @@ void TspBitmap::LoadFromPcxStream(TStream* Stream)
     // The picture as an 8-bit DIB with the palette, then copied opaque.
     std::vector<BYTE> infoBytes(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
     auto* info = reinterpret_cast<BITMAPINFO*>(infoBytes.data());
-    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info->bmiHeader.biWidth = width;
-    info->bmiHeader.biHeight = -height;
-    info->bmiHeader.biPlanes = 1;
-    info->bmiHeader.biBitCount = 8;
+    info->bmiHeader = TopDownDIBInfo(width, height, 8).bmiHeader;
     info->bmiHeader.biClrUsed = 256;
     std::memcpy(info->bmiColors, palette.data(), 256 * sizeof(RGBQUAD));
     void* bits = nullptr;

@@ -1,6 +1,7 @@
 #include "skin/core/EffectBmp.h"
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/TopDownDIB.h"
 #include "platform/rtl/Checked.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -59,15 +60,10 @@ TspEffectBmp::TspEffectBmp(int cx, int cy) { Allocate(cx, cy); }
 
 void TspEffectBmp::Allocate(int cx, int cy)
 {
-    BmpHeader = BITMAPINFOHEADER{};
-    BmpHeader.biSize = sizeof(BITMAPINFOHEADER);
-    BmpHeader.biPlanes = 1;
-    BmpHeader.biBitCount = 24;
-    BmpHeader.biCompression = BI_RGB;
+    BmpHeader = TopDownDIBInfo(0, 0, 24).bmiHeader;
     if (cx <= 0 || cy <= 0)
         return;
-    BmpHeader.biWidth = cx;
-    BmpHeader.biHeight = -cy;
+    BmpHeader = TopDownDIBInfo(cx, cy, 24).bmiHeader;
     BmpInfo.bmiHeader = BmpHeader;
     void* bits = nullptr;
     Handle = CreateDIBSection(nullptr, &BmpInfo, DIB_RGB_COLORS, &bits, nullptr, 0);

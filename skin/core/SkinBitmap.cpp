@@ -1,6 +1,7 @@
 #include "skin/core/SkinBitmap.h"
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/TopDownDIB.h"
 #include "platform/rtl/Checked.h"
 #include "skin/core/SkinColor.h"
 
@@ -81,13 +82,7 @@ int LiveBitmapCount()
     return list ? static_cast<int>(list->size()) : 0;
 }
 
-TspBitmap::TspBitmap()
-{
-    FBitmapInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    FBitmapInfo.bmiHeader.biPlanes = 1;
-    FBitmapInfo.bmiHeader.biBitCount = 32;
-    FBitmapInfo.bmiHeader.biCompression = BI_RGB;
-}
+TspBitmap::TspBitmap() : FBitmapInfo(TopDownDIBInfo(0, 0)) {}
 
 TspBitmap::~TspBitmap()
 {
@@ -131,8 +126,7 @@ void TspBitmap::SetSize(int AWidth, int AHeight)
     if (FCanvas)
         SetBitmapCanvasHandle(FCanvas, nullptr);
 
-    FBitmapInfo.bmiHeader.biWidth = AWidth;
-    FBitmapInfo.bmiHeader.biHeight = -AHeight;
+    FBitmapInfo = TopDownDIBInfo(AWidth, AHeight);
     void* bits = nullptr;
     FHandle = CreateDIBSection(nullptr, &FBitmapInfo, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!FHandle || !bits) {

@@ -3,6 +3,7 @@
 #include "skin/core/SkinComposer.h"
 
 #include "platform/gui/Graphics.h"
+#include "platform/gdi/TopDownDIB.h"
 #include "platform/rtl/Checked.h"
 
 #include <algorithm>
@@ -197,12 +198,7 @@ TFBitmap::TFBitmap(HBITMAP HBmp)
     BITMAP bm;
     if (!GetObject(HBmp, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
         return;
-    bmHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmHeader.biWidth = bm.bmWidth;
-    bmHeader.biHeight = -bm.bmHeight;
-    bmHeader.biPlanes = 1;
-    bmHeader.biBitCount = 24;
-    bmHeader.biCompression = BI_RGB;
+    bmHeader = TopDownDIBInfo(bm.bmWidth, bm.bmHeight, 24).bmiHeader;
     bmInfo.bmiHeader = bmHeader;
     void* bits = nullptr;
     Handle = CreateDIBSection(nullptr, &bmInfo, DIB_RGB_COLORS, &bits, nullptr, 0);

@@ -137,7 +137,17 @@ bool TspPopupListBox::Show(TPoint Origin)
         }
     }
     SetBounds(Origin.x, Origin.y, Width(), Height());
-    SetWindowPos(wnd, HWND_TOP, Origin.x, Origin.y, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE);
+    // On top of the z-order, and in the top-most band when the combo box's
+    // window stays on top: a drop-down placed at the top of the ordinary
+    // band would open behind it.
+    HWND insertAfter = HWND_TOP;
+    HWND root = cb && cb->HandleAllocated() ? GetAncestor(cb->Handle(), GA_ROOT) : nullptr;
+    const bool onTop = root && (GetWindowLong(root, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    if (onTop)
+        insertAfter = HWND_TOPMOST;
+    else if (GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST)
+        insertAfter = HWND_NOTOPMOST;
+    SetWindowPos(wnd, insertAfter, Origin.x, Origin.y, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE);
     FShown = true;
     SetVisible(true);  // the inner list and bars show with it
     FadeSteps.clear();

@@ -538,13 +538,15 @@ void TspSkinCustomEdit::CalcImageRects()
 {
     LeftButton.R = TRect();
     RightButton.R = TRect();
-    if (!FImages)
-        return;
-    const int cw = ClientWidth(), ch = ClientHeight();
-    if (FLeftImageIndex >= 0)
-        LeftButton.R = TRect(0, 0, std::min(FImages->Width(), cw), ch);
-    if (FRightImageIndex >= 0)
-        RightButton.R = TRect(std::max(0, cw - FImages->Width()), 0, cw, ch);
+    if (FImages) {
+        const int cw = ClientWidth(), ch = ClientHeight();
+        if (FLeftImageIndex >= 0)
+            LeftButton.R = TRect(0, 0, std::min(FImages->Width(), cw), ch);
+        if (FRightImageIndex >= 0)
+            RightButton.R = TRect(std::max(0, cw - FImages->Width()), 0, cw, ch);
+    }
+    // The text area follows the box's size, images or not: a grown box
+    // shows more of its text.
     UpdateTextArea();
 }
 

@@ -219,7 +219,10 @@ void TspSkinFontComboBox::DrawListFontItem(TObject*, TCanvas* C, int Index, int,
         DrawTrueTypeMark(C, TR.left + 4, y + 4, clBlack);
     }
     TR.left += 15;
-    C->Font()->SetName(Items()->Get(Index));
+    // A symbol font would draw its own name in symbols: that name keeps the
+    // list's font.
+    if (value & kNotSymbol)
+        C->Font()->SetName(Items()->Get(Index));
     C->Font()->SetStyle(TFontStyles{});
     C->Brush()->SetStyle(bsClear);
     DrawTextVCentered(C, Items()->Get(Index), TR);

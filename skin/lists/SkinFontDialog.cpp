@@ -1,6 +1,8 @@
 #include "skin/lists/SkinFontDialog.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/gdi/FontEngine.h"
+#include "platform/gdi/SysColors.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "skin/lists/SkinFileCtrls.h"
@@ -205,7 +207,21 @@ void TspFontDlgForm::SetColorValue(TColor Value)
     FontColorBox->SetColorValue(Value);  // its change event updates the example
 }
 
-void TspFontDlgForm::FontColorChange(TObject*) { FontExampleLabel->Font()->SetColor(ColorValue()); }
+void TspFontDlgForm::FontColorChange(TObject*)
+{
+    FontExampleLabel->Font()->SetColor(ColorValue());
+    ShowExampleReadable();
+}
+
+void TspFontDlgForm::ShowExampleReadable()
+{
+    // The example is drawn in the font's own colour: black text on a dark
+    // skin's panel (or white on a light one) would not be seen.
+    const COLORREF c = ColorToRGB(FontExampleLabel->Font()->Color());
+    const int luma = (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000;
+    FontExampleLabel->SetTransparent(false);
+    FontExampleLabel->SetColor(luma < 128 ? clWhite : clBlack);
+}
 
 void TspFontDlgForm::ToggleStyle(TspSkinSpeedButton* Button, TFontStyle Style)
 {
@@ -284,10 +300,18 @@ bool TspSkinFontDialog::Execute()
     TFont* work = form->FontExampleLabel->Font();
     work->Assign(FFont.get());
     nameBox->SetFontName(FFont->Name());
+    // A face name that is not installed (a usual name of another system)
+    // opens on the family that draws it.
+    if (nameBox->ItemIndex() < 0)
+        nameBox->SetFontName(ResolveFontFamily(FFont->Name()));
     nameBox->OnChange = MakeEvent(form, &TspFontDlgForm::FontNameChange);
     form->FontColorBox->FColorMarkerValue = FFont->Color();
-    form->FontSizeEdit->SetFontName(FFont->Name());
-    form->FontSizeEdit->SetText(std::to_string(FFont->Size()));
+    form->FontSizeEdit->SetFontName(nameBox->ItemIndex() < 0 ? FFont->Name() : nameBox->FontName());
+    const std::string size = std::to_string(FFont->Size());
+    form->FontSizeEdit->SetText(size);
+    // The size's entry is chosen in the list when it has one.
+    if (const int i = form->FontSizeEdit->Items()->IndexOf(size); i >= 0)
+        form->FontSizeEdit->SetItemIndex(i);
     form->FontHeightEdit->SimpleSetValue(FFont->Height());
     form->FontSizeEdit->SetVisible(FShowSizeEdit);
     form->FontSizeLabel->SetVisible(FShowSizeEdit);
@@ -300,6 +324,7 @@ bool TspSkinFontDialog::Execute()
     form->UnderLineButton->SetDown(st.Contains(fsUnderline));
     form->StrikeOutButton->SetDown(st.Contains(fsStrikeOut));
     work->Assign(FFont.get());
+    form->ShowExampleReadable();
 
     int w = 260, h = ShowScript ? 310 : 270;
     if (FSD && !FSD->Empty) {

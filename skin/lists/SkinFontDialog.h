@@ -67,6 +67,9 @@ public:
     // Sets the colour button's colour (and the example's).
     void SetColorValue(TColor Value);
     TColor ColorValue() const { return FontColorBox->FColorMarkerValue; }
+    // Gives the example a plain ground of the opposite brightness to the
+    // font's colour, so that the example reads on any skin.
+    void ShowExampleReadable();
 
     PUBLISHED(TspFontDlgForm, TForm) {}
 

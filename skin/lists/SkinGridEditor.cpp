@@ -499,6 +499,14 @@ void TspSkinInplaceEdit::WndProc(TMessage& Message)
         FClickTime = 0;
         break;
     }
+    case WM_ERASEBKGND:
+        // See-through, the editor erases nothing: the grid under it has
+        // drawn the cell (asking the grid again here would never settle).
+        if (FTransparent) {
+            Message.Result = 1;
+            return;
+        }
+        break;
     case CM_SHOWINGCHANGED:
         return;  // shown and hidden only through window positioning
     case WM_GETDLGCODE:

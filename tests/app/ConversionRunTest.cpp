@@ -267,9 +267,12 @@ TEST_F(ConversionRunTest, OverlaysLandWhereThePreviewShowsThem)
         // The red band: at the bottom (rows 200..239) when flipped.
         EXPECT_TRUE(near(at(200, c.flip ? 205 : 30), {255, 0, 0}));
         EXPECT_TRUE(near(at(200, c.flip ? 30 : 205), {0, 0, 255}));
-        // The text's white box at 150,80, its "T" upright: the bar's row
-        // (the darkest) lies in the upper half of the glyph.
-        EXPECT_TRUE(near(at(152, 82), {255, 255, 255}));
+        // The text's glyphs alone at 150,80, as the preview draws them: no
+        // box behind them, the picture shows beside the "T"'s stem.
+        EXPECT_TRUE(near(at(153, 125), {0, 0, 255}));
+        EXPECT_TRUE(near(at(152, 82), {0, 0, 255}));
+        // The "T" upright: the bar's row (the darkest) lies in the upper half
+        // of the glyph.
         int darkest = -1, most = -1, top = -1, bottom = -1;
         for (int y = 80; y < 150; ++y) {
             int dark = 0;

@@ -8,6 +8,7 @@
 #include "app/windows/EditorHooks.h"
 #include "app/windows/MainForm.h"
 #include "engine/common/LiveValues.h"
+#include "platform/gdi/FontEngine.h"
 #include "platform/gui/Bitmap.h"
 #include "skin/controls/SkinDataAssign.h"
 #include "support/TestSupport.h"
@@ -15,6 +16,7 @@
 #include "platform/backend/X11.h"
 #include "platform/user/Cursors.h"
 #include "app/core/TaskBuilder.h"
+#include "app/core/Translation.h"
 #include "skin/lists/DialogsTestSupport.h"
 
 #include "AppTestSupport.h"
@@ -26,6 +28,7 @@
 
 #include <X11/cursorfont.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -40,6 +43,7 @@ protected:
     void SetUp() override
     {
         TEditorWindowTest::SetUp();
+        BeforeForm();
         Application->CreateForm(CropForm);
         CropForm->Player1 = &source;
         CropForm->Player2 = &output;
@@ -67,6 +71,8 @@ protected:
         Pump();
     }
     TMediaFile& ItemNow() { return App().MediaFiles[0]; }
+    // What a fixture sets before the window is made (its language).
+    virtual void BeforeForm() {}
 
     TFakeWindowPlayer source, output;
     std::unique_ptr<TspSkinData> skin;  // a test that skins the window keeps it here
@@ -194,6 +200,53 @@ TEST_F(CropFormTest, TheFontDialogsChoiceReachesTheItemAndTheConversionsOverlay)
     EXPECT_EQ(App().TaskTextOverlays[0].Text, "Hello");
 }
 
+TEST_F(CropFormTest, TheFontDialogOpensOnTheOverlaysFont)
+{
+    Open();
+    const struct {
+        const char* Name;
+        const char* Listed;  // the family the name box shows
+        int Size;
+        TFontStyles Style;
+    } cases[] = {
+        // The program's default face is no installed family: the one that draws it is chosen.
+        {"Tahoma", nullptr, 8, TFontStyles{}},
+        {"Liberation Serif", "Liberation Serif", 20, TFontStyles{fsBold, fsItalic}},
+        {"dejavu sans mono", "DejaVu Sans Mono", 13, TFontStyles{fsUnderline, fsStrikeOut, fsBold}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CropForm->OverlayFont->SetName(c.Name);
+        CropForm->OverlayFont->SetSize(c.Size);
+        CropForm->OverlayFont->SetStyle(c.Style);
+        liststest::TModalDriver driver({[&](TCustomForm* m) {
+            auto* d = CropForm->spSkinFontDialog1->FDlgFrm;
+            ASSERT_EQ(m, d);
+            const std::string listed = c.Listed ? c.Listed : ResolveFontFamily(c.Name);
+            EXPECT_GE(d->FontNameBox->ItemIndex(), 0);
+            EXPECT_EQ(d->FontNameBox->FontName(), listed);
+            // The size list is the family's, on the font's size (13 is typed, not listed).
+            EXPECT_EQ(d->FontSizeEdit->Items()->Count(), 16);
+            EXPECT_EQ(d->FontSizeEdit->Text(), std::to_string(c.Size));
+            const int sizeAt = d->FontSizeEdit->Items()->IndexOf(std::to_string(c.Size));
+            EXPECT_EQ(d->FontSizeEdit->ItemIndex(), sizeAt);
+            if (c.Size != 13)
+                EXPECT_GE(sizeAt, 0);
+            EXPECT_EQ(d->BoldButton->Down(), c.Style.Contains(fsBold));
+            EXPECT_EQ(d->ItalicButton->Down(), c.Style.Contains(fsItalic));
+            EXPECT_EQ(d->UnderLineButton->Down(), c.Style.Contains(fsUnderline));
+            EXPECT_EQ(d->StrikeOutButton->Down(), c.Style.Contains(fsStrikeOut));
+            m->SetModalResult(mrOk);
+        }});
+        CropForm->btnEditFont->Click();
+        EXPECT_EQ(driver.Done(), 1u);
+        // OK without a change keeps the font as it was.
+        EXPECT_EQ(CropForm->OverlayFont->Name(), c.Name);
+        EXPECT_EQ(CropForm->OverlayFont->Size(), c.Size);
+        EXPECT_EQ(CropForm->OverlayFont->Style(), c.Style);
+    }
+}
+
 TEST_F(CropFormTest, LiveAdjustmentsReachTheOutputPreviewsValues)
 {
     Open();
@@ -299,7 +352,7 @@ protected:
     bool began = false;
 };
 
-TEST_F(CropFormX11, DISABLED_EachCropHandleShowsItsSizingPointer)
+TEST_F(CropFormX11, EachCropHandleShowsItsSizingPointer)
 {
     Open();
     const TPoint probe = CropForm->ClientToScreen(TPoint(4, 4));
@@ -318,12 +371,74 @@ TEST_F(CropFormX11, DISABLED_EachCropHandleShowsItsSizingPointer)
         const TPoint away = CropForm->ClientToScreen(TPoint(2, CropForm->ClientHeight() - 2));
         x11.Peer().MovePointer(away.x, away.y);
         x11.PumpUntil([&] { return x.PointerShapeOf(CropForm->Handle()) != c.Shape; }, 500);
-        const TPoint p = c.Handle->ClientToScreen(TPoint(c.Handle->Width() / 2, c.Handle->Height() / 2));
+        // The handles stand half over the preview's edges: the pointer goes
+        // to the middle of the part that shows inside the preview.
+        TWinControl* preview = c.Handle->Parent();
+        const int left = std::max(0, c.Handle->Left()), right = std::min(preview->ClientWidth(), c.Handle->Left() + c.Handle->Width());
+        const int top = std::max(0, c.Handle->Top()), bottom = std::min(preview->ClientHeight(), c.Handle->Top() + c.Handle->Height());
+        ASSERT_LT(left, right) << c.Handle->Name();
+        ASSERT_LT(top, bottom) << c.Handle->Name();
+        const TPoint p = preview->ClientToScreen(TPoint((left + right) / 2, (top + bottom) / 2));
         x11.Peer().MovePointer(p.x, p.y);
         EXPECT_TRUE(x11.PumpUntil([&] { return x.PointerShapeOf(CropForm->Handle()) == c.Shape; }))
             << c.Handle->Name() << " shows " << x.PointerShapeOf(CropForm->Handle());
     }
 }
+
+// The skinned window in English and Spanish with a crop box inside the
+// frame: its captions in the language, the eight handles standing on the
+// box's corners and edges (edit-crop-<language>.png in the test folder).
+class CropFormLooks : public CropFormTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void BeforeForm() override
+    {
+        App().LanguageIndex = std::string(GetParam()) == "es" ? 1 : 0;
+        EXPECT_EQ(LoadLanguages(tarnello::test::BuildFolder() + "/languages", nullptr), "");
+    }
+    void TearDown() override
+    {
+        CropFormTest::TearDown();
+        App().TranslationTable.clear();
+        App().LanguageIndex = App().ShownLanguageIndex = 0;
+    }
+};
+
+TEST_P(CropFormLooks, TheHandlesStandOnTheCropBox)
+{
+    const bool spanish = std::string(GetParam()) == "es";
+    ASSERT_EQ(App().ShownLanguageIndex, spanish ? 1 : 0);
+    EXPECT_EQ(CropForm->Caption(), spanish ? "Editar" : "Edit");
+    skin = LoadSkinNew();
+    ASSERT_TRUE(skin);
+    AssignSkinData(CropForm, skin.get());
+    ItemNow().CropLeft = 80;
+    ItemNow().CropTop = 60;
+    ItemNow().CropRight = 160;
+    ItemNow().CropBottom = 120;
+    Open();
+    CropForm->Repaint();
+    Pump();
+    tarnello::test::SaveWindowShot(CropForm->Handle(),
+                                   tarnello::test::ShotPath("edit-crop-" + std::string(GetParam()) + ".png"));
+    // The box in preview pixels: the frame's 640 x 480 drawn 296 x 222 from x 12.
+    const double k = 222.0 / 480.0;
+    const int left = 12 + static_cast<int>(80 * k + 0.5), right = 12 + static_cast<int>((640 - 160) * k + 0.5);
+    const int top = static_cast<int>(60 * k + 0.5), bottom = static_cast<int>((480 - 120) * k + 0.5);
+    const struct {
+        TPanel* Handle;
+        int X, Y;
+    } cases[] = {{CropForm->szLeftTop, left, top},          {CropForm->szRightTop, right, top},
+                 {CropForm->szLeftBottom, left, bottom},    {CropForm->szRightBottom, right, bottom},
+                 {CropForm->szTopMiddle, (left + right) / 2, top}, {CropForm->szBottomMiddle, (left + right) / 2, bottom},
+                 {CropForm->szLeftMiddle, left, (top + bottom) / 2}, {CropForm->szRightMiddle, right, (top + bottom) / 2}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.Handle->Visible()) << c.Handle->Name();
+        EXPECT_NEAR(c.Handle->Left() + c.Handle->Width() / 2, c.X, 2) << c.Handle->Name();
+        EXPECT_NEAR(c.Handle->Top() + c.Handle->Height() / 2, c.Y, 2) << c.Handle->Name();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CropFormLooks, ::testing::Values("en", "es"));
 
 TEST_F(CropFormTest, EscCancelsAndEnterIsOk)
 {
@@ -367,6 +482,45 @@ TEST_F(CropFormTest, CropValuesBeyondTheFrameAreClamped)
     EXPECT_EQ(CropForm->edHeight->Value(), 0);
     // An empty box lays out no output preview and nothing breaks.
     EXPECT_TRUE(reports.empty());
+}
+
+// A frame of impossible size (two thousand million pixels a side) makes the
+// crop box's window coordinates leave what a window can hold: the crop area's
+// painting reports it, with the frame's size and the aspect, and leaves the
+// window as far as it got.
+TEST_F(CropFormTest, CropGeometryBeyondWindowCoordinatesIsReported)
+{
+    constexpr int kHuge = 2000000000;
+    source.OnOpen = [] {
+        int w = 0, h = 0;
+        CropForm->DIRudidi1FileOpen(nullptr, 60 * 1000000LL, kHuge, kHuge, w, h);
+    };
+    const std::string frame = " BitmapWidth=2000000000; BitmapHeight=2000000000; AspectRatio=";
+    Open();
+    ASSERT_TRUE(reports.empty()) << reports[0];
+    ASSERT_EQ(CropForm->Edits(), (crop::TCropEdits{0, 0, kHuge, kHuge}));
+
+    // A one pixel box: the output preview's player window stays within a few
+    // times its panel (a box that small is widened about its centre), so the
+    // preview's layout has nothing to report.
+    CropForm->edWidth->SetValue(1);
+    CropForm->edHeight->SetValue(1);
+    EXPECT_TRUE(reports.empty()) << reports[0];
+    EXPECT_LT(CropForm->panPreview2->Height(), 10000);
+
+    // A box typed past the frame's right edge, read back by Reset All: its
+    // right side lies four thousand million pixels into the frame.
+    reports.clear();
+    CropForm->edWidth->SetValue(kHuge);
+    CropForm->edHeight->SetValue(kHuge);
+    CropForm->edLeft->SetValue(kHuge);
+    ASSERT_TRUE(reports.empty()) << reports[0];
+    source.Aspect = 1.5f;
+    CropForm->spSkinButton2->Click();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "CLM_PaintCropArea Error painting Selection Area." + frame + "1.5");
+    // The reset did not happen: the typed box stays.
+    EXPECT_EQ(CropForm->Edits(), (crop::TCropEdits{kHuge, 0, kHuge, kHuge}));
 }
 
 TEST_F(CropFormTest, ACropPastThePictureIsRefusedAndNothingIsWritten)

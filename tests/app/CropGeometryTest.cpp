@@ -149,6 +149,45 @@ TEST(CropGeometry, OutputPreviewShowsTheCropBox)
     EXPECT_FALSE(LayoutOutputPreview(TFrameSize{}, 0, {0, 0, 10, 10}));
 }
 
+// Boxes of a few pixels: the player's window grows to at most
+// kMaxOutputEnlargement times the panel, the visible box stays in the panel,
+// and it stays centred on the crop box.
+TEST(CropGeometry, TinyCropBoxesKeepThePlayersWindowBounded)
+{
+    const int maxW = kMaxOutputEnlargement * kPreviewWidth, maxH = kMaxOutputEnlargement * kPreviewHeight;
+    struct Case {
+        const char* name;
+        double aspect;
+        TCropEdits edits;
+    } cases[] = {
+        {"one pixel in the middle", 0, {360, 288, 1, 1}},
+        {"one pixel in the corner", 0, {719, 575, 1, 1}},
+        {"one column", 0, {0, 0, 1, 576}},
+        {"one row", 16.0 / 9.0, {0, 300, 720, 1}},
+        {"four by one, full screen", -1, {100, 100, 4, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = LayoutOutputPreview(kPal, c.aspect, c.edits);
+        ASSERT_TRUE(out);
+        EXPECT_LE(out->Preview.Width, maxW + 1);
+        EXPECT_LE(out->Preview.Height, maxH + 1);
+        EXPECT_GE(out->Panel2.Left, 0);
+        EXPECT_GE(out->Panel2.Top, 0);
+        EXPECT_LE(out->Panel2.Left + out->Panel2.Width, kPreviewWidth);
+        EXPECT_LE(out->Panel2.Top + out->Panel2.Height, kPreviewHeight);
+    }
+    // A one-pixel box in the middle of the frame: the window at its largest,
+    // with the frame's middle (half a source pixel off) in the middle of the
+    // visible box.
+    const auto mid = LayoutOutputPreview(kPal, -1, {360, 288, 1, 1});
+    ASSERT_TRUE(mid);
+    EXPECT_NEAR(mid->Preview.Width, maxW, 1);
+    EXPECT_NEAR(mid->Preview.Height, maxH, 1);
+    EXPECT_NEAR(mid->Preview.Left + mid->Preview.Width / 2, mid->Panel2.Width / 2, 3);
+    EXPECT_NEAR(mid->Preview.Top + mid->Preview.Height / 2, mid->Panel2.Height / 2, 3);
+}
+
 TEST(CropGeometry, ItemKeepsMarginsAndRestoresEdits)
 {
     TMediaFile item;

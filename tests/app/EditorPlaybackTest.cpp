@@ -14,6 +14,7 @@
 #include "platform/backend/X11.h"
 #include "skin/controls/SkinDataAssign.h"
 #include "skin/core/SkinData.h"
+#include "support/FormScreenSupport.h"
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
 
@@ -182,6 +183,9 @@ TEST_P(EditorPlayback, TheTrimWindowsBarSeeksWhilePaused)
     ASSERT_TRUE(Until([] { return ClipForm->LastPosition > 500000; })) << ClipForm->LastPosition;
     ClipForm->PauseButtonClick(nullptr);
     ASSERT_TRUE(Until([] { return ClipForm->DIRudidi2->Paused(); }));
+    // The position the player reported last before pausing may still be on
+    // its way and move the thumb: the drag starts where the thumb rests.
+    Until([] { return false; }, std::chrono::milliseconds(300));
 
     // From the thumb to 80% of the bar (4.8 s of the 6 s clip).
     TspSkinTrackBar* bar = ClipForm->videotrackbar2;
@@ -290,6 +294,7 @@ TEST_P(EditorPlayback, TheEditWindowsCropFrameShowsAndDragsAboveTheVideo)
     // A real pointer drags the left handle 20 pixels to the right.
     if (std::system("command -v xdotool > /dev/null 2>&1") == 0) {
         const TPoint from = centre(CropForm->szLeftMiddle);
+        const TPoint lineWas = centre(CropForm->lnleft);
         const std::string drag = "xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
                                  " mousedown 1 mousemove " + std::to_string(from.x + 10) + " " +
                                  std::to_string(from.y) + " mousemove " + std::to_string(from.x + 20) + " " +
@@ -302,7 +307,192 @@ TEST_P(EditorPlayback, TheEditWindowsCropFrameShowsAndDragsAboveTheVideo)
         EXPECT_NEAR(after.Left + after.Width, 280, 1);  // the right side stays (screen pixels round)
         EXPECT_EQ(after.Top, 30);
         EXPECT_EQ(after.Height, 180);
+        // Where the left side was, the video shows again (the player fills
+        // what X uncovers); where it went, the frame shows.
+        X11.Peer().DrawAsPlayer(video, 0xFF00FF);
+        for (TPoint was : {from, lineWas})
+            EXPECT_TRUE(X11.PumpUntil([&] { return X11.Peer().RootPixel(was.x, was.y) == 0xFF00FF; }))
+                << "left behind at " << was.x << "," << was.y << ": " << std::hex << X11.Peer().RootPixel(was.x, was.y);
+        const TPoint now = centre(CropForm->szLeftMiddle);
+        EXPECT_TRUE(X11.PumpUntil([&] { return X11.Peer().RootPixel(now.x, now.y) == 0xFFFFFF; }));
     }
+    CropForm->Close();
+    EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
+// Crop values typed into the edit boxes, down to a box of one pixel: the
+// output preview's window stays within a few times its panel, the crop box
+// stays inside the panel, nothing around the panel (its title, the
+// window's edge) changes, and the picture shows in the box. On X the
+// preview's native window (drawn by another client, as the player does)
+// is clipped to the panel whatever its size.
+TEST_P(EditorPlayback, TheOutputPreviewStaysInItsPanelWhateverCropIsTyped)
+{
+    PrepareCropForm();
+    CropForm->Show();
+    ASSERT_TRUE(Until([] { return CropForm->DIRudidi2->CurrentPTS() > 1000000; }));
+    CropForm->PauseButtonClick(nullptr);
+    ASSERT_TRUE(Until([] { return CropForm->DIRudidi2->Paused(); }));
+    unsigned long video = 0;
+    if (GetParam()) {
+        video = X11.Backend().NativeChildWindow(CropForm->panPreview2->Handle());
+        ASSERT_NE(video, 0u);
+    }
+    TPanel* panel = CropForm->Panel1;
+    const TPoint p0 = panel->ClientToScreen(TPoint(0, 0));
+    const TRect place(p0.x, p0.y, p0.x + panel->Width(), p0.y + panel->Height());
+    const TPoint labelAt = CropForm->spSkinStdLabel7->ClientToScreen(TPoint(2, CropForm->spSkinStdLabel7->Height() / 2));
+    const TRect form = CropForm->BoundsRect();
+    // Around the panel: its title, the gaps on each side, the window's edge.
+    const std::vector<TPoint> around = {
+        {(place.left + place.right) / 2, place.top - 2}, {labelAt.x, place.top - 12},
+        {place.right + 2, (place.top + place.bottom) / 2}, {form.right - 3, (place.top + place.bottom) / 2},
+        {(place.left + place.right) / 2, place.bottom + 2}, {place.left - 2, place.top + 5}, {form.right - 3, form.top + 5}};
+    const auto pixel = [&](TPoint p) -> std::uint32_t {
+        if (GetParam())
+            return X11.Peer().RootPixel(p.x, p.y);
+        HeadlessBackend().Compose();
+        return HeadlessBackend().Pixel(p.x, p.y);
+    };
+    const auto settle = [&] {
+        Until([] { return false; }, std::chrono::milliseconds(150));
+        if (video) {
+            // The player fills its window again as it changes size.
+            X11.Settle(100);
+            X11.Peer().DrawAsPlayer(video, 0xFF00FF);
+            X11.Settle(100);
+        }
+    };
+    settle();
+    std::vector<std::uint32_t> before;
+    for (TPoint p : around)
+        before.push_back(pixel(p));
+
+    struct Case {
+        crop::TCropEdits Edits;
+        const char* Name;
+    };
+    const Case cases[] = {
+        {{40, 30, 4, 1}, "four by one"}, {{40, 30, 1, 1}, "one pixel"}, {{319, 239, 1, 1}, "last pixel"},
+        {{0, 0, 1, 240}, "one column"}, {{0, 100, 320, 1}, "one row"}, {{40, 30, 240, 180}, "the item's own"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Typed one box after the other, each change laid out as it comes.
+        CropForm->edLeft->SetValue(c.Edits.Left);
+        CropForm->edTop->SetValue(c.Edits.Top);
+        CropForm->edWidth->SetValue(c.Edits.Width);
+        CropForm->edHeight->SetValue(c.Edits.Height);
+        ASSERT_EQ(CropForm->Edits(), c.Edits);
+        settle();
+        TPanel* box = CropForm->Panel2;
+        EXPECT_GE(box->Left(), 0);
+        EXPECT_GE(box->Top(), 0);
+        EXPECT_LE(box->Left() + box->Width(), panel->Width());
+        EXPECT_LE(box->Top() + box->Height(), panel->Height());
+        EXPECT_LE(CropForm->panPreview2->Width(), crop::kMaxOutputEnlargement * panel->Width() + 1);
+        EXPECT_LE(CropForm->panPreview2->Height(), crop::kMaxOutputEnlargement * panel->Height() + 1);
+        for (std::size_t i = 0; i < around.size(); ++i)
+            EXPECT_EQ(pixel(around[i]), before[i]) << "at " << around[i].x << "," << around[i].y;
+        // The picture fills the box (not the panel's black).
+        const TPoint mid = box->ClientToScreen(TPoint(box->Width() / 2, box->Height() / 2));
+        if (video)
+            EXPECT_EQ(pixel(mid), 0xFF00FFu);
+        else
+            EXPECT_TRUE(Until([&] { return (pixel(mid) & 0xFFFFFF) != 0; }, std::chrono::seconds(3)))
+                << "at " << mid.x << "," << mid.y;
+        EXPECT_TRUE(Reports.empty()) << Reports[0];
+    }
+    Shot(CropForm, "edit-crop-typed");
+    CropForm->Close();
+}
+
+// The crop frame dragged with the pointer and changed through the edit
+// boxes on the memory screen: where a handle or line was, the picture shows
+// again; where it went, the handle shows. A window closed over the previews
+// leaves their pictures.
+TEST_P(EditorPlayback, TheCropFrameLeavesNoGhostsAsItMoves)
+{
+    if (GetParam())
+        GTEST_SKIP() << "on X: TheEditWindowsCropFrameShowsAndDragsAboveTheVideo";
+    PrepareCropForm();
+    CropForm->Show();
+    ASSERT_TRUE(Until([] { return CropForm->DIRudidi1->CurrentPTS() > 1000000; }));
+    CropForm->PauseButtonClick(nullptr);
+    ASSERT_TRUE(Until([] { return CropForm->DIRudidi1->Paused(); }));
+    Until([] { return false; }, std::chrono::milliseconds(200));
+    const auto centre = [](TControl* c) { return c->ClientToScreen(TPoint(c->Width() / 2, c->Height() / 2)); };
+    const auto pixel = [](TPoint p) {
+        HeadlessBackend().Compose();
+        return HeadlessBackend().Pixel(p.x, p.y) & 0xFFFFFF;
+    };
+    TControl* const frame[] = {CropForm->szLeftTop, CropForm->szLeftMiddle, CropForm->szLeftBottom, CropForm->lnleft,
+                               CropForm->szTopMiddle, CropForm->lntop};
+    const auto places = [&] {
+        std::vector<TPoint> at;
+        for (TControl* c : frame)
+            at.push_back(centre(c));
+        return at;
+    };
+    // Where the frame lies now: its eight handles and four lines.
+    const auto onFrame = [](TPoint p) {
+        for (TControl* c : std::initializer_list<TControl*>{
+                 CropForm->szLeftTop, CropForm->szTopMiddle, CropForm->szRightTop, CropForm->szRightMiddle,
+                 CropForm->szRightBottom, CropForm->szBottomMiddle, CropForm->szLeftBottom, CropForm->szLeftMiddle,
+                 CropForm->lnleft, CropForm->lntop, CropForm->lnright, CropForm->lnBottom}) {
+            const TPoint o = c->ClientToScreen(TPoint(0, 0));
+            if (p.x >= o.x && p.x < o.x + c->Width() && p.y >= o.y && p.y < o.y + c->Height())
+                return true;
+        }
+        return false;
+    };
+    const auto expectMoved = [&](const std::vector<TPoint>& AWas, const char* AHow) {
+        const std::vector<TPoint> now = places();
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (onFrame(AWas[i]))
+                continue;
+            EXPECT_EQ(pixel(now[i]), 0xFFFFFFu) << AHow << ": " << frame[i]->Name() << " where it went";
+            EXPECT_NE(pixel(AWas[i]), 0xFFFFFFu) << AHow << ": " << frame[i]->Name() << " left behind at "
+                                                  << AWas[i].x << "," << AWas[i].y;
+        }
+    };
+
+    // The left side dragged 30 pixels to the right in small steps.
+    std::vector<TPoint> was = places();
+    const TPoint from = centre(CropForm->szLeftMiddle);
+    HeadlessMouseMove(from.x, from.y);
+    HeadlessMouseDown();
+    HeadlessProcessMessages();
+    for (int step = 1; step <= 6; ++step) {
+        HeadlessMouseMove(from.x + 5 * step, from.y);
+        HeadlessProcessMessages();
+    }
+    HeadlessMouseUp();
+    HeadlessProcessMessages();
+    Application->ProcessMessages();
+    ASSERT_GT(CropForm->Edits().Left, 60);
+    expectMoved(was, "dragged");
+
+    // The left and top typed back.
+    was = places();
+    CropForm->edLeft->SetValue(20);
+    CropForm->edTop->SetValue(10);
+    Application->ProcessMessages();
+    expectMoved(was, "typed");
+    Shot(CropForm, "edit-crop-moved");
+
+    // A window shown over both previews and closed: their pictures again.
+    const std::vector<TPoint> spots = {centre(CropForm->panPreview1), centre(CropForm->Panel2),
+                                       CropForm->panPreview1->ClientToScreen(TPoint(5, 5))};
+    std::vector<std::uint32_t> shown;
+    for (TPoint p : spots)
+        shown.push_back(pixel(p));
+    TForm* cover = tarnello::test::ShowCover(CropForm->Handle(), CropForm->Width() - 20, 300);
+    Application->ProcessMessages();
+    EXPECT_NE(pixel(spots[0]), shown[0]);
+    cover->Free();
+    Application->ProcessMessages();
+    for (std::size_t i = 0; i < spots.size(); ++i)
+        EXPECT_EQ(pixel(spots[i]), shown[i]) << "at " << spots[i].x << "," << spots[i].y;
     CropForm->Close();
     EXPECT_TRUE(Reports.empty()) << Reports[0];
 }

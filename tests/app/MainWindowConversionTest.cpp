@@ -14,6 +14,7 @@
 #include "app/core/TaskBuilder.h"
 #include "app/windows/ClipForm.h"
 #include "app/windows/CropForm.h"
+#include "app/core/Translation.h"
 #include "app/windows/DVDInfoForm.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/FileInfoForm.h"
@@ -38,10 +39,14 @@
 #include "skin/lists/DialogsTestSupport.h"
 #include "support/X11TestSession.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <climits>
 #include <cmath>
 #include <regex>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace tarnello::test;
@@ -151,6 +156,24 @@ double Overlap(const std::vector<bool>& A, const std::vector<bool>& B)
     return either ? static_cast<double>(both) / either : 0;
 }
 
+// The share of lit pixels within the smallest rectangle holding them all
+// (a mask Width pixels wide): letters alone light a part of it, letters on a
+// filled box all of it.
+double LitShareOfItsBox(const std::vector<bool>& Mask, int Width)
+{
+    int x0 = Width, y0 = INT_MAX, x1 = -1, y1 = -1, lit = 0;
+    for (std::size_t i = 0; i < Mask.size(); ++i)
+        if (Mask[i]) {
+            const int x = static_cast<int>(i) % Width, y = static_cast<int>(i) / Width;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+            ++lit;
+        }
+    return lit ? static_cast<double>(lit) / ((x1 - x0 + 1) * (y1 - y0 + 1)) : 0;
+}
+
 class MainWindowConversionTest : public AppTest {
 protected:
     void SetUp() override
@@ -256,6 +279,67 @@ protected:
         const int ends = spy.Ends;
         f->StartButtonClick(f->StartButton);
         return Serve([&] { return spy.Ends > ends; });
+    }
+
+    // A blue field of 320 x 240 (four seconds) in the queue, with a hue and
+    // a bold italic white text at 20, 20.
+    TMediaFile& QueueItemWithText()
+    {
+        const std::string still = dir_.file("still.mp4");
+        EXPECT_TRUE(MakeClip(still, "-f lavfi -i color=c=0x3070b0:s=320x240:r=25:d=4 -c:v libx264 -preset ultrafast "
+                                    "-pix_fmt yuv420p"));
+        Drop({still});
+        EXPECT_EQ(App().MediaFiles.size(), 1u);
+        TMediaFile& item = App().MediaFiles.at(0);
+        item.Hue = 50;
+        item.TextOverlay = true;
+        item.OverlayText = "Tarnello";
+        item.OverlayTextX = 20;
+        item.OverlayTextY = 20;
+        item.OverlayTextFont.reset(new TFont());
+        item.OverlayTextFont->SetHeight(-32);
+        item.OverlayTextFont->SetColor(clWhite);
+        item.OverlayTextFont->SetStyle({fsBold, fsItalic});
+        return item;
+    }
+    // Edit on the current item: the edit window's players taken as holding
+    // their SDL copies, Step run once the output preview has shown a frame
+    // past Pts, then Cancel. Reports and messages of the window are kept.
+    void EditWithPlayers(std::int64_t Pts, const std::function<void()>& Step)
+    {
+        ASSERT_NE(CropForm, nullptr);
+        CropForm->ReportError = [this](const std::string& m, const std::string& k) { messages_.push_back(k + " " + m); };
+        CropForm->ShowMessage = [this](const std::string& m) { messages_.push_back(m); };
+        TEditPreviewPlayer source(CropForm->DIRudidi1.get()), output(CropForm->DIRudidi2.get());
+        IWindowPlayer* const ownPlayers[] = {CropForm->Player1, CropForm->Player2};
+        CropForm->Player1 = &source;
+        CropForm->Player2 = &output;
+        liststest::TModalDriver driver({[&](TCustomForm* m) {
+            EXPECT_EQ(m, CropForm);
+            const bool shown = Serve([&] {
+                std::int64_t pts = -1;
+                TBitmap* b = CropForm->DIRudidi2->CurrentFrame(pts);
+                return b && b->Width() > 0 && pts > Pts;
+            }, 20);
+            EXPECT_TRUE(shown);
+            if (shown)
+                Step();
+            m->SetModalResult(mrCancel);
+        }});
+        f->EditButton->Click();
+        EXPECT_EQ(driver.Done(), 1u);
+        CropForm->Player1 = ownPlayers[0];
+        CropForm->Player2 = ownPlayers[1];
+    }
+    // The output preview paused and read back, the window saved as Shot.
+    TRgbPicture PausedPreview(const std::string& Shot)
+    {
+        CropForm->PauseButtonClick(nullptr);
+        Serve([] { return CropForm->DIRudidi2->PlayState() == psPause; }, 5);
+        TRgbPicture preview = PictureOf(CropForm->DIRudidi2->CurrentFrame());
+        CropForm->Repaint();
+        SaveWindowShot(CropForm->Handle(), ShotPath(Shot));
+        return preview;
     }
 
     // The test plug-in in the program's LibAV folder, and the titles of its
@@ -566,6 +650,35 @@ TEST_F(MainWindowConversionTest, EndingWithoutAskingClosesTheDialogsAndStopsTheR
     f->EndingWithoutAsking = false;
 }
 
+// The program told to end (a signal) while the user draws the area: the
+// selection closes and nothing is recorded.
+TEST_F(MainWindowConversionTest, EndingWhileTheAreaIsChosenRecordsNothing)
+{
+    App().TempFilesFolder = dir_.file("temp");
+    fs::create_directories(App().TempFilesFolder);
+    Application->CreateForm(RecForm);
+    ASSERT_NE(RecForm, nullptr);
+    RecForm->spSkinComboBox1->SetItemIndex(1);
+    ASSERT_EQ(RecForm->CaptureSource, TCaptureSource::PartOfScreen);
+    RecForm->SelectArea = [this](TCaptureRegion&) {
+        EndProgramWithoutAsking(*f);
+        // The exit timer that would close the windows is this test's to hold.
+        f->ExitTimer->SetEnabled(false);
+        return false;
+    };
+    RecForm->Show();
+    Application->ProcessMessages();
+    RecForm->btRecordClick(RecForm->btRecord);
+    EXPECT_EQ(RecForm->RecorderState, TRecorderState::Idle);
+    EXPECT_EQ(App().RecordedFile, "");
+    EXPECT_TRUE(fs::is_empty(App().TempFilesFolder));
+    EXPECT_TRUE(RecForm->btRecord->Enabled());
+    EXPECT_TRUE(IsWindowVisible(RecForm->Handle()));  // the program came back
+    f->EndingWithoutAsking = false;
+    RecForm->Free();
+    RecForm = nullptr;
+}
+
 TEST_F(MainWindowConversionTest, ATruncatedSourceEndsWithAWarningAndALogLine)
 {
     UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
@@ -598,11 +711,11 @@ TEST_F(MainWindowConversionTest, ATruncatedSourceEndsWithAWarningAndALogLine)
 
 TEST_F(MainWindowConversionTest, AnOutputThatCannotBeMadeAbandonsTheRunAndLeavesTheRowsAsTheyWere)
 {
-    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    // A format the engine knows no muxer for: the output cannot be set, a
+    // fault of the preset, reported as such.
+    UsePreset(VideoPreset("ZZZ", ".zzzq", "320", "240", "25000"));
     Drop({Mp4("clip.mp4", 1)});
     ASSERT_EQ(App().MediaFiles.size(), 1u);
-    // A folder where no file can be made, not even by root.
-    f->edDestinationFolder->SetText("/proc/self");
     const std::string statusBefore = App().MediaFiles[0].Status;
     const float percentBefore = App().MediaFiles[0].StatusS;
     const int ends = spy.Ends;
@@ -621,7 +734,133 @@ TEST_F(MainWindowConversionTest, AnOutputThatCannotBeMadeAbandonsTheRunAndLeaves
     const TStringList& log = *App().EventsLog;
     ASSERT_GT(log.Count(), 0);
     EXPECT_NE(log[log.Count() - 1].find("Cannot set output file"), std::string::npos) << log[log.Count() - 1];
-    EXPECT_FALSE(fs::exists("/proc/self/clip.mp4"));
+    EXPECT_FALSE(fs::exists(out + "/clip.zzzq"));
+}
+
+TEST_F(MainWindowConversionTest, AFolderThatTakesNoFilesIsSaidPlainlyAndNothingStarts)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    Drop({Mp4("clip.mp4", 1), Mp4("other.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    // /proc/self takes no file, not even from root; a folder without write
+    // permission takes none from anybody else.
+    std::vector<std::string> folders = {"/proc/self"};
+    const std::string locked = dir_.file("read only");
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    if (geteuid() != 0)
+        folders.push_back(locked);
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        messages_.clear();
+        f->edDestinationFolder->SetText(folder);
+        const int ends = spy.Ends;
+        f->StartButtonClick(f->StartButton);
+        Application->ProcessMessages();
+        EXPECT_FALSE(f->Quorvel->Working());
+        EXPECT_EQ(spy.Ends, ends);
+        EXPECT_TRUE(Marks().empty());  // no error report: the user's to mend
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], "Cannot write into the output folder: \"" + folder +
+                                    "\"\r\nChoose another output folder, or allow writing into this one.");
+        for (const TMediaFile& item : App().MediaFiles) {
+            EXPECT_EQ(item.Status, "Ready");
+            EXPECT_TRUE(item.Checked);
+        }
+        EXPECT_TRUE(f->StartButton->Enabled());
+        const TStringList& log = *App().EventsLog;
+        ASSERT_GT(log.Count(), 0);
+        EXPECT_NE(log[log.Count() - 1].find("Cannot write into the output folder: \"" + folder), std::string::npos);
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(locked));
+    // A folder that takes files again converts, and the probe left nothing.
+    f->edDestinationFolder->SetText(out);
+    ASSERT_TRUE(ConvertAndWait());
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(out))
+        written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"clip.mp4", "other.mp4"}));
+}
+
+TEST_F(MainWindowConversionTest, AGoneSourceFailsItsRowAndTheOthersConvert)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    const std::string gone = Mp4("gone.mp4", 1);
+    Drop({Mp4("first.mp4", 1), gone, Mp4("third.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 3u);
+    fs::remove(gone);
+    ASSERT_TRUE(ConvertAndWait());
+    EXPECT_TRUE(Marks().empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Source file missing or unreadable: \"" + gone +
+                                "\"\r\nIt was moved, renamed or deleted after it was added. Add it again, or "
+                                "uncheck it.\r\nThe other checked items are converted.");
+    // The others are converted, each showing its own end.
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    EXPECT_EQ(App().MediaFiles[2].Status, "100%");
+    EXPECT_TRUE(fs::exists(out + "/first.mp4"));
+    EXPECT_TRUE(fs::exists(out + "/third.mp4"));
+    EXPECT_FALSE(fs::exists(out + "/gone.mp4"));
+    const TMediaFile& failed = App().MediaFiles[1];
+    EXPECT_EQ(failed.Status, "Failed");
+    EXPECT_TRUE(failed.StatusFailed);
+    EXPECT_TRUE(failed.Checked);
+    EXPECT_EQ(failed.StatusReason, "Source file missing or unreadable: \"" + gone + "\"");
+    const TStringList& log = *App().EventsLog;
+    std::string text;
+    for (int i = 0; i < log.Count(); ++i)
+        text += log[i] + "\n";
+    EXPECT_NE(text.find("Source file missing or unreadable: \"" + gone), std::string::npos) << text;
+    EXPECT_EQ(text.find("Conversion successfully done."), std::string::npos) << text;
+    EXPECT_TRUE(f->AddButton->Enabled());
+
+    // Put back, it converts with the next Convert.
+    ASSERT_TRUE(MakeClip(gone, "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -c:v libx264 -preset "
+                               "ultrafast -pix_fmt yuv420p"));
+    messages_.clear();
+    ASSERT_TRUE(ConvertAndWait());
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(App().MediaFiles[1].Status, "100%");
+    EXPECT_TRUE(fs::exists(out + "/gone.mp4"));
+}
+
+TEST_F(MainWindowConversionTest, WithEverySourceGoneOrAJoinPartGoneNothingStarts)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    const std::string gone = Mp4("gone.mp4", 1);
+    Drop({gone});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    fs::remove(gone);
+    const auto convertNothing = [&](const std::string& ALastLine) {
+        messages_.clear();
+        const int ends = spy.Ends;
+        f->StartButtonClick(f->StartButton);
+        Application->ProcessMessages();
+        EXPECT_FALSE(f->Quorvel->Working());
+        EXPECT_EQ(spy.Ends, ends);
+        EXPECT_TRUE(Marks().empty());
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].rfind("Source file missing or unreadable: \"" + gone + "\"\r\n", 0), 0u)
+            << messages_[0];
+        ASSERT_GE(messages_[0].size(), ALastLine.size());
+        EXPECT_EQ(messages_[0].substr(messages_[0].size() - ALastLine.size()), ALastLine);
+        EXPECT_EQ(App().MediaFiles[0].Status, "Failed");
+        EXPECT_TRUE(App().MediaFiles[0].StatusFailed);
+        EXPECT_TRUE(f->StartButton->Enabled());
+        EXPECT_TRUE(fs::is_empty(out));
+    };
+    // The only checked item is gone: nothing to convert.
+    convertNothing("It was moved, renamed or deleted after it was added. Add it again, or uncheck it.");
+    // A join without one of its parts is not the join asked for.
+    Drop({Mp4("kept.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    convertNothing("A join needs every part: nothing is converted.");
+    EXPECT_EQ(App().MediaFiles[1].Status, "Ready");
 }
 
 TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
@@ -869,6 +1108,45 @@ TEST_F(MainWindowConversionTest, TheRecorderAsksAboutTheDVDQueueBeforeRecording)
     EXPECT_FALSE(fs::exists(made));
     EXPECT_EQ(App().MediaMode, 0);
     EXPECT_TRUE(messages_.empty());
+
+    RecordingLoader() = nullptr;
+    RecForm->Free();
+    RecForm = nullptr;
+}
+
+// A recording the queue does not take (DVD titles reached the queue while
+// the recorder was open, and the user keeps them) is never dropped: it stays
+// in the output folder and the user is told where, in a message and in the
+// events log.
+TEST_F(MainWindowConversionTest, ARecordingTheQueueDoesNotTakeIsKeptAndTheUserToldWhere)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    Application->CreateForm(RecForm);
+    ASSERT_NE(RecForm, nullptr);
+    RecordingLoader() = LoadRecording;
+    const std::string made = Mp4("Record 1.mp4", 1);
+    const std::string kept = out + "/Record 1.mp4";
+
+    answer_ = false;
+    liststest::TModalDriver driver({[&](TCustomForm* m) {
+        EXPECT_EQ(m, RecForm);
+        LoadTestDisc();
+        App().RecordedFile = made;
+        m->SetModalResult(mrCancel);
+    }});
+    f->RecordButton->Click();
+    EXPECT_EQ(driver.Done(), 1u);
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find("different type of media"), std::string::npos) << questions_[0];
+    // The titles stay; the recording is kept where it was moved to.
+    EXPECT_EQ(App().MediaFiles.size(), 2u);
+    EXPECT_EQ(App().MediaMode, 1);
+    EXPECT_TRUE(fs::is_regular_file(kept));
+    EXPECT_GT(fs::file_size(kept), 0u);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "The recording is kept in: " + kept);
+    const std::string log = App().EventsLog->Text();
+    EXPECT_NE(log.find("-> The recording is kept in: " + kept), std::string::npos) << log;
 
     RecordingLoader() = nullptr;
     RecForm->Free();
@@ -1139,74 +1417,39 @@ TEST_F(MainWindowConversionTest, TheLoadingAndDVDWindowsShowOnTheXScreen)
 // An item with a hue, a bold italic text and a half-transparent PNG
 // watermark, opened in the edit window by the Edit command: the output
 // preview shows what the conversion makes of the item.
-TEST_F(MainWindowConversionTest, DISABLED_TheEditWindowsOutputPreviewShowsWhatTheConversionMakes)
+TEST_F(MainWindowConversionTest, TheEditWindowsOutputPreviewShowsWhatTheConversionMakes)
 {
     UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
-    const std::string still = dir_.file("still.mp4");
-    ASSERT_TRUE(MakeClip(still, "-f lavfi -i color=c=0x3070b0:s=320x240:r=25:d=4 -c:v libx264 -preset ultrafast "
-                                "-pix_fmt yuv420p"));
     const std::string mark = dir_.file("mark.png");
     ASSERT_TRUE(MakeClip(mark, "-f lavfi -i color=c=red@0.5:s=40x40,format=rgba -frames:v 1"));
-    Drop({still});
-    ASSERT_EQ(App().MediaFiles.size(), 1u);
     {
-        TMediaFile& item = App().MediaFiles[0];
-        item.Hue = 50;
-        item.TextOverlay = true;
-        item.OverlayText = "Tarnello";
-        item.OverlayTextX = 20;
-        item.OverlayTextY = 20;
-        item.OverlayTextFont.reset(new TFont());
-        item.OverlayTextFont->SetHeight(-32);
-        item.OverlayTextFont->SetColor(clWhite);
-        item.OverlayTextFont->SetStyle({fsBold, fsItalic});
+        TMediaFile& item = QueueItemWithText();
         item.PictureOverlay = true;
         item.OverlayPicturePath = mark;
         item.OverlayPictureX = 200;
         item.OverlayPictureY = 150;
     }
+    const std::string still = App().MediaFiles[0].Source;
 
     Application->CreateForm(CropForm);
-    ASSERT_NE(CropForm, nullptr);
-    std::vector<std::string> reports;
-    CropForm->ReportError = [&](const std::string& m, const std::string& k) { reports.push_back(k + " " + m); };
-    CropForm->ShowMessage = [&](const std::string& m) { reports.push_back(m); };
-    TEditPreviewPlayer source(CropForm->DIRudidi1.get()), output(CropForm->DIRudidi2.get());
-    IWindowPlayer* const ownPlayers[] = {CropForm->Player1, CropForm->Player2};
-    CropForm->Player1 = &source;
-    CropForm->Player2 = &output;
     TRgbPicture preview;
     int hueShown = 0, hueAfterToggle = 0;
     TOverlaySettings published;
-    const auto framePast = [this](std::int64_t Pts) {
-        return Serve([&] {
-            std::int64_t pts = -1;
-            TBitmap* b = CropForm->DIRudidi2->CurrentFrame(pts);
-            return b && b->Width() > 0 && pts > Pts;
-        }, 20);
-    };
-    liststest::TModalDriver driver({[&](TCustomForm* m) {
-        ASSERT_EQ(m, CropForm);
-        ASSERT_TRUE(framePast(1000000));
+    EditWithPlayers(1000000, [&] {
         hueShown = CropForm->Adjustments.Hue();
         // Deinterlacing on and off rebuilds the preview's filters: the hue stays.
         CropForm->chDeinterlace->SetChecked(true);
         CropForm->chDeinterlace->SetChecked(false);
         hueAfterToggle = CropForm->Adjustments.Hue();
         published = CropForm->Overlays.Read();
-        ASSERT_TRUE(framePast(1500000));
-        CropForm->PauseButtonClick(nullptr);
-        Serve([] { return CropForm->DIRudidi2->PlayState() == psPause; }, 5);
-        preview = PictureOf(CropForm->DIRudidi2->CurrentFrame());
-        CropForm->Repaint();
-        SaveWindowShot(CropForm->Handle(), ShotPath("edit-window-output-preview.png"));
-        m->SetModalResult(mrCancel);
-    }});
-    f->EditButton->Click();
-    EXPECT_EQ(driver.Done(), 1u);
-    CropForm->Player1 = ownPlayers[0];
-    CropForm->Player2 = ownPlayers[1];
-    EXPECT_TRUE(reports.empty()) << reports[0];
+        ASSERT_TRUE(Serve([] {
+            std::int64_t pts = -1;
+            CropForm->DIRudidi2->CurrentFrame(pts);
+            return pts > 1500000;
+        }, 20));
+        preview = PausedPreview("edit-window-output-preview.png");
+    });
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
     EXPECT_EQ(hueShown, 50);
     EXPECT_EQ(hueAfterToggle, 50);
     EXPECT_EQ(CropForm->tbHue->Value(), 50);
@@ -1221,6 +1464,9 @@ TEST_F(MainWindowConversionTest, DISABLED_TheEditWindowsOutputPreviewShowsWhatTh
     ASSERT_FALSE(converted.Data.empty());
     const TRgbPicture original = FrameOfFile(still, 2, 320, 240);
     ASSERT_FALSE(original.Data.empty());
+    // Beside the preview's shot, the converted frame to look at.
+    ShellOutput("ffmpeg -v error -nostdin -y -ss 2 -i '" + out + "/still.mp4' -frames:v 1 '" +
+                ShotPath("edit-window-converted-frame.png") + "'");
 
     // The hue: the same turn in both, away from the source's.
     const double hPreview = preview.MeanHue(20, 120, 180, 230), hOutput = converted.MeanHue(20, 120, 180, 230),
@@ -1238,6 +1484,48 @@ TEST_F(MainWindowConversionTest, DISABLED_TheEditWindowsOutputPreviewShowsWhatTh
     const auto a = preview.Bright(10, 10, 250, 80, 190), b = converted.Bright(10, 10, 250, 80, 190);
     EXPECT_GT(std::count(a.begin(), a.end(), true), 300);
     EXPECT_GT(Overlap(a, b), 0.6);
+    // Both draw the letters alone over the picture, no box behind them.
+    EXPECT_LT(LitShareOfItsBox(a, 240), 0.6);
+    EXPECT_LT(LitShareOfItsBox(b, 240), 0.6);
+}
+
+// The edit window with a text overlay, in English and in Spanish: its own
+// texts in the language chosen, the item's text on its overlay page and
+// drawn, letters alone, on the output preview (edit-window-text-overlay-en.png
+// and -es.png in the test folder).
+TEST_F(MainWindowConversionTest, TheEditWindowShowsItsTextOverlayInEnglishAndSpanish)
+{
+    QueueItemWithText();
+    ASSERT_EQ(LoadLanguages(App().ProgramFolder + "languages/", nullptr), "");
+    const struct {
+        int language;
+        const char *caption, *page, *text, *shot;
+    } cases[] = {{0, "Edit", "Overlay", "Text", "edit-window-text-overlay-en.png"},
+                 {1, "Editar", "Superposición", "Texto", "edit-window-text-overlay-es.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        App().ShownLanguageIndex = c.language;
+        if (CropForm)
+            CropForm->Free();
+        CropForm = nullptr;
+        Application->CreateForm(CropForm);
+        TRgbPicture preview;
+        EditWithPlayers(500000, [&] {
+            CropForm->spSkinPageControl1->SetActivePage(CropForm->spSkinTabSheet3);
+            preview = PausedPreview(c.shot);
+        });
+        EXPECT_TRUE(messages_.empty()) << messages_[0];
+        EXPECT_EQ(CropForm->Caption(), c.caption);
+        EXPECT_EQ(CropForm->spSkinTabSheet3->Caption(), c.page);
+        EXPECT_EQ(CropForm->chText->Caption(), c.text);
+        EXPECT_TRUE(CropForm->chText->Checked());
+        EXPECT_EQ(CropForm->edTextOverlay->Text(), "Tarnello");
+        ASSERT_EQ(preview.Width, 320);
+        const auto lit = preview.Bright(10, 10, 250, 80, 190);
+        EXPECT_GT(std::count(lit.begin(), lit.end(), true), 300);
+        EXPECT_LT(LitShareOfItsBox(lit, 240), 0.6);
+    }
+    App().ShownLanguageIndex = 0;
 }
 
 }  // namespace

@@ -23,9 +23,18 @@
 #include "platform/shell/ShellOpen.h"
 #include "platform/user/WindowRegion.h"
 #include "skin/controls/SkinScrollBars.h"
+#include "support/FormScreenSupport.h"
 #include "support/X11TestSession.h"
 
 #include "AppTestSupport.h"
+#include "ConversionTestSupport.h"
+#include "app/windows/PreviewPanel.h"
+#include "engine/bindings/FFLoad.h"
+#include "engine/player/FFPlay.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace fs = std::filesystem;
 using tarnello::test::AppTest;
@@ -366,6 +375,119 @@ TEST_F(MainWindowWiring, RemoveMoveAndRename)
     EXPECT_TRUE(App().MediaFiles.empty());
 }
 
+// The engine's player as the main preview's, drawing into the panel
+// without an SDL copy (the sanitized build loads none).
+struct TMainPreviewWithoutSDL : TPreviewPlayerOf {
+    using TPreviewPlayerOf::TPreviewPlayerOf;
+    bool SDLLibLoaded() const override { return true; }
+};
+
+// The preview shows a frame of the first item; removing another item leaves
+// it, removing that item (and emptying the queue while it plays) stops the
+// preview and gives the panel its idle look back.
+TEST_F(MainWindowWiring, RemovingTheItemThePreviewShowsClearsThePreview)
+{
+    const std::string clip = dir_.file("preview-clip.mp4");
+    ASSERT_TRUE(tarnello::test::MakeClip(clip, "-f lavfi -i testsrc2=s=320x240:r=25:d=4 -c:v libx264 -preset "
+                                               "ultrafast -pix_fmt yuv420p"));
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    // The player holds its libraries as the preview's own opening has it do,
+    // so that it lets its options go before they are unloaded.
+    ASSERT_TRUE(MainPreviewPlayer(*f).LoadAVLib("", false)) << MainPreviewPlayer(*f).LastErrMsg();
+    TMainPreviewWithoutSDL port(&MainPreviewPlayer(*f));
+    IPreviewPlayer* const ownPort = MainPreview(*f).Player();
+    MainPreview(*f).SetPlayer(&port);
+    const auto shown = [&] {
+        TMediaFile item = Item("Shown", 0);
+        item.Source = clip;
+        return item;
+    };
+    const auto queue = [&](bool AShownFirst) {
+        App().MediaFiles.clear();
+        App().MediaFiles.push_back(AShownFirst ? shown() : Item("Other", 0));
+        App().MediaFiles.push_back(AShownFirst ? Item("Other", 0) : shown());
+        f->EnableControls(true, true);
+        f->RefreshQueue();
+        f->sgList->SetRow(1);
+        f->sgListClick(f->sgList);
+    };
+    queue(true);
+    const TPoint middle = f->panPreview->ClientToScreen(TPoint(f->panPreview->Width() / 2, f->panPreview->Height() / 2));
+    const TPoint corner = f->panPreview->ClientToScreen(TPoint(20, 20));
+    const auto pixels = [&] {
+        Application->ProcessMessages();
+        HeadlessProcessMessages();
+        HeadlessBackend().Compose();
+        return std::vector<COLORREF>{HeadlessBackend().Pixel(middle.x, middle.y),
+                                     HeadlessBackend().Pixel(corner.x, corner.y)};
+    };
+    const std::vector<COLORREF> idle = pixels();
+    const auto serve = [&](const std::function<bool()>& ACond) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ACond() && std::chrono::steady_clock::now() < limit) {
+            Application->ProcessMessages();
+            HeadlessProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ACond();
+    };
+    const auto playAndPause = [&] {
+        f->PlayButton->Click();
+        ASSERT_TRUE(serve([&] { return MainPreviewPlayer(*f).CurrentPTS() > 500000; }));
+        f->PauseButton->Click();
+        ASSERT_TRUE(serve([&] { return MainPreviewPlayer(*f).Paused(); }));
+        ASSERT_TRUE(serve([&] { return pixels() != idle; })) << "the preview shows the picture";
+    };
+    playAndPause();
+    EXPECT_EQ(MainPreview(*f).ShownSource(), clip);
+    // A window shown over the paused picture and closed: the picture again.
+    // Frames decoded before the pause may still arrive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<COLORREF> picture = pixels();
+    const auto coverAndClose = [&] {
+        TForm* cover = tarnello::test::ShowCover(f->panPreview->Handle(), 150, 100);
+        cover->SetBounds(corner.x - 10, corner.y - 10, middle.x - corner.x + 40, middle.y - corner.y + 40);
+        Application->ProcessMessages();
+        HeadlessBackend().Compose();
+        EXPECT_NE(HeadlessBackend().Pixel(middle.x, middle.y), picture[0]);
+        cover->Free();
+    };
+    coverAndClose();
+    EXPECT_EQ(pixels(), picture);
+
+    // Another item goes: the preview stays.
+    f->sgList->SetRow(2);
+    f->Remove1->Click();
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    EXPECT_EQ(MainPreview(*f).ShownSource(), clip);
+    EXPECT_TRUE(MainPreviewPlayer(*f).Paused());
+    EXPECT_NE(pixels(), idle);
+
+    // The shown item goes: cleared.
+    f->sgList->SetRow(1);
+    f->Remove1->Click();
+    ASSERT_TRUE(App().MediaFiles.empty());
+    EXPECT_EQ(MainPreview(*f).ShownSource(), "");
+    EXPECT_EQ(MainPreviewPlayer(*f).PlayState(), psStop);
+    EXPECT_TRUE(f->imgPlayerArea->Visible());
+    EXPECT_EQ(pixels(), idle);
+    coverAndClose();
+    EXPECT_EQ(pixels(), idle);
+
+    // Emptying the queue while the preview plays clears it too.
+    queue(false);
+    f->sgList->SetRow(2);
+    f->PlayButton->Click();
+    ASSERT_TRUE(serve([&] { return MainPreviewPlayer(*f).CurrentPTS() > 500000 && pixels() != idle; }));
+    f->ClearAll1->Click();
+    EXPECT_EQ(MainPreview(*f).ShownSource(), "");
+    EXPECT_EQ(pixels(), idle);
+    tarnello::test::SaveWindowShot(f->Handle(), tarnello::test::ShotPath("main-window-preview-cleared.png"));
+    MainPreview(*f).SetPlayer(ownPort);
+}
+
 TEST_F(MainWindowWiring, TheSideButtonsActOnTheSelectedItem)
 {
     TMainForm* f = Start();
@@ -463,7 +585,7 @@ TEST_F(MainWindowWiring, TheParameterGridChangesTheCurrentPreset)
 
 // The snapshot button is a split button: its face takes a snapshot, its
 // arrow opens the snapshot menu and takes none.
-TEST_F(MainWindowWiring, DISABLED_TheSnapshotButtonsFaceSnapsAndItsArrowOpensTheMenu)
+TEST_F(MainWindowWiring, TheSnapshotButtonsFaceSnapsAndItsArrowOpensTheMenu)
 {
     TMainForm* f = Start();
     ASSERT_NE(f, nullptr);
@@ -476,6 +598,7 @@ TEST_F(MainWindowWiring, DISABLED_TheSnapshotButtonsFaceSnapsAndItsArrowOpensThe
     ASSERT_TRUE(b->Enabled());
     const TRect arrow = b->TrackPartRect();
     ASSERT_GT(arrow.left, 4);
+    ASSERT_LE(arrow.right, b->Width()) << "the arrow part lies on the button";
     const TPoint face = b->ClientToScreen(TPoint(arrow.left / 2, b->Height() / 2));
     HeadlessClick(face.x, face.y);
     Application->ProcessMessages();

@@ -217,6 +217,10 @@ protected:
         EnableTestSoundInput(true);
         App().TempFilesFolder = dir_.file("temp");
         std::filesystem::create_directories(App().TempFilesFolder);
+        // A main window of their own: the recorder closes itself after a
+        // recording, which must not end the application for later tests.
+        mainWindow = new TForm(Application);
+        Application->SetMainForm(mainWindow);
         Application->CreateForm(RecForm);
         ASSERT_NE(RecForm, nullptr);
         RecForm->Quorvel->OnProgress = TProgressEvent::Bind(this, &RecorderRun::Progress);
@@ -233,6 +237,8 @@ protected:
         if (RecForm)
             RecForm->Free();
         RecForm = nullptr;
+        Application->SetMainForm(nullptr);
+        mainWindow->Free();
         UserMessageBox() = nullptr;
         EnableTestSoundInput(false);
         Application->ProcessMessages();
@@ -251,6 +257,7 @@ protected:
 
     double seconds = 0;
     std::vector<std::string> messages;
+    TForm* mainWindow = nullptr;
 };
 
 TEST_F(RecorderRun, TheScreenWithSoundWithOneSecondPaused)

@@ -33,6 +33,9 @@
 #include "skin/controls/SkinButtons.h"
 #include "skin/controls/SkinCheckRadio.h"
 #include "skin/controls/SkinLabels.h"
+#include "skin/controls/SkinMenuButtons.h"
+#include "skin/forms/SkinMenus.h"
+#include "platform/user/Input.h"
 #include "skin/lists/SkinPageControl.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/forms/FrameObjects.h"
@@ -318,7 +321,9 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
     EXPECT_GT(MainForm->sgList->ColWidths(2), titleBefore);
     EXPECT_EQ(columnsWidth(), MainForm->sgList->ClientWidth());
     EXPECT_GT(MainForm->edDestinationFolder->Width(), outputBefore);
-    // The grown box still shows the path's end.
+    // The grown box has room for the whole path: it shows from its start.
+    EXPECT_GE(charX(0), 0);
+    EXPECT_LT(charX(0), 8);
     EXPECT_LT(charX(last), folder->ClientWidth());
     EXPECT_GE(MainForm->spSkinExPanel2->Width(), MainForm->ClientWidth() / 2);
     EXPECT_GT(started->Left(), startedBefore.left + 100);
@@ -334,6 +339,10 @@ TEST_P(WindowLooks, TheMainWindowUsesTheRoomItGetsWhenMaximized)
     EXPECT_EQ(MainForm->sgList->ColWidths(2), titleBefore);
     EXPECT_EQ(MainForm->spSkinExPanel2->Width(), 480);
     EXPECT_EQ(MainForm->edDestinationFolder->Width(), outputBefore);
+    // Narrow again, the box shows the path's end once more.
+    EXPECT_LT(charX(0), 0);
+    EXPECT_LT(charX(last), folder->ClientWidth());
+    EXPECT_GT(charX(last), folder->ClientWidth() / 2);
     EXPECT_EQ(started->BoundsRect(), startedBefore);
 }
 
@@ -484,6 +493,82 @@ TEST_P(WindowLooks, DialogsShowNoBorderIconsAndAnswerEscAndEnterAsTheyOpen)
             Pump();
         }
     }
+}
+
+// The edit window's font dialog, opened from its button: every text whole,
+// in the language, readable on the skin.
+TEST_P(WindowLooks, TheFontDialogShowsItsTextsWhole)
+{
+    App().MediaFiles.resize(1);
+    App().MediaFiles[0].Source = "/media/clip.mp4";
+    CropForm->Show();
+    Pump();
+    std::vector<std::string> cut, english;
+    bool shown = false;
+    liststest::TModalDriver driver({[&](TCustomForm* f) {
+        shown = true;
+        f->Repaint();
+        Pump();
+        tarnello::test::SaveScreenArea(f->Left(), f->Top(), f->Width(), f->Height(), Shot("font"));
+        FindCutTexts(f, cut);
+        FindEnglishTexts(f, english);
+        // The example's letters stand out from their ground (the overlay's
+        // font is black by default, the skin's panels dark).
+        auto* dlg = CropForm->spSkinFontDialog1->FDlgFrm;
+        ASSERT_NE(dlg, nullptr);
+        TControl* example = dlg->FontExampleLabel;
+        const TPoint at = example->ClientToScreen(TPoint(0, 0));
+        const int ground = Luma(HeadlessBackend().Pixel(at.x + 2, at.y + 2));
+        int ink = 0;
+        for (int y = 0; y < example->Height(); ++y)
+            for (int x = 0; x < example->Width(); ++x)
+                ink += std::abs(Luma(HeadlessBackend().Pixel(at.x + x, at.y + y)) - ground) > 100;
+        EXPECT_GT(ink, 30);
+        f->SetModalResult(mrCancel);
+    }});
+    CropForm->btnEditFont->Click();
+    EXPECT_TRUE(shown);
+    for (const std::string& c : cut)
+        ADD_FAILURE() << "cut: " << c;
+    for (const std::string& e : english)
+        ADD_FAILURE() << "left in English: " << e;
+    CropForm->Hide();
+    Pump();
+}
+
+// The snapshot button's arrow opens the snapshot menu under the button, its
+// items in the shown language (looks-<language>-main-snapshot-menu.png).
+TEST_P(WindowLooks, TheSnapshotMenuOpensUnderTheButtonsArrow)
+{
+    MainForm->Show();
+    Pump();
+    MainForm->EnableControls(true, true);
+    Pump();
+    TspSkinMenuButton* b = MainForm->SnapshotButton;
+    const TRect arrow = b->TrackPartRect();
+    const TPoint at = b->ClientToScreen(TPoint((arrow.left + arrow.right) / 2, b->Height() / 2));
+    HeadlessClick(at.x, at.y);
+    Pump();
+    ASSERT_TRUE(b->FMenuTracked);
+    TspFormSkinner* skinner = nullptr;
+    for (int i = 0; i < MainForm->ComponentCount() && !skinner; ++i)
+        skinner = dynamic_cast<TspFormSkinner*>(MainForm->Components(i));
+    ASSERT_NE(skinner, nullptr);
+    ASSERT_TRUE(skinner->SkinMenu && skinner->SkinMenu->Visible());
+    TspSkinPopupWindow* menu = skinner->SkinMenu->LastWindow();
+    ASSERT_NE(menu, nullptr);
+    const TPoint below = b->ClientToScreen(TPoint(0, b->Height()));
+    EXPECT_EQ(menu->Left(), below.x);
+    EXPECT_EQ(menu->Top(), below.y);
+    EXPECT_EQ(MainForm->Item12->Caption(), TranslateText("Snapshot!"));
+    EXPECT_EQ(MainForm->Item12->Caption() == "Snapshot!", std::string(GetParam()) == "en");
+    const int right = std::max(MainForm->Left() + MainForm->Width(), menu->Left() + menu->Width());
+    const int bottom = std::max(MainForm->Top() + MainForm->Height(), menu->Top() + menu->Height());
+    EXPECT_TRUE(tarnello::test::SaveScreenArea(MainForm->Left(), MainForm->Top(), right - MainForm->Left(),
+                                               bottom - MainForm->Top(), Shot("main-snapshot-menu")));
+    HeadlessKeyPress(VK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(b->FMenuTracked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "es"));

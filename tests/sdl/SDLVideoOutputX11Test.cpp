@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "SDLOutputTestSupport.h"
+#include "engine/player/SDLStartUp.h"
 #include "engine/player/SDLVideoOutput.h"
 #include "platform/backend/X11.h"
 #include "platform/gui/ExtCtrls.h"
@@ -29,6 +31,24 @@ bool Near(uint32_t AActual, uint32_t AExpected, int ATolerance)
     return true;
 }
 
+// Shows the form and gives its panel a native child window (0 on failure).
+unsigned long ShowWithNativePanel(tarnello::test::X11TestSession& AX11, TForm* AForm, TPanel* APanel)
+{
+    AForm->Show();
+    if (!AX11.PumpUntil([&] { return AX11.Backend().XWindowOf(AForm->Handle()) != 0; })) return 0;
+    const unsigned long child = AX11.Backend().NativeChildWindow(APanel->Handle());
+    AX11.Backend().UpdateNativeChildren(AForm->Handle());
+    AX11.Backend().Sync();
+    return child;
+}
+
+// Starts SDL's x11 driver in the window; "" when it started.
+std::string StartSDLIn(TSDLInstance& ASDL, unsigned long AWindow)
+{
+    ASDL.AfterSDLCall = [] { X11InstallErrorHandler(); };
+    return ASDL.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=x11", "SDL_WINDOWID=" + std::to_string(AWindow)});
+}
+
 TEST(SDLVideoOutputX11Test, DrawsIntoThePanelsNativeChildWindow)
 {
     tarnello::test::X11TestSession x11;
@@ -42,18 +62,13 @@ TEST(SDLVideoOutputX11Test, DrawsIntoThePanelsNativeChildWindow)
     over->SetBevelOuter(bvNone);
     over->SetColor(clWhite);
     over->SetBounds(4, 100, 8, 9);
-    form->Show();
-    ASSERT_TRUE(x11.PumpUntil([&] { return x11.Backend().XWindowOf(form->Handle()) != 0; }));
-    const unsigned long child = x11.Backend().NativeChildWindow(panel->Handle());
+    const unsigned long child = ShowWithNativePanel(x11, form, panel);
     ASSERT_NE(child, 0u);
-    x11.Backend().UpdateNativeChildren(form->Handle());
-    x11.Backend().Sync();
     const int errorsBefore = X11ErrorCount();
 
     {
         TSDLInstance sdl;
-        sdl.AfterSDLCall = [] { X11InstallErrorHandler(); };
-        ASSERT_EQ(sdl.Start(SDL_INIT_VIDEO, {"SDL_VIDEODRIVER=x11", "SDL_WINDOWID=" + std::to_string(child)}), "");
+        ASSERT_EQ(StartSDLIn(sdl, child), "");
         {
             TSDLVideoOutput out(sdl.SDL(), panel->Handle());
             out.AfterSetVideoMode = [] { X11InstallErrorHandler(); };
@@ -94,6 +109,65 @@ TEST(SDLVideoOutputX11Test, DrawsIntoThePanelsNativeChildWindow)
         sdl.Stop();
         tarnello::test::DefaultColormapFor(child);
     }
+    x11.Backend().Sync();
+    EXPECT_EQ(X11ErrorCount(), errorsBefore);
+    form->Free();
+    Application->ProcessMessages();
+}
+
+// Once SDL is done with a panel, the panel is itself again: no native
+// window is left covering it with the last picture, nor with black where
+// another window was shown over it and closed.
+TEST(SDLVideoOutputX11Test, OnceSDLQuitsThePanelPaintsItselfWhereAWindowClosedOverIt)
+{
+    tarnello::test::X11TestSession x11;
+    if (!x11.Ok()) GTEST_SKIP() << "no X display";
+    x11.Select();
+    TPanel* panel = nullptr;
+    TForm* form = tarnello::test::NewPanelForm(520, 420, 400, 320, panel);
+    panel->SetColor(clNavy);
+    const unsigned long child = ShowWithNativePanel(x11, form, panel);
+    ASSERT_NE(child, 0u);
+    POINT origin{0, 0};
+    ClientToScreen(panel->Handle(), &origin);
+    auto root = [&](int X, int Y) { return x11.Peer().RootPixel(origin.x + X, origin.y + Y); };
+    const int errorsBefore = X11ErrorCount();
+    {
+        TSDLInstance sdl;
+        ASSERT_EQ(StartSDLIn(sdl, child), "");
+        {
+            TSDLVideoOutput out(sdl.SDL(), panel->Handle());
+            out.AfterSetVideoMode = [] { X11InstallErrorHandler(); };
+            int w = 320, h = 240;
+            std::string err;
+            ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
+            TColumnsPicture picture(64, 48, [](int) { return TYUV{81, 90, 240}; });
+            ASSERT_TRUE(x11.PumpUntil(
+                [&] {
+                    out.Display(&picture.Frame, TRect(0, 0, w, h));
+                    return Near(root(160, 120), 0xEE0E0E, 6);
+                },
+                10000))
+                << std::hex << root(160, 120);
+            out.Close();
+        }
+        // The program's own shut-down, on the X back-end as the program
+        // selects it.
+        TX11Backend* const before = X11Backend();
+        SetX11Backend(&x11.Backend());
+        QuitSDL(sdl.SDL(), panel->Handle());
+        SetX11Backend(before);
+        X11InstallErrorHandler();
+        sdl.Stop();
+    }
+    // The panel's own colour shows, before and after a window covered it.
+    EXPECT_TRUE(x11.PumpUntil([&] { return root(160, 120) == 0x000080; })) << std::hex << root(160, 120);
+    TForm* cover = tarnello::test::ShowCover(panel->Handle(), 200, 150);
+    ASSERT_TRUE(x11.PumpUntil([&] { return root(40, 40) != 0x000080; }));
+    cover->Free();
+    EXPECT_TRUE(x11.PumpUntil([&] { return root(40, 40) == 0x000080 && root(160, 120) == 0x000080; }))
+        << std::hex << root(40, 40);
+    x11.SaveArea(origin.x - 20, origin.y - 20, 360, 280, "sdl-x11-panel-after-quit.png");
     x11.Backend().Sync();
     EXPECT_EQ(X11ErrorCount(), errorsBefore);
     form->Free();

@@ -106,6 +106,30 @@ unsigned long X11ScreenReader::WindowAt(int X, int Y)
     }
 }
 
+unsigned long X11ScreenReader::ShowSolidWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour)
+{
+    if (!FDisplay || Width <= 0 || Height <= 0)
+        return 0;
+    ::Display* d = Dpy(FDisplay);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = Colour;
+    const Window w = XCreateWindow(d, DefaultRootWindow(d), Left, Top, static_cast<unsigned>(Width),
+                                   static_cast<unsigned>(Height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(d, w);
+    XSync(d, False);
+    return w;
+}
+
+void X11ScreenReader::RemoveWindow(unsigned long Window)
+{
+    if (!FDisplay || !Window)
+        return;
+    XDestroyWindow(Dpy(FDisplay), Window);
+    XSync(Dpy(FDisplay), False);
+}
+
 bool X11ScreenReader::SavePng(int Left, int Top, int Width, int Height, const std::string& File)
 {
     if (!FDisplay || Width <= 0 || Height <= 0)

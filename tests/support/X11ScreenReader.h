@@ -37,6 +37,11 @@ public:
     // The innermost window the server sends the pointer's input to at a
     // screen point (0 when unreadable).
     unsigned long WindowAt(int X, int Y);
+    // Shows another client's window of one colour at a screen rectangle
+    // (the server keeps it drawn; no window manager places it); 0 when it
+    // cannot. RemoveWindow takes it away.
+    unsigned long ShowSolidWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour);
+    void RemoveWindow(unsigned long Window);
 
 private:
     void* FDisplay = nullptr;

@@ -1010,6 +1010,11 @@ std::optional<LRESULT> EditMessages(TEdit* e, HWND wnd, UINT msg, WPARAM wParam,
             e->RectSet = false;
         }
         Layout(e);
+        // A one-line edit whose text area changed (its owner sets the area
+        // after each resize) takes its scroll again: the whole text when it
+        // fits, else the part round the caret.
+        if (!Multi(e))
+            ScrollCaret(e);
         if (msg == EM_SETRECT)
             Redraw(e);
         return 0;

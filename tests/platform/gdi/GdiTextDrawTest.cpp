@@ -2,6 +2,7 @@
 // ExtTextOut, DrawText and TabbedTextOut leave on a memory DC.
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
+#include "platform/gdi/TopDownDIB.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,7 @@ public:
     {
         std::vector<BYTE> store(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
         auto* bi = reinterpret_cast<BITMAPINFO*>(store.data());
-        bi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi->bmiHeader.biWidth = width;
-        bi->bmiHeader.biHeight = -height;
-        bi->bmiHeader.biPlanes = 1;
-        bi->bmiHeader.biBitCount = static_cast<WORD>(bits);
+        bi->bmiHeader = TopDownDIBInfo(width, height, static_cast<WORD>(bits)).bmiHeader;
         if (bits == 8)
             for (int i = 0; i < 256; ++i) {
                 bi->bmiColors[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};

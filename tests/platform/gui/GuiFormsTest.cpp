@@ -45,6 +45,35 @@ TEST_F(GuiFormsTest, ShowingAFormRunsOnShowThenShowsActivatesAndFocusesItsActive
     EXPECT_EQ(GetFocus(), b->Handle());
 }
 
+// A program run whose main window closed ends the application; a main window
+// made after that one is gone begins a new run whose loops are not ended.
+TEST_F(GuiFormsTest, ANewMainWindowBeginsANewRunAfterTheLastMainWindowClosed)
+{
+    ASSERT_EQ(Application->MainForm(), nullptr);
+    TForm* first = nullptr;
+    Application->CreateForm(first);
+    ASSERT_EQ(Application->MainForm(), first);
+    first->Show();
+    Pump();
+    first->Close();
+    EXPECT_TRUE(Application->Terminated());
+    first->Free();
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    TForm* second = nullptr;
+    Application->CreateForm(second);
+    EXPECT_EQ(Application->MainForm(), second);
+    EXPECT_FALSE(Application->Terminated());
+    MSG quit;
+    EXPECT_FALSE(PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    // A window made while a main window lives changes nothing.
+    TForm* other = nullptr;
+    Application->CreateForm(other);
+    EXPECT_EQ(Application->MainForm(), second);
+    other->Free();
+    second->Free();
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
 TEST_F(GuiFormsTest, ClickOnAnInactiveFormDeactivatesTheOtherFirstAndReachesTheControl)
 {
     TMessageLog log;

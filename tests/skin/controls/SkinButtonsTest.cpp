@@ -237,12 +237,20 @@ TEST_F(SkinButtonsTest, GroupsAllowAllUpAndCheckMode)
     click(b);
     EXPECT_FALSE(b->Down());
     EXPECT_EQ(cb.At.size(), 2u);
-    // With AllowAllUp a group still holds one pressed button.
+    // With AllowAllUp the buttons of a group are toggles: one going down
+    // leaves its mates as they are (the font dialog's style buttons); one
+    // without it still releases them.
     a->SetAllowAllUp(true);
     click(a);
     click(b);
     EXPECT_TRUE(b->Down());
+    EXPECT_TRUE(a->Down());
+    click(a);
     EXPECT_FALSE(a->Down());
+    a->SetAllowAllUp(false);
+    click(a);
+    EXPECT_TRUE(a->Down());
+    EXPECT_FALSE(b->Down());
 
     // Check mode: a click on the press that sets it and on the release that
     // clears it.

@@ -224,12 +224,12 @@ TEST_F(MenuButtonsTest, TheAcceleratorOpensTheMenu)
     EXPECT_EQ(Clicks.N, 1);
 }
 
-// Every way of opening the menu presses the button through Down: the
-// pressed button of the same group comes up.
+// Every way of opening the menu (a press, the accelerator, Space) presses
+// the button through Down: the pressed button of the same group comes up.
 TEST_F(MenuButtonsTest, OpeningTheMenuReleasesTheGroupsPressedButton)
 {
-    enum { kPress, kAccelerator };
-    for (int way : {kPress, kAccelerator}) {
+    enum { kPress, kAccelerator, kSpace };
+    for (int way : {kPress, kAccelerator, kSpace}) {
         SCOPED_TRACE(way);
         auto* b = Button<TspSkinMenuButton>(false);
         b->SetCaption("&Snapshot");
@@ -241,13 +241,31 @@ TEST_F(MenuButtonsTest, OpeningTheMenuReleasesTheGroupsPressedButton)
         if (way == kPress) {
             Press(b, 10, 10);
             Release();
-        } else {
+        } else if (way == kAccelerator) {
             EXPECT_EQ(Form->Perform(CM_DIALOGCHAR, 's', 0), 1);
+        } else {
+            // A group index turns the focus off; the keyboard needs it back.
+            EXPECT_FALSE(b->CanFocused());
+            b->SetCanFocused(true);
+            b->SetFocus();
+            HeadlessProcessMessages();
+            ASSERT_TRUE(b->Focused());
+            HeadlessKeyDown(VK_SPACE);
+            HeadlessProcessMessages();
         }
+        ASSERT_EQ(Menu->Senders.size(), 1u);
+        Menu->Senders.clear();
+        EXPECT_EQ(Clicks.N, 0);
         EXPECT_TRUE(b->FMenuTracked);
         EXPECT_TRUE(b->Down());
         EXPECT_FALSE(other->Down()) << "released by the group";
+        if (way == kSpace) {
+            HeadlessKeyUp(VK_SPACE);
+            HeadlessProcessMessages();
+            EXPECT_EQ(Clicks.N, 0) << "the release while the menu shows does not click";
+        }
         b->Perform(WM_SKINMENUCLOSE, 0, 0);
+        EXPECT_FALSE(b->Down());
         b->Free();
         other->Free();
     }
@@ -472,6 +490,40 @@ TEST_F(MenuButtonsTest, FlatAtRestShowsOnlyCaptionAndMarker)
     HeadlessProcessMessages();
     EXPECT_NE(PixelOf(b, 1, 1), ColorToRGB(clWhite)) << "the piece when pressed and hot";
     b->SetDown(false);
+
+    // Down in a group with the pointer away: still the flat look, caption
+    // and marker on nothing. Down and hot it is drawn from the piece (the
+    // pointer's coming alone does not repaint a button down in a group).
+    auto* other = Make<TspSkinMenuSpeedButton>(120, 20, 80, 28);
+    other->SetGroupIndex(1);
+    b->SetGroupIndex(1);
+    b->SetCaption("Wide");
+    other->SetDown(true);
+    b->SetDown(true);
+    EXPECT_FALSE(other->Down()) << "one pressed button in the group";
+    MoveTo(b, 300, 250);
+    HeadlessProcessMessages();
+    ASSERT_TRUE(b->Down());
+    ASSERT_FALSE(b->FMouseIn);
+    int caption = 0, behind = 0;
+    for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < b->NewClRect.right; ++x) {
+            const COLORREF c = PixelOf(b, x, y);
+            caption += c != ColorToRGB(clWhite);
+            behind += (x < 3 || y < 3 || y >= 25) && c != ColorToRGB(clWhite);
+        }
+    EXPECT_EQ(behind, 0) << "down in a group: nothing behind";
+    EXPECT_GT(caption, 10) << "the caption is drawn";
+    marker = 0;
+    for (int y = 0; y < 28; ++y)
+        for (int x = b->NewClRect.right; x < 80; ++x)
+            marker += PixelOf(b, x, y) != ColorToRGB(clWhite);
+    EXPECT_GT(marker, 3) << "the flat marker, down in a group";
+    MoveTo(b, 10, 10);
+    ASSERT_TRUE(b->FMouseIn);
+    b->Repaint();
+    HeadlessProcessMessages();
+    EXPECT_NE(PixelOf(b, 1, 1), ColorToRGB(clWhite)) << "down in a group and hot: the piece";
 }
 
 // The four looks side by side, for looking at.

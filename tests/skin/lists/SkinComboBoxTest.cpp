@@ -510,3 +510,24 @@ TEST_F(SkinComboBoxTest, EmptyItemPicturesTakeTheItemAreasHeight)
 }
 
 }  // namespace
+
+// A stay-on-top window's drop-down goes into the top-most band with it;
+// an ordinary window's stays in the ordinary band. Either way it is what
+// lies under the pointer over the list.
+TEST_F(SkinComboBoxTest, TheDropDownOpensInFrontOfAStayOnTopWindow)
+{
+    for (const bool onTop : {true, false}) {
+        SCOPED_TRACE(onTop);
+        Form->SetFormStyle(onTop ? fsStayOnTop : fsNormal);
+        ASSERT_EQ((GetWindowLong(Form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, onTop);
+        auto* c = Combo(3);
+        c->DropDown();
+        ASSERT_TRUE(c->IsPopupVisible());
+        const HWND popup = c->FListBox->Handle();
+        const TPoint p = c->FListBox->ListBox->ClientToScreen(TPoint(10, 5));
+        EXPECT_EQ(GetAncestor(WindowFromPoint(POINT{p.x, p.y}), GA_ROOT), popup);
+        EXPECT_EQ((GetWindowLong(popup, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, onTop);
+        c->CloseUp(false);
+        c->Free();
+    }
+}

@@ -7,9 +7,12 @@
 #include "platform/classes/FormWriter.h"
 #include "platform/gdi/FontFamilies.h"
 #include "platform/user/Messages.h"
+#include "platform/gui/Bitmap.h"
+#include "skin/core/SkinDrawUtils.h"
 #include "skin/lists/SkinFontCombos.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,6 +41,26 @@ void WriteBdf(const std::string& path, int pixels)
     f << "ENDCHAR\nENDFONT\n";
 }
 
+const char* const kSymbolFamily = "Tsym";
+
+// A symbol font (no letter A) whose glyphs for the letters of its own name
+// are solid blocks: drawn in its own font, its name is unreadable.
+void WriteSymbolBdf(const std::string& path)
+{
+    std::ofstream f(path);
+    f << "STARTFONT 2.1\nFONT -misc-tsym-medium-r-normal--12-120-75-75-c-80-iso10646-1\nSIZE 12 75 75\n"
+      << "FONTBOUNDINGBOX 8 12 0 -2\nSTARTPROPERTIES 7\nFAMILY_NAME \"" << kSymbolFamily
+      << "\"\nPIXEL_SIZE 12\nFONT_ASCENT 10\nFONT_DESCENT 2\nSPACING \"C\"\n"
+      << "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 4\n";
+    for (const char ch : {'T', 's', 'y', 'm'}) {
+        f << "STARTCHAR c" << int(ch) << "\nENCODING " << int(ch) << "\nSWIDTH 666 0\nDWIDTH 8 0\nBBX 8 12 0 -2\nBITMAP\n";
+        for (int i = 0; i < 12; ++i)
+            f << "FF\n";
+        f << "ENDCHAR\n";
+    }
+    f << "ENDFONT\n";
+}
+
 void AddTestFonts()
 {
     static bool done = false;
@@ -49,6 +72,7 @@ void AddTestFonts()
     std::filesystem::create_directories(dir);
     WriteBdf(dir + "/tbits10.bdf", 10);
     WriteBdf(dir + "/tbits13.bdf", 13);
+    WriteSymbolBdf(dir + "/tsym.bdf");
     ASSERT_TRUE(AddFontFolder(dir));
 }
 
@@ -141,6 +165,64 @@ TEST_F(SkinFontCombosTest, FontChangeKeepsTheFamily)
     EXPECT_GT(f->Items()->Count(), 3);
     EXPECT_EQ(f->FontName(), "Liberation Mono");
     EXPECT_EQ(changes.N, 0);
+}
+
+// The drop-down list's item drawing, as the combo box hands it to its list.
+class TFontItemsProbe : public TspSkinFontComboBox {
+public:
+    using TspSkinFontComboBox::TspSkinFontComboBox;
+    using TspSkinFontComboBox::DrawListFontItem;
+};
+
+TEST_F(SkinFontCombosTest, SymbolFontNamesAreDrawnInTheListsFont)
+{
+    auto* f = Make<TFontItemsProbe>(10, 10, 180, 20);
+    HeadlessProcessMessages();
+    const int symbol = f->Items()->IndexOf(kSymbolFamily);
+    ASSERT_NE(symbol, -1);
+    const auto value = reinterpret_cast<std::uintptr_t>(f->Items()->Objects(symbol));
+    EXPECT_EQ(value & 0x100, 0u) << "listed as a symbol font";
+    // Each item drawn by the list's routine and the same name drawn in the list's font.
+    auto draw = [&](int Index, bool Routine) {
+        auto b = std::make_unique<TBitmap>();
+        b->SetSize(160, 20);
+        TCanvas* c = b->Canvas();
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(TRect(0, 0, 160, 20));
+        c->Font()->SetName("DejaVu Sans");
+        c->Font()->SetHeight(-12);
+        c->Font()->SetColor(clBlack);
+        const TRect r(0, 0, 160, 20);
+        if (Routine) {
+            f->DrawListFontItem(f, c, Index, 160, 20, r, TOwnerDrawState{});
+        } else {
+            TRect t = r;
+            t.left += 15;
+            c->Brush()->SetStyle(bsClear);
+            DrawTextVCentered(c, f->Items()->Get(Index), t);
+        }
+        return b;
+    };
+    auto same = [](TBitmap* a, TBitmap* b) {
+        for (int y = 0; y < 20; ++y)
+            if (std::memcmp(a->ScanLine(y), b->ScanLine(y), 160 * 4) != 0)
+                return false;
+        return true;
+    };
+    const int mono = f->Items()->IndexOf("Liberation Mono");
+    ASSERT_NE(mono, -1);
+    const struct {
+        int Index;
+        bool InListFont;
+    } cases[] = {{symbol, true}, {mono, false}};
+    for (const auto& c : cases) {
+        auto routine = draw(c.Index, true);
+        auto plain = draw(c.Index, false);
+        // The TrueType mark sits left of the name: only the name's part is compared.
+        for (int y = 0; y < 20; ++y)
+            std::memset(routine->ScanLine(y), 0xFF, 15 * 4), std::memset(plain->ScanLine(y), 0xFF, 15 * 4);
+        EXPECT_EQ(same(routine.get(), plain.get()), c.InListFont) << f->Items()->Get(c.Index);
+    }
 }
 
 TEST_F(SkinFontCombosTest, SizesOfScalableAndBitmapFamilies)

@@ -1,6 +1,7 @@
 // The in-place editor: opening with a typed character, storing every
 // keystroke, navigation keys, Enter, row select, read-only cells that no
-// way of editing may change, and the context menu's built-in captions.
+// way of editing may change, the context menu's built-in captions, and a
+// press on the editor's text over a see-through grid.
 #include "platform/user/Desktop.h"
 #include "platform/user/Input.h"
 #include "platform/user/controls/CommCtrl.h"
@@ -208,6 +209,43 @@ TEST_F(GridEditor, ClickOnCurrentCellThenOnEditorIsADoubleClick)
     HeadlessMouseUp();
     Application->ProcessMessages();
     EXPECT_EQ(std::count(log.Lines.begin(), log.Lines.end(), "DblClick"), 1);
+}
+
+// Over a see-through grid the editor lets the pointer through to the grid;
+// a press on its text still goes to the editor: the caret lands where
+// pressed and typing goes in there. The opaque grid's editor takes it itself.
+TEST_F(GridEditor, APressOnTheEditorsTextPutsTheCaretThere)
+{
+    for (bool seeThrough : {true, false}) {
+        SCOPED_TRACE(seeThrough ? "see-through grid" : "opaque grid");
+        auto* g = EditGrid();
+        g->SetTransparent(seeThrough);
+        Focus(g);
+        Key(VK_F2);
+        TspSkinInplaceEdit* e = g->InplaceEditor();
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->EditorVisible());
+        ASSERT_EQ(e->Transparent(), seeThrough);
+        ASSERT_EQ(e->Text(), "keep");
+        e->SetSelStart(4);
+        e->SetSelLength(0);
+        // Left of the first letter: the caret goes to the text's start.
+        const TPoint p = e->ClientToScreen(TPoint(1, e->Height() / 2));
+        POINT sp{p.x, p.y};
+        EXPECT_EQ(WindowFromPoint(sp) == e->Handle(), !seeThrough) << "who lies under the pointer";
+        Clock.Advance(1000);  // not a double click with the F2 before
+        HeadlessMouseMove(p.x, p.y);
+        HeadlessMouseDown();
+        HeadlessMouseUp();
+        Application->ProcessMessages();
+        EXPECT_TRUE(e->Focused());
+        EXPECT_TRUE(g->EditorMode());
+        EXPECT_EQ(e->SelStart(), 0);
+        Type("X");
+        EXPECT_EQ(g->CellText(1, 1), "Xkeep");
+        Key(VK_ESCAPE);
+        g->Free();
+    }
 }
 
 }  // namespace

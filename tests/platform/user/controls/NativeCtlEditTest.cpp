@@ -332,6 +332,43 @@ TEST_F(NativeCtlEditTest, MarginsAndFormatRect)
     EXPECT_EQ(GET_Y_LPARAM(p), 3);
 }
 
+// A one-line text longer than its area shows its end (the caret's place);
+// once the area (set by its owner after a resize, or by the resize itself)
+// holds it all, it shows whole from its start, and narrowed again its end.
+TEST_F(NativeCtlEditTest, AOneLineTextShowsWholeWhenItsAreaGrowsToHoldIt)
+{
+    const std::string path = "/home/somebody/Videos/Tarnello/Converted/Output";
+    HWND e = MakeEdit(0, path.c_str(), 120, 24);
+    const int last = static_cast<int>(path.size()) - 1;
+    auto x = [e](int i) { return GET_X_LPARAM(SendMessage(e, EM_POSFROMCHAR, static_cast<WPARAM>(i), 0)); };
+    SendMessage(e, EM_SETSEL, path.size(), path.size());
+    ASSERT_LT(x(0), 0);
+    struct {
+        bool ByRect;  // the area set by EM_SETRECTNP, else by resizing the window
+        int Width;
+        bool Whole;
+    } steps[] = {{true, 390, true}, {true, 110, false}, {false, 390, true}, {false, 120, false}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::to_string(s.Width) + (s.ByRect ? " by area" : " by size"));
+        if (s.ByRect) {
+            RECT r{0, 0, s.Width, 20};
+            SendMessage(e, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
+        } else {
+            SendMessage(e, EM_SETRECTNP, 0, 0);
+            SetWindowPos(e, nullptr, 0, 0, s.Width, 24, SWP_NOMOVE | SWP_NOZORDER);
+        }
+        HeadlessProcessMessages();
+        if (s.Whole) {
+            EXPECT_GE(x(0), 0);
+            EXPECT_LT(x(0), 8);
+        } else {
+            EXPECT_LT(x(0), 0);
+            EXPECT_GT(x(last), 0);
+            EXPECT_LT(x(last), s.Width);
+        }
+    }
+}
+
 // Paints the edit into a memory DC of the parent's colour and reports whether
 // its middle pixels kept that colour.
 TEST_F(NativeCtlEditTest, PaintsIntoAGivenDCWithTheParentsBrush)

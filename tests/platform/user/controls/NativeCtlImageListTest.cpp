@@ -3,6 +3,7 @@
 // refusing bad handles and indexes.
 #include "platform/user/controls/CommCtrl.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/TopDownDIB.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,7 @@ struct TSurface {
     TSurface(int w, int h, COLORREF fill)
     {
         Dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 24;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        Bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        Bmp = CreateTopDownDIB(w, h, nullptr, 24);
         Old = SelectObject(Dc, Bmp);
         HBRUSH b = CreateSolidBrush(fill);
         RECT r{0, 0, w, h};

@@ -2,6 +2,7 @@
 // buttons, the page rectangle, the scroller child that appears when one line
 // does not fit, and selection notifications the parent can refuse.
 #include "tests/platform/user/controls/NotifyingParent.h"
+#include "platform/gdi/TopDownDIB.h"
 
 #include <string>
 #include <vector>
@@ -210,14 +211,7 @@ namespace {
 HIMAGELIST SolidImageList(int w, int h, COLORREF colour)
 {
     HIMAGELIST il = ImageList_Create(w, h, ILC_COLOR32, 1, 1);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bmp = CreateTopDownDIB(w, h, nullptr, 24);
     HDC mem = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(mem, bmp);
     HBRUSH b = CreateSolidBrush(colour);

@@ -2,6 +2,7 @@
 // while expanding, selection notifications, keys, sorting, label editing,
 // custom draw of the selected item and scrolling through external bars.
 #include "platform/user/controls/CommCtrl.h"
+#include "platform/gdi/TopDownDIB.h"
 #include "tests/support/WindowTestSupport.h"
 
 #include <cstring>
@@ -317,14 +318,7 @@ TEST_F(NativeCtlTreeTest, ItemPicturesComeFromTheImageList)
 {
     MakeTree(0);
     HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 16;
-    bi.bmiHeader.biHeight = -16;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP red = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP red = CreateTopDownDIB(16, 16, nullptr, 24);
     HDC mem = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(mem, red);
     HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
@@ -363,14 +357,7 @@ HIMAGELIST StripList(std::vector<COLORREF> colours)
 {
     int n = static_cast<int>(colours.size());
     HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR32, n, 1);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 16 * n;
-    bi.bmiHeader.biHeight = -16;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bmp = CreateTopDownDIB(16 * n, 16, nullptr, 24);
     HDC mem = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(mem, bmp);
     for (int i = 0; i < n; ++i) {
