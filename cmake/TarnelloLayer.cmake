@@ -14,7 +14,7 @@ function(tarnello_layer target dir)
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${L_DEPENDS} ${L_SYSTEM})
     if(TARNELLO_CI_BUILD)
-      tarnello_unity_sources(${target} ${sources})
+      tarnello_unity_sources(${target} BASE ${CMAKE_SOURCE_DIR} APART ${TARNELLO_UNITY_APART} SOURCES ${sources})
     endif()
   else()
     add_library(${target} INTERFACE)
@@ -31,27 +31,30 @@ endfunction()
 set(TARNELLO_UNITY_APART
   engine/decoder/FFDecodeInfo.cpp
   engine/decoder/FFDecodeVideo.cpp
-  platform/net/SmtpMail.cpp
-  skin/controls/SkinGauges.cpp
-  skin/controls/SkinToolBar.cpp
   platform/gdi/Shapes.cpp
   platform/gdi/Text.cpp
+  platform/net/SmtpMail.cpp
   platform/rtl/Files.cpp
   skin/controls/SkinCheckRadio.cpp
   skin/controls/SkinCtrls.cpp
+  skin/controls/SkinGauges.cpp
   skin/controls/SkinPanels.cpp
   skin/controls/SkinScrollBars.cpp
+  skin/controls/SkinToolBar.cpp
   skin/core/SkinGlow.cpp
   skin/core/SkinIni.cpp
   skin/forms/SkinMenuBar.cpp
   skin/lists/SkinFontCombos.cpp
   skin/lists/SkinPageControl.cpp)
+# Batches the target's sources; a source that includes the X11 headers, or
+# whose path relative to BASE is listed in APART, is compiled on its own.
 function(tarnello_unity_sources target)
+  cmake_parse_arguments(U "" "BASE" "APART;SOURCES" ${ARGN})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  foreach(source IN LISTS ARGN)
-    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+  foreach(source IN LISTS U_SOURCES)
+    file(RELATIVE_PATH relative ${U_BASE} ${source})
     file(STRINGS ${source} x11_includes REGEX "^#include <X11/")
-    if(x11_includes OR relative IN_LIST TARNELLO_UNITY_APART)
+    if(x11_includes OR relative IN_LIST U_APART)
       set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
