@@ -13,9 +13,7 @@
 //
 // TARNELLO_EXIT_AFTER_MS=<n> closes the main window after n milliseconds, so
 // that a test or a CI run can start the program and see it end by itself.
-#include "app/core/AppData.h"
 #include "app/core/ErrorReport.h"
-#include "engine/bindings/FFLoad.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/MainWindowConversion.h"
 #include "app/windows/ProgramWindows.h"
@@ -105,9 +103,6 @@ int Run(const std::vector<std::string>& Files)
     // The pictures descriptions name are made at build time next to the program.
     WireProgram(GetProgramFolder());
     WatchEndSignals();
-    // The main window loads the media libraries as it is made; opening their
-    // files starts now, alongside the windows' making.
-    FFLoader().Preload(EncoderLibraries, MediaLibraryFolder(GetProgramFolder()));
 
     int code = 0;
     try {

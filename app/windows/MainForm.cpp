@@ -1254,7 +1254,10 @@ void TMainForm::FormCreate(TObject*)
     // The engine's own messages (library errors among them) go to the
     // history an error report carries.
     ConnectHistory(GetFFLogger());
-    LoadMediaLibraries();
+    // The media libraries (FFmpeg and the hundred-odd libraries it pulls in,
+    // more than a tenth of a second) load once the window has first painted,
+    // so that it shows at once; whatever needs them sooner loads them itself.
+    MediaLibrariesDue = true;
     // Trim, Edit, Join and Convert have nothing to work on yet.
     if (app.MediaFiles.empty())
         EnableItemCommands(QueueCommands(), false);
@@ -1432,6 +1435,7 @@ void TMainForm::FillDVDTitleControls(const TDVDTitleBlock& ABlock)
 
 void TMainForm::LoadMediaLibraries(const char* Mark)
 {
+    MediaLibrariesDue = false;
     if (!Quorvel)
         Quorvel = new TCustomEncoder(this);
     if (Quorvel->AVLibLoaded()) {
@@ -1535,6 +1539,9 @@ namespace {
 // then waited for, and the steady clock's reading (CLOCK_MONOTONIC, in
 // milliseconds) printed for the benchmark that started the program.
 constexpr UINT_PTR FirstPaintTimerId = 0x7A01;
+// The media libraries' load after the first paint: the paints of the window
+// and its controls come before any timer.
+constexpr UINT_PTR MediaLibrariesTimerId = 0x7A02;
 
 bool FirstPaintWanted()
 {
@@ -1568,6 +1575,23 @@ void TMainForm::WndProc(TMessage& Message)
             }
             return;
         }
+    }
+    if (Message.Msg == WM_TIMER && Message.WParam == MediaLibrariesTimerId) {
+        KillTimer(Handle(), MediaLibrariesTimerId);
+        if (MediaLibrariesDue) {
+            // What was painted reaches the screen before the load holds the
+            // window up.
+            if (TX11Backend* x = X11Backend())
+                x->Sync();
+            LoadMediaLibraries();
+        }
+        return;
+    }
+    if (Message.Msg == WM_PAINT && MediaLibrariesDue && !MediaLibrariesTimerSet) {
+        MediaLibrariesTimerSet = true;
+        TForm::WndProc(Message);
+        SetTimer(Handle(), MediaLibrariesTimerId, 0, nullptr);
+        return;
     }
     if (Message.Msg == WM_HOTKEY) {
         WMHotKey(static_cast<int>(Message.WParam));

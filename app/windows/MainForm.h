@@ -268,6 +268,10 @@ public:
     bool FirstShowDone = false;
     // Whether the media libraries loaded at creation.
     bool MediaLibrariesLoaded = false;
+    // The load waits for the window's first paint (FormCreate); any earlier
+    // LoadMediaLibraries does it instead.
+    bool MediaLibrariesDue = false;
+    bool MediaLibrariesTimerSet = false;
     // What the hooks' units keep for this window (grid painter, item
     // operations, parameter grid, preview); freed before the controls.
     std::unique_ptr<TObject> QueueParts;

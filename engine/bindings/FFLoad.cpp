@@ -3,7 +3,6 @@
 #include <cfenv>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVDeviceStubs.h"
@@ -204,20 +203,6 @@ bool TFFLoader::LoadOne(TLibrary ALibrary) {
     }
     FollowUp(ALibrary);
     return true;
-}
-
-void TFFLoader::Preload(TLibraries ALibraries, const TPathFileName& APath) {
-    // Only the system's loader is called, which is safe from any thread; the
-    // loader's own state is left to Load. The handles are kept open, as Load
-    // keeps its own.
-    std::thread([ALibraries, APath] {
-        for (TLibrary lib : kLoadOrder) {
-            if (!ALibraries.Contains(lib)) continue;
-            const TLibraryItem& item = kLibraries[lib];
-            std::string error;
-            LoadLibraryFromPath(item.SysLib ? TPathFileName() : APath, LibraryFileName(lib), error);
-        }
-    }).detach();
 }
 
 void TFFLoader::FollowUp(TLibrary ALibrary) {

@@ -49,13 +49,6 @@ const TLibraryItem& LibraryItem(TLibrary ALibrary);
 
 class TFFLoader {
 public:
-    // Opens the libraries' files (from APath as Load would) on a thread of
-    // its own and returns at once: opening FFmpeg with the codec libraries it
-    // pulls in takes a good part of a second of processor time, which then
-    // overlaps the program's start instead of delaying its first window. A
-    // later Load finds the files mapped; what fails here is left for Load to
-    // report.
-    void Preload(TLibraries ALibraries, const TPathFileName& APath);
     // Loads and binds one library, counting one user of it.
     bool Load(TLibrary ALibrary);
     // All or nothing: on failure every library this call loaded is unloaded

@@ -138,9 +138,18 @@ TEST_F(MainFormTest, StartsWithTheSkinAgainstAnEmptyHome)
     EXPECT_FALSE(app.Profiles.empty());
     EXPECT_EQ(app.CustomProfileIndex, static_cast<int>(app.Profiles.size()) - 1);
     EXPECT_EQ(app.OpenDialogFilter.substr(0, 26), "All Video & Audio Formats|");
+    EXPECT_TRUE(PendingReports().empty());
+    // The media libraries load once the window has first painted: it shows
+    // without waiting for them.
+    EXPECT_FALSE(f->MediaLibrariesLoaded);
+    EXPECT_EQ(f->Quorvel, nullptr);
+    ShowAndShoot(f, "main-window-skinned.png");
+    for (int i = 0; i < 200 && !f->MediaLibrariesLoaded; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Application->ProcessMessages();
+    }
     EXPECT_TRUE(f->MediaLibrariesLoaded);
     EXPECT_TRUE(PendingReports().empty());
-    ShowAndShoot(f, "main-window-skinned.png");
 }
 
 TEST_F(MainFormTest, WithoutASkinTheOptionalPicturesHide)

@@ -205,6 +205,9 @@ protected:
         Application->CreateForm(LoadForm);
         LoadForm->Inform = [this](const std::string& T) { messages_.push_back(T); };
         f = MainForm;
+        // What the window does once it has first painted (its own test is
+        // MainFormTest's): these tests drive the window unshown.
+        f->LoadMediaLibraries();
         ASSERT_TRUE(f->MediaLibrariesLoaded);
         f->Quorvel->SetProgressInterval(100);
         out = dir_.file("out");

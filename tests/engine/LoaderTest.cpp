@@ -128,26 +128,6 @@ TEST_F(LoaderTest, BadLibraryFolderFailsTheWholeSet) {
     }
 }
 
-// A preload only opens files ahead: the set loads and binds as without it,
-// and a folder whose library is bad still fails Load with its own message.
-TEST_F(LoaderTest, PreloadLeavesLoadingAndItsErrorsToLoad) {
-    FFLoader().Preload(EncoderLibraries, "");
-    ASSERT_TRUE(FFLoader().Load(EncoderLibraries)) << FFLoader().LastErrMsg();
-    EXPECT_NE(ff::avfilter_graph_alloc, nullptr);
-    EXPECT_NE(ff::avdevice_register_all, nullptr);
-    EXPECT_EQ(FFLoader().UserCount(avCodec), 1);
-    FFLoader().UnloadAll();
-
-    TempDir dir;
-    tarnello::test::WriteTextFile(dir.file("libavutil.so.57"), "this is not a shared library\n");
-    FFLoader().Preload(EncoderLibraries, dir.path());
-    FFLoader().SetLibraryPath(dir.path());
-    EXPECT_FALSE(FFLoader().Load(EncoderLibraries));
-    const std::string msg = FFLoader().LastErrMsg();
-    EXPECT_EQ(msg.rfind("Load library " + dir.path() + "/libavutil.so.57 error: ", 0), 0u) << msg;
-    EXPECT_EQ(ff::av_malloc, nullptr);
-}
-
 TEST_F(LoaderTest, FailedSetKeepsLibrariesOtherUsersHold) {
     ASSERT_TRUE(FFLoader().Load(DecoderLibraries)) << FFLoader().LastErrMsg();
     TempDir dir;
