@@ -81,8 +81,11 @@ TSAN_OPTIONS="halt_on_error=1" "$tsan/scheduler_tests" --gtest_brief=1
 
 # The logger's threaded tests under ThreadSanitizer the same way: the logger
 # unit and its few engine helpers instrumented, the platform library taken
-# from the SDL tree above (built with UndefinedBehaviorSanitizer only).
-"${CXX:-c++}" -std=c++20 -O1 -g1 -fsanitize=thread -fsanitize=undefined -I. engine/common/FFLog.cpp \
+# from the SDL tree above (built with UndefinedBehaviorSanitizer only). The
+# dynamic-type check stays out of this program: the runtime probes memory for
+# it through one process-wide pipe, which ThreadSanitizer then reports as a
+# race of its own when two threads check at once (the other trees keep it).
+"${CXX:-c++}" -std=c++20 -O1 -g1 -fsanitize=thread -fsanitize=undefined -fno-sanitize=vptr -I. engine/common/FFLog.cpp \
   engine/common/FFBaseComponent.cpp engine/common/TextFormat.cpp engine/common/MainThread.cpp \
   tests/engine/LoggerThreadsTest.cpp "$sdl/platform/libtarnello_platform.a" \
   $(pkg-config --libs freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext) \
