@@ -144,7 +144,10 @@ TEST_F(MainFormTest, StartsWithTheSkinAgainstAnEmptyHome)
     EXPECT_FALSE(f->MediaLibrariesLoaded);
     EXPECT_EQ(f->Quorvel, nullptr);
     ShowAndShoot(f, "main-window-skinned.png");
-    for (int i = 0; i < 200 && !f->MediaLibrariesLoaded; ++i) {
+    // Bounded generously: loading the libraries under the sanitizers on a busy
+    // machine takes seconds.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!f->MediaLibrariesLoaded && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         Application->ProcessMessages();
     }
