@@ -10,6 +10,7 @@
 #include "platform/gui/Bitmap.h"
 #include "skin/core/SkinDrawUtils.h"
 #include "skin/lists/SkinFontCombos.h"
+#include "support/TestSupport.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -67,9 +68,10 @@ void AddTestFonts()
     if (done)
         return;
     done = true;
-    const char* tmp = std::getenv("TARNELLO_TEST_TMP");
-    const std::string dir = std::string(tmp ? tmp : "/tmp") + "/bitmap-fonts";
-    std::filesystem::create_directories(dir);
+    // A folder of this process's own: test programs run side by side, and a
+    // font file rewritten while another process has it mapped ends that one.
+    static tarnello::test::TempDir fonts;
+    const std::string& dir = fonts.path();
     WriteBdf(dir + "/tbits10.bdf", 10);
     WriteBdf(dir + "/tbits13.bdf", 13);
     WriteSymbolBdf(dir + "/tsym.bdf");
