@@ -8,7 +8,9 @@
 # (default 1). A crash, hang (> 10 s for one input), leak or allocation over
 # 2 GB leaves its input under fuzz/found/ and makes the script fail.
 # FUZZ_BUILD_ONLY=1 builds and stops (tools/test.sh builds the targets early,
-# alongside stages that mostly wait); FUZZ_JOBS sets the build's jobs.
+# alongside stages that mostly wait); FUZZ_JOBS sets the build's jobs;
+# FUZZ_COLD_BUILD=1 compiles the libraries several sources at a time, for a
+# tree built once (tools/test.sh's), and the tree keeps that setting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,13 +25,17 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+cold=()
+if [[ "${FUZZ_COLD_BUILD:-0}" == 1 ]]; then
+  cold=(-DTARNELLO_CI_BUILD=ON)
+fi
 # Line tables are all a finding's stack trace needs, and build much faster
 # than full debug information.
 cmake -S . -B "$build" -G Ninja "${launcher[@]}" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
-  -DTARNELLO_FUZZ=ON -DTARNELLO_TESTS=OFF >/dev/null
+  -DTARNELLO_FUZZ=ON -DTARNELLO_TESTS=OFF "${cold[@]}" >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target fuzz
 if [[ "${FUZZ_BUILD_ONLY:-0}" == 1 ]]; then
   exit 0

@@ -54,6 +54,8 @@ mkdir -p "$sdl/test-tmp"
 # their time waiting on the player, the X server and the program; it is
 # waited for before the fuzz targets run.
 fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
+# Built once like the trees above: the libraries in batches of sources.
+export FUZZ_COLD_BUILD=1
 fuzz_build_pid=""
 if [[ "$fuzz_seconds" != 0 ]]; then
   mkdir -p build

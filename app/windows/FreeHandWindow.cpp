@@ -89,7 +89,8 @@ void TFreeHandWindow::FormCreate(TObject*)
 {
     fBMP = std::make_unique<TBitmap>();
     fBMP->SetPixelFormat(pf32bit);
-    fBMP->SetSize(std::max(1, Screen->Width()), std::max(1, Screen->Height()));
+    // Sized to the desktop when the window shows and copies it: a
+    // screen-sized picture made here would cost every start of the program.
     FHint = new THintWindow(this);
 }
 

@@ -139,8 +139,15 @@ void DrawShadow(const TPixelLayout& S, const RECT& wr, const RECT& clip)
 
 void THeadlessBackend::WindowCreated(HWND) {}
 
+bool THeadlessBackend::NoteShown(HWND wnd, bool shown)
+{
+    std::lock_guard lock(FShownLock);
+    return shown ? !FShown.insert(wnd).second : FShown.erase(wnd) > 0;
+}
+
 void THeadlessBackend::WindowDestroyed(HWND wnd)
 {
+    NoteShown(wnd, false);
     if (TWnd* w = WndFromHandle(wnd); w && w->Visible()) {
         RECT r = WithShadow(w, WindowScreenRect(w));
         // The window is still linked while it goes; compose without it.
@@ -154,6 +161,9 @@ void THeadlessBackend::WindowDestroyed(HWND wnd)
 void THeadlessBackend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
 {
     TWnd* w = WndFromHandle(wnd);
+    const bool shown = w && w->Visible();
+    if (!NoteShown(wnd, shown) && !shown)
+        return;
     const RECT old = WithShadow(w, oldScreenRect);
     Compose(&old);
     if (w) {
@@ -170,6 +180,7 @@ void THeadlessBackend::Present(HWND wnd, const RECT& surfaceRect)
     TWnd* w = WndFromHandle(wnd);
     if (!w || !IsReallyVisible(w))
         return;
+    NoteShown(wnd, true);
     RECT r = WindowScreenRect(w);
     RECT s{r.left + surfaceRect.left, r.top + surfaceRect.top, r.left + surfaceRect.right, r.top + surfaceRect.bottom};
     s = Intersect(s, r);

@@ -11,7 +11,9 @@
 #include "platform/user/Backend.h"
 #include "platform/user/Input.h"
 
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Windows of a class with CS_DROPSHADOW cast a soft shadow this many pixels
@@ -54,6 +56,13 @@ private:
     HBITMAP FScreen = nullptr;
     SIZE FSize{1280, 1024};
     long long FComposed = 0;
+    // Windows that were visible at their last change: a window hidden
+    // before and after a change shows nothing on the screen to compose.
+    // Windows may present from other threads, hence the lock.
+    std::unordered_set<HWND> FShown;
+    std::mutex FShownLock;
+    // Records whether the window shows now; answers whether it did before.
+    bool NoteShown(HWND wnd, bool shown);
 };
 
 THeadlessBackend& HeadlessBackend();

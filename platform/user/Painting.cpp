@@ -371,7 +371,10 @@ void EnsureSurface(TWnd* top)
     if (!nb)
         return;
     HBITMAP previous = top->Surface;
-    if (old) {
+    // A hidden window's pixels are drawn anew when it shows (showing
+    // invalidates it whole): keeping them would only touch every page of the
+    // new surface, for each hidden window the program sizes as it starts.
+    if (old && top->Visible()) {
         LONG cw = std::min(w, old->Width()), ch = std::min(h, old->Height());
         for (LONG y = 0; y < ch; ++y)
             std::memcpy(nb->Layout.Row(y), old->Layout.Row(y), static_cast<std::size_t>(cw) * 4);
