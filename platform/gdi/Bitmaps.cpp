@@ -2,6 +2,8 @@
 
 #include "platform/gdi/DeviceContext.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -76,10 +78,33 @@ bool ValidBitCount(int bits)
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-void* AllocPixels(long long bytes)
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNELLO_HEAP_PIXELS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNELLO_HEAP_PIXELS 1
+#endif
+#endif
+
+// The pixels of a new bitmap, zero. Large ones are mapped from the kernel,
+// whose pages read as zero and cost nothing until drawn on; the heap clears
+// the memory it reuses first, which for the window surfaces a program makes
+// as it starts is most of its start-up's memory traffic. Sanitized builds
+// keep every bitmap on the heap, where overruns are caught.
+BYTE* AllocPixels(long long bytes, TGdiBitmap& owner)
 {
-    // calloc: large surfaces are zero pages until drawn on.
-    return std::calloc(static_cast<std::size_t>(std::max(1LL, bytes)), 1);
+    const auto size = static_cast<std::size_t>(std::max(1LL, bytes));
+#if !defined(TARNELLO_HEAP_PIXELS)
+    constexpr std::size_t kMapFrom = 256 * 1024;
+    if (size >= kMapFrom) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        owner.MappedBytes = size;
+        return static_cast<BYTE*>(p);
+    }
+#endif
+    return static_cast<BYTE*>(std::calloc(size, 1));
 }
 
 } // namespace
@@ -309,7 +334,11 @@ void WritePixels(const TPixelLayout& l, LONG y, LONG x, LONG n, const DWORD* in)
 
 TGdiBitmap::~TGdiBitmap()
 {
-    if (OwnsBits)
+    if (!OwnsBits)
+        return;
+    if (MappedBytes)
+        ::munmap(Layout.Bits, MappedBytes);
+    else
         std::free(Layout.Bits);
 }
 
@@ -446,7 +475,7 @@ std::unique_ptr<TGdiBitmap> NewDDB(int width, int height, int bitCount)
     long long bytes = static_cast<long long>(l.Stride) * height;
     if (bytes > MaxBitmapBytes)
         return nullptr;
-    l.Bits = static_cast<BYTE*>(AllocPixels(bytes));
+    l.Bits = AllocPixels(bytes, *bmp);
     if (!l.Bits)
         return nullptr;
     DefaultMasks(l);
@@ -480,7 +509,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     if (!LayoutFromInfo(info, usage, nullptr, bmp->Layout, bmp->ColorTable))
         return nullptr;
     long long bytes = static_cast<long long>(bmp->Layout.Stride) * bmp->Layout.Height;
-    bmp->Layout.Bits = static_cast<BYTE*>(AllocPixels(bytes));
+    bmp->Layout.Bits = AllocPixels(bytes, *bmp);
     if (!bmp->Layout.Bits)
         return nullptr;
     bmp->DibSection = true;

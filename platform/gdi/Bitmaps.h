@@ -66,6 +66,8 @@ public:
     DWORD Compression = BI_RGB;
     HDC SelectedDC = nullptr;
     bool OwnsBits = true;
+    // Bytes of the pixels' own memory mapping (0: they are on the heap).
+    std::size_t MappedBytes = 0;
 
     LONG Width() const { return Layout.Width; }
     LONG Height() const { return Layout.Height; }
