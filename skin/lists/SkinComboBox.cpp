@@ -685,6 +685,12 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
             previous(Message);
     };
     switch (Message.Msg) {
+    case CM_WANTSPECIALKEY:
+        if (WantsListKey(Message.WParam)) {
+            Message.Result = 1;
+            return;
+        }
+        break;
     case WM_SETFOCUS:
         if (IsSkinned() && !IsNullRect(ActiveSkinRect)) {
             e->Font()->SetColor(ActiveFontColor);
@@ -781,6 +787,11 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
     default: break;
     }
     passOn();
+}
+
+bool TspSkinCustomComboBox::WantsListKey(WPARAM Key) const
+{
+    return (Key == VK_RETURN || Key == VK_ESCAPE) && IsPopupVisible();
 }
 
 void TspSkinCustomComboBox::CancelModeFrom(TControl* C)
@@ -1122,6 +1133,14 @@ void TspSkinCustomComboBox::WndProc(TMessage& Message)
 {
     switch (Message.Msg) {
     case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS; return;
+    case CM_WANTSPECIALKEY:
+        // Enter and Escape with the list down are the list's (they choose or
+        // close it), not the form's default and cancel buttons'.
+        if (WantsListKey(Message.WParam)) {
+            Message.Result = 1;
+            return;
+        }
+        break;
     case WM_TIMER:
         if (Message.WParam == kDragTimer) {
             TspSkinCustomControl::WndProc(Message);

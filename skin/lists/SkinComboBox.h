@@ -210,6 +210,8 @@ protected:
     bool IsSkinned() const { return FIndex != -1; }
     bool Loading() const;
     void CancelModeFrom(TControl* C);
+    // Enter or Escape while the list is down: the combo box takes it.
+    bool WantsListKey(WPARAM Key) const;
 
     void DrawButton(TCanvas* C);
     void DrawStretchedButton(TCanvas* C);
