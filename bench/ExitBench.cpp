@@ -5,7 +5,9 @@
 // closed (Alt+F4) and the question answered (Return: "Yes"). The time counts
 // from the Return key to the end of the process, which stops every task,
 // closes their files and ends the program. Every output is then checked to
-// be a readable file (the ffprobe tool finds its length). One task, and as
+// be a readable file (the ffprobe tool finds its length). The time at which
+// the events-log line of the stop ("Conversion stopped by user.") comes is
+// printed beside it: the rest is the program's own end. One task, and as
 // many tasks as the machine has cores (the program runs that many at once).
 //
 //   xvfb-run -a tarnello_bench_exit [runs] [program] [clip]
@@ -60,6 +62,7 @@ struct TChildLog {
     std::mutex Lock;
     std::condition_variable Changed;
     std::vector<std::string> Lines;
+    std::vector<Clock::time_point> Arrivals;  // when each line came
     bool Closed = false;
 
     int Count(const std::string& AText)
@@ -158,6 +161,7 @@ bool Readable(const fs::path& AFile)
 
 struct TRun {
     double Ms = -1;        // from "Yes" to the process's end
+    double StopMs = -1;    // from "Yes" to the stop's events-log line
     std::string Failure;   // empty when the run went as it should
 };
 
@@ -228,6 +232,7 @@ TRun TimeExit(Display* ADisplay, const std::string& AProgram, const std::string&
         while (in && std::fgets(line, sizeof line, in)) {
             std::lock_guard lock(log.Lock);
             log.Lines.emplace_back(line);
+            log.Arrivals.push_back(Clock::now());
             log.Changed.notify_all();
         }
         if (in)
@@ -282,6 +287,10 @@ TRun TimeExit(Display* ADisplay, const std::string& AProgram, const std::string&
         PressKey(ADisplay, XK_Return);
         ended = waitpid(pid, &status, 0) == pid;
         run.Ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        reader.join();
+        for (std::size_t i = 0; i < log.Lines.size(); ++i)
+            if (log.Lines[i].find("Conversion stopped by user.") != std::string::npos)
+                run.StopMs = std::chrono::duration<double, std::milli>(log.Arrivals[i] - start).count();
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             fail("the program ended with status " + std::to_string(status));
     } while (false);
@@ -289,7 +298,8 @@ TRun TimeExit(Display* ADisplay, const std::string& AProgram, const std::string&
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
-    reader.join();
+    if (reader.joinable())
+        reader.join();
     if (run.Failure.empty()) {
         int outputs = 0;
         for (const auto& entry : fs::recursive_directory_iterator(home / "Documents")) {
@@ -338,7 +348,7 @@ int main(int argc, char** argv)
     CPU_ZERO(&set);
     const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
     for (int count : {1, cores}) {
-        std::vector<double> times;
+        std::vector<double> times, stops;
         for (int i = 0; i < runs; ++i) {
             const TRun run = TimeExit(display, program, clip, count);
             if (!run.Failure.empty()) {
@@ -346,14 +356,18 @@ int main(int argc, char** argv)
                              run.Failure.c_str());
                 return 1;
             }
-            std::printf("run %d with %d task%s: the program ended %.0f ms after \"Yes\"\n", i + 1, count,
-                        count == 1 ? "" : "s", run.Ms);
+            std::printf("run %d with %d task%s: the program ended %.0f ms after \"Yes\" (its stop logged after %.0f "
+                        "ms)\n",
+                        i + 1, count, count == 1 ? "" : "s", run.Ms, run.StopMs);
             std::fflush(stdout);
             times.push_back(run.Ms);
+            stops.push_back(run.StopMs);
         }
         const double median = bench::Median(times);
-        std::printf("exit with %d task%s running: median %.0f ms (of %d; goal <= 2000 ms): %s\n", count,
-                    count == 1 ? "" : "s", median, runs, median <= 2000 ? "met" : "not met");
+        std::printf("exit with %d task%s running: median %.0f ms (of %d; goal <= 2000 ms): %s; the stop in it: "
+                    "median %.0f ms\n",
+                    count, count == 1 ? "" : "s", median, runs, median <= 2000 ? "met" : "not met",
+                    bench::Median(stops));
         std::fflush(stdout);
     }
     XCloseDisplay(display);
