@@ -717,10 +717,21 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
             EditNextItem(!IsPopupVisible());
         Message.Result = 0;
         return;
+    case WM_CHAR:
+        // The character of an Enter or Escape that closed the list is the
+        // list's too: the edit would hand it to the form's buttons.
+        if (FListKeyChar != 0 && Message.WParam == FListKeyChar) {
+            FListKeyChar = 0;
+            Message.Result = 0;
+            return;
+        }
+        break;
     case WM_KEYDOWN:
+        FListKeyChar = 0;
         switch (Message.WParam) {
         case VK_RETURN:
             if (IsPopupVisible()) {
+                FListKeyChar = VK_RETURN;
                 CloseUp(true);
                 Message.Result = 0;
                 return;
@@ -728,6 +739,7 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
             break;
         case VK_ESCAPE:
             if (IsPopupVisible()) {
+                FListKeyChar = VK_ESCAPE;
                 CloseUp(false);
                 Message.Result = 0;
                 return;
