@@ -11,7 +11,6 @@
 //
 // Goal: Stop returns within 1 s (the program's exit after "Yes" is Stop and
 // the program's own end, within 2 s).
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchClip.h"
 #include "bench/BenchTiming.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/encoder/FFEncode.h"
@@ -46,12 +46,6 @@ struct TEnds {
             Final = true;
     }
 };
-
-bool Exists(const std::string& path)
-{
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
 
 // Milliseconds Stop(true) took with ACount tasks running, or -1.
 double TimeStop(const std::string& AClip, const std::string& AFolder, int ACount)
@@ -92,15 +86,9 @@ int main(int argc, char** argv)
     std::string self = argv[0];
     const std::string folder = self.rfind('/') == std::string::npos ? "." : self.substr(0, self.rfind('/'));
     std::string clip = argc > 2 ? argv[2] : folder + "/tarnello-bench-stop.mp4";
-    if (!Exists(clip)) {
-        const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=60 "
-                                 "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 -ac 2 "
-                                 "-c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 4M -c:a aac '" +
-                                 clip + "'";
-        if (std::system(make.c_str()) != 0 || !Exists(clip)) {
-            std::fprintf(stderr, "cannot make the clip %s\n", clip.c_str());
-            return 1;
-        }
+    if (!bench::MakeLongClip(clip)) {
+        std::fprintf(stderr, "cannot make the clip %s\n", clip.c_str());
+        return 1;
     }
     if (!FFLoader().Load(EncoderLibraries)) {
         std::fprintf(stderr, "cannot load the media libraries\n");

@@ -439,6 +439,10 @@ void TCustomForm::CMShowingChanged()
         FFormState.Exclude(fsShowing);
         MDIChildShown(true);
     } else {
+        // What the active control has open (a drop-down list, a drag) ends
+        // with the form: a pop-up of its own never outlives it on screen.
+        if (!ComponentState().Contains(csDestroying))
+            SendCancelMode(this);
         DoHide();
         ShowWindow(FHandle, SW_HIDE);
         MDIChildShown(false);

@@ -685,6 +685,12 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
             previous(Message);
     };
     switch (Message.Msg) {
+    case CM_WANTSPECIALKEY:
+        if (WantsListKey(Message.WParam)) {
+            Message.Result = 1;
+            return;
+        }
+        break;
     case WM_SETFOCUS:
         if (IsSkinned() && !IsNullRect(ActiveSkinRect)) {
             e->Font()->SetColor(ActiveFontColor);
@@ -711,10 +717,21 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
             EditNextItem(!IsPopupVisible());
         Message.Result = 0;
         return;
+    case WM_CHAR:
+        // The character of an Enter or Escape that closed the list is the
+        // list's too: the edit would hand it to the form's buttons.
+        if (FListKeyChar != 0 && Message.WParam == FListKeyChar) {
+            FListKeyChar = 0;
+            Message.Result = 0;
+            return;
+        }
+        break;
     case WM_KEYDOWN:
+        FListKeyChar = 0;
         switch (Message.WParam) {
         case VK_RETURN:
             if (IsPopupVisible()) {
+                FListKeyChar = VK_RETURN;
                 CloseUp(true);
                 Message.Result = 0;
                 return;
@@ -722,6 +739,7 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
             break;
         case VK_ESCAPE:
             if (IsPopupVisible()) {
+                FListKeyChar = VK_ESCAPE;
                 CloseUp(false);
                 Message.Result = 0;
                 return;
@@ -781,6 +799,11 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
     default: break;
     }
     passOn();
+}
+
+bool TspSkinCustomComboBox::WantsListKey(WPARAM Key) const
+{
+    return (Key == VK_RETURN || Key == VK_ESCAPE) && IsPopupVisible();
 }
 
 void TspSkinCustomComboBox::CancelModeFrom(TControl* C)
@@ -1122,6 +1145,14 @@ void TspSkinCustomComboBox::WndProc(TMessage& Message)
 {
     switch (Message.Msg) {
     case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS; return;
+    case CM_WANTSPECIALKEY:
+        // Enter and Escape with the list down are the list's (they choose or
+        // close it), not the form's default and cancel buttons'.
+        if (WantsListKey(Message.WParam)) {
+            Message.Result = 1;
+            return;
+        }
+        break;
     case WM_TIMER:
         if (Message.WParam == kDragTimer) {
             TspSkinCustomControl::WndProc(Message);

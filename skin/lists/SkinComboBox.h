@@ -210,6 +210,11 @@ protected:
     bool IsSkinned() const { return FIndex != -1; }
     bool Loading() const;
     void CancelModeFrom(TControl* C);
+    // Enter or Escape while the list is down: the combo box takes it.
+    bool WantsListKey(WPARAM Key) const;
+    // The key (Enter or Escape) whose press closed the list in the inner
+    // edit: its character is swallowed too. 0 for none.
+    WPARAM FListKeyChar = 0;
 
     void DrawButton(TCanvas* C);
     void DrawStretchedButton(TCanvas* C);

@@ -36,6 +36,7 @@
 #include "skin/controls/SkinMenuButtons.h"
 #include "skin/forms/SkinMenus.h"
 #include "platform/user/Input.h"
+#include "skin/lists/SkinComboBox.h"
 #include "skin/lists/SkinPageControl.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/forms/FrameObjects.h"
@@ -493,6 +494,86 @@ TEST_P(WindowLooks, DialogsShowNoBorderIconsAndAnswerEscAndEnterAsTheyOpen)
             Pump();
         }
     }
+}
+
+// The Record window as the main window's Record button opens it: with the
+// source list dropped down, Escape and Enter go to the list (Escape closes
+// it, Enter takes the highlighted source), not to the window's Cancel and
+// Record buttons; a second Escape closes the window. A list still down when
+// its window closes goes with it (looks-<language>-recorder-list.png shows
+// the list down).
+TEST_P(WindowLooks, TheRecordWindowsSourceListTakesEscapeAndEnterFirst)
+{
+    MainForm->Show();
+    Pump();
+    ASSERT_NE(RecForm, nullptr);
+    TspSkinComboBox* combo = RecForm->spSkinComboBox1;
+    TWinControl* list = nullptr;
+    for (int i = 0; i < combo->ComponentCount() && !list; ++i)
+        list = dynamic_cast<TspPopupListBox*>(combo->Components(i));
+    ASSERT_NE(list, nullptr);
+    const auto listShown = [&] { return list->HandleAllocated() && IsWindowVisible(list->Handle()); };
+    const auto drop = [&] {
+        const TPoint at = combo->ClientToScreen(TPoint(combo->Width() / 2, combo->Height() / 2));
+        HeadlessClick(at.x, at.y);
+        Pump();
+    };
+    int steps = 0;
+    liststest::TModalDriver driver({[&](TCustomForm* f) {
+        ++steps;
+        ASSERT_EQ(f, RecForm);
+        drop();
+        ASSERT_TRUE(combo->IsPopupVisible());
+        EXPECT_TRUE(listShown());
+        HeadlessBackend().Compose();
+        const TRect r = list->BoundsRect();
+        const int bottom = std::max(f->Top() + f->Height(), static_cast<int>(r.bottom));
+        EXPECT_TRUE(tarnello::test::SaveScreenArea(f->Left(), f->Top(), f->Width(), bottom - f->Top(),
+                                                   Shot("recorder-list")));
+        HeadlessKeyPress(VK_ESCAPE);
+        Pump();
+        EXPECT_FALSE(combo->IsPopupVisible()) << "Escape leaves the list down";
+        EXPECT_FALSE(listShown());
+        EXPECT_TRUE(f->Visible()) << "Escape with the list down closes the window";
+        EXPECT_EQ(f->ModalResult(), mrNone);
+        EXPECT_EQ(combo->ItemIndex(), 0);
+        // Enter takes the highlighted source and starts no recording.
+        drop();
+        ASSERT_TRUE(combo->IsPopupVisible());
+        HeadlessKeyPress(VK_DOWN);
+        HeadlessKeyPress(VK_DOWN);
+        HeadlessKeyPress(VK_RETURN);
+        Pump();
+        EXPECT_FALSE(combo->IsPopupVisible());
+        EXPECT_EQ(combo->ItemIndex(), 2);
+        EXPECT_EQ(RecForm->CaptureSource, TCaptureSource::Webcam);
+        EXPECT_EQ(RecForm->RecorderState, TRecorderState::Idle);
+        EXPECT_TRUE(f->Visible());
+        EXPECT_EQ(f->ModalResult(), mrNone);
+        combo->SetItemIndex(0);
+        // With the list closed, Escape is the window's.
+        HeadlessKeyPress(VK_ESCAPE);
+        Pump();
+        EXPECT_EQ(f->ModalResult(), mrCancel);
+    }});
+    MainForm->RecordButtonClick(MainForm);
+    EXPECT_EQ(steps, 1);
+    EXPECT_FALSE(RecForm->Visible());
+    EXPECT_FALSE(listShown());
+
+    // Closed from outside with the list down (the program's end closes the
+    // dialogs in front so), the list goes with the window.
+    liststest::TModalDriver closing({[&](TCustomForm* f) {
+        drop();
+        ASSERT_TRUE(combo->IsPopupVisible());
+        f->SetModalResult(mrCancel);
+    }});
+    MainForm->RecordButtonClick(MainForm);
+    Pump();
+    EXPECT_EQ(closing.Done(), 1u);
+    EXPECT_FALSE(RecForm->Visible());
+    EXPECT_FALSE(combo->IsPopupVisible());
+    EXPECT_FALSE(listShown()) << "the source list outlives its window";
 }
 
 // The edit window's font dialog, opened from its button: every text whole,

@@ -10,6 +10,7 @@
 #include "skin/core/LayerManager.h"
 #include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinEditPieces.h"
+#include "skin/controls/SkinButtons.h"
 #include "skin/lists/SkinComboBox.h"
 
 #include <string>
@@ -228,6 +229,62 @@ TEST_F(SkinComboBoxTest, EnterAcceptsAndEscapeCancels)
     Key(VK_RETURN);
     EXPECT_EQ(c->ItemIndex(), 4);
     EXPECT_EQ(c->Text(), "Item 4");
+}
+
+// On a form with default and cancel buttons: with the list down, Enter and
+// Escape are the list's (in both styles); with it closed, the buttons'. A
+// form hidden with the list down takes the list with it.
+TEST_F(SkinComboBoxTest, EnterAndEscapeWithTheListDownAreNotTheFormsButtons)
+{
+    auto* ok = Make<TspSkinButton>(10, 100, 60, 25);
+    ok->SetDefault(true);
+    auto* cancel = Make<TspSkinButton>(80, 100, 60, 25);
+    cancel->SetCancel(true);
+    TCounter okClicks, cancelClicks;
+    // Through the application's loop, which offers the form its dialog keys.
+    const auto press = [](WORD AKey) {
+        HeadlessKeyPress(AKey);
+        Application->ProcessMessages();
+        HeadlessProcessMessages();
+    };
+    ok->OnClick = okClicks.Event();
+    cancel->OnClick = cancelClicks.Event();
+    for (const TspSkinCustomComboBoxStyle style : {spcbFixedStyle, spcbEditStyle}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        okClicks.N = cancelClicks.N = 0;
+        auto* c = Combo(5);
+        c->SetStyle(style);
+        c->SetFocus();
+        HeadlessProcessMessages();
+        c->SetItemIndex(1);
+        c->DropDown();
+        c->FListBox->SetItemIndex(3);
+        press(VK_ESCAPE);
+        EXPECT_FALSE(c->IsPopupVisible());
+        EXPECT_EQ(c->ItemIndex(), 1);
+        EXPECT_EQ(cancelClicks.N, 0);
+        press(VK_ESCAPE);
+        EXPECT_EQ(cancelClicks.N, 1);
+        c->DropDown();
+        c->FListBox->SetItemIndex(4);
+        press(VK_RETURN);
+        EXPECT_FALSE(c->IsPopupVisible());
+        EXPECT_EQ(c->ItemIndex(), 4);
+        EXPECT_EQ(okClicks.N, 0);
+        press(VK_RETURN);
+        EXPECT_EQ(okClicks.N, 1);
+        // Hidden with the list down, the form takes it along.
+        c->DropDown();
+        ASSERT_TRUE(c->IsPopupVisible());
+        Form->Hide();
+        HeadlessProcessMessages();
+        EXPECT_FALSE(c->IsPopupVisible());
+        EXPECT_FALSE(IsWindowVisible(c->FListBox->Handle()));
+        EXPECT_EQ(c->ItemIndex(), 4);
+        Form->Show();
+        HeadlessProcessMessages();
+        c->Free();
+    }
 }
 
 TEST_F(SkinComboBoxTest, CancelModeFromElsewhereClosesWithoutAChoice)
