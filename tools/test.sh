@@ -34,6 +34,15 @@ export TARNELLO_SOURCE_DIR="$root"
 export TARNELLO_TEST_TMP="$root/$build/test-tmp"
 # The update check never reaches the network from a test run.
 export TARNELLO_UPDATE_URL=""
+# ctest starts the tests it last saw take longest first, so that none of them
+# is left running alone at the end; a fresh tree has no such record yet and
+# takes the one kept in tests/ctest-costs.txt (seconds each took here; a test
+# not listed counts as quick).
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [[ ! -f "$costs" ]]; then
+  mkdir -p "$(dirname "$costs")"
+  cp tests/ctest-costs.txt "$costs"
+fi
 # One virtual display serves the whole run; headless tests ignore it.
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
