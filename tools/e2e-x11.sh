@@ -473,7 +473,8 @@ convert 1
 run_ends "Conversion successfully done."
 shot trim-dragged-converted
 step="trim by dragging: the converted part"
-trimmed=$outdir/rampa.mp4
+new_output || fail "no new output"
+trimmed=$out
 first=$(ramp_time "$trimmed")
 last=$(ramp_time "$trimmed" -sseof -0.1)
 length=$(awk -v f="$(frames "$trimmed")" 'BEGIN { printf "%.2f\n", f / 25 }')
