@@ -295,6 +295,13 @@ drag_thumb() {
   xdotool mousemove --window "$w" "$x" "$2" mousedown 1 mousemove --window "$w" $(((x + $3) / 2)) "$2" \
     mousemove --window "$w" "$3" "$2" mouseup 1
 }
+# screen_rgb <window> <x> <y>: "r g b" of a pixel of the window on the screen.
+screen_rgb() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$(window_of "$1")")"
+  ffmpeg -v error -nostdin -f x11grab -video_size 1x1 -i "$DISPLAY+$((X + $2)),$((Y + $3))" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 - | od -An -tu1
+}
 # rgb <file> <x> <y>: "r g b" of a pixel of the frame at 1 s.
 rgb() {
   ffmpeg -v error -nostdin -ss 1 -i "$1" -frames:v 1 -vf "format=rgb24,crop=1:1:$2:$3" -f rawvideo -pix_fmt rgb24 - | od -An -tu1
@@ -642,7 +649,19 @@ type_into '^Edit$' 445 386 400
 xdotool key Tab
 type_into '^Edit$' 605 386 20
 xdotool key Tab
-wait_for 30 "the preview to settle" settled_in '^Edit$' 376 62 318 220
+# Played again, the output preview shows the picture flipped (blue above)
+# with the red picture at the top right.
+click_in '^Edit$' 31 325     # Play
+preview_flipped() {
+  local r g b
+  read -r r g b <<<"$(screen_rgb '^Edit$' 680 100)"
+  ((b > r + 60)) || return 1
+  read -r r g b <<<"$(screen_rgb '^Edit$' 680 240)"
+  ((r > b + 40)) || return 1
+  read -r r g b <<<"$(screen_rgb '^Edit$' 590 105)"
+  ((r > 200 && g < 60 && b < 60))
+}
+wait_for 30 "the output preview flipped, the picture at the top" preview_flipped
 shot edit-overlays
 click_in '^Edit$' 554 481
 wait_for 30 "the edit window to close" hidden '^Edit$'
