@@ -195,6 +195,23 @@ type_into() {
 # Places in the main window's stored layout.
 add_button=(42 93) trim_button=(279 93) edit_button=(338 93) join_button=(396 93)
 convert_button=(459 93) stop_button=(576 93) folder_box=(399 577) close_button=(882 16)
+# pick_mkv [picture]: "MKV Video (H.264, AAC)" from the profile picker for
+# the selected row (the first), with a picture of the picker if named.
+pick_mkv() {
+  local n
+  n=$(windows)
+  click 148 474
+  wait_for 30 "the profile picker" more_windows "$n"
+  hover 284 103
+  sleep 0.2
+  hover 284 104
+  # The presets follow the pointer after a short delay: wait until they stand still.
+  wait_for 30 "the picker's presets" settled 150 40 500 300
+  [[ -z "${1:-}" ]] || shot "$1"
+  before=$(area $(row 0))
+  click 294 113
+  wait_for 30 "the picked preset on the row" changed $(row 0)
+}
 # The queue's rows and their check boxes.
 row() { echo 20 $((160 + 50 * $1)) 700 50; }
 check_box() { click 20 $((184 + 50 * $1)); }
@@ -328,18 +345,7 @@ step="add a clip with spaces and non-ASCII letters in its path"
 add "$main_clip" 0
 shot added
 step="pick a preset"
-n=$(windows)
-click 148 474
-wait_for 30 "the profile picker" more_windows "$n"
-hover 284 103
-sleep 0.2
-hover 284 104
-# The presets follow the pointer after a short delay: wait until they stand still.
-wait_for 30 "the picker's presets" settled 150 40 500 300
-shot picker
-before=$(area $(row 0))
-click 294 113
-wait_for 30 "the picked preset on the row" changed $(row 0)
+pick_mkv picker
 step="switch Open Output Folder off"
 # Actions > After Conversion > Open Output Folder (off).
 n=$(windows)
@@ -573,16 +579,7 @@ add "$part_one" 1
 add "$part_two" 2
 step="join: MKV for the first row"
 click 300 185
-n=$(windows)
-click 148 474
-wait_for 30 "the profile picker" more_windows "$n"
-hover 284 103
-sleep 0.2
-hover 284 104
-wait_for 30 "the picker's presets" settled 150 40 500 300
-before=$(area $(row 0))
-click 294 113
-wait_for 30 "the picked preset on the row" changed $(row 0)
+pick_mkv
 step="join: the middle clip unchecked, Join All"
 check_box 1
 click "${join_button[@]}"
