@@ -9,12 +9,25 @@
 #      length to a frame;
 #   3. edit: brightness raised and the crop narrowed in the edit window; the
 #      output is smaller by the crop and brighter than the same source frames;
-#   4. stop: Stop during a run; the partial file is read and decodes;
-#   5. close during a run: the caption's close button, No keeps the program
+#   4. trim by dragging: in the trim window, paused, the slider's thumb
+#      dragged with the pointer, Set start, dragged on, Set end; the thumb
+#      stays where let go, and the output (a grey growing lighter with the
+#      time, so a frame's luma tells its time) starts at the thumb's place
+#      and lasts to the second one;
+#   5. stop: Stop during a run; the partial file is read and decodes;
+#   6. close during a run: the caption's close button, No keeps the program
 #      and the run, Yes stops it and ends the program; the earlier output of
 #      that name is untouched and the stopped one plays;
-#   6. join: two clips joined; the output lasts as long as both;
-#   7. Spanish: the program started on a Spanish system shows Spanish captions
+#   7. open dialog: a.mp4 clicked in the list, then b.avi typed into the
+#      file name: b.avi is queued (told apart by length and size);
+#   8. join: three clips, the middle one unchecked, Join All: the output
+#      lasts as long as the checked two; Unjoin All gives each row its own
+#      title and preset back: converted again, each is a file of its own
+#      name and container (MKV and MP4);
+#   9. overlays: flip ticked, a text at 20,20 and a red picture at 400,20 in
+#      the edit window; the converted frame is flipped, with the text and the
+#      picture at the top as the preview shows them, nothing at the bottom;
+#  10. Spanish: the program started on a Spanish system shows Spanish captions
 #      (window names and the pictures say so); a read-only output folder:
 #      a message names the folder (no error report), the row is as before
 #      Convert; a queued clip deleted from disk: a message names it, the
@@ -62,6 +75,23 @@ clip "$main_clip" 20
 clip "$long_clip" 240
 clip "$part_one" 4
 clip "$part_two" 3
+# Two clips of their own folder, told apart by length and size: one picked in
+# the open dialog's list, the other typed.
+pick=$media/elegir
+mkdir -p "$pick"
+clip "$pick/a.mp4" 3 -s 320x240
+clip "$pick/b.avi" 2 -s 480x270 -c:v mpeg4 -c:a mp3
+# Light yellow above, light blue below: a flip shows, and black text and a red
+# picture stand out on both.
+halves="$media/mitades.mp4"
+ffmpeg -v error -nostdin -y -f lavfi -i "color=c=0xE0E0A0:s=640x360:r=25,drawbox=y=180:w=640:h=180:color=0x80A0E0:t=fill" \
+  -f lavfi -i sine -t 4 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$halves"
+ffmpeg -v error -nostdin -y -f lavfi -i "color=c=red:s=64x48" -frames:v 1 "$media/marca.png"
+# A grey growing lighter with the time (the value 20 + 10 t, limited range in
+# the file): a frame's mean luma tells its time.
+ramp="$media/rampa.mp4"
+ffmpeg -v error -nostdin -y -f lavfi -i "color=black:s=320x240:r=25,format=gray,geq=lum='20+10*T',format=yuv420p" \
+  -f lavfi -i sine -t 20 -c:v libx264 -preset ultrafast -c:a aac -shortest "$ramp"
 
 source "$(dirname "$0")/x-display.sh"
 start_x_display "$work"
@@ -165,6 +195,23 @@ type_into() {
 # Places in the main window's stored layout.
 add_button=(42 93) trim_button=(279 93) edit_button=(338 93) join_button=(396 93)
 convert_button=(459 93) stop_button=(576 93) folder_box=(399 577) close_button=(882 16)
+# pick_mkv [picture]: "MKV Video (H.264, AAC)" from the profile picker for
+# the selected row (the first), with a picture of the picker if named.
+pick_mkv() {
+  local n
+  n=$(windows)
+  click 148 474
+  wait_for 30 "the profile picker" more_windows "$n"
+  hover 284 103
+  sleep 0.2
+  hover 284 104
+  # The presets follow the pointer after a short delay: wait until they stand still.
+  wait_for 30 "the picker's presets" settled 150 40 500 300
+  [[ -z "${1:-}" ]] || shot "$1"
+  before=$(area $(row 0))
+  click 294 113
+  wait_for 30 "the picked preset on the row" changed $(row 0)
+}
 # The queue's rows and their check boxes.
 row() { echo 20 $((160 + 50 * $1)) 700 50; }
 check_box() { click 20 $((184 + 50 * $1)); }
@@ -234,6 +281,62 @@ luma() {
     -an -f null - | awk -F= '/YAVG/ { s += $2; n++ } END { if (n) printf "%.2f\n", s / n }'
 }
 
+# The same for a part of another of the program's windows (named by pattern).
+area_in() {
+  local win
+  win=$(window_of "$1") || return 1
+  shift
+  area "$@"
+}
+settled_in() {
+  local win
+  win=$(window_of "$1") || return 1
+  shift
+  settled "$@"
+}
+# thumb_x <window> <y> <from x> <to x>: the middle of a slider's thumb (its
+# white dot) on the row y of the window.
+thumb_x() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$(window_of "$1")")"
+  ffmpeg -v error -nostdin -f x11grab -video_size "$(($4 - $3))x1" -i "$DISPLAY+$((X + $3)),$((Y + $2))" \
+    -frames:v 1 -f rawvideo -pix_fmt rgb24 - | od -An -v -tu1 -w3 |
+    awk -v from="$3" '$1 > 220 && $2 > 220 && $3 > 220 { s += NR - 1; n++ } END { if (!n) exit 1; printf "%d\n", from + s / n }'
+}
+# drag_thumb <window> <y> <to x>: the thumb dragged there with the pointer;
+# its place once let go is printed.
+drag_thumb() {
+  local w x
+  w=$(window_of "$1")
+  x=$(thumb_x "$1" "$2" 15 490)
+  xdotool mousemove --window "$w" "$x" "$2" mousedown 1 mousemove --window "$w" $(((x + $3) / 2)) "$2" \
+    mousemove --window "$w" "$3" "$2" mouseup 1
+}
+# screen_rgb <window> <x> <y>: "r g b" of a pixel of the window on the screen.
+screen_rgb() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$(window_of "$1")")"
+  ffmpeg -v error -nostdin -f x11grab -video_size 1x1 -i "$DISPLAY+$((X + $2)),$((Y + $3))" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 - | od -An -tu1
+}
+# rgb <file> <x> <y>: "r g b" of a pixel of the frame at 1 s.
+rgb() {
+  ffmpeg -v error -nostdin -ss 1 -i "$1" -frames:v 1 -vf "format=rgb24,crop=1:1:$2:$3" -f rawvideo -pix_fmt rgb24 - | od -An -tu1
+}
+# ymin <file> <x> <y> <w> <h>: the darkest luma of a part of the frame at 1 s.
+ymin() {
+  ffmpeg -v error -nostdin -ss 1 -i "$1" -frames:v 1 -vf "crop=$4:$5:$2:$3,signalstats,metadata=print:file=-" \
+    -f null - | awk -F= '/YMIN/ { print $2; exit }'
+}
+# ramp_time <file> <ffmpeg seek options...>: the time of the grey ramp's frame
+# there, from its mean luma (16 + v x 219 / 255, v = 20 + 10 t).
+ramp_time() {
+  local file=$1
+  shift
+  ffmpeg -v error -nostdin "$@" -i "$file" -frames:v 1 -vf signalstats,metadata=print:file=- -f null - |
+    awk -F= '/YAVG/ { printf "%.2f\n", (($2 - 16) * 255 / 219 - 20) / 10; exit }'
+}
+
 # --- 1. add, preset, convert -------------------------------------------------
 step="start"
 start first
@@ -242,18 +345,7 @@ step="add a clip with spaces and non-ASCII letters in its path"
 add "$main_clip" 0
 shot added
 step="pick a preset"
-n=$(windows)
-click 148 474
-wait_for 30 "the profile picker" more_windows "$n"
-hover 284 103
-sleep 0.2
-hover 284 104
-# The presets follow the pointer after a short delay: wait until they stand still.
-wait_for 30 "the picker's presets" settled 150 40 500 300
-shot picker
-before=$(area $(row 0))
-click 294 113
-wait_for 30 "the picked preset on the row" changed $(row 0)
+pick_mkv picker
 step="switch Open Output Folder off"
 # Actions > After Conversion > Open Output Folder (off).
 n=$(windows)
@@ -354,11 +446,61 @@ plain=$(luma "$main_clip" 5 320 360 0)
 echo "mean luma: source $plain, edited $lit"
 awk -v a="$lit" -v b="$plain" 'BEGIN { exit !(a > b + 5) }' || fail "not brighter ($plain -> $lit)"
 
-# --- 4. stop -------------------------------------------------------------------
-step="stop: add a long clip"
-add "$long_clip" 1
-step="stop: convert"
+# --- 4. trim by dragging the slider while paused ----------------------------
+step="trim by dragging: add the grey ramp"
+add "$ramp" 1
+step="trim by dragging: pause, drag, Set start, drag, Set end"
+click 300 235
+click "${trim_button[@]}"
+wait_for 60 "the trim window" visible '^Trim$'
+wait_for 30 "the trim window to settle" settled 0 0 10 10
+click_in '^Trim$' 63 399     # Pause
+wait_for 30 "the paused picture" settled_in '^Trim$' 20 50 465 280
+# The thumb's middle runs from 30 to 478 in the window over the 20 s.
+at_time() { awk -v x="$1" 'BEGIN { printf "%.2f\n", (x - 30) * 20 / 448 }'; }
+# drag_to <x>: the thumb dragged there; the paused picture goes to the new
+# place and the thumb stays where it was let go.
+drag_to() {
+  local picture x
+  picture=$(area_in '^Trim$' 20 50 465 280)
+  new_picture() { [[ "$(area_in '^Trim$' 20 50 465 280)" != "$picture" ]]; }
+  drag_thumb '^Trim$' 349 "$1"
+  wait_for 30 "the picture of the new place" new_picture
+  wait_for 30 "the picture to settle" settled_in '^Trim$' 20 50 465 280
+  x=$(thumb_x '^Trim$' 349 15 490)
+  near "$x" "$1" 4 || fail "the thumb went back to $x from $1"
+}
+drag_to 210
+start_at=$(at_time "$(thumb_x '^Trim$' 349 15 490)")
+click_in '^Trim$' 130 396    # Set start
+drag_to 344
+end_at=$(at_time "$(thumb_x '^Trim$' 349 15 490)")
+click_in '^Trim$' 156 396    # Set end
+hover 0 0
+shot trim-dragged
+echo "trim by dragging: the thumb let go at $start_at s and $end_at s"
+click_in '^Trim$' 350 472
+wait_for 30 "the trim window to close" hidden '^Trim$'
+step="trim by dragging: convert"
 convert 1
+run_ends "Conversion successfully done."
+shot trim-dragged-converted
+step="trim by dragging: the converted part"
+new_output || fail "no new output"
+trimmed=$out
+first=$(ramp_time "$trimmed")
+last=$(ramp_time "$trimmed" -sseof -0.1)
+length=$(awk -v f="$(frames "$trimmed")" 'BEGIN { printf "%.2f\n", f / 25 }')
+echo "trim by dragging: the output from $first s to $last s, $length s long"
+near "$first" "$start_at" 0.5 || fail "the output starts at $first s, not at the thumb's $start_at s"
+near "$length" "$(awk -v a="$start_at" -v b="$end_at" 'BEGIN { print b - a }')" 0.5 ||
+  fail "the output lasts $length s, not from $start_at s to $end_at s"
+
+# --- 5. stop -------------------------------------------------------------------
+step="stop: add a long clip"
+add "$long_clip" 2
+step="stop: convert"
+convert 2
 # Stop once a good part is written.
 grows() { new_output && (($(stat -c %s "$out") > 300000)); }
 wait_for 120 "the output to grow" grows
@@ -366,18 +508,18 @@ shot stop-converting
 click "${stop_button[@]}"
 wait_for 60 "the run to stop" logged "Conversion stopped by user."
 wait_for 120 "the stopped file to be finished" readable "$out"
-before=$(area $(row 1))
-wait_for 60 "the queue to settle" settled $(row 1)
+before=$(area $(row 2))
+wait_for 60 "the queue to settle" settled $(row 2)
 shot stopped
 stopped=$out
 plays "$stopped" || fail "the stopped file \"$stopped\" does not play"
 (($(frames "$stopped") < 6000)) || fail "the stopped file is not partial"
 stopped_md5=$(md5sum <"$stopped")
 
-# --- 5. close during a run -----------------------------------------------------
+# --- 6. close during a run -----------------------------------------------------
 step="close during a run: convert"
-check_box 1
-convert 1
+check_box 2
+convert 2
 wait_for 120 "the output to grow" grows
 [[ "$out" != "$stopped" ]] || fail "the run writes over the earlier output"
 step="close during a run: No keeps the run"
@@ -403,13 +545,43 @@ plays "$out" || fail "the file stopped by closing does not play"
 [[ "$(md5sum <"$stopped")" == "$stopped_md5" ]] || fail "the stopped output changed"
 for f in "$outdir"/*; do plays "$f" || fail "\"$f\" does not play"; done
 
-# --- 6. join -------------------------------------------------------------------
-step="join: start"
+# --- 7. the open dialog: the name typed wins over the list's pick ------------
+step="open dialog: start"
 start join
-step="join: add two clips"
-add "$part_one" 0
-add "$part_two" 1
-step="join: Join All"
+step="open dialog: a clip picked in the list, another typed"
+before=$(area $(row 0))
+click "${add_button[@]}"
+wait_for 60 "the open dialog" visible '^Open file$'
+wait_for 30 "the open dialog to settle" settled_in '^Open file$' 5 60 200 40
+# The folder's two clips in the list: a.mp4 first, b.avi under it.
+listed() { [[ "$(area_in '^Open file$' 5 60 200 40)" != "$home_list" ]]; }
+home_list=$(area_in '^Open file$' 5 60 200 40)
+xdotool type --delay 20 "$pick/"
+xdotool key Return
+wait_for 30 "the folder's clips in the list" listed
+wait_for 30 "the list to settle" settled_in '^Open file$' 5 60 200 40
+click_in '^Open file$' 42 69
+shot dialog-picked
+type_into '^Open file$' 220 266 "b.avi"
+shot dialog-typed
+xdotool key Return
+wait_for 60 "the open dialog to close" hidden '^Open file$'
+wait_for 60 "the clip in the queue" logged "File added: "
+logged "File added: $pick/b.avi\$" || fail "not the typed b.avi queued: $(grep 'File added' "$log")"
+! logged "a\.mp4" || fail "the picked a.mp4 was queued"
+wait_for 120 "the clip's row" changed $(row 0)
+wait_for 120 "the loading window to close" hidden '^Loading Video$'
+wait_for 60 "the queue row to settle" settled $(row 0)
+
+# --- 8. join the checked clips; Unjoin gives back titles and presets --------
+step="join: two more clips"
+add "$part_one" 1
+add "$part_two" 2
+step="join: MKV for the first row"
+click 300 185
+pick_mkv
+step="join: the middle clip unchecked, Join All"
+check_box 1
 click "${join_button[@]}"
 wait_for 30 "the question about joining" visible '^Confirm$'
 shot join-question
@@ -421,15 +593,102 @@ convert 0
 run_ends "Conversion successfully done."
 shot joined
 new_output || fail "no joined output"
-near "$(frames "$out")" 175 1 || fail "the join is not 175 frames (4 s + 3 s)"
+[[ "$out" == "$outdir/All Videos Joined in One.mp4" ]] || fail "unexpected joined output \"$out\""
+# b.avi (2 s) and "parte dos" (3 s): the unchecked 4 s are left out.
+near "$(frames "$out")" 125 1 || fail "the join is not 125 frames (2 s + 3 s), but $(frames "$out")"
 plays "$out" || fail "the joined file does not play"
+step="join: Unjoin All"
+before=$(area $(row 0))
+click "${join_button[@]}"
+wait_for 30 "the question about unjoining" visible '^Confirm$'
+xdotool key Return
+wait_for 30 "the question to close" hidden '^Confirm$'
+wait_for 30 "the rows' own titles" changed $(row 0)
+wait_for 30 "the queue to settle" settled $(row 0)
+shot unjoined
+step="join: the rows converted on their own"
+check_box 0
+check_box 2
+convert 0 again
+run_ends "Conversion successfully done."
+shot unjoined-converted
+# Each row's own title and preset: b in Matroska, "parte dos" in MP4.
+kinds=$(for f in "$outdir/b.mkv" "$outdir/parte dos.mp4"; do
+  ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1 "$f" || echo none
+done | tr '\n' ' ')
+[[ "$kinds" == "matroska,webm mov,mp4,m4a,3gp,3g2,mj2 " ]] || fail "not b.mkv and \"parte dos.mp4\": $kinds"
+near "$(frames "$outdir/b.mkv")" 50 1 || fail "b.mkv is not the 2 s of b.avi"
+[[ "$(size_of "$outdir/b.mkv")" == 480x270 ]] || fail "b.mkv is not b.avi's 480x270"
+
+# --- 9. overlays on a flipped picture, as the preview shows them ---------
+step="overlays: add a clip of two colours"
+add "$halves" 3
+step="overlays: flip, text at 20,20, a picture at 400,20"
+click 300 335
+click "${edit_button[@]}"
+wait_for 60 "the edit window" visible '^Edit$'
+wait_for 30 "the edit window to settle" settled 0 0 10 10
+click_in '^Edit$' 42 420     # Flip video vertically
+click_in '^Edit$' 141 356    # the Overlay page
+click_in '^Edit$' 41 415     # Text
+type_into '^Edit$' 200 416 "TARNELLO"
+type_into '^Edit$' 445 416 20
+xdotool key Tab
+type_into '^Edit$' 605 416 20
+xdotool key Tab
+n=$(windows)
+click_in '^Edit$' 322 386    # the picture's "..." button
+wait_for 30 "the picture's open dialog" visible '^Open file$'
+xdotool type --delay 20 "$media/marca.png"
+xdotool key Return
+wait_for 30 "the picture's open dialog to close" hidden '^Open file$'
+type_into '^Edit$' 445 386 400
+xdotool key Tab
+type_into '^Edit$' 605 386 20
+xdotool key Tab
+# Played again, the output preview shows the picture flipped (blue above)
+# with the red picture at the top right.
+click_in '^Edit$' 31 325     # Play
+preview_flipped() {
+  local r g b
+  read -r r g b <<<"$(screen_rgb '^Edit$' 680 100)"
+  ((b > r + 60)) || return 1
+  read -r r g b <<<"$(screen_rgb '^Edit$' 680 240)"
+  ((r > b + 40)) || return 1
+  read -r r g b <<<"$(screen_rgb '^Edit$' 590 105)"
+  ((r > 200 && g < 60 && b < 60))
+}
+wait_for 30 "the output preview flipped, the picture at the top" preview_flipped
+shot edit-overlays
+click_in '^Edit$' 554 481
+wait_for 30 "the edit window to close" hidden '^Edit$'
+step="overlays: convert"
+convert 3
+run_ends "Conversion successfully done."
+shot overlays-trim-converted
+step="overlays: the converted frame"
+flipped=$outdir/mitades.mp4
+[[ "$(size_of "$flipped")" == 640x360 ]] || fail "the overlaid output is $(size_of "$flipped")"
+# Flipped: blue above, yellow below.
+read -r r g b <<<"$(rgb "$flipped" 600 90)"
+((b > r + 60)) || fail "no blue above: the picture is not flipped ($r $g $b)"
+read -r r g b <<<"$(rgb "$flipped" 600 270)"
+((r > b + 40)) || fail "no yellow below ($r $g $b)"
+# The text upright at the top left, as the preview shows it; nothing where a
+# flip after it would have put it.
+(($(ymin "$flipped" 20 20 80 14) < 60)) || fail "no text at the top left"
+(($(ymin "$flipped" 20 326 80 14) > 120)) || fail "something dark at the bottom left"
+read -r r g b <<<"$(rgb "$flipped" 432 44)"
+((r > 200 && g < 60 && b < 60)) || fail "no red picture at 400,20 ($r $g $b)"
+read -r r g b <<<"$(rgb "$flipped" 432 316)"
+((!(r > 200 && g < 60 && b < 60))) || fail "the red picture is at the bottom"
 step="join: close after the run"
 click "${close_button[@]}"
 wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"
 pid=
 
-# --- 7. Spanish; a read-only output folder ------------------------------------
+# --- 10. Spanish; a read-only output folder ------------------------------------
 step="Spanish: start"
 start es LANG=es_ES.UTF-8
 shot main-window-es

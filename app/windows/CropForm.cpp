@@ -810,6 +810,9 @@ bool TCropForm::OpenPlayer(IWindowPlayer* APlayer, int ANumber, TPanel* APanel, 
 void TCropForm::OpenVideo(const std::string& ASource, bool APaused)
 {
     Panel1->SetColor(clBlack);
+    // A player forgets the flip once its playback ends (Stop, or the clip's
+    // end): the output preview is opened with the box's.
+    Player2->SetVerticalFlip(chFlipVertical->Checked());
     const bool first = OpenPlayer(Player1, 1, panPreview1, ASource);
     const bool second = OpenPlayer(Player2, 2, panPreview2, ASource);
     if (APaused || (!first && !second))

@@ -232,6 +232,25 @@ TEST_P(EditorPlayback, TheTrimWindowsBarSeeksWhilePaused)
     EXPECT_TRUE(Reports.empty()) << Reports[0];
 }
 
+// Flip ticked, then the playback stopped (as it stops at the clip's end) and
+// Play pressed: the output preview plays flipped again, as the box says.
+TEST_P(EditorPlayback, TheOutputPreviewStaysFlippedWhenPlayedAgain)
+{
+    PrepareCropForm();
+    CropForm->Show();
+    ASSERT_TRUE(Until([] { return CropForm->DIRudidi2->CurrentPTS() > 500000; }));
+    CropForm->chFlipVertical->SetChecked(true);
+    EXPECT_TRUE(CropForm->DIRudidi2->VerticalFlip());
+    CropForm->StopButtonClick(nullptr);
+    ASSERT_TRUE(Until([] { return CropForm->DIRudidi2->PlayState() == psStop; }));
+    CropForm->PlayButtonClick(nullptr);
+    ASSERT_TRUE(Until([] { return CropForm->DIRudidi2->CurrentPTS() > 500000; }));
+    EXPECT_TRUE(CropForm->chFlipVertical->Checked());
+    EXPECT_TRUE(CropForm->DIRudidi2->VerticalFlip());
+    CropForm->Close();
+    EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
 TEST_P(EditorPlayback, TheEditWindowPlaysBothPreviewsWithTheCropBox)
 {
     PrepareCropForm();
