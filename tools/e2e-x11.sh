@@ -178,7 +178,7 @@ start() {
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$@" "$program" >"$log" 2>&1 &
   pid=$!
   mark=0
-  wait_for 180 "the main window's first paint" grep -q "first paint at" "$log"
+  wait_for 180 "the main window's first paint" grep -qs "first paint at" "$log"
   win=$(window_of '^Tarnello$')
 }
 # Clicks and keys go to a window: the main one unless named.
