@@ -184,6 +184,14 @@ start() {
 # Clicks and keys go to a window: the main one unless named.
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 click_in() { xdotool mousemove --window "$(window_of "$1")" "$2" "$3" click 1; }
+# open_window <button> <Title>: the main window's button (the name of its
+# place) opens the window of that title, which is waited for until drawn.
+open_window() {
+  local -n at=$1
+  click "${at[@]}"
+  wait_for 60 "the ${2,,} window" visible "^$2\$"
+  wait_for 30 "the ${2,,} window to settle" settled 0 0 10 10
+}
 hover() { xdotool mousemove --window "$win" "$1" "$2"; }
 # type_into <window> <x> <y> <text>: a click into an edit box, its text
 # selected and replaced.
@@ -379,9 +387,7 @@ whole_md5=$(md5sum <"$whole")
 # --- 2. trim -------------------------------------------------------------------
 step="trim: open the trim window"
 click 300 185
-click "${trim_button[@]}"
-wait_for 60 "the trim window" visible '^Trim$'
-wait_for 30 "the trim window to settle" settled 0 0 10 10
+open_window trim_button Trim
 shot trim-window
 step="trim: type start and end"
 type_into '^Trim$' 155 435 "00:00:05"
@@ -406,9 +412,7 @@ near "$(frames "$out")" 175 1 || fail "not 175 frames (7 s)"
 
 # --- 3. edit: brightness and crop -------------------------------------------
 step="edit: open the edit window"
-click "${edit_button[@]}"
-wait_for 60 "the edit window" visible '^Edit$'
-wait_for 30 "the edit window to settle" settled 0 0 10 10
+open_window edit_button Edit
 shot edit-window
 step="edit: crop"
 # 320 steps down on the width: the left half of the picture (320 x 360), which
@@ -451,9 +455,7 @@ step="trim by dragging: add the grey ramp"
 add "$ramp" 1
 step="trim by dragging: pause, drag, Set start, drag, Set end"
 click 300 235
-click "${trim_button[@]}"
-wait_for 60 "the trim window" visible '^Trim$'
-wait_for 30 "the trim window to settle" settled 0 0 10 10
+open_window trim_button Trim
 click_in '^Trim$' 63 399     # Pause
 wait_for 30 "the paused picture" settled_in '^Trim$' 20 50 465 280
 # The thumb's middle runs from 30 to 478 in the window over the 20 s.
@@ -625,9 +627,7 @@ step="overlays: add a clip of two colours"
 add "$halves" 3
 step="overlays: flip, text at 20,20, a picture at 400,20"
 click 300 335
-click "${edit_button[@]}"
-wait_for 60 "the edit window" visible '^Edit$'
-wait_for 30 "the edit window to settle" settled 0 0 10 10
+open_window edit_button Edit
 click_in '^Edit$' 42 420     # Flip video vertically
 click_in '^Edit$' 141 356    # the Overlay page
 click_in '^Edit$' 41 415     # Text
