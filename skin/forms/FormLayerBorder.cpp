@@ -764,6 +764,8 @@ void TspFormLayerBorder::TrackBorderObject(int X, int Y)
         return;
     if (FData && !FData->FullBorder)
         return;
+    if (FSK->IsMaximizedMDIChild())
+        return;
     OldActiveObject = ActiveObject;
     ActiveObject = -1;
     const int n = static_cast<int>(FSK->ObjectList.size());
@@ -781,15 +783,21 @@ void TspFormLayerBorder::TrackBorderObject(int X, int Y)
         OldActiveObject = -1;
     if (ActiveObject == OldActiveObject)
         return;
+    // Caption buttons on the strip show and hide their hints as they do in
+    // a frame of the form's own.
     if (OldActiveObject != -1) {
         TspActiveSkinObject* o = FSK->ObjectList[static_cast<std::size_t>(OldActiveObject)].get();
+        FSK->HideObjectHintFor(o);
         if (o->Enabled && o->Visible)
             o->MouseLeave();
     }
-    if (ActiveObject != -1) {
+    if (ActiveObject != -1 && ActiveObject < static_cast<int>(FSK->ObjectList.size())) {
         TspActiveSkinObject* o = FSK->ObjectList[static_cast<std::size_t>(ActiveObject)].get();
         if (o->Enabled && o->Visible)
             o->MouseEnter();
+        // Entering may have rebuilt the list (a handler, a menu).
+        if (ActiveObject >= 0 && ActiveObject < static_cast<int>(FSK->ObjectList.size()))
+            FSK->ShowObjectHintFor(FSK->ObjectList[static_cast<std::size_t>(ActiveObject)].get());
     }
 }
 

@@ -241,6 +241,13 @@ void TspFormLayerWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X
     TspFormSkinner* S = B->FSK;
     if (S->SkinMenu && S->SkinMenu->Visible())
         S->SkinMenu->Hide();
+    // A press on the border ends what the form's active control has open
+    // (a drop-down list, a drag), as a press on the form's own frame would.
+    if (FForm && FForm->ActiveControl()) {
+        FForm->ActiveControl()->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
+        if (!FLayerBorder)
+            return;
+    }
     const TspFormLayerBorderHit h = HitTest(X, Y);
     if (!B->FData->HitTestEnable || (!CanSize() && h != spflCaption && h != spflObject))
         return;

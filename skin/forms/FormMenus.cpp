@@ -407,10 +407,24 @@ void TspFormSkinner::CloseMenusOnMessage(TMessage& Message)
         if (TspFormSkinner* child = FindActiveMDIChildForm(); child && child != this)
             child->CloseOpenMenus();
     if (visibleMDIMain && !ComponentState().Contains(csLoading) && !ComponentState().Contains(csDesigning))
-        CancelModeInSkinControls();
+        CancelModeInSkinControls(ClickedControl(Message));
 }
 
-void TspFormSkinner::CancelModeInSkinControls()
+TControl* TspFormSkinner::ClickedControl(const TMessage& Message) const
+{
+    // A press on a child window reaches the form first as WM_PARENTNOTIFY,
+    // the point in the form's client coordinates.
+    if (Message.Msg != WM_PARENTNOTIFY || !FForm->HandleAllocated())
+        return nullptr;
+    const UINT event = LOWORD(Message.WParam);
+    if (event != WM_LBUTTONDOWN && event != WM_RBUTTONDOWN && event != WM_MBUTTONDOWN)
+        return nullptr;
+    POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+    ClientToScreen(FForm->Handle(), &p);
+    return FindControl(WindowFromPoint(p));
+}
+
+void TspFormSkinner::CancelModeInSkinControls(TControl* Clicked)
 {
     // Open drop-downs and popups of the skinned controls and edits close.
     // A skinned edit is the mask edit that takes part in the skin walks.
@@ -420,7 +434,10 @@ void TspFormSkinner::CancelModeInSkinControls()
             continue;
         const bool skinned = dynamic_cast<TspSkinControl*>(c) ||
                              (dynamic_cast<TCustomMaskEdit*>(c) && dynamic_cast<ISkinChangeParticipant*>(c));
-        if (skinned && c->Visible() && c->Enabled())
+        bool holdsClick = false;
+        for (TControl* a = Clicked; a && !holdsClick; a = a->Parent())
+            holdsClick = a == c;
+        if (skinned && c->Visible() && c->Enabled() && !holdsClick)
             c->Perform(CM_CANCELMODE, 0, 0);
     }
 }

@@ -519,7 +519,12 @@ public:
     void CloseMenusOnMessage(TMessage& Message);
     // Closes this component's open menu or main-menu mode; false when none was open.
     bool CloseOpenMenus();
-    void CancelModeInSkinControls();
+    // CM_CANCELMODE to the form's skinned controls; the control a click lands
+    // on (Clicked, or one holding it) is left to handle the click itself, so
+    // a click on an open list's own button closes the list.
+    void CancelModeInSkinControls(TControl* Clicked = nullptr);
+    // The control under a press that Message (WM_PARENTNOTIFY) tells of; null otherwise.
+    TControl* ClickedControl(const TMessage& Message) const;
     bool MenuKeyDown(WORD CharCode);
     void MenuAppMessageHook(MSG& Msg, bool& Handled);
     void HookAppMessages();

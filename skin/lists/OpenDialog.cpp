@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "skin/forms/FormSkinner.h"
+#include "skin/lists/ShellPropertiesDialog.h"
 #include "skin/lists/ShellToolGlyphs.h"
 #include "skin/lists/SkinMessage.h"
 
@@ -385,9 +386,11 @@ void TspOpenDlgForm::OpenButtonClick(TObject*)
         if (typed.find('*') != std::string::npos)
             return;
     } else if (!selected.empty()) {
-        // Opening, the selected file wins over the text.
-        if (CheckFileExists && !IsFile(selected))
+        // Opening, the selected files win over the text.
+        if (CheckFileExists) {
+            OpenSelectedFiles();
             return;
+        }
         FileName = selected;
         SetModalResult(mrOk);
         return;
@@ -416,10 +419,14 @@ void TspOpenDlgForm::OpenButtonClick(TObject*)
             name += ext;
     }
     if (CheckFileExists && !IsFile(name)) {
-        // Stays open; a name that is not there is said so (a FIFO or device
-        // typed stays open without a word, as when it is selected).
-        if (Exists(name))
+        // Stays open and says why: a FIFO or device is no file, or the name
+        // is not there.
+        if (Exists(name)) {
+            Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_NOTAFILE", "This is not a file:") + "\n" +
+                    LeftOutLine(name, true),
+                TMsgDlgButtons{mbOK});
             return;
+        }
         Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_FILEMISSING", "The file does not exist:") + "\n" + name,
             TMsgDlgButtons{mbOK});
         return;
@@ -437,9 +444,50 @@ void TspOpenDlgForm::FLVDBLClick(TObject*)
         AcceptSaveName(selected);
         return;
     }
-    if (CheckFileExists && !IsFile(selected))
-        return;  // a FIFO or device is listed but never handed back
+    if (CheckFileExists) {
+        // A FIFO or device is listed but never handed back.
+        OpenSelectedFiles();
+        return;
+    }
     FileName = selected;
+    SetModalResult(mrOk);
+}
+
+std::string TspOpenDlgForm::LeftOutLine(const std::string& Path, bool WholePath)
+{
+    const std::string kind = ShellKindText(Path, CtrlSD);
+    return (WholePath ? Path : ExtractFileName(Path)) + " (" +
+           (kind.empty() ? SkinDialogTextOrBuiltIn(CtrlSD, "MSG_GONE", "no longer there") : kind) + ")";
+}
+
+void TspOpenDlgForm::OpenSelectedFiles()
+{
+    // Reading a FIFO or device would block the caller, and a file gone since
+    // it was listed cannot be read: those are left out, and said so, so that
+    // the user never wonders why Open did nothing or less than asked.
+    auto files = std::make_unique<TStringList>();
+    FileListView->GetSelectedFiles(files.get());
+    std::string first, leftOut;
+    for (int i = 0; i < files->Count(); ++i) {
+        const std::string& f = files->Get(i);
+        if (IsFile(f)) {
+            if (first.empty())
+                first = f;
+        } else {
+            leftOut += "\n" + LeftOutLine(f, false);
+        }
+    }
+    if (!leftOut.empty())
+        Ask((first.empty()
+                 ? SkinDialogTextOrBuiltIn(CtrlSD, "MSG_NONETOOPEN",
+                                           "Only regular files can be opened; none is selected:")
+                 : SkinDialogTextOrBuiltIn(CtrlSD, "MSG_LEFTOUT",
+                                           "Only regular files are opened; these were left out:")) +
+                leftOut,
+            TMsgDlgButtons{mbOK});
+    if (first.empty())
+        return;
+    FileName = first;
     SetModalResult(mrOk);
 }
 

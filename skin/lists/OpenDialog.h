@@ -113,6 +113,11 @@ private:
     void AcceptSaveName(const std::string& Name);
     // A warning in the skinned message box; true when the user chose OK.
     bool Ask(const std::string& Text, TMsgDlgButtons Buttons);
+    // Opens the regular files among the selected items (the first of them
+    // is FileName); the others are named in a message with the reason.
+    void OpenSelectedFiles();
+    // "name (Named pipe)": an entry left out and why.
+    std::string LeftOutLine(const std::string& Path, bool WholePath);
 };
 
 class TspSkinOpenDialog : public TspSkinDialogComponent {

@@ -36,6 +36,21 @@ std::string KindText(const struct stat& St, const std::string& Path, bool Link, 
     return Link ? text("SHELL_KIND_LINK", "Link to") + " " + LowerCase(kind) : kind;
 }
 
+}  // namespace
+
+std::string ShellKindText(const std::string& Path, TspSkinData* Texts)
+{
+    struct stat st {}, lst {};
+    if (::lstat(Path.c_str(), &lst) != 0)
+        return {};
+    const bool link = S_ISLNK(lst.st_mode);
+    if (link && ::stat(Path.c_str(), &st) != 0)
+        return {};
+    return KindText(link ? st : lst, Path, link, Texts);
+}
+
+namespace {
+
 // "1,234,567 bytes (1.2 MB)"; the exact count always, a rounded one from a kilobyte on.
 std::string SizeText(long long Bytes, TspSkinData* Texts)
 {

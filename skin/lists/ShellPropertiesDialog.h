@@ -14,6 +14,10 @@
 // vanished shows its name and why nothing more is known.
 std::vector<std::pair<std::string, std::string>> ShellPropertyRows(TspShellFolder* Item, TspSkinData* Texts);
 
+// The kind of the file-system entry at Path in words ("Named pipe",
+// "Device", "File (.mp4)"), following a link; empty when nothing is there.
+std::string ShellKindText(const std::string& Path, TspSkinData* Texts);
+
 // Shows the window for Item, modally; Look.CtrlSkinData also gives the texts.
 void ShowShellProperties(TspShellFolder* Item, const TspDialogLook& Look);
 

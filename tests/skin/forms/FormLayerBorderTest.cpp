@@ -355,12 +355,22 @@ TEST_F(LayerBorderMouseTest, ZonesOfEachStrip)
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(ZoneAt(c.Window, c.X, c.Y), c.Want);
     }
-    // A form that cannot be sized has no zones.
+    // A form that cannot be sized has no zones, on any strip.
     Skinner->Sizeable = false;
     Form->SetBorderStyle(bsSingle);
     Pump();
-    if (b->TopBorder) {
-        EXPECT_EQ(ZoneAt(b->TopBorder, OL + 1, OT + 1), spflhNone);
+    const TCase fixed[] = {
+        {"left strip of a fixed form", b->LeftBorder, OL, (f.top + f.bottom) / 2, spflhNone},
+        {"right strip of a fixed form", b->RightBorder, OR - 1, (f.top + f.bottom) / 2, spflhNone},
+        {"top-left corner of a fixed form", b->TopBorder, OL + 1, OT + 1, spflhNone},
+        {"top edge of a fixed form", b->TopBorder, (f.left + f.right) / 2, OT + 1, spflhNone},
+        {"bottom-right corner of a fixed form", b->BottomBorder, OR - 1, OB - 1, spflhNone},
+    };
+    for (const TCase& c : fixed) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NE(c.Window, nullptr);
+        EXPECT_TRUE(Shown(c.Window));
+        EXPECT_EQ(ZoneAt(c.Window, c.X, c.Y), c.Want);
     }
 }
 

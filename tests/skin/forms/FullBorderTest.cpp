@@ -13,6 +13,8 @@
 #include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinMessages.h"
 #include "skin/core/SkinPlatform.h"
+#include "platform/gui/StdCtrls.h"
+#include "skin/forms/SkinHint.h"
 #include "skin/forms/SkinMenus.h"
 #include "skin/forms/SkinTrayIcon.h"
 #include "support/X11TestSession.h"
@@ -237,6 +239,99 @@ TEST_F(FullBorderTest, ARightClickOnTheCaptionOpensTheSystemMenu)
     EXPECT_EQ(Skinner->FSysMenu->Items()->Items(0)->Caption(), "Mi&nimizar");
     ShotAround("full-border-system-menu-es");
     Skinner->SkinMenu->Hide();
+}
+
+// An edit that counts the CM_CANCELMODE it hears.
+class TCancelCountEdit : public TEdit {
+public:
+    using TEdit::TEdit;
+    int Cancels = 0;
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg == CM_CANCELMODE)
+            ++Cancels;
+        TEdit::WndProc(Message);
+    }
+};
+
+// The caption buttons on the strip show their hints through the form's skin
+// hint when the pointer rests on them (in the string table's language) and
+// hide them when it leaves; a press anywhere on the border ends what the
+// form's active control has open.
+TEST_F(FullBorderTest, CaptionButtonsOnTheStripHintAndAPressCancelsTheActiveControlsMode)
+{
+    TFakeClock clock(100000);
+    TClockInstaller installer(clock);
+    ShowFullForm();
+    Application->SetMainForm(Form);
+    auto* hint = new TspSkinHint(Form);
+    hint->SetSkinData(Data);
+    Skinner->SetSkinHint(hint);
+    Skinner->ShowObjectHint = true;
+    Application->SetHintPause(500);
+    Application->SetHintHidePause(2500);
+    auto wait = [&](int Ms) {
+        clock.Advance(static_cast<std::uint64_t>(Ms));
+        HeadlessProcessMessages();
+    };
+    auto moveTo = [&](TPoint P) {
+        HeadlessMouseMove(P.x, P.y);
+        HeadlessProcessMessages();
+    };
+    const TRect cap = Skinner->ObjectList[static_cast<std::size_t>(Skinner->GetIndex("caption"))]->ObjectRect;
+    const TPoint onCaption = OnTopStrip((cap.left + cap.right) / 2, (cap.top + cap.bottom) / 2);
+    struct TCase {
+        const char* Language;
+        TStdCommand Button;
+        const char* Text;
+    };
+    const TCase cases[] = {{"en", cmClose, "Close"},
+                           {"en", cmMaximize, "Maximize"},
+                           {"es", cmClose, "Cerrar"},
+                           {"es", cmMinimize, "Minimizar"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Language) + " " + c.Text);
+        if (std::string(c.Language) == "es" && !Data->ResourceStrData())
+            UseSpanishStrings(Owner, Data);
+        moveTo(onCaption);
+        ASSERT_NE(Button(c.Button), nullptr);
+        moveTo(CentreOf(c.Button));
+        wait(499);
+        EXPECT_FALSE(hint->IsVisible());
+        wait(1);
+        ASSERT_TRUE(hint->IsVisible());
+        EXPECT_EQ(hint->HintText, c.Text);
+        Pump();
+        if (c.Button == cmClose)
+            ShotAround(std::string("full-border-hint-") + c.Language);
+        // Off the button, onto the caption: the hint goes.
+        moveTo(onCaption);
+        EXPECT_FALSE(hint->IsVisible());
+    }
+    // Without ShowObjectHint the buttons keep quiet.
+    Skinner->ShowObjectHint = false;
+    moveTo(CentreOf(cmClose));
+    wait(600);
+    EXPECT_FALSE(hint->IsVisible());
+    moveTo(onCaption);
+
+    auto* edit = new TCancelCountEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(20, 20, 120, 22);
+    Form->SetActiveControl(edit);
+    Pump();
+    const RECT left = RectOf(Border()->LeftBorder);
+    const TPoint presses[] = {onCaption, TPoint(left.right - 2, (left.top + left.bottom) / 2)};
+    for (const TPoint& p : presses) {
+        const int before = edit->Cancels;
+        moveTo(p);
+        HeadlessMouseDown();
+        HeadlessProcessMessages();
+        HeadlessMouseUp();
+        HeadlessProcessMessages();
+        EXPECT_EQ(edit->Cancels, before + 1) << p.x << "," << p.y;
+    }
+    Application->SetMainForm(nullptr);
 }
 
 TEST_F(FullBorderTest, WindowStatesKeepTheBorderInStep)

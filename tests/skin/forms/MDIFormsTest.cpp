@@ -966,14 +966,52 @@ TEST_F(MDIFormsTest, CancelModeReachesTheVisibleEnabledSkinnedControlsOfTheMainF
     EXPECT_TRUE(TCancelLog::Heard.empty());
 }
 
+// A child form whose own window procedure (the one the component calls on)
+// notes each WM_NCACTIVATE it gets and whether the window could draw then.
+class TActivationLogForm : public TForm {
+public:
+    using TForm::TForm;
+    std::vector<std::string> Log;
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg == WM_NCACTIVATE && HandleAllocated()) {
+            HDC dc = GetWindowDC(Handle());
+            RECT box{};
+            const bool held = GetClipBox(dc, &box) == NULLREGION;
+            ReleaseDC(Handle(), dc);
+            Log.push_back(held ? "drawing held" : "drawing on");
+        }
+        TForm::WndProc(Message);
+    }
+};
+// A control that counts its paints.
+class TPaintCounter : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    int Paints = 0;
+
+protected:
+    void Paint() override { ++Paints; }
+};
+
 // A visible child's frame activation runs the platform's activation with
-// drawing held back: the child's skinned frame shows the same pixels after
-// it. A maximized child's activation leaves its caption objects to the main
-// form.
+// drawing held back, then paints the child and its controls at once: the
+// child's skinned frame shows the same pixels after it. A maximized child's
+// activation leaves its caption objects to the main form.
 TEST_F(MDIFormsTest, AChildsActivationKeepsItsSkinnedFrameAndAMaximizedOneItsCaption)
 {
     MakeMain(500, 400, true);
-    TForm* a = Child("A");
+    auto* a = new TActivationLogForm(Owner);
+    a->SetName("A");
+    a->SetCaption("A");
+    a->SetFormStyle(fsMDIChild);
+    a->SetBounds(10, 10, 220, 160);
+    (new TspFormSkinner(a))->SetSkinData(Data);
+    auto* counter = new TPaintCounter(a);
+    counter->SetParent(a);
+    counter->SetBounds(10, 10, 40, 30);
+    a->Show();
+    Pump();
     TForm* b = Child("B");
     a->Show();
     Pump();
@@ -982,7 +1020,11 @@ TEST_F(MDIFormsTest, AChildsActivationKeepsItsSkinnedFrameAndAMaximizedOneItsCap
     std::vector<COLORREF> before;
     for (int x = 0; x < 200; x += 9)
         before.push_back(Pixel(wr.left + x, wr.top + 4));
+    a->Log.clear();
+    const int paints = counter->Paints;
     SendMessage(a->Handle(), WM_NCACTIVATE, 1, 0);
+    EXPECT_EQ(a->Log, std::vector<std::string>{"drawing held"});
+    EXPECT_GT(counter->Paints, paints);
     Pump();
     std::vector<COLORREF> after;
     for (int x = 0; x < 200; x += 9)

@@ -10,10 +10,13 @@
 #include "skin/forms/SkinMenus.h"
 
 #include "platform/classes/FormReader.h"
+#include "platform/classes/StringList.h"
 
 #include "FormTestSupport.h"
 #include "MenuTestSupport.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -743,24 +746,55 @@ TEST_F(SkinMenuBarTest, ASeeThroughSkinShowsTheParentUnderTheBar)
     d->MainMenuBarTransparent = false;
 }
 
+// The menu bar's block of the program's main form description, read from the
+// program's source, without the references to the form's other components
+// (skin data, main menu, form component), which only the whole form resolves.
+static std::string ProgramsMenuBarDescription()
+{
+    const char* src = std::getenv("TARNELLO_SOURCE_DIR");
+    auto lines = std::make_unique<TStringList>();
+    lines->LoadFromFile(std::string(src ? src : ".") + "/app/windows/MainForm.cpp");
+    std::string text;
+    bool inside = false;
+    for (int i = 0; i < lines->Count(); ++i) {
+        const std::string& line = lines->Get(i);
+        if (!inside && line == "  object spSkinMainMenuBar1: TspSkinMainMenuBar")
+            inside = true;
+        if (!inside)
+            continue;
+        const std::string body = line.substr(std::min<std::size_t>(2, line.size()));
+        if (body.rfind("  SkinData = ", 0) != 0 && body.rfind("  MainMenu = ", 0) != 0 &&
+            body.rfind("  FormSkinner = ", 0) != 0)
+            text += body + "\n";
+        if (line == "  end")
+            break;
+    }
+    return text;
+}
+
 // The program's bar as its form description gives it: its own item font
-// instead of the skin's, and the skin area it is linked to.
+// instead of the skin's, and the skin area it is linked to. The bar starts
+// from other values, so each one checked is the description's.
 TEST(SkinMenuBarDescriptionTest, TheProgramsBarReadsItsAreaAndItsOwnItemFont)
 {
     RegisterSkinFormsClasses();
+    const std::string description = ProgramsMenuBarDescription();
+    ASSERT_NE(description.find("TspSkinMainMenuBar"), std::string::npos);
+    ASSERT_NE(description.find("DefItemFont.Name"), std::string::npos);
+    ASSERT_EQ(description.substr(description.size() - 4), "end\n");
     TspSkinMainMenuBar bar(nullptr);
-    ReadComponentText(&bar, "object spSkinMainMenuBar1: TspSkinMainMenuBar\n"
-                            "  AreaName = 'mainmenubararea'\n"
-                            "  UseSkinFont = False\n"
-                            "  DefItemFont.Color = clBtnText\n"
-                            "  DefItemFont.Height = 14\n"
-                            "  DefItemFont.Name = 'Arial'\n"
-                            "end\n");
+    bar.SetAreaName("elsewhere");
+    bar.UseSkinFont = true;
+    bar.DefItemFont()->SetName("Courier New");
+    bar.DefItemFont()->SetHeight(20);
+    bar.DefItemFont()->SetColor(clRed);
+    ReadComponentText(&bar, description);
     EXPECT_EQ(bar.AreaName(), "mainmenubararea");
     EXPECT_FALSE(bar.UseSkinFont);
     EXPECT_EQ(bar.DefItemFont()->Name(), "Arial");
     EXPECT_EQ(bar.DefItemFont()->Height(), 14);
     EXPECT_EQ(bar.DefItemFont()->Color(), clBtnText);
+    EXPECT_EQ(bar.Align(), alTop);
     EXPECT_TRUE(bar.UseSkinSize);
     EXPECT_TRUE(bar.ScrollMenu);
     EXPECT_EQ(bar.DefaultHeight(), 22);

@@ -351,36 +351,131 @@ TEST_F(OpenDialogTest, TheNameTypedAfterTheSelectionWins)
     EXPECT_EQ(Dialog->Files()->Get(0), H.Home + "/typed.mp4");
 }
 
+// Selected items that are no regular files (a FIFO that sorts first, a
+// device) are left out: the regular files open and a message names what was
+// left out and why, in the skin's language. With nothing regular selected
+// the dialog stays open and says so.
+TEST_F(OpenDialogTest, SelectedItemsThatAreNoFilesAreLeftOutAndNamed)
+{
+    for (const char* n : {"one.mp4", "two.mp4"})
+        H.File(n);
+    ASSERT_EQ(::mkfifo((H.Home + "/0pipe.mp4").c_str(), 0600), 0);
+    TStringList lines;
+    lines.LoadFromFile(std::string(std::getenv("TARNELLO_SOURCE_DIR")) + "/data/strings-es.txt");
+    for (int i = lines.Count() - 1; i >= 0; --i)
+        if (lines.Get(i).empty() || lines.Get(i)[0] == '#')
+            lines.Delete(i);
+    TspResourceStrData spanish(nullptr);
+    spanish.SetResStrings(&lines);
+    struct TCase {
+        const char* Language;
+        const char* LeftOut;  // the message's first line and the FIFO's kind
+        const char* Kind;
+        const char* NoneOpens;
+    };
+    const TCase cases[] = {
+        {"en", "Only regular files are opened; these were left out:", "Named pipe",
+         "Only regular files can be opened; none is selected:"},
+        {"es", "Solo se abren archivos normales; se han dejado fuera:", "Tubería con nombre",
+         "Solo se pueden abrir archivos normales; no hay ninguno seleccionado:"},
+    };
+    TspSkinData* skin = LoadSkinNew();
+    Dialog->SetSkinData(skin);
+    Dialog->SetCtrlSkinData(skin);
+    Dialog->MultiSelection = true;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Language);
+        skin->SetResourceStrData(std::string(c.Language) == "es" ? &spanish : nullptr);
+        std::vector<std::string> told;
+        bool firstSortsFirst = false;
+        auto answer = [&](const char* ShotName) {
+            return [&, ShotName](TCustomForm*) {
+                TCustomForm* q = Question();
+                ASSERT_NE(q, nullptr);
+                told.push_back(QuestionText());
+                Pump();
+                Shot(q, std::string(ShotName) + c.Language);
+                q->SetModalResult(mrOk);
+            };
+        };
+        TModalDriver driver({[&](TCustomForm* f) {
+                                 // Only the FIFO: nothing opens, the dialog stays.
+                                 Select(Dlg(f), "0pipe.mp4");
+                                 ClickOn(Dlg(f)->OpenButton);
+                             },
+                             answer("open-dialog-none-opens-"),
+                             [&](TCustomForm* f) {
+                                 EXPECT_EQ(f->ModalResult(), mrNone);
+                                 TspOpenDlgForm* d = Dlg(f);
+                                 firstSortsFirst = Names(d).size() > 0 &&
+                                                   d->FileListView->GetSelectedFile() == H.Home + "/0pipe.mp4";
+                                 Select(d, "one.mp4");
+                                 Select(d, "two.mp4");
+                                 ClickOn(d->OpenButton);
+                             },
+                             answer("open-dialog-left-out-")});
+        EXPECT_TRUE(Dialog->Execute());
+        EXPECT_TRUE(firstSortsFirst);
+        EXPECT_EQ(SortedFiles(), (std::vector<std::string>{H.Home + "/one.mp4", H.Home + "/two.mp4"}));
+        EXPECT_EQ(Dialog->FileName(), H.Home + "/one.mp4");
+        ASSERT_EQ(told.size(), 2U);
+        EXPECT_EQ(told[0].find(c.NoneOpens), 0U) << told[0];
+        EXPECT_EQ(told[1].find(c.LeftOut), 0U) << told[1];
+        for (const std::string& t : told) {
+            EXPECT_NE(t.find(std::string("0pipe.mp4 (") + c.Kind + ")"), std::string::npos) << t;
+            EXPECT_EQ(t.find("one.mp4"), std::string::npos) << t;
+        }
+    }
+    skin->SetResourceStrData(nullptr);
+}
+
 // Only regular files (and links to them) are files: a FIFO or a device
 // typed, selected or double-clicked keeps the dialog open, so nothing ever
-// reads from one and blocks.
+// reads from one and blocks, and a message says what it is.
 TEST_F(OpenDialogTest, FifosAndDevicesAreNoFiles)
 {
     ASSERT_EQ(::mkfifo((H.Home + "/pipe").c_str(), 0600), 0);
     H.File("real.txt");
     fs::create_symlink(H.Home + "/real.txt", H.Home + "/link.txt");
-    std::vector<std::string> stayedOpen;
-    TModalDriver driver({[&](TCustomForm* f) {
-                             TspOpenDlgForm* d = Dlg(f);
-                             for (const std::string& typed : {std::string("pipe"), std::string("/dev/null"),
-                                                              H.Home + "/pipe", std::string("/dev/zero")}) {
-                                 Type(d, typed);
-                                 if (f->ModalResult() == mrNone)
-                                     stayedOpen.push_back(typed);
-                             }
-                             Select(d, "pipe");
-                             ClickOn(d->OpenButton);
-                             if (f->ModalResult() == mrNone)
-                                 stayedOpen.push_back("selected");
-                             d->FLVDBLClick(nullptr);
-                             if (f->ModalResult() == mrNone)
-                                 stayedOpen.push_back("double-clicked");
-                             d->FileListView->ClearSelection();
-                         },
-                         [&](TCustomForm* f) { Type(Dlg(f), "link.txt"); }});
+    std::vector<std::string> told;
+    auto answer = [&](TCustomForm*) {
+        ASSERT_NE(Question(), nullptr);
+        told.push_back(QuestionText());
+        Question()->SetModalResult(mrOk);
+    };
+    std::vector<TModalDriver::TStep> steps;
+    for (const std::string& typed : {std::string("pipe"), std::string("/dev/null"), H.Home + "/pipe",
+                                     std::string("/dev/zero")}) {
+        steps.push_back([&, typed](TCustomForm* f) {
+            EXPECT_EQ(f->ModalResult(), mrNone);
+            Type(Dlg(f), typed);
+        });
+        steps.push_back(answer);
+    }
+    steps.push_back([&](TCustomForm* f) {
+        EXPECT_EQ(f->ModalResult(), mrNone);
+        Select(Dlg(f), "pipe");
+        ClickOn(Dlg(f)->OpenButton);
+    });
+    steps.push_back(answer);
+    steps.push_back([&](TCustomForm* f) {
+        EXPECT_EQ(f->ModalResult(), mrNone);
+        Dlg(f)->FLVDBLClick(nullptr);
+    });
+    steps.push_back(answer);
+    steps.push_back([&](TCustomForm* f) {
+        EXPECT_EQ(f->ModalResult(), mrNone);
+        Dlg(f)->FileListView->ClearSelection();
+        Type(Dlg(f), "link.txt");
+    });
+    TModalDriver driver(steps);
     EXPECT_TRUE(Dialog->Execute());
-    EXPECT_EQ(stayedOpen, (std::vector<std::string>{"pipe", "/dev/null", H.Home + "/pipe", "/dev/zero", "selected",
-                                                     "double-clicked"}));
+    const std::vector<std::string> said = {H.Home + "/pipe (Named pipe)", "/dev/null (Device)",
+                                           H.Home + "/pipe (Named pipe)", "/dev/zero (Device)",
+                                           "pipe (Named pipe)", "pipe (Named pipe)"};
+    ASSERT_EQ(told.size(), said.size());
+    for (std::size_t i = 0; i < said.size(); ++i)
+        EXPECT_NE(told[i].find(said[i]), std::string::npos) << told[i];
     EXPECT_EQ(Dialog->FileName(), H.Home + "/link.txt");
 }
 

@@ -9,6 +9,8 @@
 #include "skin/lists/ShellComboBox.h"
 #include "skin/lists/ShellListView.h"
 #include "skin/lists/ShellTreeView.h"
+#include "platform/gui/ImgList.h"
+#include "platform/shell/ShellIcons.h"
 
 #include <algorithm>
 #include <chrono>
@@ -394,6 +396,38 @@ TEST_F(ShellViewsTest, AutoRefreshShowsANewFileWhenTheChangeArrives)
     }
     EXPECT_GT(list->FolderCount(), 2);
     list->SetAutoRefresh(false);
+}
+
+}  // namespace
+
+namespace {
+
+// The tree's skinned colour goes under the pictures of its own image lists
+// but never into the shell's shared icon list, which every shell view and
+// dialog draws from.
+TEST_F(ShellViewsTest, TheTreesColourStaysOffTheSharedShellIconList)
+{
+    TCustomImageList* shared = ShellImageList(false);
+    ASSERT_NE(shared, nullptr);
+    const TColor sharedBefore = shared->BkColor();
+    TspSkinData* skin = LoadSkinNew();
+    auto* shellTree = Tree();
+    ASSERT_EQ(shellTree->Images(), shared);
+    auto* own = new TImageList(Owner);
+    own->SetWidth(16);
+    own->SetHeight(16);
+    auto* plainTree = Make<TspSkinCustomTreeView>(200, 0, 200, 300);
+    plainTree->SetImages(own);
+    for (TspSkinCustomTreeView* t : {static_cast<TspSkinCustomTreeView*>(shellTree),
+                                     static_cast<TspSkinCustomTreeView*>(plainTree)}) {
+        t->SetColor(static_cast<TColor>(0x3080C0));
+        t->SetSkinData(skin);
+        HeadlessProcessMessages();
+    }
+    EXPECT_EQ(own->BkColor(), plainTree->Color());
+    EXPECT_NE(plainTree->Color(), sharedBefore);
+    EXPECT_EQ(shared->BkColor(), sharedBefore);
+    EXPECT_EQ(shellTree->Images(), shared);
 }
 
 }  // namespace

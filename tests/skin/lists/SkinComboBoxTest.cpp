@@ -11,6 +11,7 @@
 #include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinEditPieces.h"
 #include "skin/controls/SkinButtons.h"
+#include "skin/forms/FormSkinner.h"
 #include "skin/lists/SkinComboBox.h"
 
 #include <string>
@@ -586,5 +587,63 @@ TEST_F(SkinComboBoxTest, TheDropDownOpensInFrontOfAStayOnTopWindow)
         EXPECT_EQ((GetWindowLong(popup, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, onTop);
         c->CloseUp(false);
         c->Free();
+    }
+}
+
+// A click on the button of an open list closes it, and a click beside it
+// closes it too, on a plain form and on a skinned MDI main form (which
+// cancels its skinned controls' modes on every press it hears of).
+TEST_F(SkinComboBoxTest, AClickOnTheButtonOfAnOpenListClosesItOnEveryForm)
+{
+    TCustomForm* oldMain = Application->MainForm();
+    LoadSkinNew();
+    for (const bool mdi : {false, true}) {
+        SCOPED_TRACE(mdi ? "MDI main form" : "plain form");
+        auto* form = new TForm(Owner);
+        form->SetBounds(20, 20, 420, 320);
+        if (mdi) {
+            form->SetFormStyle(fsMDIForm);
+            Application->SetMainForm(form);
+            new TspFormSkinner(form);
+            FindFormSkinner(form)->SetSkinData(Skin.get());
+        }
+        // The form owns its controls, as a form read from its description does.
+        auto* panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 400, 60);
+        panel->SetAlign(alTop);
+        form->Show();
+        HeadlessProcessMessages();
+        auto make = [&](int X) {
+            auto* box = new TspSkinComboBox(form);
+            box->SetParent(panel);
+            box->SetBounds(X, 10, 150, 20);
+            return box;
+        };
+        auto* c = make(10);
+        auto* other = make(200);
+        for (int i = 0; i < 5; ++i)
+            c->Items()->Add("Item " + std::to_string(i));
+        other->Items()->Add("Other");
+        HeadlessProcessMessages();
+        const TPoint button(c->Button.R.left + 5, c->Height() / 2);
+        Press(c, button.x, button.y);
+        Release();
+        ASSERT_TRUE(c->IsPopupVisible());
+        Press(c, button.x, button.y);
+        Release();
+        EXPECT_FALSE(c->IsPopupVisible());
+        // A click on another control of the form closes the list as well.
+        Press(c, button.x, button.y);
+        Release();
+        ASSERT_TRUE(c->IsPopupVisible());
+        Press(other, 10, other->Height() / 2);
+        Release();
+        EXPECT_FALSE(c->IsPopupVisible());
+        if (other->IsPopupVisible())
+            other->CloseUp(false);
+        Application->SetMainForm(oldMain);
+        form->Free();
+        HeadlessProcessMessages();
     }
 }
