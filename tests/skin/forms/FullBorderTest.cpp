@@ -28,6 +28,7 @@
 #include "support/X11CompositorStandIn.h"
 
 #include <chrono>
+#include <functional>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -302,8 +303,12 @@ TEST_F(FullBorderTest, CaptionButtonsOnTheStripHintAndAPressCancelsTheActiveCont
         ASSERT_TRUE(hint->IsVisible());
         EXPECT_EQ(hint->HintText, c.Text);
         Pump();
-        if (c.Button == cmClose)
-            ShotAround(std::string("full-border-hint-") + c.Language);
+        if (c.Button == cmClose) {
+            const RECT f = Place();
+            EXPECT_TRUE(tarnello::test::SaveScreenArea(f.left - 20, f.top - 50, f.right - f.left + 120,
+                                                       f.bottom - f.top + 70,
+                                                       std::string("full-border-hint-") + c.Language + ".png"));
+        }
         // Off the button, onto the caption: the hint goes.
         moveTo(onCaption);
         EXPECT_FALSE(hint->IsVisible());
@@ -1038,6 +1043,65 @@ TEST_F(FullBorderX11Test, StripsCarryTheBlurHintOnlyWhereTheManagerListsIt)
         SetUserBackend(&X11.Backend());
     }
     UnloadDwmApi();
+}
+
+// On the X screen under a compositing manager: the pointer resting on the
+// close button of a full border shows its hint, in English and in Spanish.
+TEST_F(FullBorderX11Test, TheCloseButtonsHintOnTheXScreen)
+{
+    tarnello::test::X11CompositorStandIn manager;
+    ASSERT_TRUE(manager.Ok());
+    std::unique_ptr<TX11Backend> composited = manager.OpenComposited();
+    ASSERT_NE(composited, nullptr);
+    auto pumpUntil = [&](const std::function<bool()>& Cond, int Ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+        while (!Cond() && std::chrono::steady_clock::now() < end) {
+            Application->ProcessMessages();
+            composited->Sync();
+            manager.Sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return Cond();
+    };
+    Application->SetHintPause(50);
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        SetUserBackend(composited.get());
+        Data = new TspSkinData(Owner);
+        ASSERT_TRUE(Data->LoadFromFile(FullIni()));
+        if (std::string(language) == "es")
+            UseSpanishStrings(Owner, Data);
+        Form = new TForm(Owner);
+        Form->SetCaption(std::string(language) == "es" ? "Convertidor" : "Converter");
+        Form->SetBounds(300, 320, 360, 220);
+        Skinner = new TspFormSkinner(Form);
+        Skinner->SetSkinData(Data);
+        auto* hint = new TspSkinHint(Form);
+        hint->SetSkinData(Data);
+        Skinner->SetSkinHint(hint);
+        Skinner->ShowObjectHint = true;
+        Application->SetMainForm(Form);
+        Form->Show();
+        ASSERT_TRUE(pumpUntil([&] { return Skinner->FullBorderShown(); }, 3000));
+        const TPoint p = CentreOf(cmClose);
+        const TRect cap = Skinner->ObjectList[static_cast<std::size_t>(Skinner->GetIndex("caption"))]->ObjectRect;
+        HeadlessMouseMove(OnTopStrip(cap.left + 10, (cap.top + cap.bottom) / 2).x, p.y);
+        pumpUntil([] { return false; }, 60);
+        HeadlessMouseMove(p.x, p.y);
+        const std::string want = std::string(language) == "es" ? "Cerrar" : "Close";
+        EXPECT_TRUE(pumpUntil([&] { return hint->IsVisible() && hint->HintText == want; }, 3000));
+        EXPECT_EQ(hint->HintText, want);
+        pumpUntil([] { return false; }, 150);
+        const RECT f = Place();
+        EXPECT_TRUE(X11.SaveArea(f.left - 20, f.top - 50, f.right - f.left + 120, f.bottom - f.top + 70,
+                                 std::string("x11-full-border-hint-") + language + ".png"));
+        HeadlessMouseMove(p.x, p.y + 200);
+        Application->SetMainForm(nullptr);
+        Form->Free();
+        Form = nullptr;
+        pumpUntil([] { return false; }, 50);
+        SetUserBackend(&X11.Backend());
+    }
 }
 
 }  // namespace

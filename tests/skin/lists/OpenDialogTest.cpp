@@ -11,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "skin/core/ResourceStrData.h"
 #include "skin/lists/SkinMessage.h"
+#include "support/X11TestSession.h"
 
 #include <algorithm>
 
@@ -894,6 +895,74 @@ TEST_F(OpenDialogTest, LookInBoxShowsTheChainDownToTheShownFolder)
     EXPECT_EQ(above.second, below.second - 1);
     EXPECT_EQ(home.second, above.second - 1);
     EXPECT_EQ(afterPick, H.Home);
+}
+
+// The dialog on the X display (skipped without one).
+class OpenDialogX11Test : public OpenDialogTest {
+protected:
+    void SetUp() override
+    {
+        OpenDialogTest::SetUp();
+        if (!X11.Ok())
+            GTEST_SKIP() << "no X display";
+        X11.Select();
+    }
+    void TearDown() override
+    {
+        if (X11.Ok())
+            X11.Release();
+        OpenDialogTest::TearDown();
+    }
+    tarnello::test::X11TestSession X11;
+};
+
+// The message naming the selected items left out, as the X screen shows it,
+// in English and in Spanish.
+TEST_F(OpenDialogX11Test, TheLeftOutMessageOnTheXScreen)
+{
+    for (const char* n : {"holiday.mp4", "notes.mp4"})
+        H.File(n);
+    ASSERT_EQ(::mkfifo((H.Home + "/0pipe.mp4").c_str(), 0600), 0);
+    TStringList lines;
+    lines.LoadFromFile(std::string(std::getenv("TARNELLO_SOURCE_DIR")) + "/data/strings-es.txt");
+    for (int i = lines.Count() - 1; i >= 0; --i)
+        if (lines.Get(i).empty() || lines.Get(i)[0] == '#')
+            lines.Delete(i);
+    TspResourceStrData spanish(nullptr);
+    spanish.SetResStrings(&lines);
+    TspSkinData* skin = LoadSkinNew();
+    Dialog->SetSkinData(skin);
+    Dialog->SetCtrlSkinData(skin);
+    Dialog->MultiSelection = true;
+    Dialog->DialogWidth = 520;
+    Dialog->DialogHeight = 300;
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        skin->SetResourceStrData(std::string(language) == "es" ? &spanish : nullptr);
+        std::string told;
+        TModalDriver driver({[&](TCustomForm* f) {
+                                 X11.Settle(100);
+                                 for (const char* n : {"0pipe.mp4", "holiday.mp4", "notes.mp4"})
+                                     Select(Dlg(f), n);
+                                 X11.Settle(100);
+                                 EXPECT_TRUE(X11.SaveWindow(f, std::string("x11-open-dialog-selected-") + language +
+                                                                   ".png"));
+                                 Dlg(f)->OpenButtonClick(nullptr);
+                             },
+                             [&](TCustomForm*) {
+                                 TCustomForm* q = Question();
+                                 ASSERT_NE(q, nullptr);
+                                 told = QuestionText();
+                                 X11.Settle(200);
+                                 EXPECT_TRUE(X11.SaveWindow(q, std::string("x11-open-dialog-left-out-") + language +
+                                                                   ".png"));
+                                 q->SetModalResult(mrOk);
+                             }});
+        EXPECT_TRUE(Dialog->Execute());
+        EXPECT_NE(told.find("0pipe.mp4"), std::string::npos) << told;
+        EXPECT_EQ(Dialog->FileName(), H.Home + "/holiday.mp4");
+    }
+    skin->SetResourceStrData(nullptr);
 }
 
 TEST_F(OpenDialogTest, ScreenshotsWithSkinAndWithout)

@@ -10,9 +10,12 @@
 #include "skin/core/LayerManager.h"
 #include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinEditPieces.h"
+#include "skin/core/SkinScreenSeams.h"
 #include "skin/controls/SkinButtons.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/lists/SkinComboBox.h"
+#include "support/DemoForms.h"
+#include "support/X11TestSession.h"
 
 #include <string>
 #include <vector>
@@ -645,5 +648,75 @@ TEST_F(SkinComboBoxTest, AClickOnTheButtonOfAnOpenListClosesItOnEveryForm)
         Application->SetMainForm(oldMain);
         form->Free();
         HeadlessProcessMessages();
+    }
+}
+
+// The list of a skinned combo box on a skinned MDI main form as the X screen
+// shows it, open and closed again by a click on its own button, with English
+// and Spanish items.
+TEST(SkinComboBoxX11, AnOpenListOnAnMDIMainFormAndItsButtonClosingIt)
+{
+    tarnello::test::TX11DemoSession x11;
+    if (!x11.Ok())
+        GTEST_SKIP() << "no X display";
+    InstallScreenSkinSeams();
+    TspSkinData skin(nullptr);
+    ASSERT_TRUE(skin.LoadFromFile(ListsTest::SkinNewIniPath())) << skin.LastError();
+    TCustomForm* oldMain = Application->MainForm();
+    struct TCase {
+        const char* Language;
+        const char* Caption;
+        std::vector<std::string> Items;
+    };
+    const TCase cases[] = {{"en", "Converter", {"MP4 video", "MKV video", "Audio only"}},
+                           {"es", "Convertidor", {"Vídeo MP4", "Vídeo MKV", "Solo audio"}}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Language);
+        auto* form = new TForm(nullptr);
+        form->SetCaption(c.Caption);
+        form->SetFormStyle(fsMDIForm);
+        form->SetBounds(40, 80, 460, 300);
+        Application->SetMainForm(form);
+        (new TspFormSkinner(form))->SetSkinData(&skin);
+        auto* panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 400, 44);
+        panel->SetAlign(alTop);
+        auto* box = new TspSkinComboBox(form);
+        box->SetParent(panel);
+        box->SetBounds(10, 10, 180, 22);
+        box->SetSkinData(&skin);
+        for (const std::string& item : c.Items)
+            box->Items()->Add(item);
+        box->SetItemIndex(0);
+        form->Show();
+        const TPoint probe = box->ClientToScreen(TPoint(20, 10));
+        EXPECT_TRUE(x11.WaitDrawn(probe.x, probe.y));
+        const TPoint button = box->ClientToScreen(TPoint(box->Button.R.left + 5, box->Height() / 2));
+        auto click = [&] {
+            HeadlessMouseMove(button.x, button.y);
+            x11.Settle(30);
+            HeadlessMouseDown();
+            x11.Settle(30);
+            HeadlessMouseUp();
+            x11.Settle(150);
+        };
+        click();
+        ASSERT_TRUE(box->IsPopupVisible());
+        RECT r{};
+        GetWindowRect(form->Handle(), &r);
+        EXPECT_TRUE(x11.SaveArea(r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                 std::string("x11-mdi-combo-open-") + c.Language + ".png"));
+        click();
+        EXPECT_FALSE(box->IsPopupVisible());
+        EXPECT_TRUE(x11.SaveArea(r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                 std::string("x11-mdi-combo-closed-") + c.Language + ".png"));
+        Application->SetMainForm(oldMain);
+        if (&c == &cases[1]) {
+            x11.Close(form);
+        } else {
+            form->Free();
+            Application->ProcessMessages();
+        }
     }
 }
