@@ -7,6 +7,8 @@
 #include "platform/gui/PngImage.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
+#include "platform/classes/StringList.h"
+#include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinData.h"
 #include "skin/core/SkinScreenSeams.h"
 #include "skin/lists/SkinLists.h"
@@ -24,6 +26,19 @@ inline std::string SkinNewIni()
 {
     const char* tmp = std::getenv("TARNELLO_TEST_TMP");
     return std::string(tmp ? tmp : "build/test/test-tmp") + "/../skin-new/skin.ini";
+}
+
+// Gives Table the program's Spanish texts (data/strings-es.txt), as the
+// program hands them to its skin.
+inline void LoadSpanishStrings(TspResourceStrData& Table)
+{
+    const char* source = std::getenv("TARNELLO_SOURCE_DIR");
+    TStringList lines;
+    lines.LoadFromFile(std::string(source ? source : ".") + "/data/strings-es.txt");
+    for (int i = lines.Count() - 1; i >= 0; --i)
+        if (lines.Get(i).empty() || lines.Get(i)[0] == '#')
+            lines.Delete(i);
+    Table.SetResStrings(&lines);
 }
 
 // The modal form on the screen, if any.

@@ -265,15 +265,22 @@ TEST_F(OpenDialogTest, AFifoAmongSelectedFilesNeverReachesFiles)
         H.File(n);
     ASSERT_EQ(::mkfifo((H.Home + "/pipe.mp4").c_str(), 0600), 0);
     Dialog->MultiSelection = true;
+    std::string told;
     TModalDriver driver({[&](TCustomForm* f) {
-        Select(Dlg(f), "pipe.mp4");
-        Select(Dlg(f), "one.mp4");
-        Select(Dlg(f), "two.mp4");
-        ClickOn(Dlg(f)->OpenButton);
-    }});
+                             Select(Dlg(f), "pipe.mp4");
+                             Select(Dlg(f), "one.mp4");
+                             Select(Dlg(f), "two.mp4");
+                             ClickOn(Dlg(f)->OpenButton);
+                         },
+                         [&](TCustomForm*) {
+                             ASSERT_NE(Question(), nullptr);
+                             told = QuestionText();
+                             Question()->SetModalResult(mrOk);
+                         }});
     EXPECT_TRUE(Dialog->Execute());
     const std::vector<std::string> files = SortedFiles();
     EXPECT_EQ(files, (std::vector<std::string>{H.Home + "/one.mp4", H.Home + "/two.mp4"}));
+    EXPECT_NE(told.find("pipe.mp4 (Named pipe)"), std::string::npos) << told;
 }
 
 TEST_F(OpenDialogTest, FilterIndexSelectsAFilterAndKeepsTheLastChoice)
@@ -361,24 +368,20 @@ TEST_F(OpenDialogTest, SelectedItemsThatAreNoFilesAreLeftOutAndNamed)
     for (const char* n : {"one.mp4", "two.mp4"})
         H.File(n);
     ASSERT_EQ(::mkfifo((H.Home + "/0pipe.mp4").c_str(), 0600), 0);
-    TStringList lines;
-    lines.LoadFromFile(std::string(std::getenv("TARNELLO_SOURCE_DIR")) + "/data/strings-es.txt");
-    for (int i = lines.Count() - 1; i >= 0; --i)
-        if (lines.Get(i).empty() || lines.Get(i)[0] == '#')
-            lines.Delete(i);
     TspResourceStrData spanish(nullptr);
-    spanish.SetResStrings(&lines);
+    liststest::LoadSpanishStrings(spanish);
     struct TCase {
         const char* Language;
         const char* LeftOut;  // the message's first line and the FIFO's kind
         const char* Kind;
         const char* NoneOpens;
+        const char* Gone;
     };
     const TCase cases[] = {
         {"en", "Only regular files are opened; these were left out:", "Named pipe",
-         "Only regular files can be opened; none is selected:"},
+         "Only regular files can be opened; none is selected:", "no longer there"},
         {"es", "Solo se abren archivos normales; se han dejado fuera:", "Tubería con nombre",
-         "Solo se pueden abrir archivos normales; no hay ninguno seleccionado:"},
+         "Solo se pueden abrir archivos normales; no hay ninguno seleccionado:", "ya no existe"},
     };
     TspSkinData* skin = LoadSkinNew();
     Dialog->SetSkinData(skin);
@@ -387,6 +390,7 @@ TEST_F(OpenDialogTest, SelectedItemsThatAreNoFilesAreLeftOutAndNamed)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Language);
         skin->SetResourceStrData(std::string(c.Language) == "es" ? &spanish : nullptr);
+        H.File("vanished.mp4");
         std::vector<std::string> told;
         bool firstSortsFirst = false;
         auto answer = [&](const char* ShotName) {
@@ -412,6 +416,9 @@ TEST_F(OpenDialogTest, SelectedItemsThatAreNoFilesAreLeftOutAndNamed)
                                                    d->FileListView->GetSelectedFile() == H.Home + "/0pipe.mp4";
                                  Select(d, "one.mp4");
                                  Select(d, "two.mp4");
+                                 // A file gone since it was listed is left out too.
+                                 Select(d, "vanished.mp4");
+                                 fs::remove(H.Home + "/vanished.mp4");
                                  ClickOn(d->OpenButton);
                              },
                              answer("open-dialog-left-out-")});
@@ -422,6 +429,7 @@ TEST_F(OpenDialogTest, SelectedItemsThatAreNoFilesAreLeftOutAndNamed)
         ASSERT_EQ(told.size(), 2U);
         EXPECT_EQ(told[0].find(c.NoneOpens), 0U) << told[0];
         EXPECT_EQ(told[1].find(c.LeftOut), 0U) << told[1];
+        EXPECT_NE(told[1].find(std::string("vanished.mp4 (") + c.Gone + ")"), std::string::npos) << told[1];
         for (const std::string& t : told) {
             EXPECT_NE(t.find(std::string("0pipe.mp4 (") + c.Kind + ")"), std::string::npos) << t;
             EXPECT_EQ(t.find("one.mp4"), std::string::npos) << t;
@@ -923,13 +931,8 @@ TEST_F(OpenDialogX11Test, TheLeftOutMessageOnTheXScreen)
     for (const char* n : {"holiday.mp4", "notes.mp4"})
         H.File(n);
     ASSERT_EQ(::mkfifo((H.Home + "/0pipe.mp4").c_str(), 0600), 0);
-    TStringList lines;
-    lines.LoadFromFile(std::string(std::getenv("TARNELLO_SOURCE_DIR")) + "/data/strings-es.txt");
-    for (int i = lines.Count() - 1; i >= 0; --i)
-        if (lines.Get(i).empty() || lines.Get(i)[0] == '#')
-            lines.Delete(i);
     TspResourceStrData spanish(nullptr);
-    spanish.SetResStrings(&lines);
+    liststest::LoadSpanishStrings(spanish);
     TspSkinData* skin = LoadSkinNew();
     Dialog->SetSkinData(skin);
     Dialog->SetCtrlSkinData(skin);

@@ -267,15 +267,9 @@ TEST_F(ShellVerbsTest, PropertiesTellNameTypePlaceSizeDatesAndPermissions)
 TEST_F(ShellVerbsTest, PropertiesAndVerbsSpeakTheSkinsLanguage)
 {
     // The shipped Spanish texts, as the program hands them to its skin.
-    const char* source = std::getenv("TARNELLO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    TStringList lines;
-    lines.LoadFromFile(std::string(source) + "/data/strings-es.txt");
-    for (int i = lines.Count() - 1; i >= 0; --i)
-        if (lines.Get(i).empty() || lines.Get(i)[0] == '#')
-            lines.Delete(i);
+    ASSERT_NE(std::getenv("TARNELLO_SOURCE_DIR"), nullptr);
     TspResourceStrData spanish(nullptr);
-    spanish.SetResStrings(&lines);
+    liststest::LoadSpanishStrings(spanish);
     TspSkinData* skin = LoadSkinNew();
     skin->SetResourceStrData(&spanish);
 
