@@ -326,16 +326,28 @@ TEST_F(FullBorderTest, CaptionButtonsOnTheStripHintAndAPressCancelsTheActiveCont
     Form->SetActiveControl(edit);
     Pump();
     const RECT left = RectOf(Border()->LeftBorder);
-    const TPoint presses[] = {onCaption, TPoint(left.right - 2, (left.top + left.bottom) / 2)};
-    for (const TPoint& p : presses) {
+    struct TPress {
+        const char* Name;
+        TPoint At;
+        bool HitTests;
+    };
+    const TPress presses[] = {{"caption", onCaption, true},
+                              {"left strip", TPoint(left.right - 2, (left.top + left.bottom) / 2), true},
+                              {"caption without hit tests", onCaption, false}};
+    for (const TPress& p : presses) {
+        SCOPED_TRACE(p.Name);
+        Data->LayerFrame->HitTestEnable = p.HitTests;
         const int before = edit->Cancels;
-        moveTo(p);
+        const RECT f0 = Place();
+        moveTo(p.At);
         HeadlessMouseDown();
         HeadlessProcessMessages();
         HeadlessMouseUp();
         HeadlessProcessMessages();
-        EXPECT_EQ(edit->Cancels, before + 1) << p.x << "," << p.y;
+        EXPECT_EQ(edit->Cancels, before + 1);
+        EXPECT_EQ(Place().left, f0.left);
     }
+    Data->LayerFrame->HitTestEnable = true;
     Application->SetMainForm(nullptr);
 }
 
