@@ -586,3 +586,91 @@ TEST_F(MenuButtonsTest, NewStyleScreenshot)
 }
 
 }  // namespace
+
+namespace {
+
+// The hover fade of a menu speed button drawn from the tool-button and the
+// resizable pieces: part way through, the picture lies between the resting
+// and the hot one, never jumping to either.
+TEST_F(MenuButtonsTest, SpeedButtonHoverFadesOnToolAndResizablePieces)
+{
+    for (const char* piece : {"toolbutton", "resizetoolbutton"})
+        for (const bool track : {false, true}) {
+            SCOPED_TRACE(std::string(piece) + (track ? " track mode" : " whole button"));
+            auto* b = Button<TspSkinMenuSpeedButton>(track, piece);
+            b->SetCaption("Colour");
+            ASSERT_NE(b->FIndex, -1);
+            ASSERT_TRUE(b->MorphingApplies());
+            auto look = [&] {
+                std::vector<COLORREF> px;
+                for (int y = 0; y < b->Height(); ++y)
+                    for (int x = 0; x < b->Width(); ++x)
+                        px.push_back(PixelOf(b, x, y));
+                return px;
+            };
+            MoveTo(b, 200, 250);
+            Advance(200);
+            const auto rest = look();
+            MoveTo(b, 10, 10);
+            Advance(40);  // two fifths of the way
+            ASSERT_GT(b->FMorphKf, 0.0);
+            ASSERT_LT(b->FMorphKf, 1.0);
+            const auto between = look();
+            Advance(200);
+            const auto hot = look();
+            EXPECT_NE(rest, hot);
+            EXPECT_NE(between, rest) << "the fade has begun";
+            EXPECT_NE(between, hot) << "the fade has not jumped to its end";
+            MoveTo(b, 200, 250);
+            Advance(200);
+            EXPECT_EQ(look(), rest);
+            delete b;
+        }
+}
+
+// Closing the menu brings the button up through Down: DownChanged runs and
+// the fade back restarts.
+template <class B>
+class TDownCounting : public B {
+public:
+    using B::B;
+    int DownChanges = 0;
+
+protected:
+    void DownChanged() override
+    {
+        ++DownChanges;
+        B::DownChanged();
+    }
+};
+
+TEST_F(MenuButtonsTest, ClosingTheMenuBringsTheButtonUpThroughDown)
+{
+    auto check = [&](auto* b) {
+        b->SetCaption("Snap");
+        ASSERT_TRUE(b->MorphingApplies());
+        Press(b, 10, 10);
+        Release();
+        ASSERT_TRUE(b->FMenuTracked);
+        ASSERT_TRUE(b->Down());
+        Advance(200);  // any fade towards hot has ended
+        ASSERT_FALSE(b->MorphTimer && b->MorphTimer->Enabled());
+        const int before = b->DownChanges;
+        MoveTo(b, 200, 250);
+        b->Perform(WM_SKINMENUCLOSE, 0, 0);
+        EXPECT_FALSE(b->Down());
+        EXPECT_EQ(b->DownChanges, before + 1);
+        EXPECT_TRUE(b->MorphTimer && b->MorphTimer->Enabled()) << "the fade back restarts";
+        delete b;
+    };
+    {
+        SCOPED_TRACE("push button");
+        check(Button<TDownCounting<TspSkinMenuButton>>(false, "toolmenubutton"));
+    }
+    {
+        SCOPED_TRACE("speed button");
+        check(Button<TDownCounting<TspSkinMenuSpeedButton>>(false, "toolmenubutton"));
+    }
+}
+
+}  // namespace
