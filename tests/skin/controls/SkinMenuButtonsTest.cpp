@@ -674,3 +674,63 @@ TEST_F(MenuButtonsTest, ClosingTheMenuBringsTheButtonUpThroughDown)
 }
 
 }  // namespace
+
+namespace {
+
+// The generated menu-button piece at several widths: the control moves its
+// drop-down part to the right edge, where the part looks as it does at the
+// piece's own width, mark included, at rest and hot; the push and the speed
+// button alike.
+TEST_F(MenuButtonsTest, GeneratedMenuPieceKeepsItsDropDownPartAtTheRightEdge)
+{
+    auto strip = [](TControl* b, const TRect& part) {
+        std::vector<COLORREF> px;
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x)
+                px.push_back(PixelOf(b, x, y));
+        return px;
+    };
+    auto check = [&](auto* b) {
+        std::vector<COLORREF> pieceRest, pieceHot;
+        for (const int width : {46, 30, 60, 140}) {
+            SCOPED_TRACE(width);
+            b->SetBounds(20, 20, width, 24);
+            MoveTo(b, 300, 250);
+            Advance(200);
+            EXPECT_EQ(b->Height(), 28) << "the piece's own height";
+            const TRect part = b->TrackPartRect();
+            EXPECT_EQ(part, TRect(width - kTrackPartSize, 0, width, 28));
+            const auto rest = strip(b, part);
+            const COLORREF face = rest[0];
+            EXPECT_GT(std::count_if(rest.begin(), rest.end(), [&](COLORREF c) { return c != face; }), 8)
+                << "the drop-down mark";
+            MoveTo(b, 3, 10);
+            Advance(200);
+            const auto hot = strip(b, part);
+            EXPECT_NE(hot, rest);
+            if (pieceRest.empty()) {
+                pieceRest = rest;
+                pieceHot = hot;
+            }
+            EXPECT_EQ(rest, pieceRest);
+            EXPECT_EQ(hot, pieceHot);
+            Press(b, part.left + 7, 14);
+            EXPECT_TRUE(b->FMenuTracked) << "the drop-down part opens the menu";
+            Release();
+            b->Perform(WM_SKINMENUCLOSE, 0, 0);
+        }
+        delete b;
+    };
+    {
+        SCOPED_TRACE("speed button");
+        check(Button<TspSkinMenuSpeedButton>(true, "toolmenubutton"));
+    }
+    {
+        SCOPED_TRACE("push button");
+        auto* b = Button<TspSkinMenuButton>(true, "toolmenubutton");
+        b->SetCanFocused(false);  // a focused button looks hot at rest
+        check(b);
+    }
+}
+
+}  // namespace
