@@ -734,3 +734,53 @@ TEST_F(MenuButtonsTest, GeneratedMenuPieceKeepsItsDropDownPartAtTheRightEdge)
 }
 
 }  // namespace
+
+namespace {
+
+// The generated menu-button piece at three widths, at rest, hot, pressed
+// and with its menu shown, for looking at (menu-piece-widths.png).
+TEST_F(MenuButtonsTest, GeneratedMenuPieceScreenshot)
+{
+    LoadSkinNew();
+    Form->SetColor(clWhite);
+    const int widths[] = {30, 46, 100};
+    std::vector<TspSkinMenuSpeedButton*> buttons;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col) {
+            auto* b = Make<TspSkinMenuSpeedButton>(10 + col * 60 + (col == 2 ? 10 : 0), 10 + row * 34, widths[col], 28);
+            b->SkinDataName = "toolmenubutton";
+            b->SetTrackButtonMode(true);
+            b->SetSkinPopupMenu(Menu);
+            b->SetSkinData(Skin.get());
+            if (row >= 1)
+                b->FMouseIn = true;
+            if (row == 2)
+                b->SetDown(true);
+            if (row == 3) {
+                b->FMenuTracked = true;
+                b->SetDown(true);
+            }
+            buttons.push_back(b);
+        }
+    Form->Repaint();
+    HeadlessProcessMessages();
+    const TPoint tl = Form->ClientToScreen(TPoint(0, 0));
+    EXPECT_TRUE(tarnello::test::SaveScreenArea(tl.x, tl.y, 240, 150, "menu-piece-widths.png"));
+    // Every button's drop-down part holds its mark, whatever its width.
+    for (auto* b : buttons) {
+        const TRect part = b->TrackPartRect();
+        EXPECT_EQ(part.right, b->Width());
+        int ink = 0;
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x)
+                ink += PixelOf(b, x, y) != PixelOf(b, part.left + 1, 1);
+        EXPECT_GT(ink, 8) << b->Width();
+    }
+    for (auto* b : buttons) {
+        b->FMenuTracked = false;
+        b->FMouseIn = false;
+        b->SetDown(false);
+    }
+}
+
+}  // namespace
