@@ -236,8 +236,8 @@ void AddButtons(TSheet& sheet, TspSkinData& skin)
     // state (a button drawn from its own piece draws no marker of its own).
     // Three parts across: the left end and the track part keep their width,
     // the middle stretches, so the control moves the track part with the
-    // right edge at any width.
-    constexpr int kMenuW = 46, kMenuH = 28, kTrackW = 15;
+    // right edge at any width. Their height is the file dialogs' tool bar's.
+    constexpr int kMenuW = 46, kMenuH = 25, kTrackW = 15;
     const TStateRects menu = PlaceStates(sheet, kMenuW, kMenuH, [&](TspBitmap& b, const TRect& r, TState s) {
         PaintToolButton(b, r, s);
         if (s == TState::Hot || s == TState::Down || s == TState::Focused)
@@ -252,7 +252,7 @@ void AddButtons(TSheet& sheet, TspSkinData& skin)
         c.PictureIndex = 0;
         c.LTPoint = TPoint(5, 0);
         c.RTPoint = TPoint(kMenuW - kTrackW - 1, 0);
-        c.ClRect = TRect(5, 5, kMenuW - kTrackW - 1, kMenuH - 5);
+        c.ClRect = TRect(5, 4, kMenuW - kTrackW - 1, kMenuH - 4);
         c.StretchEffect = true;
         SetButtonLook(c, menu);
         markers(c);

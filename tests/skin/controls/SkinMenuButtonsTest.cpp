@@ -78,7 +78,7 @@ TEST_F(MenuButtonsTest, TheStripOpensTheMenuBelowElsewhereClicks)
         ASSERT_EQ(Menu->Senders.size(), 1u);
         EXPECT_EQ(Menu->Senders[0], b);
         const TPoint tl = b->ClientToScreen(TPoint(0, 0));
-        EXPECT_EQ(Menu->Rects[0], TRect(tl.x, tl.y, tl.x + 90, tl.y + 28));
+        EXPECT_EQ(Menu->Rects[0], TRect(tl.x, tl.y, tl.x + 90, tl.y + b->Height()));
         EXPECT_EQ(Menu->Upwards, 0);
         EXPECT_TRUE(b->FMenuTracked);
         EXPECT_TRUE(b->Down());
@@ -694,12 +694,12 @@ TEST_F(MenuButtonsTest, GeneratedMenuPieceKeepsItsDropDownPartAtTheRightEdge)
         std::vector<COLORREF> pieceRest, pieceHot;
         for (const int width : {46, 30, 60, 140}) {
             SCOPED_TRACE(width);
-            b->SetBounds(20, 20, width, 24);
+            b->SetBounds(20, 20, width, 30);
             MoveTo(b, 300, 250);
             Advance(200);
-            EXPECT_EQ(b->Height(), 28) << "the piece's own height";
+            EXPECT_EQ(b->Height(), 25) << "the piece's own height";
             const TRect part = b->TrackPartRect();
-            EXPECT_EQ(part, TRect(width - kTrackPartSize, 0, width, 28));
+            EXPECT_EQ(part, TRect(width - kTrackPartSize, 0, width, 25));
             const auto rest = strip(b, part);
             const COLORREF face = rest[0];
             EXPECT_GT(std::count_if(rest.begin(), rest.end(), [&](COLORREF c) { return c != face; }), 8)
