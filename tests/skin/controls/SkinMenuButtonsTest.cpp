@@ -10,6 +10,7 @@
 #include "skin/core/SkinMessages.h"
 #include "ValueControlsTestCommon.h"
 #include "support/TestSupport.h"
+#include "support/X11TestSession.h"
 
 #include <algorithm>
 #include <vector>
@@ -781,6 +782,63 @@ TEST_F(MenuButtonsTest, GeneratedMenuPieceScreenshot)
         b->FMouseIn = false;
         b->SetDown(false);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The hover fade of a menu speed button on the resizable piece (the font
+// dialog's colour button) on the X display: at rest, two fifths of the way
+// and hot, side by side (menu-speed-fade-x11.png); the middle one differs
+// from both ends on the screen.
+TEST(MenuSpeedButtonX11, HoverFadeShowsOnTheXScreen)
+{
+    tarnello::test::X11TestSession x11;
+    if (!x11.Ok())
+        GTEST_SKIP() << "no X display";
+    HeadlessReset();
+    x11.Select();
+    TspSkinData skin(nullptr);
+    ASSERT_TRUE(skin.LoadFromFile(SkinNewIni())) << skin.LastError();
+    auto* form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(700, 600, 250, 41);
+    std::vector<TspSkinMenuSpeedButton*> buttons;
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new TspSkinMenuSpeedButton(form);
+        b->SetParent(form);
+        b->SkinDataName = "resizetoolbutton";
+        b->SetBounds(10 + i * 80, 10, 70, 21);
+        b->SetSkinData(&skin);
+        buttons.push_back(b);
+    }
+    ASSERT_TRUE(buttons[1]->MorphingApplies());
+    buttons[1]->FMorphKf = 0.4;
+    buttons[2]->FMouseIn = true;
+    form->Show();
+    const TPoint probe = buttons[2]->ClientToScreen(TPoint(35, 2));
+    EXPECT_TRUE(x11.WaitDrawn(probe.x, probe.y));
+    x11.Settle(150);
+    EXPECT_TRUE(x11.SaveWindow(form, "menu-speed-fade-x11.png"));
+    auto look = [&](TControl* b) {
+        std::vector<std::uint32_t> px;
+        for (int y = 0; y < b->Height(); ++y)
+            for (int x = 0; x < b->Width(); ++x) {
+                const TPoint p = b->ClientToScreen(TPoint(x, y));
+                px.push_back(x11.Peer().RootPixel(p.x, p.y));
+            }
+        return px;
+    };
+    const auto rest = look(buttons[0]), between = look(buttons[1]), hot = look(buttons[2]);
+    EXPECT_NE(rest, hot);
+    EXPECT_NE(between, rest);
+    EXPECT_NE(between, hot);
+    buttons[2]->FMouseIn = false;
+    form->Free();
+    Application->ProcessMessages();
+    x11.Release();
+    HeadlessReset();
 }
 
 }  // namespace
