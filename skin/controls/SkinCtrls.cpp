@@ -193,15 +193,27 @@ int FindSkinPiece(const TspSkinData* Data, const std::string& Name)
     return Data->GetControlIndex(Name);
 }
 
+namespace {
+TBlendBitmapMaker BlendBitmapMaker = &TspEffectBmp::CreateFromhWnd;
+}  // namespace
+
+void BindBlendBitmapMakerForTesting(TBlendBitmapMaker Maker)
+{
+    BlendBitmapMaker = Maker ? Maker : &TspEffectBmp::CreateFromhWnd;
+}
+
 void BlendOverParent(TControl* Control, TCanvas* Canvas, TBitmap* Image, int AlphaBlendValue)
 {
     TBitmap P;
     P.SetSize(Control->Width(), Control->Height());
     DrawParentBackground(Control, P.Canvas());
-    std::unique_ptr<TspEffectBmp> image(TspEffectBmp::CreateFromhWnd(Image->Handle()));
-    std::unique_ptr<TspEffectBmp> back(TspEffectBmp::CreateFromhWnd(P.Handle()));
-    if (!image || !back)
+    std::unique_ptr<TspEffectBmp> image(BlendBitmapMaker(Image->Handle()));
+    std::unique_ptr<TspEffectBmp> back(BlendBitmapMaker(P.Handle()));
+    // An effect bitmap that could not be made has no pixels.
+    if (!image || !back || !image->Bits || !back->Bits) {
+        Canvas->Draw(0, 0, Image);
         return;
+    }
     image->Morph(back.get(), 1.0 - AlphaBlendValue / 255.0);
     image->Draw(Canvas->Handle(), 0, 0);
 }

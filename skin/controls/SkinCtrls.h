@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+class TspEffectBmp;
+
 // The geometry of a resizable piece, shared by the windowed and graphic
 // custom bases. Points and ClRect are relative to SkinRect's top-left.
 // The border of skinned panels and labels. Its value names repeat the
@@ -81,7 +83,13 @@ int FindSkinPiece(const TspSkinData* Data, const std::string& Name);
 // under the control when AlphaBlend is on.
 template <class Draw>
 void PaintSkinImage(TControl* Control, TCanvas* Canvas, bool AlphaBlend, int AlphaBlendValue, Draw&& DrawImage);
+// Without the effect bitmaps the blend needs (no memory for them), Image is
+// drawn unblended: the control is never left unpainted.
 void BlendOverParent(TControl* Control, TCanvas* Canvas, TBitmap* Image, int AlphaBlendValue);
+// Makes the blend's effect bitmaps (TspEffectBmp::CreateFromhWnd); tests
+// bind one that fails, nullptr binds the real one again.
+using TBlendBitmapMaker = TspEffectBmp* (*)(HBITMAP);
+void BindBlendBitmapMakerForTesting(TBlendBitmapMaker Maker);
 
 // What both families share: the link to the skin, the switches of the
 // look and the hint fields, on either platform base.

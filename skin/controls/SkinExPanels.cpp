@@ -35,6 +35,9 @@ TspSkinExPanel::TspSkinExPanel(TComponent* AOwner)
     : TspSkinCustomControl(AOwner), FGlyph(std::make_unique<TBitmap>())
 {
     FSkinDataName = "expanel";
+    // Unrolled, the frame and client are laid straight onto the canvas; a
+    // rolled panel is a strip of its own pictures, composed whole.
+    ForcebackGround = true;
     SetControlStyle(TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks, csSetCaption,
                                   csOpaque, csReplicatable});
     SetBounds(0, 0, 150, 100);
@@ -144,6 +147,7 @@ void TspSkinExPanel::SetRollState(bool Value)
     StopCheckSize = true;
     TSizeConstraints* c = Constraints();
     if (Value) {
+        ForcebackGround = false;
         FRolledKind = FRollKind;
         FRollState = true;
         FCMaxWidth = c->MaxWidth();
@@ -168,6 +172,7 @@ void TspSkinExPanel::SetRollState(bool Value)
             SetHeight(RolledSize());
         }
     } else {
+        ForcebackGround = true;
         FRollState = false;
         c->SetMaxWidth(FCMaxWidth);
         c->SetMinWidth(FCMinWidth);

@@ -205,7 +205,8 @@ template <class TBase>
 void TspMenuButtonCore<TBase>::MenuTrackEnded(bool FromImagesMenu)
 {
     FMenuTracked = false;
-    this->FDown = false;
+    // Through the setter: the fade restarts and DownChanged runs.
+    this->SetDown(false);
     this->FMouseIn = PointerInAfterClose();
     if (OnHideTrackMenu)
         OnHideTrackMenu(this);
@@ -373,19 +374,22 @@ void TspMenuButtonCore<TBase>::DrawMarkerPicture(TCanvas* C, TRect Strip, const 
             &m);
 }
 
-// The tool-button and resizable pieces: the button's own state picks the
-// pictures, drawn for the main and the drop-down part apart in track-button
-// mode, then caption, focus and the marker.
+// The tool-button and resizable pieces: the pictures, drawn for the main and
+// the drop-down part apart in track-button mode, then caption, focus and the
+// marker. The push button draws from its own state; the speed button from
+// the state it is handed, so the two pictures of its hover fade differ.
 template <class TBase>
-void TspMenuButtonCore<TBase>::DrawOwnPicture(TBitmap* B, bool, bool)
+void TspMenuButtonCore<TBase>::DrawOwnPicture(TBitmap* B, bool ADown, bool AActive)
 {
+    constexpr bool speed = std::is_base_of_v<TspSkinSpeedButton, TBase>;
     const int w = this->Width(), h = this->Height();
-    const bool hot = this->Hot();
-    const bool pressed = this->FDown && this->FMouseIn;
+    const bool down = speed ? ADown : this->FDown;
+    const bool hot = speed ? AActive : this->Hot();
+    const bool pressed = speed ? ADown && AActive : this->FDown && this->FMouseIn;
     const TRect strip = MarkerStrip();
     // A flat speed button shows no picture in its normal state.
     bool flat = false;
-    if constexpr (std::is_base_of_v<TspSkinSpeedButton, TBase>)
+    if constexpr (speed)
         flat = this->Flat();
     auto part = [&](const TRect& dst, const TRect& src) {
         if (RectWidthOf(dst) <= 0 || RectHeightOf(dst) <= 0 || !this->Picture)
@@ -423,7 +427,7 @@ void TspMenuButtonCore<TBase>::DrawOwnPicture(TBitmap* B, bool, bool)
         part(whole, ButtonStateSkinRect(*this, pressed, hot));
     }
     TCanvas* c = B->Canvas();
-    this->SetStateFont(c, this->FDown, hot);
+    this->SetStateFont(c, down, hot);
     if (this->ShowFocus)
         this->DrawFocus(c, this->NewClRect);
     TRect text = RectWidthOf(this->NewClRect) > 0 ? this->NewClRect : whole;
@@ -431,7 +435,7 @@ void TspMenuButtonCore<TBase>::DrawOwnPicture(TBitmap* B, bool, bool)
         text.bottom = std::min(text.bottom, strip.top);
     else
         text.right = std::min(text.right, strip.left);
-    this->DrawGlyphCaption(c, text, this->FDown, hot);
+    this->DrawGlyphCaption(c, text, down, hot);
     TRect marker = strip;
     if (ToolPiece() && (pressed || FMenuTracked))
         marker = Shifted(marker, 2, 2);

@@ -232,20 +232,31 @@ void AddButtons(TSheet& sheet, TspSkinData& skin)
     }
 
     // Menu buttons: a track part at the right opens the menu; a thin line
-    // parts it from the button; the control draws the menu marker itself.
-    const TStateRects menu = PlaceStates(sheet, 46, 28, [&](TspBitmap& b, const TRect& r, TState s) {
+    // parts it from the button and the drop-down mark sits in it, in every
+    // state (a button drawn from its own piece draws no marker of its own).
+    // Three parts across: the left end and the track part keep their width,
+    // the middle stretches, so the control moves the track part with the
+    // right edge at any width. Their height is the file dialogs' tool bar's.
+    constexpr int kMenuW = 46, kMenuH = 25, kTrackW = 15;
+    const TStateRects menu = PlaceStates(sheet, kMenuW, kMenuH, [&](TspBitmap& b, const TRect& r, TState s) {
         PaintToolButton(b, r, s);
         if (s == TState::Hot || s == TState::Down || s == TState::Focused)
-            PaintFlat(b, TRect(r.right - 15, r.top + 5, r.right - 14, r.bottom - 5), th.BorderHot);
+            PaintFlat(b, TRect(r.right - kTrackW, r.top + 5, r.right - kTrackW + 1, r.bottom - 5), th.BorderHot);
+        const int left = r.right - kTrackW + (kTrackW - 7) / 2, top = r.top + (kMenuH - 4) / 2;
+        for (int row = 0; row < 4; ++row)
+            PaintFlat(b, TRect(left + row, top + row, left + 7 - row, top + row + 1), InkFor(s));
     });
     for (const char* n : {"toolmenubutton", "toolmenutrackbutton", "bigtoolmenubutton", "bigtoolmenutrackbutton"}) {
         auto& c = Add<TspDataSkinMenuButtonControl>(skin, "menubutton", n);
-        NineSlice(c, menu.Normal, 5);
-        c.RTPoint.x = c.RBPoint.x = 46 - 16;
-        c.ClRect.right = 46 - 16;
+        c.SkinRect = menu.Normal;
+        c.PictureIndex = 0;
+        c.LTPoint = TPoint(5, 0);
+        c.RTPoint = TPoint(kMenuW - kTrackW - 1, 0);
+        c.ClRect = TRect(5, 4, kMenuW - kTrackW - 1, kMenuH - 4);
+        c.StretchEffect = true;
         SetButtonLook(c, menu);
         markers(c);
-        c.TrackButtonRect = TRect(31, 0, 46, 28);
+        c.TrackButtonRect = TRect(kMenuW - kTrackW, 0, kMenuW, kMenuH);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "skin/controls/SkinPanels.h"
 #include "skin/controls/SkinScrollBars.h"
 #include "skin/controls/SkinTrackBars.h"
+#include "skin/core/EffectBmp.h"
 #include "skin/core/SkinMessages.h"
 
 #include "ControlsTestSupport.h"
@@ -411,6 +412,38 @@ TEST_F(SkinCtrlsTest, BlendingOverTheParentExactPerChannel)
     w->SetAlphaBlend(false);
     w->PaintWindow(out->Canvas()->Handle());
     EXPECT_EQ(out->Canvas()->Pixels(5, 5), static_cast<TColor>(RGB(200, 100, 0)));
+}
+
+// A blend whose effect bitmaps cannot be made (no memory for them) paints
+// the control unblended instead of leaving it unpainted.
+TEST_F(SkinCtrlsTest, BlendWithoutEffectBitmapsPaintsUnblended)
+{
+    auto* panel = Make<TBluePanel>(Form, 0, 0, 100, 80);
+    auto* w = Make<TTestControl>(panel, 10, 10, 30, 20);
+    w->Fill = RGB(200, 100, 0);
+    w->SetAlphaBlend(true);
+    w->SetAlphaBlendValue(128);
+    struct TUnbind {
+        ~TUnbind() { BindBlendBitmapMakerForTesting(nullptr); }
+    } unbind;
+    using TMaker = TspEffectBmp* (*)(HBITMAP);
+    const TMaker noMemory = [](HBITMAP) { return new TspEffectBmp(0, 0); };
+    const TMaker noBackground = [](HBITMAP H) {
+        // The first bitmap (the control's picture) is made, the second not.
+        static int calls = 0;
+        return ++calls % 2 ? TspEffectBmp::CreateFromhWnd(H) : new TspEffectBmp(0, 0);
+    };
+    for (const TMaker maker : {noMemory, noBackground}) {
+        BindBlendBitmapMakerForTesting(maker);
+        auto out = Solid(30, 20, clWhite);
+        w->PaintWindow(out->Canvas()->Handle());
+        EXPECT_EQ(out->Canvas()->Pixels(0, 0), static_cast<TColor>(RGB(200, 100, 0)));
+        EXPECT_EQ(out->Canvas()->Pixels(29, 19), static_cast<TColor>(RGB(200, 100, 0)));
+    }
+    BindBlendBitmapMakerForTesting(nullptr);
+    auto out = Solid(30, 20, clWhite);
+    w->PaintWindow(out->Canvas()->Handle());
+    EXPECT_NE(out->Canvas()->Pixels(0, 0), static_cast<TColor>(RGB(200, 100, 0))) << "blended again";
 }
 
 TEST_F(SkinCtrlsTest, CheckParentBackgroundChain)

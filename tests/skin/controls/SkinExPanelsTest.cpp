@@ -6,6 +6,8 @@
 #include "skin/controls/SkinExPanels.h"
 #include "ValueControlsTestCommon.h"
 
+#include <vector>
+
 using namespace valuetest;
 
 namespace {
@@ -161,6 +163,54 @@ TEST_F(ExPanelTest, CaptionDragMovesAndEdgeDragSizesInsideTheParent)
     HeadlessProcessMessages();
     EXPECT_EQ(p->Width(), 130);
     EXPECT_EQ(p->Height(), 110);
+}
+
+// Unrolled, the panel takes the fast paint (frame and client straight onto
+// the canvas); rolled, it is composed whole; rolling back turns it on again.
+TEST_F(ExPanelTest, FastPaintWhileNotRolled)
+{
+    auto* p = ExPanel();
+    EXPECT_TRUE(p->ForcebackGround) << "a new panel";
+    for (const TspExPanelRollKind kind : {rkRollVertical, rkRollHorizontal}) {
+        SCOPED_TRACE(kind == rkRollVertical ? "vertical" : "horizontal");
+        p->SetRollKind(kind);
+        p->SetRollState(true);
+        EXPECT_FALSE(p->ForcebackGround);
+        p->SetRollState(true);  // unchanged: nothing happens
+        EXPECT_FALSE(p->ForcebackGround);
+        p->SetRollState(false);
+        EXPECT_TRUE(p->ForcebackGround);
+    }
+}
+
+// The fast paint gives the very pixels of the full composition: frame,
+// client, caption and both buttons, at rest and with a button hot.
+TEST_F(ExPanelTest, FastPaintLooksLikeTheComposition)
+{
+    auto* p = ExPanel();
+    p->SetBounds(10, 10, 230, 140);
+    p->SetSkinData(LoadSkinNew());
+    ASSERT_NE(p->FIndex, -1);
+    auto look = [&](bool fast) {
+        p->ForcebackGround = fast;
+        p->Repaint();
+        HeadlessProcessMessages();
+        std::vector<COLORREF> px;
+        for (int y = 0; y < p->Height(); ++y)
+            for (int x = 0; x < p->Width(); ++x)
+                px.push_back(PixelOf(p, x, y));
+        return px;
+    };
+    const auto composed = look(false);
+    EXPECT_EQ(look(true), composed);
+    const TRect close = p->Buttons[0].R;
+    ASSERT_GT(close.right, close.left);
+    MoveTo(p, 60, 60);  // the pointer enters the panel first
+    MoveTo(p, (close.left + close.right) / 2, (close.top + close.bottom) / 2);
+    ASSERT_TRUE(p->Buttons[0].MouseIn);
+    const auto hotComposed = look(false);
+    EXPECT_NE(hotComposed, composed) << "the hot close button";
+    EXPECT_EQ(look(true), hotComposed);
 }
 
 TEST_F(ExPanelTest, SkinNewLooks)

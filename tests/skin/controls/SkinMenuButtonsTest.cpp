@@ -10,6 +10,7 @@
 #include "skin/core/SkinMessages.h"
 #include "ValueControlsTestCommon.h"
 #include "support/TestSupport.h"
+#include "support/X11TestSession.h"
 
 #include <algorithm>
 #include <vector>
@@ -78,7 +79,7 @@ TEST_F(MenuButtonsTest, TheStripOpensTheMenuBelowElsewhereClicks)
         ASSERT_EQ(Menu->Senders.size(), 1u);
         EXPECT_EQ(Menu->Senders[0], b);
         const TPoint tl = b->ClientToScreen(TPoint(0, 0));
-        EXPECT_EQ(Menu->Rects[0], TRect(tl.x, tl.y, tl.x + 90, tl.y + 28));
+        EXPECT_EQ(Menu->Rects[0], TRect(tl.x, tl.y, tl.x + 90, tl.y + b->Height()));
         EXPECT_EQ(Menu->Upwards, 0);
         EXPECT_TRUE(b->FMenuTracked);
         EXPECT_TRUE(b->Down());
@@ -583,6 +584,261 @@ TEST_F(MenuButtonsTest, NewStyleScreenshot)
         b->FMouseIn = false;
         b->SetDown(false);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The hover fade of a menu speed button drawn from the tool-button and the
+// resizable pieces: part way through, the picture lies between the resting
+// and the hot one, never jumping to either.
+TEST_F(MenuButtonsTest, SpeedButtonHoverFadesOnToolAndResizablePieces)
+{
+    for (const char* piece : {"toolbutton", "resizetoolbutton"})
+        for (const bool track : {false, true}) {
+            SCOPED_TRACE(std::string(piece) + (track ? " track mode" : " whole button"));
+            auto* b = Button<TspSkinMenuSpeedButton>(track, piece);
+            b->SetCaption("Colour");
+            ASSERT_NE(b->FIndex, -1);
+            ASSERT_TRUE(b->MorphingApplies());
+            auto look = [&] {
+                std::vector<COLORREF> px;
+                for (int y = 0; y < b->Height(); ++y)
+                    for (int x = 0; x < b->Width(); ++x)
+                        px.push_back(PixelOf(b, x, y));
+                return px;
+            };
+            MoveTo(b, 200, 250);
+            Advance(200);
+            const auto rest = look();
+            MoveTo(b, 10, 10);
+            Advance(40);  // two fifths of the way
+            ASSERT_GT(b->FMorphKf, 0.0);
+            ASSERT_LT(b->FMorphKf, 1.0);
+            const auto between = look();
+            Advance(200);
+            const auto hot = look();
+            EXPECT_NE(rest, hot);
+            EXPECT_NE(between, rest) << "the fade has begun";
+            EXPECT_NE(between, hot) << "the fade has not jumped to its end";
+            MoveTo(b, 200, 250);
+            Advance(200);
+            EXPECT_EQ(look(), rest);
+            delete b;
+        }
+}
+
+// Closing the menu brings the button up through Down: DownChanged runs and
+// the fade back restarts.
+template <class B>
+class TDownCounting : public B {
+public:
+    using B::B;
+    int DownChanges = 0;
+
+protected:
+    void DownChanged() override
+    {
+        ++DownChanges;
+        B::DownChanged();
+    }
+};
+
+TEST_F(MenuButtonsTest, ClosingTheMenuBringsTheButtonUpThroughDown)
+{
+    auto check = [&](auto* b) {
+        b->SetCaption("Snap");
+        ASSERT_TRUE(b->MorphingApplies());
+        Press(b, 10, 10);
+        Release();
+        ASSERT_TRUE(b->FMenuTracked);
+        ASSERT_TRUE(b->Down());
+        Advance(200);  // any fade towards hot has ended
+        ASSERT_FALSE(b->MorphTimer && b->MorphTimer->Enabled());
+        const int before = b->DownChanges;
+        MoveTo(b, 200, 250);
+        b->Perform(WM_SKINMENUCLOSE, 0, 0);
+        EXPECT_FALSE(b->Down());
+        EXPECT_EQ(b->DownChanges, before + 1);
+        EXPECT_TRUE(b->MorphTimer && b->MorphTimer->Enabled()) << "the fade back restarts";
+        delete b;
+    };
+    {
+        SCOPED_TRACE("push button");
+        check(Button<TDownCounting<TspSkinMenuButton>>(false, "toolmenubutton"));
+    }
+    {
+        SCOPED_TRACE("speed button");
+        check(Button<TDownCounting<TspSkinMenuSpeedButton>>(false, "toolmenubutton"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The generated menu-button piece at several widths: the control moves its
+// drop-down part to the right edge, where the part looks as it does at the
+// piece's own width, mark included, at rest and hot; the push and the speed
+// button alike.
+TEST_F(MenuButtonsTest, GeneratedMenuPieceKeepsItsDropDownPartAtTheRightEdge)
+{
+    auto strip = [](TControl* b, const TRect& part) {
+        std::vector<COLORREF> px;
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x)
+                px.push_back(PixelOf(b, x, y));
+        return px;
+    };
+    auto check = [&](auto* b) {
+        std::vector<COLORREF> pieceRest, pieceHot;
+        for (const int width : {46, 30, 60, 140}) {
+            SCOPED_TRACE(width);
+            b->SetBounds(20, 20, width, 30);
+            MoveTo(b, 300, 250);
+            Advance(200);
+            EXPECT_EQ(b->Height(), 25) << "the piece's own height";
+            const TRect part = b->TrackPartRect();
+            EXPECT_EQ(part, TRect(width - kTrackPartSize, 0, width, 25));
+            const auto rest = strip(b, part);
+            const COLORREF face = rest[0];
+            EXPECT_GT(std::count_if(rest.begin(), rest.end(), [&](COLORREF c) { return c != face; }), 8)
+                << "the drop-down mark";
+            MoveTo(b, 3, 10);
+            Advance(200);
+            const auto hot = strip(b, part);
+            EXPECT_NE(hot, rest);
+            if (pieceRest.empty()) {
+                pieceRest = rest;
+                pieceHot = hot;
+            }
+            EXPECT_EQ(rest, pieceRest);
+            EXPECT_EQ(hot, pieceHot);
+            Press(b, part.left + 7, 14);
+            EXPECT_TRUE(b->FMenuTracked) << "the drop-down part opens the menu";
+            Release();
+            b->Perform(WM_SKINMENUCLOSE, 0, 0);
+        }
+        delete b;
+    };
+    {
+        SCOPED_TRACE("speed button");
+        check(Button<TspSkinMenuSpeedButton>(true, "toolmenubutton"));
+    }
+    {
+        SCOPED_TRACE("push button");
+        auto* b = Button<TspSkinMenuButton>(true, "toolmenubutton");
+        b->SetCanFocused(false);  // a focused button looks hot at rest
+        check(b);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The generated menu-button piece at three widths, at rest, hot, pressed
+// and with its menu shown, for looking at (menu-piece-widths.png).
+TEST_F(MenuButtonsTest, GeneratedMenuPieceScreenshot)
+{
+    LoadSkinNew();
+    Form->SetColor(clWhite);
+    const int widths[] = {30, 46, 100};
+    std::vector<TspSkinMenuSpeedButton*> buttons;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col) {
+            auto* b = Make<TspSkinMenuSpeedButton>(10 + col * 60 + (col == 2 ? 10 : 0), 10 + row * 34, widths[col], 28);
+            b->SkinDataName = "toolmenubutton";
+            b->SetTrackButtonMode(true);
+            b->SetSkinPopupMenu(Menu);
+            b->SetSkinData(Skin.get());
+            if (row >= 1)
+                b->FMouseIn = true;
+            if (row == 2)
+                b->SetDown(true);
+            if (row == 3) {
+                b->FMenuTracked = true;
+                b->SetDown(true);
+            }
+            buttons.push_back(b);
+        }
+    Form->Repaint();
+    HeadlessProcessMessages();
+    const TPoint tl = Form->ClientToScreen(TPoint(0, 0));
+    EXPECT_TRUE(tarnello::test::SaveScreenArea(tl.x, tl.y, 240, 150, "menu-piece-widths.png"));
+    // Every button's drop-down part holds its mark, whatever its width.
+    for (auto* b : buttons) {
+        const TRect part = b->TrackPartRect();
+        EXPECT_EQ(part.right, b->Width());
+        int ink = 0;
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x)
+                ink += PixelOf(b, x, y) != PixelOf(b, part.left + 1, 1);
+        EXPECT_GT(ink, 8) << b->Width();
+    }
+    for (auto* b : buttons) {
+        b->FMenuTracked = false;
+        b->FMouseIn = false;
+        b->SetDown(false);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The hover fade of a menu speed button on the resizable piece (the font
+// dialog's colour button) on the X display: at rest, two fifths of the way
+// and hot, side by side (menu-speed-fade-x11.png); the middle one differs
+// from both ends on the screen.
+TEST(MenuSpeedButtonX11, HoverFadeShowsOnTheXScreen)
+{
+    tarnello::test::X11TestSession x11;
+    if (!x11.Ok())
+        GTEST_SKIP() << "no X display";
+    HeadlessReset();
+    x11.Select();
+    TspSkinData skin(nullptr);
+    ASSERT_TRUE(skin.LoadFromFile(SkinNewIni())) << skin.LastError();
+    auto* form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(700, 600, 250, 41);
+    std::vector<TspSkinMenuSpeedButton*> buttons;
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new TspSkinMenuSpeedButton(form);
+        b->SetParent(form);
+        b->SkinDataName = "resizetoolbutton";
+        b->SetBounds(10 + i * 80, 10, 70, 21);
+        b->SetSkinData(&skin);
+        buttons.push_back(b);
+    }
+    ASSERT_TRUE(buttons[1]->MorphingApplies());
+    buttons[1]->FMorphKf = 0.4;
+    buttons[2]->FMouseIn = true;
+    form->Show();
+    const TPoint probe = buttons[2]->ClientToScreen(TPoint(35, 2));
+    EXPECT_TRUE(x11.WaitDrawn(probe.x, probe.y));
+    x11.Settle(150);
+    EXPECT_TRUE(x11.SaveWindow(form, "menu-speed-fade-x11.png"));
+    auto look = [&](TControl* b) {
+        std::vector<std::uint32_t> px;
+        for (int y = 0; y < b->Height(); ++y)
+            for (int x = 0; x < b->Width(); ++x) {
+                const TPoint p = b->ClientToScreen(TPoint(x, y));
+                px.push_back(x11.Peer().RootPixel(p.x, p.y));
+            }
+        return px;
+    };
+    const auto rest = look(buttons[0]), between = look(buttons[1]), hot = look(buttons[2]);
+    EXPECT_NE(rest, hot);
+    EXPECT_NE(between, rest);
+    EXPECT_NE(between, hot);
+    buttons[2]->FMouseIn = false;
+    form->Free();
+    Application->ProcessMessages();
+    x11.Release();
+    HeadlessReset();
 }
 
 }  // namespace
