@@ -56,6 +56,31 @@ protected:
                               " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + d +
                               " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest");
     }
+    // A queue of one 320x240 item of Source to an MP4 preset, carrying the
+    // watermark Mark at 60,60 and a black 40-point "T" at 150,TextY.
+    TMediaFile& OverlayItem(const std::string& Source, const std::string& Mark, const std::string& Title, int TextY)
+    {
+        ResetApplicationData();
+        App().TempFilesFolder = dir_.file("temp");
+        App().UseAllCPUs = false;
+        App().CustomCPUNumber = 2;
+        const int preset = AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+        TMediaFile& m = AddItem(Source, 320, 240);
+        m.FormatInd = preset;
+        m.DestinationTitle = Title;
+        m.PictureOverlay = true;
+        m.OverlayPicturePath = Mark;
+        m.OverlayPictureX = 60;
+        m.OverlayPictureY = 60;
+        m.TextOverlay = true;
+        m.OverlayText = "T";
+        m.OverlayTextFont.reset(new TFont);
+        m.OverlayTextFont->SetColor(clBlack);
+        m.OverlayTextFont->SetSize(40);
+        m.OverlayTextX = 150;
+        m.OverlayTextY = TextY;
+        return m;
+    }
     // Runs Convert and serves the main thread until the run has ended.
     bool Convert()
     {
@@ -208,7 +233,6 @@ TEST_F(ConversionRunTest, ClipsConvertWithTheirSettings)
 // flipped picture at their own place, then cropped, padded and scaled with it.
 TEST_F(ConversionRunTest, OverlaysLandWhereThePreviewShowsThem)
 {
-    const int preset = AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
     // Blue with a red band over the top 40 rows; the flip puts it at the bottom.
     const std::string source = Clip("band.mp4", "-f lavfi -i color=c=blue:size=320x240:rate=25:duration=0.2,"
                                                 "drawbox=x=0:y=0:w=320:h=40:color=red:t=fill "
@@ -223,28 +247,10 @@ TEST_F(ConversionRunTest, OverlaysLandWhereThePreviewShowsThem)
     } cases[] = {{"flip, crop and pad", true, 40, 20}, {"crop and pad", false, 40, 20}, {"flip alone", true, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetApplicationData();
-        App().TempFilesFolder = dir_.file("temp");
-        App().UseAllCPUs = false;
-        App().CustomCPUNumber = 2;
-        AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
-        TMediaFile& m = AddItem(source, 320, 240);
-        m.FormatInd = preset;
-        m.DestinationTitle = std::string("overlays ") + c.what;
+        TMediaFile& m = OverlayItem(source, mark, std::string("overlays ") + c.what, 80);
         m.FlipVertical = c.flip;
         m.CropLeft = c.left;
         m.CropTop = c.top;
-        m.PictureOverlay = true;
-        m.OverlayPicturePath = mark;
-        m.OverlayPictureX = 60;
-        m.OverlayPictureY = 60;
-        m.TextOverlay = true;
-        m.OverlayText = "T";
-        m.OverlayTextFont.reset(new TFont);
-        m.OverlayTextFont->SetColor(clBlack);
-        m.OverlayTextFont->SetSize(40);
-        m.OverlayTextX = 150;
-        m.OverlayTextY = 80;
         ASSERT_TRUE(Convert());
         ASSERT_EQ(App().MediaFiles[0].Status, "100%");
         const std::string rgb = ShellOutput("ffmpeg -v error -nostdin -i '" + out + "/" + m.DestinationTitle +
@@ -305,7 +311,6 @@ TEST_F(ConversionRunTest, TextAloneAndAdjustedOverlaysLookAsInThePreview)
 {
     RegisterNativeEq();
     RegisterNativeHue();
-    const int preset = AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
     const std::string source = Clip("band.mp4", "-f lavfi -i color=c=blue:size=320x240:rate=25:duration=0.2,"
                                                 "drawbox=x=0:y=0:w=320:h=40:color=red:t=fill "
                                                 "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
@@ -321,28 +326,11 @@ TEST_F(ConversionRunTest, TextAloneAndAdjustedOverlaysLookAsInThePreview)
                  {"watermark and text, flipped, hue turned", true, true, 0, 50}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetApplicationData();
-        App().TempFilesFolder = dir_.file("temp");
-        App().UseAllCPUs = false;
-        App().CustomCPUNumber = 2;
-        AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
-        TMediaFile& m = AddItem(source, 320, 240);
-        m.FormatInd = preset;
-        m.DestinationTitle = std::string("table ") + c.what;
+        TMediaFile& m = OverlayItem(source, mark, std::string("table ") + c.what, 20);
         m.FlipVertical = c.flip;
         m.Brightness = c.brightness;
         m.Hue = c.hue;
         m.PictureOverlay = c.picture;
-        m.OverlayPicturePath = mark;
-        m.OverlayPictureX = 60;
-        m.OverlayPictureY = 60;
-        m.TextOverlay = true;
-        m.OverlayText = "T";
-        m.OverlayTextFont.reset(new TFont);
-        m.OverlayTextFont->SetColor(clBlack);
-        m.OverlayTextFont->SetSize(40);
-        m.OverlayTextX = 150;
-        m.OverlayTextY = 20;
         ASSERT_TRUE(Convert());
         ASSERT_EQ(App().MediaFiles[0].Status, "100%");
         const std::string rgb = ShellOutput("ffmpeg -v error -nostdin -i '" + out + "/" + m.DestinationTitle +
