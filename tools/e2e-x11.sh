@@ -754,6 +754,12 @@ edit_picture() {
   type_into '^Edit$' 605 386 "$3"
   xdotool key Tab
 }
+close_program() {
+  click "${close_button[@]}"
+  wait_for 60 "the program to end" ended
+  wait "$pid" || fail "the program ended with code $?"
+  pid=
+}
 edit_ok() {
   click_in '^Edit$' 554 481
   wait_for 30 "the edit window to close" hidden '^Edit$' || { shot edit-not-closed; return 1; }
@@ -814,10 +820,7 @@ is "$f" 354 304 "$yellow"
 is "$f" 487 50 "$red"
 is "$f" 487 350 "!($red)"
 is "$f" 6 180 "$black"
-click "${close_button[@]}"
-wait_for 60 "the program to end" ended
-wait "$pid" || fail "the program ended with code $?"
-pid=
+close_program
 
 step="overlays table: picture alone with brightness and hue; both, flipped, padded; both, cropped, brighter"
 start overlays2
@@ -837,8 +840,9 @@ edit_ok
 edit_item 1
 edit_flip
 # 4:3 chosen for the 16:9 picture: bands beside it.
+n=$(windows)
 click_in '^Edit$' 197 396
-sleep 0.5
+wait_for 30 "the aspect list" more_windows "$n"
 shot aspect-list
 click_in '^Edit$' 160 461   # 4:3
 edit_text AMBOS 20 20
@@ -878,10 +882,7 @@ step="overlays table: both, cropped, brighter"
 f="$outdir/ambos.mp4"
 is "$f" 487 50 "$red"
 dark_in "$f" 151 68 25 12 || fail "no black text at 120,60"
-click "${close_button[@]}"
-wait_for 60 "the program to end" ended
-wait "$pid" || fail "the program ended with code $?"
-pid=
+close_program
 
 # --- 10. Spanish; a read-only output folder ------------------------------------
 step="Spanish: start"

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 using tarnello::test::AppTest;
 using namespace tarnello::test;
@@ -22,6 +23,29 @@ namespace {
 
 const char* const VideoIn = "-f lavfi -i testsrc=size=320x240:rate=25:duration=1";
 const char* const AudioIn = "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1";
+
+// The rows From..To-1 of a glyph, each counted by Dark: the first and last
+// with any dark pixel and the darkest one (the most dark pixels).
+struct TGlyphRows {
+    int Top = -1, Bottom = -1, Darkest = -1, Most = 0;
+};
+TGlyphRows DarkRows(int From, int To, const std::function<int(int)>& Dark)
+{
+    TGlyphRows r;
+    for (int y = From; y < To; ++y) {
+        const int n = Dark(y);
+        if (n > 0) {
+            r.Bottom = y;
+            if (r.Top < 0)
+                r.Top = y;
+        }
+        if (n > r.Most) {
+            r.Most = n;
+            r.Darkest = y;
+        }
+    }
+    return r;
+}
 
 class ConversionRunTest : public AppTest {
 protected:
@@ -80,6 +104,11 @@ protected:
         m.OverlayTextX = 150;
         m.OverlayTextY = TextY;
         return m;
+    }
+    // The first picture of a file as RGB bytes.
+    std::string FirstFrameRgb(const std::string& File)
+    {
+        return ShellOutput("ffmpeg -v error -nostdin -i '" + File + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 pipe:1");
     }
     // Runs Convert and serves the main thread until the run has ended.
     bool Convert()
@@ -253,8 +282,7 @@ TEST_F(ConversionRunTest, OverlaysLandWhereThePreviewShowsThem)
         m.CropTop = c.top;
         ASSERT_TRUE(Convert());
         ASSERT_EQ(App().MediaFiles[0].Status, "100%");
-        const std::string rgb = ShellOutput("ffmpeg -v error -nostdin -i '" + out + "/" + m.DestinationTitle +
-                                            ".mp4' -frames:v 1 -f rawvideo -pix_fmt rgb24 pipe:1");
+        const std::string rgb = FirstFrameRgb(out + "/" + m.DestinationTitle + ".mp4");
         ASSERT_EQ(rgb.size(), 320u * 240u * 3u);
         // Where a point of the flipped, uncropped picture lands in the frame:
         // crop, then the side bands of the 294x220 (or 320x240) picture, then the scale.
@@ -280,23 +308,15 @@ TEST_F(ConversionRunTest, OverlaysLandWhereThePreviewShowsThem)
         EXPECT_TRUE(near(at(152, 82), {0, 0, 255}));
         // The "T" upright: the bar's row (the darkest) lies in the upper half
         // of the glyph.
-        int darkest = -1, most = -1, top = -1, bottom = -1;
-        for (int y = 80; y < 150; ++y) {
+        const TGlyphRows glyph = DarkRows(80, 150, [&](int y) {
             int dark = 0;
             for (int x = 150; x < 200; ++x) {
                 const auto p = at(x, y);
                 dark += p[0] < 80 && p[1] < 80 && p[2] < 80;
             }
-            if (dark > 0) {
-                bottom = y;
-                if (top < 0)
-                    top = y;
-            }
-            if (dark > most) {
-                most = dark;
-                darkest = y;
-            }
-        }
+            return dark;
+        });
+        const int most = glyph.Most, darkest = glyph.Darkest, top = glyph.Top, bottom = glyph.Bottom;
         ASSERT_GT(most, 5);
         EXPECT_LT(darkest, (top + bottom) / 2) << top << ".." << bottom;
     }
@@ -333,8 +353,7 @@ TEST_F(ConversionRunTest, TextAloneAndAdjustedOverlaysLookAsInThePreview)
         m.PictureOverlay = c.picture;
         ASSERT_TRUE(Convert());
         ASSERT_EQ(App().MediaFiles[0].Status, "100%");
-        const std::string rgb = ShellOutput("ffmpeg -v error -nostdin -i '" + out + "/" + m.DestinationTitle +
-                                            ".mp4' -frames:v 1 -f rawvideo -pix_fmt rgb24 pipe:1");
+        const std::string rgb = FirstFrameRgb(out + "/" + m.DestinationTitle + ".mp4");
         ASSERT_EQ(rgb.size(), 320u * 240u * 3u);
         const auto at = [&](int x, int y) {
             const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + (y * 320 + x) * 3;
@@ -355,20 +374,11 @@ TEST_F(ConversionRunTest, TextAloneAndAdjustedOverlaysLookAsInThePreview)
         // The black text at 150,20 stays black and upright at the top (the
         // T's bar, its darkest row, in the glyph's upper half); nothing
         // where a flip after it would have put it.
-        int darkest = -1, most = 0, top = -1, bottom = -1, mirrored = 0;
-        for (int y = 0; y < 120; ++y) {
-            const int n = darkIn(y);
-            mirrored += darkIn(239 - y);
-            if (n > 0) {
-                bottom = y;
-                if (top < 0)
-                    top = y;
-            }
-            if (n > most) {
-                most = n;
-                darkest = y;
-            }
-        }
+        const TGlyphRows glyph = DarkRows(0, 120, darkIn);
+        const int most = glyph.Most, darkest = glyph.Darkest, top = glyph.Top, bottom = glyph.Bottom;
+        int mirrored = 0;
+        for (int y = 120; y < 240; ++y)
+            mirrored += darkIn(y);
         EXPECT_GT(most, 5);
         EXPECT_LT(darkest, (top + bottom) / 2) << top << ".." << bottom;
         EXPECT_EQ(mirrored, 0);
