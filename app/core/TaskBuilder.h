@@ -44,8 +44,9 @@ struct TOverlayPicture {
     int X = 0, Y = 0;
 };
 // The graph: Before on the frame, then each picture over it in turn, then
-// After. Without pictures, Before and After joined as one list. The engine's
-// own filters (nativeeq, nativehue) may stand only in After.
+// After, as one chain (so the engine's own filters, nativeeq and nativehue,
+// may stand in Before as well as in After). Without pictures, Before and
+// After joined as one list.
 std::string MakeOverlayGraph(const std::string& Before, const std::vector<TOverlayPicture>& Pictures,
                              const std::string& After);
 // Seconds of a microsecond count: shortest text of at most 15 significant
