@@ -27,6 +27,12 @@
 #   9. overlays: flip ticked, a text at 20,20 and a red picture at 400,20 in
 #      the edit window; the converted frame is flipped, with the text and the
 #      picture at the top as the preview shows them, nothing at the bottom;
+#  9b. overlays, the whole table, each item edited in the edit window: the
+#      reported steps first (a text alone, flipped, on a run of its own), then
+#      text alone / picture alone / both, flip off and on, with a crop, bands
+#      (4:3 chosen) and brightness and hue; every output frame is checked by
+#      its pixels, places and colours (the watermark keeps the colour the
+#      output preview shows under the adjustments);
 #  10. Spanish: the program started on a Spanish system shows Spanish captions
 #      (window names and the pictures say so); a read-only output folder:
 #      a message names the folder (no error report), the row is as before
@@ -687,6 +693,196 @@ click "${close_button[@]}"
 wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"
 pid=
+
+# --- 9b. overlays, the whole table: text, picture, both; flip off and on ---
+# Each item is edited in the edit window as a user would and the converted
+# frame is checked by its pixels: places and colours. The text alone goes
+# first, on its own run, as reported (no watermark in the run); then the
+# table's other cells, several items to a run. The halves clip: yellow above,
+# blue below; the text is black, the watermarks red or magenta.
+step="overlays table: the clips"
+for t in "solo texto" "texto claro" "marca volteada" "marca tono" "ambos volteados" "ambos"; do
+  cp "$halves" "$media/$t.mp4"
+done
+ffmpeg -v error -nostdin -y -f lavfi -i "color=c=0xFF00FF:s=64x48" -frames:v 1 "$media/magenta.png"
+# edit_item <row>: the edit window for the row, on its Crop page.
+edit_item() {
+  click 300 $((185 + 50 * $1))
+  open_window edit_button Edit
+  click_in '^Edit$' 40 356
+}
+edit_flip() { click_in '^Edit$' 42 420; }
+# edit_crop <width less> <height less>: the crop area narrowed and lowered
+# with the spin buttons (kept at the top left).
+edit_crop() {
+  local e
+  e=$(window_of '^Edit$')
+  xdotool mousemove --window "$e" 463 423 click --repeat "$1" --delay 10 1
+  xdotool mousemove --window "$e" 673 423 click --repeat "$2" --delay 10 1
+}
+# edit_adjust: brightness and hue raised on the Adjust page.
+edit_adjust() {
+  local e
+  click_in '^Edit$' 88 356
+  e=$(window_of '^Edit$')
+  click_in '^Edit$' 42 385
+  xdotool mousemove --window "$e" 187 385 mousedown 1 mousemove --window "$e" 196 385 \
+    mousemove --window "$e" 205 385 mouseup 1
+  click_in '^Edit$' 272 415
+  xdotool mousemove --window "$e" 417 415 mousedown 1 mousemove --window "$e" 426 415 \
+    mousemove --window "$e" 435 415 mouseup 1
+}
+# edit_text <text> <x> <y> and edit_picture <file> <x> <y>, on the Overlay page.
+edit_text() {
+  click_in '^Edit$' 141 356
+  click_in '^Edit$' 41 415
+  type_into '^Edit$' 200 416 "$1"
+  type_into '^Edit$' 445 416 "$2"
+  xdotool key Tab
+  type_into '^Edit$' 605 416 "$3"
+  xdotool key Tab
+}
+edit_picture() {
+  click_in '^Edit$' 141 356
+  click_in '^Edit$' 322 386
+  wait_for 30 "the picture's open dialog" visible '^Open file$'
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  wait_for 30 "the picture's open dialog to close" hidden '^Open file$'
+  type_into '^Edit$' 445 386 "$2"
+  xdotool key Tab
+  type_into '^Edit$' 605 386 "$3"
+  xdotool key Tab
+}
+close_program() {
+  click "${close_button[@]}"
+  wait_for 60 "the program to end" ended
+  wait "$pid" || fail "the program ended with code $?"
+  pid=
+}
+edit_ok() {
+  click_in '^Edit$' 554 481
+  wait_for 30 "the edit window to close" hidden '^Edit$' || { shot edit-not-closed; return 1; }
+}
+# The converted frame at 1 s: dark_in <file> <x> <y> <w> <h> (the text's
+# black there), is <file> <x> <y> <test> with r g b set.
+dark_in() { (($(ymin "$1" "$2" "$3" "$4" "$5") < 50)); }
+clear_in() { (($(ymin "$1" "$2" "$3" "$4" "$5") > 120)); }
+is() {
+  read -r r g b <<<"$(rgb "$1" "$2" "$3")"
+  (($4)) || fail "$1 at $2,$3 is ($r $g $b), not $4"
+}
+blue='b > r + 60' yellow='r > b + 40' red='r > 200 && g < 60 && b < 60' black='r < 40 && g < 40 && b < 40'
+magenta='r > 200 && g < 70 && b > 200'
+
+step="overlays table: the reported steps (text alone, flipped)"
+start overlays
+add "$media/solo texto.mp4" 0
+edit_item 0
+edit_flip
+edit_text TOP 20 20
+shot edit-text-alone-flipped
+edit_ok
+convert 0
+run_ends "Conversion successfully done."
+step="overlays table: text alone, flipped"
+f="$outdir/solo texto.mp4"
+is "$f" 600 90 "$blue"
+dark_in "$f" 20 20 30 12 || fail "no text at the top left (as the preview shows it)"
+clear_in "$f" 20 326 30 14 || fail "something dark at the bottom left: the text was drawn before the flip"
+
+step="overlays table: text alone; picture alone, flipped, cropped"
+add "$media/texto claro.mp4" 1
+add "$media/marca volteada.mp4" 2
+edit_item 1
+edit_adjust
+edit_text TEXTO 20 20
+edit_ok
+edit_item 2
+edit_flip
+edit_crop 100 40
+edit_picture "$media/marca.png" 400 20
+shot edit-picture-flipped-cropped
+edit_ok
+convert 1
+run_ends "Conversion successfully done."
+step="overlays table: text alone, brighter, hue turned"
+f="$outdir/texto claro.mp4"
+dark_in "$f" 20 20 30 12 || fail "the text is not black at the top left: the adjustments tinted it"
+clear_in "$f" 20 326 30 14 || fail "something dark at the bottom left"
+step="overlays table: picture alone, flipped, cropped"
+# Cropped to 540 x 320 at the top left, bands of 14 beside it (568 x 320),
+# scaled to 640 x 360: a point x,y of the flipped frame lands at
+# ((x + 14) x 640 / 568, y x 9 / 8).
+f="$outdir/marca volteada.mp4"
+is "$f" 354 101 "$blue"
+is "$f" 354 304 "$yellow"
+is "$f" 487 50 "$red"
+is "$f" 487 350 "!($red)"
+is "$f" 6 180 "$black"
+close_program
+
+step="overlays table: picture alone with brightness and hue; both, flipped, padded; both, cropped, brighter"
+start overlays2
+add "$media/marca tono.mp4" 0
+add "$media/ambos volteados.mp4" 1
+add "$media/ambos.mp4" 2
+edit_item 0
+edit_adjust
+edit_picture "$media/magenta.png" 400 20
+# Played again, the output preview shows the watermark at its own colour.
+click_in '^Edit$' 31 325     # Play
+preview_magenta() { read -r r g b <<<"$(screen_rgb '^Edit$' 590 105)"; ((r > 200 && g < 70 && b > 200)); }
+wait_for 30 "the magenta watermark in the output preview" preview_magenta
+read -r pr pg pb <<<"$(screen_rgb '^Edit$' 590 105)"
+shot edit-magenta-adjusted
+edit_ok
+edit_item 1
+edit_flip
+# 4:3 chosen for the 16:9 picture: bands beside it.
+n=$(windows)
+click_in '^Edit$' 197 396
+wait_for 30 "the aspect list" more_windows "$n"
+shot aspect-list
+click_in '^Edit$' 160 461   # 4:3
+edit_text AMBOS 20 20
+edit_picture "$media/marca.png" 400 20
+shot edit-both-flipped-padded
+edit_ok
+edit_item 2
+edit_crop 100 40
+edit_adjust
+edit_text AMBOS 120 60
+edit_picture "$media/marca.png" 400 20
+shot edit-both-cropped-adjusted
+edit_ok
+convert 0
+run_ends "Conversion successfully done."
+step="overlays table: picture alone, brightness and hue"
+f="$outdir/marca tono.mp4"
+read -r r g b <<<"$(rgb "$f" 432 44)"
+echo "magenta watermark with brightness and hue: preview ($pr $pg $pb), output ($r $g $b)"
+((${r} - pr < 40 && pr - r < 40 && g - pg < 40 && pg - g < 40 && b - pb < 40 && pb - b < 40)) ||
+  fail "the watermark is ($pr $pg $pb) in the preview but ($r $g $b) in the output"
+is "$f" 432 44 "$magenta"
+lit=$(luma "$f" 0 200 100 100) plain=$(luma "$halves" 0 200 100 100)
+awk -v a="$lit" -v b="$plain" 'BEGIN { exit !(a > b + 5) }' || fail "the picture is not brighter ($plain -> $lit)"
+step="overlays table: both, flipped, padded"
+# 4:3 in the 640 x 360 frame: 854 x 360 with 107 each side, scaled: a point
+# x,y of the flipped frame lands at ((x + 107) x 640 / 854, y).
+f="$outdir/ambos volteados.mp4"
+is "$f" 40 180 "$black"
+is "$f" 305 90 "$blue"
+is "$f" 305 270 "$yellow"
+is "$f" 404 44 "$red"
+is "$f" 404 316 "!($red)"
+dark_in "$f" 95 20 20 12 || fail "no text at the top left"
+clear_in "$f" 95 326 20 14 || fail "something dark at the bottom left"
+step="overlays table: both, cropped, brighter"
+f="$outdir/ambos.mp4"
+is "$f" 487 50 "$red"
+dark_in "$f" 151 68 25 12 || fail "no black text at 120,60"
+close_program
 
 # --- 10. Spanish; a read-only output folder ------------------------------------
 step="Spanish: start"

@@ -204,9 +204,7 @@ void TConversionRun::StartButtonClick()
             FWindow.ShowMessage(UnreadableMessage(unreadable, false));
             return;
         }
-        bool needFolder = JoinAllVideos;
-        for (const TMediaFile& item : app.MediaFiles)
-            needFolder = needFolder || (item.Checked && item.PictureOverlay);
+        const bool needFolder = RunNeedsFolder(JoinAllVideos);
         FRunFolder = needFolder ? MakeRunFolder() : std::string();
         if (needFolder && FRunFolder.empty()) {
             FWindow.ShowMessage(TranslateText("Could not create temporary directory. Please choose another output folder."));

@@ -108,35 +108,25 @@ std::string MakeWatermarkFilter(int X, int Y, const std::string& PictureName, co
 std::string MakeOverlayGraph(const std::string& Before, const std::vector<TOverlayPicture>& Pictures,
                              const std::string& After)
 {
-    if (Pictures.empty()) {
-        std::string list = Before;
-        AppendVideoFilter(list, After);
-        return list;
-    }
-    std::string graph;
-    const auto label = [](std::size_t I) { return I == 0 ? std::string("watermark") : "watermark" + Num(std::int64_t(I) + 1); };
+    // One chain, so that the engine's own filters may stand in Before too:
+    // the picture so far is labelled, each picture's source follows in the
+    // chain and the overlay takes the labelled picture as its main input
+    // (link labels before a filter fill its first pads, the chained source
+    // the next one).
+    std::string graph = Before;
     for (std::size_t i = 0; i < Pictures.size(); ++i) {
+        const std::string main = "main" + Num(std::int64_t(i) + 1);
+        // A label cannot follow an engine filter (it ends its own graph):
+        // the first one goes on a pass-through.
+        if (i == 0)
+            AppendVideoFilter(graph, "null");
+        graph += " [" + main + "]";
         // First the filter's own argument level (":" separates options), then
         // the graph level ("[", "]", "," and ";" delimit filters and links).
         const std::string name = EscapeChars(EscapeChars(Pictures[i].Name, "\\':"), "\\'[],;");
-        graph += "movie=" + name + " [" + label(i) + "]; ";
+        graph += ", movie=" + name + ", [" + main + "] overlay=" + Num(Pictures[i].X) + ":" + Num(Pictures[i].Y);
     }
-    std::string current = "in";
-    if (!Before.empty()) {
-        graph += "[in] " + Before + " [before]; ";
-        current = "before";
-    }
-    for (std::size_t i = 0; i < Pictures.size(); ++i) {
-        graph += "[" + current + "] [" + label(i) + "] overlay=" + Num(Pictures[i].X) + ":" + Num(Pictures[i].Y);
-        if (i + 1 < Pictures.size()) {
-            current = "over" + Num(std::int64_t(i) + 1);
-            graph += " [" + current + "]; ";
-        } else {
-            if (!After.empty())
-                graph += ", " + After;
-            graph += " [out]";
-        }
-    }
+    AppendVideoFilter(graph, After);
     return graph;
 }
 
@@ -519,15 +509,20 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
             if (hasVideo) {
                 if (sized && item.AspectRatio >= 1 && item.AspectRatio <= 3)
                     AddOutputOption(t, "-aspect " + Num(w) + ":" + Num(h));
-                // The overlays are laid where the edit window's preview
-                // draws them: on the whole picture after the flip, before
-                // the crop; the adjustments follow the overlays (the
-                // engine's own filters end the graph).
+                // The graph does what the edit window's output preview
+                // shows: the adjustments on the picture, the flip, then the
+                // watermark and the text laid over the whole picture at
+                // their own colours (the preview draws them on the frame
+                // its filters made), then the crop and the bands.
                 std::string before, after;
                 std::vector<TOverlayPicture> pictures;
                 if (!second) {
                     if (item.Deinterlace)
                         AppendVideoFilter(before, "yadif");
+                    if (item.Brightness != 0 || item.Contrast != 0)
+                        AppendVideoFilter(before, "nativeeq=" + Num(item.Brightness) + ":" + Num(item.Contrast));
+                    if (item.Hue != 0 || item.Saturation != 0)
+                        AppendVideoFilter(before, "nativehue=" + Num(item.Hue) + ":" + Num(item.Saturation));
                     if (item.FlipVertical)
                         AppendVideoFilter(before, "vflip");
                     TFrameGeometry g;
@@ -540,10 +535,6 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
                         return result;
                     }
                     AppendVideoFilter(after, g.CropFilter);
-                    if (item.Brightness != 0 || item.Contrast != 0)
-                        AppendVideoFilter(after, "nativeeq=" + Num(item.Brightness) + ":" + Num(item.Contrast));
-                    if (item.Hue != 0 || item.Saturation != 0)
-                        AppendVideoFilter(after, "nativehue=" + Num(item.Hue) + ":" + Num(item.Saturation));
                     AppendVideoFilter(after, g.PadFilter);
                 }
                 if (sized)
@@ -608,6 +599,16 @@ std::vector<int> UnreadableSources()
             close(fd);
     }
     return items;
+}
+
+bool RunNeedsFolder(bool JoinAllVideos)
+{
+    if (JoinAllVideos)
+        return true;
+    for (const TMediaFile& item : App().MediaFiles)
+        if (item.Checked && (item.PictureOverlay || (item.TextOverlay && !item.OverlayText.empty())))
+            return true;
+    return false;
 }
 
 std::string MakeRunFolder()

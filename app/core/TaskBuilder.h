@@ -44,8 +44,9 @@ struct TOverlayPicture {
     int X = 0, Y = 0;
 };
 // The graph: Before on the frame, then each picture over it in turn, then
-// After. Without pictures, Before and After joined as one list. The engine's
-// own filters (nativeeq, nativehue) may stand only in After.
+// After, as one chain (so the engine's own filters, nativeeq and nativehue,
+// may stand in Before as well as in After). Without pictures, Before and
+// After joined as one list.
 std::string MakeOverlayGraph(const std::string& Before, const std::vector<TOverlayPicture>& Pictures,
                              const std::string& After);
 // Seconds of a microsecond count: shortest text of at most 15 significant
@@ -77,7 +78,8 @@ bool KeepsSourceSize(const TFormat& Preset);
 struct TBuildRequest {
     bool JoinAllVideos = false;
     bool SecondJoinPass = false;
-    // Where join parts and watermark copies go (made by the caller).
+    // Where join parts, watermark copies and text pictures go (made by the
+    // caller when RunNeedsFolder says so).
     std::string RunFolder;
     // DVD mode: the source text of task t (one per checked item).
     std::vector<std::string> DVDSources;
@@ -120,6 +122,10 @@ std::string FreeOutputName(const std::string& Folder, const std::string& Title, 
 
 // The temporary part of queue item Index (0-based) in the run's folder.
 std::string TemporaryPartName(const std::string& RunFolder, int Index, const std::string& Ext);
+// Whether a run needs a folder of its own: a join (its parts), or a
+// checked item with a watermark or a text (the pictures its graph lays
+// over the frames; without them the text would be drawn before the flip).
+bool RunNeedsFolder(bool JoinAllVideos);
 // Makes a fresh folder for a run inside the temporary folder and lists it
 // in App().RunTempFiles; "" when it cannot be made.
 std::string MakeRunFolder();

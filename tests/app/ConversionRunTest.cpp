@@ -6,6 +6,7 @@
 #include "app/core/RunControl.h"
 #include "app/core/TaskBuilder.h"
 #include "engine/encoder/FFEncode.h"
+#include "engine/filters/NativeEqualizer.h"
 #include "platform/classes/StringList.h"
 #include "platform/gui/Graphics.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 using tarnello::test::AppTest;
 using namespace tarnello::test;
@@ -21,6 +23,29 @@ namespace {
 
 const char* const VideoIn = "-f lavfi -i testsrc=size=320x240:rate=25:duration=1";
 const char* const AudioIn = "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1";
+
+// The rows From..To-1 of a glyph, each counted by Dark: the first and last
+// with any dark pixel and the darkest one (the most dark pixels).
+struct TGlyphRows {
+    int Top = -1, Bottom = -1, Darkest = -1, Most = 0;
+};
+TGlyphRows DarkRows(int From, int To, const std::function<int(int)>& Dark)
+{
+    TGlyphRows r;
+    for (int y = From; y < To; ++y) {
+        const int n = Dark(y);
+        if (n > 0) {
+            r.Bottom = y;
+            if (r.Top < 0)
+                r.Top = y;
+        }
+        if (n > r.Most) {
+            r.Most = n;
+            r.Darkest = y;
+        }
+    }
+    return r;
+}
 
 class ConversionRunTest : public AppTest {
 protected:
@@ -54,6 +79,36 @@ protected:
         return Clip(name, "-f lavfi -i testsrc=size=320x240:rate=25:duration=" + d +
                               " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + d +
                               " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest");
+    }
+    // A queue of one 320x240 item of Source to an MP4 preset, carrying the
+    // watermark Mark at 60,60 and a black 40-point "T" at 150,TextY.
+    TMediaFile& OverlayItem(const std::string& Source, const std::string& Mark, const std::string& Title, int TextY)
+    {
+        ResetApplicationData();
+        App().TempFilesFolder = dir_.file("temp");
+        App().UseAllCPUs = false;
+        App().CustomCPUNumber = 2;
+        const int preset = AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+        TMediaFile& m = AddItem(Source, 320, 240);
+        m.FormatInd = preset;
+        m.DestinationTitle = Title;
+        m.PictureOverlay = true;
+        m.OverlayPicturePath = Mark;
+        m.OverlayPictureX = 60;
+        m.OverlayPictureY = 60;
+        m.TextOverlay = true;
+        m.OverlayText = "T";
+        m.OverlayTextFont.reset(new TFont);
+        m.OverlayTextFont->SetColor(clBlack);
+        m.OverlayTextFont->SetSize(40);
+        m.OverlayTextX = 150;
+        m.OverlayTextY = TextY;
+        return m;
+    }
+    // The first picture of a file as RGB bytes.
+    std::string FirstFrameRgb(const std::string& File)
+    {
+        return ShellOutput("ffmpeg -v error -nostdin -i '" + File + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 pipe:1");
     }
     // Runs Convert and serves the main thread until the run has ended.
     bool Convert()
@@ -207,7 +262,6 @@ TEST_F(ConversionRunTest, ClipsConvertWithTheirSettings)
 // flipped picture at their own place, then cropped, padded and scaled with it.
 TEST_F(ConversionRunTest, OverlaysLandWhereThePreviewShowsThem)
 {
-    const int preset = AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
     // Blue with a red band over the top 40 rows; the flip puts it at the bottom.
     const std::string source = Clip("band.mp4", "-f lavfi -i color=c=blue:size=320x240:rate=25:duration=0.2,"
                                                 "drawbox=x=0:y=0:w=320:h=40:color=red:t=fill "
@@ -222,32 +276,13 @@ TEST_F(ConversionRunTest, OverlaysLandWhereThePreviewShowsThem)
     } cases[] = {{"flip, crop and pad", true, 40, 20}, {"crop and pad", false, 40, 20}, {"flip alone", true, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetApplicationData();
-        App().TempFilesFolder = dir_.file("temp");
-        App().UseAllCPUs = false;
-        App().CustomCPUNumber = 2;
-        AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
-        TMediaFile& m = AddItem(source, 320, 240);
-        m.FormatInd = preset;
-        m.DestinationTitle = std::string("overlays ") + c.what;
+        TMediaFile& m = OverlayItem(source, mark, std::string("overlays ") + c.what, 80);
         m.FlipVertical = c.flip;
         m.CropLeft = c.left;
         m.CropTop = c.top;
-        m.PictureOverlay = true;
-        m.OverlayPicturePath = mark;
-        m.OverlayPictureX = 60;
-        m.OverlayPictureY = 60;
-        m.TextOverlay = true;
-        m.OverlayText = "T";
-        m.OverlayTextFont.reset(new TFont);
-        m.OverlayTextFont->SetColor(clBlack);
-        m.OverlayTextFont->SetSize(40);
-        m.OverlayTextX = 150;
-        m.OverlayTextY = 80;
         ASSERT_TRUE(Convert());
         ASSERT_EQ(App().MediaFiles[0].Status, "100%");
-        const std::string rgb = ShellOutput("ffmpeg -v error -nostdin -i '" + out + "/" + m.DestinationTitle +
-                                            ".mp4' -frames:v 1 -f rawvideo -pix_fmt rgb24 pipe:1");
+        const std::string rgb = FirstFrameRgb(out + "/" + m.DestinationTitle + ".mp4");
         ASSERT_EQ(rgb.size(), 320u * 240u * 3u);
         // Where a point of the flipped, uncropped picture lands in the frame:
         // crop, then the side bands of the 294x220 (or 320x240) picture, then the scale.
@@ -273,25 +308,93 @@ TEST_F(ConversionRunTest, OverlaysLandWhereThePreviewShowsThem)
         EXPECT_TRUE(near(at(152, 82), {0, 0, 255}));
         // The "T" upright: the bar's row (the darkest) lies in the upper half
         // of the glyph.
-        int darkest = -1, most = -1, top = -1, bottom = -1;
-        for (int y = 80; y < 150; ++y) {
+        const TGlyphRows glyph = DarkRows(80, 150, [&](int y) {
             int dark = 0;
             for (int x = 150; x < 200; ++x) {
                 const auto p = at(x, y);
                 dark += p[0] < 80 && p[1] < 80 && p[2] < 80;
             }
-            if (dark > 0) {
-                bottom = y;
-                if (top < 0)
-                    top = y;
-            }
-            if (dark > most) {
-                most = dark;
-                darkest = y;
-            }
-        }
+            return dark;
+        });
+        const int most = glyph.Most, darkest = glyph.Darkest, top = glyph.Top, bottom = glyph.Bottom;
         ASSERT_GT(most, 5);
         EXPECT_LT(darkest, (top + bottom) / 2) << top << ".." << bottom;
+    }
+}
+
+// The rest of the edit window's table: a text alone (the run then has no
+// watermark) and a watermark under brightness and hue. The text lands on the
+// flipped picture where the preview draws it, and the adjustments change
+// the picture, not the overlays, which the preview draws over the filtered
+// frame at their own colours.
+TEST_F(ConversionRunTest, TextAloneAndAdjustedOverlaysLookAsInThePreview)
+{
+    RegisterNativeEq();
+    RegisterNativeHue();
+    const std::string source = Clip("band.mp4", "-f lavfi -i color=c=blue:size=320x240:rate=25:duration=0.2,"
+                                                "drawbox=x=0:y=0:w=320:h=40:color=red:t=fill "
+                                                "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+    const std::string mark = Clip("halves.png", "-f lavfi -i color=c=magenta:size=16x16,"
+                                                "drawbox=x=0:y=0:w=16:h=8:color=lime:t=fill -frames:v 1");
+    struct Case {
+        const char* what;
+        bool flip, picture;
+        int brightness, hue;
+    } cases[] = {{"text alone, flipped", true, false, 0, 0},
+                 {"text alone, brighter", false, false, 40, 0},
+                 {"watermark and text, brighter, hue turned", false, true, 40, 50},
+                 {"watermark and text, flipped, hue turned", true, true, 0, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMediaFile& m = OverlayItem(source, mark, std::string("table ") + c.what, 20);
+        m.FlipVertical = c.flip;
+        m.Brightness = c.brightness;
+        m.Hue = c.hue;
+        m.PictureOverlay = c.picture;
+        ASSERT_TRUE(Convert());
+        ASSERT_EQ(App().MediaFiles[0].Status, "100%");
+        const std::string rgb = FirstFrameRgb(out + "/" + m.DestinationTitle + ".mp4");
+        ASSERT_EQ(rgb.size(), 320u * 240u * 3u);
+        const auto at = [&](int x, int y) {
+            const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + (y * 320 + x) * 3;
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        const auto near = [](std::array<int, 3> a, std::array<int, 3> b, int tolerance) {
+            return std::abs(a[0] - b[0]) < tolerance && std::abs(a[1] - b[1]) < tolerance &&
+                   std::abs(a[2] - b[2]) < tolerance;
+        };
+        const auto darkIn = [&](int y) {
+            int n = 0;
+            for (int x = 150; x < 200; ++x) {
+                const auto p = at(x, y);
+                n += p[0] < 60 && p[1] < 60 && p[2] < 60;
+            }
+            return n;
+        };
+        // The black text at 150,20 stays black and upright at the top (the
+        // T's bar, its darkest row, in the glyph's upper half); nothing
+        // where a flip after it would have put it.
+        const TGlyphRows glyph = DarkRows(0, 120, darkIn);
+        const int most = glyph.Most, darkest = glyph.Darkest, top = glyph.Top, bottom = glyph.Bottom;
+        int mirrored = 0;
+        for (int y = 120; y < 240; ++y)
+            mirrored += darkIn(y);
+        EXPECT_GT(most, 5);
+        EXPECT_LT(darkest, (top + bottom) / 2) << top << ".." << bottom;
+        EXPECT_EQ(mirrored, 0);
+        // The picture itself: the band (red, or turned with the hue) at the
+        // top unless flipped, the field's colour at the other end.
+        const auto field = at(200, 120);
+        const auto distance = [](std::array<int, 3> a, std::array<int, 3> b) {
+            return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+        };
+        EXPECT_GT(distance(at(200, c.flip ? 225 : 15), field), 150);
+        EXPECT_LT(distance(at(200, c.flip ? 15 : 225), field), 30);
+        if (c.picture) {
+            // The watermark at its own colours: green above magenta.
+            EXPECT_TRUE(near(at(68, 63), {0, 255, 0}, 50)) << at(68, 63)[0] << " " << at(68, 63)[1] << " " << at(68, 63)[2];
+            EXPECT_TRUE(near(at(68, 73), {255, 0, 255}, 50)) << at(68, 73)[0] << " " << at(68, 73)[1] << " " << at(68, 73)[2];
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <regex>
 
 using tarnello::test::AppTest;
 using namespace tarnello::test;
@@ -78,7 +79,7 @@ TEST_F(AppTest, RowTextsFollowTheItemAndPreset)
         {"lossless: no bit rate", [](TMediaFile&, TFormat& f) { f.AudioBitRate = ""; }, " -ar 44100 -c:v", "-b:a"},
         {"keep original", [](TMediaFile&, TFormat&) {}, nullptr, "-aspect"},
         {"adjustments", [](TMediaFile& m, TFormat&) { m.Brightness = 10; m.Saturation = -5; m.Deinterlace = true; m.FlipVertical = true; },
-         "\"yadif,vflip,nativeeq=10:0,nativehue=0:-5,pad=768:576:24:0:black,scale=640:480\"", nullptr},
+         "\"yadif,nativeeq=10:0,nativehue=0:-5,vflip,pad=768:576:24:0:black,scale=640:480\"", nullptr},
         {"flip before the crop", [](TMediaFile& m, TFormat&) { m.FlipVertical = true; m.CropTop = 16; },
          "\"vflip,crop=720:560:0:16,pad=", nullptr},
         {"crop", [](TMediaFile& m, TFormat&) { m.CropLeft = 8; m.CropRight = 8; },
@@ -227,7 +228,7 @@ TEST_F(AppTest, WatermarkCopyGoesIntoTheRunFolderByFullPath)
     EXPECT_TRUE(std::filesystem::exists(copy));
     EXPECT_EQ(App().RunTempFiles, std::vector<std::string>{copy});
     const std::string escaped = EscapedTwice(copy);
-    EXPECT_NE(Out().find("-vf \"movie=" + escaped + " [watermark]; [in] [watermark] overlay=10:20, scale=640:480 [out]\""),
+    EXPECT_NE(Out().find("-vf \"null [main1], movie=" + escaped + ", [main1] overlay=10:20,scale=640:480\""),
               std::string::npos)
         << Out();
 
@@ -249,6 +250,96 @@ TEST_F(AppTest, WatermarkCopyGoesIntoTheRunFolderByFullPath)
     const TBuildResult r = Build(false, false, tmp.file("q\"x"));
     EXPECT_FALSE(r.Ok());
     EXPECT_NE(r.Error.find("double quote"), std::string::npos);
+}
+
+// Every cell of the edit window's overlay table: the graph adjusts and
+// flips the picture, lays the watermark and the text over it at their own
+// colours (as the output preview draws them on its filtered frame), then
+// crops, pads and scales.
+TEST_F(AppTest, OverlayGraphsFollowThePreviewForEveryCombination)
+{
+    TempDir tmp;
+    const std::string run = tmp.file("run");
+    std::filesystem::create_directories(run);
+    WriteTextFile(tmp.file("mark.png"), "png");
+    struct Case {
+        const char* what;
+        bool text, picture, flip, crop, deinterlace;
+        int brightness, hue;
+        const char* graph;
+    } cases[] = {
+        {"text alone", true, false, false, false, false, 0, 0,
+         "null [main1], movie=TEXT, [main1] overlay=X:Y,pad=768:576:24:0:black,scale=640:480"},
+        {"text alone, flipped", true, false, true, false, false, 0, 0,
+         "vflip,null [main1], movie=TEXT, [main1] overlay=X:Y,pad=768:576:24:0:black,scale=640:480"},
+        {"picture alone, brighter", false, true, false, false, false, 10, 0,
+         "nativeeq=10:0,null [main1], movie=MARK, [main1] overlay=30:40,pad=768:576:24:0:black,scale=640:480"},
+        {"picture alone, flipped, hue, cropped", false, true, true, true, false, 0, 20,
+         "nativehue=20:0,vflip,null [main1], movie=MARK, [main1] overlay=30:40,crop=720:560:0:16,"
+         "pad=746:560:13:0:black,scale=640:480"},
+        {"both, deinterlaced", true, true, false, false, true, 0, 0,
+         "yadif,null [main1], movie=MARK, [main1] overlay=30:40 [main2], movie=TEXT, [main2] overlay=X:Y,"
+         "pad=768:576:24:0:black,scale=640:480"},
+        {"both, flipped, adjusted, cropped", true, true, true, true, false, 10, 20,
+         "nativeeq=10:0,nativehue=20:0,vflip,null [main1], movie=MARK, [main1] overlay=30:40 [main2], "
+         "movie=TEXT, [main2] overlay=X:Y,crop=720:560:0:16,pad=746:560:13:0:black,scale=640:480"},
+        {"neither, adjusted", false, false, true, false, false, 10, 20,
+         "nativeeq=10:0,nativehue=20:0,vflip,pad=768:576:24:0:black,scale=640:480"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetApplicationData();
+        AddPreset(VideoPreset("MP4", ".mp4", "640", "480", "25000"));
+        TMediaFile& m = AddItem("/m/a.avi", 720, 576);
+        m.FlipVertical = c.flip;
+        m.Deinterlace = c.deinterlace;
+        m.Brightness = c.brightness;
+        m.Hue = c.hue;
+        m.CropTop = c.crop ? 16 : 0;
+        m.PictureOverlay = c.picture;
+        m.OverlayPicturePath = tmp.file("mark.png");
+        m.OverlayPictureX = 30;
+        m.OverlayPictureY = 40;
+        m.TextOverlay = c.text;
+        m.OverlayText = "TOP";
+        m.OverlayTextX = 20;
+        m.OverlayTextY = 20;
+        EXPECT_EQ(RunNeedsFolder(false), c.text || c.picture);
+        ASSERT_TRUE(Build(false, false, run).Ok());
+        // The text is laid by the graph, never drawn by the input hook
+        // before the flip.
+        EXPECT_FALSE(App().TaskOutputOptions[0].VideoInputHook);
+        std::string vf = Out();
+        const std::size_t from = vf.find("-vf \""), to = vf.rfind('"');
+        ASSERT_NE(from, std::string::npos) << vf;
+        vf = vf.substr(from + 5, to - from - 5);
+        for (const auto& [name, token] : {std::pair<std::string, std::string>{run + "/1.png", "MARK"},
+                                          {run + "/text1.png", "TEXT"}}) {
+            const std::string escaped = EscapedTwice(name);
+            for (std::size_t at = vf.find(escaped); at != std::string::npos; at = vf.find(escaped))
+                vf.replace(at, escaped.size(), token);
+        }
+        // The text picture's place is its own less the margin around the glyphs.
+        vf = std::regex_replace(vf, std::regex(R"(TEXT, \[(main\d)\] overlay=-?[0-9]+:-?[0-9]+)"),
+                                "TEXT, [$1] overlay=X:Y");
+        EXPECT_EQ(vf, c.graph);
+    }
+    // Without a folder (the run could not make one) the text falls back to
+    // the input hook; no run needs a folder when nothing checked overlays.
+    ResetApplicationData();
+    AddPreset(VideoPreset("MP4", ".mp4", "640", "480", "25000"));
+    TMediaFile& text = AddItem("/m/a.avi", 720, 576);
+    text.TextOverlay = true;
+    text.OverlayText = "TOP";
+    ASSERT_TRUE(Build(false, false, "").Ok());
+    EXPECT_TRUE(App().TaskOutputOptions[0].VideoInputHook);
+    EXPECT_EQ(App().TaskTextOverlays[0].Text, "TOP");
+    text.Checked = false;
+    EXPECT_FALSE(RunNeedsFolder(false));
+    EXPECT_TRUE(RunNeedsFolder(true));
+    text.Checked = true;
+    text.OverlayText.clear();
+    EXPECT_FALSE(RunNeedsFolder(false));
 }
 
 TEST_F(AppTest, RunTempFilesCleanUpRemovesOnlyWhatTheRunMade)
