@@ -24,7 +24,9 @@
 namespace {
 
 constexpr AVRational kMicro{1, AV_TIME_BASE};
-// How long the encoders may go on giving what they hold after a stop.
+// How long the encoders may go on giving what they hold after a stop, so
+// that a stop ends within its second: what a slow encoder still holds then
+// is left out, and the file ends at the last picture written.
 constexpr int64_t kStopFlushMicroseconds = 500000;
 
 // A later part of a join works through the first group's record.
