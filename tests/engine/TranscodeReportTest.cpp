@@ -214,23 +214,25 @@ TEST_F(TranscodeReportTest, MultipleFramesInAPacketAreToldOnce)
               "codec_name=ac3\nnb_read_packets=32\n");
     const std::string text = "Multiple frames in a packet from stream 0";
     const struct {
-        std::string File;
+        std::string File, Output, Options;
         int Warnings, Verbose;
     } cases[] = {
-        {packed, 1, 30},  // 31 packets of two frames, the last of one
-        {ac3, 0, 0},      // one frame a packet
+        {packed, "tone0.wav", "-c:a pcm_s16le", 1, 30},  // 31 packets of two frames, the last of one
+        {ac3, "tone1.wav", "-c:a pcm_s16le", 0, 0},      // one frame a packet
+        // H.264 with B-frames and AAC: one picture or frame a packet.
+        {MediaFixture("h264_aac.mp4"), "clip.mkv", "-c:v mpeg4 -c:a mp2", 0, 0},
     };
-    int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
         TLogCapture log;
         GetFFLogger()->SetLogLevel(llVerbose);
         TTaskDriver d;
         ASSERT_EQ(d.AddInput(c.File), 0) << d.Task.LastErrMsg();
-        ASSERT_GE(d.SetOutput(Dir.file("tone" + std::to_string(run++) + ".wav"), "-c:a pcm_s16le"), 0) << d.Task.LastErrMsg() << d.Error;
+        ASSERT_GE(d.SetOutput(Dir.file(c.Output), c.Options), 0) << d.Task.LastErrMsg() << d.Error;
         ASSERT_EQ(d.Run(), "");
         EXPECT_EQ(log.Count(text, llWarning), c.Warnings);
         EXPECT_EQ(log.Count(text, llVerbose), c.Verbose);
+        EXPECT_FALSE(log.Has("Multiple frames in a packet from stream 1"));
     }
 }
 
