@@ -18,7 +18,6 @@
 #include "engine/common/EngineRegistry.h"
 #include "engine/common/EngineSource.h"
 #include "engine/common/FFLog.h"
-#include "engine/decoder/FFDecode.h"
 #include "engine/common/FFTexts.h"
 #include "engine/common/SourceReaders.h"
 #include "engine/common/StreamIO.h"
@@ -209,29 +208,30 @@ namespace {
 // The codec flag that lets a decoder draw past the picture's edges.
 constexpr int kEmulatedEdgeFlag = 0x4000;
 
-// Low-resolution decoding (-lowres) draws past the picture's edges; and a
-// codec rate that is not the container's real rate is worth a line, as the
-// output's rate may not be the one expected.
-void CheckVideoDecoding(TCustomFFmpeg& Self, TInputStream& AIst)
+// Low-resolution decoding (-lowres) draws past the picture's edges.
+void CheckVideoDecoding(TInputStream& AIst)
 {
     const AVDictionaryEntry* lowres = ff::av_dict_get(AIst.opts, "lowres", nullptr, 0);
     if (AIst.dec_ctx->lowres > 0 || (lowres && lowres->value && std::atoi(lowres->value) > 0))
         AIst.dec_ctx->flags |= kEmulatedEdgeFlag;
-    // The codec's rate is the one an opened decoder of the stream reads from
-    // it (as the picture decoder takes it), not the container's average; its
-    // time base is one tick of that rate.
+}
+
+}  // namespace
+
+void NoteCodecRate(TCustomFFmpeg& Self, const TInputStream& AIst)
+{
+    // The decoder's rate is the one its bitstream declares (an MPEG-4 or
+    // H.264 decoder reads it with the first picture). Until then the
+    // context holds the container's average rate, put there at set-up; a
+    // rate still equal to it is none of the decoder's own.
+    const AVCodecContext* dec = AIst.dec_ctx;
+    const AVRational codecRate = dec ? dec->framerate : AVRational{0, 1};
     const AVRational realRate = AIst.st->r_frame_rate;
-    if (realRate.num <= 0 || realRate.den <= 0)
+    if (codecRate.num <= 0 || codecRate.den <= 0 || realRate.num <= 0 || realRate.den <= 0 ||
+        av_cmp_q(codecRate, AIst.st->avg_frame_rate) == 0)
         return;
-    bool unsupported = false;
-    AVCodecContext* opened = OpenStreamDecoder(AIst.st, unsupported);
-    if (!opened)
-        return;
-    const AVRational codecRate = opened->framerate;
-    const int ticks = std::max(1, opened->ticks_per_frame);
-    ff::avcodec_free_context(&opened);
-    if (codecRate.num <= 0 || codecRate.den <= 0)
-        return;
+    // The codec's time base is one tick of its rate.
+    const int ticks = std::max(1, dec->ticks_per_frame);
     const AVRational tb{codecRate.den, int(std::min<int64_t>(INT_MAX, int64_t(codecRate.num) * ticks))};
     if (int64_t(tb.den) != int64_t(realRate.num) * ticks || tb.num != realRate.den)
         GetFFLogger()->Log(&Self, llInfo,
@@ -240,6 +240,8 @@ void CheckVideoDecoding(TCustomFFmpeg& Self, TInputStream& AIst)
                            AIst.st->index, double(tb.den) / tb.num, tb.den, tb.num, av_q2d(realRate), realRate.num,
                            realRate.den);
 }
+
+namespace {
 
 void AddInputStreams(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVFormatContext* Ic)
 {
@@ -303,7 +305,7 @@ void AddInputStreams(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVFormatContext*
         ist.dec_ctx->pkt_timebase = st->time_base;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
             ist.dec_ctx->framerate = st->avg_frame_rate;
-            CheckVideoDecoding(Self, ist);
+            CheckVideoDecoding(ist);
         }
         // Decoders run on as many threads as the machine offers unless the
         // option text says otherwise; audio decoders on the calling thread:

@@ -26,6 +26,9 @@ bool MayWriteFile(TCustomFFmpeg& Self, const std::string& AName);
 // "filename" tag is reduced to its base name, so a crafted tag cannot write
 // outside the current folder.
 void DumpAttachment(TCustomFFmpeg& Self, AVStream* St, const std::string& AFileName, int AInputIndex);
+// Logs a note when the rate the stream's decoder found in the bitstream
+// (known once it decoded a picture) is not the container's real rate.
+void NoteCodecRate(TCustomFFmpeg& Self, const TInputStream& AIst);
 // The engine's own capture sources, recognised where a format is named.
 bool IsEngineSourceName(const char* AName);
 // Closes an opened input and the pipe reader it may have (a named pipe is

@@ -24,7 +24,9 @@
 namespace {
 
 constexpr AVRational kMicro{1, AV_TIME_BASE};
-// How long the encoders may go on giving what they hold after a stop.
+// How long the encoders may go on giving what they hold after a stop, so
+// that a stop ends within its second: what a slow encoder still holds then
+// is left out, and the file ends at the last picture written.
 constexpr int64_t kStopFlushMicroseconds = 500000;
 
 // A later part of a join works through the first group's record.
@@ -62,6 +64,8 @@ void HandleFrame(TCustomFFmpeg& Self, TInputStream& I, AVFrame* F)
             ApplyVolume(Self, F, Self.Faudio_volume);
         } else if (type == AVMEDIA_TYPE_VIDEO) {
             pre_process_video_frame(Self, I, F);
+            if (I.frame_number == 1)
+                NoteCodecRate(Self, I);
         }
     }
     const int self = IndexOf(Self, I);
@@ -201,7 +205,15 @@ int process_input_packet(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P
                 return r;
             if (!I.decoded_frame && !(I.decoded_frame = ff::av_frame_alloc()))
                 return AVERROR(ENOMEM);
+            int fromPacket = 0;
             while ((r = ff::avcodec_receive_frame(I.dec_ctx, I.decoded_frame)) >= 0) {
+                // A packet that holds several frames is told of once as a
+                // warning, afterwards only in verbose logs.
+                if (P && ++fromPacket >= 2) {
+                    GetFFLogger()->Log(&Self, I.showed_multi_packet_warning ? llVerbose : llWarning,
+                                       "Multiple frames in a packet from stream %d", P->stream_index);
+                    I.showed_multi_packet_warning = 1;
+                }
                 WaitForRateEmulation(Self, I);
                 try {
                     HandleFrame(Self, I, I.decoded_frame);

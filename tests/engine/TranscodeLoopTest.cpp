@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -178,6 +179,52 @@ TEST_F(TranscodeLoopTest, StopLeavesAPlayableFile)
     const double len = Duration(out);
     EXPECT_GT(len, 0);
     EXPECT_LT(len, 2.5);
+}
+
+// A stop gives the encoders a short while to hand over what they hold and
+// then closes the file: a slow x264 encoder that holds many pictures is cut
+// short, and what it wrote still decodes without an error and lasts to the
+// end of its last picture.
+TEST_F(TranscodeLoopTest, StopCutsTheDrainAndTheFileEndsCleanly)
+{
+    TempDir dir;
+    const std::string clip = dir.file("long.mkv");
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=30 "
+                         "-c:v mpeg4 -q:v 4 '" + clip + "'"),
+              0);
+    const std::string out = dir.file("stopped.mp4");
+    int fed = 0;
+    {
+        TTaskDriver d;
+        ASSERT_EQ(d.AddInput(clip), 0) << d.Task.LastErrMsg();
+        ASSERT_EQ(d.SetOutput(out, "-c:v libx264 -preset veryslow"), 0) << d.Task.LastErrMsg();
+        TThread* t = d.Task.StartConvert(true);
+        ASSERT_NE(t, nullptr);
+        t->Start();
+        // Some packets are in the file (past the header) before the stop.
+        ASSERT_TRUE(WaitUntil([&] { return SizeOfFile(out) > 20000; }, 120000));
+        d.Task.Stop(true);
+        EXPECT_FALSE(d.Task.Finished());
+        EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
+        fed = d.Task.output_streams[0].frame_number;
+    }
+    EXPECT_EQ(CommandOutput("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>&1"), "");
+    const std::string frames = CommandOutput("ffprobe -v error -select_streams v -show_entries "
+                                             "frame=pts_time,pkt_duration_time -of csv=p=0 '" + out + "'");
+    double end = 0;
+    int written = 0;
+    for (size_t at = 0; at < frames.size();) {
+        const size_t nl = frames.find('\n', at);
+        const std::string line = frames.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        at = nl == std::string::npos ? frames.size() : nl + 1;
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos)
+            continue;
+        ++written;
+        end = std::max(end, std::atof(line.c_str()) + std::atof(line.c_str() + comma + 1));
+    }
+    ASSERT_GT(written, 0);
+    EXPECT_NEAR(Duration(out), end, 0.001) << written << " of " << fed << " pictures written";
 }
 
 // A stop before the first packet was written leaves no file: a header and

@@ -117,7 +117,7 @@ TEST_F(TranscodeRateTest, DoubledRateDuplicatesEachPictureOnce)
 }
 
 // The note on a codec rate that differs from the container's takes the rate
-// an opened decoder reads from the stream, as the picture decoder does: an
+// the decoder reads from the stream, as the picture decoder does: an
 // input whose average rate differs from its base rate gets no note from
 // either when the decoder knows no rate of its own.
 TEST_F(TranscodeRateTest, CodecRateNoteAgreesWithThePictureDecoder)
@@ -132,6 +132,9 @@ TEST_F(TranscodeRateTest, CodecRateNoteAgreesWithThePictureDecoder)
         TLogCapture log;
         TTaskDriver d;
         ASSERT_GE(d.AddInput(vfr), 0) << d.Task.LastErrMsg() << d.Error;
+        // The task's note comes once its decoder has read the first picture.
+        ASSERT_GE(d.SetOutput(dir.file("note.mkv"), "-an -c:v mpeg4 -frames:v 3"), 0) << d.Task.LastErrMsg();
+        ASSERT_EQ(d.Run(), "");
         taskNote = log.Has("codec frame rate differs from container frame rate");
     }
     {

@@ -145,32 +145,94 @@ TEST_F(TranscodeReportTest, PacketDumpShowsEachPacketRead)
     }
 }
 
+// The note on a codec rate that differs from the container's comes once the
+// input's own decoder has read its rate from the bitstream (with the first
+// picture); a container average that differs from its base rate is no codec
+// rate, so a stream whose decoder finds the container's rate gets no note.
 TEST_F(TranscodeReportTest, InputVideoNotesFollowTheStream)
 {
     const std::string vfr = MakeClip(Dir.file("vfr.mp4"), "-f lavfi -i testsrc=size=64x48:rate=25:duration=2",
                                      "-vf \"setpts='if(lt(N,25),N/25,1+(N-25)/10)/TB'\" -c:v mpeg4 -vsync vfr");
     ASSERT_EQ(Probe(vfr, "-show_entries stream=r_frame_rate,avg_frame_rate"),
               "r_frame_rate=25/1\navg_frame_rate=625/43\n");
-    const std::string note =
-        "Seems stream 0 codec frame rate differs from container frame rate: 14.53 (625/43) . 25.00 (25/1)";
-    // The codec's rate is the one an opened decoder reads from the stream:
-    // an average rate that differs from the base rate is no codec rate (the
-    // MPEG-4 decoder knows its rate only once it decodes), so no note comes.
+    // MPEG-4 at 25 pictures a second, its time stamps halved in the
+    // container: the decoder reads 25 from the bitstream, the container says 50.
+    const std::string at25 = MakeClip(Dir.file("at25.mp4"), "-f lavfi -i testsrc=size=64x48:rate=25:duration=2",
+                                      "-c:v mpeg4");
+    const std::string at50 = Dir.file("at50.mp4");
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -i '" + at25 +
+                         "' -c copy -bsf:v setts=pts=PTS/2:dts=DTS/2 -video_track_timescale 50 '" + at50 + "'"),
+              0);
+    ASSERT_EQ(Probe(at50, "-show_entries stream=r_frame_rate"), "r_frame_rate=50/1\n");
+    const std::string note = "Seems stream 0 codec frame rate differs from container frame rate: ";
     const struct {
-        std::string File, Options;
-        bool Note, EmulatedEdge;
+        std::string File, Options, Note;
+        bool EmulatedEdge;
     } cases[] = {
-        {vfr, "", false, false},
-        {MediaFixture("mpeg4_pcm.avi"), "", false, false},
-        {MediaFixture("mpeg4_pcm.avi"), "-lowres 1", false, true},
+        {at50, "", note + "25.00 (25/1) . 50.00 (50/1)", false},
+        {at25, "", "", false},
+        {vfr, "", "", false},
+        {MediaFixture("h264_aac.mp4"), "", "", false},
+        {MediaFixture("mpeg4_pcm.avi"), "", "", false},
+        {MediaFixture("mpeg4_pcm.avi"), "-lowres 1", "", true},
     };
+    int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File + " " + c.Options);
         TLogCapture log;
         TTaskDriver d;
         ASSERT_EQ(d.AddInput(c.File, c.Options), 0) << d.Task.LastErrMsg();
-        EXPECT_EQ(log.Has(note), c.Note);
         EXPECT_EQ((d.Task.input_streams[0].dec_ctx->flags & 0x4000) != 0, c.EmulatedEdge);
+        // Set-up alone opens no decoder, so it knows no rate yet.
+        EXPECT_FALSE(log.Has(note));
+        ASSERT_GE(d.SetOutput(Dir.file("notes" + std::to_string(run++) + ".mkv"), "-an -c:v mpeg4 -frames:v 3"), 0)
+            << d.Task.LastErrMsg() << d.Error;
+        ASSERT_EQ(d.Run(), "");
+        int notes = 0;
+        for (const std::string& l : log.Lines())
+            if (l.rfind(note, 0) == 0) {
+                ++notes;
+                EXPECT_EQ(l, c.Note);
+            }
+        EXPECT_EQ(notes, c.Note.empty() ? 0 : 1);
+    }
+}
+
+// A packet that holds several frames (here AC-3 frames read two to a packet
+// as raw bytes) is told of as a warning once, afterwards in verbose logs only.
+TEST_F(TranscodeReportTest, MultipleFramesInAPacketAreToldOnce)
+{
+    const std::string ac3 = MakeClip(Dir.file("tone.ac3"), "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2",
+                                     "-c:a ac3 -b:a 128k");
+    // 512-byte frames; the raw reader takes 1024 bytes a packet (their time
+    // stamps are of no concern here).
+    const std::string packed = Dir.file("packed.nut");
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f u8 -ar 48000 -ac 1 -c:a ac3 -i '" + ac3 +
+                         "' -c:a copy '" + packed + "'"),
+              0);
+    ASSERT_EQ(Probe(packed, "-count_packets -show_entries stream=codec_name,nb_read_packets"),
+              "codec_name=ac3\nnb_read_packets=32\n");
+    const std::string text = "Multiple frames in a packet from stream 0";
+    const struct {
+        std::string File, Output, Options;
+        int Warnings, Verbose;
+    } cases[] = {
+        {packed, "tone0.wav", "-c:a pcm_s16le", 1, 30},  // 31 packets of two frames, the last of one
+        {ac3, "tone1.wav", "-c:a pcm_s16le", 0, 0},      // one frame a packet
+        // H.264 with B-frames and AAC: one picture or frame a packet.
+        {MediaFixture("h264_aac.mp4"), "clip.mkv", "-c:v mpeg4 -c:a mp2", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        TLogCapture log;
+        GetFFLogger()->SetLogLevel(llVerbose);
+        TTaskDriver d;
+        ASSERT_EQ(d.AddInput(c.File), 0) << d.Task.LastErrMsg();
+        ASSERT_GE(d.SetOutput(Dir.file(c.Output), c.Options), 0) << d.Task.LastErrMsg() << d.Error;
+        ASSERT_EQ(d.Run(), "");
+        EXPECT_EQ(log.Count(text, llWarning), c.Warnings);
+        EXPECT_EQ(log.Count(text, llVerbose), c.Verbose);
+        EXPECT_FALSE(log.Has("Multiple frames in a packet from stream 1"));
     }
 }
 

@@ -57,6 +57,15 @@ public:
         }
         return r;
     }
+    // How many lines are exactly AText at ALevel.
+    int Count(const std::string& AText, TLogLevel ALevel)
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        int n = 0;
+        for (size_t i = 0; i < FLines.size(); ++i)
+            n += FLines[i] == AText && FLevels[i] == ALevel ? 1 : 0;
+        return n;
+    }
     bool Has(const std::string& AText)
     {
         for (const std::string& l : Lines())
@@ -66,14 +75,16 @@ public:
     }
 
 private:
-    static void Collect(void* Data, TObject*, Cardinal, TLogLevel, const std::string& AMsg)
+    static void Collect(void* Data, TObject*, Cardinal, TLogLevel ALevel, const std::string& AMsg)
     {
         auto* self = static_cast<TLogCapture*>(Data);
         std::lock_guard<std::mutex> g(self->FLock);
         self->FLines.push_back(AMsg);
+        self->FLevels.push_back(ALevel);
     }
     std::mutex FLock;
     std::vector<std::string> FLines;
+    std::vector<TLogLevel> FLevels;
     TLogLevel FKeepLevel;
 };
 
