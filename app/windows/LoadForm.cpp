@@ -2,6 +2,7 @@
 
 #include "app/core/Translation.h"
 #include "app/windows/MainForm.h"
+#include "platform/backend/X11.h"
 #include "platform/user/User.h"
 
 TLoadForm* LoadForm = nullptr;
@@ -131,6 +132,14 @@ void TLoadForm::ShowMessage(const std::string& AText)
 void TLoadForm::WndProc(TMessage& Message)
 {
     if (Message.Msg == WM_START_LOADING) {
+        // The job holds the loop up (and its messages open boxes in front):
+        // the window is painted and on the screen before it starts, never a
+        // frame with what was behind it.
+        if (!IsShown) {
+            Update();
+            if (TX11Backend* x = X11Backend())
+                x->Sync();
+        }
         FormActivate(this);
         return;
     }

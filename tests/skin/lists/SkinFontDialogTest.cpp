@@ -211,6 +211,36 @@ TEST_F(SkinFontDialogTest, TheSkinnedSizeBoxTakesAClickAndTyping)
     EXPECT_EQ(Dlg->Font()->Size(), 20);
 }
 
+// Ctrl+A in the size box selects its whole text, so typing replaces it;
+// Enter there takes the typed size and answers the dialog with OK.
+TEST_F(SkinFontDialogTest, TheSizeBoxSelectsAllWithCtrlAAndEnterApplies)
+{
+    TspSkinData* skin = LoadSkinNew();
+    Dlg->SetSkinData(skin);
+    Dlg->SetCtrlSkinData(skin);
+    std::string selected;
+    TModalDriver driver({[&](TCustomForm*) {
+        auto* box = Dlg->FDlgFrm->FontSizeEdit;
+        ASSERT_NE(box->FEdit, nullptr);
+        const TPoint p = box->FEdit->ClientToScreen(TPoint(2, box->FEdit->Height() / 2));
+        HeadlessClick(p.x, p.y);
+        Pump();
+        HeadlessKeyDown(VK_CONTROL);
+        HeadlessKeyPress('A');
+        HeadlessKeyUp(VK_CONTROL);
+        Pump();
+        selected = box->FEdit->SelText();
+        HeadlessTypeText("24");
+        Pump();
+        HeadlessKeyPress(VK_RETURN);
+        Pump();
+    }});
+    EXPECT_TRUE(Dlg->Execute());
+    EXPECT_EQ(driver.Done(), 1u);
+    EXPECT_EQ(selected, "12");
+    EXPECT_EQ(Dlg->Font()->Size(), 24);
+}
+
 TEST_F(SkinFontDialogTest, ScreenshotsPlainAndSkinned)
 {
     for (bool skinned : {false, true}) {
