@@ -5,6 +5,8 @@
 #include "platform/backend/X11.h"
 #include "platform/user/User.h"
 
+#include <algorithm>
+
 TLoadForm* LoadForm = nullptr;
 
 namespace {
@@ -126,7 +128,12 @@ void TLoadForm::ShowMessage(const std::string& AText)
         Inform(AText);
         return;
     }
-    SkinMessage->MessageDlg(AText, mtInformation, TMsgDlgButtons{mbOK}, 0);
+    // The box goes below the loading window (above it when the screen ends
+    // there), so the window stays in view, not hidden behind its message.
+    constexpr int kGap = 8, kRoom = 180;
+    const int below = Top() + Height() + kGap;
+    const int y = below + kRoom <= Screen->Height() ? below : std::max(0, Top() - kRoom - kGap);
+    SkinMessage->MessageDlgPos(AText, mtInformation, TMsgDlgButtons{mbOK}, 0, std::max(0, Left()), y);
 }
 
 void TLoadForm::WndProc(TMessage& Message)

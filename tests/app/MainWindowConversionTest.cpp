@@ -469,6 +469,28 @@ TEST_F(MainWindowConversionTest, AnInvalidFileIsSaidAndTheEmptyQueueKeepsOneHead
     EXPECT_EQ(f->sgList->FixedRows(), 1);
 }
 
+// The loading window's own message about a refused file leaves the loading
+// window in view: the box stands below it, not over it.
+TEST_F(MainWindowConversionTest, TheLoadingWindowStaysInViewOverItsMessage)
+{
+    LoadForm->Inform = nullptr;
+    const std::string bad = dir_.file("notes.mp4");
+    std::ofstream(bad) << "not a video";
+    TRect loading, message;
+    bool loadingShown = false;
+    liststest::TModalDriver driver({[&](TCustomForm* m) {
+        loadingShown = LoadForm->Visible();
+        loading = LoadForm->BoundsRect();
+        message = m->BoundsRect();
+        m->SetModalResult(mrOk);
+    }});
+    Drop({bad});
+    EXPECT_EQ(driver.Done(), 1u);
+    EXPECT_TRUE(loadingShown);
+    EXPECT_GE(message.top, loading.bottom);
+    EXPECT_TRUE(App().MediaFiles.empty());
+}
+
 TEST_F(MainWindowConversionTest, AFileTheUserHasIsKeptAndTheOutputTakesAFreeName)
 {
     UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
