@@ -36,6 +36,17 @@ protected:
         TListsTest::TearDown();
     }
     void Changed(TObject*) { ++Changes; }
+    // The open dialog's size box clicked into with the mouse (null without its edit).
+    TspSkinFontSizeComboBox* ClickIntoSizeBox()
+    {
+        auto* box = Dlg->FDlgFrm->FontSizeEdit;
+        if (!box->FEdit)
+            return nullptr;
+        const TPoint p = box->FEdit->ClientToScreen(TPoint(2, box->FEdit->Height() / 2));
+        HeadlessClick(p.x, p.y);
+        Pump();
+        return box;
+    }
     TspSkinFontDialog* Dlg = nullptr;
     int Changes = 0;
 };
@@ -193,11 +204,8 @@ TEST_F(SkinFontDialogTest, TheSkinnedSizeBoxTakesAClickAndTyping)
     Dlg->SetCtrlSkinData(skin);
     bool fieldFocused = false;
     TModalDriver driver({[&](TCustomForm*) {
-        auto* box = Dlg->FDlgFrm->FontSizeEdit;
-        ASSERT_NE(box->FEdit, nullptr);
-        const TPoint p = box->FEdit->ClientToScreen(TPoint(2, box->FEdit->Height() / 2));
-        HeadlessClick(p.x, p.y);
-        Pump();
+        auto* box = ClickIntoSizeBox();
+        ASSERT_NE(box, nullptr);
         fieldFocused = FindControl(GetFocus()) == box->FEdit;
         HeadlessKeyPress(VK_END);
         HeadlessKeyPress(VK_BACK);
@@ -220,11 +228,8 @@ TEST_F(SkinFontDialogTest, TheSizeBoxSelectsAllWithCtrlAAndEnterApplies)
     Dlg->SetCtrlSkinData(skin);
     std::string selected;
     TModalDriver driver({[&](TCustomForm*) {
-        auto* box = Dlg->FDlgFrm->FontSizeEdit;
-        ASSERT_NE(box->FEdit, nullptr);
-        const TPoint p = box->FEdit->ClientToScreen(TPoint(2, box->FEdit->Height() / 2));
-        HeadlessClick(p.x, p.y);
-        Pump();
+        auto* box = ClickIntoSizeBox();
+        ASSERT_NE(box, nullptr);
         HeadlessKeyDown(VK_CONTROL);
         HeadlessKeyPress('A');
         HeadlessKeyUp(VK_CONTROL);
