@@ -1316,6 +1316,7 @@ void TCropForm::videotrackbarLastChange(TObject*)
         return;
     if (videotrackbar->MaxValue() > 0) {
         const std::int64_t t = FDuration * videotrackbar->Value() / videotrackbar->MaxValue();
+        SourceEnded = false;  // played on from there
         Player1->Seek(t, false);
         Player2->Seek(t, false);
     }
