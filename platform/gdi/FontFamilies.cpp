@@ -87,13 +87,15 @@ TFace ReadFace(FcPattern* p)
     // Only PostScript outlines carry font-specific encodings with glyph names.
     FcChar8* file = nullptr;
     int index = 0;
-    if (FcPatternGetString(p, FC_FONTFORMAT, 0, &s) == FcResultMatch && s &&
-        (std::strcmp(reinterpret_cast<const char*>(s), "CFF") == 0 ||
-         std::strcmp(reinterpret_cast<const char*>(s), "Type 1") == 0) &&
-        FcPatternGetString(p, FC_FILE, 0, &file) == FcResultMatch && file &&
-        (FcPatternGetInteger(p, FC_INDEX, 0, &index), LettersAreSymbols(reinterpret_cast<const char*>(file), index))) {
-        f.Latin1 = false;
-        f.Symbol = true;
+    const bool postScript = FcPatternGetString(p, FC_FONTFORMAT, 0, &s) == FcResultMatch && s &&
+                            (std::strcmp(reinterpret_cast<const char*>(s), "CFF") == 0 ||
+                             std::strcmp(reinterpret_cast<const char*>(s), "Type 1") == 0);
+    if (postScript && f.Latin1 && FcPatternGetString(p, FC_FILE, 0, &file) == FcResultMatch && file) {
+        FcPatternGetInteger(p, FC_INDEX, 0, &index);
+        if (LettersAreSymbols(reinterpret_cast<const char*>(file), index)) {
+            f.Latin1 = false;
+            f.Symbol = true;
+        }
     }
     double px = 0;
     if (FcPatternGetDouble(p, FC_PIXEL_SIZE, 0, &px) == FcResultMatch)
