@@ -27,7 +27,10 @@
 #   9. overlays: flip ticked, a text at 20,20 and a red picture at 400,20 in
 #      the edit window; the converted frame is flipped, with the text and the
 #      picture at the top as the preview shows them, nothing at the bottom;
-#  9b. overlays, the whole table, each item edited in the edit window: the
+#  9b. the edit window at the clip's end: the 4 s clip played out, a crop
+#      typed there leaves no ghost of the frame, a handle still drags, and the
+#      previews keep their pictures when the open dialog closes over them;
+#  9c. overlays, the whole table, each item edited in the edit window: the
 #      reported steps first (a text alone, flipped, on a run of its own), then
 #      text alone / picture alone / both, flip off and on, with a crop, bands
 #      (4:3 chosen) and brightness and hue; every output frame is checked by
@@ -688,13 +691,57 @@ read -r r g b <<<"$(rgb "$flipped" 432 44)"
 ((r > 200 && g < 60 && b < 60)) || fail "no red picture at 400,20 ($r $g $b)"
 read -r r g b <<<"$(rgb "$flipped" 432 316)"
 ((!(r > 200 && g < 60 && b < 60))) || fail "the red picture is at the bottom"
+# --- 9b. the edit window's crop frame at the clip's end ----------------------
+# The 4 s clip of row 1 played to its end in the edit window: a crop typed
+# there leaves no ghost of the frame, a handle still drags, and the open
+# dialog closed over the previews leaves their pictures.
+step="edit frame: the edit window played to the clip's end"
+click 300 235
+open_window edit_button Edit
+wait_for 30 "the source preview to stand still at the clip's end" settled_in '^Edit$' 30 70 290 200
+click_in '^Edit$' 40 356     # the Crop page
+step="edit frame: a crop typed at the end"
+type_into '^Edit$' 413 393 100
+xdotool key Tab
+type_into '^Edit$' 623 393 60
+xdotool key Tab
+# Where the frame's left and top lines stood (the picture's edges), the
+# picture shows again: neither the frame's white nor a black hole.
+picture_at() {
+  local r g b
+  read -r r g b <<<"$(screen_rgb '^Edit$' "$1" "$2")"
+  ((r + g + b > 60 && !(r > 240 && g > 240 && b > 240)))
+}
+wait_for 10 "the picture where the frame was" eval 'picture_at 19 120 && picture_at 19 200 && picture_at 150 84 && picture_at 250 84'
+shot edit-frame-typed-at-end
+step="edit frame: a handle dragged at the end"
+white_at() {
+  local r g b
+  read -r r g b <<<"$(screen_rgb '^Edit$' "$1" "$2")"
+  ((r > 240 && g > 240 && b > 240))
+}
+white_at 69 202 || fail "no left handle at its typed place"
+e=$(window_of '^Edit$')
+xdotool mousemove --window "$e" 69 202 mousedown 1 mousemove --window "$e" 79 202 mousemove --window "$e" 89 202 mouseup 1 mousemove --window "$e" 250 470
+wait_for 10 "the left handle where it was dragged" white_at 89 202
+picture_at 69 202 || fail "the left handle left behind"
+step="edit frame: the open dialog closed over the previews"
+click_in '^Edit$' 141 356    # the Overlay page
+click_in '^Edit$' 322 386    # the picture's "..." button
+wait_for 30 "the picture's open dialog" visible '^Open file$'
+xdotool key Escape
+wait_for 30 "the picture's open dialog to close" hidden '^Open file$'
+wait_for 10 "both previews' pictures" eval 'picture_at 179 172 && picture_at 536 172'
+shot edit-frame-dialog-closed
+click_in '^Edit$' 650 481    # Cancel
+wait_for 30 "the edit window to close" hidden '^Edit$'
 step="join: close after the run"
 click "${close_button[@]}"
 wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"
 pid=
 
-# --- 9b. overlays, the whole table: text, picture, both; flip off and on ---
+# --- 9c. overlays, the whole table: text, picture, both; flip off and on ---
 # Each item is edited in the edit window as a user would and the converted
 # frame is checked by its pixels: places and colours. The text alone goes
 # first, on its own run, as reported (no watermark in the run); then the

@@ -174,6 +174,16 @@ std::optional<TCropEdits> CropAreaToEdits(const TBox& b, const TPlacement& p, co
     return e;
 }
 
+TCropEdits DraggedEdits(const TCropEdits& ABefore, const TCropEdits& ARead, THandle AHandle)
+{
+    const TSides s = SidesOf(AHandle);
+    const int left = s.left ? ARead.Left : ABefore.Left;
+    const int right = s.right ? ARead.Left + ARead.Width : ABefore.Left + ABefore.Width;
+    const int top = s.top ? ARead.Top : ABefore.Top;
+    const int bottom = s.bottom ? ARead.Top + ARead.Height : ABefore.Top + ABefore.Height;
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
 std::optional<TOutputPreview> LayoutOutputPreview(const TFrameSize& AFrame, double AAspect, const TCropEdits& e,
                                                   int PW, int PH)
 {

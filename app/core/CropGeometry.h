@@ -103,6 +103,10 @@ TBox MoveCropHandle(TBox ABox, THandle AHandle, const TBox& AVideoRect);
 // placed: a 0 scale or an empty frame).
 std::optional<TCropEdits> CropAreaToEdits(const TBox& ABox, const TPlacement& APlacement,
                                           const TFrameSize& AFrame, bool ADvdMode);
+// The edits after a drag of AHandle: the sides it moves read back from the
+// box, the others kept as they were (reading a side back through the
+// rounded screen position could move it by a pixel).
+TCropEdits DraggedEdits(const TCropEdits& ABefore, const TCropEdits& ARead, THandle AHandle);
 
 // The output preview: Panel2 clips the crop box, centred in Panel1 at its
 // shape; panPreview2 (the player's window) is enlarged and shifted behind it.

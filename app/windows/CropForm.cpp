@@ -809,6 +809,7 @@ bool TCropForm::OpenPlayer(IWindowPlayer* APlayer, int ANumber, TPanel* APanel, 
 
 void TCropForm::OpenVideo(const std::string& ASource, bool APaused)
 {
+    SourceEnded = false;
     Panel1->SetColor(clBlack);
     // A player forgets the flip once its playback ends (Stop, or the clip's
     // end): the output preview is opened with the box's.
@@ -1011,7 +1012,10 @@ void TCropForm::DragHandle(crop::THandle AHandle, crop::TPoint AProposed)
         return;
     Box = *moved;
     ShowBox();
+    const crop::TCropEdits before = Edits();
     CropAreaToEdits(false);
+    // Only the sides the handle moves change.
+    SetEdits(crop::DraggedEdits(before, Edits(), AHandle));
     LayoutOutputPreview();
 }
 
@@ -1247,7 +1251,8 @@ void TCropForm::WndProc(TMessage& Message)
 
 void TCropForm::PlayButtonClick(TObject*)
 {
-    if (LastPlayState == psPause) {
+    // At the clip's end (paused there or not) Play starts over.
+    if (LastPlayState == psPause && !SourceEnded) {
         Player1->Resume();
         Player2->Resume();
     } else
@@ -1262,6 +1267,7 @@ void TCropForm::PauseButtonClick(TObject*)
 
 void TCropForm::StopButtonClick(TObject*)
 {
+    SourceEnded = false;
     PlayButton->SetDown(false);
     PauseButton->SetDown(false);
     Player1->Stop(false);
@@ -1282,8 +1288,16 @@ void TCropForm::DIRudidi1Position(TObject*, const std::int64_t APTS)
 void TCropForm::DIRudidi1State(TObject*, TPlayState APlayState)
 {
     LastPlayState = APlayState;
-    if (APlayState == psEnd)
-        StopButtonClick(this);
+    if (APlayState == psEnd) {
+        // The players stay open on their last pictures (Play starts over):
+        // a stopped player leaves its window to nobody, so the crop frame
+        // moved over it or a dialog closed over it would leave ghosts and
+        // black, and the handles would no longer drag.
+        PlayButton->SetDown(false);
+        PauseButton->SetDown(false);
+        videotrackbar->SetValue(videotrackbar->MaxValue());
+        SourceEnded = true;
+    }
     if (APlayState == psStop || APlayState == psEnd)
         panPreview1->Repaint();
 }
@@ -1302,6 +1316,7 @@ void TCropForm::videotrackbarLastChange(TObject*)
         return;
     if (videotrackbar->MaxValue() > 0) {
         const std::int64_t t = FDuration * videotrackbar->Value() / videotrackbar->MaxValue();
+        SourceEnded = false;  // played on from there
         Player1->Seek(t, false);
         Player2->Seek(t, false);
     }

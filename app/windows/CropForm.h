@@ -133,6 +133,7 @@ public:
     TPlayState LastPlayState = psStop;
     std::int64_t LastPosition = 0;  // the source preview's last position above 0
     bool HandleDragging = false;
+    bool SourceEnded = false;  // the source preview played to the clip's end (players still open)
     int DragStartX = 0, DragStartY = 0;
 
     static std::string_view FormDescription();

@@ -1,11 +1,14 @@
 #include "app/windows/FreeHandWindow.h"
 
+#include "platform/backend/X11.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/media/ScreenGrab.h"
 #include "platform/user/User.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 TFreeHandWindow* FreeHandWindow = nullptr;
@@ -114,8 +117,23 @@ void TFreeHandWindow::CopyDesktop()
     const int stride = static_cast<int>(size.cx) * bytes;
     pixels.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(size.cy));
     const RECT all{0, 0, size.cx, size.cy};
+    // The windows the program has just hidden leave the screen first: their
+    // unmapping reaches the server before the copy (the grabber has a
+    // connection of its own), and a compositing manager, which repaints the
+    // uncovered screen a moment later, is given that moment: the copy is
+    // taken again until two agree (at most kSettleTries times).
+    if (TX11Backend* x = X11Backend())
+        x->Sync();
     if (!grabber->Grab(all, pixels.data(), stride, error))
         return;
+    constexpr int kSettleTries = 10;
+    std::vector<uint8_t> again(pixels.size());
+    for (int i = 0; i < kSettleTries; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (!grabber->Grab(all, again.data(), stride, error) || again == pixels)
+            break;
+        pixels.swap(again);
+    }
     for (int y = 0; y < size.cy; ++y) {
         auto* dst = static_cast<uint8_t*>(fBMP->ScanLine(y));
         const uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);

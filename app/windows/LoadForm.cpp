@@ -2,7 +2,10 @@
 
 #include "app/core/Translation.h"
 #include "app/windows/MainForm.h"
+#include "platform/backend/X11.h"
 #include "platform/user/User.h"
+
+#include <algorithm>
 
 TLoadForm* LoadForm = nullptr;
 
@@ -125,12 +128,25 @@ void TLoadForm::ShowMessage(const std::string& AText)
         Inform(AText);
         return;
     }
-    SkinMessage->MessageDlg(AText, mtInformation, TMsgDlgButtons{mbOK}, 0);
+    // The box goes below the loading window (above it when the screen ends
+    // there), so the window stays in view, not hidden behind its message.
+    constexpr int kGap = 8, kRoom = 180;
+    const int below = Top() + Height() + kGap;
+    const int y = below + kRoom <= Screen->Height() ? below : std::max(0, Top() - kRoom - kGap);
+    SkinMessage->MessageDlgPos(AText, mtInformation, TMsgDlgButtons{mbOK}, 0, std::max(0, Left()), y);
 }
 
 void TLoadForm::WndProc(TMessage& Message)
 {
     if (Message.Msg == WM_START_LOADING) {
+        // The job holds the loop up (and its messages open boxes in front):
+        // the window is painted and on the screen before it starts, never a
+        // frame with what was behind it.
+        if (!IsShown) {
+            Update();
+            if (TX11Backend* x = X11Backend())
+                x->Sync();
+        }
         FormActivate(this);
         return;
     }

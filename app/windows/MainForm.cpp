@@ -1797,6 +1797,7 @@ TQueueCommands TMainForm::QueueCommands()
     c.ItemMenuItems = {FileInformation1, Convert1, Item12, ItemRemove, ItemClearAll, ItemRename, EditVideo2, ClipVideo2,
                        Joinall1, Remove1, ClearAll1, Rename1, MoveUp1, MoveDown1, EditVideo1, ClipVideo1};
     c.GettingStartedPanel = GettingStartedPanel;
+    c.GettingStartedReady = [image = GettingStartedImage] { return image && image->Picture()->Graphic(); };
     return c;
 }
 

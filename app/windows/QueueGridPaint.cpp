@@ -102,6 +102,8 @@ TQueueGridPainter::~TQueueGridPainter()
     FTimer->SetEnabled(false);
     if (FGrid && FGrid->OnDrawCell == MakeEvent(this, &TQueueGridPainter::DrawCell))
         FGrid->OnDrawCell = {};
+    if (FGrid && FGrid->OnResize == MakeEvent(this, &TQueueGridPainter::GridResized))
+        FGrid->OnResize = {};
 }
 
 void TQueueGridPainter::SetUpGrid()
@@ -118,7 +120,12 @@ void TQueueGridPainter::SetUpGrid()
         FGrid->SetColWidths(i, kColumnWidths[i]);
     FGrid->SetRowHeights(0, kHeaderHeight);
     FGrid->OnDrawCell = MakeEvent(this, &TQueueGridPainter::DrawCell);
+    // The grid narrows without the window changing when its scroll bar
+    // shows: the columns follow, so the status column stays beside the bar.
+    FGrid->OnResize = MakeEvent(this, &TQueueGridPainter::GridResized);
 }
+
+void TQueueGridPainter::GridResized(TObject*) { FitColumnsToWidth(); }
 
 void TQueueGridPainter::SyncRowCount() { FGrid->SetRowCount(ItemCount() + 1); }
 
@@ -139,7 +146,11 @@ void TQueueGridPainter::FitColumnsToWidth()
 
 void TQueueGridPainter::DrawCell(TObject*, int ACol, int ARow, TRect Rect, TGridDrawState)
 {
-    if (IsLoadingShown && IsLoadingShown())
+    // The items change under the loading window: only the header, which
+    // reads none of them, is painted meanwhile (left alone it would stay
+    // black).
+    const bool loading = IsLoadingShown && IsLoadingShown();
+    if (loading && ARow != 0)
         return;
     FCellPaintActive = true;
     FPaintedSinceTick = true;
@@ -155,7 +166,7 @@ void TQueueGridPainter::DrawCell(TObject*, int ACol, int ARow, TRect Rect, TGrid
         if (!FGrid->Enabled() && ACol != 6) {
             // a disabled grid keeps everything but the status column as it is
         } else if (ARow == 0 || ARow > ItemCount()) {
-            PaintHeaderCell(C, ACol, Rect, H);
+            PaintHeaderCell(C, ACol, Rect, H, !loading);
         } else {
             PaintItemCell(C, ACol, ARow, Rect, H);
         }
@@ -176,11 +187,12 @@ bool TQueueGridPainter::HeaderChecked()
     return AllItemsChecked;
 }
 
-void TQueueGridPainter::PaintHeaderCell(TCanvas* C, int ACol, const TRect& R, int H)
+void TQueueGridPainter::PaintHeaderCell(TCanvas* C, int ACol, const TRect& R, int H, bool AReadItems)
 {
     Stretch(C, R, Pictures.ColumnCaptionBar);
     if (ACol == 0) {
-        CheckBox(C, HeaderChecked() ? Pictures.Check : Pictures.Uncheck, R, H);
+        const bool checked = AReadItems ? HeaderChecked() : AllItemsChecked;
+        CheckBox(C, checked ? Pictures.Check : Pictures.Uncheck, R, H);
         return;
     }
     // The captions are kept in the order "Title", "Thumbnail", "Length",

@@ -62,6 +62,8 @@ public:
     // its first width), so a wider window shows longer titles instead of an
     // empty band at the right.
     void FitColumnsToWidth();
+    // OnResize of the grid (bound by SetUpGrid): the columns fitted again.
+    void GridResized(TObject* Sender);
 
     TQueueGridPictures Pictures;
     // The header's check-all box.
@@ -69,7 +71,7 @@ public:
     // AllItemsChecked brought up to the rows' check marks (kept as it is
     // while the queue is empty).
     bool HeaderChecked();
-    // Nothing is painted while the loading dialog is shown.
+    // Only the header is painted while the loading dialog is shown.
     std::function<bool()> IsLoadingShown;
     // The encoder is paused: working items show PausedText.
     std::function<bool()> IsEncoderPaused;
@@ -88,7 +90,8 @@ public:
     bool PaintedSinceTick() const { return FPaintedSinceTick; }
 
 private:
-    void PaintHeaderCell(TCanvas* C, int ACol, const TRect& R, int H);
+    // AReadItems: the check-all box follows the items (not while they load).
+    void PaintHeaderCell(TCanvas* C, int ACol, const TRect& R, int H, bool AReadItems);
     void PaintItemCell(TCanvas* C, int ACol, int ARow, const TRect& R, int H);
     void PaintStatusCell(TCanvas* C, const TMediaFile& Item, const TRect& R);
 

@@ -43,7 +43,8 @@ void EnableControls(const TQueueCommands& Commands, bool enableORdisable, bool A
     if (Commands.Notebook && Commands.Notebook->PageIndex() != 1)
         Commands.Notebook->SetPageIndex(1);
     if (Commands.GettingStartedPanel)
-        Commands.GettingStartedPanel->SetVisible(false);
+        Commands.GettingStartedPanel->SetVisible(App().MediaFiles.empty() && Commands.GettingStartedReady &&
+                                                 Commands.GettingStartedReady());
 }
 
 void DisableButton(TspSkinSpeedButton* MyButton)

@@ -27,9 +27,12 @@ struct TQueueCommands {
     // Always switched: the commands on items.
     std::vector<TControl*> ItemControls;
     std::vector<TMenuItem*> ItemMenuItems;
-    // Shows page 1 whatever is asked; the getting-started panel is hidden.
+    // Shows page 1 whatever is asked; the getting-started panel is hidden
+    // while the queue holds items and comes back once it is empty again
+    // (when its picture was loaded: GettingStartedReady).
     TspSkinNotebook* Notebook = nullptr;
     TControl* GettingStartedPanel = nullptr;
+    std::function<bool()> GettingStartedReady;
 };
 
 void EnableControls(const TQueueCommands& Commands, bool enableORdisable, bool AllControls);

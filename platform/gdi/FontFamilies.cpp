@@ -1,6 +1,8 @@
 #include "platform/gdi/FontFamilies.h"
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +32,33 @@ struct TFace {
     int Slant = FC_SLANT_ROMAN;
 };
 
+// A PostScript font may put symbols at the letters' codes (a dingbats font
+// in a font-specific encoding): its charset claims the letters, but the
+// glyph at "A" has a symbol's name. Answers are kept per file.
+bool LettersAreSymbols(const char* AFile, int AIndex)
+{
+    static std::mutex guard;  // its own: the program's fonts are read under gMutex
+    static std::map<std::pair<std::string, int>, bool> known;
+    std::lock_guard lock(guard);
+    const auto key = std::make_pair(std::string(AFile), AIndex);
+    if (const auto it = known.find(key); it != known.end())
+        return it->second;
+    bool symbols = false;
+    static FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if ((library || FT_Init_FreeType(&library) == 0) && FT_New_Face(library, AFile, AIndex, &face) == 0) {
+        char name[64] = {};
+        const FT_UInt glyph = FT_Get_Char_Index(face, 'A');
+        if (glyph != 0 && FT_HAS_GLYPH_NAMES(face) && FT_Get_Glyph_Name(face, glyph, name, sizeof name) == 0 &&
+            name[0])
+            symbols = std::strcmp(name, "A") != 0 && std::strcmp(name, "uni0041") != 0 &&
+                      std::strcmp(name, "u0041") != 0;
+        FT_Done_Face(face);
+    }
+    known.emplace(key, symbols);
+    return symbols;
+}
+
 TFace ReadFace(FcPattern* p)
 {
     TFace f;
@@ -54,6 +83,19 @@ TFace ReadFace(FcPattern* p)
         // Symbol fonts map their glyphs to the private area or cover no
         // letters at all.
         f.Symbol = !FcCharSetHasChar(cs, 'A') && !FcCharSetHasChar(cs, 0x430) && !FcCharSetHasChar(cs, 0x4E00);
+    }
+    // Only PostScript outlines carry font-specific encodings with glyph names.
+    FcChar8* file = nullptr;
+    int index = 0;
+    const bool postScript = FcPatternGetString(p, FC_FONTFORMAT, 0, &s) == FcResultMatch && s &&
+                            (std::strcmp(reinterpret_cast<const char*>(s), "CFF") == 0 ||
+                             std::strcmp(reinterpret_cast<const char*>(s), "Type 1") == 0);
+    if (postScript && f.Latin1 && FcPatternGetString(p, FC_FILE, 0, &file) == FcResultMatch && file) {
+        FcPatternGetInteger(p, FC_INDEX, 0, &index);
+        if (LettersAreSymbols(reinterpret_cast<const char*>(file), index)) {
+            f.Latin1 = false;
+            f.Symbol = true;
+        }
     }
     double px = 0;
     if (FcPatternGetDouble(p, FC_PIXEL_SIZE, 0, &px) == FcResultMatch)
@@ -86,7 +128,7 @@ std::vector<TFace> ListFaces(const char* family)
         return faces;
     FcPattern* pat = FcPatternCreate();
     FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_SCALABLE, FC_FONTFORMAT, FC_SPACING, FC_CHARSET,
-                                       FC_PIXEL_SIZE, FC_WEIGHT, FC_SLANT, nullptr);
+                                       FC_PIXEL_SIZE, FC_WEIGHT, FC_SLANT, FC_FILE, FC_INDEX, nullptr);
     FcFontSet* set = pat && os ? FcFontList(nullptr, pat, os) : nullptr;
     if (os)
         FcObjectSetDestroy(os);

@@ -505,9 +505,12 @@ void TspSkinCustomComboBox::SetStyle(TspSkinCustomComboBoxStyle Value)
 
 void TspSkinCustomComboBox::CreateEdit()
 {
-    if (FNumEdit)
-        FEdit = new TspSkinNumEdit(this);
-    else
+    if (FNumEdit) {
+        // A typed size is taken with Enter, as text typed into any combo box.
+        auto* num = new TspSkinNumEdit(this);
+        num->EnterToForm = true;
+        FEdit = num;
+    } else
         FEdit = new TspCustomEdit(this);
     FEdit->SetParent(this);
     FEdit->SetBorderStyle(bsNone);
@@ -790,7 +793,10 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
         if (Message.Msg == WM_SYSKEYUP && !cjk)
             break;
         const WPARAM key = Message.WParam;
-        const bool search = cjk ? key != VK_DELETE && key != VK_BACK : key > 0x2F;
+        // A shortcut (Ctrl+A, Ctrl+C...) is no typing: completing the text
+        // would undo the selection it made.
+        const bool shortcut = GetKeyState(VK_CONTROL) < 0;
+        const bool search = !shortcut && (cjk ? key != VK_DELETE && key != VK_BACK : key > 0x2F);
         passOn();
         if (search && FAutoComplete && FEdit == e && e)
             AutoCompleteEditText();

@@ -68,6 +68,9 @@ public:
     bool EditorEnabled = true;
     TNotifyEvent OnMouseEnter, OnMouseLeave;
     bool Float = false;
+    // Enter goes on to the form (its default button) instead of being
+    // dropped with the refused characters: the font size box's edit.
+    bool EnterToForm = false;
 
     // Whether Key may be typed into Text now (the numeric filter).
     bool AcceptsChar(char32_t Key) const;

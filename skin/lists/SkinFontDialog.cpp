@@ -87,6 +87,8 @@ TspFontDlgForm::TspFontDlgForm(TComponent* AOwner, TspSkinData* ACtrlSkinData, b
     FontSizeEdit->SetStyle(spcbEditStyle);
     FontSizeEdit->SetSkinData(ACtrlSkinData);
     FontSizeEdit->OnChange = MakeEvent(this, &TspFontDlgForm::FontSizeChange);
+    if (FontSizeEdit->FEdit)
+        FontSizeEdit->FEdit->OnKeyPress = MakeEvent(this, &TspFontDlgForm::FontSizeKeyPress);
     FontHeightLabel = label(100, 48, "FONTDLG_HEIGHT", "Height:");
     FontHeightEdit = Place<TspSkinSpinEdit>(this, 100, 65);
     FontHeightEdit->SetWidth(60);
@@ -182,6 +184,16 @@ void TspFontDlgForm::FontSizeChange(TObject*)
     FHeightUpdate = true;
     FontHeightEdit->SimpleSetValue(FontExampleLabel->Font()->Height());
     FHeightUpdate = false;
+}
+
+void TspFontDlgForm::FontSizeKeyPress(TObject*, char& Key)
+{
+    // Enter in the size box takes the typed size and answers the dialog,
+    // as the size list's own choice would be taken with OK.
+    if (Key != '\r')
+        return;
+    FontSizeChange(FontSizeEdit);
+    SetModalResult(mrOk);
 }
 
 void TspFontDlgForm::FontHeightChange(TObject*)

@@ -57,6 +57,7 @@ public:
 
     void FontNameChange(TObject* Sender);
     void FontSizeChange(TObject* Sender);
+    void FontSizeKeyPress(TObject* Sender, char& Key);
     void FontHeightChange(TObject* Sender);
     void FontScriptChange(TObject* Sender);
     void FontColorChange(TObject* Sender);

@@ -669,6 +669,102 @@ TEST_F(CropFormTest, HandlesDoNotMoveWhileStopped)
     EXPECT_EQ(CropForm->Edits().Top, 80);
 }
 
+// A handle dragged with the mouse (pressed at its middle, moved by DX, DY
+// in two steps, let go).
+void DragWithMouse(TPanel* AHandle, int DX, int DY)
+{
+    const TPoint from = AHandle->ClientToScreen(TPoint(AHandle->Width() / 2, AHandle->Height() / 2));
+    HeadlessMouseMove(from.x, from.y);
+    HeadlessMouseDown();
+    HeadlessProcessMessages();
+    HeadlessMouseMove(from.x + DX / 2, from.y + DY / 2);
+    HeadlessProcessMessages();
+    HeadlessMouseMove(from.x + DX, from.y + DY);
+    HeadlessProcessMessages();
+    HeadlessMouseUp();
+    HeadlessProcessMessages();
+    Application->ProcessMessages();
+}
+
+// Each handle dragged inwards: the sides it moves change, the others keep
+// their values to the pixel (reading them back through the handles'
+// rounded screen places would move them).
+TEST_F(CropFormTest, DraggingAHandleChangesOnlyItsSides)
+{
+    Open();
+    source.State = psPause;
+    // Typed from the frame's corner: the picture's offset in the preview
+    // (11.5 pixels) rounds, so reading the left side back gives 1.
+    const crop::TCropEdits start{0, 0, 600, 440};
+    const struct {
+        TPanel* Handle;
+        int DX, DY;
+        bool Left, Top, Right, Bottom;  // the sides that move
+    } cases[] = {{CropForm->szRightBottom, -20, -20, false, false, true, true},
+                 {CropForm->szLeftTop, 20, 20, true, true, false, false},
+                 {CropForm->szRightTop, -20, 20, false, true, true, false},
+                 {CropForm->szLeftBottom, 20, -20, true, false, false, true},
+                 {CropForm->szTopMiddle, 0, 20, false, true, false, false},
+                 {CropForm->szBottomMiddle, 0, -20, false, false, false, true},
+                 {CropForm->szLeftMiddle, 20, 0, true, false, false, false},
+                 {CropForm->szRightMiddle, -20, 0, false, false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Handle->Name());
+        CropForm->edLeft->SetValue(start.Left);
+        CropForm->edTop->SetValue(start.Top);
+        CropForm->edWidth->SetValue(start.Width);
+        CropForm->edHeight->SetValue(start.Height);
+        ASSERT_EQ(CropForm->Edits(), start);
+        DragWithMouse(c.Handle, c.DX, c.DY);
+        const crop::TCropEdits e = CropForm->Edits();
+        const int right = e.Left + e.Width, bottom = e.Top + e.Height;
+        EXPECT_EQ(e.Left != start.Left, c.Left) << e.Left;
+        EXPECT_EQ(e.Top != start.Top, c.Top) << e.Top;
+        EXPECT_EQ(right != start.Left + start.Width, c.Right) << right;
+        EXPECT_EQ(bottom != start.Top + start.Height, c.Bottom) << bottom;
+    }
+}
+
+// A preview played to its end keeps its players open on their last
+// pictures, so the handles still drag there and Play starts over; Stop
+// pressed by the user still holds the handles.
+TEST_F(CropFormTest, HandlesDragAfterTheClipsEndButNotAfterStop)
+{
+    ItemNow().CropLeft = 40;
+    ItemNow().CropTop = 30;
+    ItemNow().CropRight = 40;
+    ItemNow().CropBottom = 30;
+    Open();
+    CropForm->PlayButton->SetDown(true);
+    // The source player reports the clip's end.
+    source.State = output.State = psEnd;
+    source.Calls.clear();
+    CropForm->DIRudidi1->OnState(CropForm->DIRudidi1.get(), psEnd);
+    EXPECT_EQ(std::count(source.Calls.begin(), source.Calls.end(), "Stop"), 0);
+    EXPECT_FALSE(CropForm->PlayButton->Down());
+    EXPECT_EQ(CropForm->videotrackbar->Value(), CropForm->videotrackbar->MaxValue());
+    const crop::TCropEdits before = CropForm->Edits();
+    DragWithMouse(CropForm->szRightBottom, -30, -20);
+    EXPECT_LT(CropForm->Edits().Width, before.Width);
+    EXPECT_LT(CropForm->Edits().Height, before.Height);
+    EXPECT_EQ(CropForm->Edits().Left, before.Left);
+    EXPECT_EQ(CropForm->Edits().Top, before.Top);
+    // Paused at the end, Play opens the item again (a resume would play nothing).
+    CropForm->PauseButton->Click();
+    CropForm->DIRudidi1->OnState(CropForm->DIRudidi1.get(), psPause);
+    source.Calls.clear();
+    CropForm->PlayButton->Click();
+    ASSERT_FALSE(source.Calls.empty());
+    EXPECT_NE(source.Calls.front(), "Resume");
+    EXPECT_GE(std::count_if(source.Calls.begin(), source.Calls.end(),
+                            [](const std::string& c) { return c.rfind("Open ", 0) == 0; }),
+              1);
+    const crop::TCropEdits played = CropForm->Edits();
+    CropForm->StopButton->Click();
+    DragWithMouse(CropForm->szRightBottom, -30, -20);
+    EXPECT_EQ(CropForm->Edits(), played);
+}
+
 TEST_F(CropFormTest, OpenFailuresAreReported)
 {
     source.OpenFails = true;

@@ -95,8 +95,23 @@ TEST(CropGeometry, DragsClampRefuseAndKeepTheMinimum)
         EXPECT_EQ(DragCropHandle(box, c.handle, c.to, p.VideoRect), c.result);
     }
     EXPECT_FALSE(CanDragHandles(psStop));
+    EXPECT_TRUE(CanDragHandles(psEnd));
     EXPECT_TRUE(CanDragHandles(psPause));
     EXPECT_TRUE(CanDragHandles(psPlay));
+}
+
+TEST(CropGeometry, ADragChangesOnlyTheSidesOfItsHandle)
+{
+    // Read back through the handles, the whole frame comes one pixel in on
+    // the left (see HandlesReadBackIntoEdits); a drag of the right-bottom
+    // handle keeps the left and top as typed.
+    const TCropEdits before{0, 0, 720, 576};
+    const TCropEdits read{1, 0, 600, 500};
+    EXPECT_EQ(DraggedEdits(before, read, hRightBottom), (TCropEdits{0, 0, 601, 500}));
+    EXPECT_EQ(DraggedEdits(before, read, hLeftTop), (TCropEdits{1, 0, 719, 576}));
+    EXPECT_EQ(DraggedEdits(before, read, hTopMiddle), (TCropEdits{0, 0, 720, 576}));
+    EXPECT_EQ(DraggedEdits(before, read, hRightMiddle), (TCropEdits{0, 0, 601, 576}));
+    EXPECT_EQ(DraggedEdits(before, read, hLeftBottom), (TCropEdits{1, 0, 719, 500}));
 }
 
 TEST(CropGeometry, HandlesReadBackIntoEdits)

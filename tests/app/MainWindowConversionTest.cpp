@@ -398,6 +398,27 @@ protected:
     TConversionPrompts savedPrompts_;
 };
 
+// The getting-started card gives way to the queue and comes back once the
+// queue is empty again: by Clear All, and by removing the last item.
+TEST_F(MainWindowConversionTest, TheGettingStartedCardComesBackWhenTheQueueEmpties)
+{
+    ASSERT_TRUE(f->GettingStartedPanel->Visible());
+    const std::string clip = Mp4("card clip.mp4", 1);
+    for (const bool clearAll : {true, false}) {
+        SCOPED_TRACE(clearAll ? "Clear All" : "Remove");
+        Drop({clip});
+        ASSERT_EQ(App().MediaFiles.size(), 1u);
+        EXPECT_FALSE(f->GettingStartedPanel->Visible());
+        if (clearAll)
+            f->ClearAll1Click(f);
+        else
+            f->Remove1Click(f);
+        Application->ProcessMessages();
+        EXPECT_TRUE(App().MediaFiles.empty());
+        EXPECT_TRUE(f->GettingStartedPanel->Visible());
+    }
+}
+
 TEST_F(MainWindowConversionTest, ADroppedClipIsLoadedAndConverted)
 {
     UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
@@ -446,6 +467,28 @@ TEST_F(MainWindowConversionTest, AnInvalidFileIsSaidAndTheEmptyQueueKeepsOneHead
     ASSERT_EQ(App().MediaFiles.size(), 1u);
     EXPECT_EQ(f->sgList->RowCount(), 2);
     EXPECT_EQ(f->sgList->FixedRows(), 1);
+}
+
+// The loading window's own message about a refused file leaves the loading
+// window in view: the box stands below it, not over it.
+TEST_F(MainWindowConversionTest, TheLoadingWindowStaysInViewOverItsMessage)
+{
+    LoadForm->Inform = nullptr;
+    const std::string bad = dir_.file("notes.mp4");
+    std::ofstream(bad) << "not a video";
+    TRect loading, message;
+    bool loadingShown = false;
+    liststest::TModalDriver driver({[&](TCustomForm* m) {
+        loadingShown = LoadForm->Visible();
+        loading = LoadForm->BoundsRect();
+        message = m->BoundsRect();
+        m->SetModalResult(mrOk);
+    }});
+    Drop({bad});
+    EXPECT_EQ(driver.Done(), 1u);
+    EXPECT_TRUE(loadingShown);
+    EXPECT_GE(message.top, loading.bottom);
+    EXPECT_TRUE(App().MediaFiles.empty());
 }
 
 TEST_F(MainWindowConversionTest, AFileTheUserHasIsKeptAndTheOutputTakesAFreeName)

@@ -12,6 +12,7 @@
 #include "app/windows/MainForm.h"
 #include "app/windows/MainWindowQueue.h"
 #include "app/windows/ParamGrid.h"
+#include "app/windows/QueueGridPaint.h"
 #include "app/windows/ProfilePickerForm.h"
 #include "app/windows/SettingsForm.h"
 #include "app/windows/UserMessages.h"
@@ -870,3 +871,38 @@ TEST_F(MainWindowWiring, ShowsOnTheXScreen)
 }
 
 }  // namespace
+
+// Rows added until the queue's scroll bar shows (the window keeps its
+// size): the columns fit the narrower grid, so the status column's progress
+// bar and its "Paused" text stay left of the scroll bar.
+TEST_F(MainWindowWiring, TheStatusColumnStaysLeftOfTheScrollBar)
+{
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    FillQueue(f);
+    ASSERT_FALSE(f->TableScrollBar->Visible());
+    const int wide = f->sgList->ClientWidth();
+    for (int i = 0; i < 9; ++i)
+        App().MediaFiles.push_back(Item("More " + std::to_string(i), 0));
+    f->RefreshQueue();
+    f->sgList->SetRow(2);
+    Application->ProcessMessages();
+    HeadlessProcessMessages();
+    ASSERT_TRUE(f->TableScrollBar->Visible());
+    ASSERT_LT(f->sgList->ClientWidth(), wide);
+    EXPECT_EQ(ColumnLeft(f, 7), f->sgList->ClientWidth());
+    // The converting row's bar is drawn and ends inside the grid, not under
+    // the scroll bar.
+    const TRect cell = f->sgList->CellRect(6, 2);
+    const TRect bar = QueueProgressBarRect(cell, f->sgList->ColWidths(6));
+    EXPECT_LE(bar.right, f->sgList->ClientWidth());
+    f->Repaint();
+    Application->ProcessMessages();
+    HeadlessBackend().Compose();
+    const COLORREF row = ColorToRGB(GridPalette(*f->sgList).Row);
+    EXPECT_NE(GridPixel(f, bar.left + 3, (bar.top + bar.bottom) / 2), row);
+    // The column's right edge (its separator) lies at the grid's edge.
+    EXPECT_LE(cell.right, f->sgList->ClientWidth());
+    tarnello::test::SaveWindowShot(f->Handle(), tarnello::test::ShotPath("main-window-long-queue.png"));
+}

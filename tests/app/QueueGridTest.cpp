@@ -247,16 +247,20 @@ TEST_F(QueueGrid, PausedTextReplacesTheStatusOfWorkingItems)
     EXPECT_EQ(textPixels(), working);
 }
 
-TEST_F(QueueGrid, NothingIsPaintedWhileTheLoadingDialogShows)
+TEST_F(QueueGrid, OnlyTheHeaderIsPaintedWhileTheLoadingDialogShows)
 {
     Fill(Item("clip", Thumbnail(kThumb)));
     bool loading = true;
     painter->IsLoadingShown = [&] { return loading; };
     const TRect t = grid->CellRect(1, 1);
+    const TRect h = grid->CellRect(3, 0);
     HDC dc = GetDC(grid->Handle());
     SetPixel(dc, t.left + 4, t.top + 7, RGB(1, 2, 3));
+    SetPixel(dc, h.left + 4, h.top + 2, RGB(1, 2, 3));
     ReleaseDC(grid->Handle(), dc);
     EXPECT_EQ(Pixel(grid, t.left + 4, t.top + 7), RGB(1, 2, 3));
+    // The header reads no item: it shows its picture (never a black strip).
+    EXPECT_EQ(Pixel(grid, h.left + 4, h.top + 2), ColorToRGB(kHeader));
     loading = false;
     EXPECT_EQ(Pixel(grid, t.left + 4, t.top + 7), ColorToRGB(kThumb));
 }

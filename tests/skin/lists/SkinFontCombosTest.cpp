@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace liststest;
 
@@ -213,10 +214,16 @@ TEST_F(SkinFontCombosTest, SymbolFontNamesAreDrawnInTheListsFont)
     };
     const int mono = f->Items()->IndexOf("Liberation Mono");
     ASSERT_NE(mono, -1);
-    const struct {
+    struct Case {
         int Index;
         bool InListFont;
-    } cases[] = {{symbol, true}, {mono, false}};
+    };
+    std::vector<Case> cases = {{symbol, true}, {mono, false}};
+    // A dingbats font whose charset claims the letters (its glyphs sit at
+    // their codes), and a text font of the same kind of file.
+    for (const auto& [name, inListFont] : {std::pair{"D050000L", true}, std::pair{"Nimbus Sans", false}})
+        if (const int i = f->Items()->IndexOf(name); i != -1)
+            cases.push_back({i, inListFont});
     for (const auto& c : cases) {
         auto routine = draw(c.Index, true);
         auto plain = draw(c.Index, false);

@@ -36,6 +36,17 @@ protected:
         TListsTest::TearDown();
     }
     void Changed(TObject*) { ++Changes; }
+    // The open dialog's size box clicked into with the mouse (null without its edit).
+    TspSkinFontSizeComboBox* ClickIntoSizeBox()
+    {
+        auto* box = Dlg->FDlgFrm->FontSizeEdit;
+        if (!box->FEdit)
+            return nullptr;
+        const TPoint p = box->FEdit->ClientToScreen(TPoint(2, box->FEdit->Height() / 2));
+        HeadlessClick(p.x, p.y);
+        Pump();
+        return box;
+    }
     TspSkinFontDialog* Dlg = nullptr;
     int Changes = 0;
 };
@@ -193,11 +204,8 @@ TEST_F(SkinFontDialogTest, TheSkinnedSizeBoxTakesAClickAndTyping)
     Dlg->SetCtrlSkinData(skin);
     bool fieldFocused = false;
     TModalDriver driver({[&](TCustomForm*) {
-        auto* box = Dlg->FDlgFrm->FontSizeEdit;
-        ASSERT_NE(box->FEdit, nullptr);
-        const TPoint p = box->FEdit->ClientToScreen(TPoint(2, box->FEdit->Height() / 2));
-        HeadlessClick(p.x, p.y);
-        Pump();
+        auto* box = ClickIntoSizeBox();
+        ASSERT_NE(box, nullptr);
         fieldFocused = FindControl(GetFocus()) == box->FEdit;
         HeadlessKeyPress(VK_END);
         HeadlessKeyPress(VK_BACK);
@@ -209,6 +217,33 @@ TEST_F(SkinFontDialogTest, TheSkinnedSizeBoxTakesAClickAndTyping)
     EXPECT_TRUE(Dlg->Execute());
     EXPECT_TRUE(fieldFocused);
     EXPECT_EQ(Dlg->Font()->Size(), 20);
+}
+
+// Ctrl+A in the size box selects its whole text, so typing replaces it;
+// Enter there takes the typed size and answers the dialog with OK.
+TEST_F(SkinFontDialogTest, TheSizeBoxSelectsAllWithCtrlAAndEnterApplies)
+{
+    TspSkinData* skin = LoadSkinNew();
+    Dlg->SetSkinData(skin);
+    Dlg->SetCtrlSkinData(skin);
+    std::string selected;
+    TModalDriver driver({[&](TCustomForm*) {
+        auto* box = ClickIntoSizeBox();
+        ASSERT_NE(box, nullptr);
+        HeadlessKeyDown(VK_CONTROL);
+        HeadlessKeyPress('A');
+        HeadlessKeyUp(VK_CONTROL);
+        Pump();
+        selected = box->FEdit->SelText();
+        HeadlessTypeText("24");
+        Pump();
+        HeadlessKeyPress(VK_RETURN);
+        Pump();
+    }});
+    EXPECT_TRUE(Dlg->Execute());
+    EXPECT_EQ(driver.Done(), 1u);
+    EXPECT_EQ(selected, "12");
+    EXPECT_EQ(Dlg->Font()->Size(), 24);
 }
 
 TEST_F(SkinFontDialogTest, ScreenshotsPlainAndSkinned)
