@@ -27,10 +27,17 @@
 #   9. overlays: flip ticked, a text at 20,20 and a red picture at 400,20 in
 #      the edit window; the converted frame is flipped, with the text and the
 #      picture at the top as the preview shows them, nothing at the bottom;
+#   8b. join mode and sound: Join All with nothing checked says what to do
+#      and changes nothing; a silent clip first, two clips with a tone, a
+#      clip added in join mode (it joins), MKV picked for a row while it is
+#      out of the join: the joined MP4 has sound, silent where the silent
+#      clip is, and lasts the sum of the parts; the same joined to MPEG-2;
+#      Unjoin gives every row its own title and preset (converted alone:
+#      "parte uno.mkv", "mudo.mp4");
 #  10. Spanish: the program started on a Spanish system shows Spanish captions
 #      (window names and the pictures say so); a read-only output folder:
 #      a message names the folder (no error report), the row is as before
-#      Convert; a queued clip deleted from disk: a message names it, the
+#      Convert but for its status, which says it failed; a queued clip deleted from disk: a message names it, the
 #      other clip is converted all the same; the area recorder: the source
 #      list in front of the Record window, a rectangle dragged over a green
 #      window of known place, and the recording holds exactly that area.
@@ -75,6 +82,9 @@ clip "$main_clip" 20
 clip "$long_clip" 240
 clip "$part_one" 4
 clip "$part_two" 3
+mute="$media/mudo.mp4"
+ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=size=640x360:rate=25" -t 2 -c:v libx264 -preset ultrafast \
+  -pix_fmt yuv420p "$mute"
 # Two clips of their own folder, told apart by length and size: one picked in
 # the open dialog's list, the other typed.
 pick=$media/elegir
@@ -203,9 +213,8 @@ type_into() {
 # Places in the main window's stored layout.
 add_button=(42 93) trim_button=(279 93) edit_button=(338 93) join_button=(396 93)
 convert_button=(459 93) stop_button=(576 93) folder_box=(399 577) close_button=(882 16)
-# pick_mkv [picture]: "MKV Video (H.264, AAC)" from the profile picker for
-# the selected row (the first), with a picture of the picker if named.
-pick_mkv() {
+# open_picker: the profile picker of the selected row, its video presets shown.
+open_picker() {
   local n
   n=$(windows)
   click 148 474
@@ -215,9 +224,26 @@ pick_mkv() {
   hover 284 104
   # The presets follow the pointer after a short delay: wait until they stand still.
   wait_for 30 "the picker's presets" settled 150 40 500 300
+}
+# pick_mkv [picture] [row]: "MKV Video (H.264, AAC)" from the profile picker
+# for the selected row (the first unless named), with a picture of the
+# picker if named.
+pick_mkv() {
+  open_picker
   [[ -z "${1:-}" ]] || shot "$1"
-  before=$(area $(row 0))
+  before=$(area $(row "${2:-0}"))
   click 294 113
+  wait_for 30 "the picked preset on the row" changed $(row "${2:-0}")
+}
+# pick_mpeg2: "MPEG-2 Video (MPEG-2, MP2)", the sixth video preset, chosen
+# with the keys for the selected first row.
+pick_mpeg2() {
+  open_picker
+  before=$(area $(row 0))
+  xdotool key Home Down Down Down Down Down
+  wait_for 30 "the highlight to settle" settled 150 40 500 300
+  shot picker-mpeg2
+  xdotool key Return
   wait_for 30 "the picked preset on the row" changed $(row 0)
 }
 # The queue's rows and their check boxes.
@@ -688,6 +714,103 @@ wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"
 pid=
 
+# --- 8b. join mode and sound: a silent part first; no half-done join mode ----
+step="join sound: start"
+start joins
+add "$mute" 0
+add "$part_two" 1
+add "$pick/a.mp4" 2
+step="join sound: Join All with nothing checked"
+check_box 0
+check_box 1
+check_box 2
+# The pointer stands on the button, away from the rows, before and after.
+hover "${join_button[@]}"
+wait_for 30 "the rows unchecked" settled 20 160 700 150
+before=$(area 20 160 700 150)
+click "${join_button[@]}"
+wait_for 30 "the message to check the clips first" visible '^Information$'
+shot join-nothing-checked
+! visible '^Confirm$' || fail "Join All asked with nothing checked"
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Information$'
+wait_for 30 "the rows to settle" settled 20 160 700 150
+same 20 160 700 150 || fail "Join All with nothing checked changed the rows"
+step="join sound: the three checked, Join All"
+check_box 0
+check_box 1
+check_box 2
+click "${join_button[@]}"
+wait_for 30 "the question about joining" visible '^Confirm$'
+xdotool key Return
+wait_for 30 "the question to close" hidden '^Confirm$'
+step="join sound: a clip added in join mode"
+add "$part_one" 3
+shot join-mode-added
+step="join sound: MKV for the fourth row while it is out of the join"
+check_box 3
+click 300 335
+pick_mkv "" 3
+check_box 3
+shot join-mode-mkv-outside
+# sound_level <file> <from> <to>: the loudest sample (dB) of the first sound
+# stream between two times; -inf for digital silence.
+sound_level() {
+  ffmpeg -v info -nostdin -ss "$2" -t "$(awk -v a="$2" -v b="$3" 'BEGIN { print b - a }')" -i "$1" -map 0:a:0 \
+    -af volumedetect -f null - 2>&1 | awk '/max_volume:/ { print $(NF - 1) }'
+}
+quiet() { [[ "$1" == -inf ]] || awk -v v="$1" 'BEGIN { exit !(v < -80) }'; }
+loud() { [[ "$1" != -inf && -n "$1" ]] && awk -v v="$1" 'BEGIN { exit !(v > -30) }'; }
+# joined_sound <file>: 2 s silent, then 3 + 3 + 4 s with a tone.
+joined_sound() {
+  local file=$1 duration
+  [[ "$(ffprobe -v error -select_streams a -show_entries stream=codec_type -of csv=p=0 "$file")" == audio ]] ||
+    fail "no sound stream in \"$file\""
+  duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")
+  near "$duration" 12 0.3 || fail "\"$file\" lasts $duration s, not the parts' 12 s"
+  quiet "$(sound_level "$file" 0.2 1.8)" || fail "no silence where the silent clip is: $(sound_level "$file" 0.2 1.8) dB"
+  loud "$(sound_level "$file" 2.3 4.7)" || fail "no tone in the second part: $(sound_level "$file" 2.3 4.7) dB"
+  loud "$(sound_level "$file" 8.3 11.7)" || fail "no tone in the last part: $(sound_level "$file" 8.3 11.7) dB"
+  plays "$file" || fail "\"$file\" does not play"
+}
+step="join sound: convert to MP4"
+convert 0
+run_ends "Conversion successfully done."
+shot join-sound-mp4
+new_output || fail "no joined output"
+[[ "$out" == "$outdir/All Videos Joined in One.mp4" ]] || fail "unexpected joined output \"$out\""
+joined_sound "$out"
+step="join sound: the same to MPEG-2"
+for r in 0 1 2 3; do check_box "$r"; done
+click 300 185
+pick_mpeg2
+convert 0 again
+run_ends "Conversion successfully done."
+shot join-sound-mpeg2
+new_output || fail "no joined output"
+[[ "$out" == "$outdir/All Videos Joined in One.mpg" ]] || fail "unexpected joined output \"$out\""
+joined_sound "$out"
+step="join sound: Unjoin All"
+before=$(area $(row 3))
+click "${join_button[@]}"
+wait_for 30 "the question about unjoining" visible '^Confirm$'
+xdotool key Return
+wait_for 30 "the question to close" hidden '^Confirm$'
+wait_for 30 "the rows' own titles" changed $(row 3)
+wait_for 30 "the queue to settle" settled $(row 3)
+shot join-sound-unjoined
+step="join sound: the added and the silent clip converted on their own"
+check_box 0
+check_box 3
+convert 0 again
+run_ends "Conversion successfully done."
+[[ -s "$outdir/parte uno.mkv" ]] || fail "the clip added in join mode is not \"parte uno.mkv\": $(ls "$outdir")"
+[[ -s "$outdir/mudo.mp4" ]] || fail "the silent clip is not \"mudo.mp4\": $(ls "$outdir")"
+click "${close_button[@]}"
+wait_for 60 "the program to end" ended
+wait "$pid" || fail "the program ended with code $?"
+pid=
+
 # --- 10. Spanish; a read-only output folder ------------------------------------
 step="Spanish: start"
 start es LANG=es_ES.UTF-8
@@ -695,6 +818,14 @@ shot main-window-es
 step="Spanish: add"
 add "$part_one" 0 '^Abrir archivo$'
 shot added-es
+step="Spanish: Join All with nothing checked"
+check_box 0
+click "${join_button[@]}"
+wait_for 30 "the message to check the clips first" visible '^Información$'
+shot join-nothing-checked-es
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Información$'
+check_box 0
 step="Spanish: a read-only output folder"
 mkdir -p "$locked"
 chmod 555 "$locked"
@@ -715,7 +846,8 @@ shot read-only-message-es
 logged "No se puede escribir en la carpeta de salida: \"$locked\"" || fail "no Spanish events-log line naming the folder"
 xdotool key Return
 wait_for 30 "the message to close" hidden '^Información$'
-wait_for 30 "the row as before Convert" same $(row 0)
+wait_for 30 "the row saying it failed" changed $(row 0)
+shot read-only-row-es
 [[ -z "$(ls -A "$locked")" ]] || fail "something was written into the read-only folder"
 step="Spanish: a queued clip deleted from disk"
 gone="$media/se irá.mp4"
