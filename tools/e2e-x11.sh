@@ -246,6 +246,17 @@ pick_mpeg2() {
   xdotool key Return
   wait_for 30 "the picked preset on the row" changed $(row 0)
 }
+# unjoin_all <row>: Unjoin All answered Yes; returns once the row shows its
+# own title again.
+unjoin_all() {
+  before=$(area $(row "$1"))
+  click "${join_button[@]}"
+  wait_for 30 "the question about unjoining" visible '^Confirm$'
+  xdotool key Return
+  wait_for 30 "the question to close" hidden '^Confirm$'
+  wait_for 30 "the rows' own titles" changed $(row "$1")
+  wait_for 30 "the queue to settle" settled $(row "$1")
+}
 # The queue's rows and their check boxes.
 row() { echo 20 $((160 + 50 * $1)) 700 50; }
 check_box() { click 20 $((184 + 50 * $1)); }
@@ -626,13 +637,7 @@ new_output || fail "no joined output"
 near "$(frames "$out")" 125 1 || fail "the join is not 125 frames (2 s + 3 s), but $(frames "$out")"
 plays "$out" || fail "the joined file does not play"
 step="join: Unjoin All"
-before=$(area $(row 0))
-click "${join_button[@]}"
-wait_for 30 "the question about unjoining" visible '^Confirm$'
-xdotool key Return
-wait_for 30 "the question to close" hidden '^Confirm$'
-wait_for 30 "the rows' own titles" changed $(row 0)
-wait_for 30 "the queue to settle" settled $(row 0)
+unjoin_all 0
 shot unjoined
 step="join: the rows converted on their own"
 check_box 0
@@ -726,16 +731,16 @@ check_box 1
 check_box 2
 # The pointer stands on the button, away from the rows, before and after.
 hover "${join_button[@]}"
-wait_for 30 "the rows unchecked" settled 20 160 700 150
-before=$(area 20 160 700 150)
+wait_for 30 "the rows unchecked" settled 20 160 840 150
+before=$(area 20 160 840 150)
 click "${join_button[@]}"
 wait_for 30 "the message to check the clips first" visible '^Information$'
 shot join-nothing-checked
 ! visible '^Confirm$' || fail "Join All asked with nothing checked"
 xdotool key Return
 wait_for 30 "the message to close" hidden '^Information$'
-wait_for 30 "the rows to settle" settled 20 160 700 150
-same 20 160 700 150 || fail "Join All with nothing checked changed the rows"
+wait_for 30 "the rows to settle" settled 20 160 840 150
+same 20 160 840 150 || fail "Join All with nothing checked changed the rows"
 step="join sound: the three checked, Join All"
 check_box 0
 check_box 1
@@ -791,13 +796,7 @@ new_output || fail "no joined output"
 [[ "$out" == "$outdir/All Videos Joined in One.mpg" ]] || fail "unexpected joined output \"$out\""
 joined_sound "$out"
 step="join sound: Unjoin All"
-before=$(area $(row 3))
-click "${join_button[@]}"
-wait_for 30 "the question about unjoining" visible '^Confirm$'
-xdotool key Return
-wait_for 30 "the question to close" hidden '^Confirm$'
-wait_for 30 "the rows' own titles" changed $(row 3)
-wait_for 30 "the queue to settle" settled $(row 3)
+unjoin_all 3
 shot join-sound-unjoined
 step="join sound: the added and the silent clip converted on their own"
 check_box 0
@@ -837,7 +836,7 @@ if touch "$locked/probe" 2>/dev/null; then
 fi
 type_into '^Tarnello$' "${folder_box[@]}" "$locked"
 xdotool key Tab
-before=$(area $(row 0))
+before=$(area 20 160 840 50)  # the whole row, its status too
 mark=$(wc -l <"$log")
 click "${convert_button[@]}"
 wait_for 60 "the message about the folder" visible '^Información$'
@@ -846,7 +845,7 @@ shot read-only-message-es
 logged "No se puede escribir en la carpeta de salida: \"$locked\"" || fail "no Spanish events-log line naming the folder"
 xdotool key Return
 wait_for 30 "the message to close" hidden '^Información$'
-wait_for 30 "the row saying it failed" changed $(row 0)
+wait_for 30 "the row saying it failed" changed 20 160 840 50
 shot read-only-row-es
 [[ -z "$(ls -A "$locked")" ]] || fail "something was written into the read-only folder"
 step="Spanish: a queued clip deleted from disk"

@@ -170,17 +170,25 @@ void TConversionRun::MarkUnreadable(const std::vector<int>& AItems)
     }
 }
 
+std::string TConversionRun::LeftOutText(int AItem) const
+{
+    const TMediaFile& item = App().MediaFiles[static_cast<std::size_t>(AItem)];
+    const auto reason = FLeftOutReasons.find(AItem);
+    // The text of a gone source names the file itself.
+    if (reason == FLeftOutReasons.end() || reason->second == UnreadableSourceText(item))
+        return UnreadableSourceText(item);
+    return "\"" + item.SourceTitleExt + "\": " + reason->second;
+}
+
 std::string TConversionRun::UnreadableMessage(const std::vector<int>& AItems, bool AOthersRun) const
 {
     std::string text;
     bool missing = false, soundless = false;
     for (const int i : AItems) {
-        const TMediaFile& item = App().MediaFiles[static_cast<std::size_t>(i)];
-        const bool gone = !FLeftOutReasons.count(i) || FLeftOutReasons.at(i) == UnreadableSourceText(item);
+        const bool gone = LeftOutText(i) == UnreadableSourceText(App().MediaFiles[static_cast<std::size_t>(i)]);
         missing = missing || gone;
         soundless = soundless || !gone;
-        text += gone ? UnreadableSourceText(item) + "\r\n"
-                     : "\"" + item.SourceTitleExt + "\": " + FLeftOutReasons.at(i) + "\r\n";
+        text += LeftOutText(i) + "\r\n";
     }
     if (missing)
         text += TranslateText("It was moved, renamed or deleted after it was added. Add it again, or uncheck it.");
@@ -268,7 +276,7 @@ void TConversionRun::StartButtonClick()
             MarkUnreadable(unreadable);
             FWindow.RepaintQueue();
             for (const int i : unreadable)
-                AddLogLine(app.MediaFiles[static_cast<std::size_t>(i)].SourceTitleExt + ": " + FLeftOutReasons[i]);
+                AddLogLine(LeftOutText(i));
             FWindow.ShowMessage(UnreadableMessage(unreadable, false));
             return;
         }
@@ -334,7 +342,7 @@ void TConversionRun::StartButtonClick()
     FWindow.SetRunCommands(false, true, true);
     FWindow.EnableControls(false, true);
     for (const int i : unreadable)
-        AddLogLine(app.MediaFiles[static_cast<std::size_t>(i)].SourceTitleExt + ": " + FLeftOutReasons[i]);
+        AddLogLine(LeftOutText(i));
     AddLogLine(TranslateText("Started Conversion."));
     FRunning = true;
     FEncoder.Start(second ? 1 : ThreadCount(static_cast<int>(build.ItemOfTask.size())));

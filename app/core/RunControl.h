@@ -156,6 +156,8 @@ private:
     void MarkTaskFailed(int ATaskIndex, const std::string& AReason);
     // Items whose source cannot be read: "Failed", with the file named.
     void MarkUnreadable(const std::vector<int>& AItems);
+    // The line naming a left-out item and why.
+    std::string LeftOutText(int AItem) const;
     // The message naming them and what to do; AOthersRun: the run goes on
     // without them.
     std::string UnreadableMessage(const std::vector<int>& AItems, bool AOthersRun) const;
