@@ -34,6 +34,9 @@
 #      clip is, and lasts the sum of the parts; the same joined to MPEG-2;
 #      Unjoin gives every row its own title and preset (converted alone:
 #      "parte uno.mkv", "mudo.mp4");
+#   8c. a part of a join fails (a file-size limit the long clip's part
+#      passes): its error is reported, the other part is not joined and the
+#      events log says so, not that the user stopped;
 #  10. Spanish: the program started on a Spanish system shows Spanish captions
 #      (window names and the pictures say so); a read-only output folder:
 #      a message names the folder (no error report), the row is as before
@@ -805,6 +808,33 @@ convert 0 again
 run_ends "Conversion successfully done."
 [[ -s "$outdir/parte uno.mkv" ]] || fail "the clip added in join mode is not \"parte uno.mkv\": $(ls "$outdir")"
 [[ -s "$outdir/mudo.mp4" ]] || fail "the silent clip is not \"mudo.mp4\": $(ls "$outdir")"
+click "${close_button[@]}"
+wait_for 60 "the program to end" ended
+wait "$pid" || fail "the program ended with code $?"
+pid=
+
+# --- 8c. a join whose part fails: the other part says why it was not joined ---
+step="join failure: start with a file-size limit"
+start joinfail prlimit --fsize=3000000
+add "$part_two" 0
+add "$long_clip" 1
+click "${join_button[@]}"
+wait_for 30 "the question about joining" visible '^Confirm$'
+xdotool key Return
+wait_for 30 "the question to close" hidden '^Confirm$'
+step="join failure: convert"
+convert 0
+wait_for 600 "the error report of the part that failed" visible '^Error!$'
+shot join-part-failed
+xdotool key Escape
+wait_for 30 "the error report to close" hidden '^Error!$'
+wait_for 120 "the line about the part not joined" logged "Not joined: another part of the join failed."
+! logged "Stopped by the user" || fail "a part not joined is said to be stopped by the user"
+! logged "Conversion stopped by user" || fail "the run is said to be stopped by the user"
+before=$(area $(row 0))
+wait_for 60 "the queue to settle" settled $(row 0)
+shot join-part-not-joined
+[[ ! -e "$outdir/All Videos Joined in One.mp4" ]] || fail "a joined file was written without a part"
 click "${close_button[@]}"
 wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"

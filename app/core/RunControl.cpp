@@ -685,6 +685,8 @@ void TConversionRun::FinishRun()
         // because a part failed.
         const std::string why = stopped ? TranslateText("Stopped by the user.")
                                         : TranslateText("Not joined: another part of the join failed.");
+        if (!stopped)
+            AddLogLine(why);
         for (std::size_t i = 0; i < app.MediaFiles.size(); ++i) {
             TMediaFile& item = app.MediaFiles[i];
             if (item.Checked && !Judged(i)) {

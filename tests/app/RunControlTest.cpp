@@ -269,6 +269,8 @@ TEST_F(RunControlTest, FailureInTheFirstJoinPassStartsNoSecondPass)
     // Nobody stopped the run: the other part says why it was not joined.
     EXPECT_EQ(Item(2).StatusReason, "Not joined: another part of the join failed.");
     EXPECT_FALSE(Item(2).StatusFailed);
+    EXPECT_TRUE(Logged("Not joined: another part of the join failed."));
+    EXPECT_FALSE(Logged("Stopped by the user."));
     EXPECT_TRUE(window.Start);
 }
 
