@@ -781,23 +781,23 @@ joined_sound() {
   loud "$(sound_level "$file" 8.3 11.7)" || fail "no tone in the last part: $(sound_level "$file" 8.3 11.7) dB"
   plays "$file" || fail "\"$file\" does not play"
 }
+# join_converts <ext> [again]: Convert; the joined file of that extension
+# has the parts' sound and length.
+join_converts() {
+  convert 0 "${2:-}"
+  run_ends "Conversion successfully done."
+  shot "join-sound-$1"
+  new_output || fail "no joined output"
+  [[ "$out" == "$outdir/All Videos Joined in One.$1" ]] || fail "unexpected joined output \"$out\""
+  joined_sound "$out"
+}
 step="join sound: convert to MP4"
-convert 0
-run_ends "Conversion successfully done."
-shot join-sound-mp4
-new_output || fail "no joined output"
-[[ "$out" == "$outdir/All Videos Joined in One.mp4" ]] || fail "unexpected joined output \"$out\""
-joined_sound "$out"
+join_converts mp4
 step="join sound: the same to MPEG-2"
 for r in 0 1 2 3; do check_box "$r"; done
 click 300 185
 pick_mpeg2
-convert 0 again
-run_ends "Conversion successfully done."
-shot join-sound-mpeg2
-new_output || fail "no joined output"
-[[ "$out" == "$outdir/All Videos Joined in One.mpg" ]] || fail "unexpected joined output \"$out\""
-joined_sound "$out"
+join_converts mpg again
 step="join sound: Unjoin All"
 unjoin_all 3
 shot join-sound-unjoined
