@@ -36,10 +36,20 @@
 #      (4:3 chosen) and brightness and hue; every output frame is checked by
 #      its pixels, places and colours (the watermark keeps the colour the
 #      output preview shows under the adjustments);
+#   8b. join mode and sound: Join All with nothing checked says what to do
+#      and changes nothing; a silent clip first, two clips with a tone, a
+#      clip added in join mode (it joins), MKV picked for a row while it is
+#      out of the join: the joined MP4 has sound, silent where the silent
+#      clip is, and lasts the sum of the parts; the same joined to MPEG-2;
+#      Unjoin gives every row its own title and preset (converted alone:
+#      "parte uno.mkv", "mudo.mp4");
+#   8c. a part of a join fails (a file-size limit the long clip's part
+#      passes): its error is reported, the other part is not joined and the
+#      events log says so, not that the user stopped;
 #  10. Spanish: the program started on a Spanish system shows Spanish captions
 #      (window names and the pictures say so); a read-only output folder:
 #      a message names the folder (no error report), the row is as before
-#      Convert; a queued clip deleted from disk: a message names it, the
+#      Convert but for its status, which says it failed; a queued clip deleted from disk: a message names it, the
 #      other clip is converted all the same; the area recorder: the source
 #      list in front of the Record window, a rectangle dragged over a green
 #      window of known place, and the recording holds exactly that area.
@@ -84,6 +94,9 @@ clip "$main_clip" 20
 clip "$long_clip" 240
 clip "$part_one" 4
 clip "$part_two" 3
+mute="$media/mudo.mp4"
+ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=size=640x360:rate=25" -t 2 -c:v libx264 -preset ultrafast \
+  -pix_fmt yuv420p "$mute"
 # Two clips of their own folder, told apart by length and size: one picked in
 # the open dialog's list, the other typed.
 pick=$media/elegir
@@ -212,9 +225,8 @@ type_into() {
 # Places in the main window's stored layout.
 add_button=(42 93) trim_button=(279 93) edit_button=(338 93) join_button=(396 93)
 convert_button=(459 93) stop_button=(576 93) folder_box=(399 577) close_button=(882 16)
-# pick_mkv [picture]: "MKV Video (H.264, AAC)" from the profile picker for
-# the selected row (the first), with a picture of the picker if named.
-pick_mkv() {
+# open_picker: the profile picker of the selected row, its video presets shown.
+open_picker() {
   local n
   n=$(windows)
   click 148 474
@@ -224,10 +236,38 @@ pick_mkv() {
   hover 284 104
   # The presets follow the pointer after a short delay: wait until they stand still.
   wait_for 30 "the picker's presets" settled 150 40 500 300
+}
+# pick_mkv [picture] [row]: "MKV Video (H.264, AAC)" from the profile picker
+# for the selected row (the first unless named), with a picture of the
+# picker if named.
+pick_mkv() {
+  open_picker
   [[ -z "${1:-}" ]] || shot "$1"
-  before=$(area $(row 0))
+  before=$(area $(row "${2:-0}"))
   click 294 113
+  wait_for 30 "the picked preset on the row" changed $(row "${2:-0}")
+}
+# pick_mpeg2: "MPEG-2 Video (MPEG-2, MP2)", the sixth video preset, chosen
+# with the keys for the selected first row.
+pick_mpeg2() {
+  open_picker
+  before=$(area $(row 0))
+  xdotool key Home Down Down Down Down Down
+  wait_for 30 "the highlight to settle" settled 150 40 500 300
+  shot picker-mpeg2
+  xdotool key Return
   wait_for 30 "the picked preset on the row" changed $(row 0)
+}
+# unjoin_all <row>: Unjoin All answered Yes; returns once the row shows its
+# own title again.
+unjoin_all() {
+  before=$(area $(row "$1"))
+  click "${join_button[@]}"
+  wait_for 30 "the question about unjoining" visible '^Confirm$'
+  xdotool key Return
+  wait_for 30 "the question to close" hidden '^Confirm$'
+  wait_for 30 "the rows' own titles" changed $(row "$1")
+  wait_for 30 "the queue to settle" settled $(row "$1")
 }
 # The queue's rows and their check boxes.
 row() { echo 20 $((160 + 50 * $1)) 700 50; }
@@ -609,13 +649,7 @@ new_output || fail "no joined output"
 near "$(frames "$out")" 125 1 || fail "the join is not 125 frames (2 s + 3 s), but $(frames "$out")"
 plays "$out" || fail "the joined file does not play"
 step="join: Unjoin All"
-before=$(area $(row 0))
-click "${join_button[@]}"
-wait_for 30 "the question about unjoining" visible '^Confirm$'
-xdotool key Return
-wait_for 30 "the question to close" hidden '^Confirm$'
-wait_for 30 "the rows' own titles" changed $(row 0)
-wait_for 30 "the queue to settle" settled $(row 0)
+unjoin_all 0
 shot unjoined
 step="join: the rows converted on their own"
 check_box 0
@@ -931,6 +965,124 @@ is "$f" 487 50 "$red"
 dark_in "$f" 151 68 25 12 || fail "no black text at 120,60"
 close_program
 
+# --- 8b. join mode and sound: a silent part first; no half-done join mode ----
+step="join sound: start"
+start joins
+add "$mute" 0
+add "$part_two" 1
+add "$pick/a.mp4" 2
+step="join sound: Join All with nothing checked"
+check_box 0
+check_box 1
+check_box 2
+# The pointer stands on the button, away from the rows, before and after.
+hover "${join_button[@]}"
+wait_for 30 "the rows unchecked" settled 20 160 840 150
+before=$(area 20 160 840 150)
+click "${join_button[@]}"
+wait_for 30 "the message to check the clips first" visible '^Information$'
+shot join-nothing-checked
+! visible '^Confirm$' || fail "Join All asked with nothing checked"
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Information$'
+wait_for 30 "the rows to settle" settled 20 160 840 150
+same 20 160 840 150 || fail "Join All with nothing checked changed the rows"
+step="join sound: the three checked, Join All"
+check_box 0
+check_box 1
+check_box 2
+click "${join_button[@]}"
+wait_for 30 "the question about joining" visible '^Confirm$'
+xdotool key Return
+wait_for 30 "the question to close" hidden '^Confirm$'
+step="join sound: a clip added in join mode"
+add "$part_one" 3
+shot join-mode-added
+step="join sound: MKV for the fourth row while it is out of the join"
+check_box 3
+click 300 335
+pick_mkv "" 3
+check_box 3
+shot join-mode-mkv-outside
+# sound_level <file> <from> <to>: the loudest sample (dB) of the first sound
+# stream between two times; -inf for digital silence.
+sound_level() {
+  ffmpeg -v info -nostdin -ss "$2" -t "$(awk -v a="$2" -v b="$3" 'BEGIN { print b - a }')" -i "$1" -map 0:a:0 \
+    -af volumedetect -f null - 2>&1 | awk '/max_volume:/ { print $(NF - 1) }'
+}
+quiet() { [[ "$1" == -inf ]] || awk -v v="$1" 'BEGIN { exit !(v < -80) }'; }
+loud() { [[ "$1" != -inf && -n "$1" ]] && awk -v v="$1" 'BEGIN { exit !(v > -30) }'; }
+# joined_sound <file>: 2 s silent, then 3 + 3 + 4 s with a tone.
+joined_sound() {
+  local file=$1 duration
+  [[ "$(ffprobe -v error -select_streams a -show_entries stream=codec_type -of csv=p=0 "$file")" == audio ]] ||
+    fail "no sound stream in \"$file\""
+  duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")
+  near "$duration" 12 0.3 || fail "\"$file\" lasts $duration s, not the parts' 12 s"
+  quiet "$(sound_level "$file" 0.2 1.8)" || fail "no silence where the silent clip is: $(sound_level "$file" 0.2 1.8) dB"
+  loud "$(sound_level "$file" 2.3 4.7)" || fail "no tone in the second part: $(sound_level "$file" 2.3 4.7) dB"
+  loud "$(sound_level "$file" 8.3 11.7)" || fail "no tone in the last part: $(sound_level "$file" 8.3 11.7) dB"
+  plays "$file" || fail "\"$file\" does not play"
+}
+# join_converts <ext> [again]: Convert; the joined file of that extension
+# has the parts' sound and length.
+join_converts() {
+  convert 0 "${2:-}"
+  run_ends "Conversion successfully done."
+  shot "join-sound-$1"
+  new_output || fail "no joined output"
+  [[ "$out" == "$outdir/All Videos Joined in One.$1" ]] || fail "unexpected joined output \"$out\""
+  joined_sound "$out"
+}
+step="join sound: convert to MP4"
+join_converts mp4
+step="join sound: the same to MPEG-2"
+for r in 0 1 2 3; do check_box "$r"; done
+click 300 185
+pick_mpeg2
+join_converts mpg again
+step="join sound: Unjoin All"
+unjoin_all 3
+shot join-sound-unjoined
+step="join sound: the added and the silent clip converted on their own"
+check_box 0
+check_box 3
+convert 0 again
+run_ends "Conversion successfully done."
+[[ -s "$outdir/parte uno.mkv" ]] || fail "the clip added in join mode is not \"parte uno.mkv\": $(ls "$outdir")"
+[[ -s "$outdir/mudo.mp4" ]] || fail "the silent clip is not \"mudo.mp4\": $(ls "$outdir")"
+click "${close_button[@]}"
+wait_for 60 "the program to end" ended
+wait "$pid" || fail "the program ended with code $?"
+pid=
+
+# --- 8c. a join whose part fails: the other part says why it was not joined ---
+step="join failure: start with a file-size limit"
+start joinfail prlimit --fsize=3000000
+add "$part_two" 0
+add "$long_clip" 1
+click "${join_button[@]}"
+wait_for 30 "the question about joining" visible '^Confirm$'
+xdotool key Return
+wait_for 30 "the question to close" hidden '^Confirm$'
+step="join failure: convert"
+convert 0
+wait_for 600 "the error report of the part that failed" visible '^Error!$'
+shot join-part-failed
+xdotool key Escape
+wait_for 30 "the error report to close" hidden '^Error!$'
+wait_for 120 "the line about the part not joined" logged "Not joined: another part of the join failed."
+! logged "Stopped by the user" || fail "a part not joined is said to be stopped by the user"
+! logged "Conversion stopped by user" || fail "the run is said to be stopped by the user"
+before=$(area $(row 0))
+wait_for 60 "the queue to settle" settled $(row 0)
+shot join-part-not-joined
+[[ ! -e "$outdir/All Videos Joined in One.mp4" ]] || fail "a joined file was written without a part"
+click "${close_button[@]}"
+wait_for 60 "the program to end" ended
+wait "$pid" || fail "the program ended with code $?"
+pid=
+
 # --- 10. Spanish; a read-only output folder ------------------------------------
 step="Spanish: start"
 start es LANG=es_ES.UTF-8
@@ -938,6 +1090,14 @@ shot main-window-es
 step="Spanish: add"
 add "$part_one" 0 '^Abrir archivo$'
 shot added-es
+step="Spanish: Join All with nothing checked"
+check_box 0
+click "${join_button[@]}"
+wait_for 30 "the message to check the clips first" visible '^Información$'
+shot join-nothing-checked-es
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Información$'
+check_box 0
 step="Spanish: a read-only output folder"
 mkdir -p "$locked"
 chmod 555 "$locked"
@@ -949,7 +1109,7 @@ if touch "$locked/probe" 2>/dev/null; then
 fi
 type_into '^Tarnello$' "${folder_box[@]}" "$locked"
 xdotool key Tab
-before=$(area $(row 0))
+before=$(area 20 160 840 50)  # the whole row, its status too
 mark=$(wc -l <"$log")
 click "${convert_button[@]}"
 wait_for 60 "the message about the folder" visible '^Información$'
@@ -958,7 +1118,8 @@ shot read-only-message-es
 logged "No se puede escribir en la carpeta de salida: \"$locked\"" || fail "no Spanish events-log line naming the folder"
 xdotool key Return
 wait_for 30 "the message to close" hidden '^Información$'
-wait_for 30 "the row as before Convert" same $(row 0)
+wait_for 30 "the row saying it failed" changed 20 160 840 50
+shot read-only-row-es
 [[ -z "$(ls -A "$locked")" ]] || fail "something was written into the read-only folder"
 step="Spanish: a queued clip deleted from disk"
 gone="$media/se irá.mp4"

@@ -2,6 +2,7 @@
 
 #include "app/core/AppData.h"
 #include "app/core/Settings.h"
+#include "app/core/Translation.h"
 #include "platform/classes/Registry.h"
 #include "platform/classes/StringList.h"
 #include "platform/net/SmtpMail.h"
@@ -107,5 +108,14 @@ void SendErrorReport(const std::string& Message, const std::string& Mark)
             // Falls through to the mail program, saying nothing of the attempt.
         }
     }
-    ShellOpen(ReportMailtoUrl(Message, Mark));
+    // Without a mail program the report goes nowhere: the user is told, and
+    // where to write.
+    if (!ShellOpen(ReportMailtoUrl(Message, Mark)))
+        state.Window->ShowNotSent(ReportNotSentText());
+}
+
+std::string ReportNotSentText()
+{
+    return TranslateText("The report could not be sent, and no mail program could be opened.") + "\r\n" +
+           TranslateText("Please write to this address:") + " " + SupportAddress;
 }

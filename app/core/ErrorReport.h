@@ -18,6 +18,9 @@ class IErrorReportWindow {
 public:
     virtual ~IErrorReportWindow() = default;
     virtual int ShowReport(const std::string& Message) = 0;
+    // Tells the user that the report could not be handed on (no mail sent,
+    // no mail program to open).
+    virtual void ShowNotSent(const std::string& Text) = 0;
 };
 
 // Sends a mail; raises an Exception descendant on failure.
@@ -38,7 +41,8 @@ void SetErrorReportWindow(IErrorReportWindow* Window);
 void SetReportMailer(IReportMailer* Mailer);
 
 // Shows the report; returns when the window was closed and, if the user
-// sent it, the mail was sent or the mail program opened.
+// sent it, the mail was sent, the mail program opened, or the user was told
+// that neither could be done.
 void SendErrorReport(const std::string& Message, const std::string& Mark);
 // Reports made while no window was set, in order.
 struct TPendingReport {
@@ -50,5 +54,7 @@ void ShowPendingReports();
 // Drops waiting reports (tests, start-up of a new state).
 void ClearPendingReports();
 
+// What the user is told when a report could not be handed on.
+std::string ReportNotSentText();
 // The mail-program fallback's address.
 std::string ReportMailtoUrl(const std::string& Message, const std::string& Mark);

@@ -112,7 +112,7 @@ void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont
         item.Source = name;
         AddLogLine("File added: " + name);
         item.SourceTitleExt = ExtractFileName(name);
-        item.DestinationTitle = AJoinAllVideos ? std::string("All Videos Joined in One") : FileTitle(name);
+        item.DestinationTitle = FileTitle(name);
         item.Status = TranslateText("Ready");
         item.StatusS = -1;
         item.TrimmedLength = std::max<std::int64_t>(ADecoder.FileStreamInfo().Duration, 0);
@@ -142,12 +142,14 @@ void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont
             CopyFont(AOverlayFont, item.OverlayTextFont.get());
         item.ProfileInd = app.CurrentProfileIndex;
         item.FormatInd = app.CurrentFormatIndex;
-        if (AJoinAllVideos && index > 0) {
-            // A join has one preset: a newcomer takes the queue's.
-            item.ProfileInd = app.MediaFiles.front().ProfileInd;
-            item.FormatInd = app.MediaFiles.front().FormatInd;
-        }
         item.Checked = true;
+        if (AJoinAllVideos) {
+            // A newcomer is checked, so it is one of the join's parts: it
+            // takes the join's title and preset and keeps its own for later.
+            int profile = item.ProfileInd, format = item.FormatInd;
+            JoinPreset(profile, format);
+            EnterJoin(item, profile, format);
+        }
         item.VideoThumbnailIndex = -1;
         if (item.SourceWidth > 0 && item.SourceHeight > 0)
             item.VideoThumbnailIndex =

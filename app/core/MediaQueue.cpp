@@ -1,6 +1,7 @@
 #include "app/core/MediaQueue.h"
 
 #include "app/core/AppData.h"
+#include "app/core/TaskBuilder.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -99,4 +100,55 @@ void CopyFont(const TFont* Source, TFont* Destination)
     Destination->SetPitch(Source->Pitch());
     Destination->SetSize(Source->Size());
     Destination->SetStyle(Source->Style());
+}
+
+void EnterJoin(TMediaFile& Item, int Profile, int Format)
+{
+    if (!Item.InJoin) {
+        Item.InJoin = true;
+        Item.TitleBeforeJoin = Item.DestinationTitle;
+        Item.ProfileBeforeJoin = Item.ProfileInd;
+        Item.FormatBeforeJoin = Item.FormatInd;
+    }
+    Item.DestinationTitle = JoinedTitle;
+    Item.ProfileInd = Profile;
+    Item.FormatInd = Format;
+}
+
+void LeaveJoin(TMediaFile& Item)
+{
+    if (!Item.InJoin)
+        return;
+    Item.InJoin = false;
+    Item.DestinationTitle = Item.TitleBeforeJoin;
+    Item.ProfileInd = Item.ProfileBeforeJoin;
+    Item.FormatInd = Item.FormatBeforeJoin;
+}
+
+bool JoinPreset(int& Profile, int& Format)
+{
+    for (const TMediaFile& item : App().MediaFiles)
+        if (item.InJoin) {
+            Profile = item.ProfileInd;
+            Format = item.FormatInd;
+            return true;
+        }
+    return false;
+}
+
+void PresetRemoved(int Profile, int Index)
+{
+    const auto renumber = [&](int& P, int& F) {
+        if (P != Profile)
+            return;
+        if (F == Index)
+            P = F = 0;
+        else if (F > Index)
+            --F;
+    };
+    for (TMediaFile& item : App().MediaFiles) {
+        renumber(item.ProfileInd, item.FormatInd);
+        if (item.InJoin)
+            renumber(item.ProfileBeforeJoin, item.FormatBeforeJoin);
+    }
 }

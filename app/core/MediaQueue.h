@@ -3,6 +3,7 @@
 // exchanging, removing and clearing items, the output-size estimate, and
 // copying a font's look.
 class TFont;
+struct TMediaFile;
 
 // Exchanges every field of items A and B; thumbnails stay in Thumbnails and
 // follow their items through VideoThumbnailIndex.
@@ -17,5 +18,19 @@ void ClearMediaFiles();
 // its whole trimmed seconds; leaves it unchanged when something cannot be
 // read (no such item or preset, a rate that is no number, 24 hours or more).
 void EstimateOutputSize(int Index);
+// Join mode: the item becomes one of the join's parts: it keeps its own
+// title and preset for later (once, however often it is called) and takes
+// the join's title and the given preset.
+void EnterJoin(TMediaFile& Item, int Profile, int Format);
+// The item gets its own title and preset back (nothing when it is no part).
+void LeaveJoin(TMediaFile& Item);
+// The preset the join's parts share: the first part's; false when no item
+// is a part.
+bool JoinPreset(int& Profile, int& Format);
+// Preset Index of category Profile was removed: every item's preset, and
+// the one a join part keeps for later, that named a later preset of that
+// category moves up by one; one that named the removed preset becomes the
+// first preset of the first category.
+void PresetRemoved(int Profile, int Index);
 // Copies colour, height, name, orientation, pitch, size and style.
 void CopyFont(const TFont* Source, TFont* Destination);

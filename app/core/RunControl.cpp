@@ -4,10 +4,12 @@
 #include "app/core/AppData.h"
 #include "app/core/ErrorReport.h"
 #include "app/core/EventsLog.h"
+#include "app/core/MediaQueue.h"
 #include "app/core/TaskBuilder.h"
 #include "app/core/TimeText.h"
 #include "app/core/Translation.h"
 
+#include "engine/capture/SilenceSource.h"
 #include "engine/encoder/FFEncode.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,6 +55,7 @@ TConversionRun::TConversionRun(TCustomEncoder& AEncoder, IConversionWindow& AWin
     FEncoder.OnProgress = TProgressEvent::Bind(this, &TConversionRun::QuorvelProgress);
     FEncoder.OnTerminate = TTerminateEvent::Bind(this, &TConversionRun::QuorvelTerminate);
     FEncoder.OnVideoInputHook = TEncoderVideoHookEvent::Bind(this, &TConversionRun::QuorvelVideoInputHook);
+    RegisterSilenceSource();  // the sound of a join's silent parts
 }
 
 TConversionRun::~TConversionRun()
@@ -90,6 +94,22 @@ std::string UnreadableSourceText(const TMediaFile& AItem)
     return TranslateText("Source file missing or unreadable") + ": \"" + AItem.Source + "\"";
 }
 
+// Why the item's audio format cannot convert it (no sound to write), or ""
+// when it can. In a join a part without sound takes silence, so a join is
+// refused only when none of its parts has sound.
+std::string SoundlessReason(const TMediaFile& AItem, bool AJoin)
+{
+    const TFormat* preset = ItemPreset(AItem);
+    if (preset == nullptr || !IsAudioPreset(*preset) || AItem.AudioTracks.empty())
+        return {};
+    const int tracks = static_cast<int>(AItem.AudioTracks.size());
+    if (tracks == 1)
+        return TranslateText("The source has no sound, so an audio format cannot convert it.");
+    if (!AJoin && AItem.AudioTrackIndex == tracks - 1)
+        return TranslateText("Its sound is disabled, so an audio format cannot convert it.");
+    return {};
+}
+
 }  // namespace
 
 bool TConversionRun::PrepareOutputFolder()
@@ -100,8 +120,10 @@ bool TConversionRun::PrepareOutputFolder()
         const std::string fallback = app.FallbackTempFolder;
         FWindow.ShowMessage(TranslateText("Output folder does not exit. Converting to") + " \"" + fallback + "\".");
         if (fallback.empty() || !(DirectoryExists(fallback) || ForceDirectories(fallback))) {
-            FWindow.ShowMessage(
-                TranslateText("Could not create temporary directory. Please choose another output folder."));
+            const std::string text =
+                TranslateText("Could not create temporary directory. Please choose another output folder.");
+            MarkCheckedNotStarted(text);
+            FWindow.ShowMessage(text);
             return false;
         }
         app.OutputFolder = fallback;
@@ -111,10 +133,26 @@ bool TConversionRun::PrepareOutputFolder()
     if (!FolderTakesNewFiles(app.OutputFolder)) {
         const std::string text = TranslateText("Cannot write into the output folder") + ": \"" + app.OutputFolder + "\"";
         AddLogLine(text);
+        MarkCheckedNotStarted(text);
         FWindow.ShowMessage(text + "\r\n" + TranslateText("Choose another output folder, or allow writing into this one."));
         return false;
     }
     return true;
+}
+
+void TConversionRun::MarkCheckedNotStarted(const std::string& AReason)
+{
+    // Every checked row says why it was not converted; they stay checked,
+    // so Convert tries again once the folder is mended.
+    for (TMediaFile& item : App().MediaFiles) {
+        if (!item.Checked)
+            continue;
+        item.StatusS = -2;
+        item.Status = TranslateText("Failed");
+        item.StatusReason = AReason;
+        item.StatusFailed = true;
+    }
+    FWindow.RepaintQueue();
 }
 
 void TConversionRun::MarkUnreadable(const std::vector<int>& AItems)
@@ -127,17 +165,35 @@ void TConversionRun::MarkUnreadable(const std::vector<int>& AItems)
         FItemFailed[static_cast<std::size_t>(i)] = true;
         item.StatusS = -2;
         item.Status = TranslateText("Failed");
-        item.StatusReason = UnreadableSourceText(item);
+        item.StatusReason = FLeftOutReasons.count(i) ? FLeftOutReasons.at(i) : UnreadableSourceText(item);
         item.StatusFailed = true;
     }
+}
+
+std::string TConversionRun::LeftOutText(int AItem) const
+{
+    const TMediaFile& item = App().MediaFiles[static_cast<std::size_t>(AItem)];
+    const auto reason = FLeftOutReasons.find(AItem);
+    // The text of a gone source names the file itself.
+    if (reason == FLeftOutReasons.end() || reason->second == UnreadableSourceText(item))
+        return UnreadableSourceText(item);
+    return "\"" + item.SourceTitleExt + "\": " + reason->second;
 }
 
 std::string TConversionRun::UnreadableMessage(const std::vector<int>& AItems, bool AOthersRun) const
 {
     std::string text;
-    for (const int i : AItems)
-        text += UnreadableSourceText(App().MediaFiles[static_cast<std::size_t>(i)]) + "\r\n";
-    text += TranslateText("It was moved, renamed or deleted after it was added. Add it again, or uncheck it.");
+    bool missing = false, soundless = false;
+    for (const int i : AItems) {
+        const bool gone = LeftOutText(i) == UnreadableSourceText(App().MediaFiles[static_cast<std::size_t>(i)]);
+        missing = missing || gone;
+        soundless = soundless || !gone;
+        text += LeftOutText(i) + "\r\n";
+    }
+    if (missing)
+        text += TranslateText("It was moved, renamed or deleted after it was added. Add it again, or uncheck it.");
+    if (soundless)
+        text += std::string(missing ? "\r\n" : "") + TranslateText("Choose a video format for it, or uncheck it.");
     if (AOthersRun)
         text += "\r\n" + TranslateText("The other checked items are converted.");
     else if (JoinAllVideos)
@@ -193,14 +249,34 @@ void TConversionRun::StartButtonClick()
         // A source gone from the disk is the user's to mend: its row shows
         // that it failed and why, and the other items convert. A join needs
         // every part, so it does not start.
+        FLeftOutReasons.clear();
         if (app.MediaMode == 0)
-            unreadable = UnreadableSources();
+            for (const int i : UnreadableSources())
+                FLeftOutReasons[i] = UnreadableSourceText(app.MediaFiles[static_cast<std::size_t>(i)]);
+        // An audio format for an item without sound is the user's choice
+        // that cannot work: said plainly, the other items convert. A join
+        // gives its silent parts silence, so only a join where no part has
+        // sound is refused.
+        std::map<int, std::string> soundless;
+        int checkedParts = 0;
+        for (int i = 0; i < static_cast<int>(app.MediaFiles.size()); ++i) {
+            const TMediaFile& item = app.MediaFiles[static_cast<std::size_t>(i)];
+            if (!item.Checked)
+                continue;
+            ++checkedParts;
+            if (const std::string why = SoundlessReason(item, JoinAllVideos); !why.empty() && !FLeftOutReasons.count(i))
+                soundless[i] = why;
+        }
+        if (!JoinAllVideos || static_cast<int>(soundless.size()) == checkedParts)
+            FLeftOutReasons.insert(soundless.begin(), soundless.end());
+        for (const auto& [i, why] : FLeftOutReasons)
+            unreadable.push_back(i);
         if (!unreadable.empty() && (JoinAllVideos || static_cast<int>(unreadable.size()) == checked)) {
             FItemFailed.assign(app.MediaFiles.size(), false);
             MarkUnreadable(unreadable);
             FWindow.RepaintQueue();
             for (const int i : unreadable)
-                AddLogLine(UnreadableSourceText(app.MediaFiles[static_cast<std::size_t>(i)]));
+                AddLogLine(LeftOutText(i));
             FWindow.ShowMessage(UnreadableMessage(unreadable, false));
             return;
         }
@@ -264,7 +340,7 @@ void TConversionRun::StartButtonClick()
     FWindow.SetRunCommands(false, true, true);
     FWindow.EnableControls(false, true);
     for (const int i : unreadable)
-        AddLogLine(UnreadableSourceText(app.MediaFiles[static_cast<std::size_t>(i)]));
+        AddLogLine(LeftOutText(i));
     AddLogLine(TranslateText("Started Conversion."));
     FRunning = true;
     FEncoder.Start(second ? 1 : ThreadCount(static_cast<int>(build.ItemOfTask.size())));
@@ -295,6 +371,10 @@ std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult&
     for (std::size_t t = 0; t < tasks; ++t) {
         const int index = FEncoder.AddTask(ABuild.TaskSources[t], &app.TaskInputOptions[t]);
         if (index < 0)
+            return {FEncoder.LastErrMsg(), "CLM_FFAddTaskToMeged"};
+        const std::int64_t silence = t < ABuild.TaskSilence.size() ? ABuild.TaskSilence[t] : 0;
+        if (silence > 0 &&
+            FEncoder.AddInput(index, "silence", "-f silence -duration " + std::to_string(silence)) < 0)
             return {FEncoder.LastErrMsg(), "CLM_FFAddTaskToMeged"};
         if (FEncoder.SetOutput(index, ABuild.TaskOutputFiles[t], &app.TaskOutputOptions[t]) < 0)
             return {TranslateText("Cannot set output file") + ": " + FEncoder.LastErrMsg() + "\r\n" +
@@ -352,32 +432,26 @@ void TConversionRun::JoinButtonClick()
 {
     TApplicationData& app = App();
     if (!JoinAllVideos) {
-        if (!FWindow.Ask(TranslateText("Join all checked videos after conversion?")))
-            return;
-        FWindow.SetJoinCaption(TranslateText("Unjoin All"));
-        JoinAllVideos = true;
-        // The checked items are the ones joined: they take the last checked
-        // item's preset and the join's title, and keep their own for later.
+        // The checked items are the ones joined: without one there is
+        // nothing to join, and join mode would be entered unseen.
         const TMediaFile* last = nullptr;
         for (const TMediaFile& item : app.MediaFiles)
             if (item.Checked)
                 last = &item;
-        if (last != nullptr) {
-            const int profile = last->ProfileInd, format = last->FormatInd;
-            for (TMediaFile& item : app.MediaFiles) {
-                if (!item.Checked)
-                    continue;
-                if (!item.InJoin) {
-                    item.InJoin = true;
-                    item.TitleBeforeJoin = item.DestinationTitle;
-                    item.ProfileBeforeJoin = item.ProfileInd;
-                    item.FormatBeforeJoin = item.FormatInd;
-                }
-                item.DestinationTitle = JoinedTitle;
-                item.ProfileInd = profile;
-                item.FormatInd = format;
-            }
+        if (last == nullptr) {
+            FWindow.ShowMessage(TranslateText("Check the videos to join first, then press \"Join All\"."));
+            return;
         }
+        if (!FWindow.Ask(TranslateText("Join all checked videos after conversion?")))
+            return;
+        FWindow.SetJoinCaption(TranslateText("Unjoin All"));
+        JoinAllVideos = true;
+        // They take the last checked item's preset and the join's title,
+        // and keep their own for later.
+        const int profile = last->ProfileInd, format = last->FormatInd;
+        for (TMediaFile& item : app.MediaFiles)
+            if (item.Checked)
+                EnterJoin(item, profile, format);
     } else {
         if (!FWindow.Ask(TranslateText("Unjoin all videos?")))
             return;
@@ -388,16 +462,33 @@ void TConversionRun::JoinButtonClick()
     FWindow.RepaintQueue();
 }
 
+void TConversionRun::ChecksChanged()
+{
+    if (!JoinAllVideos || FRunning)
+        return;
+    // In join mode the checked rows are the join: a row checked now joins
+    // it, one unchecked gets its own title and preset back.
+    int profile = 0, format = 0;
+    bool joined = JoinPreset(profile, format);
+    for (TMediaFile& item : App().MediaFiles) {
+        if (item.Checked && !item.InJoin) {
+            if (!joined) {
+                profile = item.ProfileInd;
+                format = item.FormatInd;
+                joined = true;
+            }
+            EnterJoin(item, profile, format);
+        } else if (!item.Checked && item.InJoin) {
+            LeaveJoin(item);
+        }
+    }
+    FWindow.RepaintQueue();
+}
+
 void RestoreJoinedItems()
 {
-    for (TMediaFile& item : App().MediaFiles) {
-        if (!item.InJoin)
-            continue;
-        item.InJoin = false;
-        item.DestinationTitle = item.TitleBeforeJoin;
-        item.ProfileInd = item.ProfileBeforeJoin;
-        item.FormatInd = item.FormatBeforeJoin;
-    }
+    for (TMediaFile& item : App().MediaFiles)
+        LeaveJoin(item);
 }
 
 void TConversionRun::ProcessUpdateTimerTimer() { App().StatusRefreshPending = true; }
@@ -513,7 +604,13 @@ bool TConversionRun::MarkTaskWarning(const TTerminateInfo& AInfo)
 void TConversionRun::EndControls()
 {
     FWindow.EnableControls(true, true);
-    FWindow.SetRunCommands(true, false, false);
+    FWindow.SetRunCommands(AnyItemChecked(), false, false);
+}
+
+bool AnyItemChecked()
+{
+    const auto& files = App().MediaFiles;
+    return std::any_of(files.begin(), files.end(), [](const TMediaFile& f) { return f.Checked; });
 }
 
 void TConversionRun::QuorvelTerminate(TObject*, const TTerminateInfo& ATerminateInfo)
@@ -582,12 +679,18 @@ void TConversionRun::FinishRun()
             return;
         }
         StopMark = 0;
+        // The other parts are not joined: because the user stopped, or
+        // because a part failed.
+        const std::string why = stopped ? TranslateText("Stopped by the user.")
+                                        : TranslateText("Not joined: another part of the join failed.");
+        if (!stopped)
+            AddLogLine(why);
         for (std::size_t i = 0; i < app.MediaFiles.size(); ++i) {
             TMediaFile& item = app.MediaFiles[i];
             if (item.Checked && !Judged(i)) {
                 item.StatusS = -2;
                 item.Status = TranslateText("Cancelled");
-                item.StatusReason = TranslateText("Stopped by the user.");
+                item.StatusReason = why;
             }
         }
         FWindow.RepaintQueue();
@@ -622,7 +725,8 @@ void TConversionRun::FinishRun()
     // The run's own intermediates (join parts, overlay pictures) go as it ends.
     ExitCleanUp();
     FWindow.RepaintQueue();
-    FWindow.SetRunCommands(false, false, false);
+    // A failed item stays checked: Convert is there to try it again.
+    FWindow.SetRunCommands(AnyItemChecked(), false, false);
     if (OpenOutputFolder && !ShutdownComputer && !shuttingDown && !Closing)
         ShellOpen(app.OutputFolder);
 }

@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,8 @@ bool LaunchProgram(const std::vector<std::string>& AArgv);
 // Ends join mode for the queue's rows: each joined row gets its own title
 // and preset back.
 void RestoreJoinedItems();
+// Whether an item of the queue is checked (Convert has something to do).
+bool AnyItemChecked();
 
 class TConversionRun {
 public:
@@ -95,6 +98,9 @@ public:
     void PauseBtnClick();
     void StopBtnClick();
     void JoinButtonClick();
+    // The user checked or unchecked rows: in join mode a checked row joins,
+    // an unchecked one leaves the join with its own title and preset.
+    void ChecksChanged();
     // The main window is closing: while a run is active, asks whether to
     // stop it; Yes stops it as Stop does (waiting for the tasks, so partial
     // outputs are finished files) and gives true, No gives false.
@@ -140,6 +146,9 @@ public:
 
 private:
     bool PrepareOutputFolder();
+    // The output folder refused the run: every checked row shows "Failed"
+    // with AReason.
+    void MarkCheckedNotStarted(const std::string& AReason);
     // Gives the task set-up's failure (message and mark), empty when none.
     std::pair<std::string, std::string> AddTasks(const struct TBuildResult& ABuild);
     // The queue items a task stands for (all of them in the second join pass).
@@ -147,6 +156,8 @@ private:
     void MarkTaskFailed(int ATaskIndex, const std::string& AReason);
     // Items whose source cannot be read: "Failed", with the file named.
     void MarkUnreadable(const std::vector<int>& AItems);
+    // The line naming a left-out item and why.
+    std::string LeftOutText(int AItem) const;
     // The message naming them and what to do; AOthersRun: the run goes on
     // without them.
     std::string UnreadableMessage(const std::vector<int>& AItems, bool AOthersRun) const;
@@ -163,6 +174,7 @@ private:
     TCustomEncoder& FEncoder;
     IConversionWindow& FWindow;
     std::vector<int> FItemOfTask;
+    std::map<int, std::string> FLeftOutReasons;  // checked items this run leaves out, and why
     std::vector<bool> FItemFailed;         // per queue item, this run
     std::vector<bool> FItemWarned;         // per queue item, this run
     std::vector<std::int64_t> FConvertedTime;  // per queue item, -1: show a percentage

@@ -392,9 +392,12 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
                std::find(Request.LeftOut.begin(), Request.LeftOut.end(), i) == Request.LeftOut.end();
     };
     int checked = 0, firstChecked = -1;
+    bool partWithSound = false;
     for (int i = 0; i < static_cast<int>(app.MediaFiles.size()); ++i) {
         if (inRun(i) && checked++ == 0)
             firstChecked = i;
+        if (inRun(i) && app.MediaFiles[static_cast<std::size_t>(i)].AudioTracks.size() > 1)
+            partWithSound = true;
     }
     app.TaskInputOptions.assign(static_cast<std::size_t>(checked), TInputOptions{});
     app.TaskOutputOptions.assign(static_cast<std::size_t>(checked), TOutputOptions{});
@@ -465,6 +468,17 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         }
         if (!second && !join && noAudio)
             AddOutputOption(t, "-an");
+        // A join's part whose source has no sound takes silence of its
+        // length as its sound (the task's second input), when another part
+        // has sound: the joined file then has sound wherever a part has.
+        std::int64_t silence = 0;
+        if (!second && join && partWithSound && app.MediaMode == 0 && tracks <= 1 &&
+            item.TimeEnd - item.TimeStart > 0) {
+            silence = item.TimeEnd - item.TimeStart;
+            if (hasVideo && !audioOnly)
+                AddOutputOption(t, "-map 0:" + Num(item.VideoStreamIndex));
+            AddOutputOption(t, "-map 1:0");
+        }
         // 3 to 7: the preset's own text and audio.
         if (!preset->ExtraParam.empty())
             AddOutputOption(t, preset->ExtraParam);
@@ -572,6 +586,7 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         result.ItemOfTask.push_back(n);
         result.TaskSources.push_back(source);
         result.TaskOutputFiles.push_back(output);
+        result.TaskSilence.push_back(silence);
         ++t;
     }
     if (second && !result.ItemOfTask.empty()) {

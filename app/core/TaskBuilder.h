@@ -94,6 +94,10 @@ struct TBuildResult {
     std::vector<int> ItemOfTask;
     std::vector<std::string> TaskSources;     // what AddTask / AddInput open
     std::vector<std::string> TaskOutputFiles; // "" in the second pass of a join
+    // Per task: the length (microseconds) of silence its output takes as
+    // its sound, from a second input; 0 for none. A join's part without
+    // sound gets it, so the joined file has sound wherever a part has.
+    std::vector<std::int64_t> TaskSilence;
     std::string JoinOutputFile;               // second pass only
     // Outputs that took a free name because the plain one was taken.
     std::vector<std::string> RenamedOutputs;

@@ -1,6 +1,7 @@
 #include "app/windows/ErrorForm.h"
 
 #include "app/core/Translation.h"
+#include "app/windows/UserMessages.h"
 #include "app/windows/MainForm.h"
 
 #include <algorithm>
@@ -126,6 +127,8 @@ int TErrorForm::ShowReport(const std::string& Message)
     lblErrorText->SetCaption(Message);
     return static_cast<int>(ShowModal());
 }
+
+void TErrorForm::ShowNotSent(const std::string& Text) { AskUser(Text, mtWarning, TMsgDlgButtons{mbOK}); }
 
 void TErrorForm::DeclarePublished(TPublisher<TErrorForm>& P)
 {

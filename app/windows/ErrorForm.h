@@ -28,6 +28,8 @@ public:
     void spSkinButton1Click(TObject* Sender);
     // Sets the message and shows the window modally; 1 = Send.
     int ShowReport(const std::string& Message) override;
+    // A warning over the window's owner (the main window's message box).
+    void ShowNotSent(const std::string& Text) override;
 
     PUBLISHED(TErrorForm, TForm);
 

@@ -285,6 +285,12 @@ std::string MainWindowDVDPath(const TMainForm& Form)
 
 bool InJoinMode(const TMainForm& Form) { return Current && &Current->Form == &Form && Current->Run->JoinAllVideos; }
 
+void QueueChecksChanged(TMainForm& Form)
+{
+    if (Current && &Current->Form == &Form)
+        Current->Run->ChecksChanged();
+}
+
 void EndProgramWithoutAsking(TMainForm& Form)
 {
     Form.EndingWithoutAsking = true;

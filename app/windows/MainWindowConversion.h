@@ -55,6 +55,9 @@ std::string MainWindowDVDPath(const TMainForm& Form);
 // Whether this main window's queue is in join mode (false before any run
 // was made).
 bool InJoinMode(const TMainForm& Form);
+// The user changed the queue's check marks: in join mode the checked rows
+// join and the unchecked ones leave the join.
+void QueueChecksChanged(TMainForm& Form);
 // The program ends as closing the main window does, whatever window is open
 // and without a question: the dialogs in front close unanswered (Cancel),
 // a running conversion stops and keeps its files. (SIGTERM and SIGINT.)

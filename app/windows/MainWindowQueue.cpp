@@ -135,6 +135,7 @@ private:
         Ops->TitleMemo = F.TitleMemo;
         Ops->Commands = F.QueueCommands();
         Ops->OnItemSelected = [this](int Index) { ShowItemChoices(Index); };
+        Ops->OnChecksChanged = [&F] { QueueChecksChanged(F); };
         // The preview does not go on showing an item that left the queue.
         Ops->OnItemsRemoved = [this] {
             if (Preview)

@@ -302,16 +302,7 @@ void TProfilePicker::RemoveCustomPreset(int Index)
     for (int j = Index + 1; j < static_cast<int>(formats.size()); ++j)
         CopyFormatToCustom(custom, j, custom, j - 1);
     formats.pop_back();
-    for (TMediaFile& f : app.MediaFiles) {
-        if (f.ProfileInd != custom)
-            continue;
-        if (f.FormatInd == Index) {
-            f.ProfileInd = 0;
-            f.FormatInd = 0;
-        } else if (f.FormatInd > Index) {
-            --f.FormatInd;
-        }
-    }
+    PresetRemoved(custom, Index);  // the join parts' own presets too
     bool chooseFirst = false;
     if (app.CurrentProfileIndex == custom && app.CurrentFormatIndex == Index) {
         app.CurrentProfileIndex = app.CurrentFormatIndex = 0;
@@ -347,11 +338,15 @@ void TProfilePicker::ChooseHotPreset()
     }
     app.CurrentProfileIndex = app.RecentProfileIndex = p;
     app.CurrentFormatIndex = app.RecentFormatIndex = f;
-    if (JoinAllVideos && JoinAllVideos())
-        for (TMediaFile& item : app.MediaFiles) {
-            item.ProfileInd = p;
-            item.FormatInd = f;
-        }
+    // In join mode a part's preset is the join's: every part takes it;
+    // the rows outside the join keep theirs.
+    if (JoinAllVideos && JoinAllVideos() && row >= 1 && row <= static_cast<int>(app.MediaFiles.size()) &&
+        app.MediaFiles[static_cast<std::size_t>(row - 1)].InJoin)
+        for (TMediaFile& item : app.MediaFiles)
+            if (item.InJoin) {
+                item.ProfileInd = p;
+                item.FormatInd = f;
+            }
     EstimateAllOutputSizes();
     FillSettingsForm();
     if (OnChosen)

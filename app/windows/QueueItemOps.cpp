@@ -169,6 +169,8 @@ void TQueueItemOps::ClickCheckColumn(int ACol, int ARow)
                 f.Checked = FPainter->AllItemsChecked;
         }
         FGrid->Invalidate();
+        if (OnChecksChanged)
+            OnChecksChanged();
     }
     UpdateStartButton();
 }

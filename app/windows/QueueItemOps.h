@@ -72,6 +72,8 @@ public:
     // toggles every item with the header's box.
     void sgListMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ClickCheckColumn(int ACol, int ARow);
+    // Called after a click changed check marks.
+    std::function<void()> OnChecksChanged;
     // The Delete key removes the selected item.
     void sgListKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     // The wheel scrolls the queue; the selected item stays selected.

@@ -29,6 +29,8 @@ public:
         Shown.push_back(Message);
         return Result;
     }
+    std::vector<std::string> NotSent;
+    void ShowNotSent(const std::string& Text) override { NotSent.push_back(Text); }
 };
 
 class TFakeMailer : public IReportMailer {
@@ -187,6 +189,40 @@ TEST_F(ErrorReport, WithoutAServerOrWhenMailingFailsTheMailProgramOpensAnEncoded
         EXPECT_EQ(PercentDecode(url.substr(amp + 6)),
                   message + " ;CODE LINE MARK:CLM_X;  YOUR COMMENT (DETAILS):");
     }
+}
+
+// Sent with no mail program to open: the user is told the report went
+// nowhere, and where to write; a mail program that opens, or a mail sent,
+// says nothing more.
+TEST_F(ErrorReport, AReportThatCannotBeHandedOnSaysSo)
+{
+    struct Case {
+        const char* server;
+        bool mailFails;
+        bool opens;
+        bool told;
+    } cases[] = {{"", false, false, true},
+                 {"smtp://mail.example.org", true, false, true},
+                 {"", false, true, false},
+                 {"smtp://mail.example.org", false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + (c.opens ? " opens" : " no mail program"));
+        window_.NotSent.clear();
+        mailer_.Fail = c.mailFails;
+        ConfigureServer(c.server);
+        SetShellOpenHandler([&](const std::string&) { return c.opens; });
+        SendErrorReport("boom", "CLM_X");
+        ASSERT_EQ(window_.NotSent.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_NE(window_.NotSent[0].find("could not be sent"), std::string::npos) << window_.NotSent[0];
+            EXPECT_NE(window_.NotSent[0].find(SupportAddress), std::string::npos) << window_.NotSent[0];
+        }
+    }
+    // Cancelled: nothing to hand on, nothing said.
+    window_.NotSent.clear();
+    window_.Result = 2;
+    SendErrorReport("boom", "CLM_X");
+    EXPECT_TRUE(window_.NotSent.empty());
 }
 
 TEST_F(ErrorReport, ReportsBeforeTheWindowExistsWaitForItsFirstShowing)

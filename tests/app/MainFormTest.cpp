@@ -6,6 +6,7 @@
 #include "app/core/EventsLog.h"
 #include "app/core/ProductLinks.h"
 #include "app/core/TaskBuilder.h"
+#include "app/core/Translation.h"
 #include "app/windows/AboutForm.h"
 #include "app/windows/ErrorForm.h"
 #include "app/windows/FileInfoForm.h"
@@ -16,6 +17,7 @@
 #include "platform/classes/StringList.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/user/User.h"
+#include "skin/lists/DialogsTestSupport.h"
 
 #include "AppTestSupport.h"
 
@@ -313,6 +315,53 @@ TEST_F(MainFormTest, TheSmallWindowsTakeTheirTexts)
     ShowAndShoot(FileInfoForm, "fileinfo-window.png");
     ErrorForm->lblErrorText->SetCaption("Cannot open the file.");
     ShowAndShoot(ErrorForm, "error-window.png");
+}
+
+// Send with no mail program to take the report: after the error window a
+// message says the report went nowhere and where to write, in the language
+// shown (report-not-sent-en.png, report-not-sent-es.png).
+TEST_F(MainFormTest, AReportThatCannotBeHandedOnSaysSoInTheLanguageShown)
+{
+    TMainForm* f = Start(true);
+    ASSERT_NE(f, nullptr);
+    Application->CreateForm(ErrorForm);
+    ASSERT_NE(ErrorForm, nullptr);
+    SetErrorReportWindow(ErrorForm);
+    int opened = 0;
+    SetShellOpenHandler([&](const std::string&) {
+        ++opened;
+        return false;
+    });
+    ASSERT_EQ(LoadLanguages(App().ProgramFolder + "languages/", nullptr), "");
+    const struct {
+        int language;
+        const char *start, *shot;
+    } cases[] = {{0, "The report could not be sent", "report-not-sent-en.png"},
+                 {1, "No se pudo enviar el informe", "report-not-sent-es.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        App().ShownLanguageIndex = c.language;
+        EXPECT_EQ(ReportNotSentText().rfind(c.start, 0), 0u) << ReportNotSentText();
+        TCustomForm* told = nullptr;
+        liststest::TModalDriver driver({[](TCustomForm* m) {
+                                            EXPECT_EQ(m, ErrorForm);
+                                            m->SetModalResult(1);  // Send
+                                        },
+                                        [&](TCustomForm* m) {
+                                            told = m;
+                                            m->Repaint();
+                                            Application->ProcessMessages();
+                                            tarnello::test::SaveWindowShot(m->Handle(), OutPath(c.shot));
+                                            m->SetModalResult(mrOk);
+                                        }});
+        const int before = opened;
+        SendErrorReport("Cannot open the file.", "CLM_X");
+        EXPECT_EQ(opened, before + 1);
+        EXPECT_EQ(driver.Done(), 2u);
+        EXPECT_NE(told, nullptr);
+        EXPECT_NE(told, ErrorForm);
+    }
+    App().ShownLanguageIndex = 0;
 }
 
 TEST_F(MainFormTest, TheEventsLogKeepsWholeLinesAndScrollsBothWays)

@@ -277,6 +277,32 @@ protected:
         }
         return Done();
     }
+    // The profile picker, opened from the main window for queue row Row
+    // (1-based), chooses preset Format of the first category.
+    void PickPreset(int Row, int Format)
+    {
+        f->sgList->SetRow(Row);
+        f->sgListClick(f->sgList);
+        f->ProfileIconButtonClick(f->ProfileIconButton);
+        Application->ProcessMessages();
+        TProfilePicker* picker = proform->Picker();
+        ASSERT_NE(picker, nullptr);
+        picker->PickerShownProfile = 0;
+        picker->PickerHotFormat = Format;
+        picker->sgFormatsClick(proform->sgFormats);
+        Application->ProcessMessages();
+    }
+    // A click on the check box of a queue row (1-based), as the user makes it.
+    void ClickCheckBox(int Row)
+    {
+        f->Show();
+        Application->ProcessMessages();
+        const int header = f->sgList->RowHeights(0), height = f->sgList->DefaultRowHeight();
+        const TPoint box =
+            f->sgList->ClientToScreen(TPoint(14, header + (Row - f->sgList->TopRow()) * height + height / 2));
+        HeadlessClick(box.x, box.y);
+        Application->ProcessMessages();
+    }
     bool ConvertAndWait()
     {
         const int ends = spy.Ends;
@@ -567,16 +593,7 @@ TEST_F(MainWindowConversionTest, InJoinModeThePickerAndNewcomersGiveEveryPartOne
     f->JoinButtonClick(f->JoinButton);
     ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
     // The picker, opened from the main window, chooses for every part.
-    f->sgList->SetRow(1);
-    f->sgListClick(f->sgList);
-    f->ProfileIconButtonClick(f->ProfileIconButton);
-    Application->ProcessMessages();
-    TProfilePicker* picker = proform->Picker();
-    ASSERT_NE(picker, nullptr);
-    picker->PickerShownProfile = 0;
-    picker->PickerHotFormat = mp4;
-    picker->sgFormatsClick(proform->sgFormats);
-    Application->ProcessMessages();
+    PickPreset(1, mp4);
     for (const TMediaFile& m : App().MediaFiles)
         EXPECT_EQ(m.FormatInd, mp4) << m.Source;
     // A file dropped in join mode joins with the queue's preset.
@@ -593,6 +610,111 @@ TEST_F(MainWindowConversionTest, InJoinModeThePickerAndNewcomersGiveEveryPartOne
     const std::string d = ProbeText(joined, "-show_entries format=duration");
     ASSERT_NE(d.find('='), std::string::npos) << d;
     EXPECT_NEAR(std::atof(d.c_str() + d.find('=') + 1), 3.0, 0.3);
+}
+
+// Join mode leaves no row half-done: Join All with nothing checked says
+// what to do; a file added in join mode, and a row whose preset the picker
+// changed while it stood outside the join, each has its own title and
+// preset after Unjoin.
+TEST_F(MainWindowConversionTest, JoinModeLeavesNoRowHalfDone)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    const int mkv = AddPreset(VideoPreset("MKV", ".mkv", "160", "120", "25000"));
+    const int avi = AddPreset(VideoPreset("AVI", ".avi", "160", "120", "25000"));
+    Application->CreateForm(proform);
+    App().CurrentProfileIndex = 0;
+    App().CurrentFormatIndex = mp4;
+    Drop({Mp4("one.mp4", 1), Mp4("two.mp4", 1), Mp4("three.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 3u);
+    // Nothing checked: a message, and nothing changes.
+    for (const int row : {1, 2, 3})
+        ClickCheckBox(row);
+    ASSERT_FALSE(f->StartButton->Enabled());
+    f->JoinButtonClick(f->JoinButton);
+    EXPECT_FALSE(MainWindowRun(*f).JoinAllVideos);
+    EXPECT_TRUE(questions_.empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Check the videos to join first, then press \"Join All\".");
+    EXPECT_EQ(f->JoinButton->Caption(), "Join All");
+    EXPECT_EQ(App().MediaFiles[0].DestinationTitle, "one");
+    // Rows one and two joined; three stays out.
+    ClickCheckBox(1);
+    ClickCheckBox(2);
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    EXPECT_EQ(App().MediaFiles[0].DestinationTitle, "All Videos Joined in One");
+    EXPECT_EQ(App().MediaFiles[2].DestinationTitle, "three");
+    // The picker on the unchecked row changes that row alone.
+    PickPreset(3, avi);
+    EXPECT_EQ(App().MediaFiles[2].FormatInd, avi);
+    EXPECT_EQ(App().MediaFiles[0].FormatInd, mp4);
+    EXPECT_EQ(App().MediaFiles[1].FormatInd, mp4);
+    // The picker on a part changes every part.
+    PickPreset(1, mkv);
+    EXPECT_EQ(App().MediaFiles[0].FormatInd, mkv);
+    EXPECT_EQ(App().MediaFiles[1].FormatInd, mkv);
+    EXPECT_EQ(App().MediaFiles[2].FormatInd, avi);
+    // A file added in join mode joins with the join's preset.
+    App().CurrentFormatIndex = avi;
+    Drop({Mp4("four.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 4u);
+    EXPECT_EQ(App().MediaFiles[3].DestinationTitle, "All Videos Joined in One");
+    EXPECT_EQ(App().MediaFiles[3].FormatInd, mkv);
+    // Unjoin: every row its own title and preset.
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+    const std::vector<std::pair<std::string, int>> own = {{"one", mp4}, {"two", mp4}, {"three", avi}, {"four", avi}};
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        EXPECT_EQ(App().MediaFiles[i].DestinationTitle, own[i].first) << i;
+        EXPECT_EQ(App().MediaFiles[i].FormatInd, own[i].second) << i;
+    }
+    // Converted alone, the newcomer is a file of its own name.
+    for (const int row : {1, 2, 3})
+        if (App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
+            ClickCheckBox(row);
+    ASSERT_TRUE(ConvertAndWait());
+    EXPECT_TRUE(fs::exists(out + "/four.avi"));
+    EXPECT_FALSE(fs::exists(out + "/All Videos Joined in One.avi"));
+}
+
+// A video without sound given an audio format cannot be converted: a plain
+// message names it and says why (no error report, no run held), its row
+// shows it, and the other items convert.
+TEST_F(MainWindowConversionTest, ASilentVideoWithAnAudioFormatIsSaidAndTheOthersConvert)
+{
+    UsePreset(AudioPreset("MP3", ".mp3"));
+    const std::string silent = dir_.file("mute.mp4");
+    ASSERT_TRUE(MakeClip(silent, "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -c:v libx264 -preset "
+                                 "ultrafast -pix_fmt yuv420p"));
+    Drop({silent, Mp4("tone.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    ASSERT_TRUE(ConvertAndWait());
+    EXPECT_TRUE(Marks().empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "\"mute.mp4\": The source has no sound, so an audio format cannot convert it.\r\n"
+                            "Choose a video format for it, or uncheck it.\r\nThe other checked items are converted.");
+    const TMediaFile& mute = App().MediaFiles[0];
+    EXPECT_EQ(mute.Status, "Failed");
+    EXPECT_EQ(mute.StatusReason, "The source has no sound, so an audio format cannot convert it.");
+    EXPECT_TRUE(mute.Checked);
+    EXPECT_EQ(App().MediaFiles[1].Status, "100%");
+    EXPECT_TRUE(fs::exists(out + "/tone.mp3"));
+    EXPECT_FALSE(fs::exists(out + "/mute.mp3"));
+    EXPECT_TRUE(f->StartButton->Enabled());
+    // The same in Spanish.
+    ASSERT_EQ(LoadLanguages(App().ProgramFolder + "languages/", nullptr), "");
+    App().ShownLanguageIndex = 1;
+    messages_.clear();
+    App().MediaFiles[1].Checked = false;
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    Application->ProcessMessages();
+    EXPECT_FALSE(MainWindowRun(*f).Running());
+    EXPECT_EQ(spy.Ends, ends);
+    ASSERT_EQ(messages_.size(), 1u);
+    App().ShownLanguageIndex = 0;
+    EXPECT_EQ(messages_[0], "\"mute.mp4\": El origen no tiene sonido, así que un formato de audio no puede "
+                            "convertirlo.\r\nElija un formato de vídeo para él o desmárquelo.");
 }
 
 TEST_F(MainWindowConversionTest, PauseThenStopEndsTheRunWithCancelledItems)
@@ -809,11 +931,15 @@ TEST_F(MainWindowConversionTest, AFolderThatTakesNoFilesIsSaidPlainlyAndNothingS
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0], "Cannot write into the output folder: \"" + folder +
                                     "\"\r\nChoose another output folder, or allow writing into this one.");
+        // Each row says what happened to it, and stays checked for the next try.
         for (const TMediaFile& item : App().MediaFiles) {
-            EXPECT_EQ(item.Status, "Ready");
+            EXPECT_EQ(item.Status, "Failed");
+            EXPECT_TRUE(item.StatusFailed);
+            EXPECT_EQ(item.StatusReason, "Cannot write into the output folder: \"" + folder + "\"");
             EXPECT_TRUE(item.Checked);
         }
         EXPECT_TRUE(f->StartButton->Enabled());
+        EXPECT_TRUE(f->Convert1->Enabled());
         const TStringList& log = *App().EventsLog;
         ASSERT_GT(log.Count(), 0);
         EXPECT_NE(log[log.Count() - 1].find("Cannot write into the output folder: \"" + folder), std::string::npos);
@@ -926,8 +1052,12 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
     EXPECT_TRUE(fs::exists(out + "/good1.mp4"));
     EXPECT_TRUE(fs::exists(out + "/good2.mp4"));
     EXPECT_EQ(Marks(), std::vector<std::string>{"CLM_Terminate"});
-    // The controls come back for another try.
+    // The controls come back for another try: Convert too, since the failed
+    // item is still checked.
     EXPECT_TRUE(f->AddButton->Enabled());
+    EXPECT_TRUE(f->StartButton->Enabled());
+    EXPECT_TRUE(f->Convert1->Enabled());
+    EXPECT_FALSE(f->StopBtn->Enabled());
     // The failed row's hint gives the reason; a finished row has none.
     EXPECT_TRUE(App().MediaFiles[1].StatusFailed);
     EXPECT_FALSE(App().MediaFiles[1].StatusReason.empty());
@@ -953,6 +1083,7 @@ public:
         Shown.push_back(Message);
         return 1;
     }
+    void ShowNotSent(const std::string&) override {}
     std::vector<std::string> Shown;
 };
 

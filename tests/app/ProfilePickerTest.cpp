@@ -212,16 +212,24 @@ TEST_F(ProfilePicker, ChoosingAPresetSetsTheSelectedItem)
     EXPECT_EQ(App().MediaFiles[0].ProfileInd, 0);
     EXPECT_EQ(App().CurrentProfileIndex, 1);
     EXPECT_EQ(App().RecentProfileIndex, 1);
-    // Join mode gives every item the preset.
+    // Join mode gives every part the preset chosen for a part; a row
+    // outside the join keeps its own.
     picker->JoinAllVideos = [] { return true; };
+    App().MediaFiles[1].InJoin = true;
+    App().MediaFiles.push_back(Item("b"));
+    App().MediaFiles[2].InJoin = true;
+    const int outsideProfile = App().MediaFiles[0].ProfileInd, outsideFormat = App().MediaFiles[0].FormatInd;
     OverCategory(0);
     Wait(500);
     OverPreset(50, 57 + 20);
     picker->sgFormatsClick(nullptr);
-    for (const auto& f : App().MediaFiles) {
-        EXPECT_EQ(f.ProfileInd, 0);
-        EXPECT_EQ(f.FormatInd, 1);
+    for (const std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(App().MediaFiles[i].ProfileInd, 0) << i;
+        EXPECT_EQ(App().MediaFiles[i].FormatInd, 1) << i;
     }
+    EXPECT_EQ(App().MediaFiles[0].ProfileInd, outsideProfile);
+    EXPECT_EQ(App().MediaFiles[0].FormatInd, outsideFormat);
+    EXPECT_NE(outsideFormat, 1);
 }
 
 TEST_F(ProfilePicker, RenamingACustomPreset)

@@ -2,6 +2,7 @@
 // statuses, failures, stops, joins and what follows the end of a run.
 #include "AppTestSupport.h"
 #include "ConversionTestSupport.h"
+#include "app/core/MediaQueue.h"
 #include "app/core/RunControl.h"
 #include "app/core/TaskBuilder.h"
 #include "app/windows/QueueItemOps.h"
@@ -249,9 +250,11 @@ TEST_F(RunControlTest, StopInTheFirstJoinPassCancelsAndStartsNoSecondPass)
     EXPECT_FALSE(run.JoinConvertedFilesNow);
     EXPECT_EQ(Item(0).Status, "Cancelled");
     EXPECT_EQ(Item(2).Status, "Cancelled");
+    EXPECT_EQ(Item(2).StatusReason, "Stopped by the user.");
     EXPECT_TRUE(Item(0).Checked);
     EXPECT_EQ(run.StopMark, 0);
     EXPECT_TRUE(window.ControlsEnabled);
+    EXPECT_TRUE(window.Start);  // the parts stay checked: Convert tries again
 }
 
 TEST_F(RunControlTest, FailureInTheFirstJoinPassStartsNoSecondPass)
@@ -263,6 +266,101 @@ TEST_F(RunControlTest, FailureInTheFirstJoinPassStartsNoSecondPass)
     EXPECT_FALSE(run.JoinConvertedFilesNow);
     EXPECT_EQ(Item(0).Status, "Failed");
     EXPECT_EQ(Item(2).Status, "Cancelled");
+    // Nobody stopped the run: the other part says why it was not joined.
+    EXPECT_EQ(Item(2).StatusReason, "Not joined: another part of the join failed.");
+    EXPECT_FALSE(Item(2).StatusFailed);
+    EXPECT_TRUE(Logged("Not joined: another part of the join failed."));
+    EXPECT_FALSE(Logged("Stopped by the user."));
+    EXPECT_TRUE(window.Start);
+}
+
+// A run that ends with a failed item leaves it checked and Convert on; a run
+// whose every item converted leaves nothing checked and Convert off.
+TEST_F(RunControlTest, ConvertFollowsTheCheckedItemsAfterARun)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "a failed item" : "all converted");
+        for (const int i : {0, 2})
+            App().MediaFiles[static_cast<std::size_t>(i)].Checked = true;
+        run.ItemOfTask() = {0, 2};
+        End(0, fails);
+        End(1);
+        End(-1);
+        EXPECT_EQ(Item(0).Checked, fails);
+        EXPECT_EQ(window.Start, fails);
+        EXPECT_FALSE(window.Stop);
+    }
+}
+
+// Join All with nothing checked has nothing to join: it says what to do,
+// asks nothing and leaves the rows and the mode as they were.
+TEST_F(RunControlTest, JoinAllWithNothingCheckedSaysWhatToDo)
+{
+    for (TMediaFile& m : App().MediaFiles)
+        m.Checked = false;
+    window.Answer = true;
+    run.JoinButtonClick();
+    EXPECT_FALSE(run.JoinAllVideos);
+    EXPECT_TRUE(window.Questions.empty());
+    ASSERT_EQ(window.Messages.size(), 1u);
+    EXPECT_EQ(window.Messages[0], "Check the videos to join first, then press \"Join All\".");
+    EXPECT_EQ(window.JoinCaption, "");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Item(i).DestinationTitle, std::string(1, static_cast<char>('a' + i)));
+        EXPECT_FALSE(Item(i).InJoin);
+    }
+}
+
+// In join mode the checked rows are the join: a row checked joins it with
+// the join's preset, one unchecked leaves it with its own title and preset.
+TEST_F(RunControlTest, InJoinModeCheckingARowJoinsItAndUncheckingGivesItsOwnBack)
+{
+    App().MediaFiles[1].FormatInd = 2;
+    App().MediaFiles[2].FormatInd = 3;
+    window.Answer = true;
+    run.JoinButtonClick();
+    ASSERT_TRUE(run.JoinAllVideos);
+    App().MediaFiles[1].Checked = true;
+    run.ChecksChanged();
+    EXPECT_EQ(Item(1).DestinationTitle, "All Videos Joined in One");
+    EXPECT_EQ(Item(1).FormatInd, 3);
+    App().MediaFiles[0].Checked = false;
+    run.ChecksChanged();
+    EXPECT_EQ(Item(0).DestinationTitle, "a");
+    EXPECT_EQ(Item(0).FormatInd, 0);
+    run.JoinButtonClick();
+    ASSERT_FALSE(run.JoinAllVideos);
+    EXPECT_EQ(Item(1).DestinationTitle, "b");
+    EXPECT_EQ(Item(1).FormatInd, 2);
+    EXPECT_EQ(Item(2).DestinationTitle, "c");
+    EXPECT_EQ(Item(2).FormatInd, 3);
+    // Outside join mode check marks change nothing else.
+    App().MediaFiles[0].Checked = true;
+    run.ChecksChanged();
+    EXPECT_EQ(Item(0).DestinationTitle, "a");
+}
+
+// A custom preset removed while rows are joined: the preset each part keeps
+// for later is renumbered like the ones in use, so Unjoin gives back the
+// same preset (or the first one when it was the removed one).
+TEST_F(RunControlTest, RemovingAPresetRenumbersThePresetsTheJoinKeeps)
+{
+    for (int k = 0; k < 3; ++k)
+        AddPreset(VideoPreset("Custom", ".mkv", "320", "240", "25000"));
+    App().MediaFiles[0].FormatInd = 2;
+    App().MediaFiles[1].FormatInd = 1;
+    App().MediaFiles[2].FormatInd = 3;
+    App().MediaFiles[1].Checked = true;
+    window.Answer = true;
+    run.JoinButtonClick();
+    ASSERT_TRUE(run.JoinAllVideos);
+    PresetRemoved(0, 1);  // the preset row 1 had
+    run.JoinButtonClick();
+    ASSERT_FALSE(run.JoinAllVideos);
+    EXPECT_EQ(Item(0).FormatInd, 1);
+    EXPECT_EQ(Item(1).FormatInd, 0);
+    EXPECT_EQ(Item(1).ProfileInd, 0);
+    EXPECT_EQ(Item(2).FormatInd, 2);
 }
 
 TEST_F(RunControlTest, JoinSwitchAsksAndRenamesEveryItem)

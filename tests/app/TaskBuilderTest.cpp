@@ -513,3 +513,37 @@ TEST_F(AppTest, ExistingOutputsAreKeptAndTheRunSaysWhichNamesItTook)
     ASSERT_TRUE(second.Ok()) << second.Error;
     EXPECT_EQ(second.JoinOutputFile, tmp.file("All Videos Joined in One (2).mp4"));
 }
+
+// A join's part whose source has no sound takes silence of its length as
+// its sound (the task's second input), when another part has sound; a
+// join with no sound at all, a part with sound, a run that is no join and
+// the second pass take none.
+TEST_F(AppTest, AJoinsSilentPartTakesSilenceOfItsLength)
+{
+    AddPreset(VideoPreset("MP4", ".mp4", "640", "480", "25000"));
+    TMediaFile& mute = AddItem("/m/mute.avi", 640, 480);
+    mute.AudioTracks = {"Disable audio"};
+    mute.AudioTrackIndex = 0;
+    mute.VideoStreamIndex = 1;
+    mute.TimeStart = 500000;
+    mute.TimeEnd = 2500000;
+    AddItem("/m/tone.avi", 640, 480).TimeEnd = 3000000;
+    struct Case {
+        const char* name;
+        bool join, second, toneChecked;
+        std::vector<std::int64_t> silence;
+    } cases[] = {{"join", true, false, true, {2000000, 0}},
+                 {"no part with sound", true, false, false, {0}},
+                 {"no join", false, false, true, {0, 0}},
+                 {"second pass", true, true, true, {0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App().MediaFiles[1].Checked = c.toneChecked;
+        const TBuildResult r = Build(c.join, c.second);
+        ASSERT_TRUE(r.Ok()) << r.Error;
+        EXPECT_EQ(r.TaskSilence, c.silence);
+        const bool silence = c.silence[0] > 0;
+        // Its own picture and the silence: the first two outputs streams.
+        EXPECT_EQ(Out(0).rfind(" -map 0:1 -map 1:0 ", 0) == 0, silence) << Out(0);
+    }
+}

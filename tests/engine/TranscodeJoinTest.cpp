@@ -13,6 +13,7 @@
 #include "EncoderRunSupport.h"
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVUtilStubs.h"
+#include "engine/capture/SilenceSource.h"
 #include "engine/transcode/FFmpegJoin.h"
 #include "support/TestSupport.h"
 
@@ -164,6 +165,65 @@ TEST_F(TranscodeJoinTest, APartWithoutAudioLeavesAGapInTheAudio)
     EXPECT_TRUE(rising);
     EXPECT_NEAR(audio.back() - video.front(), 2.976, 0.03);  // the last frame of 1152 samples
     EXPECT_NEAR(PacketDurationSum(out, "a:0"), 2.0, 0.05);
+}
+
+// The peak level (dB) of the first audio stream between AFrom and ATo
+// seconds; -1000 when the tool reads no sound there.
+double PeakLevel(const std::string& AFile, double AFrom, double ATo)
+{
+    const std::string out = CommandOutput("ffmpeg -v info -nostdin -ss " + std::to_string(AFrom) + " -t " +
+                                          std::to_string(ATo - AFrom) + " -i '" + AFile +
+                                          "' -map 0:a:0 -af volumedetect -f null - 2>&1");
+    const size_t at = out.find("max_volume:");
+    return at == std::string::npos ? -1000 : std::atof(out.c_str() + at + 11);
+}
+
+// A part without sound converted with the "silence" source as its sound
+// (what the program does for such a part of a join) and joined first: the
+// joined file has sound from its start, silent where that part is, and the
+// tone of the later parts; its length is the sum of the parts.
+TEST_F(TranscodeJoinTest, APartGivenSilenceKeepsTheJoinsSoundFromTheStart)
+{
+    RegisterSilenceSource();
+    const std::string silent = MakeClip(Dir.file("mute.mkv"),
+                                        "-f lavfi -i smptebars=size=160x120:rate=25:duration=1", "-c:v mpeg4");
+    const std::string tone = Clip("tone.mkv", "testsrc", "160x120", 25, 48000, 2, "-c:v mpeg4 -c:a mp2");
+    struct Case {
+        const char* part;
+        const char* joined;
+        const char* codecs;
+    } cases[] = {
+        {"part.mp4", "joined.mp4", "-c:v libx264 -preset ultrafast -c:a aac -ar 48000 -ac 2"},
+        {"part.mpg", "joined.mpg", "-f mpeg -c:v mpeg2video -c:a mp2 -ar 48000 -ac 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.joined);
+        const std::string part = Dir.file(c.part);
+        {
+            TEncoderRun run;
+            ASSERT_EQ(run.Encoder->AddTask(silent, ""), 0) << run.Encoder->LastErrMsg();
+            ASSERT_GE(run.Encoder->AddInput(0, "silence", "-f silence -duration 1000000 -sample_rate 44100 -channels 1"),
+                      0)
+                << run.Encoder->LastErrMsg();
+            ASSERT_GE(run.Encoder->SetOutput(0, part, std::string("-map 0:0 -map 1:0 -t 1 ") + c.codecs), 0)
+                << run.Encoder->LastErrMsg();
+            ASSERT_TRUE(run.Run(1));
+            ASSERT_TRUE(run.End(0).Finished) << run.End(0).ExceptionMsg;
+        }
+        const std::string out = Dir.file(c.joined);
+        TEncoderRun run;
+        ASSERT_EQ(run.Encoder->AddTask(part, ""), 0) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->AddInput(0, tone, ""), 0) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->AddInput(0, tone, ""), 0) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->SetOutput(0, out, std::string(c.codecs) + " -Join"), 0) << run.Encoder->LastErrMsg();
+        ASSERT_TRUE(run.Run(1));
+        EXPECT_TRUE(run.End(0).Finished) << run.End(0).ExceptionMsg;
+        EXPECT_EQ(Probe(out, "-select_streams a -show_entries stream=codec_type"), "codec_type=audio\n");
+        EXPECT_NEAR(ProbeNumber(out, "-show_entries format=duration"), 3.0, 0.1);
+        EXPECT_NEAR(PacketDurationSum(out, "a:0"), 3.0, 0.1);
+        EXPECT_LT(PeakLevel(out, 0.1, 0.9), -80);  // the silent part: digital silence
+        EXPECT_GT(PeakLevel(out, 1.2, 2.8), -30);  // the tone
+    }
 }
 
 TEST_F(TranscodeJoinTest, StreamCopyOfUnlikeInputsFailsBeforeWriting)
