@@ -148,17 +148,23 @@ public:
     std::atomic<bool> Blocked{false};
 };
 
+// Plays the long clip into ADisplay until the play thread is stuck in it.
+void PlayUntilTheDisplayBlocks(TDIRudidi& APlayer, TBlockingDisplay& ADisplay)
+{
+    APlayer.SetVideoOutput(&ADisplay);
+    ASSERT_TRUE(APlayer.Open(LongGopClip(), 0, false)) << APlayer.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return ADisplay.Count() >= 3; }, 10));
+    {
+        std::lock_guard<std::mutex> l(ADisplay.BlockLock);
+        ADisplay.Block = true;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ADisplay.Blocked.load(); }, 10));
+}
+
 TEST_F(PlayerFaultSuite, StopReturnsInTimeWhileTheDisplayBlocksAndThePlayerIsUsableAfter)
 {
     TBlockingDisplay blocking;
-    Player.SetVideoOutput(&blocking);
-    ASSERT_TRUE(Player.Open(LongGopClip(), 0, false)) << Player.LastErrMsg();
-    ASSERT_TRUE(WaitUntil([&] { return blocking.Count() >= 3; }, 10));
-    {
-        std::lock_guard<std::mutex> l(blocking.BlockLock);
-        blocking.Block = true;
-    }
-    ASSERT_TRUE(WaitUntil([&] { return blocking.Blocked.load(); }, 10));
+    ASSERT_NO_FATAL_FAILURE(PlayUntilTheDisplayBlocks(Player, blocking));
     const auto start = TClock::now();
     Player.Stop(true);
     EXPECT_LT(TClock::now() - start, std::chrono::seconds(8));
@@ -179,14 +185,7 @@ TEST_F(PlayerFaultSuite, StopReturnsInTimeWhileTheDisplayBlocksAndThePlayerIsUsa
 TEST_F(PlayerFaultSuite, NoCallOfTheMainThreadWaitsForABlockedOutput)
 {
     TBlockingDisplay blocking;
-    Player.SetVideoOutput(&blocking);
-    ASSERT_TRUE(Player.Open(LongGopClip(), 0, false)) << Player.LastErrMsg();
-    ASSERT_TRUE(WaitUntil([&] { return blocking.Count() >= 3; }, 10));
-    {
-        std::lock_guard<std::mutex> l(blocking.BlockLock);
-        blocking.Block = true;
-    }
-    ASSERT_TRUE(WaitUntil([&] { return blocking.Blocked.load(); }, 10));
+    ASSERT_NO_FATAL_FAILURE(PlayUntilTheDisplayBlocks(Player, blocking));
     // a call that waited for the play thread would come back only when the
     // output does: it is let go after 5 s
     std::thread watchdog([&] {

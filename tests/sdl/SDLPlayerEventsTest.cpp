@@ -46,20 +46,11 @@ class SDLPlayerEventsTest : public ::testing::TestWithParam<TVia> {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg();
-        Folder = new TempDir();
-        std::string cmd = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
-                          "testsrc=size=160x120:rate=25:duration=4 -f lavfi -i sine=f=440:r=44100:d=4 -c:v libx264 "
-                          "-preset ultrafast -pix_fmt yuv420p -c:a aac -shortest '" +
-                          Folder->file("clip.mp4") + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        TPlayerSuiteClips::Begin(Folder, {{"clip.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi "
+                                                       "-i sine=f=440:r=44100:d=4 -c:v libx264 -preset ultrafast "
+                                                       "-pix_fmt yuv420p -c:a aac -shortest"}});
     }
-    static void TearDownTestSuite()
-    {
-        delete Folder;
-        Folder = nullptr;
-        FFLoader().Unload(PlayerLibraries);
-    }
+    static void TearDownTestSuite() { TPlayerSuiteClips::End(Folder); }
     void SetUp() override
     {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
@@ -106,7 +97,7 @@ protected:
         }));
     }
 
-    static inline TempDir* Folder = nullptr;
+    static inline std::unique_ptr<TempDir> Folder;
     TempDir Dir;
     std::unique_ptr<TX11BackendScope> XDisplay;
     std::unique_ptr<TDIRudidi> Player;

@@ -44,26 +44,19 @@ class SDLPlayerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg();
-        Folder = new TempDir();
         // black with a white top left quarter, and the other way round
+        std::vector<std::pair<std::string, std::string>> clips;
         for (const char* clip : {"black.mp4", "white.mp4"}) {
             bool black = clip[0] == 'b';
-            std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=") +
-                              (black ? "black" : "white") +
-                              ":s=160x120:r=25:d=3 -f lavfi -i sine=f=440:r=44100:d=3 -vf drawbox=x=0:y=0:w=80:h=60:color=" +
-                              (black ? "white" : "black") +
-                              ":t=fill -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest '" +
-                              Folder->file(clip) + "'";
-            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+            clips.push_back({clip, std::string("-f lavfi -i color=c=") + (black ? "black" : "white") +
+                                       ":s=160x120:r=25:d=3 -f lavfi -i sine=f=440:r=44100:d=3 -vf "
+                                       "drawbox=x=0:y=0:w=80:h=60:color=" +
+                                       (black ? "white" : "black") +
+                                       ":t=fill -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest"});
         }
+        TPlayerSuiteClips::Begin(Folder, clips);
     }
-    static void TearDownTestSuite()
-    {
-        delete Folder;
-        Folder = nullptr;
-        FFLoader().Unload(PlayerLibraries);
-    }
+    static void TearDownTestSuite() { TPlayerSuiteClips::End(Folder); }
     void SetUp() override
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -130,7 +123,7 @@ protected:
         return APlayer.SDLFunctions().SDL_VideoDriverName(buf, sizeof buf) ? buf : "";
     }
 
-    static inline TempDir* Folder = nullptr;
+    static inline std::unique_ptr<TempDir> Folder;
     TempDir Dir;
     TForm* Form = nullptr;
     TPanel* Panels[2] = {};
