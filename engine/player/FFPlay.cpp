@@ -461,6 +461,11 @@ bool TCustomPlayer::StartSDLOutputs(HWND AScreenHandle)
         ReportError(error, true);
         return false;
     }
+    // SDL's own queue keeps only what the play thread answers (pushed events
+    // still arrive)
+    if (FSDL.SDL_EventState)
+        for (Uint8 type : {SDL_ACTIVEEVENT, SDL_MOUSEMOTION, SDL_SYSWMEVENT, SDL_USEREVENT})
+            FSDL.SDL_EventState(type, SDL_IGNORE);
     if (!Fdisplay_disable) {
         // the full-screen size is the desktop's as SDL sees it
         const SDL_VideoInfo* info = FSDL.SDL_GetVideoInfo();
@@ -613,7 +618,8 @@ void TCustomPlayer::ResizeDisplayArea(int AWidth, int AHeight)
 void TCustomPlayer::ReleaseWhenStopped(const std::weak_ptr<int>& ALife)
 {
     TThread::Queue(nullptr, [this, life = ALife] {
-        if (!life.lock() || !FStopped) return;  // gone, or playing the next file
+        // gone, or opening or playing the next file
+        if (!life.lock() || !FStopped || FLoading) return;
         if (FPlayThread.joinable()) FPlayThread.join();
         ReleasePanel();
     });

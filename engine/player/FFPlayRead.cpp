@@ -590,6 +590,7 @@ void read_thread(TVideoState* is)
     is->Opened = 1;
     AVPacket* pkt = ff::av_packet_alloc();
     bool eof = false;
+    bool endQueued = false;  // the decoders have this end's end packets
     while (!is->abort_request) {
         // a video stream that gives no picture does not hold the sound back
         if (!is->audio_started && (eof || NowSeconds() - is->open_time > 1.0)) StartAudio(is);
@@ -602,7 +603,7 @@ void read_thread(TVideoState* is)
         }
         if (is->seek_req) {
             DoSeek(is);
-            eof = false;
+            eof = endQueued = false;
             continue;
         }
         if (player->FSwitch.State == 1) {
@@ -613,18 +614,22 @@ void read_thread(TVideoState* is)
             is->seek_landing = NAN;  // a flush that is no seek lands nowhere
             PutFlushAll(is);
             is->flush_req = 0;
+            endQueued = false;
         }
         if (QueuesFull(is)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         if (eof) {
-            // What was read plays, then the decoders drain (an end packet for
-            // each, again at every end while the one before is taken); once
-            // the queues are empty the end is reached. The input is read
-            // again at the next round: a file still being written plays on.
-            if (is->video_stream >= 0 && is->videoq.Count() == 0) is->videoq.PutEmpty();
-            if (is->audio_stream >= 0 && is->audioq.Count() == 0) is->audioq.PutEmpty();
+            // What was read plays, then the decoders drain (an end packet
+            // for each, once per end); once the queues are empty the end is
+            // reached. The input is read again at the next round: a file
+            // still being written plays on.
+            if (!endQueued) {
+                if (is->video_stream >= 0) is->videoq.PutEmpty();
+                if (is->audio_stream >= 0) is->audioq.PutEmpty();
+                endQueued = true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (is->audioq.Count() == 0 && is->videoq.Count() == 0) is->ReachEOF = 1;
             eof = false;
@@ -645,6 +650,7 @@ void read_thread(TVideoState* is)
         }
         // (the input went on after an end: it has not ended yet)
         is->ReachEOF = 0;
+        endQueued = false;
         if (pkt->stream_index == is->audio_stream)
             is->audioq.Put(pkt);
         else if (pkt->stream_index == is->video_stream)

@@ -19,6 +19,7 @@
 #include "engine/player/SDLVideoOutput.h"
 #include "platform/backend/X11.h"
 #include "support/TestSupport.h"
+#include "support/X11ScreenReader.h"
 
 namespace tarnello::test {
 // (SDLPlayerXHandlers.cpp)
@@ -28,6 +29,7 @@ bool XResizeWindowNamed(const std::string& AName, int AWidth, int AHeight);
 bool XExposeWindowNamed(const std::string& AName);
 bool XWindowNamedResizable(const std::string& AName);
 uint32_t XWindowNamedPixel(const std::string& AName, int AX, int AY);
+bool XWindowNamedOrigin(const std::string& AName, int& AX, int& AY);
 
 namespace {
 
@@ -145,6 +147,12 @@ TEST_P(SDLPlayerEventsTest, ResizingSDLsWindowLaysTheDisplayOutAgainAlsoWhilePau
     // the picture fills the new height (4:3 in 400x300)
     EXPECT_EQ(Player->DisplayRect(), TRect(0, 0, 400, 300));
     EXPECT_TRUE(Player->Paused());
+    int x = 0, y = 0;
+    if (GetParam() == TVia::XDisplay && XWindowNamedOrigin("DIRudidi", x, y)) {
+        X11ScreenReader screen;
+        const std::string shot = ShotPath("sdl-own-window-resized.png");
+        if (screen.Ok() && !shot.empty()) EXPECT_TRUE(screen.SavePng(x, y, 400, 300, shot));
+    }
 }
 
 TEST_P(SDLPlayerEventsTest, AnExposedWindowGetsThePictureAgainWhilePaused)

@@ -115,6 +115,14 @@ bool XExposeWindowNamed(const std::string& AName)
     });
 }
 
+bool XWindowNamedOrigin(const std::string& AName, int& AX, int& AY)
+{
+    return WithNamed(AName, [&](::Display* d, Window w) {
+        Window child = 0;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &AX, &AY, &child);
+    });
+}
+
 uint32_t XWindowNamedPixel(const std::string& AName, int AX, int AY)
 {
     // read on the root window: what the screen shows there
