@@ -603,7 +603,8 @@ bool TCustomPlayer::LockData(std::unique_lock<TDataLock>& ALock) const
 {
     ALock = std::unique_lock<TDataLock>(FDataLock, std::defer_lock);
     if (ALock.try_lock_for(std::chrono::milliseconds(500))) return true;
-    GetFFLogger()->Log(const_cast<TCustomPlayer*>(this)->AsSender(), llWarning, "the playback does not answer: its output does not return");
+    GetFFLogger()->Log(const_cast<TCustomPlayer*>(this)->AsSender(), llWarning,
+                       "the playback does not answer: its output does not return");
     return false;
 }
 
@@ -921,7 +922,7 @@ double TCustomPlayer::FrameDelay() const
 {
     std::lock_guard<std::mutex> l(FStateLock);
     TVideoState* is = FVideoState;
-    return is && is->video_st ? is->frame_delay.load() : 0;
+    return is && is->video_stream >= 0 ? is->frame_delay.load() : 0;
 }
 
 int TCustomPlayer::DroppedFrames() const
