@@ -213,8 +213,9 @@ TEST_F(PlayerFaultSuite, NoCallOfTheMainThreadWaitsForABlockedOutput)
         c.Call();
         EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(1500));
     }
-    // the picture on screen is had all the same
+    // the picture on screen is had all the same; what could not wait is said
     EXPECT_GE(pts, 0);
+    EXPECT_TRUE(LogHas("the playback does not answer: its output does not return"));
     blocking.Release();
     watchdog.join();
     Player.Stop(true);
