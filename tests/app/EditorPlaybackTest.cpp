@@ -148,6 +148,21 @@ protected:
         }
     }
 
+    // The trim window playing the item, then paused.
+    void ShowTheTrimWindowPaused()
+    {
+        Prepare(ClipForm);
+        ClipForm->PrimaryButtonDown = IsPrimaryMouseButtonDown;
+        Players.push_back(std::make_unique<TPlayerWithoutSDL>(ClipForm->DIRudidi2.get()));
+        ClipForm->Player = Players.back().get();
+        ClipForm->Show();
+        ASSERT_TRUE(Until([] { return ClipForm->LastPosition > 500000; })) << ClipForm->LastPosition;
+        ClipForm->PauseButtonClick(nullptr);
+        ASSERT_TRUE(Until([] { return ClipForm->DIRudidi2->Paused(); }));
+        // The position the player reported last before pausing may still be
+        // on its way and move the thumb: a drag starts where the thumb rests.
+        Until([] { return false; }, std::chrono::milliseconds(300));
+    }
     // The trim window's thumb dragged with the pointer to AX of its bar;
     // on X it waits until the position has passed AAtLeast.
     void DragTheThumb(int AX, std::int64_t AAtLeast)
@@ -204,18 +219,7 @@ TEST_P(EditorPlayback, TheTrimWindowPlaysTheItem)
 // is that place, and Set start takes it.
 TEST_P(EditorPlayback, TheTrimWindowsBarSeeksWhilePaused)
 {
-    Prepare(ClipForm);
-    ClipForm->PrimaryButtonDown = IsPrimaryMouseButtonDown;
-    Players.push_back(std::make_unique<TPlayerWithoutSDL>(ClipForm->DIRudidi2.get()));
-    ClipForm->Player = Players.back().get();
-    ClipForm->Show();
-    ASSERT_TRUE(Until([] { return ClipForm->LastPosition > 500000; })) << ClipForm->LastPosition;
-    ClipForm->PauseButtonClick(nullptr);
-    ASSERT_TRUE(Until([] { return ClipForm->DIRudidi2->Paused(); }));
-    // The position the player reported last before pausing may still be on
-    // its way and move the thumb: the drag starts where the thumb rests.
-    Until([] { return false; }, std::chrono::milliseconds(300));
-
+    ASSERT_NO_FATAL_FAILURE(ShowTheTrimWindowPaused());
     // From the thumb to 80% of the bar (4.8 s of the 6 s clip).
     TspSkinTrackBar* bar = ClipForm->videotrackbar2;
     if (GetParam() && std::system("command -v xdotool > /dev/null 2>&1") != 0)
@@ -244,15 +248,7 @@ TEST_P(EditorPlayback, TheTrimWindowsBarSeeksWhilePaused)
 // clip is shown (at 5.96 s of the 6 s), and its time is the player's.
 TEST_P(EditorPlayback, TheTrimWindowsBarDraggedToItsEndShowsTheLastPicture)
 {
-    Prepare(ClipForm);
-    ClipForm->PrimaryButtonDown = IsPrimaryMouseButtonDown;
-    Players.push_back(std::make_unique<TPlayerWithoutSDL>(ClipForm->DIRudidi2.get()));
-    ClipForm->Player = Players.back().get();
-    ClipForm->Show();
-    ASSERT_TRUE(Until([] { return ClipForm->LastPosition > 500000; })) << ClipForm->LastPosition;
-    ClipForm->PauseButtonClick(nullptr);
-    ASSERT_TRUE(Until([] { return ClipForm->DIRudidi2->Paused(); }));
-    Until([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(ShowTheTrimWindowPaused());
     if (GetParam() && std::system("command -v xdotool > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no xdotool";
     TspSkinTrackBar* bar = ClipForm->videotrackbar2;
