@@ -63,6 +63,7 @@ TCustomPlayer::TCustomPlayer(TComponent* AOwner)
 
 TCustomPlayer::~TCustomPlayer()
 {
+    FLife.reset();  // calls queued for the main thread find the player gone
     OnPosition = nullptr;
     OnState = nullptr;
     OnAudioHook = nullptr;
@@ -325,13 +326,7 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
             FLoading = false;
             return false;
         }
-        FPanelOutput->OnResize = [this](int w, int h) {
-            // the display area follows the window
-            std::lock_guard<TDataLock> g(FDataLock);
-            Fscreen_width = w;
-            Fscreen_height = h;
-            if (FVideoState) FVideoState->Request(&TVideoState::req_relayout);
-        };
+        FPanelOutput->OnResize = [this](int w, int h) { ResizeDisplayArea(w, h); };
         FVideoOutput = FPanelOutput.get();
     }
     {
@@ -385,7 +380,7 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
     FStopped = false;
     SetState(psPlay);
     try {
-    FPlayThread = std::thread([this, is] {
+    FPlayThread = std::thread([this, is, life = std::weak_ptr<int>(FLife)] {
         // Nothing escapes the thread: a failure ends the playback of the file.
         try {
             event_loop(is);
@@ -413,7 +408,9 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
             ResetState();
         }
         SetState(psStop);
+        const bool closedBySDL = FClosedBySDL.exchange(false);
         FStopped = true;
+        if (closedBySDL) ReleaseWhenStopped(life);
     });
     } catch (const std::system_error& e) {
         return failOpen(e);
@@ -434,11 +431,14 @@ void TCustomPlayer::DoFileOpen()
     }
     if (OnFileOpen) {
         TFileOpenEvent h = OnFileOpen;
-        auto call = [&] { h(AsSender(), duration, fw, fh, Fscreen_width, Fscreen_height); };
+        int sw = Fscreen_width, sh = Fscreen_height;
+        auto call = [&] { h(AsSender(), duration, fw, fh, sw, sh); };
         if (FTriggerEventInMainThread)
             RunInMainThread(call);
         else
             call();
+        Fscreen_width = sw;
+        Fscreen_height = sh;
     }
     if (FScreenHandle && (Fscreen_width == 0 || Fscreen_height == 0)) {
         RECT r{};
@@ -461,6 +461,11 @@ bool TCustomPlayer::StartSDLOutputs(HWND AScreenHandle)
         ReportError(error, true);
         return false;
     }
+    // SDL's own queue keeps only what the play thread answers (pushed events
+    // still arrive)
+    if (FSDL.SDL_EventState)
+        for (Uint8 type : {SDL_ACTIVEEVENT, SDL_MOUSEMOTION, SDL_SYSWMEVENT, SDL_USEREVENT})
+            FSDL.SDL_EventState(type, SDL_IGNORE);
     if (!Fdisplay_disable) {
         // the full-screen size is the desktop's as SDL sees it
         const SDL_VideoInfo* info = FSDL.SDL_GetVideoInfo();
@@ -478,16 +483,10 @@ bool TCustomPlayer::StartSDLOutputs(HWND AScreenHandle)
         FTakeOver.HijackCursor = FHijackCursor;
         FTakeOver.Paused = [this] { return Paused(); };
         FTakeOver.OnExpose = [this] {
-            std::lock_guard<TDataLock> g(FDataLock);
+            std::lock_guard<std::mutex> l(FStateLock);
             if (FVideoState) FVideoState->Request(&TVideoState::req_expose);
         };
-        FTakeOver.OnResize = [this](int w, int h) {
-            // the display area follows the window
-            std::lock_guard<TDataLock> g(FDataLock);
-            Fscreen_width = w;
-            Fscreen_height = h;
-            if (FVideoState) FVideoState->Request(&TVideoState::req_relayout);
-        };
+        FTakeOver.OnResize = [this](int w, int h) { ResizeDisplayArea(w, h); };
     }
     // made after the take-over: the panel's copy of the picture (no display)
     // stands in front of it and goes first
@@ -600,27 +599,55 @@ void TCustomPlayer::ToggleStatePause(bool APause)
     SetState(APause ? psPause : psResume);
 }
 
+bool TCustomPlayer::LockData(std::unique_lock<TDataLock>& ALock) const
+{
+    ALock = std::unique_lock<TDataLock>(FDataLock, std::defer_lock);
+    if (ALock.try_lock_for(std::chrono::milliseconds(500))) return true;
+    GetFFLogger()->Log(const_cast<TCustomPlayer*>(this)->AsSender(), llWarning,
+                       "the playback does not answer: its output does not return");
+    return false;
+}
+
+void TCustomPlayer::ResizeDisplayArea(int AWidth, int AHeight)
+{
+    Fscreen_width = AWidth;
+    Fscreen_height = AHeight;
+    std::lock_guard<std::mutex> l(FStateLock);
+    if (FVideoState) FVideoState->Request(&TVideoState::req_relayout);
+}
+
+void TCustomPlayer::ReleaseWhenStopped(const std::weak_ptr<int>& ALife)
+{
+    TThread::Queue(nullptr, [this, life = ALife] {
+        // gone, or opening or playing the next file
+        if (!life.lock() || !FStopped || FLoading) return;
+        if (FPlayThread.joinable()) FPlayThread.join();
+        ReleasePanel();
+    });
+}
+
 void TCustomPlayer::Pause()
 {
-    std::lock_guard<TDataLock> g(FDataLock);
-    ToggleStatePause(true);
+    std::unique_lock<TDataLock> g;
+    if (LockData(g)) ToggleStatePause(true);
 }
 
 void TCustomPlayer::Resume()
 {
-    std::lock_guard<TDataLock> g(FDataLock);
-    ToggleStatePause(false);
+    std::unique_lock<TDataLock> g;
+    if (LockData(g)) ToggleStatePause(false);
 }
 
 void TCustomPlayer::TogglePause()
 {
-    std::lock_guard<TDataLock> g(FDataLock);
-    if (FVideoState) ToggleStatePause(!FVideoState->paused);
+    std::unique_lock<TDataLock> g;
+    if (LockData(g) && FVideoState) ToggleStatePause(!FVideoState->paused);
 }
 
 void TCustomPlayer::StepToNextFrame()
 {
-    std::lock_guard<TDataLock> g(FDataLock);
+    std::unique_lock<TDataLock> g;
+    if (!LockData(g)) return;
     TVideoState* is = FVideoState;
     if (!is) return;
     if (is->paused) stream_toggle_pause(is);
@@ -629,13 +656,7 @@ void TCustomPlayer::StepToNextFrame()
 
 void TCustomPlayer::StreamSeek(int64_t APos, int64_t ARel, int AFlags)
 {
-    TVideoState* is = FVideoState;
-    if (!is || is->seek_req) return;
-    is->BeginSeek(is->paused.load() != 0);
-    is->seek_pos = APos;
-    is->seek_rel = ARel;
-    is->seek_flags = AFlags;
-    is->seek_req = 1;
+    if (TVideoState* is = FVideoState) is->BeginSeek(APos, ARel, AFlags);
 }
 
 void TCustomPlayer::Seek(int64_t APTS, TSeekFlags ASeekFlags, bool AWaitForSeekEnd)
@@ -649,7 +670,8 @@ void TCustomPlayer::Seek(int64_t APTS, TSeekFlags ASeekFlags, bool AWaitForSeekE
 void TCustomPlayer::SeekTo(int64_t APTS, int64_t ARel, TSeekFlags ASeekFlags, bool AWaitForSeekEnd)
 {
     {
-        std::lock_guard<TDataLock> g(FDataLock);
+        // (a seek is a request to the read thread: the play thread is not waited for)
+        std::lock_guard<std::mutex> l(FStateLock);
         TVideoState* is = FVideoState;
         if (!is || APTS == AV_NOPTS_VALUE) return;
         if (!ASeekFlags.Contains(sfByte)) {
@@ -677,7 +699,7 @@ void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeek
 {
     int64_t target;
     {
-        std::lock_guard<TDataLock> g(FDataLock);
+        std::lock_guard<std::mutex> l(FStateLock);
         TVideoState* is = FVideoState;
         if (!is) return;
         if (ASeekFlags.Contains(sfByte)) {
@@ -695,7 +717,7 @@ void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeek
         return;
     }
     {
-        std::lock_guard<TDataLock> g(FDataLock);
+        std::lock_guard<std::mutex> l(FStateLock);
         TVideoState* is = FVideoState;
         if (!is) return;
         double clock = is->video_st ? get_video_clock(is) : get_master_clock(is);
@@ -706,13 +728,13 @@ void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeek
 
 void TCustomPlayer::FlushQueue()
 {
-    std::lock_guard<TDataLock> g(FDataLock);
+    std::lock_guard<std::mutex> l(FStateLock);
     if (FVideoState) FVideoState->flush_req = 1;
 }
 
 void TCustomPlayer::ToggleAudioDisplay()
 {
-    std::lock_guard<TDataLock> g(FDataLock);
+    std::lock_guard<std::mutex> l(FStateLock);
     if (TVideoState* is = FVideoState) {
         is->show_mode = (is->show_mode + 1) % 3;
         is->Request(&TVideoState::req_fill);  // the play thread clears the area
@@ -723,7 +745,7 @@ void TCustomPlayer::SetAspectRatio(float AValue)
 {
     if (AValue == FAspectRatio) return;
     FAspectRatio = AValue;
-    std::lock_guard<TDataLock> g(FDataLock);
+    std::lock_guard<std::mutex> l(FStateLock);
     if (FVideoState) FVideoState->Request(&TVideoState::req_relayout);
 }
 
@@ -763,7 +785,8 @@ void TCustomPlayer::SetForceFrameRate(const std::string& AValue)
     if (!AValue.empty() && !ParseFrameRateText(AValue, rate)) throw Exception("Incorrect frame rate: " + AValue);
     FForceFrameRate = AValue;
     if (AValue.empty()) return;
-    std::lock_guard<TDataLock> g(FDataLock);
+    std::unique_lock<TDataLock> g;
+    if (!LockData(g)) return;
     if (TVideoState* is = FVideoState; is && is->video_st) {
         // the rate in use: the decoder's, else the container's
         AVRational old = is->video_ctx && is->video_ctx->framerate.num > 0 ? is->video_ctx->framerate
@@ -785,29 +808,33 @@ void TCustomPlayer::SetStartTime(int64_t AValue)
 
 int TCustomPlayer::AudioStreamIndex() const
 {
-    std::lock_guard<TDataLock> g(FDataLock);
+    std::lock_guard<std::mutex> l(FStateLock);
     TVideoState* is = FVideoState;
-    return is ? is->audio_stream : -1;
+    return is ? is->audio_stream.load() : -1;
 }
 
 int TCustomPlayer::SubtitleStreamIndex() const
 {
-    std::lock_guard<TDataLock> g(FDataLock);
+    std::lock_guard<std::mutex> l(FStateLock);
     TVideoState* is = FVideoState;
-    return is ? is->subtitle_stream : -1;
+    return is ? is->subtitle_stream.load() : -1;
 }
 
 int TCustomPlayer::VideoStreamIndex() const
 {
-    std::lock_guard<TDataLock> g(FDataLock);
+    std::lock_guard<std::mutex> l(FStateLock);
     TVideoState* is = FVideoState;
-    return is ? is->video_stream : -1;
+    return is ? is->video_stream.load() : -1;
 }
 
 bool TCustomPlayer::SwitchStream(AVMediaType AType, int AIndex)
 {
     {
-        std::lock_guard<TDataLock> g(FDataLock);
+        std::unique_lock<TDataLock> g;
+        if (!LockData(g)) {
+            ReportError("the stream could not be switched.", true);
+            return false;
+        }
         TVideoState* is = FVideoState;
         if (!is || !is->ic) return true;  // takes effect with a file only
         // subtitles may be none (-1), and switched off with -1
@@ -842,7 +869,8 @@ bool TCustomPlayer::SwitchStream(AVMediaType AType, int AIndex)
     }
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (FSwitch.State == 1 && !FStopped && std::chrono::steady_clock::now() < limit) WaitSlice();
-    std::lock_guard<TDataLock> g(FDataLock);
+    std::unique_lock<TDataLock> g;
+    LockData(g);  // (the read thread has let it go)
     bool ok = FSwitch.State == 2 && FSwitch.Ok;
     if (!ok)
         ReportError(FSwitch.State == 2 ? FSwitch.Error : std::string("the stream could not be switched."), true);
@@ -852,7 +880,8 @@ bool TCustomPlayer::SwitchStream(AVMediaType AType, int AIndex)
 
 bool TCustomPlayer::Paused() const
 {
-    std::lock_guard<TDataLock> g(FDataLock);
+    // (asked by paints: never waits for the play thread)
+    std::lock_guard<std::mutex> l(FStateLock);
     TVideoState* is = FVideoState;
     return !is || is->paused;
 }
@@ -866,7 +895,7 @@ TRect TCustomPlayer::DisplayRect()
 void TCustomPlayer::UpdateScreenPosition()
 {
     {
-        std::lock_guard<TDataLock> g(FDataLock);
+        std::lock_guard<std::mutex> l(FStateLock);
         if (!FVideoState)
             return;
     }
@@ -881,7 +910,7 @@ void TCustomPlayer::UpdateScreenPosition()
 TRect TCustomPlayer::DisplayToActualRect(const TRect& ADisplayRect)
 {
     {
-        std::lock_guard<TDataLock> g(FDataLock);
+        std::lock_guard<std::mutex> l(FStateLock);
         if (!FVideoState)
             return TRect();
     }
@@ -891,14 +920,14 @@ TRect TCustomPlayer::DisplayToActualRect(const TRect& ADisplayRect)
 
 double TCustomPlayer::FrameDelay() const
 {
-    std::lock_guard<TDataLock> g(FDataLock);
+    std::lock_guard<std::mutex> l(FStateLock);
     TVideoState* is = FVideoState;
-    return is && is->video_st ? is->frame_delay.load() : 0;
+    return is && is->video_stream >= 0 ? is->frame_delay.load() : 0;
 }
 
 int TCustomPlayer::DroppedFrames() const
 {
-    std::lock_guard<TDataLock> g(FDataLock);
+    std::lock_guard<std::mutex> l(FStateLock);
     TVideoState* is = FVideoState;
     return is ? is->frame_drops_early + is->frame_drops_late : 0;
 }
@@ -912,16 +941,19 @@ TBitmap* TCustomPlayer::CurrentFrame()
 TBitmap* TCustomPlayer::CurrentFrame(int64_t& APTS)
 {
     APTS = -1;
-    std::lock_guard<TDataLock> g(FDataLock);
+    // The picture on screen is the play thread's, but it holds it only
+    // briefly: the play thread is not waited for (it may be stuck in its
+    // output). The file stays open meanwhile.
+    std::lock_guard<std::mutex> l(FStateLock);
     TVideoState* is = FVideoState;
     TBitmap* bmp = FRGBConverter->Bitmap();
-    if (!is || !is->video_ctx) {
+    if (!is || is->video_stream < 0) {
         bmp->SetSize(0, 0);
         return bmp;
     }
     std::lock_guard<std::mutex> s(is->shown_lock);
     if (!is->shown || !is->shown->data[0]) {
-        bmp->SetSize(is->video_ctx->width, is->video_ctx->height);
+        bmp->SetSize(is->video_w, is->video_h);
         return bmp;
     }
     TAVPicture pic;

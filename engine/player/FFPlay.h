@@ -346,7 +346,7 @@ public:
     std::string Faudio_codec_name, Fvideo_codec_name, Fsubtitle_codec_name;
     int Frdftspeed = 20;
     int Fseek_by_bytes = -1;
-    bool Fis_full_screen = false;
+    std::atomic<bool> Fis_full_screen{false};  // the play thread clears it when full screen is left
     int Ffs_screen_width = 0, Ffs_screen_height = 0;  // the desktop's size, asked at Open
     int Fwanted_stream[AVMEDIA_TYPE_NB + 1];
     bool FCheckIOEOF = true, FCheckIOERR = true, FNegativeOneAsEOF = true;
@@ -355,7 +355,9 @@ public:
     bool Faudio_disable = false, Fvideo_disable = false, Fdisplay_disable = false;
     const AVInputFormat* Ffile_iformat = nullptr;
     int Fframe_width_set = 0, Fframe_height_set = 0;
-    int Fscreen_width = 0, Fscreen_height = 0;
+    // the display area's size: set by the caller, the window's resizes and
+    // SDL's own window, read by the play thread
+    std::atomic<int> Fscreen_width{0}, Fscreen_height{0};
     std::atomic<int> Fframe_width{0}, Fframe_height{0};
     Tav_sync_type Fav_sync_type = AV_SYNC_AUDIO_MASTER;
     int64_t Fstart_time = AV_NOPTS_VALUE;
@@ -422,10 +424,23 @@ public:
     // included); the main thread takes it for a bounded time only.
     using TDataLock = std::timed_mutex;
     mutable TDataLock FDataLock;
+    // The main thread's hold of FDataLock: tried for a bounded time only (a
+    // play thread stuck in an output call keeps it); False when it was not had.
+    bool LockData(std::unique_lock<TDataLock>& ALock) const;
+    // The window's client area changed size (main thread): the display area
+    // follows it at the play thread's next round.
+    void ResizeDisplayArea(int AWidth, int AHeight);
+    // Lets the main thread shut SDL down once the play thread has ended on
+    // its own (SDL's window closed): its window goes with the file.
+    // (The play thread's last act: it must not touch the player, which
+    // ALife tells is still there.)
+    void ReleaseWhenStopped(const std::weak_ptr<int>& ALife);
+    std::shared_ptr<int> FLife = std::make_shared<int>(0);  // queued main-thread calls check it
+    std::atomic<bool> FClosedBySDL{false};  // the user closed SDL's window
     // Guards the open file's lifetime (FVideoState set, closed and freed);
     // held only briefly, never around an output call, so that a stop reaches
     // a play thread stuck in its output.
-    std::mutex FStateLock;
+    mutable std::mutex FStateLock;
     std::mutex FDisplayRectLock;
     TRect FDisplayRect;
     std::atomic<bool> FStopped{true};  // the play thread has ended

@@ -101,9 +101,13 @@ int audio_decode_frame(TVideoState* is, double& APts)
             is->audio_landing = is->seek_landing.load();
             continue;
         }
-        if (r == AVERROR_EOF && !is->audio_pkt->data) {
-            ff::av_packet_unref(is->audio_pkt);
-            continue;
+        if (r == AVERROR_EOF) {
+            if (!is->audio_pkt->data) {
+                ff::av_packet_unref(is->audio_pkt);
+                continue;
+            }
+            // the input went on after its end: the drained decoder starts again
+            ff::avcodec_flush_buffers(is->audio_ctx);
         }
         int s = ff::avcodec_send_packet(is->audio_ctx, is->audio_pkt->data ? is->audio_pkt : nullptr);
         if (s < 0 && s != AVERROR_EOF && s != AVERROR(EAGAIN))

@@ -233,6 +233,8 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
     } else if (ctx->codec_type == AVMEDIA_TYPE_VIDEO) {
         is->video_ctx = ctx;
         is->video_st = st;
+        is->video_w = ctx->width;
+        is->video_h = ctx->height;
         is->video_stream = AStreamIndex;
         std::string log;
         TRateQ decRate{ctx->framerate.num, ctx->framerate.den};
@@ -532,11 +534,6 @@ bool ReadFailed(TVideoState* is, int ARet)
         else
             clear();
     }
-    if (ended) {
-        // what was read plays, then the decoders drain
-        if (is->video_stream >= 0) is->videoq.PutEmpty();
-        if (is->audio_stream >= 0) is->audioq.PutEmpty();
-    }
     return ended;
 }
 
@@ -593,6 +590,7 @@ void read_thread(TVideoState* is)
     is->Opened = 1;
     AVPacket* pkt = ff::av_packet_alloc();
     bool eof = false;
+    bool endQueued = false;  // the decoders have this end's end packets
     while (!is->abort_request) {
         // a video stream that gives no picture does not hold the sound back
         if (!is->audio_started && (eof || NowSeconds() - is->open_time > 1.0)) StartAudio(is);
@@ -605,7 +603,7 @@ void read_thread(TVideoState* is)
         }
         if (is->seek_req) {
             DoSeek(is);
-            eof = false;
+            eof = endQueued = false;
             continue;
         }
         if (player->FSwitch.State == 1) {
@@ -616,15 +614,26 @@ void read_thread(TVideoState* is)
             is->seek_landing = NAN;  // a flush that is no seek lands nowhere
             PutFlushAll(is);
             is->flush_req = 0;
+            endQueued = false;
         }
         if (QueuesFull(is)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         if (eof) {
-            // the decoders have their drain packets; wait for the queues to empty
-            if (is->audioq.Count() == 0 && is->videoq.Count() == 0) is->ReachEOF = 1;
+            // What was read plays, then the decoders drain (an end packet
+            // for each, once per end); once the queues are empty the end is
+            // reached. The input is read again at the next round: a file
+            // still being written plays on.
+            if (!endQueued) {
+                if (is->video_stream >= 0) is->videoq.PutEmpty();
+                if (is->audio_stream >= 0) is->audioq.PutEmpty();
+                endQueued = true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (is->audioq.Count() == 0 && is->videoq.Count() == 0) is->ReachEOF = 1;
+            eof = false;
+            if (is->ic->pb && !is->ic->pb->error) is->ic->pb->eof_reached = 0;
             continue;
         }
         is->Reading = 1;
@@ -634,14 +643,14 @@ void read_thread(TVideoState* is)
         is->Reading = 0;
         if (is->abort_request) break;
         if (ret < 0) {
-            if (ReadFailed(is, ret)) {
-                eof = true;
-                continue;
-            }
+            eof = ReadFailed(is, ret);
             if (is->ReadEnded) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
+        // (the input went on after an end: it has not ended yet)
+        is->ReachEOF = 0;
+        endQueued = false;
         if (pkt->stream_index == is->audio_stream)
             is->audioq.Put(pkt);
         else if (pkt->stream_index == is->video_stream)

@@ -74,9 +74,11 @@ struct TVideoState {
     // clear the new seek's hold, and a paused player would never decode the
     // picture of the new place.
     std::mutex seek_lock;
-    // A new seek: the player is seeking, the seek's number, and whether it
-    // decodes its first picture although paused.
-    void BeginSeek(bool APaused);
+    // A new seek to APos (ARel, AFlags as in seek_rel and seek_flags),
+    // asked for from any thread: the player is seeking, the seek takes the
+    // next number and decodes its first picture although paused. False
+    // (nothing done) while another seek is pending.
+    bool BeginSeek(int64_t APos, int64_t ARel, int AFlags);
     // The paused seek numbered ASerial has its picture (or ended without one):
     // the hold ends, unless a later seek has begun meanwhile.
     void EndPausedSeek(int ASerial);
@@ -90,15 +92,17 @@ struct TVideoState {
     Tav_sync_type av_sync_type = AV_SYNC_AUDIO_MASTER;
 
     AVFormatContext* ic = nullptr;
-    int audio_stream = -1, video_stream = -1;
+    // (read by the main thread's getters while a switch may change them)
+    std::atomic<int> audio_stream{-1}, video_stream{-1};
     AVStream* audio_st = nullptr;
     AVStream* video_st = nullptr;
     AVCodecContext* audio_ctx = nullptr;
     AVCodecContext* video_ctx = nullptr;
+    std::atomic<int> video_w{0}, video_h{0};  // the video decoder's picture size when opened
     TPacketQueue audioq, videoq;
 
     // subtitles: decoded by their own thread, four waiting at most
-    int subtitle_stream = -1;
+    std::atomic<int> subtitle_stream{-1};
     AVStream* subtitle_st = nullptr;
     AVCodecContext* subtitle_ctx = nullptr;
     TPacketQueue subtitleq;

@@ -9,6 +9,7 @@
 #include "engine/bindings/AVFormatStubs.h"
 #include "engine/common/FFLog.h"
 #include "engine/player/FFPlayState.h"
+#include "engine/player/SDLVideoOutput.h"
 
 extern "C" {
 #include <libavfilter/buffersrc.h>
@@ -214,12 +215,18 @@ void PictureQueued(TVideoState* is, int ASerial)
 
 }  // namespace
 
-void TVideoState::BeginSeek(bool APaused)
+bool TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
 {
     std::lock_guard<std::mutex> g(seek_lock);
+    if (seek_req) return false;
     Owner->FSeeking = true;
     ++seek_serial;
-    seek_paused = APaused ? 1 : 0;
+    seek_paused = paused ? 1 : 0;
+    seek_pos = APos;
+    seek_rel = ARel;
+    seek_flags = AFlags;
+    seek_req = 1;
+    return true;
 }
 
 bool TVideoState::SeekArrived(int ASerial)
@@ -250,14 +257,23 @@ void video_thread(TVideoState* is)
     AVFrame* frame = ff::av_frame_alloc();
     AVFrame* filt = ff::av_frame_alloc();
     AVPacket* pkt = ff::av_packet_alloc();
+    // The latest picture left out before a seek's landing: a seek past the
+    // last picture (to the end of the file) shows the last one.
+    AVFrame* passed = ff::av_frame_alloc();
     bool chainReady = false, chainEnded = false, decoderEnded = false;
     int serial = is->flush_serial;
     double landing = NAN;
     AVRational tb = is->video_st->time_base;
-    while (frame && filt && pkt && !is->videoq.Aborted()) {
+    while (frame && filt && pkt && passed && !is->videoq.Aborted()) {
         while ((is->paused || is->req_step_pause) && !is->seek_paused && !is->open_paused && !is->videoq.Aborted())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         int r = decoderEnded ? AVERROR_EOF : ff::avcodec_receive_frame(is->video_ctx, frame);
+        if (r == AVERROR_EOF && !decoderEnded && !std::isnan(landing) && passed->buf[0]) {
+            // the place asked for lies past the last picture: that one it is
+            ff::av_frame_move_ref(frame, passed);
+            landing = NAN;
+            r = 0;
+        }
         if (r == 0) {
             const int reorder = is->Owner->decoder_reorder_pts();
             int64_t pts = reorder == -1 ? frame->best_effort_timestamp : reorder ? frame->pts : frame->pkt_dts;
@@ -267,10 +283,12 @@ void video_thread(TVideoState* is)
             if (!std::isnan(landing)) {
                 const double half = frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(tb) / 2 : 0.001;
                 if (dpts + half < landing) {
-                    ff::av_frame_unref(frame);
+                    ff::av_frame_unref(passed);
+                    ff::av_frame_move_ref(passed, frame);
                     continue;
                 }
                 landing = NAN;
+                ff::av_frame_unref(passed);
             }
             if (DropEarly(is, dpts, frame->pkt_pos)) {
                 ff::av_frame_unref(frame);
@@ -336,14 +354,22 @@ void video_thread(TVideoState* is)
         if (is->videoq.Get(pkt, true, flush, &serial) < 0) break;
         if (flush) {
             FlushVideo(is);
+            ff::av_frame_unref(passed);
             landing = is->seek_landing.load();
             decoderEnded = false;
             chainEnded = chainReady ? true : false;  // rebuilt at the next picture
             continue;
         }
         if (decoderEnded) {
-            ff::av_packet_unref(pkt);
-            continue;  // only a flush starts the decoder again
+            if (!pkt->data) {
+                ff::av_packet_unref(pkt);
+                continue;  // another end of the input
+            }
+            // The input went on after its end (a file still being written):
+            // the drained decoder starts again, the filters are made anew.
+            ff::avcodec_flush_buffers(is->video_ctx);
+            decoderEnded = false;
+            is->video_drained = 0;
         }
         int s = ff::avcodec_send_packet(is->video_ctx, pkt->data ? pkt : nullptr);
         if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_EOF)
@@ -351,6 +377,7 @@ void video_thread(TVideoState* is)
         ff::av_packet_unref(pkt);
     }
     ff::av_packet_free(&pkt);
+    ff::av_frame_free(&passed);
     ff::av_frame_free(&filt);
     ff::av_frame_free(&frame);
 }
@@ -397,7 +424,8 @@ int video_open(TVideoState* is, bool AForce)
 void video_image_display(TVideoState* is)
 {
     TCustomPlayer* p = is->Owner;
-    std::lock_guard<std::mutex> g(is->shown_lock);
+    // (only this thread changes the picture on screen: shown_lock keeps it
+    // from others' reads, and is not held around the output's call)
     if (!is->shown || !is->shown->data[0]) return;
     AVRational sar = is->shown->sample_aspect_ratio;
     TRect area(is->xleft, is->ytop, is->xleft + is->width, is->ytop + is->height);
@@ -521,6 +549,47 @@ void stream_toggle_pause(TVideoState* is)
     }
 }
 
+namespace {
+
+// The events of SDL's own queue, when SDL draws (its own window's, above all:
+// without a window to draw into, or full screen on X): closing the window
+// closes the file (True), a new size lays the display out again, an expose
+// draws the picture on screen again (paused too), and Esc leaves full screen.
+bool ReadSDLEvents(TVideoState* is, bool& ARelayout, bool& AExpose)
+{
+    TCustomPlayer* p = is->Owner;
+    TSDLVideoOutput* sdl = p->FSDLVideo.get();
+    if (!sdl || p->FVideoOutput != sdl) return false;
+    SDL_Event e;
+    while (sdl->PollEvent(e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            return true;
+        case SDL_VIDEORESIZE:
+            if (e.resize.w > 0 && e.resize.h > 0 && !p->is_full_screen()) {
+                p->Fscreen_width = e.resize.w;
+                p->Fscreen_height = e.resize.h;
+                ARelayout = true;
+            }
+            break;
+        case SDL_VIDEOEXPOSE:
+            AExpose = true;
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_ESCAPE && p->is_full_screen()) {
+                p->set_is_full_screen(false);
+                ARelayout = true;
+            }
+            break;
+        default:
+            break;  // keys and the pointer have no effect
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void event_loop(TVideoState* is)
 {
     TCustomPlayer* p = is->Owner;
@@ -539,6 +608,10 @@ void event_loop(TVideoState* is)
             fill = std::exchange(is->req_fill, false);
         }
         std::lock_guard<TCustomPlayer::TDataLock> d(p->FDataLock);
+        if (ReadSDLEvents(is, relayout, expose)) {
+            p->FClosedBySDL = true;  // its window goes too
+            return;
+        }
         if (is->open_pause_due.exchange(false)) p->SetState(psPause);
         if (is->req_step_pause) {
             if (!is->paused) stream_toggle_pause(is);

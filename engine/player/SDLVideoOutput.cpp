@@ -80,10 +80,13 @@ bool TSDLVideoOutput::SetMode(int& AWidth, int& AHeight, bool AFullScreen, std::
         // The dummy driver makes YUV overlays only on a 32-bit surface; a
         // window takes the screen's depth.
         const Uint32 full = AFullScreen ? SDL_FULLSCREEN : 0;
+        // A window of SDL's own may be resized by the user.
+        const Uint32 resizable = FPanel || AFullScreen ? 0 : SDL_RESIZABLE;
         if (FHeadless)
-            surface = FSDL.SDL_SetVideoMode(AWidth, AHeight, 32, SDL_SWSURFACE | full);
+            surface = FSDL.SDL_SetVideoMode(AWidth, AHeight, 32, SDL_SWSURFACE | full | resizable);
         else
-            surface = FSDL.SDL_SetVideoMode(AWidth, AHeight, 0, full | SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWACCEL);
+            surface = FSDL.SDL_SetVideoMode(AWidth, AHeight, 0,
+                                            full | resizable | SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWACCEL);
         if (AfterSetVideoMode) AfterSetVideoMode();
         if (!surface) {
             const char* e = FSDL.SDL_GetError();
@@ -144,6 +147,27 @@ void TSDLVideoOutput::FillRect(const TRect& ARect, uint32_t AColor)
 }
 
 void TSDLVideoOutput::Close() { FreeOverlay(); }
+
+bool TSDLVideoOutput::PollEvent(SDL_Event& AEvent)
+{
+    // A user event of the player's own, never handed on.
+    constexpr Uint8 kReadInMark = SDL_NUMEVENTS - 1;
+    if (!FSDL.SDL_PushEvent || !FSDL.SDL_WaitEvent || !FSDL.SDL_PeepEvents) return false;
+    if (!FPumped) {
+        // SDL reads the window system's events in only inside SDL_WaitEvent
+        // (the library's pump is not among the entry points used): a mark
+        // pushed first comes back at once, with the window's events behind it.
+        SDL_Event mark{};
+        mark.type = kReadInMark;
+        if (FSDL.SDL_PushEvent(&mark) < 0 || !FSDL.SDL_WaitEvent(&AEvent)) return false;
+        FPumped = true;
+        if (AEvent.type != kReadInMark) return true;  // pushed before the mark
+    }
+    while (FSDL.SDL_PeepEvents(&AEvent, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0)
+        if (AEvent.type != kReadInMark) return true;
+    FPumped = false;
+    return false;
+}
 
 void TSDLVideoOutput::FreeOverlay()
 {

@@ -41,6 +41,12 @@ public:
     // the program puts back there.
     std::function<void()> AfterSetVideoMode;
 
+    // The next event of SDL's own queue (its window's: closed, resized,
+    // exposed, keys), the window system's events read in first at each
+    // round; False once none is left. Play thread only (SDL reads its
+    // window's events in the thread that set the video mode).
+    bool PollEvent(SDL_Event& AEvent);
+
     // True when SDL draws into memory only (its dummy driver).
     bool Headless() const { return FHeadless; }
     // The surface SDL shows; null before SetVideoMode.
@@ -59,4 +65,5 @@ private:
     SDL_Surface* FSurface = nullptr;
     SDL_Overlay* FOverlay = nullptr;
     std::unique_ptr<TPanelVideoOutput> FPanelCopy;
+    bool FPumped = false;  // this round's events were read in
 };

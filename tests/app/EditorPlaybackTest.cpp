@@ -148,6 +148,50 @@ protected:
         }
     }
 
+    // The trim window playing the item, then paused.
+    void ShowTheTrimWindowPaused()
+    {
+        Prepare(ClipForm);
+        ClipForm->PrimaryButtonDown = IsPrimaryMouseButtonDown;
+        Players.push_back(std::make_unique<TPlayerWithoutSDL>(ClipForm->DIRudidi2.get()));
+        ClipForm->Player = Players.back().get();
+        ClipForm->Show();
+        ASSERT_TRUE(Until([] { return ClipForm->LastPosition > 500000; })) << ClipForm->LastPosition;
+        ClipForm->PauseButtonClick(nullptr);
+        ASSERT_TRUE(Until([] { return ClipForm->DIRudidi2->Paused(); }));
+        // The position the player reported last before pausing may still be
+        // on its way and move the thumb: a drag starts where the thumb rests.
+        Until([] { return false; }, std::chrono::milliseconds(300));
+    }
+    // The trim window's thumb dragged with the pointer to AX of its bar;
+    // on X it waits until the position has passed AAtLeast.
+    void DragTheThumb(int AX, std::int64_t AAtLeast)
+    {
+        TspSkinTrackBar* bar = ClipForm->videotrackbar2;
+        const TRect thumb = bar->BR;
+        const TPoint from = bar->ClientToScreen(TPoint((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2));
+        const int distance = AX - (thumb.left + thumb.right) / 2 + thumb.Width() / 2;
+        const TPoint to(from.x + distance, from.y);
+        if (GetParam()) {
+            const auto at = [](TPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+            const std::string drag = "xdotool mousemove " + at(from) + " mousedown 1 mousemove " +
+                                     at(TPoint(from.x + distance / 2, from.y)) + " mousemove " + at(to) + " mouseup 1";
+            ASSERT_EQ(std::system(drag.c_str()), 0);
+            ASSERT_TRUE(X11.PumpUntil([&] { return !ClipForm->PositionDragging && ClipForm->LastPosition > AAtLeast; }))
+                << ClipForm->LastPosition;
+            X11.Peer().ParkPointer();
+        } else {
+            HeadlessMouseMove(from.x, from.y);
+            HeadlessMouseDown();
+            HeadlessProcessMessages();
+            HeadlessMouseMove(from.x + distance / 2, from.y);
+            HeadlessProcessMessages();
+            HeadlessMouseMove(to.x, to.y);
+            HeadlessProcessMessages();
+            HeadlessMouseUp();
+        }
+    }
+
     tarnello::test::X11TestSession X11;
     std::unique_ptr<TspSkinData> Skin;
     std::vector<std::string> Reports;
@@ -175,44 +219,12 @@ TEST_P(EditorPlayback, TheTrimWindowPlaysTheItem)
 // is that place, and Set start takes it.
 TEST_P(EditorPlayback, TheTrimWindowsBarSeeksWhilePaused)
 {
-    Prepare(ClipForm);
-    ClipForm->PrimaryButtonDown = IsPrimaryMouseButtonDown;
-    Players.push_back(std::make_unique<TPlayerWithoutSDL>(ClipForm->DIRudidi2.get()));
-    ClipForm->Player = Players.back().get();
-    ClipForm->Show();
-    ASSERT_TRUE(Until([] { return ClipForm->LastPosition > 500000; })) << ClipForm->LastPosition;
-    ClipForm->PauseButtonClick(nullptr);
-    ASSERT_TRUE(Until([] { return ClipForm->DIRudidi2->Paused(); }));
-    // The position the player reported last before pausing may still be on
-    // its way and move the thumb: the drag starts where the thumb rests.
-    Until([] { return false; }, std::chrono::milliseconds(300));
-
+    ASSERT_NO_FATAL_FAILURE(ShowTheTrimWindowPaused());
     // From the thumb to 80% of the bar (4.8 s of the 6 s clip).
     TspSkinTrackBar* bar = ClipForm->videotrackbar2;
-    const TRect thumb = bar->BR;
-    const TPoint from = bar->ClientToScreen(TPoint((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2));
-    const int distance = bar->Width() * 8 / 10 - (thumb.left + thumb.right) / 2 + thumb.Width() / 2;
-    const TPoint to(from.x + distance, from.y);
-    if (GetParam()) {
-        if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no xdotool";
-        const auto at = [](TPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
-        const std::string drag = "xdotool mousemove " + at(from) + " mousedown 1 mousemove " +
-                                 at(TPoint(from.x + distance / 2, from.y)) + " mousemove " + at(to) + " mouseup 1";
-        ASSERT_EQ(std::system(drag.c_str()), 0);
-        ASSERT_TRUE(X11.PumpUntil([] { return !ClipForm->PositionDragging && ClipForm->LastPosition > 4000000; }))
-            << ClipForm->LastPosition;
-        X11.Peer().ParkPointer();
-    } else {
-        HeadlessMouseMove(from.x, from.y);
-        HeadlessMouseDown();
-        HeadlessProcessMessages();
-        HeadlessMouseMove(from.x + distance / 2, from.y);
-        HeadlessProcessMessages();
-        HeadlessMouseMove(to.x, to.y);
-        HeadlessProcessMessages();
-        HeadlessMouseUp();
-    }
+    if (GetParam() && std::system("command -v xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xdotool";
+    ASSERT_NO_FATAL_FAILURE(DragTheThumb(bar->Width() * 8 / 10, 4000000));
     const int value = bar->Value();
     EXPECT_NEAR(value, 800, 60);
     const std::int64_t target = 6000000LL * value / 1000;
@@ -228,6 +240,30 @@ TEST_P(EditorPlayback, TheTrimWindowsBarSeeksWhilePaused)
     ClipForm->SetStartClick(nullptr);
     EXPECT_EQ(ClipForm->TimeStart->Text(), FormatMicroseconds(ClipForm->LastPosition));
     EXPECT_NEAR(static_cast<double>(ClipForm->Bar.TrimStart()), static_cast<double>(target), 200000.0);
+    ClipForm->Close();
+    EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
+// The thumb dragged to the bar's end while paused: the last picture of the
+// clip is shown (at 5.96 s of the 6 s), and its time is the player's.
+TEST_P(EditorPlayback, TheTrimWindowsBarDraggedToItsEndShowsTheLastPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowTheTrimWindowPaused());
+    if (GetParam() && std::system("command -v xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xdotool";
+    TspSkinTrackBar* bar = ClipForm->videotrackbar2;
+    // (to the bar's last pixel: on X the pointer's motion outside the
+    // window does not reach it)
+    ASSERT_NO_FATAL_FAILURE(DragTheThumb(bar->Width() - 1 - bar->BR.Width() / 2, 5000000));
+    // (on X the thumb stops a hair before the end: the place is past the
+    // last picture's start all the same)
+    EXPECT_GE(bar->Value(), bar->MaxValue() * 99 / 100);
+    std::int64_t pts = -1;
+    EXPECT_TRUE(Until([&] {
+        ClipForm->DIRudidi2->CurrentFrame(pts);
+        return pts == 5960000;
+    })) << pts;
+    EXPECT_TRUE(ClipForm->DIRudidi2->Paused());
     ClipForm->Close();
     EXPECT_TRUE(Reports.empty()) << Reports[0];
 }

@@ -7,11 +7,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
+#include <thread>
 
 #include "PlayerTestSupport.h"
 #include "TranscodeTestSupport.h"
 #include "engine/player/FFPlayState.h"
+#include "support/TestSupport.h"
 #include "platform/gdi/SysColors.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -143,17 +148,23 @@ public:
     std::atomic<bool> Blocked{false};
 };
 
+// Plays the long clip into ADisplay until the play thread is stuck in it.
+void PlayUntilTheDisplayBlocks(TDIRudidi& APlayer, TBlockingDisplay& ADisplay)
+{
+    APlayer.SetVideoOutput(&ADisplay);
+    ASSERT_TRUE(APlayer.Open(LongGopClip(), 0, false)) << APlayer.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return ADisplay.Count() >= 3; }, 10));
+    {
+        std::lock_guard<std::mutex> l(ADisplay.BlockLock);
+        ADisplay.Block = true;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ADisplay.Blocked.load(); }, 10));
+}
+
 TEST_F(PlayerFaultSuite, StopReturnsInTimeWhileTheDisplayBlocksAndThePlayerIsUsableAfter)
 {
     TBlockingDisplay blocking;
-    Player.SetVideoOutput(&blocking);
-    ASSERT_TRUE(Player.Open(LongGopClip(), 0, false)) << Player.LastErrMsg();
-    ASSERT_TRUE(WaitUntil([&] { return blocking.Count() >= 3; }, 10));
-    {
-        std::lock_guard<std::mutex> l(blocking.BlockLock);
-        blocking.Block = true;
-    }
-    ASSERT_TRUE(WaitUntil([&] { return blocking.Blocked.load(); }, 10));
+    ASSERT_NO_FATAL_FAILURE(PlayUntilTheDisplayBlocks(Player, blocking));
     const auto start = TClock::now();
     Player.Stop(true);
     EXPECT_LT(TClock::now() - start, std::chrono::seconds(8));
@@ -167,6 +178,115 @@ TEST_F(PlayerFaultSuite, StopReturnsInTimeWhileTheDisplayBlocksAndThePlayerIsUsa
     Player.Stop(true);
     EXPECT_EQ(Player.PlayState(), psStop);
     Player.SetVideoOutput(&Display);
+}
+
+// Every call of the main thread returns in time while the play thread is
+// stuck in its output (each waits half a second at most for it).
+TEST_F(PlayerFaultSuite, NoCallOfTheMainThreadWaitsForABlockedOutput)
+{
+    TBlockingDisplay blocking;
+    ASSERT_NO_FATAL_FAILURE(PlayUntilTheDisplayBlocks(Player, blocking));
+    // a call that waited for the play thread would come back only when the
+    // output does: it is let go after 5 s
+    std::thread watchdog([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        blocking.Release();
+    });
+    int64_t pts = 0;
+    const struct {
+        const char* What;
+        std::function<void()> Call;
+    } calls[] = {
+        {"Paused", [&] { (void)Player.Paused(); }},
+        {"Pause", [&] { Player.Pause(); }},
+        {"Resume", [&] { Player.Resume(); }},
+        {"Seek to a time", [&] { Player.Seek(int64_t(3000000), TSeekFlags{}, false); }},
+        {"Seek by a delta", [&] { Player.Seek(1.0, TSeekFlags{}, false); }},
+        {"CurrentFrame", [&] { (void)Player.CurrentFrame(pts); }},
+        {"AudioStreamIndex", [&] { (void)Player.AudioStreamIndex(); }},
+        {"VideoStreamIndex", [&] { EXPECT_EQ(Player.VideoStreamIndex(), 0); }},
+        {"SubtitleStreamIndex", [&] { (void)Player.SubtitleStreamIndex(); }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.What);
+        const auto start = TClock::now();
+        c.Call();
+        EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(1500));
+    }
+    // the picture on screen is had all the same; what could not wait is said
+    EXPECT_GE(pts, 0);
+    EXPECT_TRUE(LogHas("the playback does not answer: its output does not return"));
+    blocking.Release();
+    watchdog.join();
+    Player.Stop(true);
+    EXPECT_EQ(Player.PlayState(), psStop);
+    Player.SetVideoOutput(&Display);
+}
+
+// A seek to the end of a 2 s clip at 25 pictures a second (the last picture
+// at 1.960 s, lasting to 2.000 s), to the last picture and just before it,
+// and past the end (to the end, then): the last picture is shown.
+TEST_F(PlayerFaultSuite, SeeksToTheEndShowTheLastPicture)
+{
+    const std::string clip = PlayerFixture("two-seconds.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
+                                                              "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+    const struct {
+        const char* What;
+        int64_t Target;
+    } cases[] = {{"to the end", 2000000}, {"to the last picture", 1960000}, {"just before it", 1950000},
+                 {"past the end", 5000000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(Player.Open(clip, 0, true)) << Player.LastErrMsg();
+        const int64_t first = ShownAfter(-1);
+        ASSERT_LT(first, 100000);
+        Player.Seek(c.Target, TSeekFlags{}, true);
+        EXPECT_FALSE(Player.Seeking());
+        EXPECT_EQ(ShownAfter(first), 1960000);
+        EXPECT_TRUE(Player.Paused());
+        Player.Stop(true);
+    }
+}
+
+// A file still being written (a recording previewed): the player reaches its
+// end, waits, and plays on once more of it is there.
+TEST_F(PlayerFaultSuite, AGrowingFilePlaysOnAfterItsEnd)
+{
+    const std::string whole = PlayerFixture("growing.ts", "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 "
+                                                          "-c:v libx264 -preset ultrafast -g 10 -pix_fmt yuv420p "
+                                                          "-f mpegts");
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), size_t(188 * 20));
+    const size_t half = bytes.size() / 2 / 188 * 188;
+    TempDir dir;
+    const std::string growing = dir.file("recording.ts");
+    {
+        std::ofstream out(growing, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(half));
+    }
+    TPlayerEvents& seen = NewEvents();
+    ASSERT_TRUE(Player.Open(growing, 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return seen.CountOf(psEnd) > 0; }, 20));
+    int64_t atEnd = -1;
+    Player.CurrentFrame(atEnd);
+    EXPECT_LT(atEnd, 3000000);
+    {
+        std::ofstream out(growing, std::ios::binary | std::ios::app);
+        out.write(bytes.data() + half, std::streamsize(bytes.size() - half));
+    }
+    int64_t pts = -1;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            Player.CurrentFrame(pts);
+            return pts > 3500000;
+        },
+        20))
+        << "stayed at " << pts << " (the end first at " << atEnd << ")";
+    Player.Stop(true);
 }
 
 // ---------------------------------------------------------------------------

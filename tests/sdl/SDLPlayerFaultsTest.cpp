@@ -84,20 +84,11 @@ class SDLPlayerFaultsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg();
-        Folder = new TempDir();
-        const std::string cmd =
-            "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=white:s=160x120:r=25:d=2 -f lavfi "
-            "-i sine=f=440:r=44100:d=2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest '" +
-            Folder->file("tone.mp4") + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        TPlayerSuiteClips::Begin(Folder, {{"tone.mp4", "-f lavfi -i color=c=white:s=160x120:r=25:d=2 -f lavfi -i "
+                                                       "sine=f=440:r=44100:d=2 -c:v libx264 -preset ultrafast "
+                                                       "-pix_fmt yuv420p -c:a aac -shortest"}});
     }
-    static void TearDownTestSuite()
-    {
-        delete Folder;
-        Folder = nullptr;
-        FFLoader().Unload(PlayerLibraries);
-    }
+    static void TearDownTestSuite() { TPlayerSuiteClips::End(Folder); }
     void SetUp() override
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -134,7 +125,7 @@ protected:
         EXPECT_EQ(Player->PlayState(), psStop);
     }
 
-    static inline TempDir* Folder = nullptr;
+    static inline std::unique_ptr<TempDir> Folder;
     TempDir Dir;
     TForm* Form = nullptr;
     TPanel* Panel = nullptr;

@@ -11,6 +11,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "SDLOutputTestSupport.h"
@@ -42,26 +44,19 @@ class SDLPlayerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg();
-        Folder = new TempDir();
         // black with a white top left quarter, and the other way round
+        std::vector<std::pair<std::string, std::string>> clips;
         for (const char* clip : {"black.mp4", "white.mp4"}) {
             bool black = clip[0] == 'b';
-            std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=") +
-                              (black ? "black" : "white") +
-                              ":s=160x120:r=25:d=3 -f lavfi -i sine=f=440:r=44100:d=3 -vf drawbox=x=0:y=0:w=80:h=60:color=" +
-                              (black ? "white" : "black") +
-                              ":t=fill -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest '" +
-                              Folder->file(clip) + "'";
-            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+            clips.push_back({clip, std::string("-f lavfi -i color=c=") + (black ? "black" : "white") +
+                                       ":s=160x120:r=25:d=3 -f lavfi -i sine=f=440:r=44100:d=3 -vf "
+                                       "drawbox=x=0:y=0:w=80:h=60:color=" +
+                                       (black ? "white" : "black") +
+                                       ":t=fill -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest"});
         }
+        TPlayerSuiteClips::Begin(Folder, clips);
     }
-    static void TearDownTestSuite()
-    {
-        delete Folder;
-        Folder = nullptr;
-        FFLoader().Unload(PlayerLibraries);
-    }
+    static void TearDownTestSuite() { TPlayerSuiteClips::End(Folder); }
     void SetUp() override
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -128,7 +123,7 @@ protected:
         return APlayer.SDLFunctions().SDL_VideoDriverName(buf, sizeof buf) ? buf : "";
     }
 
-    static inline TempDir* Folder = nullptr;
+    static inline std::unique_ptr<TempDir> Folder;
     TempDir Dir;
     TForm* Form = nullptr;
     TPanel* Panels[2] = {};
@@ -286,6 +281,91 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelOnTheXDisplay)
         player.reset();
         FreeForm();
     }
+}
+
+// SDL's overlay calls, made to block once asked to until let go (an X
+// server that does not answer).
+struct TBlockingOverlay {
+    static inline decltype(&::SDL_DisplayYUVOverlay) Show = nullptr;
+    static inline std::mutex Lock;
+    static inline std::condition_variable Cond;
+    static inline bool Block = false;
+    static inline std::atomic<bool> Blocked{false};
+    static inline std::atomic<int> Count{0};
+    static int Display(SDL_Overlay* AOverlay, SDL_Rect* ARect)
+    {
+        {
+            std::unique_lock<std::mutex> l(Lock);
+            if (Block) {
+                Blocked = true;
+                Cond.wait(l, [] { return !Block; });
+            }
+        }
+        ++Count;
+        return Show(AOverlay, ARect);
+    }
+    static void Set(bool ABlock)
+    {
+        {
+            std::lock_guard<std::mutex> l(Lock);
+            Block = ABlock;
+        }
+        Cond.notify_all();
+    }
+};
+
+// The panel SDL draws into is resized and painted while the play thread is
+// stuck in SDL: the window's procedure (the player's in front of it) never
+// waits for the play thread.
+TEST_F(SDLPlayerTest, ThePanelResizesAndPaintsWhileSDLBlocks)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    TX11BackendScope xDisplay;
+    ASSERT_TRUE(xDisplay.Ok()) << xDisplay.Error();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    player->SetVideoDriver(vdGDI);
+    TBlockingOverlay::Show = player->FSDL.SDL_DisplayYUVOverlay;
+    player->FSDL.SDL_DisplayYUVOverlay = &TBlockingOverlay::Display;
+    HWND panel = Panels[0]->Handle();
+    ASSERT_TRUE(player->Open(Folder->file("black.mp4"), panel, false)) << player->LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return TBlockingOverlay::Count > 3; }));
+    TBlockingOverlay::Set(true);
+    ASSERT_TRUE(PumpUntil([&] { return TBlockingOverlay::Blocked.load(); }));
+    // a wait for the play thread would end only when SDL does: after 5 s
+    std::thread watchdog([] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        TBlockingOverlay::Set(false);
+    });
+    const struct {
+        const char* What;
+        std::function<void()> Act;
+    } acts[] = {
+        {"paint", [&] {
+             InvalidateRect(panel, nullptr, true);
+             UpdateWindow(panel);
+         }},
+        {"resize", [&] { Panels[0]->SetBounds(10, 10, 300, 200); }},
+        {"messages", [&] { Application->ProcessMessages(); }},
+    };
+    for (const auto& a : acts) {
+        SCOPED_TRACE(a.What);
+        const auto start = std::chrono::steady_clock::now();
+        a.Act();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    }
+    EXPECT_TRUE(TBlockingOverlay::Blocked.load());
+    TBlockingOverlay::Set(false);
+    watchdog.join();
+    // the new size is laid out once SDL comes back
+    EXPECT_TRUE(PumpUntil([&] {
+        SDL_Surface* s = player->FSDLVideo ? player->FSDLVideo->Surface() : nullptr;
+        return s && s->w == 300 && s->h == 200;
+    }));
+    player->Stop(true);
+    EXPECT_EQ(player->PlayState(), psStop);
+    player.reset();
+    FreeForm();
 }
 
 }  // namespace

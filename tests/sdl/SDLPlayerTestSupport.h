@@ -3,12 +3,43 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 #include "SDLOutputTestSupport.h"
+#include "engine/bindings/FFLoad.h"
 #include "platform/gui/Forms.h"
 #include "support/FormScreenSupport.h"
+#include "support/TestSupport.h"
 
 namespace tarnello::test {
+
+// A suite's player libraries and its clips in a folder of its own: Begin
+// loads the libraries and makes each clip with the ffmpeg tool (AMake: its
+// arguments before the output's name), End frees both.
+class TPlayerSuiteClips {
+public:
+    static void Begin(std::unique_ptr<TempDir>& AFolder, const std::vector<std::pair<std::string, std::string>>& AClips)
+    {
+        ASSERT_TRUE(FFLoader().Load(PlayerLibraries)) << FFLoader().LastErrMsg();
+        AFolder = std::make_unique<TempDir>();
+        for (const auto& [name, make] : AClips) {
+            const std::string cmd = "ffmpeg -hide_banner -loglevel error -nostdin -y " + make + " '" +
+                                    AFolder->file(name) + "'";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        }
+    }
+    static void End(std::unique_ptr<TempDir>& AFolder)
+    {
+        AFolder.reset();
+        FFLoader().Unload(PlayerLibraries);
+    }
+};
 
 // SDL converts pictures as full range: video black (Y 16) shows #101010 and
 // video white (Y 235) #EBEBEB.
