@@ -1,6 +1,7 @@
 #include "engine/player/SDLVideoOutput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -40,6 +41,37 @@ void CopyPlane(const uint8_t* ASrc, int ASrcPitch, uint8_t* ADst, int ADstPitch,
     // a picture stored bottom-up has a negative pitch
     for (int y = 0; y < ARows; ++y)
         std::memcpy(ADst + std::ptrdiff_t(y) * ADstPitch, ASrc + std::ptrdiff_t(y) * ASrcPitch, size_t(ABytes));
+}
+
+// SDL's own (software) overlay converts YUV as full range, so a video-range
+// picture (black at Y 16, white at 235) would show greyed: black as #101010,
+// white as #EBEBEB, every colour paler than the file holds. Such a picture is
+// stretched to full range on its way into the overlay. A hardware overlay
+// (the X video extension) takes video range as it is.
+struct TRangeTables {
+    uint8_t Luma[256], Chroma[256];
+    TRangeTables()
+    {
+        for (int i = 0; i < 256; ++i) {
+            Luma[i] = uint8_t(std::clamp(std::lround((i - 16) * 255.0 / 219.0), 0L, 255L));
+            Chroma[i] = uint8_t(std::clamp(std::lround(128 + (i - 128) * 255.0 / 224.0), 0L, 255L));
+        }
+    }
+};
+
+void StretchPlane(const uint8_t* ASrc, int ASrcPitch, uint8_t* ADst, int ADstPitch, int ABytes, int ARows,
+                  const uint8_t (&ATable)[256])
+{
+    for (int y = 0; y < ARows; ++y) {
+        const uint8_t* s = ASrc + std::ptrdiff_t(y) * ASrcPitch;
+        uint8_t* d = ADst + std::ptrdiff_t(y) * ADstPitch;
+        for (int x = 0; x < ABytes; ++x) d[x] = ATable[s[x]];
+    }
+}
+
+bool IsVideoRange(const AVFrame* APicture)
+{
+    return APicture->format != AV_PIX_FMT_YUVJ420P && APicture->color_range != AVCOL_RANGE_JPEG;
 }
 
 }  // namespace
@@ -127,9 +159,19 @@ void TSDLVideoOutput::Display(const AVFrame* APicture, const TRect& ARect)
     if (FSDL.SDL_LockYUVOverlay(FOverlay) < 0) return;
     // The overlay holds the planes as Y, V, U (YV12); the picture as Y, U, V.
     const int cw = w / 2, ch = h / 2;
-    CopyPlane(APicture->data[0], APicture->linesize[0], FOverlay->pixels[0], FOverlay->pitches[0], w, h);
-    CopyPlane(APicture->data[1], APicture->linesize[1], FOverlay->pixels[2], FOverlay->pitches[2], cw, ch);
-    CopyPlane(APicture->data[2], APicture->linesize[2], FOverlay->pixels[1], FOverlay->pitches[1], cw, ch);
+    if (!FOverlay->hw_overlay && IsVideoRange(APicture)) {
+        static const TRangeTables range;
+        StretchPlane(APicture->data[0], APicture->linesize[0], FOverlay->pixels[0], FOverlay->pitches[0], w, h,
+                     range.Luma);
+        StretchPlane(APicture->data[1], APicture->linesize[1], FOverlay->pixels[2], FOverlay->pitches[2], cw, ch,
+                     range.Chroma);
+        StretchPlane(APicture->data[2], APicture->linesize[2], FOverlay->pixels[1], FOverlay->pitches[1], cw, ch,
+                     range.Chroma);
+    } else {
+        CopyPlane(APicture->data[0], APicture->linesize[0], FOverlay->pixels[0], FOverlay->pitches[0], w, h);
+        CopyPlane(APicture->data[1], APicture->linesize[1], FOverlay->pixels[2], FOverlay->pitches[2], cw, ch);
+        CopyPlane(APicture->data[2], APicture->linesize[2], FOverlay->pixels[1], FOverlay->pitches[1], cw, ch);
+    }
     FSDL.SDL_UnlockYUVOverlay(FOverlay);
     FSDL.SDL_DisplayYUVOverlay(FOverlay, &rect);
     HandToPanel();

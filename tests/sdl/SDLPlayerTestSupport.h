@@ -41,9 +41,9 @@ public:
     }
 };
 
-// SDL converts pictures as full range: video black (Y 16) shows #101010 and
-// video white (Y 235) #EBEBEB.
-constexpr int SDLBlack = 16, SDLWhite = 235;
+// Video black (Y 16) and white (Y 235) as the display shows them: black and
+// white, not the greys SDL's full-range conversion alone would make of them.
+constexpr int SDLBlack = 0, SDLWhite = 255;
 
 // ARgb (0xRRGGBB) is the grey AGrey, give or take ATol.
 inline bool NearGrey(uint32_t ARgb, int AGrey, int ATol = 8)

@@ -61,7 +61,7 @@ TEST_F(SDLVideoOutputPanelTest, ThePanelPaintsTheSurface)
     TColumnsPicture blue = FlatPicture(64, 48, {41, 240, 110});
     out.FillRect(TRect(0, 0, 160, 240), 0x20C040);
     out.Display(&blue.Frame, TRect(160, 0, 320, 240));
-    ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(240, 120), 0x100FEF); })) << std::hex << PanelPixel(240, 120);
+    ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(240, 120), 0x0000FF); })) << std::hex << PanelPixel(240, 120);
     EXPECT_TRUE(Near(PanelPixel(80, 120), 0x20C040, 0));
     EXPECT_TRUE(Near(PanelPixel(159, 239), 0x20C040, 0));
     SaveWindowShot(Form->Handle(), ShotPath("sdl-panel.png"));
@@ -70,7 +70,7 @@ TEST_F(SDLVideoOutputPanelTest, ThePanelPaintsTheSurface)
     TForm* cover = ShowCover(Panel->Handle(), 300, 200);
     ASSERT_FALSE(Near(PanelPixel(80, 120), 0x20C040, 0));
     cover->Free();
-    ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(80, 120), 0x20C040, 0) && Near(PanelPixel(240, 120), 0x100FEF); }));
+    ASSERT_TRUE(PumpUntil([&] { return Near(PanelPixel(80, 120), 0x20C040, 0) && Near(PanelPixel(240, 120), 0x0000FF); }));
 
     // a smaller display area: the panel shows the new surface
     w = 200;

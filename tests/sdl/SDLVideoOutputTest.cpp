@@ -1,5 +1,5 @@
 // The display through SDL on its dummy driver (memory only): pictures in
-// SDL's full-range colours inside their rectangle, fills, size changes.
+// their own colours inside their rectangle, fills, size changes.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -17,17 +17,18 @@ namespace {
 
 struct TBar {
     TYUV YUV;
-    uint32_t RGB;  // as SDL shows it (full range)
+    uint32_t RGB;       // as shown: the video-range picture's own colour
+    uint32_t FullRGB;   // as shown when the picture says it is full range
 };
 
-// Black, white, red and blue bars; the colours SDL's full-range conversion
-// gives for them (R = Y + 1.402 (V - 128), G = Y - 0.344 (U - 128) -
-// 0.714 (V - 128), B = Y + 1.772 (U - 128)).
+// Black, white, red and blue bars in video range, and the colours they stand
+// for. Taken as full range (R = Y + 1.402 (V - 128), G = Y - 0.344 (U - 128) -
+// 0.714 (V - 128), B = Y + 1.772 (U - 128)) they would be greyed.
 const TBar Bars[] = {
-    {{16, 128, 128}, 0x101010},
-    {{235, 128, 128}, 0xEBEBEB},
-    {{81, 90, 240}, 0xEE0E0E},
-    {{41, 240, 110}, 0x100FEF},
+    {{16, 128, 128}, 0x000000, 0x101010},
+    {{235, 128, 128}, 0xFFFFFF, 0xEBEBEB},
+    {{81, 90, 240}, 0xFF0000, 0xEE0E0E},
+    {{41, 240, 110}, 0x0000FF, 0x100FEF},
 };
 
 // Vertical bars ABarWidth pixels wide (even), in padded rows.
@@ -68,7 +69,7 @@ protected:
     TSDLInstance SDL;
 };
 
-TEST_F(SDLVideoOutputTest, ShowsAPictureInItsRectangleInFullRangeColours)
+TEST_F(SDLVideoOutputTest, ShowsAPictureInItsRectangleInItsOwnColours)
 {
     TSDLVideoOutput out(SDL.SDL(), 0);
     EXPECT_TRUE(out.Headless());
@@ -87,8 +88,10 @@ TEST_F(SDLVideoOutputTest, ShowsAPictureInItsRectangleInFullRangeColours)
         TRect Rect;
         bool OddWidth = false;  // one more column (of padding) on the right
         bool BottomUp = false;  // rows stored bottom-up (negative line sizes)
+        bool FullRange = false;  // the picture says its levels are full range
     } cases[] = {
         {"one to one", 16, 32, TRect(10, 20, 74, 52)},
+        {"full range", 16, 32, TRect(10, 20, 74, 52), false, false, true},
         {"bottom-up rows", 16, 32, TRect(10, 20, 74, 52), false, true},
         {"scaled up", 16, 32, TRect(40, 30, 200, 110)},
         {"scaled down, odd size", 32, 75, TRect(0, 0, 64, 40), true},
@@ -98,6 +101,7 @@ TEST_F(SDLVideoOutputTest, ShowsAPictureInItsRectangleInFullRangeColours)
         out.FillRect(TRect(0, 0, w, h), background);
         TColumnsPicture picture = BarPicture(c.BarWidth, c.PictureHeight);
         if (c.OddWidth) ++picture.Frame.width;
+        if (c.FullRange) picture.Frame.color_range = AVCOL_RANGE_JPEG;
         if (c.BottomUp)
             for (int p = 0; p < 3; ++p) {
                 const int rows = p ? (c.PictureHeight + 1) / 2 : c.PictureHeight;
@@ -111,7 +115,8 @@ TEST_F(SDLVideoOutputTest, ShowsAPictureInItsRectangleInFullRangeColours)
         for (int i = 0; i < bars; ++i)
             for (int row : {c.Rect.top + 1, (c.Rect.top + c.Rect.bottom) / 2, c.Rect.bottom - 2}) {
                 int x = c.Rect.left + i * barW + barW / 2;
-                EXPECT_TRUE(ColourNear(PixelAt(s, x, row), Bars[i].RGB)) << "bar " << i << " at " << x << "," << row;
+                EXPECT_TRUE(ColourNear(PixelAt(s, x, row), c.FullRange ? Bars[i].FullRGB : Bars[i].RGB))
+                    << "bar " << i << " at " << x << "," << row;
             }
         // the rest of the area is left as it was
         for (auto [x, y] : {std::pair{c.Rect.left - 1, c.Rect.top}, std::pair{c.Rect.right, c.Rect.bottom - 1},

@@ -92,7 +92,7 @@ TEST(SDLVideoOutputX11Test, DrawsIntoThePanelsNativeChildWindow)
                 [&] {
                     out.FillRect(TRect(0, 0, w, h), 0x204060);
                     out.Display(&picture.Frame, rect);
-                    return Near(root(100, 120), 0xEE0E0E, 6) && Near(root(220, 120), 0x100FEF, 6) &&
+                    return Near(root(100, 120), 0xFF0000, 6) && Near(root(220, 120), 0x0000FF, 6) &&
                            Near(root(10, 10), 0x204060, 0);
                 },
                 10000))
@@ -145,7 +145,7 @@ TEST(SDLVideoOutputX11Test, OnceSDLQuitsThePanelPaintsItselfWhereAWindowClosedOv
             ASSERT_TRUE(x11.PumpUntil(
                 [&] {
                     out.Display(&picture.Frame, TRect(0, 0, w, h));
-                    return Near(root(160, 120), 0xEE0E0E, 6);
+                    return Near(root(160, 120), 0xFF0000, 6);
                 },
                 10000))
                 << std::hex << root(160, 120);
