@@ -857,7 +857,8 @@ click "${camera_button[@]}"
 second=$(new_snapshot "$n")
 [[ "$second" == rojo_2.jpg ]] || fail "the second snapshot is named \"$second\""
 cmp -s "$shots_dir/$first" "$shots_dir/$second" || fail "the two snapshots of the red clip differ"
-# And the blue clip's own snapshot holds blue.
+# And the blue clip's own snapshot holds blue (the number counts every
+# snapshot of the run).
 click "${stop_button[@]}"
 rowclick 1
 before=$(area "${preview[@]}")
@@ -866,7 +867,7 @@ wait_for 60 "the blue clip in the preview" changed "${preview[@]}"
 n=$(ls "$shots_dir" | wc -l)
 click "${camera_button[@]}"
 third=$(new_snapshot "$n")
-[[ "$third" == azul_1.jpg ]] || fail "the blue clip's snapshot is named \"$third\""
+[[ "$third" == azul_3.jpg ]] || fail "the blue clip's snapshot is named \"$third\""
 is_blue "$shots_dir/$third" || fail "\"$third\" does not hold the blue clip's picture"
 click "${stop_button[@]}"
 step="windows: Esc on the area selection"

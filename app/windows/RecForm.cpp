@@ -215,6 +215,12 @@ void TRecForm::RestoreApplication()
         return;
     FMinimized = false;
     Application->Restore();
+    // Restoring activates the main window, which this modal window keeps
+    // disabled: the Record window comes back in front, taking the keys.
+    if (Visible() && HandleAllocated()) {
+        BringToFront();
+        SetActiveWindow(Handle());
+    }
 }
 
 bool TRecForm::RunAreaSelection(TCaptureRegion& ARectangle)
