@@ -6,7 +6,8 @@
 //
 // Files named on the command line (a desktop's "Open with", `tarnello a.mp4`)
 // join the queue once the main window runs, as if dropped on it; a name that
-// is no file is reported and left out.
+// is no file is left out and said: on stderr, in a message and in the events
+// log.
 //
 // SIGTERM and SIGINT end the program as closing its main window does,
 // without a question, whatever window is open; a second one ends it at once.
@@ -14,6 +15,7 @@
 // TARNELLO_EXIT_AFTER_MS=<n> closes the main window after n milliseconds, so
 // that a test or a CI run can start the program and see it end by itself.
 #include "app/core/ErrorReport.h"
+#include "app/core/StartUp.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/MainWindowConversion.h"
 #include "app/windows/ProgramWindows.h"
@@ -72,20 +74,15 @@ void WatchEndSignals()
     sigaction(SIGINT, &action, nullptr);
 }
 
-std::vector<std::string> CommandLineFiles(int argc, char** argv)
+TCommandLineFiles CommandLineFiles(int argc, char** argv)
 {
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = argv[i];
-        if (FileExists(name))
-            files.push_back(ExpandFileName(name));
-        else
-            std::fprintf(stderr, "tarnello: no such file: %s\n", name.c_str());
-    }
+    TCommandLineFiles files = SortCommandLineFiles(std::vector<std::string>(argv + 1, argv + argc));
+    for (const std::string& name : files.Missing)
+        std::fprintf(stderr, "tarnello: no such file: %s\n", name.c_str());
     return files;
 }
 
-int Run(const std::vector<std::string>& Files)
+int Run(const TCommandLineFiles& Files)
 {
     // A bad value is an error of the caller: say so before anything shows.
     std::int32_t exitAfterMs = -1;
@@ -111,11 +108,8 @@ int Run(const std::vector<std::string>& Files)
         CreateProgramWindows();
         if (exitAfterMs >= 0)
             MainForm->CloseAfter(static_cast<unsigned>(exitAfterMs));
-        if (!Files.empty())
-            TThread::ForceQueue(nullptr, [Files] {
-                if (MainForm)
-                    AddMediaFiles(*MainForm, Files);
-            });
+        if (!Files.Found.empty() || !Files.Missing.empty())
+            TThread::ForceQueue(nullptr, [Files] { OpenCommandLineFiles(Files); });
         Application->Run();
         SetErrorReportWindow(nullptr);
     } catch (const Exception& e) {

@@ -46,6 +46,13 @@
 #   8c. a part of a join fails (a file-size limit the long clip's part
 #      passes): its error is reported, the other part is not joined and the
 #      events log says so, not that the user stopped;
+#  9d. windows: a clip and a name that is no file on the command line: a
+#      message and an events-log line name the missing one (in Spanish on a
+#      Spanish system), the clip is queued; a snapshot taken after the
+#      selection moved on is named after the item whose picture it holds
+#      (the same bytes as a snapshot of that item); Esc on the area
+#      selection, on a fresh start and after an earlier drag: nothing is
+#      recorded and the Record window is back;
 #  10. Spanish: the program started on a Spanish system shows Spanish captions
 #      (window names and the pictures say so); a read-only output folder:
 #      a message names the folder (no error report), the row is as before
@@ -187,17 +194,28 @@ ended() { ! running; }
 mark=0
 logged() { (($(tail -n "+$((mark + 1))" "$log" | grep -c -- "^events: .*$1") > 0)); }
 
-# start <session> [VAR=value...]: starts the program with an empty home of
-# the session's own and waits for its first paint.
+# start <session> [VAR=value...] [-- program arguments...]: starts the
+# program with an empty home of the session's own and waits for its first
+# paint.
 start() {
-  local session=$1
+  local session=$1 vars=() args=()
   shift
+  while (($#)); do
+    if [[ "$1" == -- ]]; then
+      shift
+      args=("$@")
+      break
+    fi
+    vars+=("$1")
+    shift
+  done
+  set -- "${vars[@]}"
   home=$work/$session-home
   log=$work/$session.log
   outdir=$home/Documents/Tarnello/Tarnello/Output
   mkdir -p "$home"
   env HOME="$home" TARNELLO_UPDATE_URL= TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 TARNELLO_PRINT_EVENTS=1 \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$@" "$program" >"$log" 2>&1 &
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$@" "$program" "${args[@]}" >"$log" 2>&1 &
   pid=$!
   mark=0
   wait_for 180 "the main window's first paint" grep -qs "first paint at" "$log"
@@ -1078,6 +1096,141 @@ before=$(area $(row 0))
 wait_for 60 "the queue to settle" settled $(row 0)
 shot join-part-not-joined
 [[ ! -e "$outdir/All Videos Joined in One.mp4" ]] || fail "a joined file was written without a part"
+click "${close_button[@]}"
+wait_for 60 "the program to end" ended
+wait "$pid" || fail "the program ended with code $?"
+pid=
+
+# --- 9d. windows: the command line, snapshots, Esc on the area selection -----
+step="windows: a clip and a missing name on the command line"
+# Two clips of one colour each: a snapshot's colour tells whose picture it is.
+red="$media/rojo.mp4"
+blue="$media/azul.mp4"
+for c in red:rojo blue:azul; do
+  ffmpeg -v error -nostdin -y -f lavfi -i "color=c=${c%%:*}:s=320x240:r=25" -f lavfi -i sine -t 8 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$media/${c#*:}.mp4"
+done
+missing="$media/no hay tal.mp4"
+# click_message_ok <window>: the message's one button, in the middle of its
+# bottom row.
+click_message_ok() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$(window_of "$1")")"
+  click_in "$1" $((WIDTH / 2)) $((HEIGHT - 28))
+}
+start win -- "$red" "$missing"
+wait_for 60 "the message about the missing file" visible '^Information$'
+shot missing-file-message
+logged "The file does not exist: $missing" || fail "no events-log line naming the missing file"
+before=$(area $(row 0))
+click_message_ok '^Information$'
+wait_for 30 "the message to close" hidden '^Information$'
+wait_for 120 "the clip from the command line in the queue" changed $(row 0)
+wait_for 120 "the loading window to close" hidden '^Loading Video$'
+add "$blue" 1
+step="windows: a snapshot after the selection moved on"
+shots_dir=$home/Documents/Tarnello/Tarnello/Snapshots
+# Places of the preview's controls in the main window's stored layout.
+preview=(510 440 220 120) play_button=(507 607) stop_button=(533 607) camera_button=(555 607)
+# snapshot_of <row>: the picture of the paused preview of another row, taken
+# with that row selected; its file's name is printed.
+rowclick() { click 300 $((185 + 50 * $1)); }
+new_snapshot() {
+  local n=$1
+  wait_for 30 "a new snapshot" eval '(($(ls "$shots_dir" | wc -l) > n))'
+  ls -t "$shots_dir" | head -n1
+}
+mean_rgb() { ffmpeg -v error -nostdin -i "$1" -vf "scale=1:1,format=rgb24" -f rawvideo -pix_fmt rgb24 - | od -An -tu1; }
+is_red() { read -r r g b <<<"$(mean_rgb "$1")"; ((r > 180 && g < 60 && b < 60)); }
+is_blue() { read -r r g b <<<"$(mean_rgb "$1")"; ((r < 60 && g < 60 && b > 180)); }
+rowclick 0
+before=$(area "${preview[@]}")
+click "${play_button[@]}"
+wait_for 60 "the red clip in the preview" changed "${preview[@]}"
+click "${play_button[@]}"  # the pause button lies on the play button
+wait_for 30 "the paused preview" settled "${preview[@]}"
+rowclick 1
+n=$(ls "$shots_dir" | wc -l)
+click "${camera_button[@]}"
+first=$(new_snapshot "$n")
+shot snapshot-after-moving-on
+[[ "$first" == rojo_1.jpg ]] || fail "the snapshot of the red clip is named \"$first\""
+is_red "$shots_dir/$first" || fail "\"$first\" does not hold the red clip's picture"
+# The same picture taken with its own row selected: the same bytes.
+rowclick 0
+n=$(ls "$shots_dir" | wc -l)
+click "${camera_button[@]}"
+second=$(new_snapshot "$n")
+[[ "$second" == rojo_2.jpg ]] || fail "the second snapshot is named \"$second\""
+cmp -s "$shots_dir/$first" "$shots_dir/$second" || fail "the two snapshots of the red clip differ"
+# And the blue clip's own snapshot holds blue (the number counts every
+# snapshot of the run).
+click "${stop_button[@]}"
+rowclick 1
+before=$(area "${preview[@]}")
+click "${play_button[@]}"
+wait_for 60 "the blue clip in the preview" changed "${preview[@]}"
+n=$(ls "$shots_dir" | wc -l)
+click "${camera_button[@]}"
+third=$(new_snapshot "$n")
+[[ "$third" == azul_3.jpg ]] || fail "the blue clip's snapshot is named \"$third\""
+is_blue "$shots_dir/$third" || fail "\"$third\" does not hold the blue clip's picture"
+click "${stop_button[@]}"
+step="windows: Esc on the area selection"
+temp=$home/Documents/Tarnello/Tarnello/Temp
+# escape_area <picture>: Record, part of the screen, Record, Esc on the
+# selection window: nothing is recorded and the Record window comes back.
+# record_part_of_screen: Record, "Desktop (part of screen)", Record: the
+# selection window shows.
+record_part_of_screen() {
+  click 221 93
+  wait_for 30 "the record window" visible '^Record Video$'
+  n=$(windows)
+  click_in '^Record Video$' 160 79
+  wait_for 30 "the source list" more_windows "$n"
+  click_in '^Record Video$' 90 123
+  wait_for 30 "the list to close" test "$(windows)" -le "$n"
+  click_in '^Record Video$' 200 236
+  wait_for 30 "the selection window" visible '^Select Area$'
+}
+escape_area() {
+  local recordings added
+  recordings=$(ls "$temp" | grep -c '\.mp4$' || true)
+  added=$(grep -c "^events: .*File added" "$log" || true)
+  record_part_of_screen
+  xdotool key Escape
+  wait_for 30 "the selection window to close" hidden '^Select Area$'
+  wait_for 30 "the record window back" visible '^Record Video$'
+  wait_for 30 "the record window to settle" settled_in '^Record Video$' 0 0 300 200
+  shot "$1"
+  (($(ls "$temp" | grep -c '\.mp4$' || true) == recordings)) || fail "Esc started a recording"
+  (($(grep -c "^events: .*File added" "$log" || true) == added)) || fail "Esc queued a recording"
+  visible '^Tarnello$' || fail "the main window did not come back"
+  xdotool key Escape  # Cancel on the Record window
+  wait_for 30 "the record window to close" hidden '^Record Video$'
+}
+escape_area esc-area-fresh
+# A rectangle drawn and recorded, then Esc again: not that area once more.
+mark=$(wc -l <"$log")
+record_part_of_screen
+xdotool mousemove 200 200 mousedown 1 mousemove 300 260 mousemove 401 321 mouseup 1
+wait_for 30 "the selection window to close" hidden '^Select Area$'
+wait_for 30 "the recording to start" eval 'compgen -G "$temp/*.mp4" >/dev/null'
+xdotool key ctrl+alt+d
+wait_for 60 "the recording in the queue" logged "File added: .*Record"
+wait_for 30 "the record window to close" hidden '^Record Video$'
+escape_area esc-area-after-drag
+click "${close_button[@]}"
+wait_for 60 "the program to end" ended
+wait "$pid" || fail "the program ended with code $?"
+pid=
+step="windows: the missing name said in Spanish"
+start win-es LANG=es_ES.UTF-8 -- "$missing"
+wait_for 60 "the message about the missing file" visible '^Información$'
+shot missing-file-message-es
+logged "El archivo no existe: $missing" || fail "no Spanish events-log line naming the missing file"
+click_message_ok '^Información$'
+wait_for 30 "the message to close" hidden '^Información$'
 click "${close_button[@]}"
 wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"

@@ -1,6 +1,7 @@
 #include "app/core/ProductLinks.h"
 
 #include "app/core/ErrorReport.h"
+#include "app/core/Translation.h"
 #include "platform/shell/ShellOpen.h"
 
 std::string QueryValue(const std::string& Text)
@@ -30,5 +31,6 @@ std::string SecondShareUrl()
 
 std::string CopyrightNotice(int Year)
 {
-    return "Copyright (C) the " + std::string(product::Name) + " developers, " + std::to_string(Year) + ".";
+    return TranslateText("Copyright (C) the " + std::string(product::Name) + " developers") + ", " +
+           std::to_string(Year) + ".";
 }

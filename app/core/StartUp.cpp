@@ -3,6 +3,7 @@
 #include "app/core/AppData.h"
 #include "app/core/TaskBuilder.h"
 #include "app/core/Translation.h"
+#include "platform/rtl/Files.h"
 
 #include <filesystem>
 #include <system_error>
@@ -191,4 +192,29 @@ void ExitCleanUp()
     const std::string temp = App().TempFilesFolder;
     std::erase_if(files, [&](const std::string& f) { return !InsideWithoutLinks(temp, f); });
     DeleteRunTempFiles();
+}
+
+TCommandLineFiles SortCommandLineFiles(const std::vector<std::string>& Names)
+{
+    TCommandLineFiles files;
+    for (const std::string& name : Names) {
+        if (FileExists(name))
+            files.Found.push_back(ExpandFileName(name));
+        else
+            files.Missing.push_back(name);
+    }
+    return files;
+}
+
+std::string MissingFilesText(const std::vector<std::string>& Names)
+{
+    std::string text = TranslateText("The file does not exist:");
+    for (const std::string& name : Names)
+        text += "\n" + name;
+    return text;
+}
+
+std::string MissingFileLogLine(const std::string& Name)
+{
+    return TranslateText("The file does not exist:") + " " + Name;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Start-up and exit pieces of the main window that need no window: the open
-// dialog's filter, the folder-tree removal and the exit clean-up.
+// dialog's filter, the files named on the command line, the folder-tree
+// removal and the exit clean-up.
 #include <string>
+#include <vector>
 
 // The open dialog's filter: all media, video, audio, then one entry per
 // kind of file. The three group names are translated, the kinds are not.
@@ -19,3 +21,15 @@ bool DeleteFolderTree(const std::string& Folder, bool ClearAttributes, bool Stop
 // temporary folder (the user's files, recordings, downloads, what a linked
 // folder holds) stays.
 void ExitCleanUp();
+
+// The names given on the command line: the files found (full paths) and the
+// names that are no file, each in the order given.
+struct TCommandLineFiles {
+    std::vector<std::string> Found, Missing;
+};
+TCommandLineFiles SortCommandLineFiles(const std::vector<std::string>& Names);
+// What the user is told about names that are no file, in the open dialog's
+// words: "The file does not exist:" and the names, one a line.
+std::string MissingFilesText(const std::vector<std::string>& Names);
+// The events log's line about one such name.
+std::string MissingFileLogLine(const std::string& Name);

@@ -500,12 +500,36 @@ bool TClipForm::TakeTypedTime(TspSkinTimeEdit* AEdit, const std::string& AText)
 bool TClipForm::TakeTypedTimes()
 {
     // A box whose text is still what the bar put there keeps the bar's exact
-    // time (the box shows whole seconds only). Both texts are read first:
-    // taking the start writes the bar's times back into both boxes.
+    // time (the box shows whole seconds only). Both texts are read and
+    // checked before the bar takes either: taking an end before the start
+    // would move the start box onto it, and a refused OK leaves both boxes
+    // as the user typed them.
     const std::string start = TimeStart->Text(), end = TimeEnd->Text();
-    if (start != Bar.StartText() && !TakeTypedTime(TimeStart, start))
+    const bool startTyped = start != Bar.StartText(), endTyped = end != Bar.EndText();
+    std::int64_t startTime = Bar.TrimStart(), endTime = Bar.TrimEnd();
+    const auto read = [this](bool ATyped, const std::string& AText, std::int64_t& ATime) {
+        if (!ATyped)
+            return true;
+        const auto t = ParseTrimTime(AText);
+        if (!t) {
+            Say(InvalidTimeMessage(AText));
+            return false;
+        }
+        ATime = *t;
+        return true;
+    };
+    if (!read(startTyped, start, startTime) || !read(endTyped, end, endTime))
         return false;
-    return end == Bar.EndText() || TakeTypedTime(TimeEnd, end);
+    if (endTime <= startTime) {
+        Say(TranslateText(kTrimEndNotAfterStart));
+        return false;
+    }
+    if (startTyped)
+        Bar.TypeStart(startTime);
+    if (endTyped)
+        Bar.TypeEnd(endTime);
+    ShowBar();
+    return true;
 }
 
 void TClipForm::StartOkClick(TObject*) { TakeTypedTime(TimeStart, TimeStart->Text()); }
@@ -527,11 +551,11 @@ void TClipForm::OkClick(TObject*)
         return;
     }
     // Times typed but not yet taken with their own OK button (Enter in a
-    // time box presses this one) count as what the user set.
+    // time box presses this one) count as what the user set. An end not
+    // after the start would convert nothing: it is said and the window stays
+    // open with the item untouched.
     if (!TakeTypedTimes())
         return;
-    // An end not after the start would convert nothing: say so and keep the
-    // window open with the item untouched.
     if (const std::string problem = Bar.CheckTimes(); !problem.empty()) {
         Say(TranslateText(problem));
         return;

@@ -106,7 +106,9 @@ private:
     // The time typed into one box taken as the start or the end; false (and
     // said) when it is no time.
     bool TakeTypedTime(TspSkinTimeEdit* AEdit, const std::string& AText);
-    // Both boxes' texts taken where they differ from the bar's.
+    // Both boxes' texts taken where they differ from the bar's; false (and
+    // said, the boxes left as typed) when one is no time or the end would
+    // not be after the start.
     bool TakeTypedTimes();
 
     std::unique_ptr<TWindowPlayerOf> FEnginePlayer;

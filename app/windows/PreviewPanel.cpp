@@ -81,6 +81,25 @@ std::string TPreviewPanel::SourceOf(const TMediaFile& AItem) const
     return AItem.Source;
 }
 
+const TMediaFile* TPreviewPanel::ShownItem() const
+{
+    const auto& files = App().MediaFiles;
+    const int row = SelectedRow ? SelectedRow() : 0;
+    const TMediaFile* selected =
+        row >= 1 && row <= static_cast<int>(files.size()) ? &files[static_cast<std::size_t>(row - 1)] : nullptr;
+    if (FShownSource.empty())
+        return selected;
+    // The selection may have moved on while the picture stayed: the picture
+    // belongs to the item it was opened from (the selected one first when the
+    // same file is queued twice).
+    if (selected && SourceOf(*selected) == FShownSource)
+        return selected;
+    for (const TMediaFile& item : files)
+        if (SourceOf(item) == FShownSource)
+            return &item;
+    return nullptr;
+}
+
 void TPreviewPanel::QueueChanged()
 {
     if (FShownSource.empty())
@@ -196,15 +215,13 @@ std::string TPreviewPanel::SnapshotButtonClick(TObject*)
     TBitmap* shown = FPlayer->CurrentFrame();
     if (!shown || shown->Width() == 0)
         return {};
-    const auto& files = App().MediaFiles;
-    const int row = SelectedRow ? SelectedRow() : 0;
-    if (row < 1 || row > static_cast<int>(files.size()))
+    const TMediaFile* item = ShownItem();
+    if (!item)
         return {};
     try {
         TBitmap frame;
         frame.Assign(shown);
-        return SaveSnapshot(&frame, SnapshotFormat, App().ScreenShotsPath,
-                            files[static_cast<std::size_t>(row - 1)].DestinationTitle, Counters);
+        return SaveSnapshot(&frame, SnapshotFormat, App().ScreenShotsPath, item->DestinationTitle, Counters);
     } catch (const Exception& e) {
         if (ShowError)
             ShowError(e.Message());

@@ -117,14 +117,17 @@ public:
     void VideoTrackBarStartDragButton(TObject* Sender);
     void VideoTrackBarLastChange(TObject* Sender);
     void VolumeTrackBarChange(int Volume);
-    // Saves the shown frame; returns the file made ("" when nothing shows or
-    // it failed, after the message).
+    // Saves the shown frame under the title of the item it shows; returns
+    // the file made ("" when nothing shows or it failed, after the message).
     std::string SnapshotButtonClick(TObject* Sender);
 
     // Binds the player's events to this panel.
     void AttachEvents(TCustomPlayer* Player);
 
 private:
+    // The queue item whose picture shows: the one the shown source was
+    // opened from, else (nothing opened) the selected one; null when none.
+    const TMediaFile* ShownItem() const;
     // The source of a queue item, as the preview opens it.
     std::string SourceOf(const TMediaFile& AItem) const;
 

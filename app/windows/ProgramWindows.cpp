@@ -2,6 +2,7 @@
 
 #include "app/core/ErrorReport.h"
 #include "app/core/EventsLog.h"
+#include "app/core/StartUp.h"
 #include "app/core/Translation.h"
 #include "app/windows/AboutForm.h"
 #include "app/windows/ClipForm.h"
@@ -68,6 +69,19 @@ void LoadRecording(const std::string& Path)
         AddLogLine(text);
         ConversionPrompts().Inform(*MainForm, text);
     }
+}
+
+void OpenCommandLineFiles(const TCommandLineFiles& Files)
+{
+    if (!MainForm)
+        return;
+    if (!Files.Missing.empty()) {
+        for (const std::string& name : Files.Missing)
+            AddLogLine(MissingFileLogLine(name));
+        ConversionPrompts().Inform(*MainForm, MissingFilesText(Files.Missing));
+    }
+    if (!Files.Found.empty())
+        AddMediaFiles(*MainForm, Files.Found);
 }
 
 void WireProgram(const std::string& ProgramFolder)

@@ -6,9 +6,16 @@
 // their fixed order.
 #include <string>
 
+struct TCommandLineFiles;
+
 // The recorder's hand-off: a finished recording joins the queue through the
 // main window; one the queue does not take is reported with its place.
 void LoadRecording(const std::string& Path);
+
+// The files named on the command line, once the main window runs: names that
+// are no file are said in one message and written in the events log, the
+// others join the queue as dropped files do.
+void OpenCommandLineFiles(const TCommandLineFiles& Files);
 
 // Registers the classes and installs every hook. ProgramFolder is where the
 // descriptions' pictures are ("pictures" inside it).

@@ -215,6 +215,12 @@ void TRecForm::RestoreApplication()
         return;
     FMinimized = false;
     Application->Restore();
+    // Restoring activates the main window, which this modal window keeps
+    // disabled: the Record window comes back in front, taking the keys.
+    if (Visible() && HandleAllocated()) {
+        BringToFront();
+        SetActiveWindow(Handle());
+    }
 }
 
 bool TRecForm::RunAreaSelection(TCaptureRegion& ARectangle)
@@ -240,15 +246,17 @@ bool TRecForm::RunAreaSelection(TCaptureRegion& ARectangle)
     return drawn;
 }
 
-void TRecForm::ChooseCaptureRegion(int ASource)
+bool TRecForm::ChooseCaptureRegion(int ASource)
 {
     if (ASource == 0) {
         CaptureRegion = {0, 0, Screen->Width(), Screen->Height()};
     } else if (ASource == 1) {
         TCaptureRegion drawn;
-        if (RunAreaSelection(drawn))
-            CaptureRegion = RegionFromSelection(drawn);
+        if (!RunAreaSelection(drawn))
+            return false;
+        CaptureRegion = RegionFromSelection(drawn);
     }
+    return true;
 }
 
 void TRecForm::btRecordClick(TObject*)
@@ -277,17 +285,20 @@ void TRecForm::btRecordClick(TObject*)
     } else {
         MinimizeApplication();
     }
+    bool chosen = false;
     try {
-        ChooseCaptureRegion(static_cast<int>(CaptureSource));
+        chosen = ChooseCaptureRegion(static_cast<int>(CaptureSource));
     } catch (...) {
         // A minimised program with no window to bring it back is lost to
         // the user: it comes back before the error is shown.
         failed();
         throw;
     }
-    // The program ending while the area was chosen (a signal, the session
-    // closing) records nothing.
-    if (MainForm && MainForm->EndingWithoutAsking) {
+    // The selection left without a rectangle (Esc) records nothing, neither
+    // an area drawn before nor the whole screen: the Record window is back.
+    // So does the program ending while the area was chosen (a signal, the
+    // session closing).
+    if (!chosen || (MainForm && MainForm->EndingWithoutAsking)) {
         failed();
         return;
     }

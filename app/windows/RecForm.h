@@ -50,7 +50,9 @@ public:
     // The main window's hot keys: 1 pauses or resumes, 2 stops.
     void HotKey(int Id);
     // Source 0: the whole screen; 1: the area the user draws; 2: unchanged.
-    void ChooseCaptureRegion(int ASource);
+    // False when the user left the area selection without a rectangle
+    // (the region is then unchanged).
+    bool ChooseCaptureRegion(int ASource);
 
     TRecorderState RecorderState = TRecorderState::Idle;
     TCaptureSource CaptureSource = TCaptureSource::WholeScreen;

@@ -208,6 +208,49 @@ TEST_F(ClipFormTest, OkRefusesAnEndNotAfterTheStart)
     EXPECT_EQ(ItemNow().TrimmedLength, 40 * kSecond);
 }
 
+// OK with an end typed before (or at) the start: the message, and both
+// boxes keep what was typed, whichever was typed, however OK was pressed.
+TEST_F(ClipFormTest, OkRefusingTypedTimesLeavesTheBoxesAsTyped)
+{
+    struct Case {
+        const char* Start;  // nullptr: the box left as shown
+        const char* End;
+        bool Enter;  // Enter in the end box, else the OK button
+    } cases[] = {{"00:00:03", "00:00:01", false},
+                 {"00:00:03", "00:00:01", true},
+                 {"00:00:05", "00:00:05", false},
+                 {nullptr, "00:00:05", false},      // before the shown start
+                 {"00:01:10", nullptr, true}};      // after the shown end
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Start ? c.Start : "-") + " " + (c.End ? c.End : "-"));
+        Open();
+        ClipForm->SetModalResult(mrNone);
+        messages.clear();
+        if (c.Start) {
+            ClipForm->TimeStart->SetFocus();
+            ClipForm->TimeStart->SetText(c.Start);
+        }
+        if (c.End) {
+            ClipForm->TimeEnd->SetFocus();
+            ClipForm->TimeEnd->SetText(c.End);
+        }
+        if (c.Enter) {
+            HeadlessKeyPress(VK_RETURN);
+            Pump();
+        } else {
+            ClipForm->OkClick(nullptr);
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], kTrimEndNotAfterStart);
+        EXPECT_EQ(ClipForm->ModalResult(), mrNone);
+        EXPECT_EQ(ClipForm->TimeStart->Text(), c.Start ? c.Start : "00:00:10");
+        EXPECT_EQ(ClipForm->TimeEnd->Text(), c.End ? c.End : "00:00:50");
+        EXPECT_EQ(ItemNow().TimeStart, 10 * kSecond);
+        EXPECT_EQ(ItemNow().TimeEnd, 50 * kSecond);
+        ClipForm->Hide();
+    }
+}
+
 TEST_F(ClipFormTest, ATextThatIsNoTimeChangesNothing)
 {
     Open();

@@ -11,6 +11,7 @@
 #include "app/core/DVDPlugIn.h"
 #include "app/core/MediaLoading.h"
 #include "app/core/RunControl.h"
+#include "app/core/StartUp.h"
 #include "app/core/TaskBuilder.h"
 #include "app/windows/ClipForm.h"
 #include "app/windows/CropForm.h"
@@ -1128,6 +1129,32 @@ TEST_F(MainWindowConversionTest, BadFilesAreReportedAndTheOthersAdded)
     EXPECT_NE(messages_[1].find("missing.mp4"), std::string::npos);
     ASSERT_EQ(LoadForm->Job, nullptr);
     EXPECT_FALSE(LoadForm->IsShown);
+}
+
+// Names on the command line that are no file: one message naming them (the
+// open dialog's words), a line each in the events log; the files found join
+// the queue all the same.
+TEST_F(MainWindowConversionTest, CommandLineNamesThatAreNoFileAreSaidAndLogged)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    const std::string clip = Mp4("here.mp4", 1), gone = dir_.file("gone.mp4"), folder = dir_.path();
+    const TCommandLineFiles files = SortCommandLineFiles({gone, clip, folder});
+    EXPECT_EQ(files.Found, std::vector<std::string>{clip});
+    EXPECT_EQ(files.Missing, (std::vector<std::string>{gone, folder}));
+    OpenCommandLineFiles(files);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "The file does not exist:\n" + gone + "\n" + folder);
+    const std::string log = App().EventsLog->Text();
+    EXPECT_NE(log.find("The file does not exist: " + gone), std::string::npos) << log;
+    EXPECT_NE(log.find("The file does not exist: " + folder), std::string::npos) << log;
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    EXPECT_EQ(App().MediaFiles[0].Source, clip);
+    // Only missing names: the message, an empty queue.
+    messages_.clear();
+    App().MediaFiles.clear();
+    OpenCommandLineFiles(SortCommandLineFiles({gone}));
+    EXPECT_EQ(messages_, std::vector<std::string>{"The file does not exist:\n" + gone});
+    EXPECT_TRUE(App().MediaFiles.empty());
 }
 
 TEST_F(MainWindowConversionTest, ADroppedFolderIsReportedAndLeftAlone)

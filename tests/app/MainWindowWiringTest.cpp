@@ -376,6 +376,74 @@ TEST_F(MainWindowWiring, RemoveMoveAndRename)
     EXPECT_TRUE(App().MediaFiles.empty());
 }
 
+// Renaming in place as the user does it (F2 and the side button): the editor
+// covers the title cell, shows the title and then what is typed, with its
+// caret, readable on the skin's dark rows; Enter keeps what was typed
+// (main-window-rename.png).
+TEST_F(MainWindowWiring, TheRenameEditorShowsItsTextAndCaret)
+{
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    FillQueue(f);
+    f->RefreshQueue();
+    Application->ProcessMessages();
+    HeadlessProcessMessages();
+    struct Case {
+        const char* How;
+        int Row;
+    } cases[] = {{"F2", 1}, {"button", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.How);
+        f->sgList->SetRow(c.Row);
+        f->sgList->SetFocus();
+        Application->ProcessMessages();
+        if (std::string(c.How) == "F2")
+            HeadlessKeyPress(VK_F2);
+        else
+            f->spSkinButton4->Click();
+        Application->ProcessMessages();
+        HeadlessProcessMessages();
+        TMemo* memo = f->TitleMemo;
+        ASSERT_TRUE(memo->Visible());
+        EXPECT_TRUE(memo->Focused());
+        // The editor lies over the title cell, drawn in front of the grid.
+        const TPoint cell = f->sgList->ClientToScreen(TPoint(ColumnLeft(f, 2), RowTop(c.Row)));
+        const TPoint at = memo->ClientToScreen(TPoint(0, 0));
+        EXPECT_NEAR(at.x, cell.x, 2);
+        EXPECT_NEAR(at.y, cell.y, 2);
+        const auto pixel = [memo](int x, int y) {
+            const TPoint p = memo->ClientToScreen(TPoint(x, y));
+            return HeadlessBackend().Pixel(p.x, p.y);
+        };
+        HeadlessKeyDown(VK_CONTROL);
+        HeadlessKeyPress('A');
+        HeadlessKeyUp(VK_CONTROL);
+        HeadlessTypeText("Zz");
+        Application->ProcessMessages();
+        HeadlessProcessMessages();
+        EXPECT_EQ(memo->Text(), "Zz");
+        // What is shown is the editor with the typed text: its background
+        // fills the cell, the text stands out from it, the old title is gone.
+        const COLORREF back = pixel(memo->Width() - 3, memo->Height() - 3);
+        const auto inked = [&](int from, int to) {
+            int n = 0;
+            for (int y = 2; y < memo->Height() - 2; ++y)
+                for (int x = from; x < to; ++x)
+                    n += pixel(x, y) != back;
+            return n;
+        };
+        EXPECT_GT(inked(0, 24), 10) << "no text in the editor";
+        EXPECT_EQ(inked(40, memo->Width() - 2), 0) << "the old title shows through";
+        if (c.Row == 1)
+            tarnello::test::SaveWindowShot(f->Handle(), tarnello::test::ShotPath("main-window-rename.png"));
+        HeadlessKeyPress(VK_RETURN);
+        Application->ProcessMessages();
+        EXPECT_FALSE(memo->Visible());
+        EXPECT_EQ(App().MediaFiles[static_cast<std::size_t>(c.Row - 1)].DestinationTitle, "Zz");
+    }
+}
+
 // The engine's player as the main preview's, drawing into the panel
 // without an SDL copy (the sanitized build loads none).
 struct TMainPreviewWithoutSDL : TPreviewPlayerOf {

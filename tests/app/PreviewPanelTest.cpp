@@ -215,6 +215,42 @@ TEST_F(PreviewPanel, SnapshotsNeverReplaceAFile)
     EXPECT_EQ(second.SnapshotButtonClick(nullptr), "");
 }
 
+TEST_F(PreviewPanel, ASnapshotIsNamedAfterTheItemItShows)
+{
+    // Two files queued, the same file twice, and one not played.
+    for (const char* name : {"A", "B"})
+        std::ofstream(dir.file(std::string(name) + ".mp4")) << "x";
+    App().MediaFiles.clear();
+    for (const char* name : {"A", "B", "A2"}) {
+        App().MediaFiles.push_back(Item(name));
+        App().MediaFiles.back().Source = dir.file(std::string(1, name[0]) + ".mp4");
+    }
+    int row = 1;
+    preview->SelectedRow = [&] { return row; };
+    struct Case {
+        int Played, SelectedAtSnapshot;
+        std::string File;
+    } cases[] = {
+        // (one counter for every title)
+        {1, 2, "A_1.jpg"},   // A plays, B selected: A's picture, A's name
+        {2, 1, "B_2.jpg"},   // and the other way round
+        {1, 3, "A2_3.jpg"},  // the selected row shows that same file
+        {3, 2, "A_4.jpg"},   // the first row of the shown file
+        {2, 2, "B_5.jpg"},   // nothing moved
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        row = c.Played;
+        preview->PlayButtonClick(nullptr);
+        preview->PauseButtonClick(nullptr);
+        preview->DIRudidiState(nullptr, psPause);
+        row = c.SelectedAtSnapshot;
+        EXPECT_EQ(preview->SnapshotButtonClick(nullptr), App().ScreenShotsPath + "/" + c.File);
+        preview->StopButtonClick(nullptr);
+        preview->DIRudidiState(nullptr, psStop);
+    }
+}
+
 TEST_F(PreviewPanel, AnUnavailableSnapshotFolderShowsTheMessage)
 {
     struct Case {

@@ -22,6 +22,7 @@
 #include "support/X11TestSession.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -268,6 +269,38 @@ TEST(RecPrefsX11, TheAreaRecorderRecordsTheRectangleDrawnEveryTime)
         // From the bottom-right: 199 x 119 at (400, 180) gives 198 x 118.
         {{599, 299}, {400, 180}, {400, 180, 198, 118}, {0, 20}, {100, 20}},
     };
+    // Esc on the selection window cancels: nothing is recorded (neither the
+    // whole screen nor an area drawn before) and the Record window is back.
+    const auto recordings = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(App().TempFilesFolder))
+            n += e.path().extension() == ".mp4";
+        return n;
+    };
+    const auto escape = [&](const char* AWhen) {
+        SCOPED_TRACE(AWhen);
+        if (!RecForm->Visible())
+            RecForm->Show();
+        const TCaptureRegion before = RecForm->CaptureRegion;
+        const int made = recordings();
+        App().RecordedFile.clear();
+        const std::string key = "timeout 30 xdotool search --sync --onlyvisible --name '^Select Area$' > /dev/null && "
+                                "xdotool key Escape";
+        int pressed = -1;
+        std::thread user([&] { pressed = std::system(key.c_str()); });
+        RecForm->btRecordClick(RecForm->btRecord);
+        user.join();
+        ASSERT_EQ(pressed, 0);
+        EXPECT_EQ(RecForm->RecorderState, TRecorderState::Idle);
+        EXPECT_EQ(App().RecordedFile, "");
+        EXPECT_EQ(RecForm->CaptureRegion, before);
+        EXPECT_TRUE(RecForm->btRecord->Enabled());
+        EXPECT_TRUE(RecForm->Visible());
+        EXPECT_TRUE(IsWindowVisible(RecForm->Handle()));
+        EXPECT_EQ(GetActiveWindow(), RecForm->Handle());  // it takes the keys again
+        EXPECT_EQ(recordings(), made);
+    };
+    escape("on a fresh start");
     for (const TDrag& d : drags) {
         SCOPED_TRACE(d.Region.Left);
         if (!RecForm->Visible())
@@ -308,6 +341,7 @@ TEST(RecPrefsX11, TheAreaRecorderRecordsTheRectangleDrawnEveryTime)
         if (d.Green.x > 4)
             EXPECT_TRUE(frame.Is(4, frame.Height - 4, black));
     }
+    escape("after a drawn area was recorded");
 }
 
 }  // namespace

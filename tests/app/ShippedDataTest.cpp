@@ -6,7 +6,9 @@
 #include "AppTestSupport.h"
 #include "app/core/AppCore.h"
 #include "app/core/OptionLists.h"
+#include "app/core/ProductLinks.h"
 #include "app/core/Settings.h"
+#include "app/core/StartUp.h"
 #include "app/core/Translation.h"
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/FFLoad.h"
@@ -169,6 +171,21 @@ TEST_F(ShippedData, LoadsWithoutAReportInBothLanguages)
         EXPECT_EQ(strings_->ResStrings()->Names(i), name);
         EXPECT_FALSE(strings_->GetResStr(name).empty()) << name;
     }
+}
+
+// Texts the program builds or names through constants, rather than quotes
+// whole, are in Spanish too.
+TEST_F(ShippedData, BuiltTextsAreSpanish)
+{
+    StartIn(1);
+    EXPECT_EQ(CopyrightNotice(2031), "Copyright (C) los desarrolladores de Tarnello, 2031.");
+    EXPECT_EQ(MissingFilesText({"/a.mp4", "/b.mp4"}), "El archivo no existe:\n/a.mp4\n/b.mp4");
+    EXPECT_EQ(MissingFileLogLine("/a.mp4"), "El archivo no existe: /a.mp4");
+    // The Help menu's share items take their captions from the product's constants.
+    EXPECT_EQ(TranslateText(product::FirstShareCaption), "Compartir en Facebook");
+    EXPECT_EQ(TranslateText(product::SecondShareCaption), "Compartir en Twitter");
+    StartIn(0);
+    EXPECT_EQ(CopyrightNotice(2031), "Copyright (C) the Tarnello developers, 2031.");
 }
 
 TEST_F(ShippedData, ALanguageTheTableDoesNotHoldStartsInEnglish)
