@@ -332,7 +332,11 @@ TEST_F(ShippedData, EveryTranslatedTextOfTheProgramHasASpanishLine)
         text << in.rdbuf();
         const std::string source = text.str();
         for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) {
-            const std::string key = (*it)[1].str();
+            // The key as the program holds it: a literal's \" and \\ are one character.
+            std::string key;
+            const std::string literal = (*it)[1].str();
+            for (std::size_t i = 0; i < literal.size(); ++i)
+                key += literal[i] == '\\' && i + 1 < literal.size() ? literal[++i] : literal[i];
             ++keys;
             const auto found = std::find(table[0].begin(), table[0].end(), key);
             ASSERT_NE(found, table[0].end()) << entry.path() << ": \"" << key << "\"";
