@@ -389,8 +389,9 @@ drag_thumb() {
 }
 # screen_rgb <window> <x> <y>: "r g b" of a pixel of the window on the screen.
 screen_rgb() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$(window_of "$1")")"
+  local X Y WIDTH HEIGHT SCREEN WINDOW w
+  w=$(window_of "$1") || return 1  # (not shown yet: the caller waits on)
+  eval "$(xdotool getwindowgeometry --shell "$w")"
   ffmpeg -v error -nostdin -f x11grab -video_size 1x1 -i "$DISPLAY+$((X + $2)),$((Y + $3))" -frames:v 1 \
     -f rawvideo -pix_fmt rgb24 - | od -An -tu1
 }
