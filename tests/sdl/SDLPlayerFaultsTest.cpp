@@ -26,19 +26,26 @@
 #include "support/TestSupport.h"
 
 // Thread creation of the whole program passes through here: while a test
-// arms it, the creation counted AFailAt fails as a system short of threads
-// does (SDL's own copies bind their calls to the C library directly).
+// arms it, the creation counted gThreadToFail fails as a system short of
+// threads does (SDL's own copies bind their calls to the C library
+// directly). Threads the test's own thread makes and those the player's
+// threads make are counted apart: the two run side by side, so only within
+// each is the order of creation the same from one open to the next.
 namespace {
 std::atomic<bool> gThreadsCounted{false};
+std::atomic<bool> gCountOwnThreads{true};  // the test thread's, or the others'
 std::atomic<int> gThreadsMade{0};
 std::atomic<int> gThreadToFail{0};
+pthread_t gTestThread{};
 }  // namespace
 
 extern "C" int pthread_create(pthread_t* AThread, const pthread_attr_t* AAttr, void* (*AStart)(void*), void* AArg)
 {
     using TCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
     static const TCreate real = reinterpret_cast<TCreate>(dlsym(RTLD_NEXT, "pthread_create"));
-    if (gThreadsCounted && ++gThreadsMade == gThreadToFail) return EAGAIN;
+    if (gThreadsCounted && (pthread_equal(pthread_self(), gTestThread) != 0) == gCountOwnThreads &&
+        ++gThreadsMade == gThreadToFail)
+        return EAGAIN;
     return real(AThread, AAttr, AStart, AArg);
 }
 
@@ -152,34 +159,43 @@ TEST_F(SDLPlayerFaultsTest, ASoundDeviceOfferingAnotherFormatIsRefusedAndThePict
 
 TEST_F(SDLPlayerFaultsTest, EachThreadThatCannotBeMadeFailsTheOpenOrItsStreamAndThePlayerGoesOn)
 {
-    // how many threads an Open makes
-    gThreadsMade = 0;
-    gThreadToFail = 0;
-    gThreadsCounted = true;
-    ASSERT_TRUE(Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true)) << Player->LastErrMsg();
-    gThreadsCounted = false;
-    const int made = gThreadsMade;
-    Player->Stop(true);
-    ASSERT_GE(made, 4);  // read, video decoding, event delivery, play
-    int failedOpens = 0;
-    for (int k = 1; k <= made; ++k) {
-        SCOPED_TRACE(k);
+    gTestThread = pthread_self();
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "threads the open makes" : "threads the player's threads make");
+        gCountOwnThreads = own;
+        // how many threads an Open makes
         gThreadsMade = 0;
-        gThreadToFail = k;
+        gThreadToFail = 0;
         gThreadsCounted = true;
-        const bool opened = Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true);
+        ASSERT_TRUE(Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true)) << Player->LastErrMsg();
         gThreadsCounted = false;
-        if (opened) {
-            Player->Stop(true);
-        } else {
-            ++failedOpens;
-            EXPECT_EQ(Player->LastErrMsg(), "SDL_CreateThread() failed.");
+        const int made = gThreadsMade;
+        Player->Stop(true);
+        // the read, event delivery and play threads; video decoding and more
+        ASSERT_GE(made, own ? 3 : 1);
+        int failedOpens = 0;
+        for (int k = 1; k <= made; ++k) {
+            SCOPED_TRACE(k);
+            gThreadsMade = 0;
+            gThreadToFail = k;
+            gThreadsCounted = true;
+            const bool opened = Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true);
+            gThreadsCounted = false;
+            if (opened) {
+                Player->Stop(true);
+            } else {
+                ++failedOpens;
+                EXPECT_EQ(Player->LastErrMsg(), "SDL_CreateThread() failed.");
+            }
+            EXPECT_FALSE(Player->FLoading);
+            EXPECT_EQ(Player->PlayState(), psStop);
+            PlaysAndStops();
         }
-        EXPECT_FALSE(Player->FLoading);
-        EXPECT_EQ(Player->PlayState(), psStop);
-        PlaysAndStops();
+        // Each of the open's own threads is needed; a stream's thread only
+        // fails its stream.
+        if (own) EXPECT_EQ(failedOpens, made);
     }
-    EXPECT_GE(failedOpens, 3);  // the read, event and play threads
+    gCountOwnThreads = true;
 }
 
 // SDL's video information as a display of 1600 x 900 reports it, or none.
