@@ -492,8 +492,10 @@ step="edit: brightness"
 click_in '^Edit$' 88 356
 click_in '^Edit$' 42 385
 e=$(window_of '^Edit$')
-xdotool mousemove --window "$e" 187 385 mousedown 1 mousemove --window "$e" 196 385 \
-  mousemove --window "$e" 205 385 mouseup 1
+# Dragged at a hand's pace: on a busy machine a press, motion and release
+# sent at once can all be queued before the slider has taken the press.
+xdotool mousemove --window "$e" 187 385 sleep 0.3 mousedown 1 sleep 0.3 mousemove --window "$e" 196 385 sleep 0.2 \
+  mousemove --window "$e" 205 385 sleep 0.3 mouseup 1
 shot edit-brightness
 click_in '^Edit$' 554 481
 wait_for 30 "the edit window to close" hidden '^Edit$'
