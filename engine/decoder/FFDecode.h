@@ -247,6 +247,7 @@ private:
     bool IsStillImageFormat() const;
     int ChooseVideoStream(int AStreamIndex);
     bool OpenVideoCodec();
+    void NoteCodecRate();
     void ClearPicture();
     bool StorePicture(AVFrame* AFrame);
     bool DeinterlaceFrame(AVFrame* AFrame);
@@ -269,6 +270,7 @@ private:
 
     AVCodecContext* FCodec = nullptr;
     int FCodecStream = -1;
+    bool FCodecRateNoted = false;  // the rate note was checked for the open decoder
     TFormatConverter FFormatConv;
     int FSeekIndex = -1;
     int FDesireVideoIndex = -1;
@@ -303,5 +305,6 @@ private:
     SwrContext* FAudioSwrCtx = nullptr;
     int FRemainsAudioSize = 0;
     bool FAudioDrainSent = false;
+    int FAudioPacketFlags = 0;  // flags of the last audio packet sent to the decoder
     bool FAudioTailFlushed = false;
 };

@@ -257,6 +257,7 @@ bool TFFDecoder::DecodeAudio(int AStreamIndex) {
     bool passThrough = false;
     int64_t firstPTS = AV_NOPTS_VALUE, firstDTS = AV_NOPTS_VALUE, firstOrigPTS = AV_NOPTS_VALUE;
     int framesOfPacket = 0;
+    int blockFlags = 0;
     for (;;) {
         const bool fromHeld = total == 0 && FHeldAudioFrame->buf[0];
         int ret = 0;
@@ -265,12 +266,14 @@ bool TFFDecoder::DecodeAudio(int AStreamIndex) {
         else
             ret = ff::avcodec_receive_frame(FAudioCodec, FAudioDecodedFrame);
         if (ret >= 0) {
-            if (!fromHeld && ++framesOfPacket == 2 && !FAudioDrainSent)
+            // Every frame after a packet's first is told of.
+            if (!fromHeld && ++framesOfPacket >= 2 && !FAudioDrainSent)
                 LogFmt(AV_LOG_WARNING, "Multiple frames in a packet from stream %d", FDesireAudioIndex);
             if (total == 0 && firstPTS == AV_NOPTS_VALUE) {
                 firstPTS = FAudioDecodedFrame->best_effort_timestamp;
                 firstDTS = FAudioDecodedFrame->pkt_dts;
                 firstOrigPTS = FAudioDecodedFrame->pts;
+                blockFlags = FAudioPacketFlags;
             }
             bool held = false;
             bool ok = AppendAudioFrame(FAudioDecodedFrame, total, passThrough, held);
@@ -306,6 +309,7 @@ bool TFFDecoder::DecodeAudio(int AStreamIndex) {
             continue;
         }
         framesOfPacket = 0;
+        FAudioPacketFlags = FPacket->flags;
         ret = ff::avcodec_send_packet(FAudioCodec, FPacket);
         if (ret < 0 && ret != AVERROR(EAGAIN))
             LogFmt(AV_LOG_ERROR, "%s",
@@ -313,8 +317,8 @@ bool TFFDecoder::DecodeAudio(int AStreamIndex) {
         ff::av_packet_unref(FPacket);
     }
 
-    LogFmt(AV_LOG_DEBUG, "pkt.st_idx=%d, dts=%lld, pts=%lld, samples data size=%d", FDesireAudioIndex,
-           static_cast<long long>(firstDTS), static_cast<long long>(firstOrigPTS), total);
+    LogFmt(AV_LOG_DEBUG, "pkt.st_idx=%d, dts=%lld, pts=%lld, flags=%d, samples data size=%d", FDesireAudioIndex,
+           static_cast<long long>(firstDTS), static_cast<long long>(firstOrigPTS), blockFlags, total);
     FWaveInfo.Channels = FDesireAudioChannels;
     FWaveInfo.SampleRate = FDesireAudioSampleRate;
     FWaveInfo.SampleFormat = FDesireAudioSampleFormat;

@@ -178,18 +178,25 @@ bool TFFDecoder::OpenVideoCodec() {
         return false;
     }
     FCodecStream = index;
-    // Without an average rate the container's base rate is used; the opened
-    // decoder's own rate (framerate, set from the bitstream) is only compared.
-    AVRational codecRate = FCodec->framerate;
+    FCodecRateNoted = false;
+    if (!FFrame) FFrame = ff::av_frame_alloc();
+    if (!FPacket) FPacket = ff::av_packet_alloc();
+    return FFrame && FPacket;
+}
+
+// Without an average rate the container's base rate is used; the decoder's
+// own rate is only compared with it. A decoder learns that rate from the
+// bitstream with its first picture, so this runs then.
+void TFFDecoder::NoteCodecRate() {
+    FCodecRateNoted = true;
+    const AVStream* st = FFileHandle->streams[FCodecStream];
+    const AVRational codecRate = FCodec->framerate;
     if (!(st->avg_frame_rate.num && st->avg_frame_rate.den) && codecRate.num && codecRate.den &&
         st->r_frame_rate.num && st->r_frame_rate.den && av_cmp_q(codecRate, st->r_frame_rate) != 0)
         LogFmt(AV_LOG_INFO,
                "Seems stream %d codec frame rate differs from container frame rate: %2.2f (%d/%d) -> %2.2f (%d/%d)",
-               index, av_q2d(codecRate), codecRate.num, codecRate.den, av_q2d(st->r_frame_rate), st->r_frame_rate.num,
-               st->r_frame_rate.den);
-    if (!FFrame) FFrame = ff::av_frame_alloc();
-    if (!FPacket) FPacket = ff::av_packet_alloc();
-    return FFrame && FPacket;
+               FCodecStream, av_q2d(codecRate), codecRate.num, codecRate.den, av_q2d(st->r_frame_rate),
+               st->r_frame_rate.num, st->r_frame_rate.den);
 }
 
 int TFFDecoder::ReadPacket(int AStream, bool& ADrainSent) {
@@ -242,6 +249,7 @@ bool TFFDecoder::Decode(int AStreamIndex) {
     for (;;) {
         int ret = ff::avcodec_receive_frame(FCodec, FFrame);
         if (ret >= 0) {
+            if (!FCodecRateNoted) NoteCodecRate();
             LogFmt(AV_LOG_DEBUG, "pkt.st_idx=%d, dts=%lld, pts=%lld, flags=%d, pict_type=%d(%s)", FDesireVideoIndex,
                    static_cast<long long>(FFrame->pkt_dts), static_cast<long long>(FFrame->pts), FFrame->flags,
                    FFrame->pict_type, PictureTypeText(FFrame->pict_type).c_str());

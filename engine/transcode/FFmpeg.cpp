@@ -350,7 +350,8 @@ namespace {
 int InterruptCheck(TCustomFFmpeg* Self, bool ABroken, int64_t ALast, int ATimeout, const char* AWhat)
 {
     if (ABroken) {
-        GetFFLogger()->Log(Self, llInfo, "%s broken", AWhat);
+        // One text for both directions: what matters is that a stop cut it.
+        GetFFLogger()->Log(Self, llInfo, "reading/writing broken");
         return 1;
     }
     if (ALast == INT64_MAX || ATimeout <= 0)

@@ -221,14 +221,12 @@ void CheckVideoDecoding(TInputStream& AIst)
 void NoteCodecRate(TCustomFFmpeg& Self, const TInputStream& AIst)
 {
     // The decoder's rate is the one its bitstream declares (an MPEG-4 or
-    // H.264 decoder reads it with the first picture). Until then the
-    // context holds the container's average rate, put there at set-up; a
-    // rate still equal to it is none of the decoder's own.
+    // H.264 decoder reads it with the first picture). The decoder opens
+    // without one (see open_input_decoder), so a rate here is its own.
     const AVCodecContext* dec = AIst.dec_ctx;
     const AVRational codecRate = dec ? dec->framerate : AVRational{0, 1};
     const AVRational realRate = AIst.st->r_frame_rate;
-    if (codecRate.num <= 0 || codecRate.den <= 0 || realRate.num <= 0 || realRate.den <= 0 ||
-        av_cmp_q(codecRate, AIst.st->avg_frame_rate) == 0)
+    if (codecRate.num <= 0 || codecRate.den <= 0 || realRate.num <= 0 || realRate.den <= 0)
         return;
     // The codec's time base is one tick of its rate.
     const int ticks = std::max(1, dec->ticks_per_frame);

@@ -145,6 +145,12 @@ int open_input_decoder(TCustomFFmpeg& Self, int AIndex, std::string& AError)
                          ff::avcodec_get_name(ist.st->codecpar->codec_id), ist.file_index, ist.st->index);
             return AVERROR(EINVAL);
         }
+        // A picture decoder opens without the container's average rate in
+        // its context, so that after the first picture a rate there is the
+        // one the bitstream declares (for the rate note); a stream whose
+        // bitstream declares none goes by the average rate as before.
+        if (ist.dec_ctx->codec_type == AVMEDIA_TYPE_VIDEO)
+            ist.dec_ctx->framerate = AVRational{0, 1};
         if (ff::avcodec_open2(ist.dec_ctx, ist.avdec, &ist.opts) < 0) {
             AError = FormatText("Error while opening decoder for input stream #%d:%d", ist.file_index, ist.st->index);
             return AVERROR(EINVAL);

@@ -220,3 +220,52 @@ TEST_F(DecoderAudioTest, LayoutChangeInsideOnePacketIsHeldForTheNextBlock) {
         EXPECT_EQ(changes, 1);
     }
 }
+
+// AC-3 frames read as raw stereo bytes, four frames to a packet: every frame
+// after a packet's first is told of, and each block's debug line carries the
+// flags of the packet it came from (audio packets are all key packets).
+TEST_F(DecoderAudioTest, EveryExtraFrameOfAPacketIsToldOf) {
+    TempDir dir;
+    const std::string ac3 = dir.file("tone.ac3");
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 "
+                         "-c:a ac3 -b:a 128k '" + ac3 + "'"),
+              0);
+    // 512-byte frames; the raw reader takes 2048 bytes a packet.
+    const std::string packed = dir.file("packed.nut");
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f u8 -ar 48000 -ac 2 -c:a ac3 -i '" + ac3 + "' -c:a copy '" +
+                         packed + "'"),
+              0);
+    // One second is 32 frames; a block a packet, and the resampler's tail
+    // as the last block (no packet, so no stamps and no flags).
+    const struct {
+        std::string File;
+        int Packets, Warnings;
+    } cases[] = {
+        {packed, 8, 24},  // four frames a packet: three extra in each
+        {ac3, 32, 0},     // one frame a packet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        TLogSink log(llDebug);
+        TFFDecoder dec(nullptr);
+        ASSERT_TRUE(dec.LoadFile(c.File)) << dec.LastErrMsg();
+        int blocks = 0;
+        while (dec.DecodeAudio()) ++blocks;
+        EXPECT_EQ(dec.LastErrMsg(), "stream eof reached.");
+        int warnings = 0, debugLines = 0, keyPackets = 0;
+        for (const TLogLine& l : log.Lines) {
+            if (l.Text == "Multiple frames in a packet from stream 0") {
+                EXPECT_EQ(l.Level, llWarning);
+                ++warnings;
+            }
+            if (l.Text.rfind("pkt.st_idx=0, dts=", 0) == 0) {
+                ++debugLines;
+                keyPackets += l.Text.find(", flags=1, samples data size=") != std::string::npos ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(blocks, c.Packets + 1);
+        EXPECT_EQ(debugLines, blocks);
+        EXPECT_EQ(keyPackets, c.Packets);
+        EXPECT_EQ(warnings, c.Warnings);
+    }
+}

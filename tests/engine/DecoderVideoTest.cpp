@@ -237,3 +237,41 @@ TEST_F(DecoderVideoTest, ZeroAndHugeFrameSizesAreRefused) {
         EXPECT_EQ(dec.GetBitmapPtr(), nullptr);
     }
 }
+
+// A container that knows no average rate leaves the picture decoder to its
+// base rate, and a note tells when the decoder's own rate (which H.264 and
+// MPEG-4 decoders read from the bitstream with the first picture) differs.
+// The demuxers derive the base rate from the codec's when they know no
+// average, so the container's figures are set here by hand.
+TEST_F(DecoderVideoTest, ACodecRateThatDiffersFromTheContainersIsNotedWithTheFirstPicture) {
+    const std::string note = "Seems stream 0 codec frame rate differs from container frame rate: ";
+    const struct {
+        const char* Fixture;
+        AVRational Average, Base;
+        std::string Note;
+    } cases[] = {
+        {"h264_aac.mp4", {0, 0}, {50, 1}, note + "25.00 (25/1) -> 50.00 (50/1)"},
+        {"mpeg4_pcm.avi", {0, 0}, {50, 1}, note + "25.00 (25/1) -> 50.00 (50/1)"},
+        {"h264_aac.mp4", {0, 0}, {25, 1}, ""},   // the same rate
+        {"h264_aac.mp4", {25, 1}, {50, 1}, ""},  // an average is taken as it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Fixture) + " base " + std::to_string(c.Base.num));
+        TLogSink log(llInfo);
+        TFFDecoder dec(nullptr);
+        ASSERT_TRUE(dec.LoadFile(MediaFixture(c.Fixture))) << dec.LastErrMsg();
+        AVStream* st = dec.FileHandle()->streams[0];
+        ASSERT_EQ(st->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+        st->avg_frame_rate = c.Average;
+        st->r_frame_rate = c.Base;
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(dec.Decode()) << dec.LastErrMsg();
+        int notes = 0;
+        for (const TLogLine& l : log.Lines)
+            if (l.Text.rfind(note, 0) == 0) {
+                ++notes;
+                EXPECT_EQ(l.Text, c.Note);
+                EXPECT_EQ(l.Level, llInfo);
+            }
+        EXPECT_EQ(notes, c.Note.empty() ? 0 : 1);
+    }
+}

@@ -149,11 +149,17 @@ TEST_F(TranscodeControlTest, InterruptCallbacks)
     EXPECT_TRUE(log.Has("connecting/reading timeout"));
     EXPECT_TRUE(log.Has("connecting/writing timeout"));
     // After a stop every blocking call is aborted, time-out or not.
-    task.ReadTimeout = 0;
+    // A write counts as stuck once it has been pending for over a second.
+    task.ReadTimeout = task.WriteTimeout = 0;
+    task.StampRead();
+    task.StampWrite();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
     task.Stop(false);
     EXPECT_EQ(TCustomFFmpeg::ReadInterruptCallback(&task), 1);
     EXPECT_EQ(TCustomFFmpeg::WriteInterruptCallback(&task), 1);
-    EXPECT_TRUE(log.Has("reading broken"));
+    EXPECT_EQ(log.Count("reading/writing broken", llInfo), 2);
+    EXPECT_FALSE(log.Has("reading broken"));
+    EXPECT_FALSE(log.Has(" writing broken"));
 }
 
 TEST_F(TranscodeControlTest, JoinInputs)

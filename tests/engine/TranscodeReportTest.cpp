@@ -145,10 +145,10 @@ TEST_F(TranscodeReportTest, PacketDumpShowsEachPacketRead)
     }
 }
 
-// The note on a codec rate that differs from the container's comes once the
-// input's own decoder has read its rate from the bitstream (with the first
-// picture); a container average that differs from its base rate is no codec
-// rate, so a stream whose decoder finds the container's rate gets no note.
+// The note on a codec rate that differs from the container's base rate comes
+// once the input's own decoder has read its rate from the bitstream (with the
+// first picture), also where that rate equals the container's average; a
+// container average that differs from its base rate is no codec rate.
 TEST_F(TranscodeReportTest, InputVideoNotesFollowTheStream)
 {
     const std::string vfr = MakeClip(Dir.file("vfr.mp4"), "-f lavfi -i testsrc=size=64x48:rate=25:duration=2",
@@ -164,12 +164,22 @@ TEST_F(TranscodeReportTest, InputVideoNotesFollowTheStream)
                          "' -c copy -bsf:v setts=pts=PTS/2:dts=DTS/2 -video_track_timescale 50 '" + at50 + "'"),
               0);
     ASSERT_EQ(Probe(at50, "-show_entries stream=r_frame_rate"), "r_frame_rate=50/1\n");
+    // The same bitstream on a grid of 1/50 s, one picture 1/50 s and the next
+    // 3/50 s after it: the base rate is 50 while the average stays 25.
+    const std::string grid50 = Dir.file("grid50.mp4");
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -i '" + at25 +
+                         "' -c copy -bsf:v 'setts=time_base=1/50:ts=2*N-mod(N\\,2):duration=1+2*mod(N\\,2)' "
+                         "-video_track_timescale 50 '" + grid50 + "'"),
+              0);
+    ASSERT_EQ(Probe(grid50, "-show_entries stream=r_frame_rate,avg_frame_rate"),
+              "r_frame_rate=50/1\navg_frame_rate=25/1\n");
     const std::string note = "Seems stream 0 codec frame rate differs from container frame rate: ";
     const struct {
         std::string File, Options, Note;
         bool EmulatedEdge;
     } cases[] = {
         {at50, "", note + "25.00 (25/1) . 50.00 (50/1)", false},
+        {grid50, "", note + "25.00 (25/1) . 50.00 (50/1)", false},
         {at25, "", "", false},
         {vfr, "", "", false},
         {MediaFixture("h264_aac.mp4"), "", "", false},
