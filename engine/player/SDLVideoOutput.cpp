@@ -1,14 +1,18 @@
 #include "engine/player/SDLVideoOutput.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "engine/common/TextFormat.h"
 #include "engine/player/PanelVideoOutput.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -46,27 +50,101 @@ void CopyPlane(const uint8_t* ASrc, int ASrcPitch, uint8_t* ADst, int ADstPitch,
 // SDL's own (software) overlay converts YUV as full range, so a video-range
 // picture (black at Y 16, white at 235) would show greyed: black as #101010,
 // white as #EBEBEB, every colour paler than the file holds. Such a picture is
-// stretched to full range on its way into the overlay. A hardware overlay
-// (the X video extension) takes video range as it is.
-struct TRangeTables {
-    uint8_t Luma[256], Chroma[256];
-    TRangeTables()
-    {
-        for (int i = 0; i < 256; ++i) {
-            Luma[i] = uint8_t(std::clamp(std::lround((i - 16) * 255.0 / 219.0), 0L, 255L));
-            Chroma[i] = uint8_t(std::clamp(std::lround(128 + (i - 128) * 255.0 / 224.0), 0L, 255L));
-        }
-    }
+// stretched to full range on its way into the overlay, in the same pass that
+// copies it there. A hardware overlay (the X video extension) takes video
+// range as it is.
+//
+// A level v becomes To + round((v - From) x 255 / Span), halves up, clamped
+// to 0..255 (Span: 219 for luma, 224 for chroma). The factor is written
+// 1 + Fraction / 65536 so that the work fits 16-bit lanes:
+// To + d + ((d x Fraction + 32768) >> 16), d = v - From.
+struct TRangeStretch {
+    int16_t From, To, Fraction;  // Fraction even: the wide lanes take half of it
 };
+// 255 / 219 = 1 + 10773.9 / 65536
+constexpr TRangeStretch kLumaStretch{16, 0, 10774};
+// 255 / 224 = 1 + 9069.7 / 65536, taken a little under so that the one exact
+// half (16 becomes 0.5) rounds up as the others do
+constexpr TRangeStretch kChromaStretch{128, 128, 9068};
+static_assert(kLumaStretch.Fraction % 2 == 0 && kChromaStretch.Fraction % 2 == 0);
+
+inline uint8_t StretchLevel(int AValue, const TRangeStretch& AStretch)
+{
+    const int d = AValue - AStretch.From;
+    return uint8_t(std::clamp(AStretch.To + d + ((d * AStretch.Fraction + 32768) >> 16), 0, 255));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same arithmetic 32 or 16 levels at a time, the saturating pack doing
+// the clamp; each returns how many levels it did. 32 at a time,
+// (d x Fraction + 32768) >> 16 is the rounded high half of d x (Fraction / 2)
+// shifted by 15, which the processor gives in one step.
+__attribute__((target("avx2"))) inline __m256i StretchLanesWide(__m256i AD, __m256i ATo, __m256i AHalfFraction)
+{
+    return _mm256_add_epi16(_mm256_add_epi16(AD, ATo), _mm256_mulhrs_epi16(AD, AHalfFraction));
+}
+
+__attribute__((target("avx2"))) int StretchRowWide(const uint8_t* ASrc, uint8_t* ADst, int ACount,
+                                                   const TRangeStretch& AStretch)
+{
+    const __m256i zero = _mm256_setzero_si256(), from = _mm256_set1_epi16(AStretch.From),
+                  to = _mm256_set1_epi16(AStretch.To), half = _mm256_set1_epi16(int16_t(AStretch.Fraction / 2));
+    int x = 0;
+    for (; x + 32 <= ACount; x += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ASrc + x));
+        // unpacking and packing both work within 128-bit halves: the order holds
+        const __m256i lo = StretchLanesWide(_mm256_sub_epi16(_mm256_unpacklo_epi8(v, zero), from), to, half);
+        const __m256i hi = StretchLanesWide(_mm256_sub_epi16(_mm256_unpackhi_epi8(v, zero), from), to, half);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ADst + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
+// 16 at a time: the high half of d x Fraction, plus the rounding carry (the
+// top bit of the low half).
+inline __m128i StretchLanes(__m128i AD, __m128i ATo, __m128i AFraction)
+{
+    const __m128i part =
+        _mm_add_epi16(_mm_mulhi_epi16(AD, AFraction), _mm_srli_epi16(_mm_mullo_epi16(AD, AFraction), 15));
+    return _mm_add_epi16(_mm_add_epi16(AD, ATo), part);
+}
+
+int StretchRowSSE2(const uint8_t* ASrc, uint8_t* ADst, int ACount, const TRangeStretch& AStretch)
+{
+    const __m128i zero = _mm_setzero_si128(), from = _mm_set1_epi16(AStretch.From), to = _mm_set1_epi16(AStretch.To),
+                  fraction = _mm_set1_epi16(AStretch.Fraction);
+    int x = 0;
+    for (; x + 16 <= ACount; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASrc + x));
+        const __m128i lo = StretchLanes(_mm_sub_epi16(_mm_unpacklo_epi8(v, zero), from), to, fraction);
+        const __m128i hi = StretchLanes(_mm_sub_epi16(_mm_unpackhi_epi8(v, zero), from), to, fraction);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ADst + x), _mm_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
+const bool GHasWideVectors = [] {
+    __builtin_cpu_init();  // may run before the run time's own start-up
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+void StretchRow(const uint8_t* ASrc, uint8_t* ADst, int ACount, const TRangeStretch& AStretch)
+{
+    int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (GHasWideVectors) x = StretchRowWide(ASrc, ADst, ACount, AStretch);
+    x += StretchRowSSE2(ASrc + x, ADst + x, ACount - x, AStretch);
+#endif
+    for (; x < ACount; ++x) ADst[x] = StretchLevel(ASrc[x], AStretch);
+}
 
 void StretchPlane(const uint8_t* ASrc, int ASrcPitch, uint8_t* ADst, int ADstPitch, int ABytes, int ARows,
-                  const uint8_t (&ATable)[256])
+                  const TRangeStretch& AStretch)
 {
-    for (int y = 0; y < ARows; ++y) {
-        const uint8_t* s = ASrc + std::ptrdiff_t(y) * ASrcPitch;
-        uint8_t* d = ADst + std::ptrdiff_t(y) * ADstPitch;
-        for (int x = 0; x < ABytes; ++x) d[x] = ATable[s[x]];
-    }
+    // a picture stored bottom-up has a negative pitch
+    for (int y = 0; y < ARows; ++y)
+        StretchRow(ASrc + std::ptrdiff_t(y) * ASrcPitch, ADst + std::ptrdiff_t(y) * ADstPitch, ABytes, AStretch);
 }
 
 bool IsVideoRange(const AVFrame* APicture)
@@ -160,13 +238,12 @@ void TSDLVideoOutput::Display(const AVFrame* APicture, const TRect& ARect)
     // The overlay holds the planes as Y, V, U (YV12); the picture as Y, U, V.
     const int cw = w / 2, ch = h / 2;
     if (!FOverlay->hw_overlay && IsVideoRange(APicture)) {
-        static const TRangeTables range;
         StretchPlane(APicture->data[0], APicture->linesize[0], FOverlay->pixels[0], FOverlay->pitches[0], w, h,
-                     range.Luma);
+                     kLumaStretch);
         StretchPlane(APicture->data[1], APicture->linesize[1], FOverlay->pixels[2], FOverlay->pitches[2], cw, ch,
-                     range.Chroma);
+                     kChromaStretch);
         StretchPlane(APicture->data[2], APicture->linesize[2], FOverlay->pixels[1], FOverlay->pitches[1], cw, ch,
-                     range.Chroma);
+                     kChromaStretch);
     } else {
         CopyPlane(APicture->data[0], APicture->linesize[0], FOverlay->pixels[0], FOverlay->pitches[0], w, h);
         CopyPlane(APicture->data[1], APicture->linesize[1], FOverlay->pixels[2], FOverlay->pitches[2], cw, ch);

@@ -2,8 +2,11 @@
 // their own colours inside their rectangle, fills, size changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "SDLOutputTestSupport.h"
@@ -124,6 +127,65 @@ TEST_F(SDLVideoOutputTest, ShowsAPictureInItsRectangleInItsOwnColours)
             if (x >= 0 && y >= 0 && x < w && y < h) {
                 EXPECT_EQ(PixelAt(s, x, y), background) << x << "," << y;
             }
+    }
+}
+
+// Every level of a video-range picture is stretched to full range exactly
+// (Y: round((Y - 16) x 255 / 219), U and V: 128 + round((C - 128) x 255 /
+// 224), halves up, clamped), whatever the width: rows in whole blocks of 16
+// and 32, with levels left over, or only a few; an odd width; rows stored
+// bottom-up. Shown one to one, the picture gives the same pixels as a
+// full-range picture (taken as it is) holding the stretched levels.
+TEST_F(SDLVideoOutputTest, StretchesEveryLevelExactlyWhateverTheWidth)
+{
+    TSDLVideoOutput out(SDL.SDL(), 0);
+    int w = 340, h = 40;
+    std::string err;
+    ASSERT_TRUE(out.SetVideoMode(w, h, err)) << err;
+    auto luma = [](int v) { return int(std::clamp(std::lround((v - 16) * 255.0 / 219.0), 0L, 255L)); };
+    auto chroma = [](int v) { return int(std::clamp(std::lround(128 + (v - 128) * 255.0 / 224.0), 0L, 255L)); };
+    struct TCase {
+        int Width, Height;
+        bool BottomUp = false;
+    } cases[] = {{334, 18}, {270, 20}, {271, 20}, {96, 36}, {48, 32}, {62, 36}, {62, 36, true}, {30, 10}, {2, 4}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + (c.BottomUp ? " bottom-up" : ""));
+        auto blank = [](int) { return TYUV{0, 0, 0}; };
+        TColumnsPicture video(c.Width, c.Height, blank, 8), full(c.Width, c.Height, blank, 8);
+        full.Frame.color_range = AVCOL_RANGE_JPEG;
+        // every level in turn along the rows, a plane starting where another does not
+        const int cw = (c.Width + 1) / 2, ch = (c.Height + 1) / 2;
+        for (int p = 0; p < 3; ++p) {
+            const int pw = p ? cw : c.Width, ph = p ? ch : c.Height, start = p * 85;
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x) {
+                    const int v = (start + y * pw + x) & 255;
+                    const std::ptrdiff_t at = std::ptrdiff_t(y) * video.Frame.linesize[p] + x;
+                    video.Frame.data[p][at] = uint8_t(v);
+                    full.Frame.data[p][at] = uint8_t(p ? chroma(v) : luma(v));
+                }
+        }
+        if (c.BottomUp)
+            for (TColumnsPicture* picture : {&video, &full})
+                for (int p = 0; p < 3; ++p) {
+                    const int rows = p ? ch : c.Height;
+                    picture->Frame.data[p] += std::ptrdiff_t(rows - 1) * picture->Frame.linesize[p];
+                    picture->Frame.linesize[p] = -picture->Frame.linesize[p];
+                }
+        const TRect rect(2, 3, 2 + (c.Width & ~1), 3 + (c.Height & ~1));
+        std::vector<uint32_t> shown[2];
+        for (int i = 0; i < 2; ++i) {
+            out.FillRect(TRect(0, 0, w, h), 0x204060);
+            out.Display(i ? &full.Frame : &video.Frame, rect);
+            for (int y = rect.top; y < rect.bottom; ++y)
+                for (int x = rect.left; x < rect.right; ++x) shown[i].push_back(PixelAt(out.Surface(), x, y));
+        }
+        int differ = 0;
+        for (size_t i = 0; i < shown[0].size(); ++i)
+            if (shown[0][i] != shown[1][i] && differ++ < 5)
+                ADD_FAILURE() << "pixel " << i % rect.Width() << "," << i / rect.Width() << ": #" << std::hex
+                              << shown[0][i] << " stretched, #" << shown[1][i] << " full range";
+        EXPECT_EQ(differ, 0);
     }
 }
 
