@@ -221,13 +221,15 @@ TEST_F(PlayerReadErrorSuite, AStopAfterTheEndDoesNotWaitForTheNextRead)
     auto atEnd = TClock::duration::max(), playing = TClock::duration::max();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
+        const int played = Seen->CountOf(psEnd);
         ASSERT_TRUE(Player.Open(shortClip, 0, false)) << Player.LastErrMsg();
-        ASSERT_TRUE(WaitUntil([&] { return gEnds > 0; }, 10));
-        // right after a read at the end: the next one is 100 ms away
+        ASSERT_TRUE(WaitUntil([&] { return Seen->CountOf(psEnd) > played; }, 10));
+        // right after a read at the end (the demuxer's last call of the
+        // reader has returned): the next one is 100 ms away
         const int ends = gEnds;
         ASSERT_TRUE(WaitUntil([&] { return gEnds > ends; }, 5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
         atEnd = std::min(atEnd, stopTime());
-        gEnds = 0;
         const size_t shown = Display.Count();
         ASSERT_TRUE(Player.Open("flaky:" + TsClip(), 0, false)) << Player.LastErrMsg();
         ASSERT_TRUE(WaitUntil([&] { return Display.Count() > shown; }, 10));
