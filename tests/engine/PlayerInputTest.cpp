@@ -163,6 +163,10 @@ protected:
 
 TEST_F(PlayerReadErrorSuite, AReadFailingTwiceIsRetriedAndThePlaybackGoesOn)
 {
+    // (a clip of 2 s: the retries take their time, the playing need not)
+    const int64_t length = 2 * 90000;
+    const std::string clip = "flaky:" + PlayerFixture("gop5-2s.ts", "-f lavfi -i testsrc=size=160x120:rate=25:"
+                                                                    "duration=2 -c:v mpeg2video -g 5 -q:v 4");
     struct Case {
         const char* What;
         int Failures;
@@ -183,19 +187,20 @@ TEST_F(PlayerReadErrorSuite, AReadFailingTwiceIsRetriedAndThePlaybackGoesOn)
         Player.SetCheckIOERR(c.CheckIOERR);
         const size_t ends = size_t(Seen->CountOf(psEnd));
         const size_t first = Display.Count();
-        ASSERT_TRUE(Player.Open("flaky:" + TsClip(), 0, false)) << Player.LastErrMsg();
+        ASSERT_TRUE(Player.Open(clip, 0, false)) << Player.LastErrMsg();
         ASSERT_TRUE(WaitUntil([&] { return Display.Count() > first; }, 10));
         const int64_t start = Display.All()[first].Pts;
         ASSERT_TRUE(WaitUntil([&] { return gFailed == c.Failures; }, 15));
         if (c.Ends) {
             ASSERT_TRUE(WaitUntil([&] { return size_t(Seen->CountOf(psEnd)) > ends; }, 15));
             // pictures of the second half were shown
-            EXPECT_GT(Display.Last().Pts - start, int64_t(3.5 * 90000));
+            EXPECT_GT(Display.Last().Pts - start, length * 7 / 8);
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            // (time enough to have played the rest)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1250));
             EXPECT_EQ(size_t(Seen->CountOf(psEnd)), ends);
             EXPECT_NE(Player.PlayState(), psStop);  // the file stays open, its last picture shown
-            EXPECT_LT(Display.Last().Pts - start, int64_t(3.0 * 90000));
+            EXPECT_LT(Display.Last().Pts - start, length * 3 / 4);
         }
         Player.Stop(true);
     }
