@@ -367,7 +367,8 @@ public:
     bool StreamOpen(const TPathFileName& AFileName, bool APaused);
     void StreamSeek(int64_t APos, int64_t ARel, int AFlags);
     void SeekTo(int64_t APTS, int64_t ARel, TSeekFlags ASeekFlags, bool AWaitForSeekEnd);
-    // Asks the open file is for SeekTo's seek (under FStateLock).
+    // SeekTo's request to the read thread of the open file is (under
+    // FStateLock).
     void SeekTarget(TVideoState* is, int64_t APTS, int64_t ARel, TSeekFlags ASeekFlags);
     void WaitForStop();
     void WaitForSeekEnd();
