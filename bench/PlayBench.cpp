@@ -7,6 +7,11 @@
 //   tarnello_bench_play [runs] [clip]      (under Xvfb or another X display)
 //       runs: plays of each per figure (default 5); the medians are printed.
 //   tarnello_bench_play --once clip        one play of ours, one line of figures
+//   tarnello_bench_play --open-stop [runs] [clip]
+//       plays a short clip (default a 1 s 320x240 clip with sound) to its end
+//       and times the Stop that follows; then plays it to its end again and
+//       times the next Open, which stops the ended file first. Last line:
+//       "stop after end median N ms, open median M ms".
 //
 // Figures: pictures shown against pictures due (duration x frame rate),
 // pictures dropped, the largest |video - audio| difference after the first
@@ -163,6 +168,48 @@ bool CopySDL(std::string& AFolder, std::string& AError)
     return true;
 }
 
+// What a play in a panel needs: a private SDL copy (its folder in
+// ASDLFolder), SDL's sound to nowhere, the X display. False, said, when not.
+bool OpenStage(std::string& ASDLFolder)
+{
+    std::string error;
+    if (!CopySDL(ASDLFolder, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("TARNELLO_BACKEND", "x11", 1);
+    if (!SelectWindowBackend(&error)) {
+        std::fprintf(stderr, "no X display: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void CloseStage(const std::string& ASDLFolder)
+{
+    Application->ProcessMessages();
+    ShutdownWindowBackend();
+    FFLoader().Unload(PlayerLibraries);
+    std::error_code ec;
+    std::filesystem::remove_all(ASDLFolder, ec);
+}
+
+// A borderless form at the screen's corner with a panel of AWidth x AHeight
+// filling it, shown.
+TPanel* ShowPanel(TForm& AForm, int AWidth, int AHeight)
+{
+    AForm.SetBorderStyle(bsNone);
+    AForm.SetBounds(0, 0, AWidth, AHeight);
+    auto* panel = new TPanel(&AForm);
+    panel->SetParent(&AForm);
+    panel->SetBevelOuter(bvNone);
+    panel->SetBounds(0, 0, AWidth, AHeight);
+    AForm.Show();
+    Application->ProcessMessages();
+    return panel;
+}
+
 struct TFigures {
     double Shown = 0, Due = 0, Dropped = 0, MaxDiffMs = 0, MaxDiffLateMs = 0, Wall = 0, Duration = 0;
     double Opened = -1, FirstPicture = -1;  // seconds from Open (ours only)
@@ -205,28 +252,12 @@ int PlayOnce(const std::string& AClip)
         std::fprintf(stderr, "cannot read %s\n", AClip.c_str());
         return 1;
     }
-    std::string sdlFolder, error;
-    if (!CopySDL(sdlFolder, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("TARNELLO_BACKEND", "x11", 1);
-    if (!SelectWindowBackend(&error)) {
-        std::fprintf(stderr, "no X display: %s\n", error.c_str());
-        return 1;
-    }
+    std::string sdlFolder;
+    if (!OpenStage(sdlFolder)) return 1;
     int rc = 1;
     {
         TForm form(nullptr);
-        form.SetBorderStyle(bsNone);
-        form.SetBounds(0, 0, 1280, 720);
-        auto* panel = new TPanel(&form);
-        panel->SetParent(&form);
-        panel->SetBevelOuter(bvNone);
-        panel->SetBounds(0, 0, 1280, 720);
-        form.Show();
-        Application->ProcessMessages();
+        TPanel* panel = ShowPanel(form, 1280, 720);
         TDIRudidi player(nullptr);
         player.SetTriggerEventInMainThread(false);
         bool loaded = player.LoadSDLLib(sdlFolder, "libSDL-1.2.so.0");
@@ -271,11 +302,93 @@ int PlayOnce(const std::string& AClip)
         }
         player.UnloadSDLLib();
     }
-    Application->ProcessMessages();
-    ShutdownWindowBackend();
-    FFLoader().Unload(PlayerLibraries);
-    std::error_code ec;
-    std::filesystem::remove_all(sdlFolder, ec);
+    CloseStage(sdlFolder);
+    return rc;
+}
+
+const char* kMakeShortClip =
+    "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -f lavfi -i sine=f=440:r=44100:d=1 "
+    "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest";
+
+// Makes AClip with the ffmpeg tool's AArgs unless it is there already.
+bool MakeClip(const std::string& AClip, const char* AArgs)
+{
+    struct stat st{};
+    if (::stat(AClip.c_str(), &st) == 0) return true;
+    std::printf("making %s\n", AClip.c_str());
+    std::string make = std::string("ffmpeg -nostdin -v error -y ") + AArgs + " '" + AClip + ".part.mp4' && mv '" +
+                       AClip + ".part.mp4' '" + AClip + "'";
+    return std::system(make.c_str()) == 0;
+}
+
+// The Stop of a file played to its end, and the Open of the next file while
+// one has ended (it stops that first), through the player's SDL in a panel.
+int OpenStop(int ARuns, const std::string& AClip)
+{
+    if (!FFLoader().Load(PlayerLibraries)) {
+        std::fprintf(stderr, "%s\n", FFLoader().LastErrMsg().c_str());
+        return 1;
+    }
+    std::string sdlFolder;
+    if (!OpenStage(sdlFolder)) return 1;
+    int rc = 0;
+    std::vector<double> stops, opens;
+    {
+        TForm form(nullptr);
+        TPanel* panel = ShowPanel(form, 320, 240);
+        TDIRudidi player(nullptr);
+        player.SetTriggerEventInMainThread(false);
+        struct TEnds : TObject {
+            std::atomic<int> Count{0};
+            void State(TObject*, TPlayState S)
+            {
+                if (S == psEnd) ++Count;
+            }
+        } ends;
+        player.OnState = MakeEvent(&ends, &TEnds::State);
+        // opens the clip (when AOpen) and plays it to its end; False on failure
+        auto playToEnd = [&](bool AOpen) {
+            const int before = ends.Count;
+            if (AOpen && !player.Open(AClip, panel->Handle(), false)) return false;
+            auto limit = TClock::now() + std::chrono::seconds(30);
+            while (ends.Count == before && TClock::now() < limit) {
+                Application->ProcessMessages();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return ends.Count > before;
+        };
+        if (!player.LoadSDLLib(sdlFolder, "libSDL-1.2.so.0")) {
+            std::fprintf(stderr, "%s\n", player.LastErrMsg().c_str());
+            rc = 1;
+        }
+        for (int i = 0; rc == 0 && i < ARuns; ++i) {
+            if (!playToEnd(true)) {
+                rc = 1;
+                break;
+            }
+            const double stop = bench::TimeMs([&] { player.Stop(true); });
+            if (!playToEnd(true)) {
+                rc = 1;
+                break;
+            }
+            bool opened = false;
+            const double open = bench::TimeMs([&] { opened = player.Open(AClip, panel->Handle(), false); });
+            if (!opened || !playToEnd(false)) {
+                rc = 1;
+                break;
+            }
+            player.Stop(true);
+            std::printf("run %d: stop after end %.1f ms, open %.1f ms\n", i + 1, stop, open);
+            std::fflush(stdout);
+            stops.push_back(stop);
+            opens.push_back(open);
+        }
+        if (rc != 0) std::fprintf(stderr, "the clip did not play to its end: %s\n", player.LastErrMsg().c_str());
+        player.Stop(true);
+        player.UnloadSDLLib();
+    }
+    CloseStage(sdlFolder);
+    if (rc == 0) std::printf("stop after end median %.1f ms, open median %.1f ms\n", Median(stops), Median(opens));
     return rc;
 }
 
@@ -434,19 +547,18 @@ struct TSeries {
 int main(int argc, char** argv)
 {
     if (argc >= 3 && std::string(argv[1]) == "--once") return PlayOnce(argv[2]);
-    int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 5;
-    std::string clip = argc >= 3 ? argv[2] : "/tmp/tarnello-bench-720p.mp4";
-    struct stat st{};
-    if (::stat(clip.c_str(), &st) != 0) {
-        std::printf("making %s\n", clip.c_str());
-        std::string make = std::string("ffmpeg -nostdin -v error -y ") + kMakeClip + " '" + clip + ".part.mp4' && mv '" +
-                           clip + ".part.mp4' '" + clip + "'";
-        if (std::system(make.c_str()) != 0) return 1;
-    }
+    const bool openStop = argc >= 2 && std::string(argv[1]) == "--open-stop";
+    const int first = openStop ? 2 : 1;  // where runs and clip stand
+    int runs = argc > first ? std::max(1, std::atoi(argv[first])) : 5;
+    std::string clip = argc > first + 1    ? argv[first + 1]
+                       : openStop ? "/tmp/tarnello-bench-short.mp4"
+                                  : "/tmp/tarnello-bench-720p.mp4";
+    if (!MakeClip(clip, openStop ? kMakeShortClip : kMakeClip)) return 1;
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "run under an X display (xvfb-run)\n");
         return 1;
     }
+    if (openStop) return OpenStop(runs, clip);
     bool ffplay = std::system("ffplay -version >/dev/null 2>&1") == 0;
     if (!ffplay) std::printf("no ffplay on the path: ours alone\n");
     TSeries ours, theirs;

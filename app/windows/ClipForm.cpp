@@ -434,9 +434,12 @@ void TClipForm::imgTrimRightMouseUp(TObject*, TMouseButton, TShiftState, int, in
 void TClipForm::PlayButtonClick(TObject*)
 {
     PlayTrimmedPart = false;
-    if (LastPlayState == psPause)
+    if (LastPlayState == psPause) {
         Player->Resume();
-    else
+        // (the buttons show what the player does: a resume it could not
+        // carry out leaves it paused)
+        (Player->Paused() ? PauseButton : PlayButton)->SetDown(true);
+    } else
         OpenFile(CurrentSource());
 }
 
@@ -444,6 +447,7 @@ void TClipForm::PauseButtonClick(TObject*)
 {
     PlayTrimmedPart = false;
     Player->TogglePause();
+    (Player->Paused() ? PauseButton : PlayButton)->SetDown(true);
 }
 
 void TClipForm::StopButtonClick(TObject*)
@@ -476,9 +480,10 @@ void TClipForm::PlayTrimmedClick(TObject*)
     if (state == psStop || state == psEnd) {
         if (OpenFile(CurrentSource()))
             Player->Seek(Bar.TrimStart(), false);
-    } else if (Player->Paused())
+    } else if (Player->Paused()) {
         Player->Resume();
-    else
+        (Player->Paused() ? PauseButton : spSkinButton2)->SetDown(true);
+    } else
         Player->Seek(Bar.TrimStart(), false);
 }
 

@@ -1255,6 +1255,9 @@ void TCropForm::PlayButtonClick(TObject*)
     if (LastPlayState == psPause && !SourceEnded) {
         Player1->Resume();
         Player2->Resume();
+        // (the buttons show what the players do: a resume they could not
+        // carry out leaves them paused)
+        (Player1->Paused() && Player2->Paused() ? PauseButton : PlayButton)->SetDown(true);
     } else
         OpenVideo(CurrentSource(), false);
 }
@@ -1263,6 +1266,7 @@ void TCropForm::PauseButtonClick(TObject*)
 {
     Player1->Pause();
     Player2->Pause();
+    (Player1->Paused() && Player2->Paused() ? PauseButton : PlayButton)->SetDown(true);
 }
 
 void TCropForm::StopButtonClick(TObject*)

@@ -66,6 +66,7 @@ void TPreviewPanel::PlayButtonClick(TObject*)
     Show(imgPlayerArea, false);
     if (PreviewPlayState == psPause) {
         FPlayer->Resume();
+        Show(PauseButton, !FPlayer->Paused());
         return;
     }
     const TMediaFile& item = files[static_cast<std::size_t>(row - 1)];
@@ -146,7 +147,7 @@ bool TPreviewPanel::LoadPlayerSDL()
 void TPreviewPanel::PauseButtonClick(TObject*)
 {
     FPlayer->TogglePause();
-    Show(PauseButton, false);
+    Show(PauseButton, !FPlayer->Paused());
 }
 
 void TPreviewPanel::StopButtonClick(TObject*)

@@ -30,6 +30,9 @@ public:
     virtual void Stop() = 0;  // waits until stopped
     virtual void Resume() = 0;
     virtual void TogglePause() = 0;
+    // The real state: a pause or resume the player could not carry out
+    // (stuck in its output) changed nothing.
+    virtual bool Paused() const = 0;
     virtual void Seek(std::int64_t Position) = 0;
     virtual TBitmap* CurrentFrame() = 0;
     virtual void SetAudioVolume(int Volume) = 0;
@@ -51,6 +54,7 @@ public:
     void Stop() override { FPlayer->Stop(true); }
     void Resume() override { FPlayer->Resume(); }
     void TogglePause() override { FPlayer->TogglePause(); }
+    bool Paused() const override { return FPlayer->Paused(); }
     void Seek(std::int64_t Position) override { FPlayer->Seek(Position, TSeekFlags{}, false); }
     TBitmap* CurrentFrame() override { return FPlayer->CurrentFrame(); }
     void SetAudioVolume(int Volume) override { FPlayer->SetAudioVolume(Volume); }

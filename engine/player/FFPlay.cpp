@@ -27,7 +27,7 @@
 #include "platform/gdi/SysColors.h"
 #include "platform/backend/X11.h"
 
-TVideoState::TVideoState(TCustomPlayer* AOwner) : Owner(AOwner) {}
+TVideoState::TVideoState(TCustomPlayer* AOwner) : Owner(AOwner), keep(AOwner->FKeep.get()) {}
 
 TVideoState::~TVideoState()
 {
@@ -50,10 +50,63 @@ void WaitSlice()
 
 }  // namespace
 
+TPlaybackKeep::TPlaybackKeep() : SDLLoader(std::make_unique<TSDLLoader>()) {}
+
+TPlaybackKeep::~TPlaybackKeep() = default;
+
+void TPlaybackKeep::ReleaseOutputs()
+{
+    Panel.reset();
+    if (SDLStarted) {
+        // the outputs made after the take-over go before it
+        SDLVideo.reset();
+        SDLAudio.reset();
+        TakeOver.Release();
+        QuitSDL(SDL, SDLScreen);
+        SDLStarted = false;
+        SDLScreen = 0;
+    }
+}
+
+void TPlaybackKeep::EnterOutput()
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FInOutput = true;
+}
+
+bool TPlaybackKeep::LeaveOutput()
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FInOutput = false;
+    return FAbandoned;
+}
+
+bool TPlaybackKeep::Abandoned()
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FAbandoned;
+}
+
+bool TPlaybackKeep::Abandon()
+{
+    std::lock_guard<std::mutex> g(FLock);
+    if (FInOutput) FAbandoned = true;
+    return FAbandoned;
+}
+
+void TPlaybackKeep::ReleaseLeft(const std::shared_ptr<TPlaybackKeep>& AKeep)
+{
+    TThread::Queue(nullptr, [AKeep] {
+        AKeep->ReleaseOutputs();
+        AKeep->SDL = TSDLFunctions();
+        AKeep->SDLLoader.reset();
+        if (std::exchange(AKeep->LibraryHold, false)) FFLoader().Unload(PlayerLibraries);
+    });
+}
+
 TCustomPlayer::TCustomPlayer(TComponent* AOwner)
     : TFFBaseComponent(AOwner),
       FDeviceAudio(std::make_unique<TDeviceAudioOutput>()),
-      FSDLLoader(std::make_unique<TSDLLoader>()),
       FRGBConverter(std::make_unique<TFormatConverter>()),
       FHookConverter(std::make_unique<TFormatConverter>())
 {
@@ -70,12 +123,16 @@ TCustomPlayer::~TCustomPlayer()
     OnVideoHook = nullptr;
     OnFrameHook = nullptr;
     Stop(true);
-    // a play thread stuck in its output is waited for: it uses the player
+    // A play thread stuck in its output is not waited for without end: it
+    // is left to end by itself with what it uses (FKeep), SDL included.
+    const bool left = !FStopped && LeavePlayThread();
     if (FPlayThread.joinable()) FPlayThread.join();
     FStopped = true;
     EndEventThread();
-    ReleasePanel();
-    UnloadSDLLib();
+    if (!left) {
+        ReleasePanel();
+        UnloadSDLLib();
+    }
     FDecoder.reset();
     if (LibrariesLoaded()) FreeFFOptions(FOptions);
     if (FLibUser) FFLoader().Unload(PlayerLibraries);
@@ -380,17 +437,19 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
     FStopped = false;
     SetState(psPlay);
     try {
-    FPlayThread = std::thread([this, is, life = std::weak_ptr<int>(FLife)] {
+    FPlayThread = std::thread([this, is, life = std::weak_ptr<int>(FLife), keep = FKeep] {
         // Nothing escapes the thread: a failure ends the playback of the file.
+        // Left by its freed player (stuck in the output meanwhile), the
+        // thread has only the file's remains to free: the player closed it.
         try {
             event_loop(is);
-        } catch (const EPlayerOutputFailure& e) {
-            GetFFLogger()->Log(AsSender(), llFatal, e.Message());
-        } catch (const std::exception& e) {
-            const auto* ex = dynamic_cast<const Exception*>(&e);
-            GetFFLogger()->Log(AsSender(), llFatal, "PlayThread Exception: " + (ex ? ex->Message() : e.what()));
         } catch (...) {
-            GetFFLogger()->Log(AsSender(), llFatal, "PlayThread Exception: unknown exception");
+            if (!keep->Abandoned()) LogPlayFailure(std::current_exception());
+        }
+        if (keep->Abandoned()) {
+            delete is;
+            TPlaybackKeep::ReleaseLeft(keep);
+            return;
         }
         {
             std::lock_guard<TDataLock> g(FDataLock);
@@ -401,9 +460,16 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
             stream_close(is);
             delete is;
             try {
-                if (FVideoOutput) FVideoOutput->Close();
-            } catch (const std::exception& e) {
-                GetFFLogger()->Log(AsSender(), llFatal, std::string("PlayThread Exception: ") + e.what());
+                if (IPlayerVideoOutput* out = FVideoOutput) OutputCall(*keep, [out] {
+                    out->Close();
+                    return true;
+                });
+            } catch (...) {
+                if (!keep->Abandoned()) LogPlayFailure(std::current_exception());
+            }
+            if (keep->Abandoned()) {
+                TPlaybackKeep::ReleaseLeft(keep);
+                return;
             }
             ResetState();
         }
@@ -417,6 +483,20 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
     }
     FLoading = false;
     return true;
+}
+
+void TCustomPlayer::LogPlayFailure(std::exception_ptr AError)
+{
+    try {
+        std::rethrow_exception(AError);
+    } catch (const EPlayerOutputFailure& e) {
+        GetFFLogger()->Log(AsSender(), llFatal, e.Message());
+    } catch (const std::exception& e) {
+        const auto* ex = dynamic_cast<const Exception*>(&e);
+        GetFFLogger()->Log(AsSender(), llFatal, "PlayThread Exception: " + (ex ? ex->Message() : e.what()));
+    } catch (...) {
+        GetFFLogger()->Log(AsSender(), llFatal, "PlayThread Exception: unknown exception");
+    }
 }
 
 void TCustomPlayer::DoFileOpen()
@@ -477,8 +557,8 @@ bool TCustomPlayer::StartSDLOutputs(HWND AScreenHandle)
         Ffs_screen_width = info->current_w;
         Ffs_screen_height = info->current_h;
     }
-    FSDLStarted = true;
-    FSDLScreen = AScreenHandle;
+    FKeep->SDLStarted = true;
+    FKeep->SDLScreen = AScreenHandle;
     if (AScreenHandle && FTakeOver.TakeOver(AScreenHandle, FHijackWndProc)) {
         FTakeOver.HijackCursor = FHijackCursor;
         FTakeOver.Paused = [this] { return Paused(); };
@@ -491,10 +571,11 @@ bool TCustomPlayer::StartSDLOutputs(HWND AScreenHandle)
     // made after the take-over: the panel's copy of the picture (no display)
     // stands in front of it and goes first
     FSDLVideo = std::make_unique<TSDLVideoOutput>(FSDL, AScreenHandle);
-    FSDLVideo->AfterSetVideoMode = [this, own = !AScreenHandle] {
+    // (called inside the output: it may outlive the player, FKeep does not)
+    FSDLVideo->AfterSetVideoMode = [keep = FKeep.get(), own = !AScreenHandle] {
         RestoreXHandlersAfterSDL();
         // a window of SDL's own carries the player's name
-        if (own) FSDL.SDL_WM_SetCaption("DIRudidi", "DIRudidi");
+        if (own) keep->SDL.SDL_WM_SetCaption("DIRudidi", "DIRudidi");
     };
     FSDLAudio = std::make_unique<TSDLAudioOutput>(FSDL);
     FVideoOutput = FSDLVideo.get();
@@ -506,20 +587,12 @@ void TCustomPlayer::ReleasePanel()
 {
     // the window's own procedure comes back (main thread, playback ended)
     if (!FStopped) return;
-    if (FPanelOutput) {
-        FVideoOutput = FUserVideoOutput;
-        FPanelOutput.reset();
-    }
-    if (FSDLStarted) {
+    if (FPanelOutput) FVideoOutput = FUserVideoOutput;
+    if (FKeep->SDLStarted) {
         FVideoOutput = FUserVideoOutput;
         FAudioOutput = FUserAudioOutput ? FUserAudioOutput : FDeviceAudio.get();
-        FSDLVideo.reset();
-        FSDLAudio.reset();
-        FTakeOver.Release();
-        QuitSDL(FSDL, FSDLScreen);
-        FSDLStarted = false;
-        FSDLScreen = 0;
     }
+    FKeep->ReleaseOutputs();
 }
 
 void TCustomPlayer::Stop(bool AWaitForStop)
@@ -582,6 +655,32 @@ void TCustomPlayer::WaitForStop()
     if (IsMainThread()) ReleasePanel();
 }
 
+bool TCustomPlayer::LeavePlayThread()
+{
+    // between two output calls the thread is closing the file: it ends soon
+    while (!FStopped && !FKeep->Abandon()) WaitSlice();
+    if (FStopped) return false;
+    GetFFLogger()->Log(AsSender(), llWarning, "the player is freed while its output does not return: "
+                                              "its playback ends when the output does");
+    // what runs in the window's thread calls the player no more
+    FTakeOver.Paused = nullptr;
+    FTakeOver.OnExpose = nullptr;
+    FTakeOver.OnResize = nullptr;
+    if (FPanelOutput) FPanelOutput->OnResize = nullptr;
+    // The file is closed here: its reading, decoding and sound end (the
+    // play thread frees the remains, pictures it may still show among them).
+    TVideoState* is;
+    {
+        std::lock_guard<std::mutex> l(FStateLock);
+        is = FVideoState;
+        FVideoState = nullptr;
+    }
+    if (is) stream_close(is);
+    FKeep->LibraryHold = FFLoader().Load(PlayerLibraries);
+    FPlayThread.detach();
+    return true;
+}
+
 void TCustomPlayer::ForceClose(TVideoState* is)
 {
     GetFFLogger()->Log(AsSender(), llWarning, "the playback does not stop: its file is closed");
@@ -626,22 +725,28 @@ void TCustomPlayer::ReleaseWhenStopped(const std::weak_ptr<int>& ALife)
     });
 }
 
-void TCustomPlayer::Pause()
+bool TCustomPlayer::Pause()
 {
     std::unique_lock<TDataLock> g;
-    if (LockData(g)) ToggleStatePause(true);
+    if (!LockData(g) || !FVideoState) return false;
+    ToggleStatePause(true);
+    return FVideoState->paused;
 }
 
-void TCustomPlayer::Resume()
+bool TCustomPlayer::Resume()
 {
     std::unique_lock<TDataLock> g;
-    if (LockData(g)) ToggleStatePause(false);
+    if (!LockData(g) || !FVideoState) return false;
+    ToggleStatePause(false);
+    return !FVideoState->paused;
 }
 
-void TCustomPlayer::TogglePause()
+bool TCustomPlayer::TogglePause()
 {
     std::unique_lock<TDataLock> g;
-    if (LockData(g) && FVideoState) ToggleStatePause(!FVideoState->paused);
+    if (!LockData(g) || !FVideoState) return false;
+    ToggleStatePause(!FVideoState->paused);
+    return true;
 }
 
 void TCustomPlayer::StepToNextFrame()
@@ -674,18 +779,23 @@ void TCustomPlayer::SeekTo(int64_t APTS, int64_t ARel, TSeekFlags ASeekFlags, bo
         std::lock_guard<std::mutex> l(FStateLock);
         TVideoState* is = FVideoState;
         if (!is || APTS == AV_NOPTS_VALUE) return;
-        if (!ASeekFlags.Contains(sfByte)) {
-            if (is->Duration > 0 && APTS > is->Duration) APTS = is->Duration;
-            if (APTS < 0) APTS = 0;
-            if (is->StartTime != 0) {
-                bool zero = APTS == 0;
-                APTS += is->StartTime;
-                if (zero) APTS -= int64_t(is->frame_delay * 1000000 / 2);
-            }
-        }
-        StreamSeek(APTS, ARel, SeekFlagsToAV(ASeekFlags));
+        SeekTarget(is, APTS, ARel, ASeekFlags);
     }
     if (AWaitForSeekEnd) WaitForSeekEnd();
+}
+
+void TCustomPlayer::SeekTarget(TVideoState* is, int64_t APTS, int64_t ARel, TSeekFlags ASeekFlags)
+{
+    if (!ASeekFlags.Contains(sfByte)) {
+        if (is->Duration > 0 && APTS > is->Duration) APTS = is->Duration;
+        if (APTS < 0) APTS = 0;
+        if (is->StartTime != 0) {
+            bool zero = APTS == 0;
+            APTS += is->StartTime;
+            if (zero) APTS -= int64_t(is->frame_delay * 1000000 / 2);
+        }
+    }
+    StreamSeek(APTS, ARel, SeekFlagsToAV(ASeekFlags));
 }
 
 void TCustomPlayer::WaitForSeekEnd()
@@ -697,8 +807,12 @@ void TCustomPlayer::WaitForSeekEnd()
 
 void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeekEnd)
 {
-    int64_t target;
     {
+        // The streams and their clocks are read under the lock a stream
+        // switch holds while it replaces them (held briefly by the play
+        // thread; waited for a bounded time only).
+        std::unique_lock<TDataLock> g;
+        if (!LockData(g)) return;
         std::lock_guard<std::mutex> l(FStateLock);
         TVideoState* is = FVideoState;
         if (!is) return;
@@ -708,22 +822,14 @@ void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeek
             if (pos < 0 && is->ic->pb) pos = ff::avio_tell(is->ic->pb);
             const double rate = is->ic->bit_rate > 0 ? is->ic->bit_rate / 8.0 : 180000.0;
             const int64_t rel = int64_t(ADelta * rate);
-            target = std::max<int64_t>(0, pos + rel);
-            StreamSeek(target, rel, SeekFlagsToAV(ASeekFlags));
+            StreamSeek(std::max<int64_t>(0, pos + rel), rel, SeekFlagsToAV(ASeekFlags));
+        } else {
+            double clock = is->video_st ? get_video_clock(is) : get_master_clock(is);
+            int64_t target = int64_t(std::llround((clock + ADelta) * 1000000)) - is->StartTime;
+            SeekTarget(is, target, int64_t(std::llround(ADelta * 1000000)), ASeekFlags);
         }
     }
-    if (ASeekFlags.Contains(sfByte)) {
-        if (AWaitForSeekEnd) WaitForSeekEnd();
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> l(FStateLock);
-        TVideoState* is = FVideoState;
-        if (!is) return;
-        double clock = is->video_st ? get_video_clock(is) : get_master_clock(is);
-        target = int64_t(std::llround((clock + ADelta) * 1000000)) - is->StartTime;
-    }
-    SeekTo(target, int64_t(std::llround(ADelta * 1000000)), ASeekFlags, AWaitForSeekEnd);
+    if (AWaitForSeekEnd) WaitForSeekEnd();
 }
 
 void TCustomPlayer::FlushQueue()

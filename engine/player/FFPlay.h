@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,53 @@ using TPlayerAudioHookEvent = TMethodPtr<void(TObject* Sender, const int64_t APT
 // 0 when there is none (then a player given 0 opens a window of its own).
 HWND FindDesktopListView();
 
+// What a player's play thread uses that may have to outlive the player. A
+// player freed while its play thread is stuck in a call of its video output
+// does not wait for that call without end: the thread is left to end by
+// itself once the call returns, touching nothing of the player from then on,
+// and what it still holds or calls (the data lock, the SDL entry points, the
+// outputs, the window take-over, SDL itself) lives here until then. Made and
+// owned by the player otherwise.
+struct TPlaybackKeep {
+    TPlaybackKeep();
+    ~TPlaybackKeep();
+    TPlaybackKeep(const TPlaybackKeep&) = delete;
+    TPlaybackKeep& operator=(const TPlaybackKeep&) = delete;
+
+    std::timed_mutex DataLock;
+    TSDLFunctions SDL;  // the loaded SDL's entry points (all null without one)
+    std::unique_ptr<TSDLLoader> SDLLoader;
+    std::unique_ptr<TPanelVideoOutput> Panel;  // drawing into the Open's window
+    // SDL while it plays a file: started by Open for its window, shut down
+    // in the main thread once playback has ended.
+    bool SDLStarted = false;
+    HWND SDLScreen = 0;
+    TSDLWindowTakeOver TakeOver;
+    std::unique_ptr<TSDLVideoOutput> SDLVideo;
+    std::unique_ptr<TSDLAudioOutput> SDLAudio;
+    // The outputs and SDL go (main thread, the play thread ended).
+    void ReleaseOutputs();
+
+    // The play thread around each call of its video output: LeaveOutput is
+    // True when the player was freed meanwhile (the thread then ends).
+    void EnterOutput();
+    bool LeaveOutput();
+    bool Abandoned();
+    // The player freeing itself: True when its play thread is inside an
+    // output call, and is then left alone; False when it is between two
+    // (it is closing the file: it is waited for).
+    bool Abandon();
+    // A left play thread's last act: the outputs and SDL go in the main
+    // thread, then the hold on the libraries (taken by the freed player, so
+    // that the thread can free the file's pictures).
+    static void ReleaseLeft(const std::shared_ptr<TPlaybackKeep>& AKeep);
+    bool LibraryHold = false;
+
+private:
+    std::mutex FLock;
+    bool FInOutput = false, FAbandoned = false;
+};
+
 class TCustomPlayer : public TFFBaseComponent {
 public:
     // Hooks on every picture queued for showing (run in the video thread):
@@ -102,9 +150,13 @@ public:
     // Playback control (main thread).
     bool Open(const TPathFileName& AFileName, HWND AScreenHandle, bool APaused);
     void Stop(bool AWaitForStop);
-    void Pause();
-    void Resume();
-    void TogglePause();
+    // True when the file is paused (Pause) or playing (Resume) now, or was
+    // toggled (TogglePause). False without a file, or when the play thread
+    // did not answer in time (stuck in its output): nothing changed, and
+    // Paused() tells the state a pause button shows.
+    bool Pause();
+    bool Resume();
+    bool TogglePause();
     void StepToNextFrame();
     void Seek(int64_t APTS, TSeekFlags ASeekFlags, bool AWaitForSeekEnd);
     void Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeekEnd);
@@ -315,10 +367,19 @@ public:
     bool StreamOpen(const TPathFileName& AFileName, bool APaused);
     void StreamSeek(int64_t APos, int64_t ARel, int AFlags);
     void SeekTo(int64_t APTS, int64_t ARel, TSeekFlags ASeekFlags, bool AWaitForSeekEnd);
+    // SeekTo's request to the read thread of the open file is (under
+    // FStateLock).
+    void SeekTarget(TVideoState* is, int64_t APTS, int64_t ARel, TSeekFlags ASeekFlags);
     void WaitForStop();
     void WaitForSeekEnd();
     // Aborts every wait of the open file's threads (a stop that does not come).
     void ForceClose(TVideoState* is);
+    // The destructor's end of a play thread that does not stop: True when
+    // the thread, stuck in its output, was left to end by itself (the file
+    // is closed from here); False once it has stopped.
+    bool LeavePlayThread();
+    // A failure that ended the play thread, logged.
+    void LogPlayFailure(std::exception_ptr AError);
     void EndEventThread();
     void EventThreadMain();
     void DoFileOpen();
@@ -395,24 +456,22 @@ public:
         std::string Error;
     } FSwitch;
 
+    // (first: the members below that live in it refer to it)
+    std::shared_ptr<TPlaybackKeep> FKeep = std::make_shared<TPlaybackKeep>();
     IPlayerVideoOutput* FVideoOutput = nullptr;  // the one in use
     IPlayerVideoOutput* FUserVideoOutput = nullptr;
-    std::unique_ptr<TPanelVideoOutput> FPanelOutput;  // drawing into the Open's window
+    std::unique_ptr<TPanelVideoOutput>& FPanelOutput = FKeep->Panel;
     void ReleasePanel();
     IPlayerAudioOutput* FAudioOutput = nullptr;  // the one in use
     IPlayerAudioOutput* FUserAudioOutput = nullptr;
     std::unique_ptr<TDeviceAudioOutput> FDeviceAudio;  // the sound device otherwise
     bool FLibUser = false;
     bool FAutoLoadSDL = false;
-    std::unique_ptr<TSDLLoader> FSDLLoader;
-    TSDLFunctions FSDL;  // the loaded SDL's entry points (all null without one)
-    // SDL while it plays a file: started by Open for its window, shut down
-    // in the main thread once playback has ended (ReleasePanel).
-    bool FSDLStarted = false;
-    HWND FSDLScreen = 0;
-    TSDLWindowTakeOver FTakeOver;
-    std::unique_ptr<TSDLVideoOutput> FSDLVideo;
-    std::unique_ptr<TSDLAudioOutput> FSDLAudio;
+    std::unique_ptr<TSDLLoader>& FSDLLoader = FKeep->SDLLoader;
+    TSDLFunctions& FSDL = FKeep->SDL;
+    TSDLWindowTakeOver& FTakeOver = FKeep->TakeOver;
+    std::unique_ptr<TSDLVideoOutput>& FSDLVideo = FKeep->SDLVideo;
+    std::unique_ptr<TSDLAudioOutput>& FSDLAudio = FKeep->SDLAudio;
     bool StartSDLOutputs(HWND AScreenHandle);
     TAudioDriver FAudioDriver = adDefault;
     TVideoDriver FVideoDriver = vdDefault;
@@ -423,7 +482,7 @@ public:
     // Held by the play thread while it handles one request (output calls
     // included); the main thread takes it for a bounded time only.
     using TDataLock = std::timed_mutex;
-    mutable TDataLock FDataLock;
+    TDataLock& FDataLock = FKeep->DataLock;
     // The main thread's hold of FDataLock: tried for a bounded time only (a
     // play thread stuck in an output call keeps it); False when it was not had.
     bool LockData(std::unique_lock<TDataLock>& ALock) const;

@@ -617,7 +617,7 @@ void read_thread(TVideoState* is)
             endQueued = false;
         }
         if (QueuesFull(is)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            is->Nap(10);
             continue;
         }
         if (eof) {
@@ -630,7 +630,7 @@ void read_thread(TVideoState* is)
                 if (is->audio_stream >= 0) is->audioq.PutEmpty();
                 endQueued = true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            is->Nap(10);
             if (is->audioq.Count() == 0 && is->videoq.Count() == 0) is->ReachEOF = 1;
             eof = false;
             if (is->ic->pb && !is->ic->pb->error) is->ic->pb->eof_reached = 0;
@@ -645,7 +645,8 @@ void read_thread(TVideoState* is)
         if (ret < 0) {
             eof = ReadFailed(is, ret);
             if (is->ReadEnded) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // retried 100 ms on; a Stop (an end's above all) does not wait for it
+            is->Nap(100);
             continue;
         }
         // (the input went on after an end: it has not ended yet)
@@ -663,7 +664,8 @@ void read_thread(TVideoState* is)
     ff::av_packet_free(&pkt);
     // An input error ended the reading: the file stays open, its last picture
     // shown, until it is closed.
-    while (!is->abort_request) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!is->Nap(1000)) {
+    }
 }
 
 void StartAudio(TVideoState* is)
@@ -674,11 +676,22 @@ void StartAudio(TVideoState* is)
 void TVideoState::Abort()
 {
     abort_request = 1;
+    {
+        // (taken so that a Nap between its test and its wait is woken too)
+        std::lock_guard<std::mutex> g(nap_lock);
+    }
+    nap_cond.notify_all();
     audioq.Abort();
     videoq.Abort();
     subtitleq.Abort();
     pictq_cond.notify_all();
     subpq_cond.notify_all();
+}
+
+bool TVideoState::Nap(int AMilliseconds)
+{
+    std::unique_lock<std::mutex> l(nap_lock);
+    return nap_cond.wait_for(l, std::chrono::milliseconds(AMilliseconds), [this] { return abort_request != 0; });
 }
 
 void stream_close(TVideoState* is)

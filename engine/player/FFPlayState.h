@@ -53,6 +53,7 @@ struct TVideoState {
     TVideoState& operator=(const TVideoState&) = delete;
 
     TCustomPlayer* Owner;
+    TPlaybackKeep* keep;  // the owner's: its play thread's calls of the output
     TPathFileName filename;
     std::string last_error;  // the read thread's last logged error
     std::atomic<int> abort_request{0}, paused{0}, seek_req{0}, flush_req{0}, step{0}, open_paused{0},
@@ -170,6 +171,9 @@ struct TVideoState {
     std::vector<int16_t> sample_array = std::vector<int16_t>(kSampleArraySize);
     int sample_array_index = 0;
     std::mutex sample_lock;
+    // the play thread's copy of the ring, drawn from without the lock (the
+    // audio thread never waits for an output call)
+    std::vector<int16_t> sample_copy;
     int last_i_start = 0, xpos = 0;
     int rdft_bits = 0;
     RDFTContext* rdft = nullptr;
@@ -197,7 +201,35 @@ struct TVideoState {
     void Request(bool TVideoState::*AFlag);
     // Every queue and wait of the file's threads gives up (its close).
     void Abort();
+    // Waits AMilliseconds, or less when the file closes (Abort cuts the wait
+    // short); True when it closes. The read thread's pauses between rounds.
+    bool Nap(int AMilliseconds);
+    std::mutex nap_lock;
+    std::condition_variable nap_cond;
 };
+
+// Thrown in a play thread whose output call returned after its player was
+// freed: the thread ends by itself (the player's thread function).
+struct EPlaybackAbandoned {};
+
+// One call of the play thread into its video output: ACall returns what the
+// output answered. A player freed while the call does not return leaves the
+// thread to end by itself: once the call returns (or throws), it throws
+// EPlaybackAbandoned and the thread touches nothing of the player any more.
+template <class F>
+bool OutputCall(TPlaybackKeep& AKeep, F&& ACall)
+{
+    AKeep.EnterOutput();
+    bool answer;
+    try {
+        answer = ACall();
+    } catch (...) {
+        if (AKeep.LeaveOutput()) throw EPlaybackAbandoned();
+        throw;
+    }
+    if (AKeep.LeaveOutput()) throw EPlaybackAbandoned();
+    return answer;
+}
 
 // Wall clock in seconds / microseconds (FFmpeg's monotonic clock).
 double NowSeconds();

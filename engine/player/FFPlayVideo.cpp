@@ -404,8 +404,9 @@ int video_open(TVideoState* is, bool AForce)
     }
     if (is->surface && is->width == w && is->height == h && !AForce) return 0;
     std::string err;
-    if (!p->FVideoOutput ||
-        !(full ? p->FVideoOutput->SetFullScreenMode(w, h, err) : p->FVideoOutput->SetVideoMode(w, h, err))) {
+    IPlayerVideoOutput* out = p->FVideoOutput;
+    auto setMode = [&] { return full ? out->SetFullScreenMode(w, h, err) : out->SetVideoMode(w, h, err); };
+    if (!out || !OutputCall(*is->keep, setMode)) {
         // said once, not at every refresh, until a mode is set again
         if (!std::exchange(is->mode_failed, true)) {
             GetFFLogger()->Log(p->AsSender(), llError, "SDL: could not set video mode.");
@@ -435,7 +436,11 @@ void video_image_display(TVideoState* is)
         std::lock_guard<std::mutex> r(p->FDisplayRectLock);
         p->FDisplayRect = rect;
     }
-    p->FVideoOutput->Display(is->shown, rect);
+    IPlayerVideoOutput* out = p->FVideoOutput;
+    OutputCall(*is->keep, [&] {
+        out->Display(is->shown, rect);
+        return true;
+    });
 }
 
 void video_display(TVideoState* is)
@@ -561,7 +566,7 @@ bool ReadSDLEvents(TVideoState* is, bool& ARelayout, bool& AExpose)
     TSDLVideoOutput* sdl = p->FSDLVideo.get();
     if (!sdl || p->FVideoOutput != sdl) return false;
     SDL_Event e;
-    while (sdl->PollEvent(e)) {
+    while (OutputCall(*is->keep, [&] { return sdl->PollEvent(e); })) {
         switch (e.type) {
         case SDL_QUIT:
             return true;
@@ -617,9 +622,12 @@ void event_loop(TVideoState* is)
             if (!is->paused) stream_toggle_pause(is);
             is->req_step_pause = false;
         }
-        if (fill && is->surface && p->FVideoOutput) {
+        if (IPlayerVideoOutput* out = p->FVideoOutput; fill && is->surface && out) {
             // another show mode: it starts on a black area
-            p->FVideoOutput->FillRect(TRect(is->xleft, is->ytop, is->xleft + is->width, is->ytop + is->height), 0);
+            OutputCall(*is->keep, [&] {
+                out->FillRect(TRect(is->xleft, is->ytop, is->xleft + is->width, is->ytop + is->height), 0);
+                return true;
+            });
             is->xpos = is->xleft;
             if (is->paused || !is->video_st) video_display(is);
         }

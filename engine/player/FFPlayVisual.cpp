@@ -27,9 +27,8 @@ int StartIndex(TVideoState* is, int AChannels, int ADataUsed)
     return Wrap(is->sample_array_index - delay * AChannels);
 }
 
-void DrawWaves(TVideoState* is, IPlayerVideoOutput* AOut, int AChannels, int AStart)
+void DrawWaves(TVideoState* is, IPlayerVideoOutput* AOut, const int16_t* s, int AChannels, int AStart)
 {
-    const int16_t* s = is->sample_array.data();
     // the steadiest picture: start at a rising edge of the wave
     int best = AStart, score = -0x8000;
     for (int i = 0; i < 1000; i += AChannels) {
@@ -61,7 +60,8 @@ void DrawWaves(TVideoState* is, IPlayerVideoOutput* AOut, int AChannels, int ASt
     }
 }
 
-void DrawSpectrumColumn(TVideoState* is, IPlayerVideoOutput* AOut, int AStride, int AChannels, int AStart, int ABits)
+void DrawSpectrumColumn(TVideoState* is, IPlayerVideoOutput* AOut, const int16_t* s, int AStride, int AChannels,
+                        int AStart, int ABits)
 {
     int freqs = 1 << (ABits - 1);
     if (ABits != is->rdft_bits) {
@@ -72,7 +72,6 @@ void DrawSpectrumColumn(TVideoState* is, IPlayerVideoOutput* AOut, int AStride, 
     }
     if (!is->rdft) return;
     is->last_i_start = AStart;
-    const int16_t* s = is->sample_array.data();
     float* data[2] = {is->rdft_data.data(), is->rdft_data.data() + 2 * freqs};
     for (int ch = 0; ch < AChannels; ++ch) {
         int i = Wrap(AStart + ch);
@@ -124,10 +123,18 @@ void video_audio_display(TVideoState* is)
     while ((1 << bits) < 2 * is->height) ++bits;
     int channels = is->audio_hw.Channels > 0 ? is->audio_hw.Channels : 1;
     bool waves = is->show_mode == 1;
-    std::lock_guard<std::mutex> g(is->sample_lock);
-    int start = StartIndex(is, channels, waves ? is->width : 1 << bits);
-    if (waves)
-        DrawWaves(is, out, channels, start);
-    else
-        DrawSpectrumColumn(is, out, channels, std::min(channels, 2), start, bits);
+    int start;
+    {
+        std::lock_guard<std::mutex> g(is->sample_lock);
+        start = StartIndex(is, channels, waves ? is->width : 1 << bits);
+        is->sample_copy = is->sample_array;
+    }
+    const int16_t* s = is->sample_copy.data();
+    OutputCall(*is->keep, [&] {
+        if (waves)
+            DrawWaves(is, out, s, channels, start);
+        else
+            DrawSpectrumColumn(is, out, s, channels, std::min(channels, 2), start, bits);
+        return true;
+    });
 }

@@ -6,6 +6,7 @@
 #include "app/windows/ClipForm.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/MainForm.h"
+#include "platform/backend/Headless.h"
 #include "skin/controls/SkinDataAssign.h"
 #include "support/TestSupport.h"
 
@@ -298,6 +299,45 @@ TEST_F(ClipFormTest, DraggingTheLeftHandleStopsAtItsLimitsAndSeeksOnRelease)
     EXPECT_EQ(player.Seeks.back(), 19800000);
     EXPECT_TRUE(player.Has("Resume"));
     EXPECT_EQ(ClipForm->TimeStart->Text(), "00:00:19");
+}
+
+// Pause and Play press down the button of what the player then does: a
+// pause or resume it could not carry out (its output stuck) shows nothing
+// else.
+TEST_F(ClipFormTest, ThePlayAndPauseButtonsShowWhetherThePlayerPlays)
+{
+    Open();
+    ASSERT_FALSE(player.Paused());
+    ClipForm->PlayButton->SetDown(true);
+    const struct {
+        const char* What;
+        bool Stuck;
+        TspSkinButton* TClipForm::*Pressed;
+        bool Playing;  // afterwards
+    } steps[] = {
+        {"pause, stuck", true, &TClipForm::PauseButton, true},
+        {"pause", false, &TClipForm::PauseButton, false},
+        {"play, stuck", true, &TClipForm::PlayButton, false},
+        {"play", false, &TClipForm::PlayButton, true},
+        {"trimmed part, stuck", true, &TClipForm::spSkinButton2, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.What);
+        if (s.Pressed == &TClipForm::spSkinButton2) {
+            ClipForm->PauseButtonClick(nullptr);
+            ClipForm->DIRudidi2State(nullptr, psPause);
+        }
+        player.Stuck = s.Stuck;
+        TspSkinButton* b = ClipForm->*s.Pressed;
+        const TPoint p = b->ClientToScreen(TPoint(b->Width() / 2, b->Height() / 2));
+        HeadlessClick(p.x, p.y);
+        Pump();
+        if (!s.Stuck)  // the player's event of its new state
+            ClipForm->DIRudidi2State(nullptr, player.PlayState());
+        EXPECT_EQ(player.Paused(), !s.Playing);
+        EXPECT_EQ(ClipForm->PauseButton->Down(), !s.Playing);
+        EXPECT_EQ(ClipForm->PlayButton->Down() || ClipForm->spSkinButton2->Down(), s.Playing);
+    }
 }
 
 TEST_F(ClipFormTest, TheTrimmedPartPlaysInALoop)

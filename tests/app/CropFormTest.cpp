@@ -765,6 +765,40 @@ TEST_F(CropFormTest, HandlesDragAfterTheClipsEndButNotAfterStop)
     EXPECT_EQ(CropForm->Edits(), played);
 }
 
+// Pause and Play press down the button of what the players then do: a
+// pause or resume they could not carry out (their output stuck) shows
+// nothing else.
+TEST_F(CropFormTest, ThePlayAndPauseButtonsShowWhetherThePlayersPlay)
+{
+    Open();
+    ASSERT_FALSE(source.Paused());
+    CropForm->PlayButton->SetDown(true);
+    const struct {
+        const char* What;
+        bool Stuck;
+        TspSkinButton* TCropForm::*Pressed;
+        bool Playing;  // afterwards
+    } steps[] = {
+        {"pause, stuck", true, &TCropForm::PauseButton, true},
+        {"pause", false, &TCropForm::PauseButton, false},
+        {"play, stuck", true, &TCropForm::PlayButton, false},
+        {"play", false, &TCropForm::PlayButton, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.What);
+        source.Stuck = output.Stuck = s.Stuck;
+        TspSkinButton* b = CropForm->*s.Pressed;
+        const TPoint p = b->ClientToScreen(TPoint(b->Width() / 2, b->Height() / 2));
+        HeadlessClick(p.x, p.y);
+        Pump();
+        if (!s.Stuck)  // the player's event of its new state
+            CropForm->DIRudidi1->OnState(CropForm->DIRudidi1.get(), source.PlayState());
+        EXPECT_EQ(source.Paused(), !s.Playing);
+        EXPECT_EQ(CropForm->PlayButton->Down(), s.Playing);
+        EXPECT_EQ(CropForm->PauseButton->Down(), !s.Playing);
+    }
+}
+
 TEST_F(CropFormTest, OpenFailuresAreReported)
 {
     source.OpenFails = true;

@@ -35,6 +35,8 @@ struct TFakeWindowPlayer : IWindowPlayer {
     bool AutoSDLRefused = false;
     std::string SDLFolder;
     std::string Error = "Could not open the file";
+    // Stuck in its output: pausing and resuming change nothing.
+    bool Stuck = false;
 
     bool AVLibLoaded() const override { return Loaded; }
     bool LoadAVLib(const std::string&, bool AutoLoadSDL) override
@@ -76,19 +78,20 @@ struct TFakeWindowPlayer : IWindowPlayer {
     void Pause() override
     {
         Calls.push_back("Pause");
-        if (State != psStop)
+        if (State != psStop && !Stuck)
             State = psPause;
     }
     void Resume() override
     {
         Calls.push_back("Resume");
-        if (State != psStop)
+        if (State != psStop && !Stuck)
             State = psResume;
     }
     void TogglePause() override
     {
         Calls.push_back("TogglePause");
-        State = State == psPause ? psResume : psPause;
+        if (!Stuck)
+            State = State == psPause ? psResume : psPause;
     }
     void Seek(std::int64_t Position, bool) override { Seeks.push_back(Position); }
     bool Paused() const override { return State == psPause || State == psStop; }

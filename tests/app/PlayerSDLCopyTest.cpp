@@ -43,6 +43,7 @@ struct TPreviewOfFake : IPreviewPlayer {
     void Stop() override { P.Stop(true); }
     void Resume() override { P.Resume(); }
     void TogglePause() override { P.TogglePause(); }
+    bool Paused() const override { return P.Paused(); }
     void Seek(std::int64_t Position) override { P.Seek(Position, false); }
     TBitmap* CurrentFrame() override { return P.CurrentFrame(); }
     void SetAudioVolume(int Volume) override { P.SetAudioVolume(Volume); }

@@ -50,8 +50,22 @@ struct TFakePlayer : IPreviewPlayer {
         return true;
     }
     void Stop() override { Calls.push_back("Stop"); }
-    void Resume() override { Calls.push_back("Resume"); }
-    void TogglePause() override { Calls.push_back("TogglePause"); }
+    // Stuck in its output: pausing and resuming change nothing.
+    bool Stuck = false;
+    bool PausedNow = false;
+    void Resume() override
+    {
+        Calls.push_back("Resume");
+        if (!Stuck)
+            PausedNow = false;
+    }
+    void TogglePause() override
+    {
+        Calls.push_back("TogglePause");
+        if (!Stuck)
+            PausedNow = !PausedNow;
+    }
+    bool Paused() const override { return PausedNow; }
     void Seek(std::int64_t p) override { SeekedTo = p; }
     TBitmap* CurrentFrame() override { return &Frame; }
     void SetAudioVolume(int v) override { Volume = v; }
@@ -156,6 +170,37 @@ TEST_F(PreviewPanel, TheEndOfAFileStopsThePreview)
     EXPECT_EQ(bar->Value(), 0);
     EXPECT_EQ(label->Caption(), "00:01:30 / 00:01:30");
     EXPECT_FALSE(pause->Visible());
+}
+
+// The pause button shows while the player plays: a pause or resume it could
+// not carry out (its output stuck) leaves the button as the player is.
+TEST_F(PreviewPanel, ThePauseButtonShowsWhetherThePlayerPlays)
+{
+    fs::path clip = dir.file("Clip.mp4");
+    std::ofstream(clip) << "x";
+    App().MediaFiles[0].Source = clip.string();
+    preview->PlayButtonClick(nullptr);
+    ASSERT_TRUE(pause->Visible());
+    const struct {
+        const char* What;
+        bool Stuck;
+        void (TPreviewPanel::*Click)(TObject*);
+        bool Playing;  // afterwards
+    } steps[] = {
+        {"pause, stuck", true, &TPreviewPanel::PauseButtonClick, true},
+        {"pause", false, &TPreviewPanel::PauseButtonClick, false},
+        {"play, stuck", true, &TPreviewPanel::PlayButtonClick, false},
+        {"play", false, &TPreviewPanel::PlayButtonClick, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.What);
+        player.Stuck = s.Stuck;
+        (preview.get()->*s.Click)(nullptr);
+        if (!s.Stuck)  // the player's event of its new state
+            preview->DIRudidiState(nullptr, player.PausedNow ? psPause : psResume);
+        EXPECT_EQ(player.Paused(), !s.Playing);
+        EXPECT_EQ(pause->Visible(), s.Playing);
+    }
 }
 
 TEST_F(PreviewPanel, PlayPauseAndVolume)

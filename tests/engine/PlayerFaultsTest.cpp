@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -198,8 +199,10 @@ TEST_F(PlayerFaultSuite, NoCallOfTheMainThreadWaitsForABlockedOutput)
         std::function<void()> Call;
     } calls[] = {
         {"Paused", [&] { (void)Player.Paused(); }},
-        {"Pause", [&] { Player.Pause(); }},
-        {"Resume", [&] { Player.Resume(); }},
+        // nothing changes, and the callers are told
+        {"Pause", [&] { EXPECT_FALSE(Player.Pause()); }},
+        {"TogglePause", [&] { EXPECT_FALSE(Player.TogglePause()); }},
+        {"Resume", [&] { EXPECT_FALSE(Player.Resume()); }},
         {"Seek to a time", [&] { Player.Seek(int64_t(3000000), TSeekFlags{}, false); }},
         {"Seek by a delta", [&] { Player.Seek(1.0, TSeekFlags{}, false); }},
         {"CurrentFrame", [&] { (void)Player.CurrentFrame(pts); }},
@@ -215,12 +218,77 @@ TEST_F(PlayerFaultSuite, NoCallOfTheMainThreadWaitsForABlockedOutput)
     }
     // the picture on screen is had all the same; what could not wait is said
     EXPECT_GE(pts, 0);
+    EXPECT_FALSE(Player.Paused());
     EXPECT_TRUE(LogHas("the playback does not answer: its output does not return"));
     blocking.Release();
     watchdog.join();
     Player.Stop(true);
     EXPECT_EQ(Player.PlayState(), psStop);
     Player.SetVideoOutput(&Display);
+}
+
+// The threads of this process.
+int ThreadsOfProcess()
+{
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) n += e.is_directory();
+    return n;
+}
+
+// Freeing a player (its window closing, the program quitting) while its play
+// thread is stuck in the output returns in time; the thread ends by itself
+// once the output returns, touching nothing of the freed player.
+TEST_F(PlayerFaultSuite, FreeingThePlayerReturnsInTimeWhileTheDisplayBlocks)
+{
+    TBlockingDisplay blocking;  // (outlives the thread)
+    auto player = std::make_unique<TDIRudidi>(nullptr);
+    player->SetAudioOutput(&Sound);
+    player->SetTriggerEventInMainThread(false);
+    NewEvents(*player);
+    ASSERT_NO_FATAL_FAILURE(PlayUntilTheDisplayBlocks(*player, blocking));
+    // a destructor that waited for the play thread would return only when
+    // the output does: it is let go after 10 s
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        blocking.Release();
+    });
+    const auto start = TClock::now();
+    player.reset();
+    EXPECT_LT(TClock::now() - start, std::chrono::seconds(8));
+    EXPECT_TRUE(LogHas("the player is freed while its output does not return"));
+    const int stuck = ThreadsOfProcess();  // the play thread and the watchdog among them
+    const size_t shown = blocking.Count();
+    done = true;
+    watchdog.join();
+    EXPECT_TRUE(WaitUntil([&] { return blocking.Count() > shown; }, 5));
+    EXPECT_TRUE(WaitUntil([&] { return ThreadsOfProcess() <= stuck - 2; }, 5));
+    EXPECT_EQ(blocking.Closed, 0);  // the output of a freed player is not called again
+}
+
+// A relative seek reads the streams under the lock a stream switch holds
+// while it replaces them: it waits (a bounded time) for a switch in progress.
+TEST_F(PlayerFaultSuite, ARelativeSeekWaitsForAStreamSwitchInProgress)
+{
+    ASSERT_TRUE(Player.Open(LongGopClip(), 0, true)) << Player.LastErrMsg();
+    const int64_t at = ShownAfter(-1);
+    ASSERT_GE(at, 0);
+    std::atomic<bool> held{false};
+    TClock::time_point released;
+    std::thread switching([&] {
+        std::lock_guard<TCustomPlayer::TDataLock> g(Player.FDataLock);
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = TClock::now();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return held.load(); }, 5));
+    Player.Seek(3.0, TSeekFlags{}, false);
+    const auto returned = TClock::now();
+    switching.join();
+    EXPECT_GE(returned, released);
+    // and it seeks
+    EXPECT_GT(ShownAfter(at), at);
+    Player.Stop(true);
 }
 
 // A seek to the end of a 2 s clip at 25 pictures a second (the last picture

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -103,6 +104,7 @@ TEST_F(PlayerInputSuite, ADisplayAreaRefusedIsSaid)
 std::atomic<int> gFailuresLeft{0};
 std::atomic<int> gFailed{0};
 std::atomic<int> gFailWith{0};
+std::atomic<int> gEnds{0};  // reads at the end of the file
 
 struct TFlakyFile {
     FILE* File;
@@ -127,7 +129,9 @@ int32_t FlakyRead(void* AHandle, uint8_t* ABuffer, int32_t ASize)
         ++gFailed;
         return gFailWith;
     }
-    return int32_t(std::fread(ABuffer, 1, size_t(ASize), h->File));
+    const size_t n = std::fread(ABuffer, 1, size_t(ASize), h->File);
+    if (n == 0) ++gEnds;
+    return int32_t(n);
 }
 
 int64_t FlakySeek(void* AHandle, int64_t AOffset, int32_t AWhence)
@@ -159,6 +163,10 @@ protected:
 
 TEST_F(PlayerReadErrorSuite, AReadFailingTwiceIsRetriedAndThePlaybackGoesOn)
 {
+    // (a clip of 2 s: the retries take their time, the playing need not)
+    const int64_t length = 2 * 90000;
+    const std::string clip = "flaky:" + PlayerFixture("gop5-2s.ts", "-f lavfi -i testsrc=size=160x120:rate=25:"
+                                                                    "duration=2 -c:v mpeg2video -g 5 -q:v 4");
     struct Case {
         const char* What;
         int Failures;
@@ -179,24 +187,62 @@ TEST_F(PlayerReadErrorSuite, AReadFailingTwiceIsRetriedAndThePlaybackGoesOn)
         Player.SetCheckIOERR(c.CheckIOERR);
         const size_t ends = size_t(Seen->CountOf(psEnd));
         const size_t first = Display.Count();
-        ASSERT_TRUE(Player.Open("flaky:" + TsClip(), 0, false)) << Player.LastErrMsg();
+        ASSERT_TRUE(Player.Open(clip, 0, false)) << Player.LastErrMsg();
         ASSERT_TRUE(WaitUntil([&] { return Display.Count() > first; }, 10));
         const int64_t start = Display.All()[first].Pts;
         ASSERT_TRUE(WaitUntil([&] { return gFailed == c.Failures; }, 15));
         if (c.Ends) {
             ASSERT_TRUE(WaitUntil([&] { return size_t(Seen->CountOf(psEnd)) > ends; }, 15));
             // pictures of the second half were shown
-            EXPECT_GT(Display.Last().Pts - start, int64_t(3.5 * 90000));
+            EXPECT_GT(Display.Last().Pts - start, length * 7 / 8);
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            // (time enough to have played the rest)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1250));
             EXPECT_EQ(size_t(Seen->CountOf(psEnd)), ends);
             EXPECT_NE(Player.PlayState(), psStop);  // the file stays open, its last picture shown
-            EXPECT_LT(Display.Last().Pts - start, int64_t(3.0 * 90000));
+            EXPECT_LT(Display.Last().Pts - start, length * 3 / 4);
         }
         Player.Stop(true);
     }
     EXPECT_TRUE(LogHas("error #"));
     EXPECT_TRUE(LogHas("while reading file: flaky:"));
+}
+
+// A file read to its end is read again 100 ms on (it may still grow); a
+// Stop of it (and so the Open of the next file) does not wait that out: it
+// takes no longer than a Stop while the file plays (the least of three of
+// each, so that the machine's load weighs on both alike).
+TEST_F(PlayerReadErrorSuite, AStopAfterTheEndDoesNotWaitForTheNextRead)
+{
+    const std::string shortClip = "flaky:" + PlayerFixture("gop5-short.ts", "-f lavfi -i testsrc=size=160x120:"
+                                                                            "rate=25:duration=0.6 -c:v mpeg2video "
+                                                                            "-g 5 -q:v 4");
+    gFailuresLeft = 0;
+    auto stopTime = [&] {
+        const auto start = TClock::now();
+        Player.Stop(true);
+        return TClock::now() - start;
+    };
+    auto atEnd = TClock::duration::max(), playing = TClock::duration::max();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const int played = Seen->CountOf(psEnd);
+        ASSERT_TRUE(Player.Open(shortClip, 0, false)) << Player.LastErrMsg();
+        ASSERT_TRUE(WaitUntil([&] { return Seen->CountOf(psEnd) > played; }, 10));
+        // right after a read at the end (the demuxer's last call of the
+        // reader has returned): the next one is 100 ms away
+        const int ends = gEnds;
+        ASSERT_TRUE(WaitUntil([&] { return gEnds > ends; }, 5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        atEnd = std::min(atEnd, stopTime());
+        const size_t shown = Display.Count();
+        ASSERT_TRUE(Player.Open("flaky:" + TsClip(), 0, false)) << Player.LastErrMsg();
+        ASSERT_TRUE(WaitUntil([&] { return Display.Count() > shown; }, 10));
+        playing = std::min(playing, stopTime());
+    }
+    using ms = std::chrono::milliseconds;
+    EXPECT_LT(atEnd, playing + ms(50)) << std::chrono::duration_cast<ms>(atEnd).count() << " ms after the end, "
+                                       << std::chrono::duration_cast<ms>(playing).count() << " ms while playing";
 }
 
 // ---------------------------------------------------------------------------
