@@ -20,6 +20,8 @@
 #      that name is untouched and the stopped one plays;
 #   7. open dialog: a.mp4 clicked in the list, then b.avi typed into the
 #      file name: b.avi is queued (told apart by length and size);
+#  7b. open dialog: c.mp4 clicked, then a folder that sorts first, then
+#      a.mp4 and b.mp4 Ctrl-clicked: Open queues a.mp4 and b.mp4;
 #   8. join: three clips, the middle one unchecked, Join All: the output
 #      lasts as long as the checked two; Unjoin All gives each row its own
 #      title and preset back: converted again, each is a file of its own
@@ -984,6 +986,42 @@ step="overlays table: both, cropped, brighter"
 f="$outdir/ambos.mp4"
 is "$f" 487 50 "$red"
 dark_in "$f" 151 68 25 12 || fail "no black text at 120,60"
+close_program
+
+# --- 7b. open dialog: the files selected after a folder are the ones queued --
+# A folder sorts first in the list; c.mp4 clicked first, then the folder,
+# then Ctrl-clicks on a.mp4 and b.mp4: Open queues a.mp4 and b.mp4, not c.mp4.
+step="open dialog after a folder: start"
+sel=$media/seleccion
+mkdir -p "$sel/carpeta"
+for n in a b c; do clip "$sel/$n.mp4" 1 -s 320x240; done
+start seleccion
+step="open dialog after a folder: c.mp4, the folder, Ctrl+a.mp4, Ctrl+b.mp4, Open"
+click "${add_button[@]}"
+wait_for 60 "the open dialog" visible '^Open file$'
+wait_for 30 "the open dialog to settle" settled_in '^Open file$' 5 60 200 40
+home_list=$(area_in '^Open file$' 5 60 200 80)
+sel_listed() { [[ "$(area_in '^Open file$' 5 60 200 80)" != "$home_list" ]]; }
+xdotool type --delay 20 "$sel/"
+xdotool key Return
+wait_for 30 "the folder's entries in the list" sel_listed
+wait_for 30 "the list to settle" settled_in '^Open file$' 5 60 200 80
+# Rows of the list: carpeta, a.mp4, b.mp4, c.mp4.
+click_in '^Open file$' 42 119
+click_in '^Open file$' 42 68
+xdotool keydown ctrl
+click_in '^Open file$' 42 85
+click_in '^Open file$' 42 102
+xdotool keyup ctrl
+shot dialog-after-folder
+click_in '^Open file$' 415 274
+wait_for 60 "the open dialog to close" hidden '^Open file$'
+wait_for 120 "a clip in the queue" logged "File added: "
+wait_for 120 "the loading window to close" hidden '^Loading Video$'
+logged "File added: $sel/a.mp4\$" && logged "File added: $sel/b.mp4\$" ||
+  fail "not a.mp4 and b.mp4 queued: $(grep 'File added' "$log")"
+! logged "c\.mp4" || fail "c.mp4, clicked before the folder, was queued"
+shot queue-after-folder
 close_program
 
 # --- 8b. join mode and sound: a silent part first; no half-done join mode ----

@@ -990,13 +990,27 @@ std::string_view TMainForm::FormDescription()
       end
     end
   end
-  object spSkinNotebook1: TspSkinPanel
+  object spSkinNotebook1: TspSkinNotebook
     Left = 0
     Top = 94
     Width = 900
     Height = 262
     Align = alClient
     SkinData = spSkinData1
+    PageIndex = 1
+    object StartPage: TspSkinPage
+      Left = 0
+      Top = 0
+      Width = 900
+      Height = 262
+      Caption = 'Start'
+    end
+    object QueuePage: TspSkinPage
+      Left = 0
+      Top = 0
+      Width = 900
+      Height = 262
+      Caption = 'Queue'
     object sgList: TspSkinStringGrid
       Left = 0
       Top = 0
@@ -1106,6 +1120,7 @@ std::string_view TMainForm::FormDescription()
         Height = 200
         Align = alClient
       end
+    end
     end
   end
   object ProfileComboImage: TImage
@@ -1326,6 +1341,7 @@ void TMainForm::LoadSkin()
 {
     auto& app = App();
     app.SkinFolder = app.ProgramFolder + "skin-new";
+    spSkinNotebook1->SetBorderStyle(TspSkinBorderStyle::bvFrame);
     spSkinData1->SetResourceStrData(spSkinStrData);
     // A missing or broken skin leaves the controls in their default looks.
     const bool loaded = spSkinData1->LoadFromFile(app.SkinFolder + "/skin.ini");
@@ -1796,6 +1812,7 @@ TQueueCommands TMainForm::QueueCommands()
                       spSkinButton4, spSkinButton5};
     c.ItemMenuItems = {FileInformation1, Convert1, Item12, ItemRemove, ItemClearAll, ItemRename, EditVideo2, ClipVideo2,
                        Joinall1, Remove1, ClearAll1, Rename1, MoveUp1, MoveDown1, EditVideo1, ClipVideo1};
+    c.Notebook = spSkinNotebook1;
     c.GettingStartedPanel = GettingStartedPanel;
     c.GettingStartedReady = [image = GettingStartedImage] { return image && image->Picture()->Graphic(); };
     return c;

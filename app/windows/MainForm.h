@@ -18,6 +18,7 @@
 #include "skin/controls/SkinExPanels.h"
 #include "skin/controls/SkinLabels.h"
 #include "skin/controls/SkinMenuButtons.h"
+#include "skin/controls/SkinNotebook.h"
 #include "skin/controls/SkinPanels.h"
 #include "skin/controls/SkinScrollBars.h"
 #include "skin/controls/SkinToolBar.h"
@@ -237,7 +238,7 @@ public:
     TspSkinStdLabel* lblPlayTime = nullptr;
     TImage* VolumeImg = nullptr;
     TspSkinTrackBar* VolumeTrackBar = nullptr;
-    TspSkinPanel* spSkinNotebook1 = nullptr;
+    TspSkinNotebook* spSkinNotebook1 = nullptr;
     TspSkinStringGrid* sgList = nullptr;
     TspSkinScrollBar* TableScrollBar = nullptr;
     TMemo* TitleMemo = nullptr;

@@ -3,6 +3,7 @@
 #include "app/core/AppData.h"
 #include "app/core/TimeText.h"
 #include "platform/gdi/Text.h"
+#include "platform/gui/Bitmap.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Checked.h"
@@ -29,6 +30,25 @@ void Stretch(TCanvas* C, const TRect& r, TGraphic* g)
 {
     if (HasPicture(g))
         C->StretchDraw(r, g);
+}
+
+// A bar picture stretched over R with its two ends (a third of its height
+// wide each, where its frame rounds) kept as drawn: a plain stretch that
+// narrows the picture drops some of its columns, its right border among them.
+void StretchBar(TCanvas* C, const TRect& R, TGraphic* g)
+{
+    auto* b = dynamic_cast<TBitmap*>(g);
+    const int end = b ? b->Height() / 3 : 0;
+    const int pw = b ? b->Width() : 0;
+    if (!HasPicture(g) || end < 1 || R.right - R.left <= 2 * end || pw <= 2 * end) {
+        Stretch(C, R, g);
+        return;
+    }
+    const int ph = b->Height();
+    TCanvas* s = b->Canvas();
+    C->CopyRect(TRect(R.left, R.top, R.left + end, R.bottom), s, TRect(0, 0, end, ph));
+    C->CopyRect(TRect(R.left + end, R.top, R.right - end, R.bottom), s, TRect(end, 0, pw - end, ph));
+    C->CopyRect(TRect(R.right - end, R.top, R.right, R.bottom), s, TRect(pw - end, 0, pw, ph));
 }
 
 // Texts go over the background without filling it.
@@ -284,8 +304,8 @@ void TQueueGridPainter::PaintStatusCell(TCanvas* C, const TMediaFile& Item, cons
     }
     if (Item.StatusS > 0) {
         const TRect bar = QueueProgressBarRect(R, FGrid->ColWidths(6));
-        Stretch(C, bar, Pictures.Progress);
-        Stretch(C, QueueProgressFillRect(bar, Item.StatusS), Pictures.ProgressFill);
+        StretchBar(C, bar, Pictures.Progress);
+        StretchBar(C, QueueProgressFillRect(bar, Item.StatusS), Pictures.ProgressFill);
     }
     C->Brush()->SetStyle(bsClear);
     const bool paused = Item.StatusS > 0 && IsEncoderPaused && IsEncoderPaused();

@@ -1056,6 +1056,19 @@ TControl* HintSource(TControl* c)
     return nullptr;
 }
 
+// A control of a window that a modal one disabled: it gives no hint, which
+// would show over the modal window.
+bool InDisabledWindow(TControl* c)
+{
+    TWinControl* w = dynamic_cast<TWinControl*>(c);
+    if (!w)
+        w = c->Parent();
+    if (!w || !w->HandleAllocated())
+        return false;
+    HWND root = GetAncestor(w->Handle(), GA_ROOT);
+    return root && !IsWindowEnabled(root);
+}
+
 std::string ShortHint(const std::string& hint)
 {
     size_t bar = hint.find('|');
@@ -1068,7 +1081,7 @@ void TApplication::HintMouseMessage(TControl* Control, const MSG& Msg)
     if (Msg.message != WM_MOUSEMOVE && Msg.message != WM_NCMOUSEMOVE)
         return;
     TControl* c = FShowHint ? HintSource(Control) : nullptr;
-    if (!c) {
+    if (!c || InDisabledWindow(c)) {
         CancelHint();
         return;
     }
@@ -1093,6 +1106,11 @@ void TApplication::ActivateHint(TPoint CursorPos)
     TControl* control = FHintControl;
     if (!control)
         return;
+    // The pause may end after a modal window opened over the control's.
+    if (InDisabledWindow(control)) {
+        CancelHint();
+        return;
+    }
     THintInfo info;
     info.HintControl = control;
     info.HintWindowClass = FHintWindowClass ? FHintWindowClass : &THintWindow::Make;

@@ -307,9 +307,20 @@ void TspOpenDlgForm::FLVPathChange(TObject*)
         OnFolderChange(this);
 }
 
+std::string TspOpenDlgForm::FirstSelectedFile()
+{
+    TspSkinFileListView* list = FileListView;
+    for (int i = 0; i < list->FolderCount(); ++i)
+        if (list->Items()->Item(i)->Selected() && !list->FolderAt(i)->IsFolder())
+            return list->FolderAt(i)->FullObjectName();
+    return {};
+}
+
 void TspOpenDlgForm::FLVChange(TObject*, TListItem*, TItemChange)
 {
-    const std::string name = ExtractFileName(FileListView->GetSelectedFile());
+    // The name box follows the files of the selection, also when a folder
+    // comes first in it: what it shows is what Open opens.
+    const std::string name = ExtractFileName(FirstSelectedFile());
     if (!name.empty()) {
         FNameFromList = true;
         FileNameEdit->SetText(name);
@@ -378,15 +389,10 @@ void TspOpenDlgForm::AcceptSaveName(const std::string& Name)
 void TspOpenDlgForm::OpenButtonClick(TObject*)
 {
     const std::string typed = FileNameEdit->Text();
-    const std::string selected = FileListView->GetSelectedFile();
-    if (Trim(typed).empty())
-        return;
-    if (SaveMode) {
-        // The typed name is the one saved to; a wildcard names no file.
-        if (typed.find('*') != std::string::npos)
-            return;
-    } else if (!selected.empty()) {
-        // Opening, the selected files win over the text.
+    // Opening, the files among the selection win over the text (typing ends
+    // the selection), wherever a folder stands in it.
+    const std::string selected = SaveMode ? std::string() : FirstSelectedFile();
+    if (!selected.empty()) {
         if (CheckFileExists) {
             OpenSelectedFiles();
             return;
@@ -394,6 +400,17 @@ void TspOpenDlgForm::OpenButtonClick(TObject*)
         FileName = selected;
         SetModalResult(mrOk);
         return;
+    }
+    if (Trim(typed).empty()) {
+        // Only folders selected: nothing opens, and the user is told why.
+        if (!SaveMode && FileListView->SelCount() > 0)
+            OpenSelectedFiles();
+        return;
+    }
+    if (SaveMode) {
+        // The typed name is the one saved to; a wildcard names no file.
+        if (typed.find('*') != std::string::npos)
+            return;
     } else if (HasWildcard(typed)) {  // a typed wildcard filters the list
         FileListView->SetMask(typed);
         return;
@@ -464,12 +481,20 @@ void TspOpenDlgForm::OpenSelectedFiles()
 {
     // Reading a FIFO or device would block the caller, and a file gone since
     // it was listed cannot be read: those are left out, and said so, so that
-    // the user never wonders why Open did nothing or less than asked.
-    auto files = std::make_unique<TStringList>();
-    FileListView->GetSelectedFiles(files.get());
-    std::string first, leftOut;
-    for (int i = 0; i < files->Count(); ++i) {
-        const std::string& f = files->Get(i);
+    // the user never wonders why Open did nothing or less than asked. Folders
+    // beside files are passed over; a selection of folders alone is named.
+    TspSkinFileListView* list = FileListView;
+    std::string first, leftOut, folders;
+    for (int i = 0; i < list->FolderCount(); ++i) {
+        if (!list->Items()->Item(i)->Selected())
+            continue;
+        TspShellFolder* item = list->FolderAt(i);
+        if (item->IsFolder()) {
+            folders += "\n" + item->DisplayName() + " (" +
+                       SkinDialogTextOrBuiltIn(CtrlSD, "SHELL_KIND_FOLDER", "Folder") + ")";
+            continue;
+        }
+        const std::string f = item->FullObjectName();
         if (IsFile(f)) {
             if (first.empty())
                 first = f;
@@ -477,6 +502,8 @@ void TspOpenDlgForm::OpenSelectedFiles()
             leftOut += "\n" + LeftOutLine(f, false);
         }
     }
+    if (first.empty())
+        leftOut = folders + leftOut;
     if (!leftOut.empty())
         Ask((first.empty()
                  ? SkinDialogTextOrBuiltIn(CtrlSD, "MSG_NONETOOPEN",
@@ -758,7 +785,7 @@ bool TspSkinOpenDialog::ShowForm(TspOpenDlgForm* Form)
     ListViewStyle = list->ViewStyle();
     if (result) {
         FFileName = form->FileName;
-        // The selected files; a name typed or chosen apart from them stands alone.
+        // The selected files; with none selected, the name typed stands alone.
         list->GetSelectedFiles(FFiles.get());
         // A FIFO or device among them is refused as a typed one is (reading
         // it would block); with CheckFileExists so is one that vanished.
@@ -767,10 +794,8 @@ bool TspSkinOpenDialog::ShowForm(TspOpenDlgForm* Form)
             if (Exists(f) ? !IsFile(f) : CheckFileExists)
                 FFiles->Delete(i);
         }
-        if (FFiles->IndexOf(FFileName) < 0) {
-            FFiles->Clear();
+        if (FFiles->Count() == 0 && !FFileName.empty())
             FFiles->Add(FFileName);
-        }
     }
     return result;
 }

@@ -114,8 +114,11 @@ private:
     // A warning in the skinned message box; true when the user chose OK.
     bool Ask(const std::string& Text, TMsgDlgButtons Buttons);
     // Opens the regular files among the selected items (the first of them
-    // is FileName); the others are named in a message with the reason.
+    // is FileName); the others are named in a message with the reason, and
+    // so are the folders when no file is selected.
     void OpenSelectedFiles();
+    // The first selected item that is no folder ("" when there is none).
+    std::string FirstSelectedFile();
     // "name (Named pipe)": an entry left out and why.
     std::string LeftOutLine(const std::string& Path, bool WholePath);
 };

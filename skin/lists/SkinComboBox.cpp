@@ -505,12 +505,9 @@ void TspSkinCustomComboBox::SetStyle(TspSkinCustomComboBoxStyle Value)
 
 void TspSkinCustomComboBox::CreateEdit()
 {
-    if (FNumEdit) {
-        // A typed size is taken with Enter, as text typed into any combo box.
-        auto* num = new TspSkinNumEdit(this);
-        num->EnterToForm = true;
-        FEdit = num;
-    } else
+    if (FNumEdit)
+        FEdit = new TspSkinNumEdit(this);
+    else
         FEdit = new TspCustomEdit(this);
     FEdit->SetParent(this);
     FEdit->SetBorderStyle(bsNone);
@@ -728,6 +725,13 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
             Message.Result = 0;
             return;
         }
+        if (e) {
+            const std::string before = e->Text();
+            passOn();
+            if (FEdit == e && e->Text() != before)
+                FTypedSinceKeyUp = true;
+            return;
+        }
         break;
     case WM_KEYDOWN:
         FListKeyChar = 0;
@@ -793,13 +797,13 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
         if (Message.Msg == WM_SYSKEYUP && !cjk)
             break;
         const WPARAM key = Message.WParam;
-        // A shortcut (Ctrl+A, Ctrl+C...) is no typing: completing the text
-        // would undo the selection it made.
-        const bool shortcut = GetKeyState(VK_CONTROL) < 0;
-        const bool search = !shortcut && (cjk ? key != VK_DELETE && key != VK_BACK : key > 0x2F);
+        // Only a key that typed completes: a shortcut's letter (Ctrl+A),
+        // also when Ctrl went up first, would undo the selection it made.
+        const bool search = FTypedSinceKeyUp && (cjk ? key != VK_DELETE && key != VK_BACK : key > 0x2F);
         passOn();
         if (search && FAutoComplete && FEdit == e && e)
             AutoCompleteEditText();
+        FTypedSinceKeyUp = false;
         return;
     }
     default: break;

@@ -215,6 +215,9 @@ protected:
     // The key (Enter or Escape) whose press closed the list in the inner
     // edit: its character is swallowed too. 0 for none.
     WPARAM FListKeyChar = 0;
+    // A character changed the edit's text since the last key-up: only then
+    // does a key-up complete the text.
+    bool FTypedSinceKeyUp = false;
 
     void DrawButton(TCanvas* C);
     void DrawStretchedButton(TCanvas* C);

@@ -211,7 +211,7 @@ bool TspSkinNumEdit::AcceptsChar(char32_t Key) const
     const char sep = DecimalSeparator;
     const std::string text = const_cast<TspSkinNumEdit*>(this)->Text();
     const bool digit = Key >= '0' && Key <= '9';
-    const bool control = Key < 32 && (Key != VK_RETURN || EnterToForm);
+    const bool control = Key < 32 && Key != VK_RETURN;
     const bool isSep = Float && Key == static_cast<unsigned char>(sep);
     if (!digit && !control && Key != '-' && !isSep)
         return false;

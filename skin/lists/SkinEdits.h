@@ -68,11 +68,9 @@ public:
     bool EditorEnabled = true;
     TNotifyEvent OnMouseEnter, OnMouseLeave;
     bool Float = false;
-    // Enter goes on to the form (its default button) instead of being
-    // dropped with the refused characters: the font size box's edit.
-    bool EnterToForm = false;
 
-    // Whether Key may be typed into Text now (the numeric filter).
+    // Whether Key may be typed into Text now (the numeric filter). Enter
+    // and Escape never reach it: they go to the form as dialog keys.
     bool AcceptsChar(char32_t Key) const;
     void WndProc(TMessage& Message) override;
 

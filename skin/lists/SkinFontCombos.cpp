@@ -3,6 +3,7 @@
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/FontFamilies.h"
+#include "platform/gdi/Text.h"
 #include "platform/user/Messages.h"
 #include "platform/user/Painting.h"
 #include "skin/core/SkinDrawUtils.h"
@@ -221,8 +222,18 @@ void TspSkinFontComboBox::DrawListFontItem(TObject*, TCanvas* C, int Index, int,
     TR.left += 15;
     // A symbol font would draw its own name in symbols: that name keeps the
     // list's font.
-    if (value & kNotSymbol)
+    if (value & kNotSymbol) {
+        // Every name at the letter height of the list's own font: a height
+        // given as a cell would shrink a family whose cell is far taller than
+        // its letters (a maths font's, four times its size) to a few pixels.
+        if (C->Font()->Height() > 0) {
+            C->Refresh();
+            TEXTMETRIC tm{};
+            if (GetTextMetrics(C->Handle(), &tm))
+                C->Font()->SetHeight(-std::max(1, static_cast<int>(tm.tmHeight - tm.tmInternalLeading)));
+        }
         C->Font()->SetName(Items()->Get(Index));
+    }
     C->Font()->SetStyle(TFontStyles{});
     C->Brush()->SetStyle(bsClear);
     DrawTextVCentered(C, Items()->Get(Index), TR);

@@ -36,6 +36,7 @@
 #include "platform/classes/FormReader.h"
 #include "platform/classes/StringList.h"
 #include "platform/rtl/Threads.h"
+#include "skin/controls/SkinNotebook.h"
 #include "platform/user/User.h"
 #include "skin/lists/DialogsTestSupport.h"
 #include "support/X11TestSession.h"
@@ -443,6 +444,38 @@ TEST_F(MainWindowConversionTest, TheGettingStartedCardComesBackWhenTheQueueEmpti
         Application->ProcessMessages();
         EXPECT_TRUE(App().MediaFiles.empty());
         EXPECT_TRUE(f->GettingStartedPanel->Visible());
+    }
+}
+
+// The queue is page 1 of the main window's notebook: the window starts on
+// it, and every road that fills the queue, and emptying it, comes back to it
+// from the other page.
+TEST_F(MainWindowConversionTest, TheRoadsThatFillOrEmptyTheQueueShowItsPage)
+{
+    auto* book = dynamic_cast<TspSkinNotebook*>(f->spSkinNotebook1);
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(book->PageCount(), 2);
+    EXPECT_EQ(f->sgList->Parent(), book->Page(1));
+    EXPECT_EQ(book->BorderStyle(), TspSkinBorderStyle::bvFrame);
+    EXPECT_EQ(book->PageIndex(), 1);
+    EXPECT_TRUE(book->Page(1)->Visible());
+    EXPECT_FALSE(book->Page(0)->Visible());
+    const std::string clip = Mp4("page clip.mp4", 1);
+    const std::vector<std::pair<const char*, std::function<void()>>> roads = {
+        {"drop", [&] { Drop({clip}); }},
+        {"Clear All", [&] { f->ClearAll1Click(f); }},
+        {"DVD", [&] { LoadTestDisc(); }},
+    };
+    for (const auto& [what, road] : roads) {
+        SCOPED_TRACE(what);
+        book->SetPageIndex(0);
+        ASSERT_EQ(book->PageIndex(), 0);
+        ASSERT_FALSE(f->sgList->Showing());
+        road();
+        Application->ProcessMessages();
+        EXPECT_EQ(book->PageIndex(), 1);
+        EXPECT_TRUE(f->sgList->Showing());
+        EXPECT_FALSE(book->Page(0)->Visible());
     }
 }
 

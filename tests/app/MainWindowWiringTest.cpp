@@ -26,6 +26,7 @@
 #include "skin/controls/SkinScrollBars.h"
 #include "support/FormScreenSupport.h"
 #include "support/X11TestSession.h"
+#include "skin/lists/DialogsTestSupport.h"
 
 #include "AppTestSupport.h"
 #include "ConversionTestSupport.h"
@@ -593,6 +594,76 @@ TEST_F(MainWindowWiring, TheSideButtonsActOnTheSelectedItem)
         EXPECT_FALSE(b->Enabled()) << b->Name();
 }
 
+// The queue's hints (its side buttons' and a row's reason) show where the
+// pointer rests, but never while a modal window is up over the main window:
+// not when the pause ends after the window opened (the pointer still on the
+// button that opened it), nor when the pointer moves over the queue then.
+TEST_F(MainWindowWiring, TheQueuesHintsStayAwayWhileAModalWindowIsUp)
+{
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    FillQueue(f);
+    App().MediaFiles[0].Status = "Failed";
+    App().MediaFiles[0].StatusReason = "disk full";
+    auto hintShown = [] { return Application->HintWindow() && Application->HintWindow()->Active(); };
+    auto rest = [&] {
+        for (int i = 0; i < 80; ++i) {
+            Clock.Advance(10);
+            Application->ProcessMessages();
+        }
+    };
+    auto pointTo = [](TControl* C, int X, int Y) {
+        const TPoint p = C->ClientToScreen(TPoint(X, Y));
+        HeadlessMouseMove(p.x, p.y);
+        Application->ProcessMessages();
+        return p;
+    };
+    TspSkinButton* properties = f->spSkinButton5;
+    const TRect rowCell = f->sgList->CellRect(3, 1);
+    // Without a modal window both hints show.
+    pointTo(properties, 5, 5);
+    pointTo(properties, 6, 6);
+    rest();
+    EXPECT_TRUE(hintShown());
+    EXPECT_EQ(Application->HintWindow() ? Application->HintWindow()->Caption() : "", "Properties");
+    pointTo(f->sgList, rowCell.left + 5, rowCell.top + 5);
+    pointTo(f->sgList, rowCell.left + 6, rowCell.top + 6);
+    rest();
+    EXPECT_TRUE(hintShown());
+    EXPECT_EQ(Application->HintWindow() ? Application->HintWindow()->Caption() : "", "Failed: disk full");
+    Application->CancelHint();
+    // The properties button opens a modal window; the pointer rests on the
+    // button, then moves over the queue's row.
+    std::vector<bool> shownUnderModal;
+    bool coveredByModal = true;
+    liststest::TModalDriver steps({[&](TCustomForm*) {
+                          const TPoint p = pointTo(properties, 5, 5);
+                          coveredByModal = FindControl(WindowFromPoint(POINT{p.x, p.y})) != properties;
+                          rest();
+                          shownUnderModal.push_back(hintShown());
+                      },
+                      [&](TCustomForm*) {
+                          pointTo(f->sgList, rowCell.left + 5, rowCell.top + 5);
+                          pointTo(f->sgList, rowCell.left + 6, rowCell.top + 6);
+                          rest();
+                          shownUnderModal.push_back(hintShown());
+                      }});
+    MainFormHooks().FileInformation = [&](TMainForm& Form) {
+        Form.SkinMessage->MessageDlg("Properties", mtInformation, TMsgDlgButtons{mbOK}, 0);
+    };
+    const TPoint p = pointTo(properties, 5, 5);
+    HeadlessClick(p.x, p.y);
+    Application->ProcessMessages();
+    EXPECT_FALSE(coveredByModal);
+    EXPECT_EQ(shownUnderModal, (std::vector<bool>{false, false}));
+    // Once the modal window is gone, the hints are back.
+    pointTo(properties, 6, 6);
+    pointTo(properties, 5, 5);
+    rest();
+    EXPECT_TRUE(hintShown());
+}
+
 TEST_F(MainWindowWiring, TheParameterGridChangesTheCurrentPreset)
 {
     TMainForm* f = Start();
@@ -969,7 +1040,15 @@ TEST_F(MainWindowWiring, TheStatusColumnStaysLeftOfTheScrollBar)
     Application->ProcessMessages();
     HeadlessBackend().Compose();
     const COLORREF row = ColorToRGB(GridPalette(*f->sgList).Row);
-    EXPECT_NE(GridPixel(f, bar.left + 3, (bar.top + bar.bottom) / 2), row);
+    const int middle = (bar.top + bar.bottom) / 2;
+    EXPECT_NE(GridPixel(f, bar.left + 3, middle), row);
+    // Both ends of the bar keep the picture's border, the right one too
+    // (a plain stretch narrowing the picture dropped its last column).
+    TCanvas* picture = f->ProgressBitmap->Canvas();
+    const int pw = f->ProgressBitmap->Width(), ph = f->ProgressBitmap->Height();
+    EXPECT_EQ(GridPixel(f, bar.left, middle), ColorToRGB(picture->Pixels(0, ph / 2)));
+    EXPECT_EQ(GridPixel(f, bar.right - 1, middle), ColorToRGB(picture->Pixels(pw - 1, ph / 2)));
+    EXPECT_NE(ColorToRGB(picture->Pixels(pw - 1, ph / 2)), ColorToRGB(picture->Pixels(pw / 2, ph / 2)));
     // The column's right edge (its separator) lies at the grid's edge.
     EXPECT_LE(cell.right, f->sgList->ClientWidth());
     tarnello::test::SaveWindowShot(f->Handle(), tarnello::test::ShotPath("main-window-long-queue.png"));

@@ -32,6 +32,26 @@ TEST(FileFilterTest, ExtensionsASaveAdds)
         EXPECT_EQ(FilterExtension(mask), ext) << mask;
 }
 
+// The pointer's way to a selection: a click on an item of the list, with
+// Ctrl held for a click that adds to it.
+void ClickListItem(TspOpenDlgForm* F, const std::string& Name, bool Ctrl)
+{
+    TspSkinFileListView* list = F->FileListView;
+    for (int i = 0; i < list->FolderCount(); ++i)
+        if (list->FolderAt(i)->DisplayName() == Name) {
+            const TRect r = list->Items()->Item(i)->DisplayRect(drLabel);
+            const TPoint p = list->ClientToScreen(TPoint(r.left + 4, (r.top + r.bottom) / 2));
+            if (Ctrl)
+                HeadlessKeyDown(VK_CONTROL);
+            HeadlessClick(p.x, p.y);
+            if (Ctrl)
+                HeadlessKeyUp(VK_CONTROL);
+            HeadlessProcessMessages();
+            return;
+        }
+    ADD_FAILURE() << Name << " is not listed";
+}
+
 class OpenDialogTest : public TListsTest {
 protected:
     void SetUp() override
@@ -95,6 +115,7 @@ protected:
                 text += l->Caption();
         return text;
     }
+    void OpenTheFilesSelectedAfterAFolder(const std::function<void(TCustomForm*, const char*)>& Shot);
     TShellHome H;
     TspSkinOpenDialog* Dialog = nullptr;
 };
@@ -256,6 +277,69 @@ TEST_F(OpenDialogTest, SeveralSelectedFilesAreAllInFiles)
     EXPECT_EQ(files, (std::vector<std::string>{H.Home + "/one.mp4", H.Home + "/three.avi"}));
     EXPECT_NE(std::find(files.begin(), files.end(), Dialog->FileName()), files.end());
 }
+
+// The steps of a selection that starts with a folder (folders sort first):
+// the files after it are what Open opens, and the name box shows the first
+// of them; a file clicked earlier is not opened. With folders alone selected
+// and no name, Open says why nothing opens. Shot, when given, sees the
+// dialog before Open.
+void OpenDialogTest::OpenTheFilesSelectedAfterAFolder(const std::function<void(TCustomForm*, const char*)>& Shot)
+{
+    const std::string dir = H.Home + "/pick";
+    fs::create_directories(dir + "/clips");
+    for (const char* n : {"clips/inner.mp4", "a.mp4", "b.mp4", "c.mp4"})
+        H.File(std::string("pick/") + n);
+    Dialog->InitialDir = dir;
+    Dialog->MultiSelection = true;
+    struct TCase {
+        const char* What;
+        std::vector<std::pair<const char*, bool>> Clicks;  // name, Ctrl held
+        std::string NameShown;                              // the name box before Open
+        std::vector<std::string> Files;                     // none: the dialog stays
+    };
+    const std::vector<TCase> cases = {
+        {"c-first", {{"c.mp4", false}, {"clips", false}, {"a.mp4", true}, {"b.mp4", true}}, "a.mp4",
+         {dir + "/a.mp4", dir + "/b.mp4"}},
+        {"empty-name", {{"clips", false}, {"a.mp4", true}, {"b.mp4", true}}, "a.mp4",
+         {dir + "/a.mp4", dir + "/b.mp4"}},
+        {"folder-alone", {{"clips", false}}, "", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string shown, told;
+        TModalDriver driver({[&](TCustomForm* f) {
+                                 TspOpenDlgForm* d = Dlg(f);
+                                 for (const auto& [name, ctrl] : c.Clicks)
+                                     ClickListItem(d, name, ctrl);
+                                 shown = d->FileNameEdit->Text();
+                                 if (Shot)
+                                     Shot(f, c.What);
+                                 ClickOn(d->OpenButton);
+                             },
+                             [&](TCustomForm* f) {
+                                 // A message above the dialog, or the dialog stayed silent.
+                                 told = QuestionText();
+                                 if (Question())
+                                     Question()->SetModalResult(mrOk);
+                                 else
+                                     f->SetModalResult(mrCancel);
+                             }});
+        Dialog->SetFileName("");
+        const bool opened = Dialog->Execute();
+        EXPECT_EQ(shown, c.NameShown);
+        EXPECT_EQ(opened, !c.Files.empty());
+        if (c.Files.empty()) {
+            EXPECT_EQ(told.find("Only regular files can be opened; none is selected:"), 0U) << told;
+            EXPECT_NE(told.find("clips (Folder)"), std::string::npos) << told;
+            continue;
+        }
+        EXPECT_EQ(told, "");
+        EXPECT_EQ(Dialog->FileName(), c.Files.front());
+        EXPECT_EQ(SortedFiles(), c.Files);
+    }
+}
+
+TEST_F(OpenDialogTest, TheFilesSelectedAfterAFolderAreTheOnesOpened) { OpenTheFilesSelectedAfterAFolder({}); }
 
 // A FIFO among several selected files is refused as a typed one is: it
 // never reaches Files.
@@ -966,6 +1050,21 @@ TEST_F(OpenDialogX11Test, TheLeftOutMessageOnTheXScreen)
         EXPECT_EQ(Dialog->FileName(), H.Home + "/holiday.mp4");
     }
     skin->SetResourceStrData(nullptr);
+}
+
+// The same selections on the X display, each shot as the screen shows it
+// before Open.
+TEST_F(OpenDialogX11Test, TheFilesSelectedAfterAFolderAreTheOnesOpenedOnTheXScreen)
+{
+    TspSkinData* skin = LoadSkinNew();
+    Dialog->SetSkinData(skin);
+    Dialog->SetCtrlSkinData(skin);
+    Dialog->DialogWidth = 520;
+    Dialog->DialogHeight = 300;
+    OpenTheFilesSelectedAfterAFolder([this](TCustomForm* f, const char* What) {
+        X11.Settle(100);
+        EXPECT_TRUE(X11.SaveWindow(f, std::string("x11-open-dialog-after-folder-") + What + ".png"));
+    });
 }
 
 TEST_F(OpenDialogTest, ScreenshotsWithSkinAndWithout)

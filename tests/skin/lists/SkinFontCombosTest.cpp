@@ -234,6 +234,52 @@ TEST_F(SkinFontCombosTest, SymbolFontNamesAreDrawnInTheListsFont)
     }
 }
 
+// The list's font gives its height as a cell (a positive Height, as the
+// skin's fonts do): every name is drawn with letters as tall as the list's
+// own, also in a family whose cell is four times its letters' height (a
+// maths font, once drawn about 4 pixels tall).
+TEST_F(SkinFontCombosTest, EveryNameIsDrawnAsTallAsTheListsLetters)
+{
+    auto* f = Make<TFontItemsProbe>(10, 10, 180, 20);
+    HeadlessProcessMessages();
+    // Rows holding ink of the name (right of the TrueType mark).
+    auto inkRows = [&](const std::string& Name) {
+        const int index = f->Items()->IndexOf(Name);
+        EXPECT_NE(index, -1) << Name;
+        if (index == -1)
+            return 0;
+        auto b = std::make_unique<TBitmap>();
+        b->SetSize(200, 24);
+        TCanvas* c = b->Canvas();
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(TRect(0, 0, 200, 24));
+        c->Font()->SetName("Arial");
+        c->Font()->SetHeight(16);
+        c->Font()->SetColor(clBlack);
+        f->DrawListFontItem(f, c, index, 200, 24, TRect(0, 0, 200, 24), TOwnerDrawState{});
+        int top = -1, bottom = -1;
+        for (int y = 0; y < 24; ++y) {
+            const auto* row = static_cast<const std::uint32_t*>(b->ScanLine(y));
+            for (int x = 16; x < 200; ++x)
+                if ((row[x] & 0xFF) < 0x80) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+        }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const int sans = inkRows("DejaVu Sans");
+    ASSERT_GE(sans, 10);
+    for (const char* name : {"DejaVu Math TeX Gyre", "DejaVu Serif", "Liberation Mono"}) {
+        if (f->Items()->IndexOf(name) == -1)
+            continue;  // not installed here
+        const int rows = inkRows(name);
+        EXPECT_GE(rows, sans - 3) << name;
+        EXPECT_LE(rows, sans + 4) << name;
+    }
+}
+
 TEST_F(SkinFontCombosTest, SizesOfScalableAndBitmapFamilies)
 {
     auto* s = Make<TspSkinFontSizeComboBox>(10, 40, 60, 20);

@@ -219,31 +219,39 @@ TEST_F(SkinFontDialogTest, TheSkinnedSizeBoxTakesAClickAndTyping)
     EXPECT_EQ(Dlg->Font()->Size(), 20);
 }
 
-// Ctrl+A in the size box selects its whole text, so typing replaces it;
-// Enter there takes the typed size and answers the dialog with OK.
+// Ctrl+A in the size box selects its whole text, so typing replaces it,
+// whichever of Ctrl and A goes up first; Enter there takes the typed size
+// and answers the dialog with OK.
 TEST_F(SkinFontDialogTest, TheSizeBoxSelectsAllWithCtrlAAndEnterApplies)
 {
     TspSkinData* skin = LoadSkinNew();
     Dlg->SetSkinData(skin);
     Dlg->SetCtrlSkinData(skin);
-    std::string selected;
-    TModalDriver driver({[&](TCustomForm*) {
-        auto* box = ClickIntoSizeBox();
-        ASSERT_NE(box, nullptr);
-        HeadlessKeyDown(VK_CONTROL);
-        HeadlessKeyPress('A');
-        HeadlessKeyUp(VK_CONTROL);
-        Pump();
-        selected = box->FEdit->SelText();
-        HeadlessTypeText("24");
-        Pump();
-        HeadlessKeyPress(VK_RETURN);
-        Pump();
-    }});
-    EXPECT_TRUE(Dlg->Execute());
-    EXPECT_EQ(driver.Done(), 1u);
-    EXPECT_EQ(selected, "12");
-    EXPECT_EQ(Dlg->Font()->Size(), 24);
+    for (const bool ctrlUpFirst : {false, true}) {
+        SCOPED_TRACE(ctrlUpFirst ? "Ctrl up first" : "A up first");
+        Dlg->Font()->SetSize(12);
+        std::string selected, typed;
+        TModalDriver driver({[&](TCustomForm*) {
+            auto* box = ClickIntoSizeBox();
+            ASSERT_NE(box, nullptr);
+            HeadlessKeyDown(VK_CONTROL);
+            HeadlessKeyDown('A');
+            HeadlessKeyUp(ctrlUpFirst ? VK_CONTROL : 'A');
+            HeadlessKeyUp(ctrlUpFirst ? 'A' : VK_CONTROL);
+            Pump();
+            selected = box->FEdit->SelText();
+            HeadlessTypeText("24");
+            Pump();
+            typed = box->FEdit->Text();
+            HeadlessKeyPress(VK_RETURN);
+            Pump();
+        }});
+        EXPECT_TRUE(Dlg->Execute());
+        EXPECT_EQ(driver.Done(), 1u);
+        EXPECT_EQ(selected, "12");
+        EXPECT_EQ(typed, "24");
+        EXPECT_EQ(Dlg->Font()->Size(), 24);
+    }
 }
 
 TEST_F(SkinFontDialogTest, ScreenshotsPlainAndSkinned)
