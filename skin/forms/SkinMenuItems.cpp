@@ -257,35 +257,40 @@ void TspSkinMenuItem::Draw(TCanvas* Cnvs)
         ResizeDraw(Cnvs);
         return;
     }
-    TBitmap b;
-    if (MenuItem->IsLine()) {
-        DrawDivider(Cnvs);
-        return;
-    }
-    const bool selected = Active || Down;
-    if (EnableAnimation() && CurrentFrame > 0 && CurrentFrame <= MI->FrameCount) {
-        const TRect f = AnimationFrame();
-        CreateItemImage(&b, selected, &f, false);
-    } else if (!EnableMorphing() || (selected && FMorphKf >= 1) || (!selected && FMorphKf <= 0)) {
-        CreateItemImage(&b, selected, nullptr, false);
-    } else {
-        TBitmap a;
-        CreateItemImage(&b, false, nullptr, false);
-        CreateItemImage(&a, true, nullptr, false);
-        if (a.Width() == b.Width() && a.Height() == b.Height())
-            MorphBitmaps(&b, &a, MI->MorphKind, FMorphKf);
-    }
-    Output(Cnvs, &b);
+    Compose(Cnvs, false);
 }
 
 void TspSkinMenuItem::ResizeDraw(TCanvas* Cnvs)
 {
-    TBitmap b;
+    if (!FVisible)
+        return;
+    if (!MI) {
+        DefaultDraw(Cnvs);
+        return;
+    }
+    Compose(Cnvs, true);
+}
+
+void TspSkinMenuItem::Compose(TCanvas* Cnvs, bool Resized)
+{
     if (MenuItem->IsLine()) {
         DrawDivider(Cnvs);
         return;
     }
-    CreateItemImage(&b, Active || Down, nullptr, true);
+    TBitmap b;
+    const bool selected = Active || Down;
+    if (EnableAnimation() && CurrentFrame > 0 && CurrentFrame <= MI->FrameCount) {
+        const TRect f = AnimationFrame();
+        CreateItemImage(&b, selected, &f, Resized);
+    } else if (!EnableMorphing() || (selected && FMorphKf >= 1) || (!selected && FMorphKf <= 0)) {
+        CreateItemImage(&b, selected, nullptr, Resized);
+    } else {
+        TBitmap a;
+        CreateItemImage(&b, false, nullptr, Resized);
+        CreateItemImage(&a, true, nullptr, Resized);
+        if (a.Width() == b.Width() && a.Height() == b.Height())
+            MorphBitmaps(&b, &a, MI->MorphKind, FMorphKf);
+    }
     Output(Cnvs, &b);
 }
 
@@ -346,7 +351,7 @@ void TspSkinMenuItem::CreateItemImage(TBitmap* B, bool Selected, const TRect* Fr
     // Font.
     c->Brush()->SetStyle(bsClear);
     TFont* def = menu->DefaultMenuItemFont();
-    if (menu->UseSkinFont && !Resized) {
+    if (menu->UseSkinFont) {
         c->Font()->SetName(MI->FontName);
         c->Font()->SetStyle(MI->FontStyle);
         c->Font()->SetHeight(MI->FontHeight);
@@ -366,7 +371,7 @@ void TspSkinMenuItem::CreateItemImage(TBitmap* B, bool Selected, const TRect* Fr
         DrawHeaderItem(B, Resized);
         return;
     }
-    const bool odd = (c->Font()->Height() % 2) != 0 && !Resized;
+    const bool odd = (c->Font()->Height() % 2) != 0;
     // Caption.
     TRect cr(T.left + glyphW, 0, T.right - 16, 0);
     DrawWideText(c, MenuItem->Caption(), cr, DT_CALCRECT);
