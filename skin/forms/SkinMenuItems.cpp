@@ -245,34 +245,18 @@ void TspSkinMenuItem::DrawImage(TCanvas* C, int X, int Y, TColor Color)
 
 void TspSkinMenuItem::Output(TCanvas* Cnvs, TBitmap* B) { Cnvs->Draw(ObjectRect.left, ObjectRect.top, B); }
 
-void TspSkinMenuItem::Draw(TCanvas* Cnvs)
-{
-    if (!FVisible)
-        return;
-    if (!MI) {
-        DefaultDraw(Cnvs);
-        return;
-    }
-    if (!Parent->ParentMenu->UseSkinSize) {
-        ResizeDraw(Cnvs);
-        return;
-    }
-    Compose(Cnvs, false);
-}
+void TspSkinMenuItem::Draw(TCanvas* Cnvs) { Compose(Cnvs, !Parent->ParentMenu->UseSkinSize); }
 
-void TspSkinMenuItem::ResizeDraw(TCanvas* Cnvs)
-{
-    if (!FVisible)
-        return;
-    if (!MI) {
-        DefaultDraw(Cnvs);
-        return;
-    }
-    Compose(Cnvs, true);
-}
+void TspSkinMenuItem::ResizeDraw(TCanvas* Cnvs) { Compose(Cnvs, true); }
 
 void TspSkinMenuItem::Compose(TCanvas* Cnvs, bool Resized)
 {
+    if (!FVisible)
+        return;
+    if (!MI) {
+        DefaultDraw(Cnvs);
+        return;
+    }
     if (MenuItem->IsLine()) {
         DrawDivider(Cnvs);
         return;

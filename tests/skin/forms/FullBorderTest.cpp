@@ -84,6 +84,22 @@ protected:
         const TRect r = Button(Cmd)->ObjectRect;
         return OnTopStrip((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
+    // One quick button, a white square of Images, that drops a menu down.
+    TspQuickButtonItem* QuickButtonWithMenu(TImageList& Images)
+    {
+        formtest::SquareGlyphImages(Images, clWhite);
+        Skinner->SetQuickImageList(&Images);
+        auto* menu = new TspSkinPopupMenu(Form);
+        for (const char* c : {"Snapshot", "Record"}) {
+            auto* i = new TMenuItem(Form);
+            i->SetCaption(c);
+            menu->Items()->Add(i);
+        }
+        TspQuickButtonItem* quick = Skinner->QuickButtons()->Add();
+        quick->SetImageIndex(0);
+        quick->SetPopupMenu(menu);
+        return quick;
+    }
     // The pointer at screen point P, with the enter and leave notices the
     // application's loop sends.
     void MoveTo(TPoint P)
@@ -762,17 +778,7 @@ TEST_F(FullBorderTest, GlowsAndMenusOpenAtTheirObjectOnTheStrip)
     TClockInstaller install(clock);
     ShowFullForm();
     TImageList images(nullptr);
-    formtest::SquareGlyphImages(images, clWhite);
-    Skinner->SetQuickImageList(&images);
-    auto* quickMenu = new TspSkinPopupMenu(Form);
-    for (const char* c : {"One", "Two"}) {
-        auto* i = new TMenuItem(Form);
-        i->SetCaption(c);
-        quickMenu->Items()->Add(i);
-    }
-    TspQuickButtonItem* quick = Skinner->QuickButtons()->Add();
-    quick->SetImageIndex(0);
-    quick->SetPopupMenu(quickMenu);
+    TspQuickButtonItem* quick = QuickButtonWithMenu(images);
     Border()->UpdateBorder();
     Pump();
     const RECT strip = RectOf(Border()->TopBorder);
@@ -1094,6 +1100,21 @@ namespace {
 // not show.
 using FullBorderX11Test = TOnX11<FullBorderTest>;
 
+// Runs the application's loop, with the back-end's and the manager's
+// connections in step, until Cond holds or Ms milliseconds have passed.
+bool PumpComposited(tarnello::test::X11CompositorStandIn& Manager, TX11Backend& Backend,
+                    const std::function<bool()>& Cond, int Ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    while (!Cond() && std::chrono::steady_clock::now() < end) {
+        Application->ProcessMessages();
+        Backend.Sync();
+        Manager.Sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Cond();
+}
+
 TEST_F(FullBorderX11Test, WithoutTranslucentWindowsTheFormKeepsAFrameOfItsOwn)
 {
     Data = new TspSkinData(Owner);
@@ -1232,14 +1253,7 @@ TEST_F(FullBorderX11Test, GlowAndMenusAtTheirButtonsOnTheXScreen)
     std::unique_ptr<TX11Backend> composited = manager.OpenComposited();
     ASSERT_NE(composited, nullptr);
     auto pumpUntil = [&](const std::function<bool()>& Cond, int Ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-        while (!Cond() && std::chrono::steady_clock::now() < end) {
-            Application->ProcessMessages();
-            composited->Sync();
-            manager.Sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return Cond();
+        return PumpComposited(manager, *composited, Cond, Ms);
     };
     SetUserBackend(composited.get());
     Data = new TspSkinData(Owner);
@@ -1250,17 +1264,7 @@ TEST_F(FullBorderX11Test, GlowAndMenusAtTheirButtonsOnTheXScreen)
     Skinner = new TspFormSkinner(Form);
     Skinner->SetSkinData(Data);
     TImageList images(nullptr);
-    formtest::SquareGlyphImages(images, clWhite);
-    Skinner->SetQuickImageList(&images);
-    auto* quickMenu = new TspSkinPopupMenu(Form);
-    for (const char* c : {"Snapshot", "Record"}) {
-        auto* i = new TMenuItem(Form);
-        i->SetCaption(c);
-        quickMenu->Items()->Add(i);
-    }
-    TspQuickButtonItem* quick = Skinner->QuickButtons()->Add();
-    quick->SetImageIndex(0);
-    quick->SetPopupMenu(quickMenu);
+    TspQuickButtonItem* quick = QuickButtonWithMenu(images);
     Form->Show();
     ASSERT_TRUE(pumpUntil([&] { return Skinner->FullBorderShown(); }, 3000));
     Border()->UpdateBorder();
@@ -1331,14 +1335,7 @@ TEST_F(FullBorderX11Test, TheCloseButtonsHintOnTheXScreen)
     std::unique_ptr<TX11Backend> composited = manager.OpenComposited();
     ASSERT_NE(composited, nullptr);
     auto pumpUntil = [&](const std::function<bool()>& Cond, int Ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-        while (!Cond() && std::chrono::steady_clock::now() < end) {
-            Application->ProcessMessages();
-            composited->Sync();
-            manager.Sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return Cond();
+        return PumpComposited(manager, *composited, Cond, Ms);
     };
     Application->SetHintPause(50);
     for (const char* language : {"en", "es"}) {
