@@ -1183,8 +1183,10 @@ void TspSkinSpeedButton::DrawFlat(TCanvas* Canvas)
     const bool hot = FMouseIn;
     const TRect r = FIndex == -1 ? ClientRect() : NewClRect;
     SetFlatFont(Canvas);
+    // The flat look never takes a tool bar's hot images, down or not (the
+    // button is not hot here).
     if (DoPaintEvent(Canvas, r, FDown, hot))
-        DrawGlyphCaption(Canvas, r, FDown, hot);
+        DrawGlyphCaption(Canvas, r, false, hot);
 }
 
 void TspSkinSpeedButton::SetFlatFont(TCanvas* Canvas)

@@ -332,6 +332,8 @@ public:
     // full-size image; DrawbackGround off leaves the client to a descendant.
     bool ForcebackGround = false;
     bool DrawbackGround = true;
+    // The next paint takes the fast paint.
+    bool FastPaintApplies() const { return FIndex != -1 && ForcebackGround && ResizeMode == 1 && !FAlphaBlend; }
 
     virtual void UpdateControlRegion();
 
@@ -345,7 +347,6 @@ public:
 protected:
     void SkinShapeChanged() override { UpdateControlRegion(); }
     void Paint() override;
-    bool FastPaintApplies() const { return FIndex != -1 && ForcebackGround && ResizeMode == 1 && !FAlphaBlend; }
     // The bands and the client straight onto the canvas (FastPaintApplies).
     void PaintBands();
 };

@@ -341,8 +341,10 @@ void TspMenuButtonCore<TBase>::DrawDefaultImage(TBitmap* B)
     else
         text.right = strip.left;
     this->DrawGlyphCaption(c, text, this->FDown, this->FMouseIn);
+    // The speed button's arrow sinks while pressed or while its menu shows;
+    // the push button's stays put.
     TRect arrow = strip;
-    if (pressed || FMenuTracked)
+    if (std::is_base_of_v<TspSkinSpeedButton, TBase> && (pressed || FMenuTracked))
         arrow = Shifted(arrow, 2, 2);
     DrawDropDownArrow(c, arrow, clBtnText);
 }
@@ -387,15 +389,17 @@ void TspMenuButtonCore<TBase>::DrawOwnPicture(TBitmap* B, bool ADown, bool AActi
     const bool hot = speed ? AActive : this->Hot();
     const bool pressed = speed ? ADown && AActive : this->FDown && this->FMouseIn;
     const TRect strip = MarkerStrip();
-    // A flat speed button shows no picture in its normal state.
+    // A flat speed button shows no picture in its normal state (whatever
+    // picture the piece gives its other states).
     bool flat = false;
     if constexpr (speed)
         flat = this->Flat();
-    auto part = [&](const TRect& dst, const TRect& src) {
+    auto part = [&](const TRect& dst, bool partPressed, bool partHot) {
         if (RectWidthOf(dst) <= 0 || RectHeightOf(dst) <= 0 || !this->Picture)
             return;
-        if (flat && src == this->SkinRect)
+        if (flat && !partPressed && !partHot)
             return;
+        const TRect src = ButtonStateSkinRect(*this, partPressed, partHot);
         TBitmap p;
         if (ToolPiece()) {
             p.SetSize(RectWidthOf(dst), RectHeightOf(dst));
@@ -416,15 +420,14 @@ void TspMenuButtonCore<TBase>::DrawOwnPicture(TBitmap* B, bool ADown, bool AActi
         else
             main.right = strip.left;
         if (FMenuTracked) {
-            part(main, ButtonStateSkinRect(*this, false, true));
-            part(strip, ButtonStateSkinRect(*this, true, true));
+            part(main, false, true);
+            part(strip, true, true);
         } else {
-            const TRect r = ButtonStateSkinRect(*this, pressed, hot);
-            part(main, r);
-            part(strip, r);
+            part(main, pressed, hot);
+            part(strip, pressed, hot);
         }
     } else {
-        part(whole, ButtonStateSkinRect(*this, pressed, hot));
+        part(whole, pressed, hot);
     }
     TCanvas* c = B->Canvas();
     this->SetStateFont(c, down, hot);
@@ -436,8 +439,10 @@ void TspMenuButtonCore<TBase>::DrawOwnPicture(TBitmap* B, bool ADown, bool AActi
     else
         text.right = std::min(text.right, strip.left);
     this->DrawGlyphCaption(c, text, down, hot);
+    // On the plain tool-button pieces the push button's marker sinks while
+    // pressed or while its menu shows; the speed button's stays put.
     TRect marker = strip;
-    if (ToolPiece() && (pressed || FMenuTracked))
+    if (!speed && ToolPiece() && (pressed || FMenuTracked))
         marker = Shifted(marker, 2, 2);
     if (int direction = 0; StandardArrow(direction))
         DrawArrow(c, marker, c->Font()->Color(), direction);
@@ -621,7 +626,9 @@ void TspSkinMenuSpeedButton::DrawFlatAtRest(TCanvas* C)
     SetFlatFont(C);
     if (!Enabled())
         C->Font()->SetColor(clBtnShadow);
-    DrawGlyphCaption(C, text, FDown, false);
+    // Neither down nor hot counts here: the flat look never takes a tool
+    // bar's hot images.
+    DrawGlyphCaption(C, text, false, false);
     TRect marker = strip;
     if (ownPiece)
         marker = TRect(text.right, 0, w, h);

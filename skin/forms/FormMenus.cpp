@@ -311,12 +311,8 @@ void TspFormSkinner::PopupObjectMenu(TspSkinButtonObject* AObject)
 {
     if (!AObject || !AObject->MenuItem || !SkinMenu || !FForm->HandleAllocated())
         return;
-    RECT wr{};
-    GetWindowRect(FForm->Handle(), &wr);
-    const TRect& o = AObject->ObjectRect;
-    const TRect R(wr.left + o.left, wr.top + o.top, wr.left + o.right, wr.top + o.bottom);
     // Nothing opened (an empty menu): the button does not stay down.
-    PopupObjectItems(AObject->MenuItem, R, AObject->PopupUp());
+    PopupObjectItems(AObject->MenuItem, ObjectScreenRect(AObject->ObjectRect), AObject->PopupUp());
 }
 
 void TspFormSkinner::PopupObjectItems(TMenuItem* Items, const TRect& R, bool PopupUp)
@@ -329,7 +325,11 @@ void TspFormSkinner::PopupObjectItems(TMenuItem* Items, const TRect& R, bool Pop
             SkinMenuClose();
         return;
     }
-    PopupThroughChain(nullptr, MenuSkin(this), R, Items, PopupUp);
+    // Items of a skinned main menu that has a skin of its own open in it.
+    TspSkinData* sd = MenuSkin(this);
+    if (auto* main = dynamic_cast<TspSkinMainMenu*>(Items->GetParentMenu()); main && main->SkinData())
+        sd = main->SkinData();
+    PopupThroughChain(nullptr, sd, R, Items, PopupUp);
 }
 
 void TspFormSkinner::PopupSystemMenuFromRect(const TRect& R)

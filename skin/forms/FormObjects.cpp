@@ -2,6 +2,7 @@
 // the object under the pointer, mouse dispatch, the three timers and the
 // by-name operations.
 #include "skin/forms/FormSkinner.h"
+#include "skin/forms/FormLayerBorder.h"
 #include "skin/forms/SkinHint.h"
 #include "skin/forms/SkinMenus.h"
 #include "skin/forms/FrameValueObjects.h"
@@ -719,6 +720,9 @@ TRect TspFormSkinner::ObjectScreenRect(const TRect& R)
         }
         ClientToScreen(FForm->Handle(), &p);
         OffsetRect(&r, p.x, p.y);
+    } else if (FullBorderShown() && FBorderLayer->TopBorder) {
+        // On a full border the objects live in its top strip.
+        OffsetRect(&r, FBorderLayer->TopBorder->Left(), FBorderLayer->TopBorder->Top());
     } else {
         OffsetRect(&r, FForm->Left(), FForm->Top());
     }

@@ -86,19 +86,22 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
             FBorderLayer->SetActive(GetFormActive(), true);
         break;
     case WM_SETTEXT:
+        // Only the caption is repainted: the caption buttons keep what was
+        // set on them by name. A maximized MDI child's caption is shown by
+        // the main form, whose frame its MDI step repaints.
         if (skinnable) {
             old();
+            if (IsMaximizedMDIChild())
+                break;
             // A skin drawn in the client area shows the caption whatever the
             // border style (such forms are usually borderless).
             if (FSkinSupport && !nc) {
                 UpdateCaptionObjectsText();
             } else if (!bsNoneStyle) {
-                if (FSkinSupport && nc) {
-                    UpdateCaptionButtons();
+                if (FSkinSupport)
                     UpDateFormNC();
-                } else if (!FSkinSupport && wnd) {
+                else if (wnd)
                     SendMessage(wnd, WM_NCPAINT, 0, 0);
-                }
             }
         }
         break;

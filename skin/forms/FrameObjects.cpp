@@ -421,6 +421,14 @@ void TspSkinButtonObject::SetDown(bool Value)
 
 void TspSkinButtonObject::ShowMenu()
 {
+    if (!MenuItem)
+        return;
+    // The glow moves to the menu's layer, which the chain's closing hides.
+    if (MenuItem->Count() > 0) {
+        Parent->HideGlowLayers();
+        if (FMouseIn)
+            ShowLayer();
+    }
     // The button stays down until the form's menu chain closes.
     Parent->PopupObjectMenu(this);
 }
@@ -452,6 +460,8 @@ void TspSkinButtonObject::MouseEnter()
     if (!FDown || Empty(DownRect)) {
         if (!Empty(ActiveSkinRect))
             ReDraw();
+        if (MenuItem)
+            ShowLayer();
     } else if (GroupIndex == -1) {
         Parent->DrawSkinObject(this);
     }
@@ -471,6 +481,8 @@ void TspSkinButtonObject::MouseLeave()
             SetMorphKf(1);
         if (!Empty(ActiveSkinRect) || (!Empty(DownRect) && GroupIndex == -1))
             ReDraw();
+        if (MenuItem)
+            HideLayer();
     }
     Parent->DoMouseLeaveEvent(IDName);
     if (!MenuItem)

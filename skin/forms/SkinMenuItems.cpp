@@ -245,7 +245,11 @@ void TspSkinMenuItem::DrawImage(TCanvas* C, int X, int Y, TColor Color)
 
 void TspSkinMenuItem::Output(TCanvas* Cnvs, TBitmap* B) { Cnvs->Draw(ObjectRect.left, ObjectRect.top, B); }
 
-void TspSkinMenuItem::Draw(TCanvas* Cnvs)
+void TspSkinMenuItem::Draw(TCanvas* Cnvs) { Compose(Cnvs, !Parent->ParentMenu->UseSkinSize); }
+
+void TspSkinMenuItem::ResizeDraw(TCanvas* Cnvs) { Compose(Cnvs, true); }
+
+void TspSkinMenuItem::Compose(TCanvas* Cnvs, bool Resized)
 {
     if (!FVisible)
         return;
@@ -253,39 +257,24 @@ void TspSkinMenuItem::Draw(TCanvas* Cnvs)
         DefaultDraw(Cnvs);
         return;
     }
-    if (!Parent->ParentMenu->UseSkinSize) {
-        ResizeDraw(Cnvs);
-        return;
-    }
-    TBitmap b;
     if (MenuItem->IsLine()) {
         DrawDivider(Cnvs);
         return;
     }
+    TBitmap b;
     const bool selected = Active || Down;
     if (EnableAnimation() && CurrentFrame > 0 && CurrentFrame <= MI->FrameCount) {
         const TRect f = AnimationFrame();
-        CreateItemImage(&b, selected, &f, false);
+        CreateItemImage(&b, selected, &f, Resized);
     } else if (!EnableMorphing() || (selected && FMorphKf >= 1) || (!selected && FMorphKf <= 0)) {
-        CreateItemImage(&b, selected, nullptr, false);
+        CreateItemImage(&b, selected, nullptr, Resized);
     } else {
         TBitmap a;
-        CreateItemImage(&b, false, nullptr, false);
-        CreateItemImage(&a, true, nullptr, false);
+        CreateItemImage(&b, false, nullptr, Resized);
+        CreateItemImage(&a, true, nullptr, Resized);
         if (a.Width() == b.Width() && a.Height() == b.Height())
             MorphBitmaps(&b, &a, MI->MorphKind, FMorphKf);
     }
-    Output(Cnvs, &b);
-}
-
-void TspSkinMenuItem::ResizeDraw(TCanvas* Cnvs)
-{
-    TBitmap b;
-    if (MenuItem->IsLine()) {
-        DrawDivider(Cnvs);
-        return;
-    }
-    CreateItemImage(&b, Active || Down, nullptr, true);
     Output(Cnvs, &b);
 }
 
@@ -346,7 +335,7 @@ void TspSkinMenuItem::CreateItemImage(TBitmap* B, bool Selected, const TRect* Fr
     // Font.
     c->Brush()->SetStyle(bsClear);
     TFont* def = menu->DefaultMenuItemFont();
-    if (menu->UseSkinFont && !Resized) {
+    if (menu->UseSkinFont) {
         c->Font()->SetName(MI->FontName);
         c->Font()->SetStyle(MI->FontStyle);
         c->Font()->SetHeight(MI->FontHeight);
@@ -366,7 +355,7 @@ void TspSkinMenuItem::CreateItemImage(TBitmap* B, bool Selected, const TRect* Fr
         DrawHeaderItem(B, Resized);
         return;
     }
-    const bool odd = (c->Font()->Height() % 2) != 0 && !Resized;
+    const bool odd = (c->Font()->Height() % 2) != 0;
     // Caption.
     TRect cr(T.left + glyphW, 0, T.right - 16, 0);
     DrawWideText(c, MenuItem->Caption(), cr, DT_CALCRECT);

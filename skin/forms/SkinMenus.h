@@ -77,6 +77,10 @@ public:
 private:
     bool HasImage() const;
     TRect AnimationFrame() const;
+    // The item's image for its state (an animation frame, the hover morph or
+    // one look), at the skin's size or stretched to the item's, then output;
+    // the built-in look without skin data.
+    void Compose(TCanvas* Cnvs, bool Resized);
     void CreateItemImage(TBitmap* B, bool Selected, const TRect* FrameRect, bool Resized);
     void DrawHeaderItem(TBitmap* B, bool Resized);
     void DrawMark(TCanvas* C, const TRect& T, int X0, int Y0, bool Selected);

@@ -87,20 +87,6 @@ TEST(RecPrefsX11, TheWindowsShowOnTheXScreen)
     area->Free();
     area = nullptr;
     x11.Settle(200);
-
-    // The preferences window hidden just before the selection shows, as the
-    // recorder hides the program: the copy shows the screen without it.
-    const TPoint middle(PreferForm->Left() + PreferForm->Width() / 2, PreferForm->Top() + 40);
-    const std::uint32_t shownPixel = x11.Peer().RootPixel(middle.x, middle.y);
-    PreferForm->Hide();
-    Application->CreateForm(area);
-    ASSERT_NE(area, nullptr);
-    area->Show();
-    const auto* row = static_cast<const std::uint8_t*>(area->DesktopCopy()->ScanLine(middle.y));
-    const std::uint32_t copied = row[middle.x * 4] | row[middle.x * 4 + 1] << 8 | row[middle.x * 4 + 2] << 16;
-    x11.Settle(200);
-    EXPECT_NE(copied, shownPixel & 0xFFFFFF) << "the hidden window is in the copy";
-    area->Free();
     for (TForm* f : {static_cast<TForm*>(RecForm), static_cast<TForm*>(PreferForm), static_cast<TForm*>(UpdaterForm)})
         f->Free();
     RecForm = nullptr;

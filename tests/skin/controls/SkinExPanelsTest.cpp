@@ -193,6 +193,9 @@ TEST_F(ExPanelTest, FastPaintLooksLikeTheComposition)
     ASSERT_NE(p->FIndex, -1);
     auto look = [&](bool fast) {
         p->ForcebackGround = fast;
+        // The fast paint needs a nine-part piece: without one both looks
+        // would be the same composition.
+        EXPECT_EQ(p->FastPaintApplies(), fast);
         p->Repaint();
         HeadlessProcessMessages();
         std::vector<COLORREF> px;

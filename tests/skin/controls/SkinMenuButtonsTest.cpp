@@ -2,9 +2,11 @@
 // placed below the button, the state after the menu closed, the keyboard,
 // the new style's bottom strip, and a plain platform menu.
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
 #include "platform/user/Input.h"
 #include "skin/controls/SkinMenuButtons.h"
+#include "skin/controls/SkinToolBar.h"
 #include "skin/core/SkinButtonPieces.h"
 #include "skin/core/SkinDrawUtils.h"
 #include "skin/core/SkinMessages.h"
@@ -352,6 +354,164 @@ TEST_F(MenuButtonsTest, SkinnedMarkerAndDefaultArrowPaint)
     EXPECT_EQ(PixelOf(b, 40, 3), ColorToRGB(TColor(0xD2BDB6)));
     EXPECT_EQ(PixelOf(b, 77, 3), ColorToRGB(TColor(0xB59385)));
     Release();
+}
+
+// Where the drop-down mark sinks 2 pixels while pressed or while the menu
+// shows: the push button's on the plain tool-button pieces, the speed
+// button's in its built-in look; nowhere else.
+TEST_F(MenuButtonsTest, TheDropDownMarkSinksOnlyWhereItsLookSaysSo)
+{
+    struct TCase {
+        const char* Name;
+        bool Speed;
+        const char* Piece;
+        int Shift;
+    };
+    const TCase cases[] = {{"push button, tool-button piece", false, "toolbutton", 2},
+                           {"speed button, tool-button piece", true, "toolbutton", 0},
+                           {"push button, built-in look", false, nullptr, 0},
+                           {"speed button, built-in look", true, nullptr, 2}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TControl* b = c.Speed ? static_cast<TControl*>(Button<TspSkinMenuSpeedButton>(false, c.Piece))
+                              : static_cast<TControl*>(Button<TspSkinMenuButton>(false, c.Piece));
+        b->SetBounds(20, 20, 80, 30);
+        // The mark's ink: the skin's marker picture or the drawn arrow.
+        COLORREF ink = ColorToRGB(clBtnText);
+        if (c.Piece) {
+            auto* piece = dynamic_cast<TspDataSkinButtonControl*>(
+                Skin->CtrlList[static_cast<std::size_t>(Skin->GetControlIndex(c.Piece))].get());
+            ASSERT_NE(piece, nullptr);
+            ASSERT_EQ(ColorToRGB(Skin->FActivePictures[0]->Canvas()->Pixels(piece->MenuMarkerActiveRect.left + 4,
+                                                                            piece->MenuMarkerActiveRect.top + 2)),
+                      ColorToRGB(Skin->FActivePictures[0]->Canvas()->Pixels(piece->MenuMarkerDownRect.left + 4,
+                                                                            piece->MenuMarkerDownRect.top + 2)))
+                << "hot and pressed marks of one ink";
+            ink = ColorToRGB(Skin->FActivePictures[0]->Canvas()->Pixels(piece->MenuMarkerDownRect.left + 4,
+                                                                         piece->MenuMarkerDownRect.top + 2));
+        }
+        // The mark's top-left corner in the 15-pixel strip.
+        auto mark = [&] {
+            TPoint first(-1, -1);
+            for (int y = 0; y < 30 && first.x < 0; ++y)
+                for (int x = 80 - 15; x < 80; ++x)
+                    if (PixelOf(b, x, y) == ink) {
+                        first = TPoint(x, y);
+                        break;
+                    }
+            return first;
+        };
+        MoveTo(b, 20, 10);
+        Advance(200);
+        const TPoint hot = mark();
+        ASSERT_GE(hot.x, 0) << "the mark while hot";
+        HeadlessMouseDown(TMouseButton::Left);
+        HeadlessProcessMessages();
+        Advance(200);
+        ASSERT_EQ(Menu->Senders.size(), 1u);
+        const TPoint pressed = mark();
+        EXPECT_EQ(pressed.x, hot.x + c.Shift);
+        EXPECT_EQ(pressed.y, hot.y + c.Shift);
+        Release();
+        b->Perform(WM_SKINMENUCLOSE, 0, 0);
+        MoveTo(b, 300, 250);
+        Menu->Senders.clear();
+        Menu->Rects.clear();
+        delete b;
+    }
+}
+
+// A flat menu speed button drawn from a piece that has only its normal
+// picture: pressed, or with its menu shown, it shows that picture.
+TEST_F(MenuButtonsTest, AFlatButtonOnAPieceWithoutStatePicturesShowsTheNormalOne)
+{
+    Form->SetColor(clWhite);
+    for (const bool track : {false, true}) {
+        SCOPED_TRACE(track ? "track-button mode" : "whole button");
+        auto* b = Button<TspSkinMenuSpeedButton>(track, "toolbutton");
+        auto* piece = dynamic_cast<TspDataSkinButtonControl*>(
+            Skin->CtrlList[static_cast<std::size_t>(Skin->GetControlIndex("toolbutton"))].get());
+        ASSERT_NE(piece, nullptr);
+        piece->ActiveSkinRect = piece->DownSkinRect = TRect();
+        b->SetSkinData(nullptr);
+        b->SetSkinData(Skin.get());
+        b->SetFlat(true);
+        b->SetBounds(20, 20, 80, 28);
+        const COLORREF normal = ColorToRGB(Skin->FActivePictures[0]->Canvas()->Pixels(piece->SkinRect.left + 3,
+                                                                                       piece->SkinRect.top + 3));
+        ASSERT_NE(normal, ColorToRGB(clWhite));
+        MoveTo(b, 300, 250);
+        EXPECT_EQ(PixelOf(b, 3, 3), ColorToRGB(clWhite)) << "at rest: nothing behind";
+        // The press opens the menu (anywhere without track-button mode, on
+        // the strip with it).
+        Press(b, track ? 72 : 20, 14);
+        ASSERT_EQ(Menu->Senders.size(), 1u);
+        EXPECT_EQ(PixelOf(b, 3, 3), normal) << "the menu shows: the normal picture";
+        if (track)
+            EXPECT_EQ(PixelOf(b, 80 - 12, 3), normal) << "and in the drop-down part";
+        Release();
+        b->Perform(WM_SKINMENUCLOSE, 0, 0);
+        Menu->Senders.clear();
+        Menu->Rects.clear();
+        delete b;
+    }
+}
+
+// A flat button on a tool bar, held down with the pointer moved away from
+// it: its flat look shows the bar's image, not the bar's hot image (the
+// plain speed button and the menu speed button alike).
+TEST_F(MenuButtonsTest, AFlatButtonHeldDownAwayShowsTheBarsPlainImage)
+{
+    TImageList plain(Owner), hot(Owner);
+    for (auto [list, colour] : {std::pair<TImageList*, TColor>{&plain, clRed}, {&hot, clBlue}}) {
+        list->SetWidth(16);
+        list->SetHeight(16);
+        TBitmap square;
+        square.SetSize(16, 16);
+        square.Canvas()->Brush()->SetColor(colour);
+        square.Canvas()->FillRect(TRect(0, 0, 16, 16));
+        list->Add(&square, nullptr);
+    }
+    auto* bar = Make<TspSkinToolBar>(10, 10, 300, 60);
+    bar->SetImages(&plain);
+    bar->SetHotImages(&hot);
+    for (const bool menuButton : {false, true}) {
+        for (const bool skinned : {false, true}) {
+            SCOPED_TRACE(std::string(menuButton ? "menu speed button" : "speed button") +
+                         (skinned ? ", skin-new" : ", no skin"));
+            TspSkinSpeedButton* b = menuButton ? static_cast<TspSkinSpeedButton*>(Make<TspSkinMenuSpeedButton>(10, 10, 60, 40, bar))
+                                               : Make<TspSkinSpeedButton>(10, 10, 60, 40, bar);
+            if (skinned) {
+                b->SkinDataName = "toolbutton";
+                b->SetSkinData(LoadSkinNew());
+            }
+            b->SetImageIndex(0);
+            b->SetFlat(true);
+            HeadlessProcessMessages();
+            // The image's middle: the button's own text area is centred.
+            auto imageColour = [&] {
+                for (int y = 0; y < b->Height(); ++y)
+                    for (int x = 0; x < b->Width(); ++x) {
+                        const COLORREF c = PixelOf(b, x, y);
+                        if (c == ColorToRGB(clRed) || c == ColorToRGB(clBlue))
+                            return c;
+                    }
+                return COLORREF(0x123456);
+            };
+            MoveTo(b, 300, 250);
+            EXPECT_EQ(imageColour(), ColorToRGB(clRed)) << "at rest";
+            Press(b, 10, 10);
+            Advance(200);
+            if (skinned)
+                EXPECT_EQ(imageColour(), ColorToRGB(clBlue)) << "pressed while over it: the hot image";
+            MoveTo(b, 300, 250);
+            Advance(200);
+            ASSERT_TRUE(b->Down());
+            EXPECT_EQ(imageColour(), ColorToRGB(clRed)) << "held down away from it";
+            Release();
+            delete b;
+        }
+    }
 }
 
 // The new style of the menu speed button, with the generated skin and

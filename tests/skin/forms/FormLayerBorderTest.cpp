@@ -472,6 +472,11 @@ TEST_F(LayerBorderMouseTest, NoZonesNoSizingWithoutHitTests)
     Skinner->InitLayerBorder();
     Pump();
     const RECT f0 = FormRect();
+    // The press lands on the right strip, which is there and takes it.
+    ASSERT_TRUE(Border()->Visible());
+    ASSERT_NE(Border()->RightBorder, nullptr);
+    const POINT at{f0.right + 3, (f0.top + f0.bottom) / 2};
+    ASSERT_EQ(WindowFromPoint(at), Border()->RightBorder->Handle());
     Drag(f0.right + 3, (f0.top + f0.bottom) / 2, 20, 0);
     const RECT f = FormRect();
     EXPECT_EQ(f.right - f.left, f0.right - f0.left);

@@ -8,6 +8,7 @@
 #include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinMessages.h"
 #include "skin/forms/FrameValueObjects.h"
+#include "skin/forms/SkinMenuBar.h"
 #include "skin/forms/SkinMenus.h"
 
 #include "FormTestSupport.h"
@@ -131,6 +132,81 @@ TEST_F(FrameObjectsTest, TheCloseButtonGlowsWhileHoveredAndGoesWhenLeft)
     EXPECT_FALSE(m->IsVisible);
     HeadlessBackend().Compose();
     EXPECT_EQ(At(close->ObjectRect.left - 2, 17), before);
+}
+
+// A frame button that carries a menu glows on the menu's layer while the
+// pointer is over it and stops glowing when it leaves; pressed, it opens its
+// menu under itself, in the skin of the skinned main menu the items belong
+// to, and the glow goes with the menu.
+TEST_F(FrameObjectsTest, AMenuButtonGlowsWithThePointerAndOpensInItsMenusSkin)
+{
+    TFakeClock clock;
+    TClockInstaller install(clock);
+    LoadSkinNew();
+    TspDataSkinObject* close = Data->ObjectList[static_cast<std::size_t>(Data->GetIndex("closebutton"))].get();
+    auto d = std::make_unique<TspDataSkinButton>("menubutton");
+    d->SkinRect = TRect(60, 6, 84, 26);
+    d->GlowLayerPictureIndex = close->GlowLayerPictureIndex;
+    d->GlowLayerMaskPictureIndex = close->GlowLayerMaskPictureIndex;
+    d->GlowLayerOffsetX = close->GlowLayerOffsetX;
+    d->GlowLayerOffsetY = close->GlowLayerOffsetY;
+    d->GlowLayerAlphaBlendValue = close->GlowLayerAlphaBlendValue;
+    // Before the caption, which lies under it.
+    Data->ObjectList.insert(Data->ObjectList.begin(), std::move(d));
+    MakeForm(100, 100, 320, 200, Data);
+    auto* menuSkin = new TspSkinData(Owner);
+    ASSERT_TRUE(menuSkin->LoadFromFile(formtest::SkinNewIni()));
+    auto* main = new TspSkinMainMenu(Form);
+    main->SetSkinData(menuSkin);
+    for (const char* c : {"One", "Two"}) {
+        auto* i = new TMenuItem(Form);
+        i->SetCaption(c);
+        main->Items()->Add(i);
+    }
+    Skinner->LinkMenu("menubutton", main, false);
+    // Over the caption the frame answers its drag zone; without dragging by
+    // the caption, the button lying on it is tracked.
+    Skinner->NCDraggAble = false;
+    auto* button = dynamic_cast<TspSkinButtonObject*>(Object("menubutton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->MenuItem, main->Items());
+    TspLayerManager* menuLayer = Skinner->FMenuLayerManager.get();
+    TspLayerManager* hoverLayer = Skinner->FLayerManager.get();
+    auto glowPlace = [&] {
+        RECT g{};
+        GetWindowRect(menuLayer->LayerWindow->Handle(), &g);
+        return TPoint(g.left, g.top);
+    };
+    const TPoint place(100 + 60 - close->GlowLayerOffsetX, 100 + 6 - close->GlowLayerOffsetY);
+    PointAt(72, 16);
+    ASSERT_EQ(Skinner->ActiveObject, Skinner->GetIndex("menubutton"));
+    ASSERT_TRUE(menuLayer->IsVisible) << "hovered: the glow on the menu's layer";
+    EXPECT_FALSE(hoverLayer->IsVisible);
+    EXPECT_EQ(glowPlace(), place);
+    PointAt(150, 100);
+    Tick(clock, 50);
+    EXPECT_FALSE(menuLayer->IsVisible) << "left: no glow";
+
+    PointAt(72, 16);
+    HeadlessMouseDown(TMouseButton::Left);
+    HeadlessProcessMessages();
+    TspSkinMenu* chain = Skinner->SkinMenu;
+    ASSERT_TRUE(chain->Visible());
+    EXPECT_EQ(chain->SkinData, menuSkin);
+    RECT w{};
+    GetWindowRect(chain->Level(0)->Handle(), &w);
+    EXPECT_EQ(w.left, 160);
+    EXPECT_EQ(w.top, 126);
+    ASSERT_TRUE(menuLayer->IsVisible) << "the glow stays while the menu shows";
+    EXPECT_EQ(glowPlace(), place);
+    HeadlessMouseUp(TMouseButton::Left);
+    HeadlessProcessMessages();
+    EXPECT_TRUE(button->Down());
+    chain->Hide();
+    Pump();
+    EXPECT_FALSE(button->Down());
+    EXPECT_FALSE(menuLayer->IsVisible);
+    EXPECT_FALSE(hoverLayer->IsVisible);
 }
 
 TEST_F(FrameObjectsTest, NoGlowWhereTheSkinOrTheFormSaysNo)
@@ -309,6 +385,58 @@ TEST_F(FrameObjectsTest, ACustomButtonHandlerThatChangesTheSkinEndsTheCaptionBut
     EXPECT_EQ(std::count(swap.Asked.begin(), swap.Asked.end(), "customtwo"), 0);
     EXPECT_EQ(Skinner->SkinData(), other);
     EXPECT_EQ(Skinner->GetIndex("customone"), -1);
+}
+
+// A new caption repaints the frame and leaves the caption buttons as the
+// program set them by name: a button disabled stays disabled (a click on it
+// does nothing), and the custom buttons' handler is not asked again.
+struct TCustomAsks {
+    int N = 0;
+    void Ask(const std::string&, bool& Visible)
+    {
+        ++N;
+        Visible = true;
+    }
+};
+
+TEST_F(FrameObjectsTest, ANewCaptionKeepsWhatWasSetOnTheCaptionButtons)
+{
+    LoadSkinNew();
+    auto d = std::make_unique<TspDataSkinStdButton>("custom");
+    d->SkinRect = TRect(40, 5, 50, 15);
+    d->Command = cmDefault;
+    Data->ObjectList.push_back(std::move(d));
+    MakeForm(100, 100, 320, 200, Data);
+    TCustomAsks asks;
+    Skinner->OnActivateCustomObject = MakeEvent(&asks, &TCustomAsks::Ask);
+    Skinner->SetEnabled("maxbutton", false);
+    Skinner->SetEnabled("custom", false);
+    auto* caption = Object("caption");
+    ASSERT_NE(caption, nullptr);
+    auto captionLook = [&] {
+        std::vector<COLORREF> px;
+        for (int y = caption->ObjectRect.top; y < caption->ObjectRect.bottom; ++y)
+            for (int x = caption->ObjectRect.left; x < caption->ObjectRect.right; ++x)
+                px.push_back(At(x, y));
+        return px;
+    };
+    const auto before = captionLook();
+    Form->SetCaption("Renamed");
+    Pump();
+    EXPECT_NE(captionLook(), before) << "the frame shows the new caption";
+    EXPECT_FALSE(Object("maxbutton")->Enabled);
+    EXPECT_FALSE(Object("custom")->Enabled);
+    EXPECT_EQ(asks.N, 0);
+    const TRect max = Object("maxbutton")->ObjectRect;
+    PointAt((max.left + max.right) / 2, (max.top + max.bottom) / 2);
+    HeadlessMouseDown(TMouseButton::Left);
+    HeadlessProcessMessages();
+    HeadlessMouseUp(TMouseButton::Left);
+    Pump();
+    EXPECT_EQ(Skinner->WindowState(), wsNormal) << "the disabled maximize button took the click";
+    // The border icons still set the buttons (the rules run where they change).
+    Skinner->SetBorderIcons(Skinner->BorderIcons());
+    EXPECT_TRUE(Object("maxbutton")->Enabled);
 }
 
 // Animations used as caption buttons take their place in the button row (a

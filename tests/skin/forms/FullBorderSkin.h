@@ -3,7 +3,9 @@
 // written to a folder: the strips carry the caption band (36 rows above the
 // form, 8 pixels at the sides and below), a flat blue picture seen at alpha
 // 160, and the caption buttons drawn from their normal looks; the close
-// button's look has an alpha mask that is transparent on a 3-pixel ring.
+// button's look has an alpha mask that is transparent on a 3-pixel ring;
+// the system-menu button glows (a light blue ring kFullSysGlow wide) as the
+// close button does.
 #include "FormTestSupport.h"
 
 #include "platform/rtl/Files.h"
@@ -21,6 +23,8 @@ constexpr int kFullPicW = 200, kFullPicH = 120, kFullTop = 36, kFullSide = 8, kF
 constexpr int kFullStripAlpha = 160;
 constexpr TColor kFullBand = static_cast<TColor>(RGB(38, 52, 88));
 constexpr int kCloseRing = 3;
+constexpr int kFullSysGlow = 6;
+constexpr TColor kFullSysGlowColour = static_cast<TColor>(RGB(90, 170, 255));
 
 // Writes the skin into Folder and returns its INI file's path.
 inline std::string WriteFullBorderSkin(const std::string& Folder)
@@ -47,7 +51,7 @@ inline std::string WriteFullBorderSkin(const std::string& Folder)
         fill(C, TRect(0, 0, kFullPicW, kFullPicH),
              static_cast<TColor>(RGB(kFullStripAlpha, kFullStripAlpha, kFullStripAlpha)));
     });
-    TspDataSkinStdButton* close = nullptr;
+    TspDataSkinStdButton *close = nullptr, *sysMenu = nullptr;
     for (auto& o : d->ObjectList)
         if (auto* b = dynamic_cast<TspDataSkinStdButton*>(o.get())) {
             // The strips show the buttons from their looks in the object pictures.
@@ -56,8 +60,22 @@ inline std::string WriteFullBorderSkin(const std::string& Folder)
             b->Morphing = false;
             if (b->Command == cmClose)
                 close = b;
+            if (b->Command == cmSysMenu)
+                sysMenu = b;
         }
     EXPECT_NE(close, nullptr);
+    EXPECT_NE(sysMenu, nullptr);
+    if (sysMenu) {
+        const int w = sysMenu->SkinRect.Width() + 2 * kFullSysGlow, h = sysMenu->SkinRect.Height() + 2 * kFullSysGlow;
+        sysMenu->GlowLayerPictureIndex =
+            add("full-sysmenu-glow.bmp", w, h, [&](TCanvas* C) { fill(C, TRect(0, 0, w, h), kFullSysGlowColour); });
+        sysMenu->GlowLayerMaskPictureIndex = add("full-sysmenu-glow-mask.bmp", w, h, [&](TCanvas* C) {
+            fill(C, TRect(0, 0, w, h), clWhite);
+            fill(C, TRect(kFullSysGlow, kFullSysGlow, w - kFullSysGlow, h - kFullSysGlow), clBlack);
+        });
+        sysMenu->GlowLayerOffsetX = sysMenu->GlowLayerOffsetY = kFullSysGlow;
+        sysMenu->GlowLayerAlphaBlendValue = 220;
+    }
     if (close) {
         const int w = close->SkinRect.Width(), h = close->SkinRect.Height();
         close->AlphaMaskPictureIndex = add("full-close-mask.bmp", w, h, [&](TCanvas* C) {

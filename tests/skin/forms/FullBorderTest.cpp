@@ -84,6 +84,30 @@ protected:
         const TRect r = Button(Cmd)->ObjectRect;
         return OnTopStrip((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
+    // One quick button, a white square of Images, that drops a menu down.
+    TspQuickButtonItem* QuickButtonWithMenu(TImageList& Images)
+    {
+        formtest::SquareGlyphImages(Images, clWhite);
+        Skinner->SetQuickImageList(&Images);
+        auto* menu = new TspSkinPopupMenu(Form);
+        for (const char* c : {"Snapshot", "Record"}) {
+            auto* i = new TMenuItem(Form);
+            i->SetCaption(c);
+            menu->Items()->Add(i);
+        }
+        TspQuickButtonItem* quick = Skinner->QuickButtons()->Add();
+        quick->SetImageIndex(0);
+        quick->SetPopupMenu(menu);
+        return quick;
+    }
+    // The pointer at screen point P, with the enter and leave notices the
+    // application's loop sends.
+    void MoveTo(TPoint P)
+    {
+        HeadlessMouseMove(P.x, P.y);
+        Application->ProcessMessages();
+        Pump();
+    }
     void Click(TPoint P, TMouseButton B = TMouseButton::Left)
     {
         HeadlessMouseMove(P.x, P.y);
@@ -745,6 +769,153 @@ TEST_F(FullBorderTest, QuickButtonsOnTheStripTakeTheirMasksAlpha)
     Skinner->SetQuickImageList(nullptr);
 }
 
+// On a full border the caption objects live in the top strip: a glow, the
+// system menu and a quick button's menu open at their object on the strip,
+// not where the form's own corner would put them.
+TEST_F(FullBorderTest, GlowsAndMenusOpenAtTheirObjectOnTheStrip)
+{
+    TFakeClock clock(100000);
+    TClockInstaller install(clock);
+    ShowFullForm();
+    TImageList images(nullptr);
+    TspQuickButtonItem* quick = QuickButtonWithMenu(images);
+    Border()->UpdateBorder();
+    Pump();
+    const RECT strip = RectOf(Border()->TopBorder);
+    ASSERT_GT(strip.right, strip.left);
+    // The strip stands off the form's corner, so a misplaced window shows.
+    ASSERT_NE(strip.left, Place().left);
+    ASSERT_NE(strip.top, Place().top);
+    auto menuWindow = [&] {
+        RECT w{};
+        if (Skinner->SkinMenu->Visible())
+            GetWindowRect(Skinner->SkinMenu->Level(0)->Handle(), &w);
+        return w;
+    };
+    auto closeMenu = [&] {
+        Skinner->SkinMenu->Hide();
+        Pump();
+        MoveTo(TPoint(strip.left + 100, strip.bottom + 120));
+        clock.Advance(2000);  // the next press is no double click
+        Pump();
+    };
+
+    // The close button's glow, hovered.
+    TspSkinStdButtonObject* close = Button(cmClose);
+    MoveTo(CentreOf(cmClose));
+    TspLayerManager* glow = Skinner->FLayerManager.get();
+    ASSERT_TRUE(glow->IsVisible);
+    RECT g{};
+    GetWindowRect(glow->LayerWindow->Handle(), &g);
+    EXPECT_EQ(g.left, strip.left + close->ObjectRect.left - close->GlowLayerOffsetX);
+    EXPECT_EQ(g.top, strip.top + close->ObjectRect.top - close->GlowLayerOffsetY);
+    for (int i = 0; i < 12 && glow->Timer->Enabled(); ++i) {
+        clock.Advance(25);
+        Pump();
+    }
+    ShotAround("full-border-close-glow");
+    MoveTo(TPoint(strip.left + 100, strip.bottom + 120));
+
+    // The system menu, under its button.
+    TspSkinStdButtonObject* sys = Button(cmSysMenu);
+    ASSERT_NE(sys, nullptr);
+    MoveTo(CentreOf(cmSysMenu));
+    HeadlessMouseDown();
+    Pump();
+    ASSERT_TRUE(Skinner->SkinMenu->Visible());
+    RECT w = menuWindow();
+    EXPECT_EQ(w.left, strip.left + sys->ObjectRect.left);
+    EXPECT_EQ(w.top, strip.top + sys->ObjectRect.bottom);
+    ShotAround("full-border-system-menu-button");
+    HeadlessMouseUp();
+    Pump();
+    closeMenu();
+
+    // A quick button's menu, under the quick button.
+    const TRect item = quick->ItemRect;
+    ASSERT_GT(item.Width(), 0);
+    MoveTo(TPoint(strip.left + (item.left + item.right) / 2, strip.top + (item.top + item.bottom) / 2));
+    HeadlessMouseDown();
+    Pump();
+    ASSERT_TRUE(Skinner->SkinMenu->Visible());
+    w = menuWindow();
+    EXPECT_EQ(w.left, strip.left + item.left);
+    EXPECT_EQ(w.top, strip.top + item.bottom);
+    ShotAround("full-border-quick-button-menu");
+    HeadlessMouseUp();
+    Pump();
+    closeMenu();
+    Skinner->SetQuickImageList(nullptr);
+}
+
+// The system-menu button's glow on the strip: shown while hovered, taken over
+// by the menu's layer while its menu is open, and gone with the menu; after
+// the menu the button glows and stops glowing with the pointer again.
+TEST_F(FullBorderTest, TheSystemMenuButtonsGlowGoesWithItsMenuAndThePointer)
+{
+    // The clock moves between the two presses: they are no double click.
+    TFakeClock clock(100000);
+    TClockInstaller install(clock);
+    ShowFullForm();
+    TspSkinStdButtonObject* sys = Button(cmSysMenu);
+    ASSERT_NE(sys, nullptr);
+    ASSERT_NE(sys->GlowLayerPictureIndex, -1);
+    TspLayerManager* hover = Skinner->FLayerManager.get();
+    TspLayerManager* menu = Skinner->FMenuLayerManager.get();
+    const RECT strip = RectOf(Border()->TopBorder);
+    const TPoint on = CentreOf(cmSysMenu);
+    const TPoint away(strip.left + 100, strip.bottom + 120);
+    auto glowAt = [&](TspLayerManager* M) {
+        RECT g{};
+        GetWindowRect(M->LayerWindow->Handle(), &g);
+        return TPoint(g.left, g.top);
+    };
+    const TPoint place(strip.left + sys->ObjectRect.left - kFullSysGlow, strip.top + sys->ObjectRect.top - kFullSysGlow);
+    // A pixel of the glow's ring before any glow.
+    const COLORREF ring = Pixel(place.x + 1, place.y + kFullSysGlow + 2);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first menu" : "second menu");
+        MoveTo(on);
+        const bool shown = hover->IsVisible || menu->IsVisible;
+        ASSERT_TRUE(shown) << "hovered: the button glows";
+        EXPECT_EQ(glowAt(hover->IsVisible ? hover : menu), place);
+        for (int i = 0; i < 12 && (hover->Timer->Enabled() || menu->Timer->Enabled()); ++i) {
+            clock.Advance(25);
+            Pump();
+        }
+        if (round == 0)
+            ShotAround("full-border-sysmenu-glow");
+        HeadlessMouseDown();
+        Pump();
+        HeadlessMouseUp();
+        Pump();
+        ASSERT_TRUE(Skinner->SkinMenu->Visible());
+        EXPECT_FALSE(hover->IsVisible) << "one glow only, on the menu's layer";
+        ASSERT_TRUE(menu->IsVisible);
+        EXPECT_EQ(glowAt(menu), place);
+        if (round == 0) {
+            for (int i = 0; i < 12 && menu->Timer->Enabled(); ++i) {
+                clock.Advance(25);
+                Pump();
+            }
+            ShotAround("full-border-sysmenu-glow-menu");
+        }
+        // The menu closes with a click elsewhere; the pointer then leaves.
+        Skinner->SkinMenu->Hide();
+        Pump();
+        EXPECT_FALSE(Skinner->InMenu);
+        MoveTo(away);
+        EXPECT_FALSE(hover->IsVisible);
+        EXPECT_FALSE(menu->IsVisible);
+        HeadlessBackend().Compose();
+        EXPECT_EQ(Pixel(place.x + 1, place.y + kFullSysGlow + 2), ring) << "no glow left on the screen";
+        if (round == 0)
+            ShotAround("full-border-sysmenu-glow-gone");
+        clock.Advance(2000);
+        Pump();
+    }
+}
+
 TEST_F(FullBorderTest, MorphingOnlyWithoutAFullBorder)
 {
     LoadSkinNew();
@@ -929,6 +1100,21 @@ namespace {
 // not show.
 using FullBorderX11Test = TOnX11<FullBorderTest>;
 
+// Runs the application's loop, with the back-end's and the manager's
+// connections in step, until Cond holds or Ms milliseconds have passed.
+bool PumpComposited(tarnello::test::X11CompositorStandIn& Manager, TX11Backend& Backend,
+                    const std::function<bool()>& Cond, int Ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    while (!Cond() && std::chrono::steady_clock::now() < end) {
+        Application->ProcessMessages();
+        Backend.Sync();
+        Manager.Sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Cond();
+}
+
 TEST_F(FullBorderX11Test, WithoutTranslucentWindowsTheFormKeepsAFrameOfItsOwn)
 {
     Data = new TspSkinData(Owner);
@@ -1057,6 +1243,89 @@ TEST_F(FullBorderX11Test, StripsCarryTheBlurHintOnlyWhereTheManagerListsIt)
     UnloadDwmApi();
 }
 
+// On the X screen under a compositing manager: the system-menu button of a
+// full border glows where it stands on the top strip, and its menu and a
+// quick button's menu open under their buttons there (x11-full-border-*.png).
+TEST_F(FullBorderX11Test, GlowAndMenusAtTheirButtonsOnTheXScreen)
+{
+    tarnello::test::X11CompositorStandIn manager;
+    ASSERT_TRUE(manager.Ok());
+    std::unique_ptr<TX11Backend> composited = manager.OpenComposited();
+    ASSERT_NE(composited, nullptr);
+    auto pumpUntil = [&](const std::function<bool()>& Cond, int Ms) {
+        return PumpComposited(manager, *composited, Cond, Ms);
+    };
+    SetUserBackend(composited.get());
+    Data = new TspSkinData(Owner);
+    ASSERT_TRUE(Data->LoadFromFile(FullIni()));
+    Form = new TForm(Owner);
+    Form->SetCaption("Converter");
+    Form->SetBounds(300, 320, 360, 220);
+    Skinner = new TspFormSkinner(Form);
+    Skinner->SetSkinData(Data);
+    TImageList images(nullptr);
+    TspQuickButtonItem* quick = QuickButtonWithMenu(images);
+    Form->Show();
+    ASSERT_TRUE(pumpUntil([&] { return Skinner->FullBorderShown(); }, 3000));
+    Border()->UpdateBorder();
+    pumpUntil([] { return false; }, 100);
+    const RECT strip = RectOf(Border()->TopBorder);
+    const RECT f = Place();
+    auto shot = [&](const std::string& Name) {
+        pumpUntil([] { return false; }, 150);
+        EXPECT_TRUE(X11.SaveArea(f.left - 20, f.top - 50, f.right - f.left + 40, f.bottom - f.top + 120, Name));
+    };
+    auto menuAt = [&](TPoint Want) {
+        EXPECT_TRUE(pumpUntil([&] { return Skinner->SkinMenu->Visible(); }, 2000));
+        if (!Skinner->SkinMenu->Visible())
+            return;
+        RECT w{};
+        GetWindowRect(Skinner->SkinMenu->Level(0)->Handle(), &w);
+        EXPECT_EQ(w.left, Want.x);
+        EXPECT_EQ(w.top, Want.y);
+    };
+    auto press = [&](TPoint P) {
+        HeadlessMouseMove(P.x, P.y);
+        pumpUntil([] { return false; }, 60);
+        HeadlessMouseDown();
+        pumpUntil([] { return false; }, 60);
+    };
+
+    TspSkinStdButtonObject* sys = Button(cmSysMenu);
+    ASSERT_NE(sys, nullptr);
+    const TPoint onSys = CentreOf(cmSysMenu);
+    HeadlessMouseMove(onSys.x, onSys.y);
+    EXPECT_TRUE(pumpUntil([&] { return Skinner->FLayerManager->IsVisible; }, 2000)) << "the button glows";
+    pumpUntil([&] { return !Skinner->FLayerManager->Timer->Enabled(); }, 1000);  // faded in
+    if (Skinner->FLayerManager->IsVisible) {
+        RECT g{};
+        GetWindowRect(Skinner->FLayerManager->LayerWindow->Handle(), &g);
+        EXPECT_EQ(g.left, strip.left + sys->ObjectRect.left - kFullSysGlow);
+        EXPECT_EQ(g.top, strip.top + sys->ObjectRect.top - kFullSysGlow);
+    }
+    shot("x11-full-border-sysmenu-glow.png");
+    press(onSys);
+    menuAt(TPoint(strip.left + sys->ObjectRect.left, strip.top + sys->ObjectRect.bottom));
+    shot("x11-full-border-system-menu.png");
+    HeadlessMouseUp();
+    Skinner->SkinMenu->Hide();
+    pumpUntil([] { return false; }, 60);
+
+    const TRect item = quick->ItemRect;
+    press(TPoint(strip.left + (item.left + item.right) / 2, strip.top + (item.top + item.bottom) / 2));
+    menuAt(TPoint(strip.left + item.left, strip.top + item.bottom));
+    shot("x11-full-border-quick-menu.png");
+    HeadlessMouseUp();
+    Skinner->SkinMenu->Hide();
+    HeadlessMouseMove(onSys.x, onSys.y + 300);
+    pumpUntil([] { return false; }, 60);
+    Skinner->SetQuickImageList(nullptr);
+    Form->Free();
+    Form = nullptr;
+    pumpUntil([] { return false; }, 50);
+    SetUserBackend(&X11.Backend());
+}
+
 // On the X screen under a compositing manager: the pointer resting on the
 // close button of a full border shows its hint, in English and in Spanish.
 TEST_F(FullBorderX11Test, TheCloseButtonsHintOnTheXScreen)
@@ -1066,14 +1335,7 @@ TEST_F(FullBorderX11Test, TheCloseButtonsHintOnTheXScreen)
     std::unique_ptr<TX11Backend> composited = manager.OpenComposited();
     ASSERT_NE(composited, nullptr);
     auto pumpUntil = [&](const std::function<bool()>& Cond, int Ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-        while (!Cond() && std::chrono::steady_clock::now() < end) {
-            Application->ProcessMessages();
-            composited->Sync();
-            manager.Sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return Cond();
+        return PumpComposited(manager, *composited, Cond, Ms);
     };
     Application->SetHintPause(50);
     for (const char* language : {"en", "es"}) {

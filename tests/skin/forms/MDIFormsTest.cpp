@@ -615,6 +615,33 @@ TEST_F(MDIFormsTest, ScrollBarsFollowChildrenStickingOutAndScrollingMovesThem)
     }
 }
 
+// A maximized child that takes a new caption: its entry in the window menu,
+// its tab and the main form's frame, whose caption names the child, follow.
+TEST_F(MDIFormsTest, AMaximizedChildsNewCaptionReachesTheMainForm)
+{
+    MakeMain(500, 400, true, true);
+    TForm* a = Child("A");
+    S(a)->SetWindowState(wsMaximized);
+    Pump();
+    ASSERT_TRUE(MainSkinner->MDIChildMaximized());
+    auto look = [](TWinControl* W, int Rows) {
+        const RECT r = RectOf(W);
+        std::vector<COLORREF> px;
+        for (int y = r.top; y < std::min<LONG>(r.bottom, r.top + Rows); ++y)
+            for (int x = r.left; x < r.right; ++x)
+                px.push_back(HeadlessBackend().Pixel(x, y));
+        return px;
+    };
+    const auto frame = look(Main, Data->ClRect.top);
+    const auto tabs = look(Bar, Bar->Height());
+    a->SetCaption("Renamed");
+    Pump();
+    EXPECT_EQ(MainSkinner->FrameCaptionText(), "Main - [Renamed]");
+    EXPECT_NE(look(Main, Data->ClRect.top), frame) << "the main form's caption";
+    EXPECT_NE(look(Bar, Bar->Height()), tabs) << "the child's tab";
+    EXPECT_EQ(WindowItem->Items(0)->Caption(), "Renamed");
+}
+
 TEST_F(MDIFormsTest, TheWindowMenuListsTheChildrenAndChecksTheActiveOne)
 {
     MakeMain(500, 400, false);

@@ -9,6 +9,7 @@
 #include "FormTestSupport.h"
 #include "MenuTestSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -770,6 +771,58 @@ TEST_F(SkinMenusTest, SkinnedItemsDrawPiecesMarksAndHeaders)
     EXPECT_EQ(Pixel(r.left + o2.left + mi->ItemLO + 1, r.top + o2.top + 1) & 0xFFFFFF, cold & 0xFFFFFF);
     // The header and separator keep their own heights.
     EXPECT_EQ(w->Item(4)->ObjectRect.bottom - w->Item(4)->ObjectRect.top, mi->DividerRect.bottom - mi->DividerRect.top);
+}
+
+// Rows stretched to the menu's own item height (the skin's size not used)
+// take the skin's font and, for an odd font height, its one pixel up, as rows
+// at the skin's size do: at the piece's own height the caption's ink lies on
+// the same pixels either way, and not where the menu's default font puts it.
+TEST_F(SkinMenusTest, StretchedRowsKeepTheSkinFontAndItsOddHeightShift)
+{
+    TspSkinData* d = LoadSkinNew();
+    MakeForm(100, 100, 300, 200, d);
+    auto* mi = dynamic_cast<TspDataSkinMenuItem*>(d->ObjectList[static_cast<std::size_t>(d->GetIndex("menuitem"))].get());
+    ASSERT_NE(mi, nullptr);
+    Skinner->SetDefMenuItemHeight(mi->SkinRect.Height());
+    Skinner->DefMenuItemFont()->SetHeight(9);
+    // The caption's ink in the second row: the pixels that a blank caption
+    // leaves otherwise.
+    auto ink = [&](bool SkinSize, bool SkinFont) {
+        Skinner->UseSkinSizeInMenu = SkinSize;
+        Skinner->UseSkinFontInMenu = SkinFont;
+        auto row = [&](const std::string& Caption) {
+            TspSkinPopupMenu* m = MakeMenu({"First", Caption});
+            m->Popup(300, 300);
+            Pump();
+            EXPECT_TRUE(Chain()->Visible());
+            std::vector<COLORREF> px;
+            if (!Chain()->Visible())
+                return px;
+            const RECT w = WinRect();
+            const TRect o = Win()->Item(1)->ObjectRect;
+            EXPECT_EQ(o.Height(), mi->SkinRect.Height());
+            for (int y = o.top; y < o.bottom; ++y)
+                for (int x = o.left; x < o.right; ++x)
+                    px.push_back(Pixel(w.left + x, w.top + y));
+            Chain()->Hide();
+            Pump();
+            return px;
+        };
+        const auto text = row("Hxgy Menu"), blank = row(" ");
+        std::vector<bool> mask;
+        for (std::size_t i = 0; i < text.size() && i < blank.size(); ++i)
+            mask.push_back(text[i] != blank[i]);
+        EXPECT_GT(std::count(mask.begin(), mask.end(), true), 20);
+        return mask;
+    };
+    for (const int height : {14, 15}) {
+        SCOPED_TRACE("skin font height " + std::to_string(height));
+        mi->FontHeight = height;
+        const auto atSkinSize = ink(true, true);
+        EXPECT_EQ(ink(false, true), atSkinSize);
+        EXPECT_NE(ink(false, false), atSkinSize) << "the default font is another";
+    }
+    Skinner->UseSkinSizeInMenu = Skinner->UseSkinFontInMenu = true;
 }
 
 TEST_F(SkinMenusTest, ABadPictureIndexEmptiesOnlyTheRowsOwnPieces)
