@@ -3,9 +3,8 @@
 # installed, checks what landed where (program, data, skin, desktop entry,
 # icons), then starts the installed program by name from another folder on a
 # virtual X display of its own and checks that its main window shows the
-# skin (a dark window, not the built-in light look); the program closes its
-# main window by itself after a while (TARNELLO_EXIT_AFTER_MS) and must end
-# cleanly.
+# skin (a dark window, not the built-in light look); closed with its
+# caption's close button, it must end cleanly.
 #
 #   tools/check-install.sh BUILD_TREE [WORK_FOLDER]
 # Needs Xvfb, xdotool, ffmpeg (x11grab) and desktop-file-validate.
@@ -46,11 +45,9 @@ grep -qx 'Exec=tarnello %F' "$prefix/share/applications/tarnello.desktop" ||
 source "$(dirname "$0")/x-display.sh"
 start_x_display "$work"
 
-# Long enough for a first paint on a loaded machine, short enough to wait for.
-exit_after=45000
 (cd "$work/elsewhere" &&
   HOME=$work/home XDG_CONFIG_HOME=$work/home/.config PATH="$prefix/bin:$PATH" \
-  TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 TARNELLO_EXIT_AFTER_MS=$exit_after \
+  TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 \
   exec tarnello >"$work/program.log" 2>&1) &
 pid=$!
 for _ in $(seq 600); do
@@ -69,15 +66,20 @@ read -r r g b < <(ffmpeg -v error -nostdin -i "$work/installed.png" -vf scale=1:
 echo "installed program's screen: mean colour $r $g $b ($work/installed.png)"
 ((r < 110 && g < 110 && b < 110)) || fail "the installed program does not show its dark skin"
 
+# The close button in the main window's stored layout; nothing runs, so the
+# window closes without a question and the program ends.
+main=$(xdotool search --onlyvisible --name '^Tarnello$' 2>/dev/null | head -n1)
+[[ -n "$main" ]] || fail "the installed program's main window is not shown"
+xdotool mousemove --window "$main" 882 16 click 1
 code=
-for _ in $(seq 900); do
+for _ in $(seq 300); do
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid" && code=0 || code=$?
     break
   fi
   sleep 0.2
 done
-pid=
 [[ -n "$code" ]] || fail "the installed program did not end when its main window closed"
+pid=
 [[ "$code" == 0 ]] || fail "the installed program ended with code $code: $(cat "$work/program.log")"
 echo "install check: passed"
