@@ -512,18 +512,27 @@ TEST_F(ConversionRunTest, EveryShippedPresetConvertsAClip)
         ASSERT_NE(preset, nullptr);
         EXPECT_EQ(m.Status, "100%") << preset->Title;
         const std::string file = out + "/" + m.DestinationTitle + preset->FormatExt;
-        EXPECT_NEAR(Number(file, "-show_entries format=duration"), 1.0, 0.25) << preset->Title;
-        EXPECT_EQ(Entry(file, "v", "codec_type").empty(), IsAudioPreset(*preset)) << preset->Title;
+        // One ffprobe run per file: a line for each stream, then the format's.
+        const std::string probe = "\n" + ShellOutput("ffprobe -v error -show_entries stream=codec_type,width,height,"
+                                                     "r_frame_rate:format=duration -of compact=p=0 '" + file + "' 2>&1");
+        const std::size_t at = probe.find("\nduration=");
+        EXPECT_NEAR(at == std::string::npos ? -1 : std::atof(probe.c_str() + at + 10), 1.0, 0.25)
+            << preset->Title << ":" << probe;
+        // The first video stream's entries (codec_type first), "" if none.
+        std::string video;
+        if (const std::size_t v = probe.find("codec_type=video|"); v != std::string::npos)
+            video = probe.substr(v, probe.find('\n', v) - v);
+        EXPECT_EQ(video.empty(), IsAudioPreset(*preset)) << preset->Title << ":" << probe;
         if (IsAudioPreset(*preset))
             continue;
         // A size or rate the preset leaves empty is the source's.
         if (KeepsSourceSize(*preset)) {
             ++keptSize;
-            EXPECT_EQ(Entry(file, "v:0", "width") + "x" + Entry(file, "v:0", "height"), "320x240") << preset->Title;
+            EXPECT_NE(video.find("|width=320|height=240|"), std::string::npos) << preset->Title << ": " << video;
         }
         if (preset->FrameRate.empty()) {
             ++keptRate;
-            EXPECT_EQ(Entry(file, "v:0", "r_frame_rate"), "30/1") << preset->Title;
+            EXPECT_NE((video + "|").find("|r_frame_rate=30/1|"), std::string::npos) << preset->Title << ": " << video;
         }
     }
     EXPECT_GT(keptSize, 0);

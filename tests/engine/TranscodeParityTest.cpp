@@ -53,15 +53,33 @@ double Ratio(const std::string& AText)
     return den ? std::atof(AText.c_str()) / den : 0;
 }
 
+// One ffprobe run per file: its streams' headers and every decoded frame
+// (the frames come first in its output, each naming its stream, the streams
+// after them).
 std::vector<TStreamFacts> Facts(const std::string& AFile)
 {
     std::vector<TStreamFacts> r;
-    std::stringstream streams(CommandOutput(
-        "ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,sample_rate,channels,avg_frame_rate "
-        "-of compact=p=0 '" + AFile + "' 2>&1"));
+    std::vector<std::map<std::string, std::string>> frames;
+    std::vector<std::string> messages;
+    std::stringstream probe(CommandOutput(
+        "ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,sample_rate,channels,avg_frame_rate"
+        ":frame=stream_index,pts_time,pkt_duration_time,nb_samples -of compact=p=0 '" + AFile + "' 2>&1"));
     std::string line;
-    while (std::getline(streams, line)) {
+    while (std::getline(probe, line)) {
         std::map<std::string, std::string> f = Fields(line);
+        if (f.count("stream_index")) {
+            frames.push_back(std::move(f));
+            continue;
+        }
+        // A frame's side data shows as an empty line; any other line is a
+        // message (a file that does not decode whole), put after the
+        // streams' headers so that it shows in the comparison.
+        if (line.empty())
+            continue;
+        if (!f.count("codec_type")) {
+            messages.push_back(line);
+            continue;
+        }
         TStreamFacts s;
         const std::string type = f["codec_type"];
         s.Header = type + " " + f["codec_name"];
@@ -74,11 +92,7 @@ std::vector<TStreamFacts> Facts(const std::string& AFile)
         }
         r.push_back(s);
     }
-    std::stringstream frames(CommandOutput(
-        "ffprobe -v error -show_entries frame=stream_index,pts_time,pkt_duration_time,nb_samples "
-        "-of compact=p=0 '" + AFile + "' 2>&1"));
-    while (std::getline(frames, line)) {
-        std::map<std::string, std::string> f = Fields(line);
+    for (std::map<std::string, std::string>& f : frames) {
         const size_t i = size_t(std::atoi(f["stream_index"].c_str()));
         if (i >= r.size() || f["pts_time"] == "N/A")
             continue;
@@ -92,6 +106,8 @@ std::vector<TStreamFacts> Facts(const std::string& AFile)
             dur = n / s.Rate;
         s.End = std::max(s.End, std::atof(f["pts_time"].c_str()) + dur);
     }
+    for (const std::string& m : messages)
+        r.push_back(TStreamFacts{m});
     return r;
 }
 
