@@ -109,9 +109,13 @@ void SendErrorReport(const std::string& Message, const std::string& Mark)
         }
     }
     // Without a mail program the report goes nowhere: the user is told, and
-    // where to write.
-    if (!ShellOpen(ReportMailtoUrl(Message, Mark)))
-        state.Window->ShowNotSent(ReportNotSentText());
+    // where to write (later, when the opener starts but finds no program).
+    const auto notSent = [] {
+        if (State().Window)
+            State().Window->ShowNotSent(ReportNotSentText());
+    };
+    if (!ShellOpen(ReportMailtoUrl(Message, Mark), notSent))
+        notSent();
 }
 
 std::string ReportNotSentText()

@@ -41,8 +41,9 @@ void SetErrorReportWindow(IErrorReportWindow* Window);
 void SetReportMailer(IReportMailer* Mailer);
 
 // Shows the report; returns when the window was closed and, if the user
-// sent it, the mail was sent, the mail program opened, or the user was told
-// that neither could be done.
+// sent it, the mail was sent, the mail program started, or the user was
+// told that neither could be done. A mail opener that starts but finds no
+// mail program is told of later, from the message loop.
 void SendErrorReport(const std::string& Message, const std::string& Mark);
 // Reports made while no window was set, in order.
 struct TPendingReport {

@@ -2,6 +2,7 @@
 
 #include "app/core/ErrorReport.h"
 #include "app/core/EventsLog.h"
+#include "app/core/MediaQueue.h"
 #include "app/core/TimeText.h"
 #include "app/core/Translation.h"
 
@@ -25,9 +26,17 @@ std::string BitRateText(int ABitRate)
     return std::to_string(ABitRate / 1000) + " " + TranslateText("Kb");
 }
 
-bool ReadMediaInfo(TFFDecoder& ADecoder, const std::string& ASource, TMediaInfoTexts& ATexts)
+bool ReadMediaInfo(TFFDecoder& ADecoder, const std::string& ASource, TMediaInfoTexts& ATexts,
+                   const std::function<void(const std::string&)>& ASay)
 {
     ATexts = TMediaInfoTexts{};
+    if (SourceUnreadable(ASource)) {
+        const std::string text = UnreadableSourceText(ASource);
+        AddLogLine(text);
+        if (ASay)
+            ASay(text + "\r\n" + TranslateText("It was moved, renamed or deleted after it was added."));
+        return false;
+    }
     if (!ADecoder.LoadFile(ASource)) {
         AddUntimedLogLine("");
         AddLogLine(TranslateText("File load error") + ": " + ADecoder.LastErrMsg());

@@ -1,6 +1,7 @@
 #pragma once
 // The texts of "Properties" for a file item, read afresh from the file: the
 // values the properties window shows next to its captions.
+#include <functional>
 #include <string>
 
 class TFFDecoder;
@@ -19,6 +20,9 @@ std::string FrameRateText(int ANumerator, int ADenominator);
 std::string BitRateText(int ABitRate);
 
 // Opens ASource on the decoder and fills the texts (the last video and the
-// last audio stream win). On failure: the events-log lines and the error
-// report, and false; the window is not shown then.
-bool ReadMediaInfo(TFFDecoder& ADecoder, const std::string& ASource, TMediaInfoTexts& ATexts);
+// last audio stream win); false when the window is not to be shown. A
+// source file gone from the disk (or unreadable) is the user's to mend: an
+// events-log line and ASay with the file named. Any other failure: the
+// events-log lines and the error report.
+bool ReadMediaInfo(TFFDecoder& ADecoder, const std::string& ASource, TMediaInfoTexts& ATexts,
+                   const std::function<void(const std::string&)>& ASay);

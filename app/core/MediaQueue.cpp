@@ -2,10 +2,14 @@
 
 #include "app/core/AppData.h"
 #include "app/core/TaskBuilder.h"
+#include "app/core/Translation.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +91,24 @@ void EstimateOutputSize(int Index)
         size += static_cast<double>(rate) / 1000.0 / 8.0 * static_cast<double>(seconds);
     }
     item.EstimatedSize = size / 1024.0;
+}
+
+bool SourceUnreadable(const std::string& Source)
+{
+    if (Source.find("://") != std::string::npos)
+        return false;
+    // Opening tells what the engine will meet: a name that is gone, a
+    // folder made unreadable, permissions taken away.
+    const int fd = open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    close(fd);
+    return false;
+}
+
+std::string UnreadableSourceText(const std::string& Source)
+{
+    return TranslateText("Source file missing or unreadable") + ": \"" + Source + "\"";
 }
 
 void CopyFont(const TFont* Source, TFont* Destination)

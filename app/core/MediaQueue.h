@@ -1,7 +1,9 @@
 #pragma once
 // Queue operations that do not depend on the grid showing the queue:
-// exchanging, removing and clearing items, the output-size estimate, and
-// copying a font's look.
+// exchanging, removing and clearing items, the output-size estimate, a
+// source gone from the disk, and copying a font's look.
+#include <string>
+
 class TFont;
 struct TMediaFile;
 
@@ -32,5 +34,12 @@ bool JoinPreset(int& Profile, int& Format);
 // category moves up by one; one that named the removed preset becomes the
 // first preset of the first category.
 void PresetRemoved(int Profile, int Index);
+// Whether Source names a local file that can no longer be opened for
+// reading: moved, renamed or deleted since it was queued, or no longer
+// readable. Names that are not local files are left to the engine (false).
+bool SourceUnreadable(const std::string& Source);
+// What the user is told of such a source: "Source file missing or
+// unreadable" (translated) and the name in double quotes.
+std::string UnreadableSourceText(const std::string& Source);
 // Copies colour, height, name, orientation, pitch, size and style.
 void CopyFont(const TFont* Source, TFont* Destination);

@@ -89,9 +89,12 @@ bool FolderTakesNewFiles(const std::string& AFolder)
     return true;
 }
 
-std::string UnreadableSourceText(const TMediaFile& AItem)
+std::string UnreadableSourceText(const TMediaFile& AItem) { return ::UnreadableSourceText(AItem.Source); }
+
+// Why an item that needs the run's folder was left out.
+std::string NoRunFolderText()
 {
-    return TranslateText("Source file missing or unreadable") + ": \"" + AItem.Source + "\"";
+    return TranslateText("Cannot write into the temporary folder") + ": \"" + App().TempFilesFolder + "\"";
 }
 
 // Why the item's audio format cannot convert it (no sound to write), or ""
@@ -183,17 +186,25 @@ std::string TConversionRun::LeftOutText(int AItem) const
 std::string TConversionRun::UnreadableMessage(const std::vector<int>& AItems, bool AOthersRun) const
 {
     std::string text;
-    bool missing = false, soundless = false;
+    bool missing = false, soundless = false, noFolder = false;
     for (const int i : AItems) {
         const bool gone = LeftOutText(i) == UnreadableSourceText(App().MediaFiles[static_cast<std::size_t>(i)]);
+        const auto reason = FLeftOutReasons.find(i);
+        const bool folder = !gone && reason != FLeftOutReasons.end() && reason->second == NoRunFolderText();
         missing = missing || gone;
-        soundless = soundless || !gone;
+        noFolder = noFolder || folder;
+        soundless = soundless || (!gone && !folder);
         text += LeftOutText(i) + "\r\n";
     }
+    std::vector<std::string> advice;
     if (missing)
-        text += TranslateText("It was moved, renamed or deleted after it was added. Add it again, or uncheck it.");
+        advice.push_back(TranslateText("It was moved, renamed or deleted after it was added. Add it again, or uncheck it."));
     if (soundless)
-        text += std::string(missing ? "\r\n" : "") + TranslateText("Choose a video format for it, or uncheck it.");
+        advice.push_back(TranslateText("Choose a video format for it, or uncheck it."));
+    if (noFolder)
+        advice.push_back(TranslateText("Choose another temporary folder in Preferences, or allow writing into this one."));
+    for (std::size_t k = 0; k < advice.size(); ++k)
+        text += (k > 0 ? "\r\n" : "") + advice[k];
     if (AOthersRun)
         text += "\r\n" + TranslateText("The other checked items are converted.");
     else if (JoinAllVideos)
@@ -224,6 +235,7 @@ void TConversionRun::StartButtonClick()
         FWindow.SetJoinCaption(TranslateText("Join All"));
         JoinAllVideos = false;
         RestoreJoinedItems();
+        FWindow.ShowSelectedItemSettings();
         FWindow.RepaintQueue();
     }
     const bool second = JoinConvertedFilesNow;
@@ -271,20 +283,32 @@ void TConversionRun::StartButtonClick()
             FLeftOutReasons.insert(soundless.begin(), soundless.end());
         for (const auto& [i, why] : FLeftOutReasons)
             unreadable.push_back(i);
-        if (!unreadable.empty() && (JoinAllVideos || static_cast<int>(unreadable.size()) == checked)) {
+        const auto nothingStarts = [&] {
+            if (unreadable.empty() || !(JoinAllVideos || static_cast<int>(unreadable.size()) == checked))
+                return false;
             FItemFailed.assign(app.MediaFiles.size(), false);
             MarkUnreadable(unreadable);
             FWindow.RepaintQueue();
             for (const int i : unreadable)
                 AddLogLine(LeftOutText(i));
             FWindow.ShowMessage(UnreadableMessage(unreadable, false));
+            return true;
+        };
+        if (nothingStarts())
             return;
-        }
         const bool needFolder = RunNeedsFolder(JoinAllVideos);
         FRunFolder = needFolder ? MakeRunFolder() : std::string();
         if (needFolder && FRunFolder.empty()) {
-            FWindow.ShowMessage(TranslateText("Could not create temporary directory. Please choose another output folder."));
-            return;
+            // A temporary folder that takes nothing is the user's to change:
+            // the items that cannot do without the run's folder are left out
+            // with it named, and the others convert (a text on the plain
+            // picture is drawn into the decoded frames).
+            for (const int i : ItemsNeedingRunFolder(JoinAllVideos))
+                if (FLeftOutReasons.emplace(i, NoRunFolderText()).second)
+                    unreadable.push_back(i);
+            std::sort(unreadable.begin(), unreadable.end());
+            if (nothingStarts())
+                return;
         }
     }
     request.RunFolder = FRunFolder;
@@ -459,6 +483,7 @@ void TConversionRun::JoinButtonClick()
         JoinAllVideos = false;
         RestoreJoinedItems();
     }
+    FWindow.ShowSelectedItemSettings();
     FWindow.RepaintQueue();
 }
 
@@ -482,6 +507,7 @@ void TConversionRun::ChecksChanged()
             LeaveJoin(item);
         }
     }
+    FWindow.ShowSelectedItemSettings();
     FWindow.RepaintQueue();
 }
 

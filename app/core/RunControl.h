@@ -68,6 +68,9 @@ public:
     // The platform's plain message box (no owner, OK).
     virtual void ShowPlainMessage(const std::string& AText, const std::string& ACaption) = 0;
     virtual void SetJoinCaption(const std::string& ACaption) = 0;
+    // The rows' presets changed (join mode entered or left): the output
+    // panel shows the selected row's preset again.
+    virtual void ShowSelectedItemSettings() = 0;
     // The output folder the user typed.
     virtual std::string DestinationFolder() = 0;
     // Stops the preview player when it plays or is paused.

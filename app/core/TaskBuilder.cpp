@@ -1,6 +1,7 @@
 #include "app/core/TaskBuilder.h"
 
 #include "app/core/AppData.h"
+#include "app/core/MediaQueue.h"
 #include "app/core/Translation.h"
 
 #include "engine/encoder/FFEncode.h"
@@ -20,8 +21,6 @@
 #include <set>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -601,18 +600,9 @@ std::vector<int> UnreadableSources()
 {
     std::vector<int> items;
     const auto& files = App().MediaFiles;
-    for (int i = 0; i < static_cast<int>(files.size()); ++i) {
-        const std::string& source = files[static_cast<std::size_t>(i)].Source;
-        if (!files[static_cast<std::size_t>(i)].Checked || source.find("://") != std::string::npos)
-            continue;
-        // Opening tells what the engine will meet: a name that is gone, a
-        // folder made unreadable, permissions taken away.
-        const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+    for (int i = 0; i < static_cast<int>(files.size()); ++i)
+        if (files[static_cast<std::size_t>(i)].Checked && SourceUnreadable(files[static_cast<std::size_t>(i)].Source))
             items.push_back(i);
-        else
-            close(fd);
-    }
     return items;
 }
 
@@ -624,6 +614,26 @@ bool RunNeedsFolder(bool JoinAllVideos)
         if (item.Checked && (item.PictureOverlay || (item.TextOverlay && !item.OverlayText.empty())))
             return true;
     return false;
+}
+
+std::vector<int> ItemsNeedingRunFolder(bool JoinAllVideos)
+{
+    std::vector<int> items;
+    const auto& files = App().MediaFiles;
+    for (int i = 0; i < static_cast<int>(files.size()); ++i) {
+        const TMediaFile& item = files[static_cast<std::size_t>(i)];
+        if (!item.Checked)
+            continue;
+        const TFormat* preset = ItemPreset(item);
+        const bool video = preset != nullptr && !IsAudioPreset(*preset);
+        const bool changedFirst = item.Deinterlace || item.Brightness != 0 || item.Contrast != 0 || item.Hue != 0 ||
+                                  item.Saturation != 0 || item.FlipVertical;
+        const bool text = item.TextOverlay && !item.OverlayText.empty();
+        const bool watermark = item.PictureOverlay && !item.OverlayPicturePath.empty();
+        if (JoinAllVideos || (video && (watermark || (text && changedFirst))))
+            items.push_back(i);
+    }
+    return items;
 }
 
 std::string MakeRunFolder()

@@ -130,6 +130,13 @@ std::string TemporaryPartName(const std::string& RunFolder, int Index, const std
 // checked item with a watermark or a text (the pictures its graph lays
 // over the frames; without them the text would be drawn before the flip).
 bool RunNeedsFolder(bool JoinAllVideos);
+// The checked items (queue indices) that cannot convert when the run gets
+// no folder: every part of a join, an item with a watermark, and one whose
+// text the frames cannot take as they are decoded because the picture is
+// changed before the graph lays the text (deinterlaced, adjusted, flipped).
+// A text on the plain picture is drawn into the decoded frames instead,
+// where the preview shows it.
+std::vector<int> ItemsNeedingRunFolder(bool JoinAllVideos);
 // Makes a fresh folder for a run inside the temporary folder and lists it
 // in App().RunTempFiles; "" when it cannot be made.
 std::string MakeRunFolder();

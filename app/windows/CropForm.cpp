@@ -638,6 +638,8 @@ namespace {
 
 // Posted by the output player's thread when its first frame arrives.
 constexpr UINT kNudgeMessage = WM_USER + 141;
+// Posted when a change reaches the output while its picture stands still.
+constexpr UINT kRefreshMessage = WM_USER + 142;
 
 }  // namespace
 
@@ -810,6 +812,7 @@ bool TCropForm::OpenPlayer(IWindowPlayer* APlayer, int ANumber, TPanel* APanel, 
 void TCropForm::OpenVideo(const std::string& ASource, bool APaused)
 {
     SourceEnded = false;
+    FUserStopped = false;
     Panel1->SetColor(clBlack);
     // A player forgets the flip once its playback ends (Stop, or the clip's
     // end): the output preview is opened with the box's.
@@ -1077,14 +1080,25 @@ void TCropForm::AdjustmentChange(TObject* Sender)
         Adjustments.SetSaturation(tbSaturation->Value());
     else if (Sender == tbHue)
         Adjustments.SetHue(tbHue->Value());
-    RefreshPausedOutput();
+    RequestOutputRefresh();
 }
 
-void TCropForm::RefreshPausedOutput()
+void TCropForm::RequestOutputRefresh()
 {
-    // A paused player draws no new picture by itself: seeking to where it
-    // stands decodes that picture again through the changed filters.
-    if (Player2 && Player2->PlayState() == psPause)
+    // Run once the change is whole (a reset sets many values, and a flip
+    // follows its reset): one new picture with all of it.
+    if (FRefreshPosted || !HandleAllocated())
+        return;
+    FRefreshPosted = PostMessage(Handle(), kRefreshMessage, 0, 0);
+}
+
+void TCropForm::RefreshOutputPicture()
+{
+    // A paused player, or one standing at the clip's end, draws no new
+    // picture by itself: seeking to where it stands decodes that picture
+    // again through the filters, the flip and the overlays as they are now.
+    const TPlayState state = Player2 ? Player2->PlayState() : psStop;
+    if (state == psPause || state == psEnd)
         Player2->Seek(LastPosition, false);
 }
 
@@ -1122,6 +1136,7 @@ void TCropForm::chFlipVerticalClick(TObject*)
     if (chFlipVertical->Checked() && !FRestoring)
         CropAreaToEdits(true);
     Player2->SetVerticalFlip(chFlipVertical->Checked());
+    RequestOutputRefresh();
 }
 
 void TCropForm::btnEditFontClick(TObject*)
@@ -1205,6 +1220,7 @@ void TCropForm::PublishOverlays()
     s.FontOrientation = OverlayFont->Orientation();
     s.FontPitch = OverlayFont->Pitch();
     Overlays.Publish(s);
+    RequestOutputRefresh();
 }
 
 void TCropForm::DIRudidi2VideoHook(TObject*, TBitmap* ABitmap, const std::int64_t, bool& AUpdate)
@@ -1246,6 +1262,11 @@ void TCropForm::WndProc(TMessage& Message)
                                panPreview2->Height() - 1);
         return;
     }
+    if (Message.Msg == kRefreshMessage) {
+        FRefreshPosted = false;
+        RefreshOutputPicture();
+        return;
+    }
     TForm::WndProc(Message);
 }
 
@@ -1272,6 +1293,7 @@ void TCropForm::PauseButtonClick(TObject*)
 void TCropForm::StopButtonClick(TObject*)
 {
     SourceEnded = false;
+    FUserStopped = true;
     PlayButton->SetDown(false);
     PauseButton->SetDown(false);
     Player1->Stop(false);
@@ -1302,14 +1324,29 @@ void TCropForm::DIRudidi1State(TObject*, TPlayState APlayState)
         videotrackbar->SetValue(videotrackbar->MaxValue());
         SourceEnded = true;
     }
+    if (APlayState == psStop)
+        ReleaseStoppedPlayer(Player1);
     if (APlayState == psStop || APlayState == psEnd)
         panPreview1->Repaint();
 }
 
 void TCropForm::DIRudidi2State(TObject*, TPlayState APlayState)
 {
+    if (APlayState == psStop)
+        ReleaseStoppedPlayer(Player2);
     if (APlayState == psStop || APlayState == psEnd)
         panPreview2->Repaint();
+}
+
+void TCropForm::ReleaseStoppedPlayer(IWindowPlayer* APlayer)
+{
+    // Stop does not wait for the players, and a player stopped without
+    // waiting keeps its preview's window, answering none of its exposes:
+    // the crop frame moved over it and a dialog closed over it would leave
+    // ghosts and black. Once it has stopped, waiting costs nothing and
+    // gives the window back to its panel, which paints itself again.
+    if (FUserStopped && APlayer && APlayer->PlayState() == psStop)
+        APlayer->Stop(true);
 }
 
 void TCropForm::videotrackbarStartDragButton(TObject*) { PositionDragging = true; }

@@ -202,8 +202,13 @@ private:
     // Writes the edits to the item; false (and a message) when the crop
     // rectangle reaches past the picture.
     bool Apply();
-    // Shows the paused output preview's picture again with the new values.
-    void RefreshPausedOutput();
+    // The output preview's picture drawn again with the values as they are
+    // now when it stands still (paused, or at the clip's end), once the
+    // change being made is complete.
+    void RequestOutputRefresh();
+    void RefreshOutputPicture();
+    // After the user's Stop: a player that has stopped lets go of its window.
+    void ReleaseStoppedPlayer(IWindowPlayer* APlayer);
     bool OpenPlayer(IWindowPlayer* APlayer, int ANumber, TPanel* APanel, const std::string& ASource);
     void SetEdits(const crop::TCropEdits& AEdits);
     void SetChecked(TspSkinCheckRadioBox* ABox, bool AValue);
@@ -213,6 +218,8 @@ private:
     std::unique_ptr<TWindowPlayerOf> FEngine1, FEngine2;
     HWND FHookWindow = nullptr;
     bool FRestoring = false;
+    bool FRefreshPosted = false;
+    bool FUserStopped = false;  // Stop pressed; cleared by the next opening
 };
 
 // Where the watermark's file dialog starts first: the user's pictures folder.

@@ -86,6 +86,7 @@ public:
         ConversionPrompts().Inform(Form, ACaption + ": " + AText);
     }
     void SetJoinCaption(const std::string& ACaption) override { Form.JoinButton->SetCaption(ACaption); }
+    void ShowSelectedItemSettings() override { Form.sgListClick(Form.sgList); }
     std::string DestinationFolder() override { return Form.edDestinationFolder->Text(); }
     void StopPreview() override { Form.StopButtonClick(&Form); }
     void SaveSettings() override { ::SaveSettings(); }
@@ -482,7 +483,8 @@ void FileInformationCommand(TMainForm& Form)
     const int row = Form.sgList->Row() - 1;
     const int index = row >= 0 && row < static_cast<int>(app.MediaFiles.size()) ? row : 0;
     TMediaInfoTexts t;
-    if (!ReadMediaInfo(*Form.Quorvel->Decoder(), app.MediaFiles[static_cast<std::size_t>(index)].Source, t))
+    if (!ReadMediaInfo(*Form.Quorvel->Decoder(), app.MediaFiles[static_cast<std::size_t>(index)].Source, t,
+                       [&Form](const std::string& AText) { ConversionPrompts().Inform(Form, AText); }))
         return;
     if (!FileInfoForm)
         return;

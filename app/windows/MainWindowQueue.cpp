@@ -422,7 +422,7 @@ void InstallQueueHooks()
     h.Pause = [](TMainForm& F) { Parts(F).Preview->PauseButtonClick(F.PauseButton); };
     h.StopPreview = [](TMainForm& F) { Parts(F).Preview->StopButtonClick(F.StopButton); };
     h.Snapshot = [](TMainForm& F) { Parts(F).Preview->SnapshotButtonClick(F.SnapshotButton); };
-    h.OpenSnapshotFolder = [](TMainForm&) { ShellOpen(App().ScreenShotsPath); };
+    h.OpenSnapshotFolder = [](TMainForm&) { OpenOrSay(App().ScreenShotsPath); };
     h.ChangeSnapshotFolder = ChangeSnapshotFolder;
     h.SnapshotAsJpeg = [](TMainForm& F) { ChooseSnapshotFormat(F, sfJPEG); };
     h.SnapshotAsBmp = [](TMainForm& F) { ChooseSnapshotFormat(F, sfBMP); };

@@ -19,12 +19,22 @@ int AskUser(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons)
     return mrOk;
 }
 
-bool OpenOrSay(const std::string& Target)
+namespace {
+
+void SayNotOpened(const std::string& Target)
 {
-    if (ShellOpen(Target))
-        return true;
     AskUser(TranslateText("Could not open") + " " + Target + "\n" +
                 TranslateText("No web browser or file manager answered (xdg-open)."),
             mtError, TMsgDlgButtons{mbOK});
+}
+
+}  // namespace
+
+bool OpenOrSay(const std::string& Target)
+{
+    // The opener is not waited for: one that fails later is said then.
+    if (ShellOpen(Target, [Target] { SayNotOpened(Target); }))
+        return true;
+    SayNotOpened(Target);
     return false;
 }

@@ -15,5 +15,6 @@ int AskUser(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
 
 // Hands Target (a web or mail address, or a folder) to the desktop's opener;
 // when that cannot be done (no opener, a missing folder) the user is told
-// what could not be opened. False then.
+// what could not be opened, and false is returned. An opener that starts
+// but fails (it finds no program) is told of later, from the message loop.
 bool OpenOrSay(const std::string& Target);

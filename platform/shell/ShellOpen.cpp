@@ -2,8 +2,11 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Threads.h"
 
 #include <cerrno>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -24,15 +27,21 @@ bool StartsWithNoCase(const std::string& s, const char* prefix)
     return s.size() > p.size() && SameText(s.substr(0, p.size()), p);
 }
 
-// xdg-open runs detached: a double fork keeps no zombie behind and does not
-// wait for the mail program or browser to end. A pipe closed on exec tells
-// whether the program started: it reaches end-of-file when exec succeeded and
-// carries the error number when it failed.
-bool RunXdgOpen(const std::string& Target)
+// xdg-open is started directly (no shell). A pipe closed on exec tells
+// whether it started: it reaches end-of-file when exec succeeded and carries
+// the error number when it failed. Once started, xdg-open may run as long as
+// the browser it starts, so its end is waited for in a thread of its own;
+// an end with a failure status (no program for the target) goes to OnFailed
+// in the main thread.
+bool RunXdgOpen(const std::string& Target, TShellOpenFailed OnFailed)
 {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return false;
+    // Made before the fork: the child only calls what is safe there.
+    std::string target = Target;
+    char arg0[] = "xdg-open";
+    char* argv[] = {arg0, target.data(), nullptr};
     const pid_t child = fork();
     if (child < 0) {
         close(report[0]);
@@ -41,11 +50,12 @@ bool RunXdgOpen(const std::string& Target)
     }
     if (child == 0) {
         close(report[0]);
-        if (fork() != 0)
-            _exit(0);
-        char arg0[] = "xdg-open";
-        std::string target = Target;
-        char* argv[] = {arg0, target.data(), nullptr};
+        // A browser for the terminal must not read the program's input.
+        const int none = open("/dev/null", O_RDONLY);
+        if (none > 0) {
+            dup2(none, 0);
+            close(none);
+        }
         execvp("xdg-open", argv);
         const int error = errno;
         while (write(report[1], &error, sizeof error) < 0 && errno == EINTR) {
@@ -53,15 +63,32 @@ bool RunXdgOpen(const std::string& Target)
         _exit(127);
     }
     close(report[1]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
     int error = 0;
     ssize_t got;
     while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
     }
     close(report[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    const auto reap = [child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0) {
+            if (errno != EINTR)
+                return true;  // reaped elsewhere: nothing is known of its end
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    if (got != 0) {
+        reap();
+        return false;
+    }
+    try {
+        std::thread([reap, OnFailed = std::move(OnFailed)] {
+            if (!reap() && OnFailed)
+                TThread::ForceQueue(nullptr, OnFailed);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to wait with: its end goes unheard (and unreaped).
+    }
+    return true;
 }
 
 }  // namespace
@@ -76,13 +103,13 @@ bool ShellOpenAllowed(const std::string& Target)
     return Target[0] == '/' && DirectoryExists(Target);
 }
 
-bool ShellOpen(const std::string& Target)
+bool ShellOpen(const std::string& Target, TShellOpenFailed OnFailed)
 {
     if (!ShellOpenAllowed(Target))
         return false;
     if (Handler())
         return Handler()(Target);
-    return RunXdgOpen(Target);
+    return RunXdgOpen(Target, std::move(OnFailed));
 }
 
 bool ShellOpenPath(const std::string& Path)
@@ -91,7 +118,7 @@ bool ShellOpenPath(const std::string& Path)
         return false;
     if (Handler())
         return Handler()(Path);
-    return RunXdgOpen(Path);
+    return RunXdgOpen(Path, {});
 }
 
 void SetShellOpenHandler(TShellOpenHandler Handler_) { Handler() = std::move(Handler_); }

@@ -7,9 +7,14 @@
 #include <string>
 #include <string_view>
 
-// Starts the opener for Target; false when Target is refused or the opener
-// could not be started.
-bool ShellOpen(const std::string& Target);
+// Called in the main thread when an opener that started ends with a
+// failure status: it found no program for the target.
+using TShellOpenFailed = std::function<void()>;
+
+// Starts the opener for Target without waiting for it; false when Target is
+// refused or the opener could not be started. OnFailed, when given, runs
+// later if the opener fails after all.
+bool ShellOpen(const std::string& Target, TShellOpenFailed OnFailed = {});
 
 // Starts the opener for an existing file or folder (an absolute path),
 // which the user chose to open; false when it is missing or the opener

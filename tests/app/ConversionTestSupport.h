@@ -146,12 +146,13 @@ public:
         Messages.push_back(AText + " | " + ACaption);
     }
     void SetJoinCaption(const std::string& ACaption) override { JoinCaption = ACaption; }
+    void ShowSelectedItemSettings() override { ++SettingsShown; }
     std::string DestinationFolder() override { return Folder; }
     void StopPreview() override {}
     void SaveSettings() override { ++Saves; }
 
     bool ControlsEnabled = true, Start = true, Pause = false, Stop = false, Answer = true;
-    int Ends = 0, Repaints = 0, Saves = 0;
+    int Ends = 0, Repaints = 0, Saves = 0, SettingsShown = 0;
     std::vector<std::string> Questions, Messages;
     std::string JoinCaption, Folder;
 };

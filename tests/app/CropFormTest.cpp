@@ -285,8 +285,12 @@ TEST_F(CropFormTest, ASliderMovedWhilePausedRedrawsTheOutputPicture)
     EXPECT_TRUE(output.Seeks.empty());
     CropForm->PauseButtonClick(nullptr);
     ASSERT_EQ(output.PlayState(), psPause);
-    for (TspSkinTrackBar* bar : {CropForm->tbBrightness, CropForm->tbContrast, CropForm->tbSaturation, CropForm->tbHue})
+    // One new picture for each move, once the move is made.
+    for (TspSkinTrackBar* bar :
+         {CropForm->tbBrightness, CropForm->tbContrast, CropForm->tbSaturation, CropForm->tbHue}) {
         bar->SetValue(30);
+        Application->ProcessMessages();
+    }
     EXPECT_EQ(output.Seeks, std::vector<std::int64_t>(4, 12 * 1000000LL));
     EXPECT_TRUE(source.Seeks.empty());
 }

@@ -46,6 +46,23 @@ std::string Clip()
     return path;
 }
 
+// A still picture of one second, light yellow above and light blue below
+// (320 x 240): a flip shows, and black text stands out on both.
+std::string HalvesClip()
+{
+    static const std::string path = [] {
+        const char* tmp = std::getenv("TARNELLO_TEST_TMP");
+        const std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/editor-halves.mp4";
+        const std::string part = file + "." + std::to_string(::getpid()) + ".mp4";
+        if (!tarnello::test::MakeClip(part, "-f lavfi -i color=c=0xE0E0A0:s=320x240:r=25:d=1,drawbox=y=120:w=320:"
+                                            "h=120:color=0x80A0E0:t=fill -c:v libx264 -preset ultrafast "
+                                            "-pix_fmt yuv420p"))
+            return std::string();
+        return std::rename(part.c_str(), file.c_str()) == 0 ? file : std::string();
+    }();
+    return path;
+}
+
 // Serves messages until Cond holds or the time passed.
 bool Until(const std::function<bool()>& Cond, std::chrono::milliseconds Limit = std::chrono::seconds(20))
 {
@@ -548,6 +565,130 @@ TEST_P(EditorPlayback, TheCropFrameLeavesNoGhostsAsItMoves)
     Application->ProcessMessages();
     for (std::size_t i = 0; i < spots.size(); ++i)
         EXPECT_EQ(pixel(spots[i]), shown[i]) << "at " << spots[i].x << "," << spots[i].y;
+    CropForm->Close();
+    EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
+// The edit window at rest, played to the clip's end and then paused: every
+// change that reaches the output draws the output preview's picture again
+// as the conversion will write it. A text typed at 20,20 shows; Flip resets
+// the window (the text goes) and turns the picture (blue above); unticked,
+// the picture turns back.
+TEST_P(EditorPlayback, TheOutputPreviewAtRestShowsEveryChange)
+{
+    ASSERT_FALSE(HalvesClip().empty());
+    TMediaFile& item = App().MediaFiles[0];
+    item.Source = HalvesClip();
+    item.TimeStart = 0;
+    item.TimeEnd = 1000000;
+    item.CropLeft = item.CropRight = item.CropTop = item.CropBottom = 0;
+    PrepareCropForm();
+    CropForm->Show();
+    // The output preview's box: points in its upper and lower half, and the
+    // text's corner at 20,20 of the 320 x 240 frame.
+    TPanel* box = CropForm->Panel2;
+    const auto at = [&](double AX, double AY) {
+        return box->ClientToScreen(TPoint(static_cast<int>(box->Width() * AX), static_cast<int>(box->Height() * AY)));
+    };
+    struct TRgb {
+        int r, g, b;
+    };
+    const auto rgb = [&](TPoint p) {
+        if (GetParam()) {
+            const std::uint32_t c = X11.Peer().RootPixel(p.x, p.y);
+            return TRgb{int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)};
+        }
+        HeadlessBackend().Compose();
+        const COLORREF c = HeadlessBackend().Pixel(p.x, p.y);
+        return TRgb{int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)};
+    };
+    const auto yellow = [&](TPoint p) { const TRgb c = rgb(p); return c.r > c.b + 40; };
+    const auto blue = [&](TPoint p) { const TRgb c = rgb(p); return c.b > c.r + 60; };
+    const auto upright = [&] { return yellow(at(0.5, 0.3)) && blue(at(0.5, 0.8)); };
+    const auto turned = [&] { return blue(at(0.5, 0.3)) && yellow(at(0.5, 0.8)); };
+    // Dark pixels where the text goes (the box's top left corner, in steps).
+    const auto textShown = [&] {
+        int dark = 0;
+        for (double y = 0.06; y < 0.2; y += 0.01)
+            for (double x = 0.05; x < 0.35; x += 0.01) {
+                const TRgb c = rgb(at(x, y));
+                dark += c.r + c.g + c.b < 200;
+            }
+        return dark >= 5;
+    };
+    const auto settle = [&](const std::function<bool()>& ASeen) {
+        return Until([&] {
+            if (GetParam())
+                X11.Settle(20);
+            return ASeen();
+        }, std::chrono::seconds(5));
+    };
+    const auto typeText = [&] {
+        CropForm->TextOverlayX->SetValue(20);
+        CropForm->TextOverlayY->SetValue(20);
+        CropForm->edTextOverlay->SetText("TOP TEXT");
+        CropForm->chText->SetChecked(true);
+    };
+
+    ASSERT_TRUE(Until([] { return CropForm->SourceEnded && CropForm->Player2->PlayState() == psEnd; }));
+    ASSERT_TRUE(settle(upright));
+    EXPECT_FALSE(textShown());
+    typeText();
+    EXPECT_TRUE(settle(textShown)) << "at the end: no text";
+    CropForm->chFlipVertical->SetChecked(true);
+    EXPECT_TRUE(settle([&] { return turned() && !textShown(); })) << "at the end: not flipped, or the text stayed";
+    EXPECT_EQ(CropForm->edTextOverlay->Text(), "");
+    Shot(CropForm, "edit-at-rest-flipped");
+
+    // Played again and paused: the same.
+    CropForm->PlayButtonClick(nullptr);
+    ASSERT_TRUE(Until([] { return CropForm->DIRudidi2->CurrentPTS() > 300000; }));
+    CropForm->PauseButtonClick(nullptr);
+    ASSERT_TRUE(Until([] { return CropForm->Player2->PlayState() == psPause; }));
+    CropForm->chFlipVertical->SetChecked(false);
+    EXPECT_TRUE(settle(upright)) << "paused: not turned back";
+    typeText();
+    EXPECT_TRUE(settle(textShown)) << "paused: no text";
+    CropForm->chFlipVertical->SetChecked(true);
+    EXPECT_TRUE(settle([&] { return turned() && !textShown(); })) << "paused: not flipped, or the text stayed";
+    CropForm->Close();
+    EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
+// After the user's Stop both previews paint themselves again: black under
+// the crop frame, where the frame moves and where a window closed over
+// them, never the stopped picture nor a frame left behind.
+TEST_P(EditorPlayback, AfterStopThePreviewsRepaintThemselves)
+{
+    PrepareCropForm();
+    CropForm->Show();
+    ASSERT_TRUE(Until([] { return CropForm->DIRudidi1->CurrentPTS() > 500000; }));
+    const auto centre = [](TControl* c) { return c->ClientToScreen(TPoint(c->Width() / 2, c->Height() / 2)); };
+    const auto pixel = [&](TPoint p) -> std::uint32_t {
+        if (GetParam())
+            return X11.Peer().RootPixel(p.x, p.y) & 0xFFFFFF;
+        HeadlessBackend().Compose();
+        return HeadlessBackend().Pixel(p.x, p.y) & 0xFFFFFF;
+    };
+    const auto black = [&](TPoint p) {
+        if (GetParam())
+            X11.Settle(20);
+        return pixel(p) == 0;
+    };
+    const TPoint source = centre(CropForm->panPreview1), output = centre(CropForm->Panel2);
+    EXPECT_FALSE(black(source));
+    CropForm->StopButtonClick(nullptr);
+    EXPECT_TRUE(Until([&] { return black(source) && black(output); }, std::chrono::seconds(5)));
+    // The frame typed smaller: where its left side stood, black again.
+    const TPoint was = centre(CropForm->szLeftMiddle);
+    CropForm->edLeft->SetValue(CropForm->edLeft->Value() + 60);
+    EXPECT_TRUE(Until([&] { return black(was); }, std::chrono::seconds(5))) << "the left side left behind";
+    // A window closed over both previews.
+    TForm* cover = tarnello::test::ShowCover(CropForm->Handle(), CropForm->Width() - 20, 300);
+    Application->ProcessMessages();
+    cover->Free();
+    EXPECT_TRUE(Until([&] { return black(source) && black(output) && black(was); }, std::chrono::seconds(5)));
+    Shot(CropForm, "edit-stopped");
     CropForm->Close();
     EXPECT_TRUE(Reports.empty()) << Reports[0];
 }

@@ -12,14 +12,19 @@
 #include "app/windows/FileInfoForm.h"
 #include "app/windows/LogForm.h"
 #include "app/windows/MainForm.h"
+#include "app/windows/UserMessages.h"
 #include "platform/backend/Headless.h"
 #include "platform/classes/FormReader.h"
 #include "platform/classes/StringList.h"
 #include "platform/shell/ShellIcons.h"
+#include "platform/rtl/Threads.h"
 #include "platform/user/User.h"
 #include "skin/lists/DialogsTestSupport.h"
 
 #include "AppTestSupport.h"
+
+#include <chrono>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using tarnello::test::AppTest;
@@ -362,6 +367,50 @@ TEST_F(MainFormTest, AReportThatCannotBeHandedOnSaysSoInTheLanguageShown)
         EXPECT_NE(told, ErrorForm);
     }
     App().ShownLanguageIndex = 0;
+}
+
+// Send on a machine whose mail opener starts but finds no mail program
+// (xdg-open ends with a failure): once it has failed the user is told, and
+// where to write.
+TEST_F(MainFormTest, AReportWhoseMailOpenerFailsSaysSoOnceItHasFailed)
+{
+    TMainForm* f = Start(true);
+    ASSERT_NE(f, nullptr);
+    Application->CreateForm(ErrorForm);
+    ASSERT_NE(ErrorForm, nullptr);
+    SetErrorReportWindow(ErrorForm);
+    const std::string bin = dir_.file("bin"), ran = dir_.file("ran");
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin + "/xdg-open");
+        script << "#!/bin/sh\necho \"$1\" >> '" << ran << "'\nexit 3\n";
+    }
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    SetShellOpenHandler(nullptr);
+    std::vector<std::string> told;
+    UserMessageBox() = [&](const std::string& Text, TMsgDlgType, TMsgDlgButtons) {
+        told.push_back(Text);
+        return static_cast<int>(mrOk);
+    };
+    liststest::TModalDriver driver({[](TCustomForm* m) {
+        EXPECT_EQ(m, ErrorForm);
+        m->SetModalResult(1);  // Send
+    }});
+    SendErrorReport("Cannot open the file.", "CLM_X");
+    EXPECT_EQ(driver.Done(), 1u);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (told.empty() && std::chrono::steady_clock::now() < limit) {
+        CheckSynchronize(20);
+        Application->ProcessMessages();
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    UserMessageBox() = nullptr;
+    EXPECT_TRUE(fs::exists(ran));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], ReportNotSentText());
+    EXPECT_NE(told[0].find(SupportAddress), std::string::npos) << told[0];
 }
 
 TEST_F(MainFormTest, TheEventsLogKeepsWholeLinesAndScrollsBothWays)

@@ -711,6 +711,49 @@ TEST_F(MainWindowConversionTest, JoinModeLeavesNoRowHalfDone)
     EXPECT_FALSE(fs::exists(out + "/All Videos Joined in One.avi"));
 }
 
+// The output panel shows the selected row's preset as join mode comes and
+// goes: the join's after Join All and after a part's preset is picked, the
+// row's own again after Unjoin All and when the row is unchecked (it leaves
+// the join), without the row being clicked again.
+TEST_F(MainWindowConversionTest, TheOutputPanelFollowsTheSelectedRowsPresetThroughJoinAndUnjoin)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4 Video", ".mp4", "160", "120", "25000"));
+    const int mpeg2 = AddPreset(VideoPreset("MPEG-2 Video", ".mpg", "160", "120", "25000"));
+    Application->CreateForm(proform);
+    UsePreset(App().Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
+    App().CurrentFormatIndex = mp4;
+    Drop({Mp4("one.mp4", 1), Mp4("two.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    const auto shows = [&](int AFormat, const char* ATitle) {
+        EXPECT_EQ(App().CurrentFormatIndex, AFormat);
+        EXPECT_EQ(f->lblProfile->Caption(), ATitle);
+    };
+    f->sgList->SetRow(1);
+    f->sgListClick(f->sgList);
+    shows(mp4, "MP4 Video");
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    // The picker on a part gives every part MPEG-2.
+    PickPreset(2, mpeg2);
+    f->sgList->SetRow(1);
+    f->sgListClick(f->sgList);
+    shows(mpeg2, "MPEG-2 Video");
+    // Unjoin: row 1 has its own MP4 again, and the panel says so.
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+    ASSERT_EQ(App().MediaFiles[0].FormatInd, mp4);
+    shows(mp4, "MP4 Video");
+    // Join All again: the selected part shows the join's preset (the last
+    // checked row's, MP4 again), and leaves the join when unchecked.
+    App().MediaFiles[1].FormatInd = mpeg2;
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_EQ(App().MediaFiles[0].FormatInd, mpeg2);
+    shows(mpeg2, "MPEG-2 Video");
+    ClickCheckBox(1);
+    ASSERT_FALSE(App().MediaFiles[0].InJoin);
+    shows(mp4, "MP4 Video");
+}
+
 // A video without sound given an audio format cannot be converted: a plain
 // message names it and says why (no error report, no run held), its row
 // shows it, and the other items convert.
@@ -1067,6 +1110,86 @@ TEST_F(MainWindowConversionTest, WithEverySourceGoneOrAJoinPartGoneNothingStarts
     ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
     convertNothing("A join needs every part: nothing is converted.");
     EXPECT_EQ(App().MediaFiles[1].Status, "Ready");
+}
+
+// A temporary folder set in Preferences that cannot be made: a text laid on
+// the plain picture converts all the same (drawn into the decoded frames,
+// where the preview shows it); an item whose text follows a flip, and one
+// with a watermark, cannot do without the run's folder: their rows fail
+// with the folder named, a message says what to change, and the other item
+// converts. A join, which needs the folder for its parts, starts nothing.
+TEST_F(MainWindowConversionTest, WithoutATemporaryFolderATextOnThePlainPictureConvertsAndTheOthersSayWhy)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    const std::string plain = dir_.file("plain.mp4");
+    ASSERT_TRUE(MakeClip(plain, "-f lavfi -i color=c=0x3070b0:s=320x240:r=25:d=2 -c:v libx264 -preset ultrafast "
+                                "-pix_fmt yuv420p"));
+    const std::string flipped = dir_.file("flipped.mp4"), marked = dir_.file("marked.mp4");
+    fs::copy_file(plain, flipped);
+    fs::copy_file(plain, marked);
+    Drop({plain, flipped, marked});
+    ASSERT_EQ(App().MediaFiles.size(), 3u);
+    for (const int i : {0, 1}) {
+        TMediaFile& item = App().MediaFiles[static_cast<std::size_t>(i)];
+        item.TextOverlay = true;
+        item.OverlayText = "Tarnello";
+        item.OverlayTextX = 20;
+        item.OverlayTextY = 20;
+        item.OverlayTextFont.reset(new TFont());
+        item.OverlayTextFont->SetHeight(-32);
+        item.OverlayTextFont->SetColor(clWhite);
+    }
+    App().MediaFiles[1].FlipVertical = true;
+    const std::string mark = dir_.file("mark.png");
+    ASSERT_TRUE(MakeClip(mark, "-f lavfi -i color=c=red:s=32x32 -frames:v 1"));
+    App().MediaFiles[2].PictureOverlay = true;
+    App().MediaFiles[2].OverlayPicturePath = mark;
+    const std::string blocker = dir_.file("a file");
+    std::ofstream(blocker) << "not a folder";
+    App().TempFilesFolder = blocker + "/Temp";
+    const std::string why = "Cannot write into the temporary folder: \"" + blocker + "/Temp\"";
+
+    ASSERT_TRUE(ConvertAndWait());
+    EXPECT_TRUE(Marks().empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "\"flipped.mp4\": " + why + "\r\n\"marked.mp4\": " + why +
+                                "\r\nChoose another temporary folder in Preferences, or allow writing into this "
+                                "one.\r\nThe other checked items are converted.");
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    for (const int i : {1, 2}) {
+        const TMediaFile& item = App().MediaFiles[static_cast<std::size_t>(i)];
+        EXPECT_EQ(item.Status, "Failed") << i;
+        EXPECT_TRUE(item.StatusFailed) << i;
+        EXPECT_EQ(item.StatusReason, why) << i;
+        EXPECT_TRUE(item.Checked) << i;
+    }
+    EXPECT_FALSE(fs::exists(out + "/flipped.mp4"));
+    EXPECT_FALSE(fs::exists(out + "/marked.mp4"));
+    // The text is on the converted picture, at the top where it was put.
+    const TRgbPicture converted = FrameOfFile(out + "/plain.mp4", 1, 320, 240);
+    ASSERT_FALSE(converted.Data.empty());
+    const auto top = converted.Bright(10, 10, 250, 80, 190), bottom = converted.Bright(10, 150, 250, 220, 190);
+    EXPECT_GT(std::count(top.begin(), top.end(), true), 200);
+    EXPECT_EQ(std::count(bottom.begin(), bottom.end(), true), 0);
+
+    // A join needs the folder for its parts: nothing starts, every part says why.
+    messages_.clear();
+    ClickCheckBox(1);
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    Application->ProcessMessages();
+    EXPECT_FALSE(MainWindowRun(*f).Running());
+    EXPECT_EQ(spy.Ends, ends);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("\"flipped.mp4\": " + why), std::string::npos) << messages_[0];
+    const std::string last = "A join needs every part: nothing is converted.";
+    EXPECT_EQ(messages_[0].substr(messages_[0].size() - last.size()), last) << messages_[0];
+    for (const int i : {1, 2}) {
+        EXPECT_EQ(App().MediaFiles[static_cast<std::size_t>(i)].Status, "Failed") << i;
+        EXPECT_EQ(App().MediaFiles[static_cast<std::size_t>(i)].StatusReason, why) << i;
+    }
 }
 
 TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
@@ -1501,14 +1624,23 @@ TEST_F(MainWindowConversionTest, PropertiesFillTheFileInformationWindow)
     EXPECT_EQ(shown, (std::vector<std::string>{"second clip.mp4", "00:00:02", "320x240", "25 fps", "48000 Hz",
                                                "1 channel"}));
 
-    // A source that went away shows no window and reports why.
-    fs::remove(App().MediaFiles[0].Source);
+    // A source that went away shows no window: a plain message names it
+    // (the user's to mend, no error report), and the events log says so.
+    const std::string gone = App().MediaFiles[0].Source;
+    fs::remove(gone);
     f->sgList->SetRow(1);
     liststest::TModalDriver none({});
     f->FileInformationClick(f->FileInformation1);
     EXPECT_EQ(none.Done(), 0u);
     EXPECT_FALSE(FileInfoForm->Visible());
-    EXPECT_EQ(Marks(), std::vector<std::string>{"CLM_ProbeLoadFile"});
+    EXPECT_TRUE(Marks().empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Source file missing or unreadable: \"" + gone +
+                                "\"\r\nIt was moved, renamed or deleted after it was added.");
+    const TStringList& log = *App().EventsLog;
+    ASSERT_GT(log.Count(), 0);
+    EXPECT_NE(log.Get(log.Count() - 1).find("Source file missing or unreadable: \"" + gone + "\""), std::string::npos)
+        << log.Get(log.Count() - 1);
 }
 
 TEST_F(MainWindowConversionTest, ADropOnTheDVDQueueAsksAndNoKeepsTheTitles)

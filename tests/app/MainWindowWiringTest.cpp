@@ -8,6 +8,7 @@
 #include "app/core/AppData.h"
 #include "app/core/MediaQueue.h"
 #include "app/core/OptionLists.h"
+#include "app/core/ProductLinks.h"
 #include "app/windows/GridPalette.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/MainWindowQueue.h"
@@ -34,7 +35,9 @@
 #include "engine/bindings/FFLoad.h"
 #include "engine/player/FFPlay.h"
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -289,6 +292,73 @@ TEST_F(MainWindowWiring, LinksAndFoldersThatCannotBeOpenedAreSaid)
         EXPECT_NE(said[i].find("Could not open"), std::string::npos) << said[i];
         EXPECT_NE(said[i].find(opened[i]), std::string::npos) << said[i];
     }
+}
+
+// The desktop's opener starts but finds no program (xdg-open without a
+// browser or file manager ends with a failure): Like, Tweet, F1 and the
+// output folder's Open each say what could not be opened once it has
+// failed, and the window does not wait for it meanwhile.
+TEST_F(MainWindowWiring, LinksAndFoldersTheOpenerFailsToOpenAreSaidWithoutWaiting)
+{
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    const std::string bin = dir_.file("bin"), go = dir_.file("go"), ran = dir_.file("ran");
+    fs::create_directories(bin);
+    {
+        // Like xdg-open on a machine without a browser: an error, status 3
+        // (here once "go" exists, so the window is seen not to wait).
+        std::ofstream script(bin + "/xdg-open");
+        script << "#!/bin/sh\nn=0\nwhile [ ! -e '" << go << "' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n"
+               << "echo \"$1\" >> '" << ran << "'\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+    }
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    SetShellOpenHandler(nullptr);
+    std::vector<std::string> said;
+    UserMessageBox() = [&](const std::string& Text, TMsgDlgType, TMsgDlgButtons) {
+        said.push_back(Text);
+        return static_cast<int>(mrOk);
+    };
+    const std::string folder = dir_.file("videos");
+    fs::create_directories(folder);
+    f->edDestinationFolder->SetText(folder);
+    f->LikeButton->Click();
+    f->TweetButton->Click();
+    f->SetFocus();
+    HeadlessKeyPress(VK_F1);
+    Application->ProcessMessages();
+    f->FindTargetButton->Click();
+    // Nothing has ended yet, and nothing was waited for.
+    Application->ProcessMessages();
+    EXPECT_TRUE(said.empty()) << said[0];
+    std::ofstream(go) << "";
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (said.size() < 4 && std::chrono::steady_clock::now() < limit) {
+        CheckSynchronize(20);
+        Application->ProcessMessages();
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    UserMessageBox() = nullptr;
+    std::ifstream in(ran);
+    std::vector<std::string> opened;
+    for (std::string line; std::getline(in, line);)
+        opened.push_back(line);
+    const std::vector<std::string> targets = {FirstShareUrl(), SecondShareUrl(), product::GuidePage, folder};
+    std::vector<std::string> sorted = opened;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> expected = targets;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+    ASSERT_EQ(said.size(), 4u);
+    for (const std::string& target : targets)
+        EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                [&](const std::string& m) {
+                                    return m.rfind("Could not open " + target + "\n", 0) == 0;
+                                }),
+                  1)
+            << target;
 }
 
 TEST_F(MainWindowWiring, CheckMarksAndTheConvertButton)

@@ -4,6 +4,8 @@
 #include "app/core/MediaInfoText.h"
 #include "engine/encoder/FFEncode.h"
 
+#include <fstream>
+
 using tarnello::test::AppTest;
 using namespace tarnello::test;
 
@@ -28,7 +30,7 @@ TEST_F(AppTest, PropertiesShowTheLastStreamOfEachKind)
                                "-f lavfi -i sine=sample_rate=48000:duration=1 -map 0 -map 1 -map 2 -c:v mpeg4 -c:a mp2 "
                                "-ac:a:1 1"));
     TMediaInfoTexts t;
-    ASSERT_TRUE(ReadMediaInfo(*encoder.Decoder(), file, t));
+    ASSERT_TRUE(ReadMediaInfo(*encoder.Decoder(), file, t, {}));
     EXPECT_EQ(t.FileName, "two-audio.mkv");
     EXPECT_EQ(t.Length, "00:00:01");
     EXPECT_EQ(t.Resolution, "320x240");
@@ -38,11 +40,22 @@ TEST_F(AppTest, PropertiesShowTheLastStreamOfEachKind)
 
     const std::string tone = dir_.file("tone.mp3");
     ASSERT_TRUE(MakeClip(tone, "-f lavfi -i sine=duration=1 -c:a libmp3lame"));
-    ASSERT_TRUE(ReadMediaInfo(*encoder.Decoder(), tone, t));
+    ASSERT_TRUE(ReadMediaInfo(*encoder.Decoder(), tone, t, {}));
     EXPECT_EQ(t.Resolution, "");
     EXPECT_EQ(t.AudioBitRate.empty(), false);
 
-    EXPECT_FALSE(ReadMediaInfo(*encoder.Decoder(), dir_.file("gone.mp4"), t));
+    // A file gone from the disk is said plainly, naming it; one that is no
+    // media is reported.
+    std::vector<std::string> said;
+    const auto say = [&](const std::string& AText) { said.push_back(AText); };
+    EXPECT_FALSE(ReadMediaInfo(*encoder.Decoder(), dir_.file("gone.mp4"), t, say));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("Source file missing or unreadable: \"" + dir_.file("gone.mp4") + "\"", 0), 0u) << said[0];
+    EXPECT_TRUE(Marks().empty());
+    const std::string notes = dir_.file("notes.mp4");
+    std::ofstream(notes) << "no pictures here";
+    EXPECT_FALSE(ReadMediaInfo(*encoder.Decoder(), notes, t, say));
+    EXPECT_EQ(said.size(), 1u);
     EXPECT_EQ(Marks(), std::vector<std::string>{"CLM_ProbeLoadFile"});
     EXPECT_EQ(PendingReports()[0].Message.rfind("The information for this media is unavailable.", 0), 0u);
 }
