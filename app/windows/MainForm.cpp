@@ -1107,8 +1107,8 @@ std::string_view TMainForm::FormDescription()
       OnKeyPress = TitleMemoKeyPress
     end
     object GettingStartedPanel: TspSkinPanel
-      Left = 190
-      Top = 40
+      Left = 186
+      Top = 27
       Width = 520
       Height = 200
       Anchors = []

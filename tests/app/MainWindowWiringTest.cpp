@@ -22,6 +22,7 @@
 #include "platform/gdi/SysColors.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Graphics.h"
+#include "platform/rtl/Clock.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/user/WindowRegion.h"
 #include "skin/controls/SkinScrollBars.h"
@@ -670,6 +671,9 @@ TEST_F(MainWindowWiring, TheSideButtonsActOnTheSelectedItem)
 // button that opened it), nor when the pointer moves over the queue then.
 TEST_F(MainWindowWiring, TheQueuesHintsStayAwayWhileAModalWindowIsUp)
 {
+    // The hint pauses are timer waits: the clock is the test's.
+    TFakeClock Clock{100000};
+    TClockInstaller clockInstall{Clock};
     TMainForm* f = Start();
     ASSERT_NE(f, nullptr);
     Show(f);
