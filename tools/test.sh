@@ -9,13 +9,8 @@ cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
 
-# Each stage's start, with the time since the script's (for the log).
-stage() { printf '== %s (at %d:%02d)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
-
 jobs=$(nproc)
 build=build/test
-sdl=build/sdl
-tsan=build/tsan
 # A compiler cache, where one is installed, makes rebuilds of several work
 # trees cheap; the build does not need it.
 launcher=()
@@ -25,96 +20,9 @@ fi
 # Line tables (-g1) are all the sanitizers' stack traces need; full debug
 # information makes the build a third slower. TARNELLO_CI_BUILD compiles the
 # test programs for this one run: unoptimised, several sources at a time.
-debug_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
-             -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON)
-fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
-
-# The later stages' programs: the player's SDL tests and the program for the
-# end-to-end run (a tree with UndefinedBehaviorSanitizer only: SDL copies are
-# opened with RTLD_DEEPBIND, which AddressSanitizer refuses; no other test
-# program of that tree is built), the ThreadSanitizer programs, then the
-# fuzz stage's libraries (tools/fuzz.sh, built once like the trees here:
-# several sources at a time).
-later_builds() {
-  cmake -S . -B "$sdl" -G Ninja "${launcher[@]}" "${debug_flags[@]}" -DTARNELLO_UBSAN=ON &&
-    cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl tarnello &&
-    tsan_builds
-}
-# The conversion scheduler's tests once more under ThreadSanitizer: a small
-# program of the scheduler unit and its tests, not a second engine build.
-# The logger's threaded tests the same way: the logger unit and its few
-# engine helpers instrumented, the platform library taken from the SDL tree
-# (built with UndefinedBehaviorSanitizer only). The dynamic-type check stays
-# out of that program: the runtime probes memory for it through one
-# process-wide pipe, which ThreadSanitizer then reports as a race of its own
-# when two threads check at once (the other trees keep it).
-tsan_builds() {
-  mkdir -p "$tsan" &&
-    "${CXX:-c++}" -std=c++20 -O1 -g1 -fsanitize=thread -I. engine/transcode/Scheduler.cpp \
-      tests/engine/SchedulerTest.cpp -lgtest -lgtest_main -pthread -o "$tsan/scheduler_tests" &&
-    "${CXX:-c++}" -std=c++20 -O1 -g1 -fsanitize=thread -fsanitize=undefined -fno-sanitize=vptr -I. \
-      engine/common/FFLog.cpp engine/common/FFBaseComponent.cpp engine/common/TextFormat.cpp \
-      engine/common/MainThread.cpp tests/engine/LoggerThreadsTest.cpp "$sdl/platform/libtarnello_platform.a" \
-      $(pkg-config --libs freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext) \
-      -lgtest -lgtest_main -pthread -o "$tsan/logger_tests"
-}
-# Each build's outcome (its exit code and when it ended) lands in
-# build/<name>.status once it ends, its output in build/<name>.log.
-finish_build() {
-  echo "$2 $SECONDS" >"build/$1.status.new" && mv "build/$1.status.new" "build/$1.status"
-}
-# They run from the start at the lowest priority, beside the build of the
-# test programs and ctest, which leave a core idle now and then (links,
-# tests that wait on the X server, on timers or on a clip played in real
-# time); each is waited for where its stage begins.
-mkdir -p build
-rm -f build/later-builds.status build/fuzz-build.status
-(
-  renice -n 19 -p "$BASHPID" >/dev/null || true
-  later_builds >build/later-builds.log 2>&1 && finish_build later-builds 0 || finish_build later-builds 1
-  if [[ "$fuzz_seconds" != 0 ]]; then
-    FUZZ_COLD_BUILD=1 FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" bash tools/fuzz.sh >build/fuzz-build.log 2>&1 &&
-      finish_build fuzz-build 0 || finish_build fuzz-build 1
-  fi
-) &
-background=$!
-# each_in_tree PID COMMAND...: runs COMMAND with the id of PID and of each
-# process under it, the children first.
-each_in_tree() {
-  local pid=$1 child
-  shift
-  for child in $(ps -o pid= --ppid "$pid" 2>/dev/null); do
-    each_in_tree "$child" "$@"
-  done
-  "$@" "$pid" >/dev/null 2>&1 || true
-}
-# Whatever still builds when the script ends early ends with it.
-trap 'each_in_tree "$background" kill' EXIT
-# await_build NAME: waits for build NAME to end; its log's end if it failed.
-# A stage that waits for a build has nothing else to do: the build gets the
-# script's own priority meanwhile (where the user may raise it), so that
-# other work on the machine does not hold it back; what builds after it
-# goes back to the lowest.
-await_build() {
-  if [[ ! -f "build/$1.status" ]]; then
-    each_in_tree "$background" renice -n "$(nice)" -p
-    while [[ ! -f "build/$1.status" ]] && kill -0 "$background" 2>/dev/null; do
-      sleep 1
-    done
-    each_in_tree "$background" renice -n 19 -p
-  fi
-  local code=1 at=0
-  read -r code at 2>/dev/null <"build/$1.status" || true
-  if [[ "$code" != 0 ]]; then
-    tail -n 50 "build/$1.log"
-    echo "$1: the build failed; see build/$1.log"
-    exit 1
-  fi
-  printf '== %s ended (at %d:%02d)\n' "$1" $((at / 60)) $((at % 60))
-}
-
-stage "the build of the test programs"
-cmake -S . -B "$build" -G Ninja "${launcher[@]}" "${debug_flags[@]}" -DTARNELLO_SANITIZE=ON
+cmake -S . -B "$build" -G Ninja "${launcher[@]}" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+  -DTARNELLO_SANITIZE=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON
 cmake --build "$build" -j "$jobs"
 
 mkdir -p "$build/test-tmp"
@@ -136,14 +44,34 @@ if [[ ! -f "$costs" ]]; then
   cp tests/ctest-costs.txt "$costs"
 fi
 # One virtual display serves the whole run; headless tests ignore it.
-stage "the tests"
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 
-# The player's SDL tests, in the tree built alongside the stages above.
-await_build later-builds
-stage "the SDL tests"
+# The player's SDL tests: SDL copies are opened with RTLD_DEEPBIND, which
+# AddressSanitizer refuses, so they are a program of their own built in a tree
+# with UndefinedBehaviorSanitizer only (that program and the program itself
+# for the end-to-end run below; no other test program of the tree is built).
+sdl=build/sdl
+cmake -S . -B "$sdl" -G Ninja "${launcher[@]}" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+  -DTARNELLO_UBSAN=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON >/dev/null
+cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl tarnello
 mkdir -p "$sdl/test-tmp"
+
+# The fuzz stage's build (tools/fuzz.sh) runs at low priority alongside the SDL
+# tests, the end-to-end run and the ThreadSanitizer stage, which spend much of
+# their time waiting on the player, the X server and the program; it is
+# waited for before the fuzz targets run.
+fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
+# Built once like the trees above: the libraries in batches of sources.
+export FUZZ_COLD_BUILD=1
+fuzz_build_pid=""
+if [[ "$fuzz_seconds" != 0 ]]; then
+  mkdir -p build
+  FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" nice -n 19 bash tools/fuzz.sh >build/fuzz-build.log 2>&1 &
+  fuzz_build_pid=$!
+  trap '[[ -n "$fuzz_build_pid" ]] && kill "$fuzz_build_pid" 2>/dev/null; true' EXIT
+fi
 TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   "$sdl/tests/tarnello_tests_sdl" --gtest_brief=1
 
@@ -151,23 +79,43 @@ TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "-screen 0 1280x1024x24 -
 # xdotool on an X display of its own; its pictures stay in the test folder.
 # It runs the program of the SDL tree: the trim and edit windows play through
 # SDL copies, which AddressSanitizer refuses.
-stage "the end-to-end run"
 rm -rf "$build/test-tmp/e2e"
 bash tools/e2e-x11.sh "$root/$sdl/tarnello" "$root/$build/test-tmp/e2e"
 
-# The ThreadSanitizer programs built above.
-stage "the ThreadSanitizer programs"
+# The conversion scheduler's tests once more under ThreadSanitizer: a small
+# program of the scheduler unit and its tests, not a second engine build.
+tsan=build/tsan
+mkdir -p "$tsan"
+"${CXX:-c++}" -std=c++20 -O1 -g1 -fsanitize=thread -I. engine/transcode/Scheduler.cpp \
+  tests/engine/SchedulerTest.cpp -lgtest -lgtest_main -pthread -o "$tsan/scheduler_tests"
 TSAN_OPTIONS="halt_on_error=1" "$tsan/scheduler_tests" --gtest_brief=1
+
+# The logger's threaded tests under ThreadSanitizer the same way: the logger
+# unit and its few engine helpers instrumented, the platform library taken
+# from the SDL tree above (built with UndefinedBehaviorSanitizer only). The
+# dynamic-type check stays out of this program: the runtime probes memory for
+# it through one process-wide pipe, which ThreadSanitizer then reports as a
+# race of its own when two threads check at once (the other trees keep it).
+"${CXX:-c++}" -std=c++20 -O1 -g1 -fsanitize=thread -fsanitize=undefined -fno-sanitize=vptr -I. engine/common/FFLog.cpp \
+  engine/common/FFBaseComponent.cpp engine/common/TextFormat.cpp engine/common/MainThread.cpp \
+  tests/engine/LoggerThreadsTest.cpp "$sdl/platform/libtarnello_platform.a" \
+  $(pkg-config --libs freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext) \
+  -lgtest -lgtest_main -pthread -o "$tsan/logger_tests"
 TSAN_OPTIONS="halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   "$tsan/logger_tests" --gtest_brief=1
 
 # The fuzz stage (tools/fuzz.sh): a second build of the libraries with clang
 # (started above), every stored regression input once, then each target for a
-# short time, two targets at a time. TARNELLO_FUZZ_SECONDS sets the time per
-# target (10 by default); 0 leaves the stage out.
-if [[ "$fuzz_seconds" != 0 ]]; then
-  await_build fuzz-build
-  stage "the fuzz stage"
-  FUZZ_COLD_BUILD=1 FUZZ_PARALLEL=${FUZZ_PARALLEL:-$(( jobs < 2 ? jobs : 2 ))} bash tools/fuzz.sh "$fuzz_seconds"
+# short time, two targets at a time. TARNELLO_FUZZ_SECONDS sets the time per target (10 by
+# default); 0 leaves the stage out.
+if [[ -n "$fuzz_build_pid" ]]; then
+  if ! wait "$fuzz_build_pid"; then
+    tail -n 50 build/fuzz-build.log
+    echo "fuzz: the build failed; see build/fuzz-build.log"
+    exit 1
+  fi
+  fuzz_build_pid=""
 fi
-stage "done"
+if [[ "$fuzz_seconds" != 0 ]]; then
+  FUZZ_PARALLEL=${FUZZ_PARALLEL:-$(( jobs < 2 ? jobs : 2 ))} bash tools/fuzz.sh "$fuzz_seconds"
+fi
