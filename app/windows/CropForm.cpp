@@ -663,7 +663,11 @@ TCropForm::TCropForm(TComponent* AOwner) : TForm(AOwner)
 
 TCropForm::~TCropForm()
 {
-    // The players' threads (and the hook reading this window) end first.
+    // The players' threads (and the hook reading this window) end first. A
+    // player's end pumps the main thread's queue, which may still hold a
+    // state change for this window: nothing of it is answered any more.
+    DIRudidi1->OnState = {};
+    DIRudidi2->OnState = {};
     DIRudidi2->OnVideoHook = {};
     DIRudidi1->Stop(true);
     DIRudidi2->Stop(true);
