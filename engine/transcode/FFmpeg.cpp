@@ -260,7 +260,6 @@ void TCustomFFmpeg::FinishConvert()
 void TCustomFFmpeg::Stop(bool AWaitForStop)
 {
     FBroken = true;
-    DropQueuedPictures();
     TThread* t = FOwnedThread;
     if (!t)
         return;
