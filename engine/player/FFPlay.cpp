@@ -268,15 +268,20 @@ void TCustomPlayer::EventThreadMain()
             FPlayEvent.Wait(100);
             continue;
         }
+        // The handler is read when the call runs, not when it is queued: a
+        // window that clears it while the call waits for the main thread
+        // (its destructor) is called no more.
         std::function<void()> call;
         if (item.Kind == pekPosition && OnPosition) {
-            TPositionEvent h = OnPosition;
             int64_t v = item.Value;
-            call = [this, h, v] { h(AsSender(), v); };
+            call = [this, v] {
+                if (TPositionEvent h = OnPosition) h(AsSender(), v);
+            };
         } else if (item.Kind == pekState && OnState) {
-            TPlayStateEvent h = OnState;
             TPlayState s = TPlayState(item.Value);
-            call = [this, h, s] { h(AsSender(), s); };
+            call = [this, s] {
+                if (TPlayStateEvent h = OnState) h(AsSender(), s);
+            };
         }
         if (call) {
             if (FTriggerEventInMainThread)
@@ -510,9 +515,10 @@ void TCustomPlayer::DoFileOpen()
         fh = is->video_ctx->height;
     }
     if (OnFileOpen) {
-        TFileOpenEvent h = OnFileOpen;
         int sw = Fscreen_width, sh = Fscreen_height;
-        auto call = [&] { h(AsSender(), duration, fw, fh, sw, sh); };
+        auto call = [&] {
+            if (TFileOpenEvent h = OnFileOpen) h(AsSender(), duration, fw, fh, sw, sh);
+        };
         if (FTriggerEventInMainThread)
             RunInMainThread(call);
         else

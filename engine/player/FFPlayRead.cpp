@@ -390,7 +390,9 @@ int OpenInput(TVideoState* is)
     is->ic = ic;
     if (TBeforeFindStreamInfoEvent h = player->OnBeforeFindStreamInfo) {
         if (player->TriggerEventInMainThread())
-            RunInMainThread([&] { h(player->AsSender(), ic); });
+            RunInMainThread([&] {
+                if (TBeforeFindStreamInfoEvent now = player->OnBeforeFindStreamInfo) now(player->AsSender(), ic);
+            });
         else
             h(player->AsSender(), ic);
     }

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "DecoderTestSupport.h"
 #include "PlayerTestSupport.h"
@@ -401,6 +403,30 @@ TEST_F(PlayerSuite, StateEventsReachTheMainThread)
     Player.Stop(true);
     ASSERT_TRUE(WaitUntil([&] { return inMain.size() >= 2; }));
     for (bool b : inMain) EXPECT_TRUE(b);
+}
+
+// A window that clears its handler (its destructor) while a state change
+// waits for the main thread is not called once it has: the change goes to
+// the handler set when it is delivered.
+TEST_F(PlayerSuite, AStateChangeWaitingForTheMainThreadGoesToTheHandlerSetWhenItIsServed)
+{
+    Player.SetTriggerEventInMainThread(true);
+    int calls = 0;
+    struct TSink : TObject {
+        int* n;
+        void State(TObject*, TPlayState) { ++*n; }
+    } sink;
+    sink.n = &calls;
+    Player.OnState = MakeEvent(&sink, &TSink::State);
+    ASSERT_TRUE(Player.Open(MediaFixture("video_only.mp4"), 0, false)) << Player.LastErrMsg();
+    // The start of the playback waits for the main thread, which serves
+    // nothing meanwhile.
+    for (int i = 0; i < 1000 && !SynchronizePending(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(SynchronizePending());
+    Player.OnState = {};
+    Player.Stop(true);  // serves the main thread's queue while it waits
+    EXPECT_EQ(calls, 0);
 }
 
 }  // namespace
