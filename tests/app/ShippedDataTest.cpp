@@ -100,6 +100,10 @@ int OpenVideo(const TVideoTry& t)
     ctx->time_base = AVRational{1000, t.Rate};
     ctx->framerate = AVRational{t.Rate, 1000};
     ctx->bit_rate = t.BitRate;
+    // Whether the values are taken does not depend on the threads; an
+    // encoder opened with a pool of them costs many times as much (x264's
+    // frame threads each get their own lookahead buffers).
+    ctx->thread_count = 1;
     ctx->pix_fmt = t.PixFmt.empty() ? (codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P)
                                     : ff::av_get_pix_fmt(t.PixFmt.c_str());
     const int r = ff::avcodec_open2(ctx, codec, nullptr);
