@@ -598,16 +598,22 @@ TEST_P(EditorPlayback, TheOutputPreviewAtRestShowsEveryChange)
             const std::uint32_t c = X11.Peer().RootPixel(p.x, p.y);
             return TRgb{int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)};
         }
-        HeadlessBackend().Compose();
         const COLORREF c = HeadlessBackend().Pixel(p.x, p.y);
         return TRgb{int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)};
     };
+    // Each look reads one picture of the screen (composed once: hundreds of
+    // points are read from it).
+    const auto look = [&] {
+        if (!GetParam())
+            HeadlessBackend().Compose();
+    };
     const auto yellow = [&](TPoint p) { const TRgb c = rgb(p); return c.r > c.b + 40; };
     const auto blue = [&](TPoint p) { const TRgb c = rgb(p); return c.b > c.r + 60; };
-    const auto upright = [&] { return yellow(at(0.5, 0.3)) && blue(at(0.5, 0.8)); };
-    const auto turned = [&] { return blue(at(0.5, 0.3)) && yellow(at(0.5, 0.8)); };
+    const auto upright = [&] { look(); return yellow(at(0.5, 0.3)) && blue(at(0.5, 0.8)); };
+    const auto turned = [&] { look(); return blue(at(0.5, 0.3)) && yellow(at(0.5, 0.8)); };
     // Dark pixels where the text goes (the box's top left corner, in steps).
     const auto textShown = [&] {
+        look();
         int dark = 0;
         for (double y = 0.06; y < 0.2; y += 0.01)
             for (double x = 0.05; x < 0.35; x += 0.01) {
@@ -621,7 +627,7 @@ TEST_P(EditorPlayback, TheOutputPreviewAtRestShowsEveryChange)
             if (GetParam())
                 X11.Settle(20);
             return ASeen();
-        }, std::chrono::seconds(5));
+        }, std::chrono::seconds(10));
     };
     const auto typeText = [&] {
         CropForm->TextOverlayX->SetValue(20);

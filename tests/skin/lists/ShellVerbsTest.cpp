@@ -299,8 +299,9 @@ TEST_F(ShellVerbsTest, PropertiesAndVerbsSpeakTheSkinsLanguage)
         const std::string key = line.substr(0, line.find('='));
         if (key.rfind("SHELL_", 0) == 0 || key == "MSG_FOLDERMISSING" || key == "MSG_NOTAFILE" ||
             key == "MSG_NOTAFOLDER" || key == "MSG_FILEMISSING" || key == "MSG_LEFTOUT" || key == "MSG_NONETOOPEN" ||
-            key == "MSG_GONE")
+            key == "MSG_GONE") {
             EXPECT_FALSE(spanish.GetResStr(key).empty()) << key;
+        }
     }
     for (const TShellVerb& v : ShellItemVerbs(H.Home + "/movie.mp4", false))
         EXPECT_NE(spanish.GetResStr("SHELL_VERB_" + UpperCase(v.Verb)), "") << v.Verb;
