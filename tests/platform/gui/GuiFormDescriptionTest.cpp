@@ -2,7 +2,8 @@
 // a label, fonts, colours, anchors, a pop-up menu with items, an action list,
 // a timer and an image list, events bound to the form's handlers; what is
 // read writes back the same, and the application's CreateForm reads the
-// description registered for a form class.
+// description registered for a form class; controls described hidden and
+// shown later lie in the described order on the X display.
 #include "GuiTestCommon.h"
 
 #include "platform/classes/ClassRegistry.h"
@@ -15,7 +16,7 @@
 #include "platform/gui/PngImage.h"
 #include "platform/gui/StdCtrls.h"
 #include "support/TestSupport.h"
-#include "support/X11TestSession.h"
+#include "GuiX11Test.h"
 
 #include <filesystem>
 
@@ -392,22 +393,13 @@ const char* const kLayerDescription = R"(object LayerForm: TLayerForm
 end
 )";
 
-class GuiFormDescriptionX11Test : public GuiTest {
+class GuiFormDescriptionX11Test : public GuiX11Test {
 protected:
     void SetUp() override
     {
-        GuiTest::SetUp();
-        if (!X11.Ok())
-            GTEST_SKIP() << "no X display";
-        X11.Select();
+        GuiX11Test::SetUp();
         RegisterClasses<TLayerForm, TPanel>();
     }
-    void TearDown() override
-    {
-        GuiTest::TearDown();
-        X11.Release();
-    }
-    tarnello::test::X11TestSession X11;
 };
 
 TEST_F(GuiFormDescriptionX11Test, AControlShownLateLiesWhereTheDescriptionPutsIt)
