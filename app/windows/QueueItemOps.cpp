@@ -217,9 +217,6 @@ void TQueueItemOps::BeginRenameTitle(int ARow)
     TitleMemo->SetBounds(FGrid->Left() + cell.left, FGrid->Top() + cell.top, FGrid->ColWidths(2),
                          FGrid->DefaultRowHeight());
     TitleMemo->SetVisible(true);
-    // The editor's window is made when it first shows, behind the grid made
-    // long before it: it is brought in front, or the cell hides what is typed.
-    TitleMemo->BringToFront();
     TitleMemo->SetText(App().MediaFiles[static_cast<std::size_t>(ARow - 1)].DestinationTitle);
     TitleMemo->SetWordWrap(true);
     if (TitleMemo->CanFocus())

@@ -267,18 +267,35 @@ void TWinControl::CreateHandle()
     if (FHandle)
         return;
     CreateWnd();
+    TakeListPlace();
     UpdateBounds();
     // Visible windowed children get their windows with their parent's.
     std::vector<TWinControl*> kids = FWinControls;
     for (TWinControl* w : kids)
         if (w->FVisible && !w->FHandle)
             w->CreateHandle();
-    // Keep the windows' z-order the list order (first at the bottom).
-    for (TWinControl* w : kids)
-        if (w->FHandle)
-            SetWindowPos(w->FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // The real client area is known only now (frames, borders).
     Realign();
+}
+
+// The windows' z-order is the parent's list order (first at the bottom), also
+// for a window made long after its siblings' (a control first shown late):
+// a new child window would otherwise lie below them all. It goes just below
+// the window of the nearest later sibling that has one, else on top.
+void TWinControl::TakeListPlace()
+{
+    if (!FParent || !FHandle)
+        return;
+    const auto& siblings = FParent->FWinControls;
+    auto it = std::find(siblings.begin(), siblings.end(), this);
+    HWND above = HWND_TOP;
+    if (it != siblings.end())
+        for (++it; it != siblings.end(); ++it)
+            if ((*it)->FHandle) {
+                above = (*it)->FHandle;
+                break;
+            }
+    SetWindowPos(FHandle, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TWinControl::HandleNeeded()

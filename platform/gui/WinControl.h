@@ -159,6 +159,7 @@ private:
     void ApplyAnchors(int oldW, int oldH);
     void DoAlign(TAlign AAlign, TRect& Rect);
     void UpdateBounds();
+    void TakeListPlace();
     HWND FParentWindow = nullptr;
     WNDPROC FObjectInstance = nullptr;
     // How many of this control's own handlers are running (nested message

@@ -7,6 +7,7 @@
 // description through the application's CreateForm and run headless and on
 // the X display (gui-demo-described.png, gui-demo-x11.png).
 #include "GuiTestCommon.h"
+#include "GuiX11Test.h"
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
 #include "platform/backend/X11.h"
@@ -599,23 +600,10 @@ TEST_F(GuiDemoTest, DescribedDemoRunsHeadless)
 
 // ---- The described demo on the X display ---------------------------------------------------
 
-class GuiDemoX11Test : public GuiTest {
+class GuiDemoX11Test : public GuiX11Test {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        if (!X11.Ok())
-            GTEST_SKIP() << "no X display";
-        X11.Select();
-    }
-    void TearDown() override
-    {
-        GuiTest::TearDown();
-        X11.Release();
-    }
     bool PumpUntil(const std::function<bool()>& Cond, int Ms = 3000) { return X11.PumpUntil(Cond, Ms); }
     DWORD RootPixel(int x, int y) { return X11.Peer().RootPixel(x, y); }
-    tarnello::test::X11TestSession X11;
 };
 
 // The demo keeps to its own band of the shared screen (x 400-880, y 280-790),

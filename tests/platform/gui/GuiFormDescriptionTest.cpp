@@ -2,7 +2,8 @@
 // a label, fonts, colours, anchors, a pop-up menu with items, an action list,
 // a timer and an image list, events bound to the form's handlers; what is
 // read writes back the same, and the application's CreateForm reads the
-// description registered for a form class.
+// description registered for a form class; controls described hidden and
+// shown later lie in the described order on the X display.
 #include "GuiTestCommon.h"
 
 #include "platform/classes/ClassRegistry.h"
@@ -15,6 +16,7 @@
 #include "platform/gui/PngImage.h"
 #include "platform/gui/StdCtrls.h"
 #include "support/TestSupport.h"
+#include "GuiX11Test.h"
 
 #include <filesystem>
 
@@ -327,6 +329,111 @@ TEST_F(GuiFormDescriptionTest, AFormDescribedVisibleAppearsOnceCreated)
     EXPECT_TRUE(form->HandleAllocated());
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(form->ClientWidth(), 300);
+}
+
+// A form described with windowed controls that overlap, two of them hidden
+// and shown only later: each later window takes its place in the described
+// order (later lies over earlier) whenever it is made, as the X screen shows.
+class TLayerForm : public TForm {
+public:
+    using TForm::TForm;
+    TPanel* Back = nullptr;
+    TPanel* Middle = nullptr;
+    TPanel* Front = nullptr;
+    TPanel* Last = nullptr;
+    PUBLISHED(TLayerForm, TForm)
+    {
+        P.Member("Back", &TLayerForm::Back);
+        P.Member("Middle", &TLayerForm::Middle);
+        P.Member("Front", &TLayerForm::Front);
+        P.Member("Last", &TLayerForm::Last);
+    }
+};
+
+const char* const kLayerDescription = R"(object LayerForm: TLayerForm
+  Left = 40
+  Top = 560
+  BorderStyle = bsNone
+  ClientWidth = 200
+  ClientHeight = 120
+  object Back: TPanel
+    Left = 0
+    Top = 0
+    Width = 200
+    Height = 120
+    BevelOuter = bvNone
+    Color = $0000C000
+  end
+  object Middle: TPanel
+    Left = 20
+    Top = 20
+    Width = 120
+    Height = 60
+    BevelOuter = bvNone
+    Color = $00E00000
+    Visible = False
+  end
+  object Front: TPanel
+    Left = 100
+    Top = 40
+    Width = 80
+    Height = 60
+    BevelOuter = bvNone
+    Color = $000000E0
+  end
+  object Last: TPanel
+    Left = 150
+    Top = 80
+    Width = 40
+    Height = 30
+    BevelOuter = bvNone
+    Color = $0000E0E0
+    Visible = False
+  end
+end
+)";
+
+class GuiFormDescriptionX11Test : public GuiX11Test {
+protected:
+    void SetUp() override
+    {
+        GuiX11Test::SetUp();
+        RegisterClasses<TLayerForm, TPanel>();
+    }
+};
+
+TEST_F(GuiFormDescriptionX11Test, AControlShownLateLiesWhereTheDescriptionPutsIt)
+{
+    auto* form = new TLayerForm(Owner);
+    ReadComponentText(form, kLayerDescription);
+    form->Show();
+    const auto at = [&](int X, int Y) { return X11.Peer().RootPixel(form->Left() + X, form->Top() + Y); };
+    ASSERT_TRUE(X11.PumpUntil([&] { return at(10, 10) == 0x00C000; })) << std::hex << at(10, 10);
+    EXPECT_FALSE(form->Middle->HandleAllocated());
+    form->Middle->Show();
+    form->Last->Show();
+    const struct {
+        int X, Y;
+        std::uint32_t Colour;
+        const char* What;
+    } points[] = {
+        {30, 30, 0x0000E0, "the late middle panel over the back one"},
+        {110, 50, 0xE00000, "the front panel over the late middle one"},
+        {160, 90, 0xE0E000, "the late last panel over the front one"},
+        {185, 105, 0xE0E000, "the late last panel over the back one"},
+        {190, 50, 0x00C000, "the back panel where nothing lies over it"},
+    };
+    for (const auto& p : points)
+        EXPECT_TRUE(X11.PumpUntil([&] { return at(p.X, p.Y) == p.Colour; }, 1000))
+            << p.What << ": " << std::hex << at(p.X, p.Y);
+    // The windows' own order, front first, is the description's backwards.
+    std::vector<HWND> order;
+    for (HWND h = GetWindow(form->Handle(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        order.push_back(h);
+    EXPECT_EQ(order, (std::vector<HWND>{form->Last->Handle(), form->Front->Handle(), form->Middle->Handle(),
+                                        form->Back->Handle()}));
+    X11.SaveWindow(form, "late-control-order-x11.png");
+    form->Free();
 }
 
 }  // namespace

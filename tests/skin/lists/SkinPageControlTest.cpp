@@ -145,21 +145,28 @@ TEST_F(SkinPageControlTest, TabRectanglesAreCorrectedAndOffset)
     TspSkinPageControl* pc = MakePages(3);
     pc->SetTabWidth(80);
     Pump();
-    TPageControl twin(nullptr);
-    twin.SetParent(Form);
-    twin.SetBounds(10, 10, 400, 240);
-    twin.SetTabWidth(80);
-    TImageList room(nullptr);
-    room.SetWidth(pc->ReservedRoom());
-    twin.SetImages(&room);
-    TTabSheet a(nullptr), b(nullptr), c(nullptr);
-    for (TTabSheet* s : {&a, &b, &c})
-        s->SetPageControl(&twin);
-    const TRect n = twin.TabRect(1), r = pc->TCustomTabControl::TabRect(1);
-    EXPECT_EQ(r.left, n.left);
-    EXPECT_EQ(r.right, n.right - 2);
-    EXPECT_EQ(r.top, n.top);
-    EXPECT_EQ(r.bottom - r.top, 20 - 2);  // the default item height, less 2
+    {
+        // The same tabs on the platform's own page control. Made after pc in
+        // the same place, it lies over pc, so it is gone before the click.
+        TPageControl twin(nullptr);
+        twin.SetParent(Form);
+        twin.SetBounds(10, 10, 400, 240);
+        twin.SetTabWidth(80);
+        TImageList room(nullptr);
+        room.SetWidth(pc->ReservedRoom());
+        twin.SetImages(&room);
+        TTabSheet a(nullptr), b(nullptr), c(nullptr);
+        for (TTabSheet* s : {&a, &b, &c})
+            s->SetPageControl(&twin);
+        const TRect n = twin.TabRect(1), r = pc->TCustomTabControl::TabRect(1);
+        EXPECT_EQ(r.left, n.left);
+        EXPECT_EQ(r.right, n.right - 2);
+        EXPECT_EQ(r.top, n.top);
+        EXPECT_EQ(r.bottom - r.top, 20 - 2);  // the default item height, less 2
+        for (TTabSheet* s : {&a, &b, &c})
+            s->SetPageControl(nullptr);
+        twin.SetImages(nullptr);
+    }
     // Three 80-pixel tabs centred in 400 pixels start at 80.
     EXPECT_EQ(pc->GetTabsOffset(), 80);
     const int before = pc->TCustomTabControl::TabRect(0).left;
@@ -181,9 +188,6 @@ TEST_F(SkinPageControlTest, TabRectanglesAreCorrectedAndOffset)
     EXPECT_EQ(pc->GetTabsOffset(), 5000);
     Form->Repaint();
     Pump();
-    for (TTabSheet* s : {&a, &b, &c})
-        s->SetPageControl(nullptr);
-    twin.SetImages(nullptr);
 }
 
 TEST_F(SkinPageControlTest, CloseButtonsVetoFreeOnCloseAndARefusedSelection)
