@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 #include <array>
@@ -332,9 +333,11 @@ TEST_F(SDLPlayerTest, ThePanelResizesAndPaintsWhileSDLBlocks)
     ASSERT_TRUE(PumpUntil([&] { return TBlockingOverlay::Count > 3; }));
     TBlockingOverlay::Set(true);
     ASSERT_TRUE(PumpUntil([&] { return TBlockingOverlay::Blocked.load(); }));
-    // a wait for the play thread would end only when SDL does: after 5 s
-    std::thread watchdog([] {
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+    // a wait for the play thread would end only when SDL does: after 5 s,
+    // or as soon as the acts are over
+    std::promise<void> actsOver;
+    std::thread watchdog([over = actsOver.get_future()] {
+        over.wait_for(std::chrono::seconds(5));
         TBlockingOverlay::Set(false);
     });
     const struct {
@@ -356,6 +359,7 @@ TEST_F(SDLPlayerTest, ThePanelResizesAndPaintsWhileSDLBlocks)
     }
     EXPECT_TRUE(TBlockingOverlay::Blocked.load());
     TBlockingOverlay::Set(false);
+    actsOver.set_value();
     watchdog.join();
     // the new size is laid out once SDL comes back
     EXPECT_TRUE(PumpUntil([&] {
