@@ -9,6 +9,10 @@ cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
 
+# Each stage's start, with the time since the script's, for the log.
+stage() { printf '== %s (at %d:%02d)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
+stage "the build of the test programs"
+
 jobs=$(nproc)
 build=build/test
 # A compiler cache, where one is installed, makes rebuilds of several work
@@ -24,6 +28,63 @@ cmake -S . -B "$build" -G Ninja "${launcher[@]}" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
   -DTARNELLO_SANITIZE=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON
 cmake --build "$build" -j "$jobs"
+
+stage "the tests"
+
+# The later stages' programs build at the lowest priority while the tests
+# run, which leave a core idle now and then (tests waiting on the X server,
+# on timers, on a clip played in real time), one after the other: the SDL
+# tree (the player's SDL tests and the program for the end-to-end run: SDL
+# copies are opened with RTLD_DEEPBIND, which AddressSanitizer refuses, so a
+# tree with UndefinedBehaviorSanitizer only; no other test program of the
+# tree is built), then the fuzz stage's libraries (tools/fuzz.sh, built once
+# like the trees here: several sources at a time). Each is waited for where
+# its stage begins; what still builds when the script ends ends with it.
+sdl=build/sdl
+fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
+export FUZZ_COLD_BUILD=1
+mkdir -p build
+rm -f build/sdl-build.status build/fuzz-build.status
+(
+  renice -n 19 -p "$BASHPID" >/dev/null
+  if cmake -S . -B "$sdl" -G Ninja "${launcher[@]}" \
+       -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+       -DTARNELLO_UBSAN=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON &&
+     cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl tarnello; then
+    echo 0 >build/sdl-build.status
+  else
+    echo 1 >build/sdl-build.status
+  fi
+  if [[ "$fuzz_seconds" != 0 ]]; then
+    if FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" bash tools/fuzz.sh; then
+      echo 0 >build/fuzz-build.status
+    else
+      echo 1 >build/fuzz-build.status
+    fi
+  fi
+) >build/later-builds.log 2>&1 &
+later_builds=$!
+# kill_tree PID: ends PID and every process under it.
+kill_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    kill_tree "$child"
+  done
+  kill "$1" 2>/dev/null || true
+}
+trap 'kill_tree "$later_builds"' EXIT
+# await_build NAME: waits until the background build NAME has ended; shows
+# its log's end and stops the script if it failed.
+await_build() {
+  while [[ ! -f "build/$1.status" ]] && kill -0 "$later_builds" 2>/dev/null; do
+    sleep 1
+  done
+  if [[ "$(cat "build/$1.status" 2>/dev/null)" != 0 ]]; then
+    tail -n 50 build/later-builds.log
+    echo "$1: the build failed; see build/later-builds.log"
+    exit 1
+  fi
+}
 
 mkdir -p "$build/test-tmp"
 root=$(pwd)
@@ -47,31 +108,10 @@ fi
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 
-# The player's SDL tests: SDL copies are opened with RTLD_DEEPBIND, which
-# AddressSanitizer refuses, so they are a program of their own built in a tree
-# with UndefinedBehaviorSanitizer only (that program and the program itself
-# for the end-to-end run below; no other test program of the tree is built).
-sdl=build/sdl
-cmake -S . -B "$sdl" -G Ninja "${launcher[@]}" \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-  -DTARNELLO_UBSAN=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON >/dev/null
-cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl tarnello
+# The player's SDL tests, in the tree built beside the tests.
+await_build sdl-build
+stage "the SDL tests"
 mkdir -p "$sdl/test-tmp"
-
-# The fuzz stage's build (tools/fuzz.sh) runs at low priority alongside the SDL
-# tests, the end-to-end run and the ThreadSanitizer stage, which spend much of
-# their time waiting on the player, the X server and the program; it is
-# waited for before the fuzz targets run.
-fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
-# Built once like the trees above: the libraries in batches of sources.
-export FUZZ_COLD_BUILD=1
-fuzz_build_pid=""
-if [[ "$fuzz_seconds" != 0 ]]; then
-  mkdir -p build
-  FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" nice -n 19 bash tools/fuzz.sh >build/fuzz-build.log 2>&1 &
-  fuzz_build_pid=$!
-  trap '[[ -n "$fuzz_build_pid" ]] && kill "$fuzz_build_pid" 2>/dev/null; true' EXIT
-fi
 TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   "$sdl/tests/tarnello_tests_sdl" --gtest_brief=1
 
@@ -79,11 +119,13 @@ TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "-screen 0 1280x1024x24 -
 # xdotool on an X display of its own; its pictures stay in the test folder.
 # It runs the program of the SDL tree: the trim and edit windows play through
 # SDL copies, which AddressSanitizer refuses.
+stage "the end-to-end run"
 rm -rf "$build/test-tmp/e2e"
 bash tools/e2e-x11.sh "$root/$sdl/tarnello" "$root/$build/test-tmp/e2e"
 
 # The conversion scheduler's tests once more under ThreadSanitizer: a small
 # program of the scheduler unit and its tests, not a second engine build.
+stage "the ThreadSanitizer programs"
 tsan=build/tsan
 mkdir -p "$tsan"
 "${CXX:-c++}" -std=c++20 -O1 -g1 -fsanitize=thread -I. engine/transcode/Scheduler.cpp \
@@ -108,14 +150,9 @@ TSAN_OPTIONS="halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1
 # (started above), every stored regression input once, then each target for a
 # short time, two targets at a time. TARNELLO_FUZZ_SECONDS sets the time per target (10 by
 # default); 0 leaves the stage out.
-if [[ -n "$fuzz_build_pid" ]]; then
-  if ! wait "$fuzz_build_pid"; then
-    tail -n 50 build/fuzz-build.log
-    echo "fuzz: the build failed; see build/fuzz-build.log"
-    exit 1
-  fi
-  fuzz_build_pid=""
-fi
 if [[ "$fuzz_seconds" != 0 ]]; then
+  await_build fuzz-build
+  stage "the fuzz stage"
   FUZZ_PARALLEL=${FUZZ_PARALLEL:-$(( jobs < 2 ? jobs : 2 ))} bash tools/fuzz.sh "$fuzz_seconds"
 fi
+stage "done"
