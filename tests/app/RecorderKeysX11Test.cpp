@@ -26,8 +26,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -170,6 +172,17 @@ protected:
                                         What + ".png");
     }
 
+    // The cases of AAll that can be met here: a window manager moves a focus
+    // left on no window, or following the pointer, to a window of its choice
+    // at once.
+    std::vector<TFocusBefore> FocusCases(std::initializer_list<TFocusBefore> AAll) const
+    {
+        std::vector<TFocusBefore> cases;
+        for (TFocusBefore f : AAll)
+            if (!underWm_ || f == TFocusBefore::OtherProgram)
+                cases.push_back(f);
+        return cases;
+    }
     // Another program's window, and the X focus put where the case says, as
     // the user (or another program) left it.
     void PlaceFocus(TFocusBefore AFocus)
@@ -214,12 +227,8 @@ protected:
 
 TEST_P(RecorderKeysX11, EscOnTheAreaSelectionCancelsWhereverTheKeyboardWas)
 {
-    for (TFocusBefore focus : {TFocusBefore::OtherProgram, TFocusBefore::NoWindow, TFocusBefore::Pointer}) {
+    for (TFocusBefore focus : FocusCases({TFocusBefore::OtherProgram, TFocusBefore::NoWindow, TFocusBefore::Pointer})) {
         SCOPED_TRACE(Describe(focus));
-        // A window manager moves a focus left on no window, or following
-        // the pointer, to a window of its choice at once.
-        if (underWm_ && focus != TFocusBefore::OtherProgram)
-            continue;
         PlaceFocus(focus);
         if (HasFatalFailure())
             return;
@@ -278,10 +287,8 @@ class RecorderHotKeysX11 : public RecorderKeysX11 {};
 
 TEST_P(RecorderHotKeysX11, CtrlAltDStopsARecordingWhereverTheKeyboardWas)
 {
-    for (TFocusBefore focus : {TFocusBefore::OtherProgram, TFocusBefore::NoWindow}) {
+    for (TFocusBefore focus : FocusCases({TFocusBefore::OtherProgram, TFocusBefore::NoWindow})) {
         SCOPED_TRACE(Describe(focus));
-        if (underWm_ && focus != TFocusBefore::OtherProgram)
-            continue;
         PlaceFocus(focus);
         if (HasFatalFailure())
             return;

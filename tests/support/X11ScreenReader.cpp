@@ -110,18 +110,7 @@ unsigned long X11ScreenReader::WindowAt(int X, int Y)
 
 unsigned long X11ScreenReader::ShowSolidWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour)
 {
-    if (!FDisplay || Width <= 0 || Height <= 0)
-        return 0;
-    ::Display* d = Dpy(FDisplay);
-    XSetWindowAttributes a{};
-    a.override_redirect = True;
-    a.background_pixel = Colour;
-    const Window w = XCreateWindow(d, DefaultRootWindow(d), Left, Top, static_cast<unsigned>(Width),
-                                   static_cast<unsigned>(Height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                   CWOverrideRedirect | CWBackPixel, &a);
-    XMapRaised(d, w);
-    XSync(d, False);
-    return w;
+    return ShowPlainWindow(Left, Top, Width, Height, Colour, false);
 }
 
 void X11ScreenReader::RemoveWindow(unsigned long Window)
@@ -134,20 +123,29 @@ void X11ScreenReader::RemoveWindow(unsigned long Window)
 
 unsigned long X11ScreenReader::ShowKeyWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour)
 {
+    return ShowPlainWindow(Left, Top, Width, Height, Colour, true);
+}
+
+unsigned long X11ScreenReader::ShowPlainWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour,
+                                               bool TakesKeys)
+{
     if (!FDisplay || Width <= 0 || Height <= 0)
         return 0;
     ::Display* d = Dpy(FDisplay);
     XSetWindowAttributes a{};
     a.background_pixel = Colour;
-    a.event_mask = KeyPressMask;
+    a.override_redirect = TakesKeys ? False : True;  // a window manager's, or never focused
+    a.event_mask = TakesKeys ? KeyPressMask : NoEventMask;
     const Window w = XCreateWindow(d, DefaultRootWindow(d), Left, Top, static_cast<unsigned>(Width),
                                    static_cast<unsigned>(Height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                   CWBackPixel | CWEventMask, &a);
-    XStoreName(d, w, "Another program");
-    XWMHints hints{};
-    hints.flags = InputHint;
-    hints.input = True;
-    XSetWMHints(d, w, &hints);
+                                   CWBackPixel | CWOverrideRedirect | CWEventMask, &a);
+    if (TakesKeys) {
+        XStoreName(d, w, "Another program");
+        XWMHints hints{};
+        hints.flags = InputHint;
+        hints.input = True;
+        XSetWMHints(d, w, &hints);
+    }
     XMapRaised(d, w);
     XSync(d, False);
     return w;

@@ -65,6 +65,7 @@ public:
     bool WindowManagerRuns();
 
 private:
+    unsigned long ShowPlainWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour, bool TakesKeys);
     void* FDisplay = nullptr;
 };
 
