@@ -48,20 +48,21 @@
 #   8c. a part of a join fails (a file-size limit the long clip's part
 #      passes): its error is reported, the other part is not joined and the
 #      events log says so, not that the user stopped;
-#  9d. windows: a clip and a name that is no file on the command line: a
-#      message and an events-log line name the missing one (in Spanish on a
-#      Spanish system), the clip is queued; a snapshot taken after the
-#      selection moved on is named after the item whose picture it holds
-#      (the same bytes as a snapshot of that item); Esc on the area
-#      selection, on a fresh start and after an earlier drag: nothing is
-#      recorded and the Record window is back;
 #  10. Spanish: the program started on a Spanish system shows Spanish captions
 #      (window names and the pictures say so); a read-only output folder:
 #      a message names the folder (no error report), the row is as before
 #      Convert but for its status, which says it failed; a queued clip deleted from disk: a message names it, the
 #      other clip is converted all the same; the area recorder: the source
 #      list in front of the Record window, a rectangle dragged over a green
-#      window of known place, and the recording holds exactly that area.
+#      window of known place, and the recording holds exactly that area;
+#  11. windows: a clip and a name that is no file on the command line: a
+#      message and an events-log line name the missing one (in Spanish on a
+#      Spanish system), the clip is queued; the message answers Enter, the
+#      first key of the program started after the Spanish session; a
+#      snapshot taken after the selection moved on is named after the item
+#      whose picture it holds (the same bytes as a snapshot of that item);
+#      Esc on the area selection, on a fresh start and after an earlier drag:
+#      nothing is recorded and the Record window is back.
 # Needs ffplay too (the green window).
 # Pictures of every window at each step are written into the work folder
 # (NN-step.png); on a failure the script says which step failed and keeps them.
@@ -1142,7 +1143,113 @@ wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"
 pid=
 
-# --- 9d. windows: the command line, snapshots, Esc on the area selection -----
+# --- 10. Spanish; a read-only output folder ------------------------------------
+step="Spanish: start"
+start es LANG=es_ES.UTF-8
+shot main-window-es
+step="Spanish: add"
+add "$part_one" 0 '^Abrir archivo$'
+shot added-es
+step="Spanish: Join All with nothing checked"
+check_box 0
+click "${join_button[@]}"
+wait_for 30 "the message to check the clips first" visible '^Información$'
+shot join-nothing-checked-es
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Información$'
+check_box 0
+step="Spanish: a read-only output folder"
+mkdir -p "$locked"
+chmod 555 "$locked"
+# root writes into a folder without write permission; an immutable one is
+# read-only for root too.
+if touch "$locked/probe" 2>/dev/null; then
+  rm -f "$locked/probe"
+  chattr +i "$locked" || fail "no read-only folder can be made here"
+fi
+type_into '^Tarnello$' "${folder_box[@]}" "$locked"
+xdotool key Tab
+before=$(area 20 160 840 50)  # the whole row, its status too
+mark=$(wc -l <"$log")
+click "${convert_button[@]}"
+wait_for 60 "the message about the folder" visible '^Información$'
+shot read-only-message-es
+! visible '^¡Error!$' || fail "the error report window shows"
+logged "No se puede escribir en la carpeta de salida: \"$locked\"" || fail "no Spanish events-log line naming the folder"
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Información$'
+wait_for 30 "the row saying it failed" changed 20 160 840 50
+shot read-only-row-es
+[[ -z "$(ls -A "$locked")" ]] || fail "something was written into the read-only folder"
+step="Spanish: a queued clip deleted from disk"
+gone="$media/se irá.mp4"
+cp "$part_two" "$gone"
+add "$gone" 1 '^Abrir archivo$'
+rm "$gone"
+type_into '^Tarnello$' "${folder_box[@]}" "$outdir"
+xdotool key Tab
+touch "$work/before-run"
+mark=$(wc -l <"$log")
+click "${convert_button[@]}"
+wait_for 60 "the message about the clip" visible '^Información$'
+shot gone-message-es
+logged "Archivo de origen inexistente o ilegible: \"$gone\"" || fail "no Spanish events-log line naming the clip"
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Información$'
+wait_for 120 "the other clip converted" eval 'new_output && readable "$out"'
+before=$(area $(row 1))
+wait_for 60 "the queue to settle" settled $(row 1)
+shot gone-after-es
+[[ "$out" == "$outdir/parte uno.mp4" ]] || fail "unexpected output \"$out\""
+plays "$out" || fail "the other clip's output does not play"
+step="Spanish: record a part of the screen"
+# A picture of known colour and place: a green 200 x 100 window at (300, 860),
+# below the main window.
+ffplay -v error -f lavfi -i "color=c=0x00C000:s=200x100:r=5" -left 300 -top 860 -noborder -an \
+  -window_title green >/dev/null 2>&1 &
+player=$!
+wait_for 30 "the green window" eval 'xwininfo -name green >/dev/null 2>&1'
+click 221 93
+wait_for 30 "the record window" visible '^Grabar vídeo$'
+n=$(windows)
+click_in '^Grabar vídeo$' 160 79
+wait_for 30 "the source list" more_windows "$n"
+shot record-list-es
+click_in '^Grabar vídeo$' 90 123  # "Escritorio (parte de la pantalla)", in front of the window
+wait_for 30 "the list to close" test "$(windows)" -le "$n"
+mark=$(wc -l <"$log")
+click_in '^Grabar vídeo$' 200 236
+wait_for 30 "the selection window" visible '^Select Area$'
+# 301 x 201 from (250, 810): 300 x 200 there are recorded.
+xdotool mousemove 250 810 mousedown 1 mousemove 400 900 mousemove 551 1011
+shot record-area-es
+xdotool mouseup 1
+wait_for 30 "the selection window to close" hidden '^Select Area$'
+temp=$home/Documents/Tarnello/Tarnello/Temp
+wait_for 30 "the recording to start" eval 'compgen -G "$temp/*.mp4" >/dev/null'
+sleep 2
+xdotool key ctrl+alt+d
+wait_for 60 "the recording in the queue" logged "File added: .*Grabación"
+kill "$player" 2>/dev/null || true
+player=
+recording=$(ls -t "$outdir"/Grabación*.mp4 | head -n1)
+[[ "$(size_of "$recording")" == 300x200 ]] || fail "the recording is $(size_of "$recording"), not 300x200"
+# pixel <x> <y>: "r g b" of the recording's last frame.
+pixel() {
+  ffmpeg -v error -nostdin -sseof -0.5 -i "$recording" -frames:v 1 -vf "crop=1:1:$1:$2" -f rawvideo \
+    -pix_fmt rgb24 - | od -An -tu1
+}
+green_at() { read -r r g b <<<"$(pixel "$1" "$2")"; ((r < 50 && g > 150 && b < 50)); }
+black_at() { read -r r g b <<<"$(pixel "$1" "$2")"; ((r < 40 && g < 40 && b < 40)); }
+# The green window begins at (50, 50) of the picture and ends at (250, 150).
+green_at 53 53 && green_at 246 146 || fail "no green where the window was recorded"
+black_at 46 100 && black_at 150 46 && black_at 254 100 && black_at 150 154 || fail "the green is not in its place"
+click "${close_button[@]}"
+wait_for 60 "the program to end" ended
+wait "$pid" || fail "the program ended with code $?"
+pid=
+
+# --- 11. windows: the command line, snapshots, Esc on the area selection -----
 step="windows: a clip and a missing name on the command line"
 # Two clips of one colour each: a snapshot's colour tells whose picture it is.
 red="$media/rojo.mp4"
@@ -1164,7 +1271,7 @@ wait_for 60 "the message about the missing file" visible '^Information$'
 shot missing-file-message
 logged "The file does not exist: $missing" || fail "no events-log line naming the missing file"
 before=$(area $(row 0))
-click_message_ok '^Information$'
+xdotool key Return
 wait_for 30 "the message to close" hidden '^Information$'
 wait_for 120 "the clip from the command line in the queue" changed $(row 0)
 wait_for 120 "the loading window to close" hidden '^Loading Video$'
@@ -1272,112 +1379,6 @@ shot missing-file-message-es
 logged "El archivo no existe: $missing" || fail "no Spanish events-log line naming the missing file"
 click_message_ok '^Información$'
 wait_for 30 "the message to close" hidden '^Información$'
-click "${close_button[@]}"
-wait_for 60 "the program to end" ended
-wait "$pid" || fail "the program ended with code $?"
-pid=
-
-# --- 10. Spanish; a read-only output folder ------------------------------------
-step="Spanish: start"
-start es LANG=es_ES.UTF-8
-shot main-window-es
-step="Spanish: add"
-add "$part_one" 0 '^Abrir archivo$'
-shot added-es
-step="Spanish: Join All with nothing checked"
-check_box 0
-click "${join_button[@]}"
-wait_for 30 "the message to check the clips first" visible '^Información$'
-shot join-nothing-checked-es
-xdotool key Return
-wait_for 30 "the message to close" hidden '^Información$'
-check_box 0
-step="Spanish: a read-only output folder"
-mkdir -p "$locked"
-chmod 555 "$locked"
-# root writes into a folder without write permission; an immutable one is
-# read-only for root too.
-if touch "$locked/probe" 2>/dev/null; then
-  rm -f "$locked/probe"
-  chattr +i "$locked" || fail "no read-only folder can be made here"
-fi
-type_into '^Tarnello$' "${folder_box[@]}" "$locked"
-xdotool key Tab
-before=$(area 20 160 840 50)  # the whole row, its status too
-mark=$(wc -l <"$log")
-click "${convert_button[@]}"
-wait_for 60 "the message about the folder" visible '^Información$'
-shot read-only-message-es
-! visible '^¡Error!$' || fail "the error report window shows"
-logged "No se puede escribir en la carpeta de salida: \"$locked\"" || fail "no Spanish events-log line naming the folder"
-xdotool key Return
-wait_for 30 "the message to close" hidden '^Información$'
-wait_for 30 "the row saying it failed" changed 20 160 840 50
-shot read-only-row-es
-[[ -z "$(ls -A "$locked")" ]] || fail "something was written into the read-only folder"
-step="Spanish: a queued clip deleted from disk"
-gone="$media/se irá.mp4"
-cp "$part_two" "$gone"
-add "$gone" 1 '^Abrir archivo$'
-rm "$gone"
-type_into '^Tarnello$' "${folder_box[@]}" "$outdir"
-xdotool key Tab
-touch "$work/before-run"
-mark=$(wc -l <"$log")
-click "${convert_button[@]}"
-wait_for 60 "the message about the clip" visible '^Información$'
-shot gone-message-es
-logged "Archivo de origen inexistente o ilegible: \"$gone\"" || fail "no Spanish events-log line naming the clip"
-xdotool key Return
-wait_for 30 "the message to close" hidden '^Información$'
-wait_for 120 "the other clip converted" eval 'new_output && readable "$out"'
-before=$(area $(row 1))
-wait_for 60 "the queue to settle" settled $(row 1)
-shot gone-after-es
-[[ "$out" == "$outdir/parte uno.mp4" ]] || fail "unexpected output \"$out\""
-plays "$out" || fail "the other clip's output does not play"
-step="Spanish: record a part of the screen"
-# A picture of known colour and place: a green 200 x 100 window at (300, 860),
-# below the main window.
-ffplay -v error -f lavfi -i "color=c=0x00C000:s=200x100:r=5" -left 300 -top 860 -noborder -an \
-  -window_title green >/dev/null 2>&1 &
-player=$!
-wait_for 30 "the green window" eval 'xwininfo -name green >/dev/null 2>&1'
-click 221 93
-wait_for 30 "the record window" visible '^Grabar vídeo$'
-n=$(windows)
-click_in '^Grabar vídeo$' 160 79
-wait_for 30 "the source list" more_windows "$n"
-shot record-list-es
-click_in '^Grabar vídeo$' 90 123  # "Escritorio (parte de la pantalla)", in front of the window
-wait_for 30 "the list to close" test "$(windows)" -le "$n"
-mark=$(wc -l <"$log")
-click_in '^Grabar vídeo$' 200 236
-wait_for 30 "the selection window" visible '^Select Area$'
-# 301 x 201 from (250, 810): 300 x 200 there are recorded.
-xdotool mousemove 250 810 mousedown 1 mousemove 400 900 mousemove 551 1011
-shot record-area-es
-xdotool mouseup 1
-wait_for 30 "the selection window to close" hidden '^Select Area$'
-temp=$home/Documents/Tarnello/Tarnello/Temp
-wait_for 30 "the recording to start" eval 'compgen -G "$temp/*.mp4" >/dev/null'
-sleep 2
-xdotool key ctrl+alt+d
-wait_for 60 "the recording in the queue" logged "File added: .*Grabación"
-kill "$player" 2>/dev/null || true
-player=
-recording=$(ls -t "$outdir"/Grabación*.mp4 | head -n1)
-[[ "$(size_of "$recording")" == 300x200 ]] || fail "the recording is $(size_of "$recording"), not 300x200"
-# pixel <x> <y>: "r g b" of the recording's last frame.
-pixel() {
-  ffmpeg -v error -nostdin -sseof -0.5 -i "$recording" -frames:v 1 -vf "crop=1:1:$1:$2" -f rawvideo \
-    -pix_fmt rgb24 - | od -An -tu1
-}
-green_at() { read -r r g b <<<"$(pixel "$1" "$2")"; ((r < 50 && g > 150 && b < 50)); }
-black_at() { read -r r g b <<<"$(pixel "$1" "$2")"; ((r < 40 && g < 40 && b < 40)); }
-# The green window begins at (50, 50) of the picture and ends at (250, 150).
-green_at 53 53 && green_at 246 146 || fail "no green where the window was recorded"
-black_at 46 100 && black_at 150 46 && black_at 254 100 && black_at 150 154 || fail "the green is not in its place"
 click "${close_button[@]}"
 wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"

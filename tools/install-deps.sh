@@ -23,6 +23,8 @@ PACKAGES=(
   libxext-dev
   # The end-to-end test drives the program under Xvfb.
   xdotool
+  # The recorder's keyboard is tested under a window manager as well.
+  openbox
   # Fuzz targets (tools/fuzz.sh): clang, its libFuzzer and sanitizer
   # run-times, and llvm-symbolizer for readable reports.
   clang libclang-rt-dev llvm

@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -283,6 +284,15 @@ struct TX11Backend::TState {
     std::atomic<int> PendingCount{0};
     std::vector<Window> LastStack;
     Window Grabbed = 0;  // the window holding our pointer grab
+    // The keyboard and the active window (FollowActivation, under Lock): the
+    // window holding our keyboard grab, the last one refused a grab and
+    // when, and the window last given the X focus (0: none, or hidden since).
+    Window KeyboardGrabbed = 0;
+    Window GrabRefused = 0;
+    std::chrono::steady_clock::time_point GrabRefusedAt{};
+    Window FocusGiven = 0;
+    std::atomic<unsigned long> FocusSerial{0};  // of our last focus request
+    Atom WmSelection = 0;  // WM_S<screen>: owned while a window manager runs
     // The pointer shown over our windows (under Lock): the X cursor, its
     // cursor-font shape (-1: a picture or blank), the font cursors made so
     // far by shape, the blank one and the one made from a file's picture.
@@ -295,6 +305,7 @@ struct TX11Backend::TState {
 
     void ReaderLoop();
     void FollowCapture();
+    void FollowActivation();
     void HandleXdnd(Window Own, const XClientMessageEvent& ev);
     void FinishXdnd(Window Own, const XSelectionEvent& ev);
     void SendXdnd(Window To, Atom Type, long L0, long L1, long L2, long L3, long L4);
@@ -503,6 +514,9 @@ std::unique_ptr<TX11Backend> TX11Backend::Open(const char* displayName)
     char cm[32];
     std::snprintf(cm, sizeof cm, "_NET_WM_CM_S%d", s->Screen);
     s->Compositing = XGetSelectionOwner(dpy, XInternAtom(dpy, cm, False)) != None;
+    char wm[32];
+    std::snprintf(wm, sizeof wm, "WM_S%d", s->Screen);
+    s->WmSelection = XInternAtom(dpy, wm, False);
     int evBase = 0, errBase = 0;
     s->ShapeExt = XShapeQueryExtension(dpy, &evBase, &errBase);
 
@@ -1076,6 +1090,10 @@ void TX11Backend::WindowDestroyed(HWND wnd)
             std::erase(F->LastStack, rec.Shadow);
         if (F->Grabbed == rec.Id)
             F->Grabbed = 0;  // a grab ends with its window
+        if (F->KeyboardGrabbed == rec.Id)
+            F->KeyboardGrabbed = 0;
+        if (F->FocusGiven == rec.Id)
+            F->FocusGiven = 0;
     }
     F->FreeWindow(rec);
     XFlush(F->Dpy);
@@ -1158,6 +1176,15 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
         putAll = true;
     } else if (!shown && rec.Mapped) {
         XUnmapWindow(dpy, rec.Id);
+        {
+            // The server ends a keyboard grab whose window goes, and moves
+            // the focus on: shown again, the window asks for both anew.
+            std::lock_guard lock(F->Lock);
+            if (F->KeyboardGrabbed == rec.Id)
+                F->KeyboardGrabbed = 0;
+            if (F->FocusGiven == rec.Id)
+                F->FocusGiven = 0;
+        }
         if (!rec.Override) {
             // A managed window is withdrawn through the root as well.
             XWithdrawWindow(dpy, rec.Id, F->Screen);
@@ -1985,6 +2012,63 @@ void TX11Backend::TState::FollowCapture()
     Grabbed = got;
 }
 
+// Keys reach the program through the X focus, which the window manager gives
+// the windows it manages. Where nobody brings the keys to the program's
+// active window, the back-end takes them itself:
+//  - without a window manager nobody gives any window the focus (keys would
+//    follow the pointer, or go nowhere while the focus is on no window): the
+//    active window takes it once mapped, and the focus goes back to the
+//    pointer when that window goes;
+//  - an active window the window manager does not manage (override-redirect)
+//    that covers the whole screen, such as the screen-area selection, grabs
+//    the keyboard while it shows: no window manager focuses it, and whatever
+//    held the focus before (another program) lies hidden under it.
+void TX11Backend::TState::FollowActivation()
+{
+    HWND active = GetForegroundWindow();
+    Window focusTo = 0, grabTo = 0, grabbed = 0;
+    bool focusChanged = false;
+    {
+        std::lock_guard lock(this->Lock);
+        if (active)
+            if (auto it = Wins.find(active); it != Wins.end() && it->second.Mapped) {
+                const TXWin& rec = it->second;
+                focusTo = rec.Id;
+                const bool wholeScreen = rec.Rect.left <= 0 && rec.Rect.top <= 0 &&
+                                         rec.Rect.right >= DisplayWidth(Dpy, Screen) &&
+                                         rec.Rect.bottom >= DisplayHeight(Dpy, Screen);
+                if (rec.Override && wholeScreen)
+                    grabTo = rec.Id;
+            }
+        focusChanged = focusTo != FocusGiven;
+        FocusGiven = focusTo;
+        grabbed = KeyboardGrabbed;
+        // While another program holds the keyboard, the grab is asked for
+        // again now and then, not at every look at the queue.
+        if (grabTo && grabTo == GrabRefused &&
+            std::chrono::steady_clock::now() - GrabRefusedAt < std::chrono::milliseconds(100))
+            grabTo = grabbed;
+    }
+    if (focusChanged && focusTo && XGetSelectionOwner(Dpy, WmSelection) == None) {
+        XLockDisplay(Dpy);
+        FocusSerial = NextRequest(Dpy);
+        XSetInputFocus(Dpy, focusTo, RevertToPointerRoot, CurrentTime);
+        XFlush(Dpy);
+        XUnlockDisplay(Dpy);
+    }
+    if (grabTo == grabbed)
+        return;
+    if (grabbed)
+        XUngrabKeyboard(Dpy, CurrentTime);
+    Window got = 0;
+    if (grabTo && XGrabKeyboard(Dpy, grabTo, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess)
+        got = grabTo;
+    std::lock_guard lock(this->Lock);
+    KeyboardGrabbed = got;
+    GrabRefused = grabTo && !got ? grabTo : 0;
+    GrabRefusedAt = std::chrono::steady_clock::now();
+}
+
 void TX11Backend::PumpEvents()
 {
     // What waits in the connection first (unless the event thread is at it:
@@ -1995,6 +2079,7 @@ void TX11Backend::PumpEvents()
     }
     if (IsMainThread()) {
         F->FollowCapture();
+        F->FollowActivation();
         F->Tray->Pump();
     }
     if (F->PendingCount.load() == 0)
@@ -2071,8 +2156,15 @@ void TX11Backend::PumpEvents()
             F->FinishXdnd(rec.Id, ev.xselection);
             break;
         case FocusIn:
+            // A focus our own later request has moved on is no choice of the
+            // user's.
+            // Nor is a window manager's focus on a window on its way to
+            // being minimised (the program's own window as it minimises).
+            if (ev.xfocus.serial < F->FocusSerial.load())
+                break;
             if (ev.xfocus.mode == NotifyNormal && ev.xfocus.detail != NotifyPointer &&
-                ev.xfocus.detail != NotifyInferior && GetForegroundWindow() != p.Wnd && IsWindowEnabled(p.Wnd))
+                ev.xfocus.detail != NotifyInferior && GetForegroundWindow() != p.Wnd && IsWindowEnabled(p.Wnd) &&
+                !IsIconic(p.Wnd))
                 SetForegroundWindow(p.Wnd);
             break;
         default:

@@ -42,6 +42,7 @@
 #include "skin/forms/FrameObjects.h"
 
 #include "AppTestSupport.h"
+#include "ProgramWindowsTestSupport.h"
 #include "support/X11TestSession.h"
 #include "skin/lists/DialogsTestSupport.h"
 
@@ -169,47 +170,8 @@ void FindEnglishTexts(TWinControl* Window, std::vector<std::string>& English)
 
 int Luma(COLORREF C) { return (GetRValue(C) * 299 + GetGValue(C) * 587 + GetBValue(C) * 114) / 1000; }
 
-class WindowLooks : public AppTest, public ::testing::WithParamInterface<const char*> {
+class WindowLooks : public tarnello::test::ProgramWindowsTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        HeadlessReset();
-        if (std::string(GetParam()) == "es")
-            setenv("LANG", "es_ES.UTF-8", 1);
-        const std::string program = dir_.file("program");
-        fs::create_directories(program);
-        for (const char* part : {"languages", "tarnello-profiles", "skin-new", "pictures"})
-            fs::create_directory_symlink(BuildFolder() + "/" + part, program + "/" + part);
-        App().ProgramFolder = program + "/";
-        BeforeWindows();
-        if (IsSkipped())
-            return;
-        MainFormHooks() = TMainFormHooks{};
-        UserMessageBox() = nullptr;  // the main window's skinned box
-        WireProgram(program);
-        CreateProgramWindows();
-        // The trim and edit windows open the selected item when shown; with
-        // an empty queue that is a report, kept instead of shown modally.
-        SetErrorReportWindow(nullptr);
-        ASSERT_NE(MainForm, nullptr);
-    }
-    void TearDown() override
-    {
-        FreeProgramWindows();
-        MainFormHooks() = TMainFormHooks{};
-        UserMessageBox() = nullptr;
-        Application->ProcessMessages();
-        HeadlessReset();
-        AppTest::TearDown();
-    }
-    // Where the windows live: the memory screen unless a fixture says otherwise.
-    virtual void BeforeWindows() {}
-    void Pump()
-    {
-        Application->ProcessMessages();
-        HeadlessProcessMessages();
-    }
     std::string Shot(const std::string& Window) { return "looks-" + std::string(GetParam()) + "-" + Window + ".png"; }
     void ShowAndCheck(TForm* F, const std::string& Name)
     {

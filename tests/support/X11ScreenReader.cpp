@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace tarnello::test {
@@ -108,18 +110,7 @@ unsigned long X11ScreenReader::WindowAt(int X, int Y)
 
 unsigned long X11ScreenReader::ShowSolidWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour)
 {
-    if (!FDisplay || Width <= 0 || Height <= 0)
-        return 0;
-    ::Display* d = Dpy(FDisplay);
-    XSetWindowAttributes a{};
-    a.override_redirect = True;
-    a.background_pixel = Colour;
-    const Window w = XCreateWindow(d, DefaultRootWindow(d), Left, Top, static_cast<unsigned>(Width),
-                                   static_cast<unsigned>(Height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                   CWOverrideRedirect | CWBackPixel, &a);
-    XMapRaised(d, w);
-    XSync(d, False);
-    return w;
+    return ShowPlainWindow(Left, Top, Width, Height, Colour, false);
 }
 
 void X11ScreenReader::RemoveWindow(unsigned long Window)
@@ -128,6 +119,106 @@ void X11ScreenReader::RemoveWindow(unsigned long Window)
         return;
     XDestroyWindow(Dpy(FDisplay), Window);
     XSync(Dpy(FDisplay), False);
+}
+
+unsigned long X11ScreenReader::ShowKeyWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour)
+{
+    return ShowPlainWindow(Left, Top, Width, Height, Colour, true);
+}
+
+unsigned long X11ScreenReader::ShowPlainWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour,
+                                               bool TakesKeys)
+{
+    if (!FDisplay || Width <= 0 || Height <= 0)
+        return 0;
+    ::Display* d = Dpy(FDisplay);
+    XSetWindowAttributes a{};
+    a.background_pixel = Colour;
+    a.override_redirect = TakesKeys ? False : True;  // a window manager's, or never focused
+    a.event_mask = TakesKeys ? KeyPressMask : NoEventMask;
+    const Window w = XCreateWindow(d, DefaultRootWindow(d), Left, Top, static_cast<unsigned>(Width),
+                                   static_cast<unsigned>(Height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWBackPixel | CWOverrideRedirect | CWEventMask, &a);
+    if (TakesKeys) {
+        XStoreName(d, w, "Another program");
+        XWMHints hints{};
+        hints.flags = InputHint;
+        hints.input = True;
+        XSetWMHints(d, w, &hints);
+    }
+    XMapRaised(d, w);
+    XSync(d, False);
+    return w;
+}
+
+int X11ScreenReader::KeyPressesOn(unsigned long Window)
+{
+    if (!FDisplay || !Window)
+        return 0;
+    ::Display* d = Dpy(FDisplay);
+    XSync(d, False);
+    int n = 0;
+    XEvent ev;
+    while (XCheckWindowEvent(d, Window, KeyPressMask, &ev))
+        n += !IsModifierKey(XLookupKeysym(&ev.xkey, 0));
+    return n;
+}
+
+unsigned long X11ScreenReader::Focus()
+{
+    if (!FDisplay)
+        return NoWindowFocus;
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(Dpy(FDisplay), &w, &revert);
+    return w;
+}
+
+bool X11ScreenReader::SetFocus(unsigned long Where)
+{
+    if (!FDisplay)
+        return false;
+    ::Display* d = Dpy(FDisplay);
+    if (Where != NoWindowFocus && Where != PointerFocus) {
+        // A managed window is shown once the window manager has framed it.
+        for (int i = 0;; ++i) {
+            if (Viewable(Where))
+                break;
+            if (i == 500)
+                return false;
+            struct timespec pause{0, 10 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    XSetInputFocus(d, Where, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    return Focus() == Where;
+}
+
+bool X11ScreenReader::WindowManagerRuns()
+{
+    if (!FDisplay)
+        return false;
+    ::Display* d = Dpy(FDisplay);
+    const std::string name = "WM_S" + std::to_string(DefaultScreen(d));
+    return XGetSelectionOwner(d, XInternAtom(d, name.c_str(), False)) != None;
+}
+
+bool X11ScreenReader::Viewable(unsigned long Window)
+{
+    XWindowAttributes wa{};
+    return FDisplay && Window && XGetWindowAttributes(Dpy(FDisplay), Window, &wa) && wa.map_state == IsViewable;
+}
+
+bool X11ScreenReader::SaveWindowPng(unsigned long Window, const std::string& File)
+{
+    XWindowAttributes wa{};
+    if (!FDisplay || !Window || !XGetWindowAttributes(Dpy(FDisplay), Window, &wa))
+        return false;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(Dpy(FDisplay), Window, DefaultRootWindow(Dpy(FDisplay)), 0, 0, &x, &y, &child);
+    return SavePng(x, y, wa.width, wa.height, File);
 }
 
 bool X11ScreenReader::SavePng(int Left, int Top, int Width, int Height, const std::string& File)

@@ -23,6 +23,10 @@ public:
     std::uint32_t RootPixel(int X, int Y);
     // Writes a rectangle of the root window to a PNG file; false on failure.
     bool SavePng(int Left, int Top, int Width, int Height, const std::string& File);
+    // The same for what the screen shows of a window.
+    bool SaveWindowPng(unsigned long Window, const std::string& File);
+    // Whether a window is shown (mapped, and its parents too).
+    bool Viewable(unsigned long Window);
     // Puts the real pointer in the screen's far corner, where no test window
     // ever lies (unless it is there already). A pointer resting on windows
     // gets them crossing events, with its place, whenever another program's
@@ -43,7 +47,25 @@ public:
     unsigned long ShowSolidWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour);
     void RemoveWindow(unsigned long Window);
 
+    // The keyboard as other programs see it.
+    // Another program's window that takes the keys, one the window manager
+    // manages when one runs; 0 when it cannot be made. RemoveWindow takes it
+    // away. KeyPressesOn counts the presses it got since the last count
+    // (a hot key's Ctrl or Alt goes to the focus before the key is grabbed:
+    // modifiers are not counted).
+    unsigned long ShowKeyWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour);
+    int KeyPressesOn(unsigned long Window);
+    // Where the X keyboard focus is: a window, or one of these two.
+    static constexpr unsigned long NoWindowFocus = 0;  // keys go nowhere
+    static constexpr unsigned long PointerFocus = 1;   // keys follow the pointer
+    unsigned long Focus();
+    // Gives the focus there, as another program may (a window once it can
+    // take it); false when it could not.
+    bool SetFocus(unsigned long Where);
+    bool WindowManagerRuns();
+
 private:
+    unsigned long ShowPlainWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour, bool TakesKeys);
     void* FDisplay = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/user/Composition.h"
 #include "platform/user/Cursors.h"
 #include "support/TestSupport.h"
+#include "support/X11ScreenReader.h"
 #include "support/X11TestSession.h"
 #include "support/WindowTestSupport.h"
 
@@ -947,6 +948,93 @@ TEST_F(X11Test, XFocusActivatesItsWindow)
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == second; }));
     EXPECT_EQ(GetActiveWindow(), second);
     XSetInputFocus(Peer, PointerRoot, RevertToParent, CurrentTime);
+    XSync(Peer, False);
+}
+
+// Without a window manager nobody gives a window the X focus: the program's
+// active window takes it, wherever it was (another program's window, the
+// window under the pointer while the pointer rests on none of ours, or no
+// window: left so by a program that took the focus for a window of its own
+// with RevertToNone and ended, as SDL's windows do without a window manager,
+// where a program started next got clicks but no keys), and gets the next
+// real key press; when the window goes, the focus follows the pointer again
+// instead of staying on no window.
+TEST_F(X11Test, TheActiveWindowTakesTheKeysWithoutAWindowManager)
+{
+    if (tarnello::test::X11ScreenReader().WindowManagerRuns())
+        GTEST_SKIP() << "a window manager gives the focus here";
+    if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xdotool";
+    tarnello::test::X11ScreenReader().ParkPointer();
+    const Window root = DefaultRootWindow(Peer);
+    const Window other = XCreateSimpleWindow(Peer, root, 40, 40, 200, 100, 0, 0, 0x3070C0);
+    XSelectInput(Peer, other, KeyPressMask);
+    XMapRaised(Peer, other);
+    XSync(Peer, False);
+    const auto pressesOnOther = [&] {
+        XSync(Peer, False);
+        int n = 0;
+        XEvent ev;
+        while (XCheckWindowEvent(Peer, other, KeyPressMask, &ev))
+            ++n;
+        return n;
+    };
+    // A window of a program that ends: it takes the focus, which is to go
+    // nowhere after it.
+    const auto focusLeftByAnEndedProgram = [&] {
+        const Window ended = XCreateSimpleWindow(Peer, root, 300, 40, 200, 100, 0, 0, 0x40A040);
+        XMapRaised(Peer, ended);
+        XSync(Peer, False);
+        XSetInputFocus(Peer, ended, RevertToNone, CurrentTime);
+        XDestroyWindow(Peer, ended);
+        XSync(Peer, False);
+    };
+    const struct {
+        const char* Where;
+        Window Focus;
+    } cases[] = {{"another program's window", other},
+                 {"no window, after a program that had it ended", None},
+                 {"the pointer, over none of ours", PointerRoot}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        if (c.Focus == None)
+            focusLeftByAnEndedProgram();
+        else
+            XSetInputFocus(Peer, c.Focus, RevertToPointerRoot, CurrentTime);
+        XSync(Peer, False);
+        Window before = 0;
+        int beforeRevert = 0;
+        XGetInputFocus(Peer, &before, &beforeRevert);
+        ASSERT_EQ(before, c.Focus);
+        // A window the program shows and activates, as a message at start-up.
+        HWND wnd = Top("Keys", 400, 560, 200, 120, WS_POPUP);
+        int keys = 0;
+        State.Hook = [&](HWND h, UINT m, WPARAM w, LPARAM, bool*) -> LRESULT {
+            if (h == wnd && m == WM_KEYDOWN && w == 'A')
+                ++keys;
+            return 0;
+        };
+        ShowWindow(wnd, SW_SHOW);
+        SetForegroundWindow(wnd);
+        ASSERT_TRUE(PumpUntil([&] {
+            XWindowAttributes wa{};
+            return B->XWindowOf(wnd) && XGetWindowAttributes(Peer, B->XWindowOf(wnd), &wa) &&
+                   wa.map_state == IsViewable;
+        }));
+        Settle();
+        ASSERT_EQ(std::system("xdotool key a"), 0);
+        EXPECT_TRUE(PumpUntil([&] { return keys == 1; })) << "the key went elsewhere";
+        EXPECT_EQ(pressesOnOther(), 0);
+        DestroyWindow(wnd);
+        State.Hook = nullptr;
+        Settle();
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(Peer, &focus, &revert);
+        EXPECT_EQ(focus, static_cast<Window>(PointerRoot));
+    }
+    XDestroyWindow(Peer, other);
+    XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(Peer, False);
 }
 

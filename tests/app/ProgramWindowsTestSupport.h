@@ -1,0 +1,64 @@
+#pragma once
+// The program's windows as the program makes and wires them (WireProgram,
+// CreateProgramWindows), in a test's private world and in the language the
+// test is given ("en" or "es"); a fixture may first put them on the X display
+// (BeforeWindows). They go, with every hook they set, when the test ends.
+#include "AppTestSupport.h"
+#include "app/windows/MainForm.h"
+#include "app/windows/ProgramWindows.h"
+#include "app/windows/UserMessages.h"
+#include "platform/backend/Headless.h"
+#include "platform/gui/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace tarnello::test {
+
+class ProgramWindowsTest : public AppTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        HeadlessReset();
+        if (std::string(GetParam()) == "es")
+            setenv("LANG", "es_ES.UTF-8", 1);
+        const std::string program = dir_.file("program");
+        std::filesystem::create_directories(program);
+        for (const char* part : {"languages", "tarnello-profiles", "skin-new", "pictures"})
+            std::filesystem::create_directory_symlink(BuildFolder() + "/" + part, program + "/" + part);
+        App().ProgramFolder = program + "/";
+        BeforeWindows();
+        if (IsSkipped())
+            return;
+        MainFormHooks() = TMainFormHooks{};
+        UserMessageBox() = nullptr;  // the main window's skinned box
+        WireProgram(program);
+        CreateProgramWindows();
+        // The trim and edit windows open the selected item when shown; with
+        // an empty queue that is a report, kept instead of shown modally.
+        SetErrorReportWindow(nullptr);
+        ASSERT_NE(MainForm, nullptr);
+    }
+    void TearDown() override
+    {
+        FreeProgramWindows();
+        MainFormHooks() = TMainFormHooks{};
+        UserMessageBox() = nullptr;
+        Application->ProcessMessages();
+        HeadlessReset();
+        AppTest::TearDown();
+    }
+    // Where the windows live: the memory screen unless a fixture says otherwise.
+    virtual void BeforeWindows() {}
+    void Pump()
+    {
+        Application->ProcessMessages();
+        HeadlessProcessMessages();
+    }
+};
+
+}  // namespace tarnello::test
