@@ -260,6 +260,7 @@ void TCustomFFmpeg::FinishConvert()
 void TCustomFFmpeg::Stop(bool AWaitForStop)
 {
     FBroken = true;
+    DropQueuedPictures();
     TThread* t = FOwnedThread;
     if (!t)
         return;

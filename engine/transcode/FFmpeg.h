@@ -171,6 +171,9 @@ public:
     int transcode_init();
     // The whole transcode of the conversion body; raises on failure.
     virtual void Transcode();
+    // A stop's word to the video encoders' threads (FFmpegEncoder): the
+    // pictures queued ahead of them are dropped. Any thread.
+    void DropQueuedPictures();
 
     // ---- Open-codec lists
     void AddToCodecList(TCodecListNode*& AHead, void* AStream);

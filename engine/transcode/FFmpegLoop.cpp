@@ -24,9 +24,10 @@
 namespace {
 
 constexpr AVRational kMicro{1, AV_TIME_BASE};
-// How long the encoders may go on giving what they hold after a stop, so
-// that a stop ends within its second: what a slow encoder still holds then
-// is left out, and the file ends at the last picture written.
+// How long the video encoders may go on giving what they hold after a
+// stop, so that a stop ends within its second: an encoder that holds more
+// than it can give by then gives nothing more, and the file ends at the
+// last picture written.
 constexpr int64_t kStopFlushMicroseconds = 500000;
 
 // A later part of a join works through the first group's record.
@@ -575,30 +576,38 @@ void TCustomFFmpeg::Transcode()
 
     // Drain decoders, filters and encoders; the trailers follow even after a
     // stop, so that what was written stays playable. Nothing more is read.
-    // After a stop the encoders give what they hold for a short while only:
-    // a user's Stop returns quickly with every file closed.
+    // A user's Stop returns quickly with every file closed: nothing more is
+    // decoded, the video encoders give what they hold only when they can
+    // do so quickly, and the sound ends where the pictures end.
     stop_reader_threads(*this);
     SetLoopEnded(true);
-    if (FBroken)
+    const bool stopped = FBroken;
+    if (stopped)
         SetStopFlushDeadline(ff::av_gettime_relative() + kStopFlushMicroseconds);
-    for (TInputStream& ist : input_streams)
-        if (ist.decoding_needed && !ist.decoder_flushed)
-            process_input_packet(*this, ist, nullptr);
-    for (int i = 0; i < nb_output_streams(); ++i) {
-        TOutputStream& o = output_streams[size_t(i)];
-        if (!o.encoding_needed || o.join_copy || o.encoder_flushed)
-            continue;
-        o.encoder_flushed = 1;
-        if (o.enc_ctx->codec_type == AVMEDIA_TYPE_AUDIO)
-            flush_audio(*this, o);
-        else if (o.enc_ctx->codec_type == AVMEDIA_TYPE_VIDEO)
-            encode_and_write(*this, o, nullptr);
+    else
+        for (TInputStream& ist : input_streams)
+            if (ist.decoding_needed && !ist.decoder_flushed)
+                process_input_packet(*this, ist, nullptr);
+    // Pictures first: the sound's end after a stop is where they end.
+    for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        for (int i = 0; i < nb_output_streams(); ++i) {
+            TOutputStream& o = output_streams[size_t(i)];
+            if (!o.encoding_needed || o.join_copy || o.encoder_flushed || o.enc_ctx->codec_type != type)
+                continue;
+            o.encoder_flushed = 1;
+            if (type == AVMEDIA_TYPE_AUDIO)
+                flush_audio(*this, o, stopped ? written_picture_end(*this, o.file_index) : AV_NOPTS_VALUE);
+            else
+                encode_and_write(*this, o, nullptr);
+        }
     }
     for (int i = 0; i < nb_output_streams(); ++i)
         drain_bitstream_filters(*this, output_streams[size_t(i)]);
-    for (TOutputFile& of : output_files) {
+    for (int f = 0; f < nb_output_files(); ++f) {
+        TOutputFile& of = output_files[size_t(f)];
         if (!of.header_written)
             continue;
+        write_waiting_sound(*this, f, stopped);
         StampWrite();
         const int w = ff::av_write_trailer(of.ctx);
         ClearWrite();

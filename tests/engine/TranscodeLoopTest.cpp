@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -181,50 +182,108 @@ TEST_F(TranscodeLoopTest, StopLeavesAPlayableFile)
     EXPECT_LT(len, 2.5);
 }
 
-// A stop gives the encoders a short while to hand over what they hold and
-// then closes the file: a slow x264 encoder that holds many pictures is cut
-// short, and what it wrote still decodes without an error and lasts to the
-// end of its last picture.
-TEST_F(TranscodeLoopTest, StopCutsTheDrainAndTheFileEndsCleanly)
+// The end of the last decoded frame of the file's first stream of AType
+// ("v" or "a") in seconds, -1 when it has none; ALongest: the longest frame.
+// A picture without a duration of its own lasts one frame of the stream's
+// rate.
+double StreamEnd(const std::string& AFile, const char* AType, double* ALongest = nullptr)
+{
+    const std::string select = std::string("-select_streams ") + AType + ":0 ";
+    double frame = 0;
+    if (*AType == 'v') {
+        int num = 0, den = 0;
+        const std::string rate = CommandOutput("ffprobe -v error " + select + "-show_entries stream=r_frame_rate "
+                                               "-of csv=p=0 '" + AFile + "'");
+        if (std::sscanf(rate.c_str(), "%d/%d", &num, &den) == 2 && num > 0)
+            frame = double(den) / num;
+    }
+    const std::string frames = CommandOutput("ffprobe -v error " + select +
+                                             "-show_entries frame=pts_time,pkt_duration_time,nb_samples,sample_rate "
+                                             "-of csv=p=0 '" + AFile + "'");
+    double end = -1, longest = 0;
+    for (size_t at = 0; at < frames.size();) {
+        size_t nl = frames.find('\n', at);
+        if (nl == std::string::npos)
+            nl = frames.size();
+        const std::string line = frames.substr(at, nl - at);
+        at = nl + 1;
+        double pts = 0, duration = 0;
+        if (std::sscanf(line.c_str(), "%lf", &pts) != 1)
+            continue;
+        const size_t comma = line.find(',');
+        if (comma != std::string::npos)
+            duration = std::atof(line.c_str() + comma + 1);
+        int samples = 0, rate = 0;
+        if (*AType == 'a' && std::sscanf(line.c_str(), "%*[^,],%*[^,],%d,%d", &samples, &rate) == 2 && rate > 0)
+            duration = double(samples) / rate;
+        if (duration <= 0)
+            duration = frame;
+        longest = std::max(longest, duration);
+        end = std::max(end, pts + duration);
+    }
+    if (ALongest)
+        *ALongest = longest;
+    return end;
+}
+
+// A stop leaves a file that decodes cleanly, whose sound ends with its
+// pictures (within one sound frame), whatever the encoders still held: a
+// slow x264 holds many pictures, and what it cannot give within the stop's
+// time is left out (the engine says how many), and the sound it would have
+// run under goes with it; libvpx holds its lag of pictures and gives them
+// in one long call; Vorbis packets in Ogg have lengths of their own.
+TEST_F(TranscodeLoopTest, StoppedFileEndsItsSoundWithItsPictures)
 {
     TempDir dir;
     const std::string clip = dir.file("long.mkv");
     ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=30 "
-                         "-c:v mpeg4 -q:v 4 '" + clip + "'"),
+                         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=30 "
+                         "-c:v mpeg4 -q:v 4 -c:a pcm_s16le '" + clip + "'"),
               0);
-    const std::string out = dir.file("stopped.mp4");
-    int fed = 0;
-    {
-        TTaskDriver d;
-        ASSERT_EQ(d.AddInput(clip), 0) << d.Task.LastErrMsg();
-        ASSERT_EQ(d.SetOutput(out, "-c:v libx264 -preset veryslow"), 0) << d.Task.LastErrMsg();
-        TThread* t = d.Task.StartConvert(true);
-        ASSERT_NE(t, nullptr);
-        t->Start();
-        // Some packets are in the file (past the header) before the stop.
-        ASSERT_TRUE(WaitUntil([&] { return SizeOfFile(out) > 20000; }, 120000));
-        d.Task.Stop(true);
-        EXPECT_FALSE(d.Task.Finished());
-        EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
-        fed = d.Task.output_streams[0].frame_number;
+    struct Case {
+        const char* options;
+        const char* file;
+        bool cut;  // the encoder holds more than it can give in the stop's time
+    } cases[] = {
+        {"-c:v libx264 -preset veryslow -c:a aac", "x264.mp4", true},
+        {"-s 320x180 -c:v libvpx-vp9 -b:v 300k -c:a libopus", "vp9.webm", false},
+        {"-s 320x180 -c:v libtheora -b:v 300k -c:a libvorbis", "theora.ogv", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string out = dir.file(c.file);
+        TLogCapture log;
+        {
+            TTaskDriver d;
+            // Read at the clip's own pace, so the stop surely comes mid-run.
+            ASSERT_EQ(d.AddInput(clip, "-re"), 0) << d.Task.LastErrMsg();
+            ASSERT_EQ(d.SetOutput(out, c.options), 0) << d.Task.LastErrMsg();
+            TThread* t = d.Task.StartConvert(true);
+            ASSERT_NE(t, nullptr);
+            t->Start();
+            // Some packets are in the file (past the header) before the stop.
+            ASSERT_TRUE(WaitUntil([&] { return SizeOfFile(out) > 20000; }, 120000));
+            d.Task.Stop(true);
+            EXPECT_FALSE(d.Task.Finished());
+            EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
+        }
+        // The engine tells how many pictures the video encoder still held.
+        int leftOut = 0;
+        for (const std::string& line : log.Lines())
+            if (line.rfind("Stopped: ", 0) == 0 && line.find("are left out") != std::string::npos)
+                leftOut = std::atoi(line.c_str() + 9);
+        EXPECT_EQ(CommandOutput("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>&1"), "");
+        const std::string count = Probe(out, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames");
+        const int64_t written = std::atoll(count.c_str() + count.find('=') + 1);
+        ASSERT_GT(written, 0) << count;
+        if (c.cut) {
+            EXPECT_GT(leftOut, 0) << "the drain was not cut";
+        }
+        double soundFrame = 0;
+        const double pictures = StreamEnd(out, "v"), sound = StreamEnd(out, "a", &soundFrame);
+        ASSERT_GT(soundFrame, 0);
+        EXPECT_NEAR(sound, pictures, soundFrame) << written << " pictures written, " << leftOut << " left out";
     }
-    EXPECT_EQ(CommandOutput("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>&1"), "");
-    const std::string frames = CommandOutput("ffprobe -v error -select_streams v -show_entries "
-                                             "frame=pts_time,pkt_duration_time -of csv=p=0 '" + out + "'");
-    double end = 0;
-    int written = 0;
-    for (size_t at = 0; at < frames.size();) {
-        const size_t nl = frames.find('\n', at);
-        const std::string line = frames.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
-        at = nl == std::string::npos ? frames.size() : nl + 1;
-        const size_t comma = line.find(',');
-        if (comma == std::string::npos)
-            continue;
-        ++written;
-        end = std::max(end, std::atof(line.c_str()) + std::atof(line.c_str() + comma + 1));
-    }
-    ASSERT_GT(written, 0);
-    EXPECT_NEAR(Duration(out), end, 0.001) << written << " of " << fed << " pictures written";
 }
 
 // A stop before the first packet was written leaves no file: a header and
