@@ -1,7 +1,8 @@
 // How long Stop takes, for every pair of encoders the shipped presets use:
 // conversions of a long clip run through the encoder component the way the
 // queue runs them (progress and ends delivered in this thread), and once
-// they have run 2.5 s and every output holds packets (64 kB), Stop with
+// they have run 2.5 s (sound alone: 0.3 s) and every output holds packets
+// (64 kB), Stop with
 // waiting is timed until it returns, that is until every task has ended and
 // closed a playable file.
 // One task, and as many tasks as the machine has cores. The last stopped
@@ -101,7 +102,8 @@ std::string OutputName(const std::string& AFolder, const TCase& ACase, int ATask
     return AFolder + "/stop-" + ACase.Key + "-" + std::to_string(ATask) + ACase.Ext;
 }
 
-// Milliseconds Stop(true) took with ACount tasks running, or -1.
+// Milliseconds Stop(true) took with ACount tasks running; -1 when the tasks
+// could not be set up, -2 when they ended before the stop.
 double TimeStop(const std::string& AClip, const std::string& AFolder, const TCase& ACase, int ACount)
 {
     TEnds ends;
@@ -129,13 +131,12 @@ double TimeStop(const std::string& AClip, const std::string& AFolder, const TCas
         return true;
     };
     const auto start = Clock::now();
-    while (!ends.Final && (Clock::now() < start + std::chrono::milliseconds(2500) ||
+    const auto least = std::chrono::milliseconds(ACase.Input.empty() ? 2500 : 300);
+    while (!ends.Final && (Clock::now() < start + least ||
                            (!written() && Clock::now() < start + std::chrono::seconds(120))))
         CheckSynchronize(10);
-    if (ends.Final) {
-        std::fprintf(stderr, "the conversions of %s ended before the stop\n", ACase.Key.c_str());
-        return -1;
-    }
+    if (ends.Final)
+        return -2;  // nothing left to stop
     const double ms = bench::TimeMs([&] { encoder.Stop(true); });
     while (!ends.Final)
         CheckSynchronize(10);
@@ -224,9 +225,15 @@ int main(int argc, char** argv)
             std::vector<double> times;
             for (int i = 0; i < runs; ++i) {
                 const double ms = TimeStop(clip, folder, c, count);
-                if (ms < 0)
+                if (ms == -1)
                     return 1;
-                times.push_back(ms);
+                if (ms >= 0)
+                    times.push_back(ms);
+            }
+            if (times.empty()) {
+                std::printf("%-10s %-24s %d task%s: the conversions ended before the stop\n", c.Key.c_str(),
+                            c.Encoders.c_str(), count, count == 1 ? "" : "s");
+                continue;
             }
             const double median = Median(times);
             double load = 0;
@@ -234,7 +241,8 @@ int main(int argc, char** argv)
             std::printf("%-10s %-24s stop with %d task%s running: median %.0f ms, longest %.0f ms (of %d; goal <= "
                         "1000 ms): %s (load average %.1f)\n",
                         c.Key.c_str(), c.Encoders.c_str(), count, count == 1 ? "" : "s", median,
-                        *std::max_element(times.begin(), times.end()), runs, median <= 1000 ? "met" : "not met", load);
+                        *std::max_element(times.begin(), times.end()), int(times.size()),
+                        median <= 1000 ? "met" : "not met", load);
             std::fflush(stdout);
         }
         std::printf("%-10s %-24s stopped file: %s\n", c.Key.c_str(), c.Encoders.c_str(),

@@ -420,16 +420,24 @@ void TCustomFFmpeg::RemoveFromCodecList(TCodecListNode*& AHead, void* AStream)
 
 namespace {
 
-// Empties an open-codec list, closing each entry's codec with AClose.
+// Empties an open-codec list, closing each entry's codec with AClose. The
+// list is taken under the lock and the codecs are closed outside it: closing
+// an encoder waits for the pictures its threads are encoding, and tasks that
+// end together (a stop) close theirs at the same time, not one after another.
 template <typename TClose>
 void CloseCodecList(TCodecListNode*& AHead, TClose AClose)
 {
-    TCriticalSectionGuard g(CodecListLock());
-    while (AHead) {
-        TCodecListNode* n = AHead;
-        AHead = n->Next;
+    TCodecListNode* n = nullptr;
+    {
+        TCriticalSectionGuard g(CodecListLock());
+        n = AHead;
+        AHead = nullptr;
+    }
+    while (n) {
+        TCodecListNode* next = n->Next;
         AClose(n->Stream);
         delete n;
+        n = next;
     }
 }
 
