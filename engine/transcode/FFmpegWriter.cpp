@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr AVRational kMicro{1, AV_TIME_BASE};
+constexpr AVRational kMicrosecondBase{1, AV_TIME_BASE};
 // How far the sound of a file with pictures may wait for them: more than
 // any encoder's delay, and a file whose pictures stop early (a single
 // picture) keeps only this much sound in memory.
@@ -79,7 +79,7 @@ void MuxNow(TCustomFFmpeg& Self, TOutputFile& AFile, AVPacket* APkt)
 int64_t PacketTime(const TOutputFile& AFile, const AVPacket* APkt)
 {
     const int64_t t = APkt->pts != AV_NOPTS_VALUE ? APkt->pts : APkt->dts;
-    return t == AV_NOPTS_VALUE ? t : ff::av_rescale_q(t, AFile.ctx->streams[APkt->stream_index]->time_base, kMicro);
+    return t == AV_NOPTS_VALUE ? t : ff::av_rescale_q(t, AFile.ctx->streams[APkt->stream_index]->time_base, kMicrosecondBase);
 }
 
 bool IsPictureStream(const AVStream* AStream)
@@ -144,7 +144,7 @@ void mux(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APkt)
         int64_t duration = APkt->duration;
         if (duration <= 0 && AOst.enc_ctx && !AOst.stream_copy)
             duration = ff::av_rescale_q(1, AOst.enc_ctx->time_base, st->time_base);
-        const int64_t end = t + ff::av_rescale_q(std::max<int64_t>(duration, 0), st->time_base, kMicro);
+        const int64_t end = t + ff::av_rescale_q(std::max<int64_t>(duration, 0), st->time_base, kMicrosecondBase);
         if (hold.PictureEnd == AV_NOPTS_VALUE || end > hold.PictureEnd)
             hold.PictureEnd = end;
     }
