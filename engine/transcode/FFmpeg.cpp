@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFilterStubs.h"
@@ -188,6 +189,15 @@ TPostHooks TCustomFFmpeg::PostHooks() const
 // ---------------------------------------------------------------------------
 // Starting and ending
 
+namespace {
+std::atomic<int> gConversionsRunning{0};
+}
+
+int TCustomFFmpeg::ConversionsRunning()
+{
+    return gConversionsRunning.load();
+}
+
 TThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority)
 {
     if (FConverting || FTerminated)
@@ -212,6 +222,8 @@ TThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority)
         DoConvert();
         return nullptr;
     }
+    FCountedRunning = true;
+    ++gConversionsRunning;
     FStopEvent.ResetEvent();
     auto* t = new TConvertThread(this);
     t->Priority = APriority;
@@ -250,6 +262,8 @@ void TCustomFFmpeg::EndWithFailure(const std::string& AMsg)
 
 void TCustomFFmpeg::FinishConvert()
 {
+    if (std::exchange(FCountedRunning, false))
+        --gConversionsRunning;
     FConverting = false;
     FTerminated = true;
     FThread = nullptr;

@@ -193,6 +193,9 @@ public:
     int ReadInterrupted(int64_t ALastRead);
 
     // ---- Properties
+    // Conversions running on threads in the process now (started, not yet
+    // ended).
+    static int ConversionsRunning();
     bool Converting() const { return FConverting.load(); }
     bool Finished() const { return FFinished; }
     bool Terminated() const { return FTerminated.load(); }
@@ -312,6 +315,7 @@ protected:
 
     bool FJoinMode = false;
     std::atomic<bool> FConverting{false};
+    bool FCountedRunning = false;  // counted in ConversionsRunning
     std::atomic<bool> FBroken{false};
     std::atomic<bool> FLoopEnded{false};  // the main loop is over: trailers are being written
     std::atomic<int64_t> FStopFlushDeadline{0};

@@ -18,6 +18,10 @@
 
 using namespace tarnello::test;
 
+// The processors the process may use (platform/rtl/SysUtils; its header's
+// FileExists would clash with the tests' own).
+int GetProcessorCount();
+
 namespace {
 
 class TranscodeLoopTest : public TranscodeTest {};
@@ -284,6 +288,50 @@ TEST_F(TranscodeLoopTest, StoppedFileEndsItsSoundWithItsPictures)
         ASSERT_GT(soundFrame, 0);
         EXPECT_NEAR(sound, pictures, soundFrame) << written << " pictures written, " << leftOut << " left out";
     }
+}
+
+// Two conversions running at once: libvpx's VP8 encoder, whose threads
+// wait for each other by spinning, gets half the processors each rather
+// than all of them ("auto"), read while the picture is encoded.
+struct TThreadCountSeen {
+    TCustomFFmpeg* Task = nullptr;
+    std::atomic<int> Threads{-1};
+    static void On(void* Data, TObject*, int, int AFrameNumber, int, const float, const float, const int64_t,
+                   const int64_t, const int64_t)
+    {
+        auto* self = static_cast<TThreadCountSeen*>(Data);
+        if (AFrameNumber < 1)
+            return;
+        for (const TOutputStream& o : self->Task->output_streams)
+            if (o.enc_ctx && o.enc_ctx->codec_type == AVMEDIA_TYPE_VIDEO)
+                self->Threads = o.enc_ctx->thread_count;
+    }
+};
+
+TEST_F(TranscodeLoopTest, ConversionsRunningTogetherShareTheProcessorsOfVP8)
+{
+    TempDir dir;
+    TTaskDriver d[2];
+    TThreadCountSeen seen[2];
+    for (int i = 0; i < 2; ++i) {
+        seen[i].Task = &d[i].Task;
+        d[i].Task.ReportInterval = 0;
+        d[i].Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&seen[i]), &TThreadCountSeen::On);
+        ASSERT_EQ(d[i].AddInput(MediaFixture("h264_aac.mp4"), "-re"), 0);
+        ASSERT_EQ(d[i].SetOutput(dir.file("vp8-" + std::to_string(i) + ".webm"), "-an -c:v libvpx -b:v 200k"), 0)
+            << d[i].Task.LastErrMsg();
+    }
+    TThread* t[2] = {d[0].Task.StartConvert(true), d[1].Task.StartConvert(true)};
+    ASSERT_NE(t[0], nullptr);
+    ASSERT_NE(t[1], nullptr);
+    t[0]->Start();
+    t[1]->Start();
+    ASSERT_TRUE(WaitUntil([&] { return seen[0].Threads.load() >= 0 && seen[1].Threads.load() >= 0; }));
+    for (TTaskDriver& driver : d)
+        driver.Task.Stop(true);
+    const int share = std::max(1, ::GetProcessorCount() / 2);
+    EXPECT_EQ(seen[0].Threads.load(), share);
+    EXPECT_EQ(seen[1].Threads.load(), share);
 }
 
 // A stop before the first packet was written leaves no file: a header and
