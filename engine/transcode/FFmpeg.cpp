@@ -191,6 +191,16 @@ TPostHooks TCustomFFmpeg::PostHooks() const
 
 namespace {
 std::atomic<int> gConversionsRunning{0};
+// How long the video encoders may go on after a stop, so that a stop ends
+// within its second: the pictures queued for them and what they still hold
+// then are left out, and the file ends at the last picture written.
+constexpr int64_t kStopFlushMicroseconds = 500000;
+}  // namespace
+
+void TCustomFFmpeg::ArmStopFlushDeadline()
+{
+    int64_t none = 0;
+    FStopFlushDeadline.compare_exchange_strong(none, ff::av_gettime_relative() + kStopFlushMicroseconds);
 }
 
 int TCustomFFmpeg::ConversionsRunning()
@@ -274,7 +284,7 @@ void TCustomFFmpeg::FinishConvert()
 void TCustomFFmpeg::Stop(bool AWaitForStop)
 {
     FBroken = true;
-    DropQueuedPictures();
+    ArmStopFlushDeadline();
     TThread* t = FOwnedThread;
     if (!t)
         return;

@@ -171,9 +171,6 @@ public:
     int transcode_init();
     // The whole transcode of the conversion body; raises on failure.
     virtual void Transcode();
-    // A stop's word to the video encoders' threads (FFmpegEncoder): the
-    // pictures queued ahead of them are dropped. Any thread.
-    void DropQueuedPictures();
 
     // ---- Open-codec lists
     void AddToCodecList(TCodecListNode*& AHead, void* AStream);
@@ -213,10 +210,11 @@ public:
     TThread* Thread() const { return FThread; }
     void SetLastErrMsg(const std::string& AValue) { FLastErrMsg = AValue; }
     void SetLoopEnded(bool AValue) { FLoopEnded = AValue; }
-    // After a stop the encoders give what they hold for a short time only
+    // After a stop the video encoders go on for a short time only
     // (av_gettime_relative microseconds; 0: no limit), so that Stop returns
-    // quickly and the file still closes whole.
-    void SetStopFlushDeadline(int64_t AValue) { FStopFlushDeadline = AValue; }
+    // quickly and the file still closes whole: the time runs from the stop,
+    // the first one (any thread).
+    void ArmStopFlushDeadline();
     int64_t StopFlushDeadline() const { return FStopFlushDeadline.load(); }
 
     int ReadTimeout = 30000;   // milliseconds; <= 0: none

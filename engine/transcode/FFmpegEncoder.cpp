@@ -1,8 +1,8 @@
 #include "engine/transcode/FFmpegEncoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "engine/bindings/AVCodecStubs.h"
@@ -31,8 +31,7 @@ using TFrameRef = std::unique_ptr<AVFrame, TFrameFree>;
 
 // One encoder in its own thread; a null frame in the queue drains it.
 struct TEncoderWorker {
-    explicit TEncoderWorker(bool AAudio) : Audio(AAudio), Frames(AAudio ? kQueuedAudioFrames : kQueuedFrames) {}
-    const bool Audio;
+    explicit TEncoderWorker(bool AAudio) : Frames(AAudio ? kQueuedAudioFrames : kQueuedFrames) {}
     TOutputStream* Ost = nullptr;
     TStageQueue<TFrameRef> Frames;
     TStageThread Thread;
@@ -41,8 +40,6 @@ struct TEncoderWorker {
 }  // namespace
 
 struct TEncoderStageState {
-    // Guards the list: a stop reaches the queues from another thread.
-    std::mutex Lock;
     std::vector<std::unique_ptr<TEncoderWorker>> Workers;
 };
 
@@ -61,37 +58,48 @@ void TStageStateOps<TEncoderStageState>::Free(TEncoderStageState* AState)
 
 namespace {
 
-// Whether a stopped task's video encoder can give the pictures it still
-// holds before ADeadline, at the pace it kept of late. A slow encoder holds
-// many (x264's look-ahead, libvpx's lag of 25 pictures, which libvpx
-// encodes in one call that nothing interrupts): its drain is left out, and
-// the stopped file ends at the last picture it gave.
+// After a stop a video encoder goes on only until the stop's deadline, at
+// the pace it kept of late: a picture it could not finish by then is left
+// out, and so is what it still holds. Sound encoders hold a frame or two and
+// are fast: they go on to the end, so that the sound reaches the pictures.
 int64_t HeldPictures(const TOutputStream& AOst)
 {
     return std::max<int64_t>(0, AOst.frames_sent - AOst.packets_received);
 }
 
-bool DrainFits(const TOutputStream& AOst, int64_t ADeadline)
+bool FitsBeforeStopDeadline(const TOutputStream& AOst, int64_t ADeadline, int64_t APictures)
 {
-    return ff::av_gettime_relative() + HeldPictures(AOst) * AOst.frame_encode_time <= ADeadline;
+    return ff::av_gettime_relative() + APictures * AOst.frame_encode_time <= ADeadline;
 }
 
-void TellLeftOut(TCustomFFmpeg& Self, const TOutputStream& AOst)
+// libvpx gives all the pictures it holds (its lag, 25 by default) in the
+// first call of its drain, which nothing interrupts: its drain is whole or
+// left out. Other encoders give one picture a call.
+bool GivesHeldPicturesAtOnce(const TOutputStream& AOst)
 {
-    GetFFLogger()->Log(&Self, llInfo, "Stopped: %d pictures held by the encoder of output stream #%d:%d are left out",
-                       int(HeldPictures(AOst)), AOst.file_index, AOst.index);
+    return AOst.enc && std::strncmp(AOst.enc->name, "libvpx", 6) == 0;
+}
+
+void TellLeftOut(TCustomFFmpeg& Self, const TOutputStream& AOst, int64_t AHeld)
+{
+    GetFFLogger()->Log(&Self, llInfo, "Stopped: %d pictures of output stream #%d:%d are left out",
+                       int(AOst.frames_left_out + AHeld), AOst.file_index, AOst.index);
 }
 
 void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame)
 {
     AVCodecContext* enc = AOst.enc_ctx;
     const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
-    // Sound encoders hold a frame or two and give them at once: their drain
-    // is whole, after a stop too, so that the sound reaches the pictures.
-    const int64_t deadline = AFrame || !video ? 0 : Self.StopFlushDeadline();
-    if (deadline > 0 && !DrainFits(AOst, deadline)) {
-        TellLeftOut(Self, AOst);
-        return;
+    const int64_t deadline = video ? Self.StopFlushDeadline() : 0;
+    if (deadline > 0) {
+        if (AFrame && !FitsBeforeStopDeadline(AOst, deadline, 1)) {
+            ++AOst.frames_left_out;
+            return;
+        }
+        if (!AFrame && GivesHeldPicturesAtOnce(AOst) && !FitsBeforeStopDeadline(AOst, deadline, HeldPictures(AOst))) {
+            TellLeftOut(Self, AOst, HeldPictures(AOst));
+            return;
+        }
     }
     const int64_t start = AFrame ? ff::av_gettime_relative() : 0;
     int r = ff::avcodec_send_frame(enc, AFrame);
@@ -104,15 +112,14 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     if (!pkt)
         Self.Fatal("Out of memory while encoding");
     while ((r = ff::avcodec_receive_packet(enc, pkt)) >= 0) {
-        ++AOst.packets_received;
-        if (deadline > 0 && ff::av_gettime_relative() > deadline) {
-            // The drain took longer than its pace promised: what the encoder
+        if (!AFrame && deadline > 0 && ff::av_gettime_relative() > deadline) {
+            // A stopped task's drain has run out of time: what the encoder
             // still holds is left out, the file closes with what it has.
             ff::av_packet_unref(pkt);
-            --AOst.packets_received;
-            TellLeftOut(Self, AOst);
+            TellLeftOut(Self, AOst, HeldPictures(AOst));
             return;
         }
+        ++AOst.packets_received;
         ff::av_packet_rescale_ts(pkt, enc->time_base, AOst.st->time_base);
         if (Self.JoinMode() && pkt->dts != AV_NOPTS_VALUE) {
             // A joined part's new audio encoder starts with its priming (a
@@ -133,10 +140,12 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
         Self.Fatal(ErrorCodeText("Encoding failed", r));
     if (AFrame) {
-        // Smoothed over the last few frames: the pace of the encoder as it
+        // Smoothed over the last few pictures: the encoder's pace as it
         // stands (a pipelined encoder's calls take its throughput's time).
         const int64_t took = ff::av_gettime_relative() - start;
         AOst.frame_encode_time = AOst.frame_encode_time ? (AOst.frame_encode_time * 7 + took) / 8 : took;
+    } else if (deadline > 0 && AOst.frames_left_out > 0) {
+        TellLeftOut(Self, AOst, 0);
     }
 }
 
@@ -182,10 +191,6 @@ void start_encoder_threads(TCustomFFmpeg& Self)
     if (Self.JoinMode() || Self.Fvstats_filename || IsMainThread())
         return;
     TEncoderStageState& stage = Self.EncoderStage();
-    // A task stopped already encodes nothing more: no thread for it.
-    std::lock_guard<std::mutex> l(stage.Lock);
-    if (Self.Broken())
-        return;
     // Video encoders first: when the budget runs short, they are where the
     // time goes.
     for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
@@ -216,24 +221,8 @@ void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* A
         if (!f || ff::av_frame_ref(f.get(), AFrame) < 0)
             Self.Fatal("Out of memory while encoding");
     }
-    if (!AFrame && !w->Audio && Self.StopFlushDeadline() > 0) {
-        // The drain of a stopped task: the pictures queued ahead (dropped
-        // by the stop already, unless it is still on its way) are left out,
-        // the one being encoded is finished, and the encoder gives what it
-        // holds only when that fits the stop's time.
-        w->Frames.Abort();
-        w->Thread.Join();
-        if (!w->Thread.FailureText().empty())
-            RaiseWorkerFailure(Self, *w);
-        EncodeInline(Self, AOst, nullptr);
-        return;
-    }
-    if (!w->Frames.Push(f)) {
-        // A stop let the picture go: it is not encoded.
-        if (Self.Broken() && w->Thread.FailureText().empty())
-            return;
+    if (!w->Frames.Push(f))
         RaiseWorkerFailure(Self, *w);
-    }
     if (!AFrame) {
         // Drained: the encoder gave all it held once its thread ended.
         w->Frames.Close();
@@ -252,25 +241,9 @@ bool encoder_runs_apart(TCustomFFmpeg& Self, const TOutputStream& AOst)
 void stop_encoder_threads(TCustomFFmpeg& Self)
 {
     TEncoderStageState& stage = Self.EncoderStage();
-    std::vector<std::unique_ptr<TEncoderWorker>> workers;
-    {
-        std::lock_guard<std::mutex> l(stage.Lock);
-        workers.swap(stage.Workers);
-    }
-    for (auto& w : workers)
-        w->Frames.Abort();
-    for (auto& w : workers)
-        w->Thread.Join();
-}
-
-void TCustomFFmpeg::DropQueuedPictures()
-{
-    // The video path waiting for room in a full queue goes on at once, and
-    // the encoder ends with the picture it is encoding: a stop does not wait
-    // for the pictures queued ahead of a slow encoder.
-    TEncoderStageState& stage = EncoderStage();
-    std::lock_guard<std::mutex> l(stage.Lock);
     for (auto& w : stage.Workers)
-        if (!w->Audio)
-            w->Frames.Abort();
+        w->Frames.Abort();
+    for (auto& w : stage.Workers)
+        w->Thread.Join();
+    stage.Workers.clear();
 }

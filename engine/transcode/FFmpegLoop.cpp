@@ -24,11 +24,6 @@
 namespace {
 
 constexpr AVRational kMicro{1, AV_TIME_BASE};
-// How long the video encoders may go on giving what they hold after a
-// stop, so that a stop ends within its second: an encoder that holds more
-// than it can give by then gives nothing more, and the file ends at the
-// last picture written.
-constexpr int64_t kStopFlushMicroseconds = 500000;
 
 // A later part of a join works through the first group's record.
 TOutputStream& Owner(TCustomFFmpeg& Self, TOutputStream& O)
@@ -576,18 +571,18 @@ void TCustomFFmpeg::Transcode()
 
     // Drain decoders, filters and encoders; the trailers follow even after a
     // stop, so that what was written stays playable. Nothing more is read.
-    // A user's Stop returns quickly with every file closed: nothing more is
-    // decoded, the video encoders give what they hold only when they can
-    // do so quickly, and the sound ends where the pictures end.
+    // A user's Stop returns quickly with every file closed: the video
+    // encoders go on only for a short while after it (the pictures they
+    // cannot encode by then are left out), and the sound ends where the
+    // pictures end.
     stop_reader_threads(*this);
     SetLoopEnded(true);
     const bool stopped = FBroken;
     if (stopped)
-        SetStopFlushDeadline(ff::av_gettime_relative() + kStopFlushMicroseconds);
-    else
-        for (TInputStream& ist : input_streams)
-            if (ist.decoding_needed && !ist.decoder_flushed)
-                process_input_packet(*this, ist, nullptr);
+        ArmStopFlushDeadline();
+    for (TInputStream& ist : input_streams)
+        if (ist.decoding_needed && !ist.decoder_flushed)
+            process_input_packet(*this, ist, nullptr);
     // Pictures first: the sound's end after a stop is where they end.
     for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
         for (int i = 0; i < nb_output_streams(); ++i) {

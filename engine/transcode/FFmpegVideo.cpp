@@ -378,7 +378,8 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream&
         nb_frames = std::max<int64_t>(0, std::min(nb_frames, end - O.sync_opts));
     }
     // A stop cuts a run of duplicates short, but each picture is encoded
-    // once.
+    // once: the pictures still held by the decoder when a stop ends the
+    // loop come out while it is drained, and belong in the file.
     // Encoders with a fixed quantiser (-qscale) take it from each picture;
     // -sameq keeps the decoded picture's own.
     if (!Self.Fsame_quant)

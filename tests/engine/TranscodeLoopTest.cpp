@@ -186,72 +186,111 @@ TEST_F(TranscodeLoopTest, StopLeavesAPlayableFile)
     EXPECT_LT(len, 2.5);
 }
 
-// The end of the last decoded frame of the file's first stream of AType
-// ("v" or "a") in seconds, -1 when it has none; ALongest: the longest frame.
-// A picture without a duration of its own lasts one frame of the stream's
-// rate.
-double StreamEnd(const std::string& AFile, const char* AType, double* ALongest = nullptr)
+// What decoding a stopped file shows, from one ffprobe run: its decoding
+// errors, its pictures, and where its pictures and its sound end (seconds;
+// -1 without any) with the longest sound frame. A picture without a
+// duration of its own lasts one frame of the stream's rate.
+struct TStoppedFile {
+    std::string Errors;
+    int Pictures = 0;
+    double PictureEnd = -1, SoundEnd = -1, SoundFrame = 0;
+};
+
+TStoppedFile DecodeStoppedFile(const std::string& AFile)
 {
-    const std::string select = std::string("-select_streams ") + AType + ":0 ";
-    double frame = 0;
-    if (*AType == 'v') {
-        int num = 0, den = 0;
-        const std::string rate = CommandOutput("ffprobe -v error " + select + "-show_entries stream=r_frame_rate "
-                                               "-of csv=p=0 '" + AFile + "'");
-        if (std::sscanf(rate.c_str(), "%d/%d", &num, &den) == 2 && num > 0)
-            frame = double(den) / num;
-    }
-    const std::string frames = CommandOutput("ffprobe -v error " + select +
-                                             "-show_entries frame=pts_time,pkt_duration_time,nb_samples,sample_rate "
-                                             "-of csv=p=0 '" + AFile + "'");
-    double end = -1, longest = 0;
-    for (size_t at = 0; at < frames.size();) {
-        size_t nl = frames.find('\n', at);
+    const std::string errors = AFile + ".errors";
+    const std::string text = CommandOutput("ffprobe -v error -show_entries stream=codec_type,r_frame_rate:frame="
+                                           "media_type,pts_time,pkt_duration_time,nb_samples,sample_rate "
+                                           "-of default=nw=1 '" + AFile + "' 2>'" + errors + "'");
+    TStoppedFile f;
+    f.Errors = ReadTextFile(errors);
+    struct TFrame {
+        bool Sound = false;
+        double Pts = 0, Duration = 0;
+        int Samples = 0, Rate = 0;
+    };
+    std::vector<TFrame> frames;
+    double pictureFrame = 0;
+    bool inStream = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t nl = text.find('\n', at);
         if (nl == std::string::npos)
-            nl = frames.size();
-        const std::string line = frames.substr(at, nl - at);
+            nl = text.size();
+        const std::string line = text.substr(at, nl - at);
         at = nl + 1;
-        double pts = 0, duration = 0;
-        if (std::sscanf(line.c_str(), "%lf", &pts) != 1)
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
             continue;
-        const size_t comma = line.find(',');
-        if (comma != std::string::npos)
-            duration = std::atof(line.c_str() + comma + 1);
-        int samples = 0, rate = 0;
-        if (*AType == 'a' && std::sscanf(line.c_str(), "%*[^,],%*[^,],%d,%d", &samples, &rate) == 2 && rate > 0)
-            duration = double(samples) / rate;
-        if (duration <= 0)
-            duration = frame;
-        longest = std::max(longest, duration);
-        end = std::max(end, pts + duration);
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "media_type") {
+            frames.push_back({value == "audio"});
+            inStream = false;
+        } else if (key == "codec_type") {
+            inStream = value == "video";
+        } else if (key == "r_frame_rate" && inStream && pictureFrame == 0) {
+            int num = 0, den = 0;
+            if (std::sscanf(value.c_str(), "%d/%d", &num, &den) == 2 && num > 0)
+                pictureFrame = double(den) / num;
+        } else if (!frames.empty() && !inStream) {
+            TFrame& fr = frames.back();
+            if (key == "pts_time")
+                fr.Pts = std::atof(value.c_str());
+            else if (key == "pkt_duration_time")
+                fr.Duration = std::atof(value.c_str());
+            else if (key == "nb_samples")
+                fr.Samples = std::atoi(value.c_str());
+            else if (key == "sample_rate")
+                fr.Rate = std::atoi(value.c_str());
+        }
     }
-    if (ALongest)
-        *ALongest = longest;
-    return end;
+    for (const TFrame& fr : frames) {
+        if (fr.Sound) {
+            const double d = fr.Rate > 0 ? double(fr.Samples) / fr.Rate : fr.Duration;
+            f.SoundFrame = std::max(f.SoundFrame, d);
+            f.SoundEnd = std::max(f.SoundEnd, fr.Pts + d);
+        } else {
+            ++f.Pictures;
+            f.PictureEnd = std::max(f.PictureEnd, fr.Pts + (fr.Duration > 0 ? fr.Duration : pictureFrame));
+        }
+    }
+    return f;
 }
 
-// A stop leaves a file that decodes cleanly, whose sound ends with its
-// pictures (within one sound frame), whatever the encoders still held: a
-// slow x264 holds many pictures, and what it cannot give within the stop's
-// time is left out (the engine says how many), and the sound it would have
-// run under goes with it; libvpx holds its lag of pictures and gives them
-// in one long call; Vorbis packets in Ogg have lengths of their own.
-TEST_F(TranscodeLoopTest, StoppedFileEndsItsSoundWithItsPictures)
+// Pictures handed to the task's encoders so far, from its progress.
+struct TPicturesSeen {
+    std::atomic<int> Pictures{0};
+    static void On(void* Data, TObject*, int, int AFrameNumber, int, const float, const float, const int64_t,
+                   const int64_t, const int64_t)
+    {
+        static_cast<TPicturesSeen*>(Data)->Pictures = AFrameNumber;
+    }
+};
+
+// A stop gives the video encoder half a second to encode what is queued
+// for it and to hand over what it holds, then closes the file, which
+// decodes cleanly and whose sound ends with its pictures (within one sound
+// frame). A slow x264 holds many pictures: its drain is cut (the engine
+// says how many pictures are left out), and the sound they would have run
+// under goes with them. libvpx gives all it holds in one long call, whole
+// or not at all; Vorbis packets in Ogg have lengths of their own.
+TEST_F(TranscodeLoopTest, StopCutsTheDrainAndTheFileEndsCleanly)
 {
     TempDir dir;
     const std::string clip = dir.file("long.mkv");
-    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=30 "
-                         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=30 "
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=20 "
+                         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 "
                          "-c:v mpeg4 -q:v 4 -c:a pcm_s16le '" + clip + "'"),
               0);
     struct Case {
+        const char* input;  // Theora is fast: read at the clip's pace so the stop comes mid-run
         const char* options;
         const char* file;
-        bool cut;  // the encoder holds more than it can give in the stop's time
+        int pictures;  // handed to the encoder before the stop: past its delay, some are written
+        bool cut;      // the encoder holds more than it can give in the stop's time
     } cases[] = {
-        {"-c:v libx264 -preset veryslow -c:a aac", "x264.mp4", true},
-        {"-s 320x180 -c:v libvpx-vp9 -b:v 300k -c:a libopus", "vp9.webm", false},
-        {"-s 320x180 -c:v libtheora -b:v 300k -c:a libvorbis", "theora.ogv", false},
+        {"", "-c:v libx264 -preset veryslow -c:a aac", "x264.mp4", 100, true},
+        {"", "-s 320x180 -c:v libvpx-vp9 -b:v 300k -c:a libopus", "vp9.webm", 50, false},
+        {"-re", "-s 320x180 -c:v libtheora -b:v 300k -c:a libvorbis", "theora.ogv", 25, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
@@ -259,34 +298,32 @@ TEST_F(TranscodeLoopTest, StoppedFileEndsItsSoundWithItsPictures)
         TLogCapture log;
         {
             TTaskDriver d;
-            // Read at the clip's own pace, so the stop surely comes mid-run.
-            ASSERT_EQ(d.AddInput(clip, "-re"), 0) << d.Task.LastErrMsg();
+            TPicturesSeen seen;
+            d.Task.ReportInterval = 0;
+            d.Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&seen), &TPicturesSeen::On);
+            ASSERT_EQ(d.AddInput(clip, c.input), 0) << d.Task.LastErrMsg();
             ASSERT_EQ(d.SetOutput(out, c.options), 0) << d.Task.LastErrMsg();
             TThread* t = d.Task.StartConvert(true);
             ASSERT_NE(t, nullptr);
             t->Start();
-            // Some packets are in the file (past the header) before the stop.
-            ASSERT_TRUE(WaitUntil([&] { return SizeOfFile(out) > 20000; }, 120000));
+            ASSERT_TRUE(WaitUntil([&] { return seen.Pictures.load() >= c.pictures; }, 120000));
             d.Task.Stop(true);
             EXPECT_FALSE(d.Task.Finished());
             EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
         }
-        // The engine tells how many pictures the video encoder still held.
         int leftOut = 0;
         for (const std::string& line : log.Lines())
             if (line.rfind("Stopped: ", 0) == 0 && line.find("are left out") != std::string::npos)
-                leftOut = std::atoi(line.c_str() + 9);
-        EXPECT_EQ(CommandOutput("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>&1"), "");
-        const std::string count = Probe(out, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames");
-        const int64_t written = std::atoll(count.c_str() + count.find('=') + 1);
-        ASSERT_GT(written, 0) << count;
+                leftOut += std::atoi(line.c_str() + 9);
+        const TStoppedFile f = DecodeStoppedFile(out);
+        EXPECT_EQ(f.Errors, "");
+        ASSERT_GT(f.Pictures, 0);
         if (c.cut) {
             EXPECT_GT(leftOut, 0) << "the drain was not cut";
         }
-        double soundFrame = 0;
-        const double pictures = StreamEnd(out, "v"), sound = StreamEnd(out, "a", &soundFrame);
-        ASSERT_GT(soundFrame, 0);
-        EXPECT_NEAR(sound, pictures, soundFrame) << written << " pictures written, " << leftOut << " left out";
+        ASSERT_GT(f.SoundFrame, 0) << "no sound";
+        EXPECT_NEAR(f.SoundEnd, f.PictureEnd, f.SoundFrame) << f.Pictures << " pictures written, " << leftOut
+                                                             << " left out";
     }
 }
 
