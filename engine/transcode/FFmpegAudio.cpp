@@ -54,6 +54,10 @@ uint8_t** AudioWorkPlanes(TCustomFFmpeg& Self, const AVCodecContext* AEnc, int A
 
 namespace {
 
+// The most silence (microseconds) that makes a stopped task's sound up to
+// its pictures' end.
+constexpr int64_t kMostSilenceAtStop = AV_TIME_BASE / 5;
+
 void AddSilence(TCustomFFmpeg& Self, TOutputStream& O, int ACount)
 {
     const AVCodecContext* enc = O.enc_ctx;
@@ -325,12 +329,16 @@ void flush_audio(TCustomFFmpeg& Self, TOutputStream& O, int64_t AEndAt)
     }
     if (O.audio_fifo && AEndAt != AV_NOPTS_VALUE) {
         // Sound a little short of the end asked for (the last pictures read
-        // came after the last sound) is made up to it with silence; sound
-        // that ended long before it (a source whose sound ends early) stays.
+        // came a packet or two after the last sound) is made up to it with
+        // silence. Sound that ends well before it stays as it is: a source
+        // whose sound ends early, or a recording's sound device, whose sound
+        // comes later than the screen's pictures (silence would stand for
+        // sound that was recorded).
         const int rate = O.enc_ctx->sample_rate;
         const int64_t missing = ff::av_rescale(AEndAt, rate, AV_TIME_BASE) - O.sync_opts -
                                 ff::av_audio_fifo_size(O.audio_fifo);
-        const int64_t silence = missing <= rate ? std::min(missing, SamplesBeforeEnd(Self, O)) : 0;
+        const int64_t most = ff::av_rescale(kMostSilenceAtStop, rate, AV_TIME_BASE);
+        const int64_t silence = missing <= most ? std::min(missing, SamplesBeforeEnd(Self, O)) : 0;
         if (silence > 0)
             AddSilence(Self, O, int(silence));
     }
