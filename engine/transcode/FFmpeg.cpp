@@ -284,10 +284,10 @@ void TCustomFFmpeg::FinishConvert()
 void TCustomFFmpeg::Stop(bool AWaitForStop)
 {
     FBroken = true;
-    ArmStopFlushDeadline();
     TThread* t = FOwnedThread;
     if (!t)
         return;
+    ArmStopFlushDeadline();
     // Starts a thread never started (its body then ends at once, and sets
     // the stop event), or ends a pause hold. Terminate is not used: a thread
     // terminated before it runs skips its body and would never set it.
