@@ -55,8 +55,8 @@ uint8_t** AudioWorkPlanes(TCustomFFmpeg& Self, const AVCodecContext* AEnc, int A
 namespace {
 
 // The most silence (microseconds) that makes a stopped task's sound up to
-// its pictures' end.
-constexpr int64_t kMostSilenceAtStop = AV_TIME_BASE / 5;
+// its pictures' end: more than a file's interleaving of sound and pictures.
+constexpr int64_t kMostSilenceAtStop = AV_TIME_BASE / 2;
 
 void AddSilence(TCustomFFmpeg& Self, TOutputStream& O, int ACount)
 {
@@ -328,12 +328,10 @@ void flush_audio(TCustomFFmpeg& Self, TOutputStream& O, int64_t AEndAt)
             ff::av_audio_fifo_write(O.audio_fifo, reinterpret_cast<void**>(out), got);
     }
     if (O.audio_fifo && AEndAt != AV_NOPTS_VALUE) {
-        // Sound a little short of the end asked for (the last pictures read
-        // came a packet or two after the last sound) is made up to it with
-        // silence. Sound that ends well before it stays as it is: a source
-        // whose sound ends early, or a recording's sound device, whose sound
-        // comes later than the screen's pictures (silence would stand for
-        // sound that was recorded).
+        // Sound a little short of the end asked for (the file's last
+        // pictures read came after its last sound) is made up to it with
+        // silence; sound that ends well before it (a source whose sound ends
+        // early) stays as it is.
         const int rate = O.enc_ctx->sample_rate;
         const int64_t missing = ff::av_rescale(AEndAt, rate, AV_TIME_BASE) - O.sync_opts -
                                 ff::av_audio_fifo_size(O.audio_fifo);

@@ -25,6 +25,18 @@ namespace {
 
 constexpr AVRational kMicro{1, AV_TIME_BASE};
 
+// Whether the stream's sound comes from a device (a recording) rather than
+// a file: a sound device's sound comes later than the screen's pictures,
+// and silence after a stop would stand for sound that was recorded.
+bool SoundIsLive(const TCustomFFmpeg& Self, const TOutputStream& O)
+{
+    if (O.source_index < 0 || size_t(O.source_index) >= Self.input_streams.size())
+        return false;
+    const size_t file = size_t(Self.input_streams[size_t(O.source_index)].file_index);
+    const AVFormatContext* ctx = file < Self.input_files.size() ? Self.input_files[file].ctx : nullptr;
+    return ctx && ctx->iformat && (ctx->iformat->flags & AVFMT_NOFILE);
+}
+
 // A later part of a join works through the first group's record.
 TOutputStream& Owner(TCustomFFmpeg& Self, TOutputStream& O)
 {
@@ -591,7 +603,8 @@ void TCustomFFmpeg::Transcode()
                 continue;
             o.encoder_flushed = 1;
             if (type == AVMEDIA_TYPE_AUDIO)
-                flush_audio(*this, o, stopped ? written_picture_end(*this, o.file_index) : AV_NOPTS_VALUE);
+                flush_audio(*this, o, stopped && !SoundIsLive(*this, o) ? written_picture_end(*this, o.file_index)
+                                                                         : AV_NOPTS_VALUE);
             else
                 encode_and_write(*this, o, nullptr);
         }
