@@ -34,7 +34,11 @@ bool SoundIsLive(const TCustomFFmpeg& Self, const TOutputStream& O)
         return false;
     const size_t file = size_t(Self.input_streams[size_t(O.source_index)].file_index);
     const AVFormatContext* ctx = file < Self.input_files.size() ? Self.input_files[file].ctx : nullptr;
-    return ctx && ctx->iformat && (ctx->iformat->flags & AVFMT_NOFILE);
+    if (!ctx)
+        return false;
+    if (const TEngineInputFormat* source = EngineSourceOf(ctx))
+        return (source->Flags & AVFMT_NOFILE) != 0;
+    return ctx->iformat && (ctx->iformat->flags & AVFMT_NOFILE);
 }
 
 // A later part of a join works through the first group's record.
