@@ -10,16 +10,19 @@
 // printed beside it: the rest is the program's own end. One task, and as
 // many tasks as the machine has cores (the program runs that many at once).
 //
-//   xvfb-run -a tarnello_bench_exit [runs] [program] [clip]
+//   xvfb-run -a tarnello_bench_exit [runs] [program] [clip] [preset]
 //       runs:    repetitions (default 5; medians printed)
 //       program: the program (default: the one built beside this benchmark)
 //       clip:    the input (default: the stop benchmark's minute of 720p
 //                H.264 + AAC, made with the ffmpeg tool and kept)
+//       preset:  the key in data/presets.txt of the preset chosen for the
+//                clips (default: the program's first, MP4)
 //
 // Goal: the program has ended within 2 s of "Yes".
 //
 // Keys go through the X server's XTest extension (libXtst, opened at run
 // time), as a user's would; the windows are found by their titles.
+#include "DataGen.h"
 #include "bench/BenchClip.h"
 #include "bench/BenchTiming.h"
 
@@ -159,6 +162,30 @@ bool Readable(const fs::path& AFile)
     return pclose(p) == 0 && read && duration > 0;
 }
 
+// The program's stored choice of preset: its category's place among the
+// categories and its place in that category.
+struct TPresetChoice {
+    int Profile = 0, Format = 0;
+};
+
+bool FindPreset(const std::string& AKey, TPresetChoice& AChoice)
+{
+    const datagen::TPresetSources src = datagen::ReadPresetSources(TARNELLO_BENCH_PRESETS);
+    for (std::size_t c = 0; c < src.Categories.size(); ++c) {
+        int k = 0;
+        for (const datagen::TPresetSource& p : src.Presets) {
+            if (p.Values.at("category") != src.Categories[c].ID)
+                continue;
+            if (p.Key == AKey) {
+                AChoice = {static_cast<int>(c), k};
+                return true;
+            }
+            ++k;
+        }
+    }
+    return false;
+}
+
 struct TRun {
     double Ms = -1;        // from "Yes" to the process's end
     double StopMs = -1;    // from "Yes" to the stop's events-log line
@@ -167,12 +194,26 @@ struct TRun {
 
 // One run: the program with ACount copies of AClip queued, converting, then
 // closed and "Yes" answered.
-TRun TimeExit(Display* ADisplay, const std::string& AProgram, const std::string& AClip, int ACount)
+TRun TimeExit(Display* ADisplay, const std::string& AProgram, const std::string& AClip, int ACount,
+              const TPresetChoice& APreset)
 {
     TRun run;
     const fs::path home = "/tmp/tarnello-bench-exit-" + std::to_string(getpid());
     fs::remove_all(home);
     fs::create_directories(home / "clips");
+    fs::create_directories(home / ".config/tarnello");
+    {
+        // The stored choice the program starts with: the preset asked for.
+        FILE* reg = std::fopen((home / ".config/tarnello/registry.reg").c_str(), "w");
+        if (!reg) {
+            run.Failure = "cannot write the settings";
+            return run;
+        }
+        std::fprintf(reg, "[HKEY_CURRENT_USER\\Software\\Tarnello\\Tarnello]\n\"recentprofileind\"=dword:%08x\n"
+                          "\"recentformatind\"=dword:%08x\n",
+                     unsigned(APreset.Profile), unsigned(APreset.Format));
+        std::fclose(reg);
+    }
     std::vector<std::string> args = {AProgram};
     for (int i = 0; i < ACount; ++i) {
         const fs::path link = home / "clips" / ("clip" + std::to_string(i + 1) + ".mp4");
@@ -327,6 +368,12 @@ int main(int argc, char** argv)
     const std::string program = argc > 2 ? argv[2] : TARNELLO_BENCH_PROGRAM;
     const std::string self = fs::canonical("/proc/self/exe").string();
     const std::string clip = argc > 3 ? argv[3] : fs::path(self).parent_path().string() + "/tarnello-bench-stop.mp4";
+    const std::string preset = argc > 4 ? argv[4] : "mp4";
+    TPresetChoice choice;
+    if (!FindPreset(preset, choice)) {
+        std::fprintf(stderr, "no preset %s in %s\n", preset.c_str(), TARNELLO_BENCH_PRESETS);
+        return 1;
+    }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "no X display: run under xvfb-run\n");
@@ -350,7 +397,7 @@ int main(int argc, char** argv)
     for (int count : {1, cores}) {
         std::vector<double> times, stops;
         for (int i = 0; i < runs; ++i) {
-            const TRun run = TimeExit(display, program, clip, count);
+            const TRun run = TimeExit(display, program, clip, count, choice);
             if (!run.Failure.empty()) {
                 std::fprintf(stderr, "run %d with %d task%s: %s\n", i + 1, count, count == 1 ? "" : "s",
                              run.Failure.c_str());
@@ -364,9 +411,9 @@ int main(int argc, char** argv)
             stops.push_back(run.StopMs);
         }
         const double median = bench::Median(times);
-        std::printf("exit with %d task%s running: median %.0f ms (of %d; goal <= 2000 ms): %s; the stop in it: "
+        std::printf("%s: exit with %d task%s running: median %.0f ms (of %d; goal <= 2000 ms): %s; the stop in it: "
                     "median %.0f ms\n",
-                    count, count == 1 ? "" : "s", median, runs, median <= 2000 ? "met" : "not met",
+                    preset.c_str(), count, count == 1 ? "" : "s", median, runs, median <= 2000 ? "met" : "not met",
                     bench::Median(stops));
         std::fflush(stdout);
     }

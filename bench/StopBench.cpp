@@ -1,26 +1,39 @@
-// How long Stop takes: conversions of a long clip run through the encoder
-// component the way the queue runs them (progress and ends delivered in this
-// thread), and once they have written a good part, Stop with waiting is
-// timed until it returns, that is until every task has ended and closed a
-// playable file. One task, and as many tasks as the machine has cores.
+// How long Stop takes, for every pair of encoders the shipped presets use:
+// conversions of a long clip run through the encoder component the way the
+// queue runs them (progress and ends delivered in this thread), and once
+// they have run 2.5 s (sound alone: 0.3 s) and every output holds packets
+// (64 kB), Stop with
+// waiting is timed until it returns, that is until every task has ended and
+// closed a playable file.
+// One task, and as many tasks as the machine has cores. The last stopped
+// file of each pair is then decoded whole: it must decode without an error
+// line, and the ends of its sound and picture are printed.
 //
-//   tarnello_bench_stop [runs] [clip]
-//       runs: repetitions (default 5; medians printed)
-//       clip: the input (default: a minute of 720p H.264 + AAC made with the
-//             ffmpeg tool beside this program and kept for later runs)
+//   tarnello_bench_stop [runs] [clip] [preset...]
+//       runs:   repetitions (default 5; medians printed)
+//       clip:   the input (default: a minute of 720p H.264 + AAC made with
+//               the ffmpeg tool beside this program and kept for later runs)
+//       preset: keys of data/presets.txt to time (default: the first preset
+//               of each pair of encoders)
 //
 // Goal: Stop returns within 1 s (the program's exit after "Yes" is Stop and
 // the program's own end, within 2 s).
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "DataGen.h"
 #include "bench/BenchClip.h"
 #include "bench/BenchTiming.h"
 #include "engine/bindings/FFLoad.h"
@@ -32,9 +45,46 @@ namespace {
 using bench::Clock;
 using bench::Median;
 
-// The program's MP4 preset as the task builder writes it.
-constexpr const char* kOptions =
-    " -c:a aac -ar 44100 -ac 2 -b:a 128000 -c:v libx264 -b:v 2500000 -pix_fmt yuv420p";
+// One preset as the task builder turns it into option texts (its size and
+// rate included; the source's own when the preset keeps them).
+struct TCase {
+    std::string Key, Ext, Input, Output, Encoders;
+};
+
+TCase CaseOf(const datagen::TPresetSource& APreset)
+{
+    auto get = [&](const char* AName) {
+        const auto it = APreset.Values.find(AName);
+        return it == APreset.Values.end() ? std::string() : it->second;
+    };
+    TCase c;
+    c.Key = APreset.Key;
+    c.Ext = get("ext");
+    std::string& o = c.Output;
+    auto add = [&](const char* AOption, const std::string& AValue) {
+        if (!AValue.empty())
+            o += std::string(" ") + AOption + " " + AValue;
+    };
+    if (!get("extra").empty())
+        o += " " + get("extra");
+    add("-c:a", get("audio_codec"));
+    add("-ac", get("channel"));
+    add("-ar", get("sample_rate"));
+    add("-b:a", get("audio_bitrate"));
+    if (get("audio_format") == "1") {
+        c.Input = "-vn";
+    } else {
+        add("-c:v", get("video_codec"));
+        if (!get("frame_rate").empty())
+            o += " -r " + std::to_string(std::atoi(get("frame_rate").c_str()) / 1000);
+        add("-b:v", get("video_bitrate"));
+        if (!get("width").empty() && !get("height").empty())
+            o += " -s " + get("width") + "x" + get("height");
+    }
+    const std::string video = get("audio_format") == "1" ? "" : get("video_codec");
+    c.Encoders = (video.empty() ? "-" : video) + " + " + (get("audio_codec").empty() ? "-" : get("audio_codec"));
+    return c;
+}
 
 struct TEnds {
     std::atomic<bool> Final{false};
@@ -47,35 +97,100 @@ struct TEnds {
     }
 };
 
-// Milliseconds Stop(true) took with ACount tasks running, or -1.
-double TimeStop(const std::string& AClip, const std::string& AFolder, int ACount)
+std::string OutputName(const std::string& AFolder, const TCase& ACase, int ATask)
+{
+    return AFolder + "/stop-" + ACase.Key + "-" + std::to_string(ATask) + ACase.Ext;
+}
+
+// Milliseconds Stop(true) took with ACount tasks running; -1 when the tasks
+// could not be set up, -2 when they ended before the stop.
+double TimeStop(const std::string& AClip, const std::string& AFolder, const TCase& ACase, int ACount)
 {
     TEnds ends;
     TVAVorarez encoder(nullptr);
     encoder.OnProgress = TProgressEvent::Bind(&ends, &TEnds::OnProgress);
     encoder.OnTerminate = TTerminateEvent::Bind(&ends, &TEnds::OnTerminate);
     for (int i = 0; i < ACount; ++i) {
-        const std::string out = AFolder + "/stop" + std::to_string(i) + ".mp4";
+        const std::string out = OutputName(AFolder, ACase, i);
         ::unlink(out.c_str());
-        const int t = encoder.AddTask(AClip, "");
-        if (t < 0 || encoder.SetOutput(t, out, kOptions) < 0) {
-            std::fprintf(stderr, "set-up: %s\n", encoder.LastErrMsg().c_str());
+        const int t = encoder.AddTask(AClip, ACase.Input);
+        if (t < 0 || encoder.SetOutput(t, out, ACase.Output) < 0) {
+            std::fprintf(stderr, "set-up of %s: %s\n", ACase.Key.c_str(), encoder.LastErrMsg().c_str());
             return -1;
         }
     }
     encoder.Start(ACount);
-    // Let every task get well into its work.
-    const auto until = Clock::now() + std::chrono::milliseconds(2500);
-    while (Clock::now() < until && !ends.Final)
+    // Let every task get well into its work: a while, and packets in every
+    // file (a slow encoder under load may take longer to give its first).
+    auto written = [&] {
+        for (int i = 0; i < ACount; ++i) {
+            struct stat st{};
+            if (::stat(OutputName(AFolder, ACase, i).c_str(), &st) != 0 || st.st_size < 65536)
+                return false;
+        }
+        return true;
+    };
+    const auto start = Clock::now();
+    const auto least = std::chrono::milliseconds(ACase.Input.empty() ? 2500 : 300);
+    while (!ends.Final && (Clock::now() < start + least ||
+                           (!written() && Clock::now() < start + std::chrono::seconds(120))))
         CheckSynchronize(10);
-    if (ends.Final) {
-        std::fprintf(stderr, "the conversions ended before the stop\n");
-        return -1;
-    }
+    if (ends.Final)
+        return -2;  // nothing left to stop
     const double ms = bench::TimeMs([&] { encoder.Stop(true); });
     while (!ends.Final)
         CheckSynchronize(10);
     return ms;
+}
+
+std::string CommandOutput(const std::string& ACommand)
+{
+    std::string out;
+    if (FILE* p = popen(ACommand.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The end of the last decoded frame of the file's first stream of AType
+// ("v" or "a"), in seconds; -1 when it has none.
+double StreamEnd(const std::string& AFile, const char* AType)
+{
+    const std::string frames =
+        CommandOutput(std::string("ffprobe -v error -select_streams ") + AType + ":0 -show_entries " +
+                      "frame=pts_time,pkt_duration_time,nb_samples,sample_rate -of csv=p=0 '" + AFile + "'");
+    double end = -1;
+    for (size_t at = 0; at < frames.size();) {
+        size_t nl = frames.find('\n', at);
+        if (nl == std::string::npos)
+            nl = frames.size();
+        const std::string line = frames.substr(at, nl - at);
+        at = nl + 1;
+        double pts = 0, duration = 0;
+        int samples = 0, rate = 0;
+        if (std::sscanf(line.c_str(), "%lf,%lf", &pts, &duration) < 1)
+            continue;
+        // Sound: samples / rate; pictures: the packet's duration.
+        if (*AType == 'a' && std::sscanf(line.c_str(), "%*[^,],%*[^,],%d,%d", &samples, &rate) == 2 && rate > 0)
+            duration = double(samples) / rate;
+        end = std::max(end, pts + duration);
+    }
+    return end;
+}
+
+// "decodes cleanly, picture ends at .. s, sound at .. s" for one stopped file.
+std::string CheckFile(const std::string& AFile)
+{
+    const std::string errors = CommandOutput("ffmpeg -nostdin -v error -i '" + AFile + "' -f null - 2>&1");
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "picture ends at %.3f s, sound at %.3f s", StreamEnd(AFile, "v"),
+                  StreamEnd(AFile, "a"));
+    return (errors.empty() ? std::string("decodes cleanly, ") : "DECODING ERRORS (" + errors.substr(0, 200) + "), ") +
+           buf;
 }
 
 }  // namespace
@@ -86,6 +201,9 @@ int main(int argc, char** argv)
     std::string self = argv[0];
     const std::string folder = self.rfind('/') == std::string::npos ? "." : self.substr(0, self.rfind('/'));
     std::string clip = argc > 2 ? argv[2] : folder + "/tarnello-bench-stop.mp4";
+    std::set<std::string> chosen;
+    for (int i = 3; i < argc; ++i)
+        chosen.insert(argv[i]);
     if (!bench::MakeLongClip(clip)) {
         std::fprintf(stderr, "cannot make the clip %s\n", clip.c_str());
         return 1;
@@ -94,17 +212,42 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot load the media libraries\n");
         return 1;
     }
+    std::vector<TCase> cases;
+    std::set<std::string> pairs;
+    for (const datagen::TPresetSource& p : datagen::ReadPresetSources(TARNELLO_BENCH_PRESETS).Presets) {
+        const TCase c = CaseOf(p);
+        if (chosen.empty() ? pairs.insert(c.Encoders).second : chosen.count(c.Key) > 0)
+            cases.push_back(c);
+    }
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    for (int count : {1, cores}) {
-        std::vector<double> times;
-        for (int i = 0; i < runs; ++i) {
-            const double ms = TimeStop(clip, folder, count);
-            if (ms < 0)
-                return 1;
-            times.push_back(ms);
+    for (const TCase& c : cases) {
+        for (int count : {1, cores}) {
+            std::vector<double> times;
+            for (int i = 0; i < runs; ++i) {
+                const double ms = TimeStop(clip, folder, c, count);
+                if (ms == -1)
+                    return 1;
+                if (ms >= 0)
+                    times.push_back(ms);
+            }
+            if (times.empty()) {
+                std::printf("%-10s %-24s %d task%s: the conversions ended before the stop\n", c.Key.c_str(),
+                            c.Encoders.c_str(), count, count == 1 ? "" : "s");
+                continue;
+            }
+            const double median = Median(times);
+            double load = 0;
+            getloadavg(&load, 1);
+            std::printf("%-10s %-24s stop with %d task%s running: median %.0f ms, longest %.0f ms (of %d; goal <= "
+                        "1000 ms): %s (load average %.1f)\n",
+                        c.Key.c_str(), c.Encoders.c_str(), count, count == 1 ? "" : "s", median,
+                        *std::max_element(times.begin(), times.end()), int(times.size()),
+                        median <= 1000 ? "met" : "not met", load);
+            std::fflush(stdout);
         }
-        std::printf("stop with %d task%s running: median %.0f ms (of %d)\n", count, count == 1 ? "" : "s",
-                    Median(times), runs);
+        std::printf("%-10s %-24s stopped file: %s\n", c.Key.c_str(), c.Encoders.c_str(),
+                    CheckFile(OutputName(folder, c, 0)).c_str());
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFilterStubs.h"
@@ -188,6 +189,25 @@ TPostHooks TCustomFFmpeg::PostHooks() const
 // ---------------------------------------------------------------------------
 // Starting and ending
 
+namespace {
+std::atomic<int> gConversionsRunning{0};
+// How long the video encoders may go on after a stop, so that a stop ends
+// within its second: the pictures queued for them and what they still hold
+// then are left out, and the file ends at the last picture written.
+constexpr int64_t kStopFlushMicroseconds = 500000;
+}  // namespace
+
+void TCustomFFmpeg::ArmStopFlushDeadline()
+{
+    int64_t none = 0;
+    FStopFlushDeadline.compare_exchange_strong(none, ff::av_gettime_relative() + kStopFlushMicroseconds);
+}
+
+int TCustomFFmpeg::ConversionsRunning()
+{
+    return gConversionsRunning.load();
+}
+
 TThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority)
 {
     if (FConverting || FTerminated)
@@ -212,6 +232,8 @@ TThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority)
         DoConvert();
         return nullptr;
     }
+    FCountedRunning = true;
+    ++gConversionsRunning;
     FStopEvent.ResetEvent();
     auto* t = new TConvertThread(this);
     t->Priority = APriority;
@@ -250,6 +272,8 @@ void TCustomFFmpeg::EndWithFailure(const std::string& AMsg)
 
 void TCustomFFmpeg::FinishConvert()
 {
+    if (std::exchange(FCountedRunning, false))
+        --gConversionsRunning;
     FConverting = false;
     FTerminated = true;
     FThread = nullptr;
@@ -263,6 +287,7 @@ void TCustomFFmpeg::Stop(bool AWaitForStop)
     TThread* t = FOwnedThread;
     if (!t)
         return;
+    ArmStopFlushDeadline();
     // Starts a thread never started (its body then ends at once, and sets
     // the stop event), or ends a pause hold. Terminate is not used: a thread
     // terminated before it runs skips its body and would never set it.
@@ -419,16 +444,24 @@ void TCustomFFmpeg::RemoveFromCodecList(TCodecListNode*& AHead, void* AStream)
 
 namespace {
 
-// Empties an open-codec list, closing each entry's codec with AClose.
+// Empties an open-codec list, closing each entry's codec with AClose. The
+// list is taken under the lock and the codecs are closed outside it: closing
+// an encoder waits for the pictures its threads are encoding, and tasks that
+// end together (a stop) close theirs at the same time, not one after another.
 template <typename TClose>
 void CloseCodecList(TCodecListNode*& AHead, TClose AClose)
 {
-    TCriticalSectionGuard g(CodecListLock());
-    while (AHead) {
-        TCodecListNode* n = AHead;
-        AHead = n->Next;
+    TCodecListNode* n = nullptr;
+    {
+        TCriticalSectionGuard g(CodecListLock());
+        n = AHead;
+        AHead = nullptr;
+    }
+    while (n) {
+        TCodecListNode* next = n->Next;
         AClose(n->Stream);
         delete n;
+        n = next;
     }
 }
 

@@ -190,6 +190,9 @@ public:
     int ReadInterrupted(int64_t ALastRead);
 
     // ---- Properties
+    // Conversions running on threads in the process now (started, not yet
+    // ended).
+    static int ConversionsRunning();
     bool Converting() const { return FConverting.load(); }
     bool Finished() const { return FFinished; }
     bool Terminated() const { return FTerminated.load(); }
@@ -207,10 +210,11 @@ public:
     TThread* Thread() const { return FThread; }
     void SetLastErrMsg(const std::string& AValue) { FLastErrMsg = AValue; }
     void SetLoopEnded(bool AValue) { FLoopEnded = AValue; }
-    // After a stop the encoders give what they hold for a short time only
+    // After a stop the video encoders go on for a short time only
     // (av_gettime_relative microseconds; 0: no limit), so that Stop returns
-    // quickly and the file still closes whole.
-    void SetStopFlushDeadline(int64_t AValue) { FStopFlushDeadline = AValue; }
+    // quickly and the file still closes whole: the time runs from the stop,
+    // the first one (any thread).
+    void ArmStopFlushDeadline();
     int64_t StopFlushDeadline() const { return FStopFlushDeadline.load(); }
 
     int ReadTimeout = 30000;   // milliseconds; <= 0: none
@@ -309,6 +313,7 @@ protected:
 
     bool FJoinMode = false;
     std::atomic<bool> FConverting{false};
+    bool FCountedRunning = false;  // counted in ConversionsRunning
     std::atomic<bool> FBroken{false};
     std::atomic<bool> FLoopEnded{false};  // the main loop is over: trailers are being written
     std::atomic<int64_t> FStopFlushDeadline{0};

@@ -54,6 +54,10 @@ uint8_t** AudioWorkPlanes(TCustomFFmpeg& Self, const AVCodecContext* AEnc, int A
 
 namespace {
 
+// The most silence (microseconds) that makes a stopped task's sound up to
+// its pictures' end: more than a file's interleaving of sound and pictures.
+constexpr int64_t kMostSilenceAtStop = AV_TIME_BASE / 2;
+
 void AddSilence(TCustomFFmpeg& Self, TOutputStream& O, int ACount)
 {
     const AVCodecContext* enc = O.enc_ctx;
@@ -314,7 +318,7 @@ void do_audio_out(TCustomFFmpeg& Self, TOutputStream& O, TInputStream& I, AVFram
     EncodeFromFifo(Self, O, false);
 }
 
-void flush_audio(TCustomFFmpeg& Self, TOutputStream& O)
+void flush_audio(TCustomFFmpeg& Self, TOutputStream& O, int64_t AEndAt)
 {
     if (O.swr && O.audio_fifo) {
         // What the resampler still holds.
@@ -322,6 +326,19 @@ void flush_audio(TCustomFFmpeg& Self, TOutputStream& O)
         const int got = int(std::min<int64_t>(ff::swr_convert(O.swr, out, 4096, nullptr, 0), SamplesBeforeEnd(Self, O)));
         if (got > 0)
             ff::av_audio_fifo_write(O.audio_fifo, reinterpret_cast<void**>(out), got);
+    }
+    if (O.audio_fifo && AEndAt != AV_NOPTS_VALUE) {
+        // Sound a little short of the end asked for (the file's last
+        // pictures read came after its last sound) is made up to it with
+        // silence; sound that ends well before it (a source whose sound ends
+        // early) stays as it is.
+        const int rate = O.enc_ctx->sample_rate;
+        const int64_t missing = ff::av_rescale(AEndAt, rate, AV_TIME_BASE) - O.sync_opts -
+                                ff::av_audio_fifo_size(O.audio_fifo);
+        const int64_t most = ff::av_rescale(kMostSilenceAtStop, rate, AV_TIME_BASE);
+        const int64_t silence = missing <= most ? std::min(missing, SamplesBeforeEnd(Self, O)) : 0;
+        if (silence > 0)
+            AddSilence(Self, O, int(silence));
     }
     if (O.audio_fifo)
         EncodeFromFifo(Self, O, true);

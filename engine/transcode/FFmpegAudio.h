@@ -30,5 +30,7 @@ void ApplyVolume(TCustomFFmpeg& Self, AVFrame* AFrame, int AVolume);
 // Plane pointers into the task's audio work buffer, room for ASamples samples
 // of the encoder's format and channels; grown only, valid until the next call.
 uint8_t** AudioWorkPlanes(TCustomFFmpeg& Self, const AVCodecContext* AEnc, int ASamples);
-// Encodes what is left in the FIFO (a short last frame) and drains.
-void flush_audio(TCustomFFmpeg& Self, TOutputStream& AOst);
+// Encodes what is left in the FIFO (a short last frame) and drains. With
+// AEndAt (microseconds on the output's time line), sound that ends less
+// than a second before it is made up to it with silence first.
+void flush_audio(TCustomFFmpeg& Self, TOutputStream& AOst, int64_t AEndAt = AV_NOPTS_VALUE);

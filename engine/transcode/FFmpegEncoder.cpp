@@ -1,10 +1,13 @@
 #include "engine/transcode/FFmpegEncoder.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVUtilStubs.h"
+#include "engine/common/FFLog.h"
 #include "engine/common/FFTexts.h"
 #include "engine/transcode/FFmpeg.h"
 #include "engine/transcode/FFmpegWriter.h"
@@ -55,26 +58,68 @@ void TStageStateOps<TEncoderStageState>::Free(TEncoderStageState* AState)
 
 namespace {
 
+// After a stop a video encoder goes on only until the stop's deadline, at
+// the pace it kept of late: a picture it could not finish by then is left
+// out, and so is what it still holds. Sound encoders hold a frame or two and
+// are fast: they go on to the end, so that the sound reaches the pictures.
+int64_t HeldPictures(const TOutputStream& AOst)
+{
+    return std::max<int64_t>(0, AOst.frames_sent - AOst.packets_received);
+}
+
+bool FitsBeforeStopDeadline(const TOutputStream& AOst, int64_t ADeadline, int64_t APictures)
+{
+    return ff::av_gettime_relative() + APictures * AOst.frame_encode_time <= ADeadline;
+}
+
+// libvpx gives all the pictures it holds (its lag, 25 by default) in the
+// first call of its drain, which nothing interrupts: its drain is whole or
+// left out. Other encoders give one picture a call.
+bool GivesHeldPicturesAtOnce(const TOutputStream& AOst)
+{
+    return AOst.enc && std::strncmp(AOst.enc->name, "libvpx", 6) == 0;
+}
+
+void TellLeftOut(TCustomFFmpeg& Self, const TOutputStream& AOst, int64_t AHeld)
+{
+    GetFFLogger()->Log(&Self, llInfo, "Stopped: %d pictures of output stream #%d:%d are left out",
+                       int(AOst.frames_left_out + AHeld), AOst.file_index, AOst.index);
+}
+
 void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame)
 {
     AVCodecContext* enc = AOst.enc_ctx;
+    const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
+    const int64_t deadline = video ? Self.StopFlushDeadline() : 0;
+    if (deadline > 0) {
+        if (AFrame && !FitsBeforeStopDeadline(AOst, deadline, 1)) {
+            ++AOst.frames_left_out;
+            return;
+        }
+        if (!AFrame && GivesHeldPicturesAtOnce(AOst) && !FitsBeforeStopDeadline(AOst, deadline, HeldPictures(AOst))) {
+            TellLeftOut(Self, AOst, HeldPictures(AOst));
+            return;
+        }
+    }
+    const int64_t start = AFrame ? ff::av_gettime_relative() : 0;
     int r = ff::avcodec_send_frame(enc, AFrame);
     if (r < 0 && r != AVERROR_EOF)
-        Self.Fatal(ErrorCodeText(enc->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio encoding failed"
-                                                                        : "Video encoding failed",
-                                 r));
+        Self.Fatal(ErrorCodeText(video ? "Video encoding failed" : "Audio encoding failed", r));
+    if (AFrame)
+        ++AOst.frames_sent;
     TPacketHolder holder(ff::av_packet_alloc());
     AVPacket* pkt = holder.P;
     if (!pkt)
         Self.Fatal("Out of memory while encoding");
-    const int64_t deadline = AFrame ? 0 : Self.StopFlushDeadline();
     while ((r = ff::avcodec_receive_packet(enc, pkt)) >= 0) {
-        if (deadline > 0 && ff::av_gettime_relative() > deadline) {
+        if (!AFrame && deadline > 0 && ff::av_gettime_relative() > deadline) {
             // A stopped task's drain has run out of time: what the encoder
             // still holds is left out, the file closes with what it has.
             ff::av_packet_unref(pkt);
+            TellLeftOut(Self, AOst, HeldPictures(AOst));
             return;
         }
+        ++AOst.packets_received;
         ff::av_packet_rescale_ts(pkt, enc->time_base, AOst.st->time_base);
         if (Self.JoinMode() && pkt->dts != AV_NOPTS_VALUE) {
             // A joined part's new audio encoder starts with its priming (a
@@ -94,6 +139,14 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     }
     if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
         Self.Fatal(ErrorCodeText("Encoding failed", r));
+    if (AFrame) {
+        // Smoothed over the last few pictures: the encoder's pace as it
+        // stands (a pipelined encoder's calls take its throughput's time).
+        const int64_t took = ff::av_gettime_relative() - start;
+        AOst.frame_encode_time = AOst.frame_encode_time ? (AOst.frame_encode_time * 7 + took) / 8 : took;
+    } else if (deadline > 0 && AOst.frames_left_out > 0) {
+        TellLeftOut(Self, AOst, 0);
+    }
 }
 
 void RunWorker(TCustomFFmpeg& Self, TEncoderWorker& W)

@@ -24,10 +24,22 @@
 namespace {
 
 constexpr AVRational kMicro{1, AV_TIME_BASE};
-// How long the encoders may go on giving what they hold after a stop, so
-// that a stop ends within its second: what a slow encoder still holds then
-// is left out, and the file ends at the last picture written.
-constexpr int64_t kStopFlushMicroseconds = 500000;
+
+// Whether the stream's sound comes from a device (a recording) rather than
+// a file: a sound device's sound comes later than the screen's pictures,
+// and silence after a stop would stand for sound that was recorded.
+bool SoundIsLive(const TCustomFFmpeg& Self, const TOutputStream& O)
+{
+    if (O.source_index < 0 || size_t(O.source_index) >= Self.input_streams.size())
+        return false;
+    const size_t file = size_t(Self.input_streams[size_t(O.source_index)].file_index);
+    const AVFormatContext* ctx = file < Self.input_files.size() ? Self.input_files[file].ctx : nullptr;
+    if (!ctx)
+        return false;
+    if (const TEngineInputFormat* source = EngineSourceOf(ctx))
+        return (source->Flags & AVFMT_NOFILE) != 0;
+    return ctx->iformat && (ctx->iformat->flags & AVFMT_NOFILE);
+}
 
 // A later part of a join works through the first group's record.
 TOutputStream& Owner(TCustomFFmpeg& Self, TOutputStream& O)
@@ -575,30 +587,39 @@ void TCustomFFmpeg::Transcode()
 
     // Drain decoders, filters and encoders; the trailers follow even after a
     // stop, so that what was written stays playable. Nothing more is read.
-    // After a stop the encoders give what they hold for a short while only:
-    // a user's Stop returns quickly with every file closed.
+    // A user's Stop returns quickly with every file closed: the video
+    // encoders go on only for a short while after it (the pictures they
+    // cannot encode by then are left out), and the sound ends where the
+    // pictures end.
     stop_reader_threads(*this);
     SetLoopEnded(true);
-    if (FBroken)
-        SetStopFlushDeadline(ff::av_gettime_relative() + kStopFlushMicroseconds);
+    const bool stopped = FBroken;
+    if (stopped)
+        ArmStopFlushDeadline();
     for (TInputStream& ist : input_streams)
         if (ist.decoding_needed && !ist.decoder_flushed)
             process_input_packet(*this, ist, nullptr);
-    for (int i = 0; i < nb_output_streams(); ++i) {
-        TOutputStream& o = output_streams[size_t(i)];
-        if (!o.encoding_needed || o.join_copy || o.encoder_flushed)
-            continue;
-        o.encoder_flushed = 1;
-        if (o.enc_ctx->codec_type == AVMEDIA_TYPE_AUDIO)
-            flush_audio(*this, o);
-        else if (o.enc_ctx->codec_type == AVMEDIA_TYPE_VIDEO)
-            encode_and_write(*this, o, nullptr);
+    // Pictures first: the sound's end after a stop is where they end.
+    for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        for (int i = 0; i < nb_output_streams(); ++i) {
+            TOutputStream& o = output_streams[size_t(i)];
+            if (!o.encoding_needed || o.join_copy || o.encoder_flushed || o.enc_ctx->codec_type != type)
+                continue;
+            o.encoder_flushed = 1;
+            if (type == AVMEDIA_TYPE_AUDIO)
+                flush_audio(*this, o, stopped && !SoundIsLive(*this, o) ? written_picture_end(*this, o.file_index)
+                                                                         : AV_NOPTS_VALUE);
+            else
+                encode_and_write(*this, o, nullptr);
+        }
     }
     for (int i = 0; i < nb_output_streams(); ++i)
         drain_bitstream_filters(*this, output_streams[size_t(i)]);
-    for (TOutputFile& of : output_files) {
+    for (int f = 0; f < nb_output_files(); ++f) {
+        TOutputFile& of = output_files[size_t(f)];
         if (!of.header_written)
             continue;
+        write_waiting_sound(*this, f, stopped);
         StampWrite();
         const int w = ff::av_write_trailer(of.ctx);
         ClearWrite();

@@ -135,6 +135,14 @@ struct TOutputStream {
     AVDictionary* opts_join = nullptr;
     int32_t not_show_fps = 0;
     int32_t encoder_flushed = 0;
+    // The encoder's pace, kept by the thread that runs it: frames handed
+    // over, packets given back, and how long one frame took of late
+    // (microseconds). A stop tells from them what the encoder can still do
+    // within the stop's time; frames_left_out counts the frames it left out.
+    int64_t frames_sent = 0;
+    int64_t packets_received = 0;
+    int64_t frame_encode_time = 0;
+    int64_t frames_left_out = 0;
     int64_t last_dts = AV_NOPTS_VALUE;
     bool join_copy = false;
     // Joins: an unopened copy of the encoder's settings, taken before it was

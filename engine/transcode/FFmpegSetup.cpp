@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "engine/transcode/FFmpegJoin.h"
 #include "engine/transcode/FFmpegWriter.h"
 #include "engine/transcode/FFmpeg.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -491,6 +493,20 @@ void KeepRunningPastFileSizeLimits()
     }
 }
 
+// libvpx's VP8 encoder waits for its row threads by spinning: with more
+// threads than the processors left to this conversion (others run beside
+// it) they mostly burn time waiting for each other, and each picture (a stop
+// waits for the one being encoded) takes many times as long. Its "auto"
+// becomes this conversion's share of the processors.
+void ShareSpinningThreads(TOutputStream& AOst)
+{
+    const AVDictionaryEntry* threads = ff::av_dict_get(AOst.opts, "threads", nullptr, 0);
+    if (AOst.enc->id != AV_CODEC_ID_VP8 || !threads || std::strcmp(threads->value, "auto") != 0)
+        return;
+    const int share = std::max(1, GetProcessorCount() / std::max(1, TCustomFFmpeg::ConversionsRunning()));
+    ff::av_dict_set_int(&AOst.opts, "threads", share, 0);
+}
+
 }  // namespace
 
 int TCustomFFmpeg::transcode_init()
@@ -605,6 +621,7 @@ int TCustomFFmpeg::transcode_init()
                 break;
             }
         }
+        ShareSpinningThreads(ost);
         if (ff::avcodec_open2(ost.enc_ctx, ost.enc, &ost.opts) < 0) {
             error = FormatText("Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "
                         "as bit_rate, rate, width or height. Please check error log message(reported by FFLogger) to "

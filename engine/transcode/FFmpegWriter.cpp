@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
@@ -14,12 +16,34 @@
 #include "engine/common/FFTexts.h"
 #include "engine/transcode/FFmpeg.h"
 
+namespace {
+
+constexpr AVRational kMicrosecondBase{1, AV_TIME_BASE};
+// How far the sound of a file with pictures may wait for them: more than
+// any encoder's delay, and a file whose pictures stop early (a single
+// picture) keeps only this much sound in memory.
+constexpr int64_t kSoundWaitMax = 10 * int64_t(AV_TIME_BASE);
+
+// The sound of one output file that has pictures. Each sound packet waits
+// here until the pictures written reach its time, so what a stop leaves
+// out of the pictures (the pictures a slow encoder still held) can be left
+// out of the sound too: the stopped file's sound ends with its pictures.
+struct TSoundHold {
+    bool Looked = false;    // the file's streams were looked at
+    bool Pictures = false;  // it has a picture stream (not a cover picture)
+    int64_t PictureEnd = AV_NOPTS_VALUE;  // microseconds: the end of the pictures written
+    std::deque<AVPacket*> Packets;        // the stream index set, in the order given
+};
+
+}  // namespace
+
 struct TWriterState {
     // Encoder threads write beside the task's thread (TWriterLock).
     std::mutex Lock;
     int64_t video_size = 0, audio_size = 0, extra_size = 0;
     FILE* vstats_file = nullptr;
     int32_t qp_histogram[52] = {};  // -qphist: reports per rounded quantiser (report thread only)
+    std::vector<TSoundHold> Sound;  // per output file
 };
 
 TWriterState* TStageStateOps<TWriterState>::New()
@@ -31,21 +55,101 @@ void TStageStateOps<TWriterState>::Free(TWriterState* AState)
 {
     if (AState && AState->vstats_file)
         std::fclose(AState->vstats_file);
+    if (AState)
+        for (TSoundHold& h : AState->Sound)
+            for (AVPacket*& p : h.Packets)
+                ff::av_packet_free(&p);
     delete AState;
 }
 
 namespace {
 
+void MuxNow(TCustomFFmpeg& Self, TOutputFile& AFile, AVPacket* APkt)
+{
+    Self.StampWrite();
+    int r = ff::av_interleaved_write_frame(AFile.ctx, APkt);
+    Self.ClearWrite();
+    if (r < 0)
+        Self.Fatal(ErrorCodeText("av_interleaved_write_frame()", r));
+    ++AFile.packets_written;
+}
+
+// The packet's time in microseconds (its decoding time when it has no
+// presentation time), or AV_NOPTS_VALUE.
+int64_t PacketTime(const TOutputFile& AFile, const AVPacket* APkt)
+{
+    const int64_t t = APkt->pts != AV_NOPTS_VALUE ? APkt->pts : APkt->dts;
+    return t == AV_NOPTS_VALUE ? t : ff::av_rescale_q(t, AFile.ctx->streams[APkt->stream_index]->time_base, kMicrosecondBase);
+}
+
+bool IsPictureStream(const AVStream* AStream)
+{
+    return AStream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(AStream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+TSoundHold& SoundHoldOf(TCustomFFmpeg& Self, int AFileIndex)
+{
+    std::vector<TSoundHold>& all = Self.Writer().Sound;
+    if (all.size() <= size_t(AFileIndex))
+        all.resize(size_t(AFileIndex) + 1);
+    TSoundHold& h = all[size_t(AFileIndex)];
+    if (!h.Looked) {
+        h.Looked = true;
+        const AVFormatContext* ctx = Self.output_files[size_t(AFileIndex)].ctx;
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            h.Pictures = h.Pictures || IsPictureStream(ctx->streams[i]);
+    }
+    return h;
+}
+
+// Writes the waiting sound that the pictures have reached, and what waits
+// longer than kSoundWaitMax behind the newest sound.
+void WriteReachedSound(TCustomFFmpeg& Self, TOutputFile& AFile, TSoundHold& AHold)
+{
+    while (!AHold.Packets.empty()) {
+        const int64_t t = PacketTime(AFile, AHold.Packets.front());
+        const int64_t newest = PacketTime(AFile, AHold.Packets.back());
+        const bool reached = t == AV_NOPTS_VALUE || (AHold.PictureEnd != AV_NOPTS_VALUE && t < AHold.PictureEnd) ||
+                             (newest != AV_NOPTS_VALUE && newest - t > kSoundWaitMax);
+        if (!reached)
+            return;
+        TPacketHolder p(AHold.Packets.front());
+        AHold.Packets.pop_front();
+        MuxNow(Self, AFile, p.P);
+    }
+}
+
 void mux(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APkt)
 {
     TOutputFile& of = Self.output_files[size_t(AOst.file_index)];
     APkt->stream_index = AOst.index;
-    Self.StampWrite();
-    int r = ff::av_interleaved_write_frame(of.ctx, APkt);
-    Self.ClearWrite();
-    if (r < 0)
-        Self.Fatal(ErrorCodeText("av_interleaved_write_frame()", r));
-    ++of.packets_written;
+    TSoundHold& hold = SoundHoldOf(Self, AOst.file_index);
+    if (!hold.Pictures) {
+        MuxNow(Self, of, APkt);
+        return;
+    }
+    const AVStream* st = of.ctx->streams[AOst.index];
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        AVPacket* waiting = ff::av_packet_alloc();
+        if (!waiting)
+            Self.Fatal("Out of memory while writing a packet");
+        ff::av_packet_move_ref(waiting, APkt);
+        hold.Packets.push_back(waiting);
+        WriteReachedSound(Self, of, hold);
+        return;
+    }
+    const int64_t t = PacketTime(of, APkt);
+    if (IsPictureStream(st) && t != AV_NOPTS_VALUE) {
+        // An encoder's packet lasts one tick of its time base unless it says.
+        int64_t duration = APkt->duration;
+        if (duration <= 0 && AOst.enc_ctx && !AOst.stream_copy)
+            duration = ff::av_rescale_q(1, AOst.enc_ctx->time_base, st->time_base);
+        const int64_t end = t + ff::av_rescale_q(std::max<int64_t>(duration, 0), st->time_base, kMicrosecondBase);
+        if (hold.PictureEnd == AV_NOPTS_VALUE || end > hold.PictureEnd)
+            hold.PictureEnd = end;
+    }
+    MuxNow(Self, of, APkt);
+    WriteReachedSound(Self, of, hold);
 }
 
 // A filter that refuses a packet: fatal with -xerror, otherwise logged and
@@ -202,6 +306,32 @@ void write_output_packet(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APk
 {
     TWriterLock lock(Self);
     WritePacket(Self, AOst, APkt);
+}
+
+void write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AToPictureEnd)
+{
+    TWriterLock lock(Self);
+    std::vector<TSoundHold>& all = Self.Writer().Sound;
+    if (size_t(AFileIndex) >= all.size())
+        return;
+    TSoundHold& hold = all[size_t(AFileIndex)];
+    TOutputFile& of = Self.output_files[size_t(AFileIndex)];
+    const bool cut = AToPictureEnd && hold.PictureEnd != AV_NOPTS_VALUE;
+    while (!hold.Packets.empty()) {
+        TPacketHolder p(hold.Packets.front());
+        hold.Packets.pop_front();
+        const int64_t t = PacketTime(of, p.P);
+        if (cut && t != AV_NOPTS_VALUE && t >= hold.PictureEnd)
+            continue;
+        MuxNow(Self, of, p.P);
+    }
+}
+
+int64_t written_picture_end(TCustomFFmpeg& Self, int AFileIndex)
+{
+    TWriterLock lock(Self);
+    const std::vector<TSoundHold>& all = Self.Writer().Sound;
+    return size_t(AFileIndex) < all.size() ? all[size_t(AFileIndex)].PictureEnd : AV_NOPTS_VALUE;
 }
 
 void drain_bitstream_filters(TCustomFFmpeg& Self, TOutputStream& AOst)

@@ -48,6 +48,14 @@ void write_output_packet(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APk
 // The end of the stream for its bitstream filters: what they still hold
 // is written (once per stream, after its encoder was drained).
 void drain_bitstream_filters(TCustomFFmpeg& Self, TOutputStream& AOst);
+// The sound of a file with pictures waits until the pictures written reach
+// its time (a few seconds at most). Before the trailer the rest is
+// written; with AToPictureEnd (a stopped task) only the sound that starts
+// before the pictures' end, so that sound and pictures end together.
+void write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AToPictureEnd);
+// The end of the pictures written to the file, in microseconds on the
+// output's time line (AV_NOPTS_VALUE: none yet, or a file without pictures).
+int64_t written_picture_end(TCustomFFmpeg& Self, int AFileIndex);
 void copy_packet_out(TCustomFFmpeg& Self, TInputStream& AIst, TOutputStream& AOst, const AVPacket* APkt);
 // One packet from the stream's encoder (time stamps in the stream's time
 // base): counted, logged for two-pass and -vstats, and written.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "support/TestSupport.h"
 
 using namespace tarnello::test;
+
+// The processors the process may use (platform/rtl/SysUtils; its header's
+// FileExists would clash with the tests' own).
+int GetProcessorCount();
 
 namespace {
 
@@ -181,50 +186,189 @@ TEST_F(TranscodeLoopTest, StopLeavesAPlayableFile)
     EXPECT_LT(len, 2.5);
 }
 
-// A stop gives the encoders a short while to hand over what they hold and
-// then closes the file: a slow x264 encoder that holds many pictures is cut
-// short, and what it wrote still decodes without an error and lasts to the
-// end of its last picture.
+// What decoding a stopped file shows, from one ffprobe run: its decoding
+// errors, its pictures, and where its pictures and its sound end (seconds;
+// -1 without any) with the longest sound frame. A picture without a
+// duration of its own lasts one frame of the stream's rate.
+struct TStoppedFile {
+    std::string Errors;
+    int Pictures = 0;
+    double PictureEnd = -1, SoundEnd = -1, SoundFrame = 0;
+};
+
+TStoppedFile DecodeStoppedFile(const std::string& AFile)
+{
+    const std::string errors = AFile + ".errors";
+    const std::string text = CommandOutput("ffprobe -v error -show_entries stream=codec_type,r_frame_rate:frame="
+                                           "media_type,pts_time,pkt_duration_time,nb_samples,sample_rate "
+                                           "-of default=nw=1 '" + AFile + "' 2>'" + errors + "'");
+    TStoppedFile f;
+    f.Errors = ReadTextFile(errors);
+    struct TFrame {
+        bool Sound = false;
+        double Pts = 0, Duration = 0;
+        int Samples = 0, Rate = 0;
+    };
+    std::vector<TFrame> frames;
+    double pictureFrame = 0;
+    bool inStream = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        const std::string line = text.substr(at, nl - at);
+        at = nl + 1;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "media_type") {
+            frames.push_back({value == "audio"});
+            inStream = false;
+        } else if (key == "codec_type") {
+            inStream = value == "video";
+        } else if (key == "r_frame_rate" && inStream && pictureFrame == 0) {
+            int num = 0, den = 0;
+            if (std::sscanf(value.c_str(), "%d/%d", &num, &den) == 2 && num > 0)
+                pictureFrame = double(den) / num;
+        } else if (!frames.empty() && !inStream) {
+            TFrame& fr = frames.back();
+            if (key == "pts_time")
+                fr.Pts = std::atof(value.c_str());
+            else if (key == "pkt_duration_time")
+                fr.Duration = std::atof(value.c_str());
+            else if (key == "nb_samples")
+                fr.Samples = std::atoi(value.c_str());
+            else if (key == "sample_rate")
+                fr.Rate = std::atoi(value.c_str());
+        }
+    }
+    for (const TFrame& fr : frames) {
+        if (fr.Sound) {
+            const double d = fr.Rate > 0 ? double(fr.Samples) / fr.Rate : fr.Duration;
+            f.SoundFrame = std::max(f.SoundFrame, d);
+            f.SoundEnd = std::max(f.SoundEnd, fr.Pts + d);
+        } else {
+            ++f.Pictures;
+            f.PictureEnd = std::max(f.PictureEnd, fr.Pts + (fr.Duration > 0 ? fr.Duration : pictureFrame));
+        }
+    }
+    return f;
+}
+
+// Pictures handed to the task's encoders so far, from its progress.
+struct TPicturesSeen {
+    std::atomic<int> Pictures{0};
+    static void On(void* Data, TObject*, int, int AFrameNumber, int, const float, const float, const int64_t,
+                   const int64_t, const int64_t)
+    {
+        static_cast<TPicturesSeen*>(Data)->Pictures = AFrameNumber;
+    }
+};
+
+// A stop gives the video encoder half a second to encode what is queued
+// for it and to hand over what it holds, then closes the file, which
+// decodes cleanly and whose sound ends with its pictures (within one sound
+// frame). A slow x264 holds many pictures: its drain is cut (the engine
+// says how many pictures are left out), and the sound they would have run
+// under goes with them. libvpx gives all it holds in one long call, whole
+// or not at all; Vorbis packets in Ogg have lengths of their own.
 TEST_F(TranscodeLoopTest, StopCutsTheDrainAndTheFileEndsCleanly)
 {
     TempDir dir;
     const std::string clip = dir.file("long.mkv");
-    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=30 "
-                         "-c:v mpeg4 -q:v 4 '" + clip + "'"),
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=20 "
+                         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 "
+                         "-c:v mpeg4 -q:v 4 -c:a pcm_s16le '" + clip + "'"),
               0);
-    const std::string out = dir.file("stopped.mp4");
-    int fed = 0;
+    struct Case {
+        const char* input;  // Theora is fast: read at the clip's pace so the stop comes mid-run
+        const char* options;
+        const char* file;
+        int pictures;  // handed to the encoder before the stop: past its delay, some are written
+        bool cut;      // the encoder holds more than it can give in the stop's time
+    } cases[] = {
+        {"", "-c:v libx264 -preset veryslow -c:a aac", "x264.mp4", 100, true},
+        {"", "-s 320x180 -c:v libvpx-vp9 -b:v 300k -c:a libopus", "vp9.webm", 50, false},
+        {"-re", "-s 320x180 -c:v libtheora -b:v 300k -c:a libvorbis", "theora.ogv", 25, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string out = dir.file(c.file);
+        TLogCapture log;
+        {
+            TTaskDriver d;
+            TPicturesSeen seen;
+            d.Task.ReportInterval = 0;
+            d.Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&seen), &TPicturesSeen::On);
+            ASSERT_EQ(d.AddInput(clip, c.input), 0) << d.Task.LastErrMsg();
+            ASSERT_EQ(d.SetOutput(out, c.options), 0) << d.Task.LastErrMsg();
+            TThread* t = d.Task.StartConvert(true);
+            ASSERT_NE(t, nullptr);
+            t->Start();
+            ASSERT_TRUE(WaitUntil([&] { return seen.Pictures.load() >= c.pictures; }, 120000));
+            d.Task.Stop(true);
+            EXPECT_FALSE(d.Task.Finished());
+            EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
+        }
+        int leftOut = 0;
+        for (const std::string& line : log.Lines())
+            if (line.rfind("Stopped: ", 0) == 0 && line.find("are left out") != std::string::npos)
+                leftOut += std::atoi(line.c_str() + 9);
+        const TStoppedFile f = DecodeStoppedFile(out);
+        EXPECT_EQ(f.Errors, "");
+        ASSERT_GT(f.Pictures, 0);
+        if (c.cut) {
+            EXPECT_GT(leftOut, 0) << "the drain was not cut";
+        }
+        ASSERT_GT(f.SoundFrame, 0) << "no sound";
+        EXPECT_NEAR(f.SoundEnd, f.PictureEnd, f.SoundFrame) << f.Pictures << " pictures written, " << leftOut
+                                                             << " left out";
+    }
+}
+
+// Two conversions running at once: libvpx's VP8 encoder, whose threads
+// wait for each other by spinning, gets half the processors each rather
+// than all of them ("auto"), read while the picture is encoded.
+struct TThreadCountSeen {
+    TCustomFFmpeg* Task = nullptr;
+    std::atomic<int> Threads{-1};
+    static void On(void* Data, TObject*, int, int AFrameNumber, int, const float, const float, const int64_t,
+                   const int64_t, const int64_t)
     {
-        TTaskDriver d;
-        ASSERT_EQ(d.AddInput(clip), 0) << d.Task.LastErrMsg();
-        ASSERT_EQ(d.SetOutput(out, "-c:v libx264 -preset veryslow"), 0) << d.Task.LastErrMsg();
-        TThread* t = d.Task.StartConvert(true);
-        ASSERT_NE(t, nullptr);
-        t->Start();
-        // Some packets are in the file (past the header) before the stop.
-        ASSERT_TRUE(WaitUntil([&] { return SizeOfFile(out) > 20000; }, 120000));
-        d.Task.Stop(true);
-        EXPECT_FALSE(d.Task.Finished());
-        EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
-        fed = d.Task.output_streams[0].frame_number;
+        auto* self = static_cast<TThreadCountSeen*>(Data);
+        if (AFrameNumber < 1)
+            return;
+        for (const TOutputStream& o : self->Task->output_streams)
+            if (o.enc_ctx && o.enc_ctx->codec_type == AVMEDIA_TYPE_VIDEO)
+                self->Threads = o.enc_ctx->thread_count;
     }
-    EXPECT_EQ(CommandOutput("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>&1"), "");
-    const std::string frames = CommandOutput("ffprobe -v error -select_streams v -show_entries "
-                                             "frame=pts_time,pkt_duration_time -of csv=p=0 '" + out + "'");
-    double end = 0;
-    int written = 0;
-    for (size_t at = 0; at < frames.size();) {
-        const size_t nl = frames.find('\n', at);
-        const std::string line = frames.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
-        at = nl == std::string::npos ? frames.size() : nl + 1;
-        const size_t comma = line.find(',');
-        if (comma == std::string::npos)
-            continue;
-        ++written;
-        end = std::max(end, std::atof(line.c_str()) + std::atof(line.c_str() + comma + 1));
+};
+
+TEST_F(TranscodeLoopTest, ConversionsRunningTogetherShareTheProcessorsOfVP8)
+{
+    TempDir dir;
+    TTaskDriver d[2];
+    TThreadCountSeen seen[2];
+    for (int i = 0; i < 2; ++i) {
+        seen[i].Task = &d[i].Task;
+        d[i].Task.ReportInterval = 0;
+        d[i].Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&seen[i]), &TThreadCountSeen::On);
+        ASSERT_EQ(d[i].AddInput(MediaFixture("h264_aac.mp4"), "-re"), 0);
+        ASSERT_EQ(d[i].SetOutput(dir.file("vp8-" + std::to_string(i) + ".webm"), "-an -c:v libvpx -b:v 200k"), 0)
+            << d[i].Task.LastErrMsg();
     }
-    ASSERT_GT(written, 0);
-    EXPECT_NEAR(Duration(out), end, 0.001) << written << " of " << fed << " pictures written";
+    TThread* t[2] = {d[0].Task.StartConvert(true), d[1].Task.StartConvert(true)};
+    ASSERT_NE(t[0], nullptr);
+    ASSERT_NE(t[1], nullptr);
+    t[0]->Start();
+    t[1]->Start();
+    ASSERT_TRUE(WaitUntil([&] { return seen[0].Threads.load() >= 0 && seen[1].Threads.load() >= 0; }));
+    for (TTaskDriver& driver : d)
+        driver.Task.Stop(true);
+    const int share = std::max(1, ::GetProcessorCount() / 2);
+    EXPECT_EQ(seen[0].Threads.load(), share);
+    EXPECT_EQ(seen[1].Threads.load(), share);
 }
 
 // A stop before the first packet was written leaves no file: a header and
