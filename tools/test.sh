@@ -118,10 +118,16 @@ TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "-screen 0 1280x1024x24 -
 # The end-to-end run (tools/e2e-x11.sh): the program itself driven with
 # xdotool on an X display of its own; its pictures stay in the test folder.
 # It runs the program of the SDL tree: the trim and edit windows play through
-# SDL copies, which AddressSanitizer refuses.
-stage "the end-to-end run"
+# SDL copies, which AddressSanitizer refuses. It mostly waits (on the
+# program, its conversions and clips played in real time), so the stages
+# below run beside it; its log is shown when it ends, and the script waits
+# for it last.
+stage "the end-to-end run (beside the stages below)"
 rm -rf "$build/test-tmp/e2e"
-bash tools/e2e-x11.sh "$root/$sdl/tarnello" "$root/$build/test-tmp/e2e"
+e2e_log="$build/e2e.log"
+bash tools/e2e-x11.sh "$root/$sdl/tarnello" "$root/$build/test-tmp/e2e" >"$e2e_log" 2>&1 &
+e2e=$!
+trap 'kill_tree "$later_builds"; kill_tree "$e2e"' EXIT
 
 # The conversion scheduler's tests once more under ThreadSanitizer: a small
 # program of the scheduler unit and its tests, not a second engine build.
@@ -155,4 +161,12 @@ if [[ "$fuzz_seconds" != 0 ]]; then
   stage "the fuzz stage"
   FUZZ_PARALLEL=${FUZZ_PARALLEL:-$(( jobs < 2 ? jobs : 2 ))} bash tools/fuzz.sh "$fuzz_seconds"
 fi
+
+stage "the end of the end-to-end run"
+if ! wait "$e2e"; then
+  cat "$e2e_log"
+  echo "end to end: failed (its log: $e2e_log)"
+  exit 1
+fi
+cat "$e2e_log"
 stage "done"
