@@ -896,17 +896,23 @@ void TCustomPlayer::SetForceFrameRate(const std::string& AValue)
     TRateQ rate;
     if (!AValue.empty() && !ParseFrameRateText(AValue, rate)) throw Exception("Incorrect frame rate: " + AValue);
     FForceFrameRate = AValue;
-    if (AValue.empty()) return;
+    if (AValue.empty()) {
+        // only the field is cleared (a first picture to come does not force)
+        std::lock_guard<std::mutex> l(FStateLock);
+        if (TVideoState* is = FVideoState) {
+            std::lock_guard<std::mutex> r(is->rate_lock);
+            is->forced_rate.clear();
+        }
+        return;
+    }
     std::unique_lock<TDataLock> g;
     if (!LockData(g)) return;
     if (TVideoState* is = FVideoState; is && is->video_st) {
-        // the rate in use: the decoder's, else the container's
-        AVRational old = is->video_ctx && is->video_ctx->framerate.num > 0 ? is->video_ctx->framerate
-                         : is->video_st->avg_frame_rate.num > 0          ? is->video_st->avg_frame_rate
-                                                                         : is->video_st->r_frame_rate;
-        std::string log;
-        is->frame_delay = ChooseFrameDelay(is->video_stream, AValue, false, TRateQ{old.num, old.den}, {}, log);
-        GetFFLogger()->Log(AsSender(), llInfo, log);
+        {
+            std::lock_guard<std::mutex> r(is->rate_lock);
+            is->forced_rate = AValue;
+        }
+        choose_frame_delay(is, true);
         is->flush_req = 1;
     }
 }

@@ -236,12 +236,14 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         is->video_w = ctx->width;
         is->video_h = ctx->height;
         is->video_stream = AStreamIndex;
-        std::string log;
-        TRateQ decRate{ctx->framerate.num, ctx->framerate.den};
-        AVRational cr = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
-        is->frame_delay = ChooseFrameDelay(AStreamIndex, player->FForceFrameRate, player->FAutoAdjustFrameRate,
-                                           decRate, TRateQ{cr.num, cr.den}, log);
-        if (!log.empty()) GetFFLogger()->Log(player->AsSender(), llInfo, log);
+        {
+            std::lock_guard<std::mutex> g(is->rate_lock);
+            is->forced_rate = player->FForceFrameRate;
+            is->auto_adjust_rate = player->FAutoAdjustFrameRate;
+            is->decoder_rate = TRateQ{};
+        }
+        // (said with the first picture, when the decoder's rate is known)
+        choose_frame_delay(is, false);
         for (TPictureSlot& s : is->pictq)
             if (!s.Frame) s.Frame = ff::av_frame_alloc();
         if (!is->shown) is->shown = ff::av_frame_alloc();
@@ -287,6 +289,20 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         return -1;
     }
     return 0;
+}
+
+void choose_frame_delay(TVideoState* is, bool ALog)
+{
+    const AVStream* st = is->video_st;
+    if (!st) return;
+    const AVRational cr = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
+    std::string log;
+    {
+        std::lock_guard<std::mutex> g(is->rate_lock);
+        is->frame_delay = ChooseFrameDelay(is->video_stream, is->forced_rate, is->auto_adjust_rate,
+                                           is->decoder_rate, TRateQ{cr.num, cr.den}, log);
+    }
+    if (ALog && !log.empty()) GetFFLogger()->Log(is->Owner->AsSender(), llInfo, log);
 }
 
 void stream_component_close(TVideoState* is, int AStreamIndex)

@@ -158,6 +158,16 @@ struct TVideoState {
     std::atomic<int64_t> frame_last_dropped_pos{-1};
     double video_clock = 0;
     std::atomic<double> frame_delay{0};
+    // What frame_delay is chosen from besides the container's rate: the
+    // forced rate and AutoAdjustFrameRate as the stream opened (the forced
+    // rate replaced while playing), and the decoder's rate. A decoder tells
+    // its rate only with its first picture (H.264, MPEG-2 and MPEG-4
+    // decoders read it from the bitstream): the choice at the open goes
+    // without it and is made again then.
+    std::mutex rate_lock;
+    std::string forced_rate;
+    bool auto_adjust_rate = true;
+    TRateQ decoder_rate;  // 0/0 until the first picture
     std::atomic<int> frame_drops_early{0}, frame_drops_late{0};
     std::atomic<int> video_drained{0};  // decoder and filters gave their last picture
     // The filter chain is the video thread's alone; the play thread sizes
@@ -247,6 +257,9 @@ void StartAudio(TVideoState* is);
 // Read thread and stream components (FFPlayRead.cpp).
 void read_thread(TVideoState* is);
 int stream_component_open(TVideoState* is, int AStreamIndex);
+// Chooses frame_delay of the open video stream (open, first picture, a
+// forced rate set while playing); ALog logs the choice's line, if any.
+void choose_frame_delay(TVideoState* is, bool ALog);
 void stream_component_close(TVideoState* is, int AStreamIndex);
 void stream_close(TVideoState* is);
 

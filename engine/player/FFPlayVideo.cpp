@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFilterStubs.h"
@@ -263,6 +264,7 @@ void video_thread(TVideoState* is)
     bool chainReady = false, chainEnded = false, decoderEnded = false;
     int serial = is->flush_serial;
     double landing = NAN;
+    bool rateKnown = false;
     AVRational tb = is->video_st->time_base;
     while (frame && filt && pkt && passed && !is->videoq.Aborted()) {
         while ((is->paused || is->req_step_pause) && !is->seek_paused && !is->open_paused && !is->videoq.Aborted())
@@ -275,6 +277,15 @@ void video_thread(TVideoState* is)
             r = 0;
         }
         if (r == 0) {
+            if (!std::exchange(rateKnown, true)) {
+                // the decoder has read its rate (if its bitstream has one)
+                const AVRational dr = is->video_ctx->framerate;
+                {
+                    std::lock_guard<std::mutex> g(is->rate_lock);
+                    is->decoder_rate = dr.num > 0 && dr.den > 0 ? TRateQ{dr.num, dr.den} : TRateQ{};
+                }
+                choose_frame_delay(is, true);
+            }
             const int reorder = is->Owner->decoder_reorder_pts();
             int64_t pts = reorder == -1 ? frame->best_effort_timestamp : reorder ? frame->pts : frame->pkt_dts;
             if (pts == AV_NOPTS_VALUE) pts = 0;

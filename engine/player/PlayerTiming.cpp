@@ -44,15 +44,17 @@ double ChooseFrameDelay(int AStreamIndex, const std::string& AForced, bool AAuto
     ALog.clear();
     auto rate = [](TRateQ q) { return q.den ? double(q.num) / q.den : 0.0; };
     char line[256];
+    const bool decoderKnown = ADecoderRate.num > 0 && ADecoderRate.den > 0;
+    const bool containerKnown = AContainerRate.num > 0 && AContainerRate.den > 0;
     TRateQ forced;
     if (ParseFrameRateText(AForced, forced)) {
+        // the rate it replaces: the decoder's, else the container's
+        const TRateQ old = decoderKnown ? ADecoderRate : AContainerRate;
         std::snprintf(line, sizeof line, "Force stream %d frame rate: %2.2f (%d/%d) -> %2.2f (%d/%d)", AStreamIndex,
-                      rate(ADecoderRate), ADecoderRate.num, ADecoderRate.den, rate(forced), forced.num, forced.den);
+                      rate(old), old.num, old.den, rate(forced), forced.num, forced.den);
         ALog = line;
         return double(forced.den) / forced.num;
     }
-    bool decoderKnown = ADecoderRate.num > 0 && ADecoderRate.den > 0;
-    bool containerKnown = AContainerRate.num > 0 && AContainerRate.den > 0;
     if (AAutoAdjust && decoderKnown && containerKnown &&
         int64_t(ADecoderRate.num) * AContainerRate.den != int64_t(AContainerRate.num) * ADecoderRate.den) {
         std::snprintf(line, sizeof line,

@@ -18,7 +18,8 @@ double ComputeTargetDelay(double ADelay, double ADiff, bool ASync);
 // AContainerRate the stream's (num/den, 0 when unknown). Picks the forced
 // rate, else with AAutoAdjust the container's when the two differ, else the
 // decoder's, else the container's, else 25 per second. ALog gets the line to
-// log, or stays empty.
+// log, or stays empty (a forced rate's names the rate it replaces: the
+// decoder's, else the container's).
 struct TRateQ {
     int num = 0, den = 0;
 };

@@ -410,6 +410,49 @@ TEST_F(PlayerInputSuite, ForcedFrameRateLogsTheRateItReplaces)
     Player.Stop(true);
 }
 
+// An H.264 stream coded at 25 pictures a second in a container that says 30:
+// the decoder tells its rate only with its first picture. AutoAdjustFrameRate
+// then takes the container's and says so, or keeps the decoder's; a rate
+// forced before the open names the decoder's as the one it replaces.
+TEST_F(PlayerInputSuite, TheFrameDelayIsChosenOnceTheDecoderKnowsItsRate)
+{
+    const std::string file = PlayerFixture(
+        "coded25-in30.mp4", "-f lavfi -i testsrc=size=160x120:rate=30:duration=2 -c:v libx264 -preset ultrafast "
+                            "-pix_fmt yuv420p -bsf:v h264_metadata=tick_rate=50");
+    const std::string differs = "Seems stream 0 codec frame rate differs from container frame rate: ";
+    const std::string forced = "Force stream 0 frame rate: ";
+    const struct {
+        bool AutoAdjust;
+        const char* Force;
+        double Delay;
+        std::string Line;
+    } cases[] = {
+        {true, "", 1.0 / 30, differs + "25.00 (25/1) -> 30.00 (30/1)"},
+        {false, "", 1.0 / 25, ""},
+        {true, "50", 1.0 / 50, forced + "25.00 (25/1) -> 50.00 (50/1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.AutoAdjust ? "adjusting" : "not adjusting") + ", forced '" + c.Force + "'");
+        Player.SetAutoAdjustFrameRate(c.AutoAdjust);
+        Player.SetForceFrameRate(c.Force);
+        const size_t logged = Log.Lines().size();
+        const size_t shown = Display.Count();
+        ASSERT_TRUE(Player.Open(file, 0, false)) << Player.LastErrMsg();
+        ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= shown + 3; }));
+        EXPECT_NEAR(Player.FrameDelay(), c.Delay, 1e-9);
+        Player.Stop(true);
+        std::vector<std::string> lines;
+        const std::vector<std::string> all = Log.Lines();
+        for (size_t i = logged; i < all.size(); ++i)
+            if (all[i].find(differs) != std::string::npos || all[i].find(forced) != std::string::npos)
+                lines.push_back(all[i]);
+        EXPECT_EQ(lines.size(), c.Line.empty() ? 0u : 1u);
+        for (const std::string& l : lines) EXPECT_NE(l.find(c.Line.empty() ? "(none)" : c.Line), std::string::npos) << l;
+    }
+    Player.SetForceFrameRate("");
+    Player.SetAutoAdjustFrameRate(true);
+}
+
 // ---------------------------------------------------------------------------
 // Deinterlacing
 

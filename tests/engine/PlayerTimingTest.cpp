@@ -64,6 +64,9 @@ TEST(PlayerTimingTest, FrameDelayIsOnePicture)
     EXPECT_DOUBLE_EQ(ChooseFrameDelay(0, "", false, {25, 1}, {30000, 1001}, log), 0.04);
     EXPECT_DOUBLE_EQ(ChooseFrameDelay(1, "30", true, {25, 1}, {25, 1}, log), 1.0 / 30);
     EXPECT_EQ(log, "Force stream 1 frame rate: 25.00 (25/1) -> 30.00 (30/1)");
+    // a decoder that has not told its rate: the forced rate replaces the container's
+    EXPECT_DOUBLE_EQ(ChooseFrameDelay(0, "50", true, {0, 1}, {30, 1}, log), 0.02);
+    EXPECT_EQ(log, "Force stream 0 frame rate: 30.00 (30/1) -> 50.00 (50/1)");
     EXPECT_DOUBLE_EQ(ChooseFrameDelay(0, "", true, {0, 1}, {50, 1}, log), 0.02);
     EXPECT_DOUBLE_EQ(ChooseFrameDelay(0, "", true, {0, 0}, {0, 0}, log), 0.04);
     TRateQ q;
