@@ -94,6 +94,21 @@ bool TPlaybackKeep::Abandon()
     return FAbandoned;
 }
 
+void TPlaybackKeep::Closed()
+{
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        FClosed = true;
+    }
+    FClosedCond.notify_all();
+}
+
+void TPlaybackKeep::WaitClosed()
+{
+    std::unique_lock<std::mutex> g(FLock);
+    FClosedCond.wait(g, [this] { return FClosed; });
+}
+
 void TPlaybackKeep::ReleaseLeft(const std::shared_ptr<TPlaybackKeep>& AKeep)
 {
     TThread::Queue(nullptr, [AKeep] {
@@ -452,6 +467,7 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
             if (!keep->Abandoned()) LogPlayFailure(std::current_exception());
         }
         if (keep->Abandoned()) {
+            keep->WaitClosed();
             delete is;
             TPlaybackKeep::ReleaseLeft(keep);
             return;
@@ -473,6 +489,7 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
                 if (!keep->Abandoned()) LogPlayFailure(std::current_exception());
             }
             if (keep->Abandoned()) {
+                keep->WaitClosed();
                 TPlaybackKeep::ReleaseLeft(keep);
                 return;
             }
@@ -683,6 +700,7 @@ bool TCustomPlayer::LeavePlayThread()
     }
     if (is) stream_close(is);
     FKeep->LibraryHold = FFLoader().Load(PlayerLibraries);
+    FKeep->Closed();  // the thread may free the remains now
     FPlayThread.detach();
     return true;
 }

@@ -101,6 +101,12 @@ struct TPlaybackKeep {
     // output call, and is then left alone; False when it is between two
     // (it is closing the file: it is waited for).
     bool Abandon();
+    // The freeing player has closed the file it left to its play thread
+    // (after Abandon was True). The thread may come back from its call
+    // while the close still works on the file: it waits for this
+    // (WaitClosed) before it frees what is left of the file.
+    void Closed();
+    void WaitClosed();
     // A left play thread's last act: the outputs and SDL go in the main
     // thread, then the hold on the libraries (taken by the freed player, so
     // that the thread can free the file's pictures).
@@ -109,7 +115,8 @@ struct TPlaybackKeep {
 
 private:
     std::mutex FLock;
-    bool FInOutput = false, FAbandoned = false;
+    std::condition_variable FClosedCond;
+    bool FInOutput = false, FAbandoned = false, FClosed = false;
 };
 
 class TCustomPlayer : public TFFBaseComponent {

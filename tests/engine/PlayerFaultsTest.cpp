@@ -13,6 +13,7 @@
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "PlayerTestSupport.h"
 #include "TranscodeTestSupport.h"
@@ -149,11 +150,12 @@ public:
     std::atomic<bool> Blocked{false};
 };
 
-// Plays the long clip into ADisplay until the play thread is stuck in it.
-void PlayUntilTheDisplayBlocks(TDIRudidi& APlayer, TBlockingDisplay& ADisplay)
+// Plays AClip (the long clip by default) into ADisplay until the play
+// thread is stuck in it.
+void PlayUntilTheDisplayBlocks(TDIRudidi& APlayer, TBlockingDisplay& ADisplay, const std::string& AClip = "")
 {
     APlayer.SetVideoOutput(&ADisplay);
-    ASSERT_TRUE(APlayer.Open(LongGopClip(), 0, false)) << APlayer.LastErrMsg();
+    ASSERT_TRUE(APlayer.Open(AClip.empty() ? LongGopClip() : AClip, 0, false)) << APlayer.LastErrMsg();
     ASSERT_TRUE(WaitUntil([&] { return ADisplay.Count() >= 3; }, 10));
     {
         std::lock_guard<std::mutex> l(ADisplay.BlockLock);
@@ -264,6 +266,54 @@ TEST_F(PlayerFaultSuite, FreeingThePlayerReturnsInTimeWhileTheDisplayBlocks)
     EXPECT_TRUE(WaitUntil([&] { return blocking.Count() > shown; }, 5));
     EXPECT_TRUE(WaitUntil([&] { return ThreadsOfProcess() <= stuck - 2; }, 5));
     EXPECT_EQ(blocking.Closed, 0);  // the output of a freed player is not called again
+}
+
+// A sound device that runs a hook when it is closed, once armed (the player's
+// close of its file closes the device).
+class TSoundWithCloseHook : public TRecordingSound {
+public:
+    std::function<void()> OnClose;
+    void Close() override
+    {
+        if (std::function<void()> hook = std::exchange(OnClose, nullptr)) hook();
+        TRecordingSound::Close();
+    }
+};
+
+// The output a freed player's play thread is stuck in may return while the
+// player still closes the file it left to the thread (here: as the close
+// closes the sound device). The thread frees what is left of the file only
+// once the close is done: the close never works on freed memory (under
+// AddressSanitizer a use would end the test).
+TEST_F(PlayerFaultSuite, AnOutputReturningWhileTheFreedPlayerClosesTheFileWaitsForTheClose)
+{
+    const int before = ThreadsOfProcess();
+    TBlockingDisplay blocking;     // (both outlive the thread)
+    TSoundWithCloseHook sound;
+    auto player = std::make_unique<TDIRudidi>(nullptr);
+    player->SetAudioOutput(&sound);
+    player->SetTriggerEventInMainThread(false);
+    NewEvents(*player);
+    // (a clip with sound: the close closes the sound device)
+    ASSERT_NO_FATAL_FAILURE(PlayUntilTheDisplayBlocks(*player, blocking, MediaFixture("h264_aac.mp4")));
+    const size_t shown = blocking.Count();
+    bool released = false;
+    sound.OnClose = [&] {
+        // inside the player's close: the display returns, and the play
+        // thread is given time to go on before the close does
+        released = true;
+        blocking.Release();
+        for (int i = 0; i < 400 && blocking.Count() == shown; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    player.reset();
+    EXPECT_TRUE(LogHas("the player is freed while its output does not return"));
+    EXPECT_TRUE(released);
+    EXPECT_GT(blocking.Count(), shown);  // the stuck call came back during the close
+    // the left thread ends by itself
+    EXPECT_TRUE(WaitUntil([&] { return ThreadsOfProcess() <= before; }, 10));
+    EXPECT_EQ(blocking.Closed, 0);
 }
 
 // A relative seek reads the streams under the lock a stream switch holds
