@@ -363,7 +363,11 @@ TEST_F(TranscodeLoopTest, StopCutsTheDrainAndTheFileEndsCleanly)
                 leftOut += std::atoi(line.c_str() + 9);
         const TStoppedFile f = DecodeStoppedFile(out);
         EXPECT_EQ(f.Errors, "");
-        ASSERT_GT(f.Pictures, 0);
+        // An encoder may hold every picture of a source whose pictures
+        // ended long before the stop, and the stop leave them all out.
+        if (c.picturesToStop || leftOut == 0) {
+            ASSERT_GT(f.Pictures, 0);
+        }
         if (c.cut) {
             EXPECT_GT(leftOut, 0) << "the drain was not cut";
         }
