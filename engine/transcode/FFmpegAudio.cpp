@@ -54,10 +54,6 @@ uint8_t** AudioWorkPlanes(TCustomFFmpeg& Self, const AVCodecContext* AEnc, int A
 
 namespace {
 
-// The most silence (microseconds) that makes a stopped task's sound up to
-// its pictures' end: more than a file's interleaving of sound and pictures.
-constexpr int64_t kMostSilenceAtStop = AV_TIME_BASE / 2;
-
 void AddSilence(TCustomFFmpeg& Self, TOutputStream& O, int ACount)
 {
     const AVCodecContext* enc = O.enc_ctx;
@@ -335,7 +331,7 @@ void flush_audio(TCustomFFmpeg& Self, TOutputStream& O, int64_t AEndAt)
         const int rate = O.enc_ctx->sample_rate;
         const int64_t missing = ff::av_rescale(AEndAt, rate, AV_TIME_BASE) - O.sync_opts -
                                 ff::av_audio_fifo_size(O.audio_fifo);
-        const int64_t most = ff::av_rescale(kMostSilenceAtStop, rate, AV_TIME_BASE);
+        const int64_t most = ff::av_rescale(kStopSoundAllowance, rate, AV_TIME_BASE);
         const int64_t silence = missing <= most ? std::min(missing, SamplesBeforeEnd(Self, O)) : 0;
         if (silence > 0)
             AddSilence(Self, O, int(silence));

@@ -80,10 +80,16 @@ bool GivesHeldPicturesAtOnce(const TOutputStream& AOst)
     return AOst.enc && std::strncmp(AOst.enc->name, "libvpx", 6) == 0;
 }
 
+// The pictures left out are the latest handed over: the writer leaves out
+// the sound under them too.
 void TellLeftOut(TCustomFFmpeg& Self, const TOutputStream& AOst, int64_t AHeld)
 {
-    GetFFLogger()->Log(&Self, llInfo, "Stopped: %d pictures of output stream #%d:%d are left out",
-                       int(AOst.frames_left_out + AHeld), AOst.file_index, AOst.index);
+    const int64_t count = AOst.frames_left_out + AHeld;
+    if (count <= 0)
+        return;
+    GetFFLogger()->Log(&Self, llInfo, "Stopped: %d pictures of output stream #%d:%d are left out", int(count),
+                       AOst.file_index, AOst.index);
+    note_pictures_left_out(Self, AOst.file_index);
 }
 
 void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame)
@@ -210,6 +216,13 @@ void start_encoder_threads(TCustomFFmpeg& Self)
 
 void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame)
 {
+    if (AFrame && AFrame->pts != AV_NOPTS_VALUE && AOst.enc_ctx->codec_type == AVMEDIA_TYPE_VIDEO) {
+        // One tick of the encoder's time base, as the writer counts a
+        // picture packet without a duration.
+        const AVRational tb = AOst.enc_ctx->time_base;
+        note_picture_given(Self, AOst, ff::av_rescale_q(AFrame->pts, tb, AVRational{1, AV_TIME_BASE}),
+                           ff::av_rescale_q(AFrame->pts + 1, tb, AVRational{1, AV_TIME_BASE}));
+    }
     TEncoderWorker* w = WorkerOf(Self, AOst);
     if (!w || !w->Thread.Running()) {
         EncodeInline(Self, AOst, AFrame);

@@ -28,12 +28,32 @@ constexpr int64_t kSoundWaitMax = 10 * int64_t(AV_TIME_BASE);
 // here until the pictures written reach its time, so what a stop leaves
 // out of the pictures (the pictures a slow encoder still held) can be left
 // out of the sound too: the stopped file's sound ends with its pictures.
+// Only the sound under pictures the stop left out goes: the pictures handed
+// to the encoders tell where the file has pictures at all (a source's
+// pictures may end or pause while its sound goes on).
 struct TSoundHold {
     bool Looked = false;    // the file's streams were looked at
     bool Pictures = false;  // it has a picture stream (not a cover picture)
-    int64_t PictureEnd = AV_NOPTS_VALUE;  // microseconds: the end of the pictures written
-    std::deque<AVPacket*> Packets;        // the stream index set, in the order given
+    // Microseconds on the output's time line.
+    int64_t PictureEnd = AV_NOPTS_VALUE;  // the end of the pictures written
+    int64_t GivenRunStart = AV_NOPTS_VALUE;  // where the latest unbroken run of pictures handed to the encoders began
+    int64_t GivenEnd = AV_NOPTS_VALUE;       // the end of the latest picture handed to them
+    int64_t SoundEnd = AV_NOPTS_VALUE;       // the end of the newest sound given to the writer
+    bool LeftOut = false;                    // a stop left out pictures (the latest handed over)
+    std::deque<AVPacket*> Packets;           // the stream index set, in the order given
 };
+
+// Whether the pictures handed to the encoders run without a break from the
+// end of the pictures written to the end of the sound: the sound past the
+// pictures written then lies under pictures still on their way (or left
+// out by a stop). Sound past a break, or past the last picture by more
+// than the allowance, lies where the source has no pictures.
+bool PicturesRunToSound(const TSoundHold& AHold)
+{
+    return AHold.PictureEnd != AV_NOPTS_VALUE && AHold.GivenEnd != AV_NOPTS_VALUE &&
+           AHold.GivenRunStart <= AHold.PictureEnd + kStopSoundAllowance &&
+           (AHold.SoundEnd == AV_NOPTS_VALUE || AHold.SoundEnd <= AHold.GivenEnd + kStopSoundAllowance);
+}
 
 }  // namespace
 
@@ -103,14 +123,17 @@ TSoundHold& SoundHoldOf(TCustomFFmpeg& Self, int AFileIndex)
 }
 
 // Writes the waiting sound that the pictures have reached, and what waits
-// longer than kSoundWaitMax behind the newest sound.
+// longer than kSoundWaitMax behind the newest sound, unless pictures on
+// their way to the file run under it: a stop may still leave those out,
+// and their sound with them (an encoder that lags further holds the
+// pictures themselves, which weigh far more).
 void WriteReachedSound(TCustomFFmpeg& Self, TOutputFile& AFile, TSoundHold& AHold)
 {
     while (!AHold.Packets.empty()) {
         const int64_t t = PacketTime(AFile, AHold.Packets.front());
         const int64_t newest = PacketTime(AFile, AHold.Packets.back());
         const bool reached = t == AV_NOPTS_VALUE || (AHold.PictureEnd != AV_NOPTS_VALUE && t < AHold.PictureEnd) ||
-                             (newest != AV_NOPTS_VALUE && newest - t > kSoundWaitMax);
+                             (newest != AV_NOPTS_VALUE && newest - t > kSoundWaitMax && !PicturesRunToSound(AHold));
         if (!reached)
             return;
         TPacketHolder p(AHold.Packets.front());
@@ -130,6 +153,10 @@ void mux(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APkt)
     }
     const AVStream* st = of.ctx->streams[AOst.index];
     if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        if (const int64_t t = PacketTime(of, APkt); t != AV_NOPTS_VALUE) {
+            const int64_t end = t + ff::av_rescale_q(std::max<int64_t>(APkt->duration, 0), st->time_base, kMicrosecondBase);
+            hold.SoundEnd = hold.SoundEnd == AV_NOPTS_VALUE ? end : std::max(hold.SoundEnd, end);
+        }
         AVPacket* waiting = ff::av_packet_alloc();
         if (!waiting)
             Self.Fatal("Out of memory while writing a packet");
@@ -308,7 +335,24 @@ void write_output_packet(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APk
     WritePacket(Self, AOst, APkt);
 }
 
-void write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AToPictureEnd)
+void note_picture_given(TCustomFFmpeg& Self, const TOutputStream& AOst, int64_t AStart, int64_t AEnd)
+{
+    TWriterLock lock(Self);
+    TSoundHold& hold = SoundHoldOf(Self, AOst.file_index);
+    if (!hold.Pictures || !IsPictureStream(AOst.st))
+        return;
+    if (hold.GivenEnd == AV_NOPTS_VALUE || AStart > hold.GivenEnd + kStopSoundAllowance)
+        hold.GivenRunStart = AStart;
+    hold.GivenEnd = hold.GivenEnd == AV_NOPTS_VALUE ? AEnd : std::max(hold.GivenEnd, AEnd);
+}
+
+void note_pictures_left_out(TCustomFFmpeg& Self, int AFileIndex)
+{
+    TWriterLock lock(Self);
+    SoundHoldOf(Self, AFileIndex).LeftOut = true;
+}
+
+void write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AStopped)
 {
     TWriterLock lock(Self);
     std::vector<TSoundHold>& all = Self.Writer().Sound;
@@ -316,7 +360,10 @@ void write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AToPictureEnd
         return;
     TSoundHold& hold = all[size_t(AFileIndex)];
     TOutputFile& of = Self.output_files[size_t(AFileIndex)];
-    const bool cut = AToPictureEnd && hold.PictureEnd != AV_NOPTS_VALUE;
+    // Pictures left out up to the end of the sound: the sound past the
+    // pictures written goes with them, so that the streams end together.
+    // Sound that goes on where the source has no pictures stays whole.
+    const bool cut = AStopped && hold.LeftOut && PicturesRunToSound(hold);
     while (!hold.Packets.empty()) {
         TPacketHolder p(hold.Packets.front());
         hold.Packets.pop_front();

@@ -48,11 +48,25 @@ void write_output_packet(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APk
 // The end of the stream for its bitstream filters: what they still hold
 // is written (once per stream, after its encoder was drained).
 void drain_bitstream_filters(TCustomFFmpeg& Self, TOutputStream& AOst);
+// At a stop, a file's sound and pictures that stand less than this apart
+// count as running together (files interleave them more closely than
+// this): sound this much short of the pictures is made up with silence,
+// and sound up to this much past the last picture read goes with the
+// pictures a stop left out.
+constexpr int64_t kStopSoundAllowance = AV_TIME_BASE / 2;
+
 // The sound of a file with pictures waits until the pictures written reach
-// its time (a few seconds at most). Before the trailer the rest is
-// written; with AToPictureEnd (a stopped task) only the sound that starts
-// before the pictures' end, so that sound and pictures end together.
-void write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AToPictureEnd);
+// its time (a few seconds at most, or as long as the encoders hold the
+// pictures under it). Before the trailer the rest is written. After a stop
+// (AStopped) that left pictures out, the sound under them and past them is
+// left out too, down to the pictures' end, so that sound and pictures end
+// together; sound where the source has no pictures is written whole.
+void write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AStopped);
+// A picture handed to the stream's encoder (microseconds on the output's
+// time line): the writer learns from them where the file has pictures.
+void note_picture_given(TCustomFFmpeg& Self, const TOutputStream& AOst, int64_t AStart, int64_t AEnd);
+// A stop left out the latest pictures handed to an encoder of the file.
+void note_pictures_left_out(TCustomFFmpeg& Self, int AFileIndex);
 // The end of the pictures written to the file, in microseconds on the
 // output's time line (AV_NOPTS_VALUE: none yet, or a file without pictures).
 int64_t written_picture_end(TCustomFFmpeg& Self, int AFileIndex);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TranscodeTestSupport.h"
+#include "engine/bindings/AVUtilStubs.h"
 #include "engine/common/MainThread.h"
 #include "support/TestSupport.h"
 
@@ -256,57 +257,102 @@ TStoppedFile DecodeStoppedFile(const std::string& AFile)
     return f;
 }
 
-// Pictures handed to the task's encoders so far, from its progress.
-struct TPicturesSeen {
+// What a task has read: pictures handed to its encoders (from its
+// progress) and the end of the sound decoded (from its audio hook, in
+// seconds on the source's time line). A stop may be asked for once the
+// sound decoded reaches a time: the task is paused there (in its own
+// thread, so it reads no further), and the test then stops it.
+struct TTaskRead {
+    TCustomFFmpeg* Task = nullptr;
     std::atomic<int> Pictures{0};
-    static void On(void* Data, TObject*, int, int AFrameNumber, int, const float, const float, const int64_t,
-                   const int64_t, const int64_t)
+    std::atomic<double> SoundEnd{0};
+    double PauseAtSound = 0;
+    static void OnProgress(void* Data, TObject*, int, int AFrameNumber, int, const float, const float, const int64_t,
+                           const int64_t, const int64_t)
     {
-        static_cast<TPicturesSeen*>(Data)->Pictures = AFrameNumber;
+        static_cast<TTaskRead*>(Data)->Pictures = AFrameNumber;
+    }
+    static void OnAudio(void* Data, TObject*, const int64_t APTS, uint8_t*, int ASize, int ASampleRate, int AChannels,
+                        int ASampleFormat)
+    {
+        auto* self = static_cast<TTaskRead*>(Data);
+        const int bytes = ff::av_get_bytes_per_sample(AVSampleFormat(ASampleFormat)) * AChannels;
+        if (bytes <= 0 || ASampleRate <= 0)
+            return;
+        const double end = double(APTS) / AV_TIME_BASE + double(ASize / bytes) / ASampleRate;
+        if (end > self->SoundEnd.load())
+            self->SoundEnd = end;
+        if (self->PauseAtSound > 0 && end >= self->PauseAtSound)
+            self->Task->Pause();
     }
 };
 
 // A stop gives the video encoder half a second to encode what is queued
 // for it and to hand over what it holds, then closes the file, which
-// decodes cleanly and whose sound ends with its pictures (within one sound
-// frame). A slow x264 holds many pictures: its drain is cut (the engine
-// says how many pictures are left out), and the sound they would have run
-// under goes with them. libvpx gives all it holds in one long call, whole
-// or not at all; Vorbis packets in Ogg have lengths of their own.
+// decodes cleanly and keeps all the sound converted up to the stop. A slow
+// x264 holds many pictures: its drain is cut (the engine says how many
+// pictures are left out), and the sound they would have run under goes
+// with them, so that the streams still end together (within one sound
+// frame). libvpx gives all it holds in one long call, whole or not at all;
+// Vorbis packets in Ogg have lengths of their own. Sound where the source
+// has no pictures belongs to no picture left out: a source whose pictures
+// end early, or pause for a still stretch, keeps its sound up to the stop
+// (whatever its encoder held or left out of the pictures).
 TEST_F(TranscodeLoopTest, StopCutsTheDrainAndTheFileEndsCleanly)
 {
     TempDir dir;
     const std::string clip = dir.file("long.mkv");
+    const std::string shortPictures = dir.file("short-pictures-source.mkv");  // pictures 0-3 s, sound 0-40 s
+    const std::string stillStretch = dir.file("still-stretch-source.mkv");  // pictures 0-3 s and 20-30 s, sound 0-30 s
     ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=20 "
                          "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 "
                          "-c:v mpeg4 -q:v 4 -c:a pcm_s16le '" + clip + "'"),
               0);
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x90:rate=25:duration=3 "
+                         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=40 "
+                         "-c:v mpeg4 -q:v 4 -c:a pcm_s16le '" + shortPictures + "'"),
+              0);
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i \"testsrc2=size=160x90:rate=25:duration=30,"
+                         "select='lt(t,3)+gte(t,20)'\" -f lavfi -i sine=frequency=440:sample_rate=48000:duration=30 "
+                         "-fps_mode vfr -c:v mpeg4 -q:v 4 -c:a pcm_s16le '" + stillStretch + "'"),
+              0);
     struct Case {
+        const std::string& source;
         const char* input;  // Theora is fast: read at the clip's pace so the stop comes mid-run
         const char* options;
         const char* file;
-        int pictures;  // handed to the encoder before the stop: past its delay, some are written
-        bool cut;      // the encoder holds more than it can give in the stop's time
+        int pictures;         // handed to the encoder before the stop: past its delay, some are written
+        double pauseAtSound;  // or: the stop comes once this much sound was read (seconds)
+        bool cut;             // the encoder holds more than it can give in the stop's time
+        bool picturesToStop;  // the source's pictures go on up to the stop
     } cases[] = {
-        {"", "-c:v libx264 -preset veryslow -c:a aac", "x264.mp4", 100, true},
-        {"", "-s 320x180 -c:v libvpx-vp9 -b:v 300k -c:a libopus", "vp9.webm", 50, false},
-        {"-re", "-s 320x180 -c:v libtheora -b:v 300k -c:a libvorbis", "theora.ogv", 25, false},
+        {clip, "", "-c:v libx264 -preset veryslow -c:a aac", "x264.mp4", 100, 0, true, true},
+        {clip, "", "-s 320x180 -c:v libvpx-vp9 -b:v 300k -c:a libopus", "vp9.webm", 50, 0, false, true},
+        {clip, "-re", "-s 320x180 -c:v libtheora -b:v 300k -c:a libvorbis", "theora.ogv", 25, 0, false, true},
+        {shortPictures, "", "-c:v libx264 -preset veryslow -c:a aac", "short-pictures.mp4", 0, 25, false, false},
+        {stillStretch, "", "-c:v mpeg4 -c:a mp2", "still-stretch.mkv", 0, 15, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
+        SCOPED_TRACE(c.options + std::string(" into ") + c.file);
         const std::string out = dir.file(c.file);
         TLogCapture log;
+        TTaskRead read;
         {
             TTaskDriver d;
-            TPicturesSeen seen;
+            read.Task = &d.Task;
+            read.PauseAtSound = c.pauseAtSound;
             d.Task.ReportInterval = 0;
-            d.Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&seen), &TPicturesSeen::On);
-            ASSERT_EQ(d.AddInput(clip, c.input), 0) << d.Task.LastErrMsg();
+            d.Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&read), &TTaskRead::OnProgress);
+            d.Task.OnAudioHook = TAudioHookEvent::Bind(static_cast<void*>(&read), &TTaskRead::OnAudio);
+            ASSERT_EQ(d.AddInput(c.source, c.input), 0) << d.Task.LastErrMsg();
             ASSERT_EQ(d.SetOutput(out, c.options), 0) << d.Task.LastErrMsg();
             TThread* t = d.Task.StartConvert(true);
             ASSERT_NE(t, nullptr);
             t->Start();
-            ASSERT_TRUE(WaitUntil([&] { return seen.Pictures.load() >= c.pictures; }, 120000));
+            if (c.pauseAtSound > 0)
+                ASSERT_TRUE(WaitUntil([&] { return d.Task.Paused(); }, 120000));
+            else
+                ASSERT_TRUE(WaitUntil([&] { return read.Pictures.load() >= c.pictures; }, 120000));
             d.Task.Stop(true);
             EXPECT_FALSE(d.Task.Finished());
             EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
@@ -317,13 +363,28 @@ TEST_F(TranscodeLoopTest, StopCutsTheDrainAndTheFileEndsCleanly)
                 leftOut += std::atoi(line.c_str() + 9);
         const TStoppedFile f = DecodeStoppedFile(out);
         EXPECT_EQ(f.Errors, "");
-        ASSERT_GT(f.Pictures, 0);
+        // An encoder may hold every picture of a source whose pictures
+        // ended long before the stop, and the stop leave them all out.
+        if (c.picturesToStop || leftOut == 0) {
+            ASSERT_GT(f.Pictures, 0);
+        }
         if (c.cut) {
             EXPECT_GT(leftOut, 0) << "the drain was not cut";
         }
         ASSERT_GT(f.SoundFrame, 0) << "no sound";
-        EXPECT_NEAR(f.SoundEnd, f.PictureEnd, f.SoundFrame) << f.Pictures << " pictures written, " << leftOut
-                                                             << " left out";
+        const double soundRead = read.SoundEnd.load();
+        if (c.pauseAtSound > 0)
+            ASSERT_GE(soundRead, c.pauseAtSound);
+        const std::string figures = std::to_string(f.Pictures) + " pictures written, " + std::to_string(leftOut) +
+                                    " left out; sound read up to " + std::to_string(soundRead) + " s";
+        if (leftOut > 0 && c.picturesToStop) {
+            EXPECT_NEAR(f.SoundEnd, f.PictureEnd, f.SoundFrame) << figures;
+        } else {
+            // All the sound read, and more only to make it up to the
+            // pictures' end.
+            EXPECT_GE(f.SoundEnd, soundRead - f.SoundFrame) << figures;
+            EXPECT_LE(f.SoundEnd, std::max(soundRead, f.PictureEnd) + f.SoundFrame) << figures;
+        }
     }
 }
 
