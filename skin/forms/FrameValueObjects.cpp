@@ -341,9 +341,11 @@ void TspSkinFrameRegulatorObject::SetValue(int AValue)
         Parent->OnFrameRegulatorChangeValueEvent(IDName, FValue);
 }
 
+// Used while the skin changes: the program hears every value it sets in
+// range, even the one the new knob already holds.
 void TspSkinFrameRegulatorObject::SimplySetValue(int AValue)
 {
-    if (AValue == FValue || AValue < MinValue || AValue > MaxValue)
+    if (AValue < MinValue || AValue > MaxValue)
         return;
     FValue = AValue;
     if (Parent->OnFrameRegulatorChangeValueEvent)

@@ -47,6 +47,18 @@ protected:
         Data->ObjectList.push_back(std::move(d));
         return ref;
     }
+    // A track bar at window (60, 150) of 120 x 12 from track X 10 to 110
+    // at Y 5, values 0 .. Max, its 10 x 10 button the strip's last cell.
+    TspDataSkinTrackBar& AddTrackBar(const char* Name, int Strip, int Max)
+    {
+        auto& d = Add<TspDataSkinTrackBar>(Name, TRect(60, 150, 180, 162));
+        d.ActivePictureIndex = Strip;
+        d.ButtonRect = TRect(90, 0, 100, 10);
+        d.BeginPoint = TPoint(10, 5);
+        d.EndPoint = TPoint(110, 5);
+        d.MaxValue = Max;
+        return d;
+    }
     // An animation of four 10 x 10 frames from the grey strip.
     TspDataSkinAnimate& AddAnimate(const char* Name, int Strip, bool ButtonStyle, TStdCommand Command)
     {
@@ -78,13 +90,7 @@ TEST_F(FrameValueObjectsTest, ATrackBarPlacesItsButtonClampsAndJumpsOnAClick)
 {
     LoadSkinNew();
     const int strip = AddStrip();
-    auto& d = Add<TspDataSkinTrackBar>("volume", TRect(60, 150, 180, 162));
-    d.ActivePictureIndex = strip;
-    d.ButtonRect = TRect(90, 0, 100, 10);
-    d.BeginPoint = TPoint(10, 5);
-    d.EndPoint = TPoint(110, 5);
-    d.MaxValue = 100;
-    d.MouseDownChangeValue = true;
+    AddTrackBar("volume", strip, 100).MouseDownChangeValue = true;
     auto& flat = Add<TspDataSkinTrackBar>("flat", TRect(60, 170, 180, 182));
     flat.BeginPoint = TPoint(10, 5);
     flat.EndPoint = TPoint(110, 5);
@@ -122,31 +128,37 @@ TEST_F(FrameValueObjectsTest, ATrackBarPlacesItsButtonClampsAndJumpsOnAClick)
 // The track bar tells every value set and every move of its button: the
 // value the program sets again by name while the skin changes (the objects
 // are new then and hold their first value), and a drag too small to change
-// the value.
+// the value. A knob set again while the skin changes tells it too.
 class TSetAgain : public TObject {
 public:
     TspFormSkinner* Skinner = nullptr;
-    void Changed(TObject*) { Skinner->TrackBarSetValue("volume", 0); }
+    void Changed(TObject*)
+    {
+        Skinner->TrackBarSetValue("volume", 0);
+        Skinner->FrameRegulatorSetValue("knob", 0);
+        Skinner->FrameRegulatorSetValue("knob", 500);  // out of range: ignored
+    }
 };
 
 TEST_F(FrameValueObjectsTest, ATrackBarTellsEveryValueSetAndEveryMoveOfItsButton)
 {
     LoadSkinNew();
     const int strip = AddStrip();
-    auto& d = Add<TspDataSkinTrackBar>("volume", TRect(60, 150, 180, 162));
-    d.ActivePictureIndex = strip;
-    d.ButtonRect = TRect(90, 0, 100, 10);
-    d.BeginPoint = TPoint(10, 5);
-    d.EndPoint = TPoint(110, 5);
-    d.MaxValue = 10;  // ten pixels a step
+    AddTrackBar("volume", strip, 10);  // ten pixels a step
+    auto& k = Add<TspDataSkinFrameRegulatorObject>("knob", TRect(60, 170, 70, 180));
+    k.ActivePictureIndex = strip;
+    k.ActiveSkinRect = TRect(0, 0, 100, 10);
+    k.CountFrames = 10;
+    k.MaxValue = 90;
     Show();
     TSetAgain again;
     again.Skinner = Skinner;
     Skinner->OnChangeSkinData = MakeEvent(&again, &TSetAgain::Changed);
     Data->SendSkinDataMessage(WM_SKINCHANGED);
     Pump();
-    EXPECT_EQ(Events.Values, (std::vector<std::string>{"volume=0"})) << "set again while the skin changes";
+    ASSERT_EQ(Events.Values, (std::vector<std::string>{"volume=0", "knob=0"})) << "set again while the skin changes";
     Skinner->OnChangeSkinData = nullptr;
+    Events.Values.erase(Events.Values.begin() + 1);
     auto* t = Get<TspSkinTrackBarObject>("volume");
     // Dragged 3 pixels: the value stays 0, the move is told.
     t->MouseDown(60 + 10, 155, mbLeft);
@@ -439,11 +451,7 @@ TEST_F(FrameValueObjectsTest, AnAnimatedMenuButtonsGlowGoesWithItsMenu)
     d->ButtonStyle = true;
     d->Command = cmDefault;
     d->TimerInterval = 25;
-    d->GlowLayerPictureIndex = close->GlowLayerPictureIndex;
-    d->GlowLayerMaskPictureIndex = close->GlowLayerMaskPictureIndex;
-    d->GlowLayerOffsetX = close->GlowLayerOffsetX;
-    d->GlowLayerOffsetY = close->GlowLayerOffsetY;
-    d->GlowLayerAlphaBlendValue = close->GlowLayerAlphaBlendValue;
+    formtest::CopyGlow(*d, *close);
     // Before the caption, which lies under it.
     Data->ObjectList.insert(Data->ObjectList.begin(), std::move(d));
     Show();
