@@ -361,8 +361,11 @@ void TspSkinNotebook::Notification(TComponent* AComponent, TOperation Operation)
 
 void TspSkinNotebook::ReadState(TReader* Reader)
 {
-    // The stored pages take the place of the ones made so far.
+    // The stored pages take the place of the ones made so far. A description
+    // leaves PageIndex out when it is 0, so the first page is shown unless
+    // the description names another.
     FAccess->Clear();
+    FPageIndex = 0;
     TspSkinPanel::ReadState(Reader);
     if (FPageIndex >= 0 && FPageIndex < PageCount())
         ShowPage(FPageList[FPageIndex]);

@@ -156,10 +156,12 @@ bool TspActiveSkinObject::IsPointInMask(int X, int Y)
 
 TspLayerManager* TspActiveSkinObject::GlowLayerManager() const { return Parent->FLayerManager.get(); }
 
-TspLayerManager* TspSkinButtonObject::GlowLayerManager() const
+TspLayerManager* TspActiveSkinObject::GlowLayerManagerFor(const TMenuItem* Menu) const
 {
-    return MenuItem ? Parent->FMenuLayerManager.get() : Parent->FLayerManager.get();
+    return Menu ? Parent->FMenuLayerManager.get() : Parent->FLayerManager.get();
 }
+
+TspLayerManager* TspSkinButtonObject::GlowLayerManager() const { return GlowLayerManagerFor(MenuItem); }
 
 bool TspActiveSkinObject::GlowLayerEnabled() const
 {

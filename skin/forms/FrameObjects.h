@@ -93,6 +93,9 @@ public:
 protected:
     // The layer manager this object's glow shows in.
     virtual TspLayerManager* GlowLayerManager() const;
+    // An object that carries a menu glows on the form's menu layer, which
+    // the closing of the form's menu chain hides; any other on the hover layer.
+    TspLayerManager* GlowLayerManagerFor(const TMenuItem* Menu) const;
     // The mouse flags and Active, and the enter or leave event; no drawing.
     void SetHover(bool In);
     bool GlowLayerEnabled() const;

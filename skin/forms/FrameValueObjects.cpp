@@ -69,38 +69,48 @@ int TspSkinTrackBarObject::ValueOf(TPoint P) const
     return MinValue + static_cast<int>(std::nearbyint((MaxValue - MinValue) * f));
 }
 
+void TspSkinTrackBarObject::PlaceValue(int AValue)
+{
+    FValue = Clamp(AValue);
+    FOldButtonPos = FButtonPos;
+    FButtonPos = PositionOf(FValue);
+}
+
+void TspSkinTrackBarObject::ChangeValueEvent()
+{
+    if (Parent->OnTrackBarChangeValueEvent)
+        Parent->OnTrackBarChangeValueEvent(IDName, FValue);
+}
+
+// A value beyond the range is told as the end it stops at, also when the
+// button already stood there.
 void TspSkinTrackBarObject::SetValue(int AValue)
 {
     if (AValue == FValue)
         return;
-    SimplySetValue(AValue);
+    PlaceValue(AValue);
     Parent->DrawSkinObject(this);
+    ChangeValueEvent();
 }
 
+// Used while the skin changes: the program hears every value it sets, even
+// the one the new object already holds.
 void TspSkinTrackBarObject::SimplySetValue(int AValue)
 {
-    const int v = Clamp(AValue);
-    const bool changed = v != FValue;
-    FValue = v;
-    FOldButtonPos = FButtonPos;
-    FButtonPos = PositionOf(FValue);
-    // A value clamped to the one already held raises nothing.
-    if (changed && Parent->OnTrackBarChangeValueEvent)
-        Parent->OnTrackBarChangeValueEvent(IDName, FValue);
+    PlaceValue(AValue);
+    ChangeValueEvent();
 }
 
+// Every move of the button is told, also one too small to change the value.
 void TspSkinTrackBarObject::MoveButton(TPoint P)
 {
     if (P.x == FButtonPos.x && P.y == FButtonPos.y)
         return;
     FOldButtonPos = FButtonPos;
     FButtonPos = P;
-    const int v = Clamp(ValueOf(P));
-    const bool changed = v != FValue;
-    FValue = v;
+    FValue = Clamp(ValueOf(P));
     Parent->DrawSkinObject(this);
-    if (changed && Parent->OnTrackBarChangeValueEvent)
-        Parent->OnTrackBarChangeValueEvent(IDName, FValue);
+    ChangeValueEvent();
 }
 
 TRect TspSkinTrackBarObject::CalcButtonRect() const
@@ -190,7 +200,7 @@ void TspSkinTrackBarObject::MouseUp(int X, int Y, TMouseButton Button)
 
 // ---- switch ----
 
-// A switch shows its state at once: its look follows no hover morph.
+// Set quietly, a switch shows its state at once on the next paint: no fade.
 void TspSkinSwitchObject::SimpleSetState(TSwitchState Value)
 {
     FState = Value;
@@ -198,9 +208,12 @@ void TspSkinSwitchObject::SimpleSetState(TSwitchState Value)
     SetMorphKf(Active ? 1 : 0);
 }
 
+// The look fades to the new state where the skin entry morphs (ReDraw
+// starts the morph from the look shown), else it is drawn at once.
 void TspSkinSwitchObject::SetState(TSwitchState Value)
 {
-    SimpleSetState(Value);
+    FState = Value;
+    Active = Value == swsOn;
     ReDraw();
     if (Parent->OnSwitchChangeStateEvent)
         Parent->OnSwitchChangeStateEvent(IDName, FState);
@@ -328,9 +341,11 @@ void TspSkinFrameRegulatorObject::SetValue(int AValue)
         Parent->OnFrameRegulatorChangeValueEvent(IDName, FValue);
 }
 
+// Used while the skin changes: the program hears every value it sets in
+// range, even the one the new knob already holds.
 void TspSkinFrameRegulatorObject::SimplySetValue(int AValue)
 {
-    if (AValue == FValue || AValue < MinValue || AValue > MaxValue)
+    if (AValue < MinValue || AValue > MaxValue)
         return;
     FValue = AValue;
     if (Parent->OnFrameRegulatorChangeValueEvent)
@@ -652,6 +667,10 @@ void TspSkinAnimateObject::ShowMenu()
     if (FMenuTracking && !Parent->InMenu)
         EndMenuTracking();
 }
+
+// With a menu the glow is on the menu's layer, which the menu's closing
+// hides, also after the pointer left while the menu was open.
+TspLayerManager* TspSkinAnimateObject::GlowLayerManager() const { return GlowLayerManagerFor(MenuItem); }
 
 void TspSkinAnimateObject::EndMenuTracking()
 {

@@ -36,6 +36,9 @@ private:
     int ValueOf(TPoint P) const;
     void MoveButton(TPoint P);
     int Clamp(int AValue) const;
+    // Stores the clamped value and places the button for it.
+    void PlaceValue(int AValue);
+    void ChangeValueEvent();
     int FValue = 0;
 };
 
@@ -143,6 +146,9 @@ public:
     void ShowMenu();
     // The menu closed: the pressed look animates back to the first frame.
     void EndMenuTracking();
+
+protected:
+    TspLayerManager* GlowLayerManager() const override;
 
 private:
     bool CommandStateOn() const;

@@ -279,6 +279,7 @@ void TspSkinColorDialog::ShowChosenColor(std::uint8_t R, std::uint8_t G, std::ui
     if (From != TColorSource::HSVFields)
         SetHSVEdits(R, G, B);
     if (!FromPSP) {
+        DrawMarkers();
         PSPColor.SetRGB({R, G, B});
         UpdatePalette();
     }
@@ -341,6 +342,7 @@ void TspSkinColorDialog::DrawPalette()
         DrawParentBackground(PalettePSPPanel, under.Canvas());
         pic->Canvas()->Draw(0, 0, &under);
     } else {
+        pic->Canvas()->Brush()->SetStyle(bsSolid);
         pic->Canvas()->Brush()->SetColor(clBtnFace);
         pic->Canvas()->FillRect(TRect(0, 0, kPicture, kPicture));
     }
@@ -358,6 +360,20 @@ void TspSkinColorDialog::DrawPalette()
                 PutPixel(pic, x, y, hue[359 - AngleFromTop(x, y, 98, 98)]);
     DeleteObject(outer);
     DeleteObject(inner);
+    DrawSquare();
+    // The markers are drawn with a white XOR pen: they show over pale and
+    // dark colours alike, and drawing them again erases them.
+    TCanvas* cv = pic->Canvas();
+    cv->Pen()->SetColor(clWhite);
+    cv->Pen()->SetMode(pmXor);
+    cv->Brush()->SetStyle(bsClear);
+    DrawMarkers();
+    PalettePSP->Invalidate();
+}
+
+void TspSkinColorDialog::DrawSquare()
+{
+    TBitmap* pic = PalettePSP->Picture()->Bitmap();
     const double h = PSPColor.HSL().H;
     for (int y = kSquareLo; y <= kSquareHi; ++y)
         for (int x = kSquareLo; x <= kSquareHi; ++x) {
@@ -365,11 +381,16 @@ void TspSkinColorDialog::DrawPalette()
             c.SetHSL({h, (x - kSquareLo) / 106.0, (y - kSquareLo) / 106.0});
             PutPixel(pic, x, y, c.RGB());
         }
-    // The markers: circles of radius 5 on the square (saturation across,
-    // lightness down) and on the ring (red at the top, hue counter-clockwise).
-    TCanvas* cv = pic->Canvas();
-    cv->Pen()->SetColor(clWhite);
-    cv->Brush()->SetStyle(bsClear);
+}
+
+// Circles of radius 5 on the square (saturation across, lightness down) and
+// on the ring (red at the top, hue counter-clockwise), in the picture
+// canvas's XOR pen.
+void TspSkinColorDialog::DrawMarkers()
+{
+    if (!PalettePSP)
+        return;
+    TCanvas* cv = PalettePSP->Picture()->Bitmap()->Canvas();
     const THSL hsl = PSPColor.HSL();
     const int sx = kSquareLo + static_cast<int>(Round(106 * hsl.S));
     const int sy = kSquareLo + static_cast<int>(Round(106 * hsl.L));
@@ -378,7 +399,14 @@ void TspSkinColorDialog::DrawPalette()
     const int rx = 97 + static_cast<int>(Round(87 * std::cos(angle)));
     const int ry = 97 + static_cast<int>(Round(87 * std::sin(angle)));
     cv->Ellipse(rx - 5, ry - 5, rx + 5, ry + 5);
-    cv->Brush()->SetStyle(bsSolid);
+}
+
+void TspSkinColorDialog::UpdatePalette()
+{
+    if (!PalettePSP)
+        return;
+    DrawSquare();
+    DrawMarkers();
     PalettePSP->Invalidate();
 }
 
@@ -414,20 +442,25 @@ void TspSkinColorDialog::ApplyPoint(int X, int Y)
 {
     const THSLPSP cur = PSPColor.HSLPSP();
     if (ClickImg == czpspPCircle) {
+        // A new hue: the square is drawn again in it.
         const int a = AngleFromTop(X, Y, 97, 97);
         const auto hue = static_cast<std::uint8_t>(Round((359 - a) / 359.0 * 255));
         if (hue == cur.H)
             return;
+        DrawMarkers();
         PSPColor.SetHSLPSP({hue, cur.S, cur.L});
+        SetRGBEditsFromPicture();
+        UpdatePalette();
     } else if (ClickImg == czpspPCar) {
+        // The same hue: only the markers move.
         const int x = std::clamp(X, kSquareLo, kSquareHi), y = std::clamp(Y, kSquareLo, kSquareHi);
+        DrawMarkers();
         PSPColor.SetHSLPSP({cur.H, static_cast<std::uint8_t>(Round((x - kSquareLo) / 106.0 * 255)),
                             static_cast<std::uint8_t>(Round((y - kSquareLo) / 106.0 * 255))});
-    } else {
-        return;
+        SetRGBEditsFromPicture();
+        DrawMarkers();
+        PalettePSP->Invalidate();
     }
-    SetRGBEditsFromPicture();
-    UpdatePalette();
 }
 
 void RegisterSkinColorDialogClasses() { RegisterClasses<TspSkinColorDialog>(); }

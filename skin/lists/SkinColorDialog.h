@@ -83,15 +83,21 @@ public:
     void CustomColorGridChange(TObject* Sender);
     void AddCustomColorClick(TObject* Sender);
     void SetRGBEditsFromPicture();
-    // The whole picture: ring, square (in PSPColor's hue) and markers.
+    // The whole picture: ring, square (in PSPColor's hue) and markers; the
+    // picture's pen is left white in XOR mode for the markers.
     void DrawPalette();
-    void UpdatePalette() { DrawPalette(); }
+    // The square again in PSPColor's hue, then the markers.
+    void UpdatePalette();
+    // The two marker circles for PSPColor; drawn twice they are gone, so a
+    // change erases them first with the colour they were drawn for.
+    void DrawMarkers();
 
 private:
     void PictureMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void PictureMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void PictureMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ApplyPoint(int X, int Y);
+    void DrawSquare();
     std::string ResText(const char* Key, const char* Default) const;
     void ShowSample(std::uint8_t R, std::uint8_t G, std::uint8_t B);
     void SetHSVEdits(std::uint8_t R, std::uint8_t G, std::uint8_t B);

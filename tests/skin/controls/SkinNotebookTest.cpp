@@ -264,6 +264,36 @@ TEST(SkinNotebookDescriptions, PagesReadAndWrittenBackEqual)
     EXPECT_EQ(WriteComponentText(&b), written);
 }
 
+// Every page, the first one too (whose index the description leaves out as
+// the default), is shown again after the notebook is written and read back.
+TEST(SkinNotebookDescriptions, EveryShownPageSurvivesAWriteAndRead)
+{
+    RegisterSkinControlsClasses();
+    for (int shown : {0, 1, 2}) {
+        SCOPED_TRACE(shown);
+        TspSkinNotebook a(nullptr);
+        a.Pages()->Clear();
+        for (const char* c : {"One", "Two", "Three"})
+            a.Pages()->Add(c);
+        a.SetPageIndex(shown);
+        const std::string written = WriteComponentText(&a);
+        EXPECT_EQ(written.find("PageIndex") == std::string::npos, shown == 0) << written;
+        TspSkinNotebook b(nullptr);
+        ReadComponentText(&b, written);
+        EXPECT_EQ(Captions(&b), "One,Two,Three");
+        EXPECT_EQ(b.PageIndex(), shown);
+        EXPECT_EQ(b.ActivePage(), a.ActivePage());
+        ExpectOneShown(&b);
+        EXPECT_EQ(WriteComponentText(&b), written);
+    }
+    // A description that names no index shows its first page.
+    TspSkinNotebook c(nullptr);
+    ReadComponentText(&c, "object N: TspSkinNotebook\n  object TspSkinPage\n    Caption = 'Only'\n  end\nend\n");
+    EXPECT_EQ(c.PageIndex(), 0);
+    EXPECT_EQ(c.ActivePage(), "Only");
+    ExpectOneShown(&c);
+}
+
 TEST(SkinNotebookDescriptions, StoredIndexOutsideThePagesShowsNone)
 {
     RegisterSkinControlsClasses();

@@ -31,6 +31,16 @@ inline std::string SkinNewIni()
     return std::string(tmp ? tmp : "build/test/test-tmp") + "/../skin-new/skin.ini";
 }
 
+// Gives To the glow of the skin object From (skin-new's close button has one).
+inline void CopyGlow(TspDataSkinObject& To, const TspDataSkinObject& From)
+{
+    To.GlowLayerPictureIndex = From.GlowLayerPictureIndex;
+    To.GlowLayerMaskPictureIndex = From.GlowLayerMaskPictureIndex;
+    To.GlowLayerOffsetX = From.GlowLayerOffsetX;
+    To.GlowLayerOffsetY = From.GlowLayerOffsetY;
+    To.GlowLayerAlphaBlendValue = From.GlowLayerAlphaBlendValue;
+}
+
 // Makes Images a list of 16-pixel images holding one square of Colour (a
 // quick button's glyph).
 inline void SquareGlyphImages(TImageList& Images, TColor Colour)

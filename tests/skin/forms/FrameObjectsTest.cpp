@@ -146,11 +146,7 @@ TEST_F(FrameObjectsTest, AMenuButtonGlowsWithThePointerAndOpensInItsMenusSkin)
     TspDataSkinObject* close = Data->ObjectList[static_cast<std::size_t>(Data->GetIndex("closebutton"))].get();
     auto d = std::make_unique<TspDataSkinButton>("menubutton");
     d->SkinRect = TRect(60, 6, 84, 26);
-    d->GlowLayerPictureIndex = close->GlowLayerPictureIndex;
-    d->GlowLayerMaskPictureIndex = close->GlowLayerMaskPictureIndex;
-    d->GlowLayerOffsetX = close->GlowLayerOffsetX;
-    d->GlowLayerOffsetY = close->GlowLayerOffsetY;
-    d->GlowLayerAlphaBlendValue = close->GlowLayerAlphaBlendValue;
+    formtest::CopyGlow(*d, *close);
     // Before the caption, which lies under it.
     Data->ObjectList.insert(Data->ObjectList.begin(), std::move(d));
     MakeForm(100, 100, 320, 200, Data);

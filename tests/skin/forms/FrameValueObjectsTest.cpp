@@ -2,6 +2,8 @@
 // bar, switch, frame gauge, knob, gauge, animation and the bit label, set and
 // read by name.
 #include "platform/rtl/Clock.h"
+#include "skin/core/LayerManager.h"
+#include "skin/core/SkinMessages.h"
 #include "skin/forms/FrameValueObjects.h"
 #include "skin/forms/SkinMenus.h"
 
@@ -45,6 +47,18 @@ protected:
         Data->ObjectList.push_back(std::move(d));
         return ref;
     }
+    // A track bar at window (60, 150) of 120 x 12 from track X 10 to 110
+    // at Y 5, values 0 .. Max, its 10 x 10 button the strip's last cell.
+    TspDataSkinTrackBar& AddTrackBar(const char* Name, int Strip, int Max)
+    {
+        auto& d = Add<TspDataSkinTrackBar>(Name, TRect(60, 150, 180, 162));
+        d.ActivePictureIndex = Strip;
+        d.ButtonRect = TRect(90, 0, 100, 10);
+        d.BeginPoint = TPoint(10, 5);
+        d.EndPoint = TPoint(110, 5);
+        d.MaxValue = Max;
+        return d;
+    }
     // An animation of four 10 x 10 frames from the grey strip.
     TspDataSkinAnimate& AddAnimate(const char* Name, int Strip, bool ButtonStyle, TStdCommand Command)
     {
@@ -76,13 +90,7 @@ TEST_F(FrameValueObjectsTest, ATrackBarPlacesItsButtonClampsAndJumpsOnAClick)
 {
     LoadSkinNew();
     const int strip = AddStrip();
-    auto& d = Add<TspDataSkinTrackBar>("volume", TRect(60, 150, 180, 162));
-    d.ActivePictureIndex = strip;
-    d.ButtonRect = TRect(90, 0, 100, 10);
-    d.BeginPoint = TPoint(10, 5);
-    d.EndPoint = TPoint(110, 5);
-    d.MaxValue = 100;
-    d.MouseDownChangeValue = true;
+    AddTrackBar("volume", strip, 100).MouseDownChangeValue = true;
     auto& flat = Add<TspDataSkinTrackBar>("flat", TRect(60, 170, 180, 182));
     flat.BeginPoint = TPoint(10, 5);
     flat.EndPoint = TPoint(110, 5);
@@ -97,7 +105,8 @@ TEST_F(FrameValueObjectsTest, ATrackBarPlacesItsButtonClampsAndJumpsOnAClick)
     EXPECT_EQ(Skinner->TrackBarGetValue("volume"), 100);
     Skinner->TrackBarSetValue("volume", 150);
     EXPECT_EQ(Skinner->TrackBarGetValue("volume"), 100);
-    EXPECT_EQ(Events.Values, (std::vector<std::string>{"volume=50", "volume=100"}));
+    // 150 is told as the end, where the click had put the button.
+    EXPECT_EQ(Events.Values, (std::vector<std::string>{"volume=50", "volume=100", "volume=100"}));
     // Dragging the button left by 30 pixels; a move past the begin is ignored.
     t->MouseDown(60 + 110, 155, mbLeft);
     ASSERT_TRUE(t->MoveActive);
@@ -114,6 +123,56 @@ TEST_F(FrameValueObjectsTest, ATrackBarPlacesItsButtonClampsAndJumpsOnAClick)
     EXPECT_EQ(Skinner->TrackBarGetValue("nothing"), 0);
     Skinner->TrackBarSetValue("closebutton", 3);
     Shot("values-trackbar");
+}
+
+// The track bar tells every value set and every move of its button: the
+// value the program sets again by name while the skin changes (the objects
+// are new then and hold their first value), and a drag too small to change
+// the value. A knob set again while the skin changes tells it too.
+class TSetAgain : public TObject {
+public:
+    TspFormSkinner* Skinner = nullptr;
+    void Changed(TObject*)
+    {
+        Skinner->TrackBarSetValue("volume", 0);
+        Skinner->FrameRegulatorSetValue("knob", 0);
+        Skinner->FrameRegulatorSetValue("knob", 500);  // out of range: ignored
+    }
+};
+
+TEST_F(FrameValueObjectsTest, ATrackBarTellsEveryValueSetAndEveryMoveOfItsButton)
+{
+    LoadSkinNew();
+    const int strip = AddStrip();
+    AddTrackBar("volume", strip, 10);  // ten pixels a step
+    auto& k = Add<TspDataSkinFrameRegulatorObject>("knob", TRect(60, 170, 70, 180));
+    k.ActivePictureIndex = strip;
+    k.ActiveSkinRect = TRect(0, 0, 100, 10);
+    k.CountFrames = 10;
+    k.MaxValue = 90;
+    Show();
+    TSetAgain again;
+    again.Skinner = Skinner;
+    Skinner->OnChangeSkinData = MakeEvent(&again, &TSetAgain::Changed);
+    Data->SendSkinDataMessage(WM_SKINCHANGED);
+    Pump();
+    ASSERT_EQ(Events.Values, (std::vector<std::string>{"volume=0", "knob=0"})) << "set again while the skin changes";
+    Skinner->OnChangeSkinData = nullptr;
+    Events.Values.erase(Events.Values.begin() + 1);
+    auto* t = Get<TspSkinTrackBarObject>("volume");
+    // Dragged 3 pixels: the value stays 0, the move is told.
+    t->MouseDown(60 + 10, 155, mbLeft);
+    ASSERT_TRUE(t->MoveActive);
+    t->MouseMove(60 + 13, 155);
+    t->MouseUp(60 + 13, 155, mbLeft);
+    EXPECT_EQ(t->FButtonPos.x, 13);
+    EXPECT_EQ(Skinner->TrackBarGetValue("volume"), 0);
+    EXPECT_EQ(Events.Values, (std::vector<std::string>{"volume=0", "volume=0"}));
+    // A value past the end is told as the end, also where the button stood.
+    Skinner->TrackBarSetValue("volume", 10);
+    Skinner->TrackBarSetValue("volume", 15);
+    Skinner->TrackBarSetValue("volume", 10);
+    EXPECT_EQ(Events.Values, (std::vector<std::string>{"volume=0", "volume=0", "volume=10", "volume=10"}));
 }
 
 TEST_F(FrameValueObjectsTest, FrameGaugesShowTheFrameOfTheValueAndNeverPastTheLast)
@@ -210,6 +269,58 @@ TEST_F(FrameValueObjectsTest, ASwitchClickedTwiceIsOffAgainWithTwoEvents)
     Skinner->FInChangeSkinData = false;
     EXPECT_EQ(s->State(), swsOn);
     EXPECT_EQ(Events.Values.size(), 2u);
+}
+
+// A switch whose skin entry morphs, clicked in the form and set by name,
+// fades to its new look: the on look (a green plate) shows once the fade
+// has run, the off look (the frame's own) after it is set off.
+TEST_F(FrameValueObjectsTest, AMorphingSwitchShowsItsNewStateClickedOrSetByName)
+{
+    TFakeClock clock;
+    TClockInstaller install(clock);
+    LoadSkinNew();
+    ASSERT_TRUE(Data->EnableSkinEffects);
+    auto green = std::make_unique<TBitmap>();
+    green->SetSize(20, 10);
+    green->Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(0, 200, 0)));
+    green->Canvas()->FillRect(TRect(0, 0, 20, 10));
+    Data->FActivePictures.push_back(std::move(green));
+    auto d = std::make_unique<TspDataSkinSwitch>("power");
+    d->SkinRect = TRect(100, 8, 120, 18);
+    d->ActivePictureIndex = static_cast<int>(Data->FActivePictures.size()) - 1;
+    d->ActiveSkinRect = TRect(0, 0, 20, 10);
+    d->Morphing = true;
+    // Before the caption, which lies under it.
+    Data->ObjectList.insert(Data->ObjectList.begin(), std::move(d));
+    Show();
+    Skinner->NCDraggAble = false;
+    auto* s = Get<TspSkinSwitchObject>("power");
+    ASSERT_TRUE(s->EnableMorphing());
+    const TRect o = s->ObjectRect;
+    const int cx = (o.left + o.right) / 2, cy = (o.top + o.bottom) / 2;
+    auto settle = [&] {
+        for (int i = 0; i < 8; ++i) {
+            clock.Advance(25);
+            HeadlessProcessMessages();
+        }
+        HeadlessBackend().Compose();
+        return At(cx, cy);
+    };
+    const COLORREF off = settle();
+    ASSERT_NE(off, RGB(0, 200, 0));
+    HeadlessMouseMove(Form->Left() + cx, Form->Top() + cy);
+    HeadlessProcessMessages();
+    ASSERT_EQ(Skinner->ActiveObject, Skinner->GetIndex("power"));
+    HeadlessMouseDown(TMouseButton::Left);
+    HeadlessProcessMessages();
+    HeadlessMouseUp(TMouseButton::Left);
+    EXPECT_EQ(s->State(), swsOn);
+    EXPECT_EQ(settle(), RGB(0, 200, 0)) << "clicked on: the on look";
+    Skinner->SwitchSetState("power", swsOff);
+    EXPECT_EQ(settle(), off) << "set off by name: the off look";
+    Skinner->SwitchSetState("power", swsOn);
+    EXPECT_EQ(settle(), RGB(0, 200, 0)) << "set on by name: the on look";
+    EXPECT_EQ(Events.Values, (std::vector<std::string>{"power on", "power off", "power on"}));
 }
 
 TEST_F(FrameValueObjectsTest, AGaugeFillsToItsValue)
@@ -319,6 +430,73 @@ TEST_F(FrameValueObjectsTest, AnAnimatedButtonOpensItsMenuAndPlaysBackWhenItClos
         frames.push_back(a->Frame());
     }
     EXPECT_EQ(frames, (std::vector<int>{3, 2, 1, 1}));
+}
+
+// An animated button that carries a menu glows on the form's menu layer:
+// hovered, while its menu is open, and not after the menu closed, also when
+// the pointer left it while the menu was open.
+TEST_F(FrameValueObjectsTest, AnAnimatedMenuButtonsGlowGoesWithItsMenu)
+{
+    TFakeClock clock;
+    TClockInstaller install(clock);
+    LoadSkinNew();
+    const int strip = AddStrip();
+    TspDataSkinObject* close = Data->ObjectList[static_cast<std::size_t>(Data->GetIndex("closebutton"))].get();
+    ASSERT_NE(close->GlowLayerPictureIndex, -1);
+    auto d = std::make_unique<TspDataSkinAnimate>("spin");
+    d->SkinRect = TRect(100, 8, 110, 18);
+    d->ActivePictureIndex = strip;
+    d->ActiveSkinRect = TRect(0, 0, 40, 10);
+    d->CountFrames = 4;
+    d->ButtonStyle = true;
+    d->Command = cmDefault;
+    d->TimerInterval = 25;
+    formtest::CopyGlow(*d, *close);
+    // Before the caption, which lies under it.
+    Data->ObjectList.insert(Data->ObjectList.begin(), std::move(d));
+    Show();
+    Skinner->NCDraggAble = false;
+    auto* menu = new TPopupMenu(Form);
+    for (const char* caption : {"One", "Two"}) {
+        auto* i = new TMenuItem(Form);
+        i->SetCaption(caption);
+        menu->Items()->Add(i);
+    }
+    Skinner->LinkMenu("spin", menu, false);
+    TspLayerManager* menuLayer = Skinner->FMenuLayerManager.get();
+    TspLayerManager* hoverLayer = Skinner->FLayerManager.get();
+    auto pointAt = [&](int X, int Y) {
+        HeadlessMouseMove(Form->Left() + X, Form->Top() + Y);
+        HeadlessProcessMessages();
+        clock.Advance(50);
+        HeadlessProcessMessages();
+    };
+    pointAt(105, 13);
+    ASSERT_EQ(Skinner->ActiveObject, Skinner->GetIndex("spin"));
+    EXPECT_TRUE(menuLayer->IsVisible) << "hovered: the glow on the menu's layer";
+    EXPECT_FALSE(hoverLayer->IsVisible);
+    pointAt(150, 100);
+    EXPECT_FALSE(menuLayer->IsVisible) << "left: no glow";
+    EXPECT_FALSE(hoverLayer->IsVisible);
+
+    pointAt(105, 13);
+    HeadlessMouseDown(TMouseButton::Left);
+    HeadlessProcessMessages();
+    HeadlessMouseUp(TMouseButton::Left);
+    HeadlessProcessMessages();
+    TspSkinMenu* chain = Skinner->SkinMenu;
+    ASSERT_TRUE(chain->Visible());
+    auto* a = Get<TspSkinAnimateObject>("spin");
+    EXPECT_TRUE(a->FMenuTracking);
+    EXPECT_TRUE(menuLayer->IsVisible) << "the glow stays while the menu shows";
+    EXPECT_FALSE(hoverLayer->IsVisible);
+    // The pointer leaves for the form's client while the menu is open.
+    pointAt(150, 100);
+    chain->Hide();
+    Pump();
+    EXPECT_FALSE(a->FMenuTracking);
+    EXPECT_FALSE(menuLayer->IsVisible) << "the menu closed: no glow";
+    EXPECT_FALSE(hoverLayer->IsVisible) << "the menu closed: no glow";
 }
 
 TEST_F(FrameValueObjectsTest, AnAnimatedSystemMenuButtonOpensOnThePressAndADoubleClickCloses)

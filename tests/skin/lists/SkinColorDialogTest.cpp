@@ -10,7 +10,9 @@
 #include "skin/controls/ControlsTestSupport.h"
 #include "skin/controls/ValueControlsTestCommon.h"
 
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 using namespace valuetest;
 
@@ -157,6 +159,77 @@ TEST_F(ColorDialogTest, CustomColourKeptAfterOkCancelAndCloseKeepColor)
         SendMessage(Dialog->DialogForm->Handle(), WM_CLOSE, 0, 0);
     }));
     EXPECT_EQ(Dialog->Color(), TColor(0x00FF00)) << "closing the window is Cancel";
+}
+
+// The picture's pixels, row by row.
+std::vector<COLORREF> PictureOf(TspSkinColorDialog* D)
+{
+    TCanvas* c = D->PalettePSP->Picture()->Bitmap()->Canvas();
+    std::vector<COLORREF> px;
+    for (int y = 0; y < 195; ++y)
+        for (int x = 0; x < 195; ++x)
+            px.push_back(ColorToRGB(c->Pixels(x, y)) & 0xFFFFFF);
+    return px;
+}
+
+// How many pixels of the box (L, T) .. (R, B) inclusive pass Test.
+template <class F>
+int CountIn(TspSkinColorDialog* D, int L, int T, int R, int B, F Test)
+{
+    TCanvas* c = D->PalettePSP->Picture()->Bitmap()->Canvas();
+    int n = 0;
+    for (int y = T; y <= B; ++y)
+        for (int x = L; x <= R; ++x) {
+            const COLORREF p = ColorToRGB(c->Pixels(x, y));
+            n += Test(GetRValue(p), GetGValue(p), GetBValue(p)) ? 1 : 0;
+        }
+    return n;
+}
+
+// The markers invert what lies under them, so they show over a pale colour:
+// on a near-white the square's marker is dark, on the red top of the ring
+// the ring's marker is cyan. Moved by the edits or a drag, they leave no
+// trace: the picture is the one composed whole for the new colour.
+TEST_F(ColorDialogTest, MarkersInvertWhatIsUnderThemAndLeaveNoTrace)
+{
+    Dialog->SetColor(0xFAFAFA);
+    ExecuteWith([&] {
+        // Saturation 0, lightness 250 / 255: the marker's centre at (44, 148).
+        const auto dark = [](int r, int g, int b) { return r < 64 && g < 64 && b < 64; };
+        EXPECT_GT(CountIn(Dialog, 44, 143, 49, 150, dark), 3) << "the square's marker shows on near-white";
+        EXPECT_EQ(CountIn(Dialog, 43, 147, 45, 149, dark), 0) << "a circle, not a disc";
+        const auto cyan = [](int r, int g, int b) { return r < 64 && g > 192 && b > 192; };
+        EXPECT_GT(CountIn(Dialog, 92, 5, 102, 15, cyan), 3) << "the ring's marker at the top, over red";
+        // A marker left behind inverts its pixels; the square itself may
+        // differ from one composed anew by the rounding of its hue.
+        const auto whole = [&] {
+            const std::vector<COLORREF> now = PictureOf(Dialog);
+            Dialog->DrawPalette();
+            const std::vector<COLORREF> anew = PictureOf(Dialog);
+            int traces = 0;
+            for (std::size_t i = 0; i < now.size(); ++i)
+                for (int shift : {0, 8, 16})
+                    if (std::abs(static_cast<int>((now[i] >> shift) & 0xFF) - static_cast<int>((anew[i] >> shift) & 0xFF)) > 48) {
+                        ++traces;
+                        break;
+                    }
+            return traces == 0;
+        };
+        // Typed: both markers move (a new hue turns the ring's marker and
+        // draws the square again).
+        Dialog->HEdit->SetText("200");
+        Dialog->SEdit->SetText("60");
+        EXPECT_TRUE(whole()) << "typing left a trace";
+        // Dragged in the square: the same hue, only the markers move; a
+        // marker at the square's edge reaches past it.
+        PressPicture(120, 60);
+        PressPicture(149, 100);
+        EXPECT_TRUE(whole()) << "the drag left a trace";
+        // On the ring: a new hue.
+        PressPicture(5, 97);
+        EXPECT_TRUE(whole()) << "the ring left a trace";
+        Dialog->CancelButton->ButtonClick();
+    });
 }
 
 // The dialog's own shots, without a skin and with "skin-new" for its
