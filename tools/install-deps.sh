@@ -12,6 +12,9 @@ PACKAGES=(
   libavdevice-dev libswscale-dev libswresample-dev
   libsdl1.2-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
+  # A maths font whose line is four times its letters' height: the font
+  # box's test draws its name (fonts-dejavu-extra holds DejaVu Math TeX Gyre).
+  fonts-dejavu-extra
   libpng-dev libjpeg-dev zlib1g-dev
   libcurl4-openssl-dev
   libx11-dev xvfb xauth x11-utils

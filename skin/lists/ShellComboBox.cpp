@@ -43,6 +43,7 @@ void TspCustomShellComboBox::DeclarePublished(TPublisher<TspCustomShellComboBox>
 {
     using C = TspCustomShellComboBox;
     P.Property("Root", &C::Root, &C::SetRoot);
+    P.Property("ObjectTypes", &C::ObjectTypes, &C::SetObjectTypes, TShellObjectTypes{otFolders});
     P.Property("ShellTreeView", &C::ShellTreeView, &C::SetShellTreeView);
     P.Property("ShellListView", &C::ShellListView, &C::SetShellListView);
 }

@@ -3,6 +3,7 @@
 // shell controls use on item identifier lists. Runs in the user interface's
 // thread.
 #include "platform/classes/Lists.h"
+#include "platform/classes/PropertyTables.h"
 #include "platform/classes/StringList.h"
 #include "platform/classes/Sets.h"
 #include "platform/rtl/Exceptions.h"
@@ -17,6 +18,7 @@ using TspShellFolderCapabilities = TSet<TspShellFolderCapability>;
 enum TspShellFolderProperty { fpCut, fpIsLink, fpReadOnly, fpShared, fpFileSystem, fpFileSystemAncestor, fpRemovable, fpValidate };
 using TspShellFolderProperties = TSet<TspShellFolderProperty>;
 enum TShellObjectType { otFolders, otNonFolders, otHidden };
+ENUM_NAMES(TShellObjectType, otFolders, otNonFolders, otHidden)
 using TShellObjectTypes = TSet<TShellObjectType>;
 
 // The names a Root property may hold instead of a path, in this order.

@@ -69,6 +69,7 @@ void TspCustomShellListView::DeclarePublished(TPublisher<TspCustomShellListView>
     P.Property("AutoContextMenus", &C::AutoContextMenus, &C::SetAutoContextMenus, true);
     P.Property("Mask", &C::Mask, &C::SetMask, "*.*|*.*");
     P.Property("Root", &C::Root, &C::SetRoot, "rfDesktop");
+    P.Property("ObjectTypes", &C::ObjectTypes, &C::SetObjectTypes, TShellObjectTypes{otFolders, otNonFolders});
     P.Property("Sorted", &C::Sorted, &C::SetSorted, true);
     P.Property("ShellTreeView", &C::ShellTreeView, &C::SetShellTreeView);
     P.Property("OnAddFolder", &C::OnAddFolder);

@@ -46,6 +46,7 @@ void TspCustomShellTreeView::DeclarePublished(TPublisher<TspCustomShellTreeView>
     using C = TspCustomShellTreeView;
     P.Property("AutoRefresh", &C::AutoRefresh, &C::SetAutoRefresh, false);
     P.Property("Root", &C::Root, &C::SetRoot, "rfDesktop");
+    P.Property("ObjectTypes", &C::ObjectTypes, &C::SetObjectTypes, TShellObjectTypes{otFolders});
     P.Property("UseShellImages", &C::UseShellImages, &C::SetUseShellImages, true);
     P.Property("ShellListView", &C::ShellListView, &C::SetShellListView);
     P.Property("ShellComboBox", &C::ShellComboBox, &C::SetShellComboBox);

@@ -21,6 +21,7 @@
 #include "skin/forms/MenuPieces.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 
 namespace {
@@ -568,8 +569,17 @@ void TspSkinCustomComboBox::EditKeyUp(TObject*, WORD& Key, TShiftState Shift)
 // ---- selection and text
 // ------------------------------------------------------------
 
+void TspSkinCustomComboBox::SetHideSelection(bool Value)
+{
+    FHideSelection = Value;
+    if (FEdit)
+        FEdit->SetHideSelection(Value);
+}
+
 void TspSkinCustomComboBox::SetItemIndex(int Value)
 {
+    if (ComponentState().Contains(csReading) || ComponentState().Contains(csLoading))
+        FLoadedItemIndex = Value;
     FListBox->SetItemIndex(Value);
     const int i = FListBox->ItemIndex();
     if (FListBox->Items()->Count() > 0 && i != -1)
@@ -582,6 +592,16 @@ void TspSkinCustomComboBox::SetItemIndex(int Value)
             OnClick(this);
         Change();
     }
+}
+
+bool TspSkinCustomComboBox::SelectLoadedItemIndex()
+{
+    const int i = std::exchange(FLoadedItemIndex, -1);
+    if (i < 0 || i >= Items()->Count())
+        return false;
+    SetItemIndex(i);
+    FLoadedItemIndex = -1;
+    return true;
 }
 
 void TspSkinCustomComboBox::TextChanged()
@@ -1504,38 +1524,27 @@ void TspSkinCustomComboBox::DeclarePublished(TPublisher<TspSkinCustomComboBox>&)
 void TspSkinComboBox::DeclarePublished(TPublisher<TspSkinComboBox>& P)
 {
     using C = TspSkinCustomComboBox;
-    P.Property("SkinData", &C::SkinData, &C::SetSkinData);
-    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, std::string("combobox"));
+    PublishComboFaceRows(P);
     P.Property("DefaultFont", &C::DefaultFont, &C::SetDefaultFont);
     P.Property("UseSkinFont", &C::UseSkinFont, &C::SetUseSkinFont, true);
-    P.Property("ToolButtonStyle", &C::ToolButtonStyle, &C::SetToolButtonStyle, false);
-    P.Property("HideSelection", &C::HideSelection, &C::SetHideSelection, true);
-    P.Property("AutoComplete", &C::AutoComplete, &C::SetAutoComplete, true);
     P.Property("HorizontalExtent", &C::HorizontalExtent, &C::SetHorizontalExtent, false);
     P.Property("Images", &C::Images, &C::SetImages);
     P.Property("ImageIndex", &C::ImageIndex, &C::SetImageIndex, -1);
-    P.Property("ListBoxUseSkinItemHeight", &C::ListBoxUseSkinItemHeight, &C::SetListBoxUseSkinItemHeight, true);
-    P.Property("ListBoxAlphaBlend", &C::ListBoxAlphaBlend, &C::SetListBoxAlphaBlend, false);
-    P.Property("ListBoxAlphaBlendAnimation", &C::ListBoxAlphaBlendAnimation, &C::SetListBoxAlphaBlendAnimation, false);
-    P.Property("ListBoxAlphaBlendValue", &C::ListBoxAlphaBlendValue, &C::SetListBoxAlphaBlendValue, Byte{200});
-    P.Property("ListBoxWidth", &C::ListBoxWidth, &C::SetListBoxWidth, 0);
-    P.Property("ListBoxCaption", &C::ListBoxCaption, &C::SetListBoxCaption, std::string());
-    P.Property("ListBoxCaptionMode", &C::ListBoxCaptionMode, &C::SetListBoxCaptionMode, false);
-    P.Property("ListBoxUseSkinFont", &C::ListBoxUseSkinFont, &C::SetListBoxUseSkinFont, true);
-    P.Property("ListBoxDefaultFont", &C::ListBoxDefaultFont, &C::SetListBoxDefaultFont);
-    P.Property("ListBoxDefaultCaptionFont", &C::ListBoxDefaultCaptionFont, &C::SetListBoxDefaultCaptionFont);
-    P.Property("ListBoxDefaultItemHeight", &C::ListBoxDefaultItemHeight, &C::SetListBoxDefaultItemHeight, 20);
-    P.Property("ListBoxCaptionAlignment", &C::ListBoxCaptionAlignment, &C::SetListBoxCaptionAlignment, taLeftJustify);
+    PublishComboListBoxRows(P);
     P.Property("TabWidths", &C::TabWidths, &C::SetTabWidths);
+    P.Property("TabStop", &C::TabStop, &C::SetTabStop, true);
     P.Property("CharCase", &C::CharCase, &C::SetCharCase, ecNormal);
     P.Property("DefaultColor", &C::DefaultColor, &C::SetDefaultColor, clWindow);
+    P.Property("Text", &C::Text, &C::SetText, std::string());
     P.Property("Items", &C::Items, &C::SetItems);
     P.Property("ItemIndex", &C::ItemIndex, &C::SetItemIndex, -1);
     P.Property("DropDownCount", &C::DropDownCount, &C::SetDropDownCount, 8);
     P.Property("Sorted", &C::Sorted, &C::SetSorted, false);
     P.Property("Style", &C::Style, &C::SetStyle, spcbFixedStyle);
     P.Property("UseSkinSize", &C::UseSkinSize, &C::SetUseSkinSize, true);
-    P.Property("OnComboBoxDrawItem", &C::OnComboBoxDrawItem);
+    P.Property("OnListBoxDrawItem", &C::OnListBoxDrawItem, &C::SetOnListBoxDrawItem)
+        .StoredIf(&C::IsListBoxDrawItemStored);
+    P.Property("OnComboBoxDrawItem", &C::OnComboBoxDrawItem).StoredIf(&C::IsComboBoxDrawItemStored);
     P.Property("OnChange", &C::OnChange);
     P.Property("OnClick", &C::OnClick);
     P.Property("OnCloseUp", &C::OnCloseUp);

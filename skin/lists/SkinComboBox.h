@@ -67,7 +67,7 @@ public:
     bool UseSkinSize() const { return FUseSkinSize; }
     void SetUseSkinSize(bool Value);
     bool HideSelection() const { return FHideSelection; }
-    void SetHideSelection(bool Value) { FHideSelection = Value; }
+    void SetHideSelection(bool Value);
     bool AutoComplete() const { return FAutoComplete; }
     void SetAutoComplete(bool Value) { FAutoComplete = Value; }
     bool ListBoxAlphaBlend() const { return FListBoxAlphaBlend; }
@@ -86,6 +86,10 @@ public:
     void SetItems(TStrings* Value) { FListBox->Items()->Assign(Value); }
     int ItemIndex() { return FListBox->ItemIndex(); }
     void SetItemIndex(int Value);
+    // Selects the index a description gave while the items were not there
+    // yet (boxes that fill their lists when their window is made); false
+    // when there is none or the filled list does not reach it.
+    bool SelectLoadedItemIndex();
     bool Sorted() const { return FListBox->Sorted(); }
     void SetSorted(bool Value) { FListBox->SetSorted(Value); }
     bool HorizontalExtent() const { return FListBox->HorizontalExtent(); }
@@ -114,6 +118,11 @@ public:
     void SetListBoxUseSkinItemHeight(bool Value) { FListBox->SetUseSkinItemHeight(Value); }
     const TspDrawSkinItemEvent& OnListBoxDrawItem() const { return FOnListBoxDrawItem; }
     void SetOnListBoxDrawItem(const TspDrawSkinItemEvent& Value);
+    // The drawing events are written only when bound to another object (a
+    // form's handler): a box that draws its own items binds them to itself
+    // when it is made.
+    bool IsListBoxDrawItemStored() const { return FOnListBoxDrawItem.Data() != dynamic_cast<const void*>(this); }
+    bool IsComboBoxDrawItemStored() const { return OnComboBoxDrawItem.Data() != dynamic_cast<const void*>(this); }
     int SelStart();
     void SetSelStart(int Value);
     int SelLength();
@@ -240,6 +249,8 @@ protected:
     int FListBoxWidth = 0;
     TspSkinCustomComboBoxStyle FStyle = spcbFixedStyle;
     int FDropDownCount = 8;
+    // The last ItemIndex a description set (-1: none); see SelectLoadedItemIndex.
+    int FLoadedItemIndex = -1;
     TspDrawSkinItemEvent FOnListBoxDrawItem;
     TWndMethod FEditWindowProc;
     bool FComboPiece = false;
@@ -251,5 +262,36 @@ public:
     explicit TspSkinComboBox(TComponent* AOwner) : TspSkinCustomComboBox(AOwner) {}
     PUBLISHED(TspSkinComboBox, TspSkinCustomComboBox);
 };
+
+// The rows of the drop-down list that every published combo box shares.
+template <class Class>
+void PublishComboListBoxRows(TPublisher<Class>& P)
+{
+    using C = TspSkinCustomComboBox;
+    P.Property("ListBoxUseSkinItemHeight", &C::ListBoxUseSkinItemHeight, &C::SetListBoxUseSkinItemHeight, true);
+    P.Property("ListBoxAlphaBlend", &C::ListBoxAlphaBlend, &C::SetListBoxAlphaBlend, false);
+    P.Property("ListBoxAlphaBlendAnimation", &C::ListBoxAlphaBlendAnimation, &C::SetListBoxAlphaBlendAnimation, false);
+    P.Property("ListBoxAlphaBlendValue", &C::ListBoxAlphaBlendValue, &C::SetListBoxAlphaBlendValue, Byte{200});
+    P.Property("ListBoxWidth", &C::ListBoxWidth, &C::SetListBoxWidth, 0);
+    P.Property("ListBoxCaption", &C::ListBoxCaption, &C::SetListBoxCaption, std::string());
+    P.Property("ListBoxCaptionMode", &C::ListBoxCaptionMode, &C::SetListBoxCaptionMode, false);
+    P.Property("ListBoxUseSkinFont", &C::ListBoxUseSkinFont, &C::SetListBoxUseSkinFont, true);
+    P.Property("ListBoxDefaultFont", &C::ListBoxDefaultFont, &C::SetListBoxDefaultFont);
+    P.Property("ListBoxDefaultCaptionFont", &C::ListBoxDefaultCaptionFont, &C::SetListBoxDefaultCaptionFont);
+    P.Property("ListBoxDefaultItemHeight", &C::ListBoxDefaultItemHeight, &C::SetListBoxDefaultItemHeight, 20);
+    P.Property("ListBoxCaptionAlignment", &C::ListBoxCaptionAlignment, &C::SetListBoxCaptionAlignment, taLeftJustify);
+}
+
+// The skin rows and the first rows of the face every published combo box shares.
+template <class Class>
+void PublishComboFaceRows(TPublisher<Class>& P)
+{
+    using C = TspSkinCustomComboBox;
+    P.Property("SkinData", &C::SkinData, &C::SetSkinData);
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, std::string("combobox"));
+    P.Property("ToolButtonStyle", &C::ToolButtonStyle, &C::SetToolButtonStyle, false);
+    P.Property("HideSelection", &C::HideSelection, &C::SetHideSelection, true);
+    P.Property("AutoComplete", &C::AutoComplete, &C::SetAutoComplete, true);
+}
 
 void RegisterSkinComboBoxClasses();

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -277,7 +278,7 @@ void LoadResourcePicture(TBitmap* Bitmap, const std::string& Name)
 // ---- volume box ---------------------------------------------------------------------
 
 TspSkinDriveComboBox::TspSkinDriveComboBox(TComponent* AOwner)
-    : TspSkinCustomComboBox(AOwner),
+    : TspSkinComboBox(AOwner),
       FloppyBMP(std::make_unique<TBitmap>()),
       FixedBMP(std::make_unique<TBitmap>()),
       NetworkBMP(std::make_unique<TBitmap>()),
@@ -342,26 +343,35 @@ std::string TspSkinDriveComboBox::MountPointOf(int Index) const
 
 void TspSkinDriveComboBox::CreateWnd()
 {
-    TspSkinCustomComboBox::CreateWnd();
+    TspSkinComboBox::CreateWnd();
     FillDriveList();
-    const std::string d = FDrive;
-    FDrive.clear();
-    SetDrive(d);
+    ReselectDrive();
 }
 
 void TspSkinDriveComboBox::Loaded()
 {
-    TspSkinCustomComboBox::Loaded();
+    TspSkinComboBox::Loaded();
     if (HandleAllocated()) {
         FillDriveList();
-        const std::string d = FDrive;
-        FDrive.clear();
-        SetDrive(d);
+        ReselectDrive();
     }
+}
+
+void TspSkinDriveComboBox::ReselectDrive()
+{
+    std::string d = FDrive;
+    const int loaded = std::exchange(FLoadedItemIndex, -1);
+    if (loaded >= 0 && loaded < static_cast<int>(FMountPoints.size()))
+        d = FMountPoints[static_cast<size_t>(loaded)];
+    FDrive.clear();
+    SetDrive(d);
 }
 
 void TspSkinDriveComboBox::SetDrive(const std::string& Value)
 {
+    // Read after an ItemIndex, a description's Drive is the one that counts.
+    if (ComponentState().Contains(csReading))
+        FLoadedItemIndex = -1;
     if (ItemIndex() != -1 && Value == FDrive)
         return;
     if (Value.empty()) {
@@ -375,13 +385,13 @@ void TspSkinDriveComboBox::SetDrive(const std::string& Value)
         SetItemIndex(static_cast<int>(it - FMountPoints.begin()));
     if (FDirList)
         FDirList->DriveChange(FDrive);
-    TspSkinCustomComboBox::Change();
+    TspSkinComboBox::Change();
 }
 
 void TspSkinDriveComboBox::Change()
 {
     DriveComboChange(this);
-    TspSkinCustomComboBox::Change();
+    TspSkinComboBox::Change();
 }
 
 void TspSkinDriveComboBox::DriveComboChange(TObject*)
@@ -398,9 +408,7 @@ void TspSkinDriveComboBox::SetTextCase(TTextCase Value)
     FTextCase = Value;
     if (HandleAllocated()) {
         FillDriveList();
-        const std::string d = FDrive;
-        FDrive.clear();
-        SetDrive(d);
+        ReselectDrive();
     }
 }
 
@@ -421,7 +429,7 @@ void TspSkinDriveComboBox::SetDirList(TspSkinDirectoryListBox* Value)
 
 void TspSkinDriveComboBox::Notification(TComponent* AComponent, TOperation Operation)
 {
-    TspSkinCustomComboBox::Notification(AComponent, Operation);
+    TspSkinComboBox::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FDirList)
         FDirList = nullptr;
 }
@@ -623,7 +631,7 @@ void TspSkinDirectoryListBox::OpenCurrent()
         SetDirectory(GetItemPath(i));
 }
 
-void TspSkinDirectoryListBox::Update()
+void TspSkinDirectoryListBox::UpdateList()
 {
     FillDirectoryList();
     DirectoryChanged();
@@ -736,6 +744,8 @@ void TspSkinFileListBox::SetDrive(const std::string& Value)
 
 std::string TspSkinFileListBox::FileName()
 {
+    if (!FPendingFile.empty())
+        return JoinPath(FDirectory, FPendingFile);
     const int i = ItemIndex();
     if (i < 0 || i >= Items()->Count())
         return "";
@@ -744,9 +754,18 @@ std::string TspSkinFileListBox::FileName()
 
 void TspSkinFileListBox::CreateWnd()
 {
+    // The file named before the window existed, or the one chosen in a
+    // window made again: chosen once more after the list is read.
+    std::string keep = FPendingFile;
+    if (keep.empty() && FLastSel >= 0 && FLastSel < Items()->Count())
+        keep = Items()->Get(FLastSel);
     TspSkinListBox::CreateWnd();
-    if (!FFilling)
-        FillFileList();
+    if (FFilling)
+        return;
+    FillFileList();
+    FPendingFile.clear();
+    if (!keep.empty() && HandleAllocated())
+        SelectOrShowFile(keep);
 }
 
 void TspSkinFileListBox::FillFileList()
@@ -875,18 +894,25 @@ void TspSkinFileListBox::ApplyFilePath(const std::string& EditText)
         FDirList->SetDirectory(dir);
     else
         ChangeFileDirectory(dir);
-    if (HasWildcards(file)) {
+    FPendingFile.clear();
+    if (HasWildcards(file))
         SetMask(file);
-    } else if (!file.empty()) {
-        SelectFileName(file);
-        if (ItemIndex() == -1 && IsRegularFile(JoinPath(FDirectory, file))) {
-            SetMask(file);
-            SelectFileName(file);
-        }
+    else if (!file.empty() && !HandleAllocated())
+        FPendingFile = file;  // the list is read when the window is made
+    else if (!file.empty())
+        SelectOrShowFile(file);
+}
+
+void TspSkinFileListBox::SelectOrShowFile(const std::string& Name)
+{
+    SelectFileName(Name);
+    if (ItemIndex() == -1 && IsRegularFile(JoinPath(FDirectory, Name))) {
+        SetMask(Name);
+        SelectFileName(Name);
     }
 }
 
-void TspSkinFileListBox::Update() { FillFileList(); }
+void TspSkinFileListBox::UpdateList() { FillFileList(); }
 
 void TspSkinFileListBox::SetMask(const std::string& Value)
 {
@@ -935,7 +961,7 @@ void TspSkinFileListBox::Notification(TComponent* AComponent, TOperation Operati
 // ---- filter box ---------------------------------------------------------------------------
 
 TspSkinFilterComboBox::TspSkinFilterComboBox(TComponent* AOwner)
-    : TspSkinCustomComboBox(AOwner), FMaskList(std::make_unique<TStringList>())
+    : TspSkinComboBox(AOwner), FMaskList(std::make_unique<TStringList>())
 {
 }
 
@@ -947,7 +973,7 @@ TspSkinFilterComboBox::~TspSkinFilterComboBox()
 
 void TspSkinFilterComboBox::CreateWnd()
 {
-    TspSkinCustomComboBox::CreateWnd();
+    TspSkinComboBox::CreateWnd();
     FillFilterList();
 }
 
@@ -970,7 +996,8 @@ void TspSkinFilterComboBox::FillFilterList()
         pos = end + 1;
     }
     Items()->EndUpdate();
-    if (Items()->Count() > 0)
+    // The first item, or the one a description chose.
+    if (Items()->Count() > 0 && !SelectLoadedItemIndex())
         SetItemIndex(0);
 }
 
@@ -998,7 +1025,7 @@ void TspSkinFilterComboBox::Change()
 {
     if (FFileList && HandleAllocated())
         FFileList->SetMask(Mask());
-    TspSkinCustomComboBox::Change();
+    TspSkinComboBox::Change();
 }
 
 void TspSkinFilterComboBox::SetFileList(TspSkinFileListBox* Value)
@@ -1018,7 +1045,7 @@ void TspSkinFilterComboBox::SetFileList(TspSkinFileListBox* Value)
 
 void TspSkinFilterComboBox::Notification(TComponent* AComponent, TOperation Operation)
 {
-    TspSkinCustomComboBox::Notification(AComponent, Operation);
+    TspSkinComboBox::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FFileList)
         FFileList = nullptr;
 }
@@ -1028,13 +1055,9 @@ void TspSkinFilterComboBox::Notification(TComponent* AComponent, TOperation Oper
 void TspSkinDriveComboBox::DeclarePublished(TPublisher<TspSkinDriveComboBox>& P)
 {
     using C = TspSkinDriveComboBox;
-    P.Property("SkinData", &C::SkinData, &C::SetSkinData);
-    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, std::string("combobox"));
     P.Property("DirList", &C::DirList, &C::SetDirList);
+    P.Property("Drive", &C::Drive, &C::SetDrive);
     P.Property("TextCase", &C::TextCase, &C::SetTextCase, tcLowerCase);
-    P.Property("DropDownCount", &C::DropDownCount, &C::SetDropDownCount, 8);
-    P.Property("OnChange", &C::OnChange);
-    P.Property("OnClick", &C::OnClick);
 }
 
 void TspSkinDirectoryListBox::DeclarePublished(TPublisher<TspSkinDirectoryListBox>& P)
@@ -1053,19 +1076,18 @@ void TspSkinFileListBox::DeclarePublished(TPublisher<TspSkinFileListBox>& P)
     P.Property("Mask", &C::Mask, &C::SetMask, std::string("*.*"));
     P.Property("FileType", &C::FileType, &C::SetFileType, TspFileType{spftNormal});
     P.Property("FileEdit", &C::FileEdit, &C::SetFileEdit);
+    // The volume of Directory, which is written: setting it moves to the
+    // volume's root.
+    P.Property("Drive", &C::Drive, &C::SetDrive).NotStored();
+    P.Property("FileName", &C::FileName, &C::SetFileName, std::string());
     P.Property("OnChange", &C::OnChange);
 }
 
 void TspSkinFilterComboBox::DeclarePublished(TPublisher<TspSkinFilterComboBox>& P)
 {
     using C = TspSkinFilterComboBox;
-    P.Property("SkinData", &C::SkinData, &C::SetSkinData);
-    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, std::string("combobox"));
     P.Property("Filter", &C::Filter, &C::SetFilter, std::string("All files (*.*)|*.*"));
     P.Property("FileList", &C::FileList, &C::SetFileList);
-    P.Property("DropDownCount", &C::DropDownCount, &C::SetDropDownCount, 8);
-    P.Property("OnChange", &C::OnChange);
-    P.Property("OnClick", &C::OnClick);
 }
 
 void RegisterSkinFileCtrlsClasses()

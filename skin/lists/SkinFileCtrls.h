@@ -65,7 +65,7 @@ class TspSkinDirectoryListBox;
 class TspSkinFileListBox;
 class TspSkinFilterComboBox;
 
-class TspSkinDriveComboBox : public TspSkinCustomComboBox {
+class TspSkinDriveComboBox : public TspSkinComboBox {
 public:
     explicit TspSkinDriveComboBox(TComponent* AOwner);
     ~TspSkinDriveComboBox() override;
@@ -84,11 +84,14 @@ public:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     std::unique_ptr<TBitmap> FloppyBMP, FixedBMP, NetworkBMP, CDROMBMP, RAMBMP;
-    PUBLISHED(TspSkinDriveComboBox, TspSkinCustomComboBox);
+    PUBLISHED(TspSkinDriveComboBox, TspSkinComboBox);
 
 protected:
     void CreateWnd() override;
     void Loaded() override;
+    // Selects the drive again after the list was filled: the item a
+    // description's ItemIndex named when it came after its Drive, else Drive.
+    void ReselectDrive();
     void DriveComboChange(TObject* Sender);
     void DrawDriveItem(TObject* Sender, TCanvas* Cnvs, int Index, int ItemWidth, int ItemHeight, TRect TextRect,
                        TOwnerDrawState State);
@@ -119,7 +122,10 @@ public:
     TNotifyEvent OnChange;
 
     void OpenCurrent();
-    void Update();
+    // Reads the folder again and tells the partners. Not named Update: that
+    // would replace the control's paint-now Update, and every repaint would
+    // read the folder again and drop the selection.
+    void UpdateList();
     std::string GetItemPath(int Index);
     std::string DisplayCase(const std::string& S) const;
     int FileCompareText(const std::string& A, const std::string& B) const;
@@ -171,11 +177,14 @@ public:
     void SetFileEdit(TEdit* Value);
     std::string Drive() const;
     void SetDrive(const std::string& Value);
+    // The selected file's path; before the window is made, the file a
+    // description or a caller named (selected once the list is read).
     std::string FileName();
     void SetFileName(const std::string& Value) { ApplyFilePath(Value); }
     TNotifyEvent OnChange;
 
-    void Update();
+    // Reads the folder again (not Update, see the folder list).
+    void UpdateList();
     void ApplyFilePath(const std::string& EditText);
     void ChangeFileDirectory(const std::string& Dir);
     void SelectFileName(const std::string& Name);
@@ -188,6 +197,9 @@ public:
 protected:
     void CreateWnd() override;
     void FileSelectionChanged();
+    // Selects a named file of the list; when it exists but the mask hides
+    // it, the name becomes the mask.
+    void SelectOrShowFile(const std::string& Name);
 
 private:
     friend class TspSkinDirectoryListBox;
@@ -200,9 +212,11 @@ private:
     TspSkinFilterComboBox* FFilterCombo = nullptr;
     int FLastSel = -1;
     bool FFilling = false;
+    // A file named before the list could be read.
+    std::string FPendingFile;
 };
 
-class TspSkinFilterComboBox : public TspSkinCustomComboBox {
+class TspSkinFilterComboBox : public TspSkinComboBox {
 public:
     explicit TspSkinFilterComboBox(TComponent* AOwner);
     ~TspSkinFilterComboBox() override;
@@ -219,7 +233,7 @@ public:
     void Change() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
-    PUBLISHED(TspSkinFilterComboBox, TspSkinCustomComboBox);
+    PUBLISHED(TspSkinFilterComboBox, TspSkinComboBox);
 
 protected:
     void CreateWnd() override;

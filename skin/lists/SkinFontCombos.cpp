@@ -104,7 +104,9 @@ void TspSkinFontComboBox::CreateWnd()
     FUpdate = true;
     PopulateList();
     SetText("");
-    SetFontName(name);
+    // A description's last word: the family's name, or its place in the list.
+    if (!SelectLoadedItemIndex())
+        SetFontName(name);
     FUpdate = false;
 }
 
@@ -168,12 +170,13 @@ void TspSkinFontComboBox::SetUseFonts(bool Value)
 
 void TspSkinFontComboBox::SetFontName(const std::string& Value)
 {
-    if (FontName() == Value && !Value.empty())
-        return;
     if (Reading(this)) {
         SetText(Value);
+        FLoadedItemIndex = -1;
         return;
     }
+    if (FontName() == Value && !Value.empty())
+        return;
     HandleNeeded();
     const std::string want = Lower(Value);
     for (int i = 0; i < Items()->Count(); ++i)
@@ -301,7 +304,12 @@ void TspSkinFontSizeComboBox::RebuildSizes()
             EnumFontFamiliesW(dc, FFontName.c_str(), SizeProc, reinterpret_cast<LPARAM>(this));
             const TNotifyEvent click = OnClick;
             OnClick = {};
-            SetItemIndex(Items()->IndexOf(Text()));
+            // The typed size, else the place a description gave.
+            int at = Items()->IndexOf(Text());
+            if (at == -1 && FLoadedItemIndex >= 0 && FLoadedItemIndex < Items()->Count())
+                at = FLoadedItemIndex;
+            FLoadedItemIndex = -1;
+            SetItemIndex(at);
             OnClick = click;
             if (OnClick)
                 OnClick(this);
@@ -363,16 +371,20 @@ int TspSkinFontSizeComboBox::SizeValue()
 void TspSkinFontComboBox::DeclarePublished(TPublisher<TspSkinFontComboBox>& P)
 {
     using C = TspSkinFontComboBox;
-    P.Property("SkinData", &C::SkinData, &C::SetSkinData);
-    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, std::string("combobox"));
-    P.Property("ToolButtonStyle", &C::ToolButtonStyle, &C::SetToolButtonStyle, false);
-    P.Property("AutoComplete", &C::AutoComplete, &C::SetAutoComplete, true);
-    P.Property("ListBoxWidth", &C::ListBoxWidth, &C::SetListBoxWidth, 0);
+    PublishComboFaceRows(P);
+    PublishComboListBoxRows(P);
     P.Property("Device", &C::Device, &C::SetDevice, fdScreen);
+    // The index before the name: a description names the family, and the
+    // name (the same family on this machine, the one that counts on another)
+    // is read last.
+    P.Property("ItemIndex", &C::ItemIndex, &C::SetItemIndex, -1);
     P.Property("FontName", &C::FontName, &C::SetFontName, std::string());
     P.Property("Options", &C::Options, &C::SetOptions, TspFontListOptions{});
+    // Part of Options, which writes it.
+    P.Property("TrueTypeOnly", &C::TrueTypeOnly, &C::SetTrueTypeOnly, false).NotStored();
     P.Property("UseFonts", &C::UseFonts, &C::SetUseFonts, false);
     P.Property("DropDownCount", &C::DropDownCount, &C::SetDropDownCount, 8);
+    P.Property("Sorted", &C::Sorted, &C::SetSorted, true);
     P.Property("Style", &C::Style, &C::SetStyle, spcbFixedStyle);
     P.Property("OnChange", &C::OnChange);
     P.Property("OnClick", &C::OnClick);
@@ -381,11 +393,11 @@ void TspSkinFontComboBox::DeclarePublished(TPublisher<TspSkinFontComboBox>& P)
 void TspSkinFontSizeComboBox::DeclarePublished(TPublisher<TspSkinFontSizeComboBox>& P)
 {
     using C = TspSkinFontSizeComboBox;
-    P.Property("SkinData", &C::SkinData, &C::SetSkinData);
-    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, std::string("combobox"));
-    P.Property("ToolButtonStyle", &C::ToolButtonStyle, &C::SetToolButtonStyle, false);
-    P.Property("AutoComplete", &C::AutoComplete, &C::SetAutoComplete, true);
+    PublishComboFaceRows(P);
+    PublishComboListBoxRows(P);
+    P.Property("ItemIndex", &C::ItemIndex, &C::SetItemIndex, -1);
     P.Property("DropDownCount", &C::DropDownCount, &C::SetDropDownCount, 8);
+    P.Property("Sorted", &C::Sorted, &C::SetSorted, false);
     P.Property("Style", &C::Style, &C::SetStyle, spcbFixedStyle);
     P.Property("OnChange", &C::OnChange);
     P.Property("OnClick", &C::OnClick);

@@ -1462,7 +1462,7 @@ void TspSkinListBox::DeclarePublished(TPublisher<TspSkinListBox>& P)
     P.Property("OnListBoxKeyDown", &C::OnListBoxKeyDown);
     P.Property("OnListBoxKeyPress", &C::OnListBoxKeyPress);
     P.Property("OnListBoxKeyUp", &C::OnListBoxKeyUp);
-    P.Property("OnDrawItem", &C::OnDrawItem);
+    P.Property("OnDrawItem", &C::OnDrawItem).StoredIf(&C::IsDrawItemStored);
 }
 
 void RegisterSkinListBoxClasses() { RegisterClasses<TspSkinListBox>(); }

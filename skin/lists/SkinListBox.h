@@ -159,6 +159,9 @@ public:
     TKeyEvent OnListBoxKeyDown, OnListBoxKeyUp;
     TKeyPressEvent OnListBoxKeyPress;
     TspDrawSkinItemEvent OnDrawItem;
+    // Written only when bound to another object (a form's handler): a list
+    // that draws its own items binds it to itself when it is made.
+    bool IsDrawItemStored() const { return OnDrawItem.Data() != dynamic_cast<const void*>(this); }
 
     // ---- operations
     int CalcHeight(int AItemsCount);

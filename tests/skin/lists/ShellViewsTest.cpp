@@ -3,12 +3,14 @@
 // navigation keys and the faults mended in them.
 #include "ListsTestSupport.h"
 #include "ShellTestSupport.h"
+#include "platform/classes/FormReader.h"
 #include "platform/classes/StringList.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/rtl/SysUtils.h"
 #include "skin/lists/ShellComboBox.h"
 #include "skin/lists/ShellListView.h"
 #include "skin/lists/ShellTreeView.h"
+#include "skin/lists/SkinLists.h"
 #include "platform/gui/ImgList.h"
 #include "platform/shell/ShellIcons.h"
 
@@ -163,6 +165,41 @@ TEST_F(ShellViewsTest, TreeAndLookInBoxFollowEachOther)
     EXPECT_EQ(tree->ShellComboBox(), nullptr);
     tree->SetPath(H.Home + "/a");  // nothing left to tell
     EXPECT_EQ(tree->Path(), H.Home + "/a");
+}
+
+// The kinds of item each shell control lists come from a stored description
+// too.
+TEST_F(ShellViewsTest, DescriptionsSetTheKindsOfItemsListed)
+{
+    RegisterSkinListsClasses();
+    fs::create_directories(H.Home + "/v/sub");
+    H.File("v/a.mp4");
+    H.File("v/.hidden.mp4");
+    const std::string root = "  Root = '" + H.Home + "/v'\n";
+    int n = 0;
+    auto read = [&](TWinControl* C, const std::string& Class, const std::string& Types) {
+        C->SetParent(Form);
+        const std::string text = "object C" + std::to_string(++n) + ": " + Class + "\n" + root + "  ObjectTypes = " + Types + "\nend\n";
+        ReadComponentText(C, text);
+        HeadlessProcessMessages();
+    };
+    auto* list = new TspSkinFileListView(Owner);
+    read(list, "TspSkinFileListView", "[otFolders]");
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"sub"}));
+    auto* hidden = new TspSkinFileListView(Owner);
+    read(hidden, "TspSkinFileListView", "[otFolders, otNonFolders, otHidden]");
+    EXPECT_EQ(Names(hidden), (std::vector<std::string>{"sub", ".hidden.mp4", "a.mp4"}));
+    auto* tree = new TspSkinDirTreeView(Owner);
+    read(tree, "TspSkinDirTreeView", "[otFolders, otNonFolders]");
+    ASSERT_NE(tree->Items()->GetFirstNode(), nullptr);
+    tree->Items()->GetFirstNode()->Expand(false);
+    EXPECT_EQ(Children(tree->Items()->GetFirstNode()), (std::vector<std::string>{"a.mp4", "sub"}));
+    auto* box = new TspSkinShellComboBox(Owner);
+    read(box, "TspSkinShellComboBox", "[otFolders, otNonFolders]");
+    std::vector<std::string> captions;
+    for (const TspItemEx& e : box->ItemsEx())
+        captions.push_back(e.Caption);
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "a.mp4"), captions.end());
 }
 
 // In the list style the column is as wide as the longest name and 32.

@@ -232,6 +232,36 @@ TEST_F(FileCtrlsTest, FileListMasksAndKinds)
     EXPECT_EQ(f->Directory(), Root + "/vol/Movies");
 }
 
+// Painting the lists reads no folder: the chosen file stays chosen and no
+// change is told.
+TEST_F(FileCtrlsTest, RepaintKeepsTheChoiceAndTellsNoChange)
+{
+    auto* l = Make<TspSkinDirectoryListBox>(10, 10, 200, 200);
+    auto* f = Make<TspSkinFileListBox>(220, 10, 150, 200);
+    HeadlessProcessMessages();
+    l->SetFileList(f);
+    l->SetDirectory(Root + "/vol");
+    f->SetItemIndex(f->Items()->IndexOf("c.avi"));
+    f->ListBoxClick();
+    ASSERT_EQ(f->FileName(), Root + "/vol/c.avi");
+    liststest::TCounter folderChanges, fileChanges;
+    l->OnChange = folderChanges.Event();
+    f->OnChange = fileChanges.Event();
+    for (TWinControl* c : {static_cast<TWinControl*>(l), static_cast<TWinControl*>(f)}) {
+        c->Repaint();
+        c->Update();
+    }
+    Repaint();
+    EXPECT_EQ(f->FileName(), Root + "/vol/c.avi");
+    EXPECT_EQ(folderChanges.N, 0);
+    EXPECT_EQ(fileChanges.N, 0);
+    // Reading the folder again is asked for by name.
+    f->UpdateList();
+    EXPECT_EQ(fileChanges.N, 1);
+    l->UpdateList();
+    EXPECT_EQ(folderChanges.N, 1);
+}
+
 TEST_F(FileCtrlsTest, FilterCases)
 {
     struct Case {

@@ -236,8 +236,9 @@ TEST_F(SkinFontCombosTest, SymbolFontNamesAreDrawnInTheListsFont)
 
 // The list's font gives its height as a cell (a positive Height, as the
 // skin's fonts do): every name is drawn with letters as tall as the list's
-// own, also in a family whose cell is four times its letters' height (a
-// maths font, once drawn about 4 pixels tall).
+// own, also in a family whose cell is four times its letters' height (the
+// maths font, once drawn about 4 pixels tall; tools/install-deps.sh installs
+// it with fonts-dejavu-extra, and the test needs it).
 TEST_F(SkinFontCombosTest, EveryNameIsDrawnAsTallAsTheListsLetters)
 {
     auto* f = Make<TFontItemsProbe>(10, 10, 180, 20);
@@ -274,8 +275,7 @@ TEST_F(SkinFontCombosTest, EveryNameIsDrawnAsTallAsTheListsLetters)
     const int sans = inkRows("DejaVu Sans");
     ASSERT_GE(sans, 10);
     for (const char* name : {"DejaVu Math TeX Gyre", "DejaVu Serif"}) {
-        if (f->Items()->IndexOf(name) == -1)
-            continue;  // not installed here
+        ASSERT_NE(f->Items()->IndexOf(name), -1) << name << " is not installed: run tools/install-deps.sh";
         const int rows = inkRows(name);
         EXPECT_GE(rows, sans - 3) << name;
         EXPECT_LE(rows, sans + 4) << name;
