@@ -610,14 +610,17 @@ TEST_F(CoverSongRunTest, EveryShippedPresetConvertsASongWithItsCover)
         ASSERT_EQ(std::sscanf(rateText.c_str(), "%d/%d", &num, &den), 2) << preset->Title << ": " << rateText;
         ASSERT_GT(num, 0);
         const double rate = static_cast<double>(num) / den;
-        // (Times from the first picture's: MPEG program streams start later.)
+        // (Times from the first picture's: MPEG program streams start later,
+        // and give some packets only a decoding time.)
         double firstPicture = 1e9, lastPicture = -1;
-        std::istringstream times(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
-                                             "-of csv=p=0 '" + file + "'"));
+        std::istringstream times(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                             "packet=pts_time,dts_time -of csv=p=0 '" + file + "'"));
         for (std::string t; std::getline(times, t);) {
-            if (!t.empty() && t != "N/A") {
-                firstPicture = std::min(firstPicture, std::atof(t.c_str()));
-                lastPicture = std::max(lastPicture, std::atof(t.c_str()));
+            const std::string pts = t.substr(0, t.find(',')), dts = t.substr(t.find(',') + 1);
+            const std::string& time = pts != "N/A" ? pts : dts;
+            if (!time.empty() && time != "N/A") {
+                firstPicture = std::min(firstPicture, std::atof(time.c_str()));
+                lastPicture = std::max(lastPicture, std::atof(time.c_str()));
             }
         }
         EXPECT_NEAR(lastPicture - firstPicture + 1 / rate, source, 1.5 / rate) << preset->Title;
