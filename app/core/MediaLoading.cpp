@@ -117,11 +117,19 @@ void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont
         item.StatusS = -1;
         item.TrimmedLength = std::max<std::int64_t>(ADecoder.FileStreamInfo().Duration, 0);
         int video = -1;
+        bool cover = false;
         for (int s = 0; s < ADecoder.StreamCount(); ++s) {
-            if (ADecoder.IsAudioStream(s))
+            if (ADecoder.IsAudioStream(s)) {
                 item.AudioTracks.push_back(TranslateText("Audio Track") + " #" + std::to_string(s));
-            else if (!ADecoder.IsSubtitleStream(s) && ADecoder.IsVideoStream(s))
-                video = s;
+            } else if (!ADecoder.IsSubtitleStream(s) && ADecoder.IsVideoStream(s)) {
+                // A cover picture stands in only where no moving picture is.
+                TVideoStreamInfo info;
+                const bool isCover = ADecoder.GetVideoStreamInfo(s, info) && info.AttachedPicture;
+                if (video < 0 || cover || !isCover) {
+                    video = s;
+                    cover = isCover;
+                }
+            }
         }
         item.VideoStreamIndex = video;
         item.isSourceAudioFormat = video < 0;

@@ -660,7 +660,13 @@ void TConversionRun::QuorvelTerminate(TObject*, const TTerminateInfo& ATerminate
     }
     if (info.Exception) {
         ProcessUpdateTimerEnabled = false;
-        SendErrorReport(TranslateText("Conversion terminated with error") + ": " + info.ExceptionMsg, "CLM_Terminate");
+        const std::string text = TranslateText("Conversion terminated with error") + ": " + info.ExceptionMsg;
+        // What the engine could not do with the file and the preset is the
+        // user's to know; only a fault of the program is worth a report.
+        if (info.EngineFailure)
+            FWindow.ShowMessage(text);
+        else
+            SendErrorReport(text, "CLM_Terminate");
         AddLogLine(info.ExceptionMsg);
     }
 }

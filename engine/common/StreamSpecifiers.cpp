@@ -117,7 +117,7 @@ bool TypeMatches(char Type, const AVStream* St)
     switch (Type) {
     case 0: return true;
     case 'v': return par->codec_type == AVMEDIA_TYPE_VIDEO;
-    case 'V': return par->codec_type == AVMEDIA_TYPE_VIDEO && !(St->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    case 'V': return par->codec_type == AVMEDIA_TYPE_VIDEO && !IsAttachedPicture(St);
     case 'a': return par->codec_type == AVMEDIA_TYPE_AUDIO;
     case 's': return par->codec_type == AVMEDIA_TYPE_SUBTITLE;
     case 'd': return par->codec_type == AVMEDIA_TYPE_DATA;

@@ -17,3 +17,10 @@ AVDictionary* FilterCodecOptions(AVDictionary* Opts, const AVCodec* Codec, AVFor
 // One new dictionary per stream; free with FreeStreamInfoOptions.
 AVDictionary** FindStreamInfoOptions(AVFormatContext* S, AVDictionary* CodecOpts);
 void FreeStreamInfoOptions(AVDictionary**& Opts, unsigned Count);
+
+// A stream that holds one picture for the whole file (a song's cover), not
+// a moving picture.
+inline bool IsAttachedPicture(const AVStream* St)
+{
+    return St && St->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (St->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}

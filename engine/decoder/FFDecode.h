@@ -71,6 +71,8 @@ struct TVideoStreamInfo {
     float AspectRatio = -1.0f;
     AVPixelFormat PixFmt = AV_PIX_FMT_NONE;
     AVRational FrameRate{-1, -1};
+    // One picture for the whole file (a song's cover), not a moving picture.
+    bool AttachedPicture = false;
 };
 
 struct TSubtitleStreamInfo {
@@ -250,6 +252,9 @@ private:
     void NoteCodecRate();
     void ClearPicture();
     bool StorePicture(AVFrame* AFrame);
+    // A cover picture's stream holds its one picture in the stream itself:
+    // it is decoded from there, whatever the reading position.
+    bool DecodeAttachedPicture(AVStream* AStream);
     bool DeinterlaceFrame(AVFrame* AFrame);
     int64_t FrameDuration() const;
     // Reads the next packet of AStream into FPacket: 1 got one, 0 the input

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/common/StreamSpecifiers.h"
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
 #include "engine/decoder/FFDecode.h"
@@ -175,6 +176,7 @@ bool TCustomDecoder::GetVideoStreamInfo(int AStreamIndex, TVideoStreamInfo& AInf
     AInfo.PixFmt = static_cast<AVPixelFormat>(par->format);
     AInfo.FrameRate = (st->avg_frame_rate.num != 0 && st->avg_frame_rate.den != 0) ? st->avg_frame_rate
                                                                                     : st->r_frame_rate;
+    AInfo.AttachedPicture = IsAttachedPicture(st);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/bindings/AVFormatStubs.h"
 #include "engine/decoder/FFDecode.h"
 #include "engine/common/FFTexts.h"
+#include "engine/common/StreamSpecifiers.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -241,6 +242,8 @@ void TFFDecoder::ClearPicture() {
 bool TFFDecoder::Decode(int AStreamIndex) {
     if (ChooseVideoStream(AStreamIndex) < 0) return false;
     if (FPicture.Ready && IsStillImageFormat()) return true;
+    if (AVStream* st = FFileHandle->streams[FDesireVideoIndex]; IsAttachedPicture(st))
+        return FPicture.Ready || DecodeAttachedPicture(st);
     if (FEOF && FEOFpkt) {
         ReportMsg(AV_LOG_INFO, "stream eof reached.");
         return false;
@@ -279,6 +282,32 @@ bool TFFDecoder::Decode(int AStreamIndex) {
         ff::avcodec_send_packet(FCodec, FPacket);
         ff::av_packet_unref(FPacket);
     }
+}
+
+bool TFFDecoder::DecodeAttachedPicture(AVStream* AStream) {
+    if (!OpenVideoCodec()) return false;
+    if (ff::av_packet_ref(FPacket, &AStream->attached_pic) < 0) {
+        ReportMsg(AV_LOG_ERROR, "out of memory.");
+        return false;
+    }
+    ff::avcodec_flush_buffers(FCodec);
+    int ret = ff::avcodec_send_packet(FCodec, FPacket);
+    ff::av_packet_unref(FPacket);
+    if (ret >= 0) {
+        ret = ff::avcodec_receive_frame(FCodec, FFrame);
+        if (ret == AVERROR(EAGAIN) && ff::avcodec_send_packet(FCodec, nullptr) >= 0)
+            ret = ff::avcodec_receive_frame(FCodec, FFrame);
+    }
+    // Ready for the next time (a drained decoder takes nothing more).
+    ff::avcodec_flush_buffers(FCodec);
+    if (ret < 0) {
+        ReportMsg(AV_LOG_ERROR, ErrorCodeText("Error while decoding the picture of stream #" +
+                                                  std::to_string(FDesireVideoIndex), ret));
+        return false;
+    }
+    const bool stored = StorePicture(FFrame);
+    ff::av_frame_unref(FFrame);
+    return stored;
 }
 
 // A vertical (1 2 1)/4 blend of every plane: combs of interlaced pictures
@@ -393,15 +422,18 @@ bool TFFDecoder::Seek(int64_t APTS, TSeekFlags ASeekFlags) {
     AVFormatContext* ctx = FFileHandle;
     if (ctx->pb) LogFmt(AV_LOG_DEBUG, "current position %lld bytes", static_cast<long long>(ff::avio_tell(ctx->pb)));
     int64_t target = APTS;
-    if (APTS == 0 && FFrameRate.den != 0 && FSeekIndex >= 0 &&
-        ctx->streams[FSeekIndex]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+    // A cover picture's stream has no time line of its own: the file's
+    // default stream is sought (the picture is there at every position).
+    const int seekIndex = FSeekIndex >= 0 && IsAttachedPicture(ctx->streams[FSeekIndex]) ? -1 : FSeekIndex;
+    if (APTS == 0 && FFrameRate.den != 0 && seekIndex >= 0 &&
+        ctx->streams[seekIndex]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
         target -= FrameDuration() / 2;  // so that a picture stamped exactly 0 is found
     if (!ASeekFlags.Contains(sfByte)) {
         int64_t start;
-        if (FSeekIndex < 0) {
+        if (seekIndex < 0) {
             start = ctx->start_time;
         } else {
-            AVStream* st = ctx->streams[FSeekIndex];
+            AVStream* st = ctx->streams[seekIndex];
             target = ff::av_rescale_q(target, kMicroseconds, st->time_base);
             start = st->start_time;
         }
@@ -416,9 +448,9 @@ bool TFFDecoder::Seek(int64_t APTS, TSeekFlags ASeekFlags) {
     ClearPicture();
     ClearAudio();
     int flags = SeekFlagsToAV(ASeekFlags);
-    int ret = ff::av_seek_frame(ctx, FSeekIndex, target, flags);
-    if (ret < 0) ret = ff::av_seek_frame(ctx, FSeekIndex, target, SeekFlagsToAV(ASeekFlags.Toggled(sfBackward)));
-    if (ret < 0) ret = ff::avformat_seek_file(ctx, FSeekIndex, INT64_MIN, target, INT64_MAX, flags);
+    int ret = ff::av_seek_frame(ctx, seekIndex, target, flags);
+    if (ret < 0) ret = ff::av_seek_frame(ctx, seekIndex, target, SeekFlagsToAV(ASeekFlags.Toggled(sfBackward)));
+    if (ret < 0) ret = ff::avformat_seek_file(ctx, seekIndex, INT64_MIN, target, INT64_MAX, flags);
     if (ret < 0) {
         if (ASeekFlags.Contains(sfByte))
             ReportFmt(AV_LOG_ERROR, "could not seek to position %lld bytes", static_cast<long long>(APTS));

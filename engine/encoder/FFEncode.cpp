@@ -713,6 +713,7 @@ void TCustomEncoder::DoTerminate(TObject* Sender)
         info.Finished = task->Finished();
         info.Exception = task->FatalException();
         info.ExceptionMsg = task->FatalMessage();
+        info.EngineFailure = info.Exception && task->FatalFromEngine();
         for (int i = 0; i < task->OutputRecordCount(); ++i)
             if (const TOutputOptions* o = task->OutputRecord(i))
                 info.OutputFileNames.push_back(o->FileName);

@@ -83,6 +83,10 @@ struct TTerminateInfo {
     bool Finished = false;
     bool Exception = false;
     std::string ExceptionMsg;
+    // The failure is the engine's account of what it could not do with the
+    // task's files and options (an encoder or a muxer refused them): the
+    // user's to know, not a fault of the program.
+    bool EngineFailure = false;
     // The task's output file(s) as they were added; empty for the final end.
     std::vector<TPathFileName> OutputFileNames;
     // Damage met in the sources (undecodable packets, reads ending on bad

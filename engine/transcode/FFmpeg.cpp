@@ -105,6 +105,7 @@ void TCustomFFmpeg::ResetDefaults()
     FFinished = false;
     FTerminated = false;
     FFatalException = false;
+    FFatalFromEngine = false;
     FFatalMessage.clear();
     FLastErrMsg.clear();
     FInputDuration = -1;
@@ -248,6 +249,8 @@ void TCustomFFmpeg::DoConvert()
     auto guarded = [this](auto&& AStep) {
         try {
             AStep();
+        } catch (const FFmpegException& e) {
+            EndWithFailure(e.Message(), true);
         } catch (const Exception& e) {
             EndWithFailure(e.Message());
         } catch (const std::exception& e) {
@@ -263,10 +266,11 @@ void TCustomFFmpeg::DoConvert()
         ff::av_log(nullptr, -8, "%s", static_cast<const char*>(nullptr));
 }
 
-void TCustomFFmpeg::EndWithFailure(const std::string& AMsg)
+void TCustomFFmpeg::EndWithFailure(const std::string& AMsg, bool AFromEngine)
 {
     GetFFLogger()->Log(this, llQuiet, AMsg);
     FFatalException = true;
+    FFatalFromEngine = AFromEngine;
     FFatalMessage = AMsg;
 }
 

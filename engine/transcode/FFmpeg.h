@@ -149,7 +149,9 @@ public:
     void FinishConvert();
     // The one place where a running task records that it failed: the text
     // is logged and becomes FatalMessage (the terminate event's text).
-    void EndWithFailure(const std::string& AMsg);
+    // AFromEngine: the engine's own account of what it could not do with
+    // the task's files and options, rather than a fault of the program.
+    void EndWithFailure(const std::string& AMsg, bool AFromEngine = false);
 
     // ---- Files (each in its own unit)
     // Opens one input with the options gathered in Ctx (nullptr: the task's
@@ -198,6 +200,7 @@ public:
     bool Terminated() const { return FTerminated.load(); }
     bool Broken() const { return FBroken.load(); }
     bool FatalException() const { return FFatalException; }
+    bool FatalFromEngine() const { return FFatalFromEngine; }
     const std::string& FatalMessage() const { return FFatalMessage; }
     int64_t InputDuration() const { return FInputDuration; }
     int64_t OutputDuration() const { return FOutputDuration; }
@@ -320,6 +323,7 @@ protected:
     bool FFinished = false;
     std::atomic<bool> FTerminated{false};
     bool FFatalException = false;
+    bool FFatalFromEngine = false;
     std::string FFatalMessage;
     int64_t FInputDuration = -1;
     int64_t FOutputDuration = -1;

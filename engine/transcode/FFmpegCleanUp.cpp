@@ -70,6 +70,7 @@ void TCustomFFmpeg::FreeInputStream(TInputStream& I)
 {
     ff::av_frame_free(&I.decoded_frame);
     ff::av_frame_free(&I.filtered_frame);
+    ff::av_frame_free(&I.still);
     ff::av_dict_free(&I.opts);
     ff::avcodec_free_context(&I.dec_ctx);
 }

@@ -12,6 +12,7 @@
 #include "engine/common/EngineSource.h"
 #include "engine/common/FFLog.h"
 #include "engine/common/FFTexts.h"
+#include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpegAudio.h"
 #include "engine/transcode/FFmpegEncoder.h"
 #include "engine/transcode/FFmpegInput.h"
@@ -78,6 +79,13 @@ void HandleFrame(TCustomFFmpeg& Self, TInputStream& I, AVFrame* F)
             pre_process_video_frame(Self, I, F);
             if (I.frame_number == 1)
                 NoteCodecRate(Self, I);
+            if (IsAttachedPicture(I.st)) {
+                if (!I.still && !(I.still = ff::av_frame_alloc()))
+                    Self.Fatal("Out of memory");
+                ff::av_frame_unref(I.still);
+                if (ff::av_frame_ref(I.still, F) < 0)
+                    Self.Fatal("Out of memory");
+            }
         }
     }
     const int self = IndexOf(Self, I);
@@ -101,6 +109,85 @@ void HandleFrame(TCustomFFmpeg& Self, TInputStream& I, AVFrame* F)
 }
 
 void WaitForRateEmulation(TCustomFFmpeg& Self, const TInputStream& I);
+
+// The cover pictures of input file AFile are shown as stills for as long as
+// the file's sound lasts: each output they feed gets the picture again at
+// each of its frame times whose whole frame the sound (read up to AUpTo,
+// microseconds) has reached. One picture per output frame, so that every
+// frame-rate method and container gets an even picture rate.
+void RepeatStills(TCustomFFmpeg& Self, int AFile, int64_t AUpTo)
+{
+    if (AUpTo == AV_NOPTS_VALUE)
+        return;
+    const TInputFile& in = Self.input_files[size_t(AFile)];
+    for (int k = in.ist_index; k < in.ist_index + in.nb_streams; ++k) {
+        TInputStream& I = Self.input_streams[size_t(k)];
+        if (!I.still || I.decoder_flushed)
+            continue;
+        for (TOutputStream& ost : Self.output_streams) {
+            if (ost.source_index != k || ost.stream_copy)
+                continue;
+            TOutputStream& o = Owner(Self, ost);
+            if (!o.encoding_needed || o.encoder_flushed)
+                continue;
+            const int64_t start = Self.output_files[size_t(o.file_index)].start_time;
+            const AVRational tb = o.enc_ctx->time_base;
+            while (!Self.Broken()) {
+                const int64_t slot = o.sync_opts;
+                if (ff::av_rescale_q(slot + 1, tb, kMicro) + start > AUpTo)
+                    break;
+                I.pts = ff::av_rescale_q(slot, tb, kMicro) + start;
+                if (!output_wants_input(Self, I, ost))
+                    break;
+                do_video_out(Self, o, I, I.still);
+                if (o.sync_opts <= slot)
+                    break;  // the frame was not taken: no endless retry
+            }
+        }
+    }
+}
+
+// Drains the decoders of input file AFile: first the sound and moving
+// pictures, then the file's cover pictures, shown up to where the sound
+// ended (the file's own length when nothing else of it is decoded).
+// Returns the end of what was decoded, in microseconds (0 when none).
+int64_t FlushInputFile(TCustomFFmpeg& Self, int AFile)
+{
+    const TInputFile& in = Self.input_files[size_t(AFile)];
+    int64_t end = AV_NOPTS_VALUE;
+    bool stills = false;
+    for (int k = in.ist_index; k < in.ist_index + in.nb_streams; ++k) {
+        TInputStream& ist = Self.input_streams[size_t(k)];
+        if (IsAttachedPicture(ist.st)) {
+            stills = stills || ist.decoding_needed;
+            continue;
+        }
+        if (ist.decoding_needed && !ist.decoder_flushed)
+            process_input_packet(Self, ist, nullptr);
+        if (ist.decoding_needed && ist.next_pts != AV_NOPTS_VALUE)
+            end = end == AV_NOPTS_VALUE ? ist.next_pts : std::max(end, ist.next_pts);
+    }
+    if (stills) {
+        if (end == AV_NOPTS_VALUE && in.ctx && in.ctx->duration > 0 && !Self.Broken())
+            end = (in.ctx->start_time != AV_NOPTS_VALUE ? in.ctx->start_time : 0) + in.ctx->duration + in.ts_offset;
+        RepeatStills(Self, AFile, end);
+        for (int k = in.ist_index; k < in.ist_index + in.nb_streams; ++k) {
+            TInputStream& ist = Self.input_streams[size_t(k)];
+            if (IsAttachedPicture(ist.st) && ist.decoding_needed && !ist.decoder_flushed)
+                process_input_packet(Self, ist, nullptr);
+        }
+    }
+    return end == AV_NOPTS_VALUE ? 0 : end;
+}
+
+bool HasStill(const TCustomFFmpeg& Self, int AFile)
+{
+    const TInputFile& in = Self.input_files[size_t(AFile)];
+    for (int k = in.ist_index; k < in.ist_index + in.nb_streams; ++k)
+        if (Self.input_streams[size_t(k)].still)
+            return true;
+    return false;
+}
 
 // One encoded subtitle packet for o: pts in o's time base, the display
 // duration, written through the stream's bitstream filters.
@@ -513,11 +600,9 @@ void TCustomFFmpeg::Transcode()
                     break;
                 // The end of one part: its decoders give what they hold, and
                 // the next part continues where this one ended.
-                int64_t end = 0;
+                int64_t end = FlushInputFile(*this, file);
                 for (int k = in.ist_index; k < in.ist_index + in.nb_streams; ++k) {
-                    TInputStream& ist = input_streams[size_t(k)];
-                    if (ist.decoding_needed && !ist.decoder_flushed)
-                        process_input_packet(*this, ist, nullptr);
+                    const TInputStream& ist = input_streams[size_t(k)];
                     if (!ist.discard && ist.next_pts != AV_NOPTS_VALUE)
                         end = std::max(end, ist.next_pts);
                 }
@@ -565,6 +650,8 @@ void TCustomFFmpeg::Transcode()
         }
         r = process_input_packet(*this, ist, pkt);
         ff::av_packet_unref(pkt);
+        if (ist.decoding_needed && !ist.still && !IsAttachedPicture(ist.st) && HasStill(*this, file))
+            RepeatStills(*this, file, ist.next_pts);
         if (r < 0) {
             std::string msg = "Error while decoding stream #" + std::to_string(ist.file_index) + ":" +
                               std::to_string(ist.st->index) + " (" +
@@ -596,9 +683,8 @@ void TCustomFFmpeg::Transcode()
     const bool stopped = FBroken;
     if (stopped)
         ArmStopFlushDeadline();
-    for (TInputStream& ist : input_streams)
-        if (ist.decoding_needed && !ist.decoder_flushed)
-            process_input_packet(*this, ist, nullptr);
+    for (int f = 0; f < nb_input_files(); ++f)
+        FlushInputFile(*this, f);
     // Pictures first: the sound's end after a stop is where they end.
     for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
         for (int i = 0; i < nb_output_streams(); ++i) {

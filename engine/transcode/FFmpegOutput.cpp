@@ -54,22 +54,25 @@ std::vector<TPickedStream> PickAutomaticStreams(const TCustomFFmpeg& Self, const
             // before it) is never picked.
             if (ist.st->codecpar->codec_type != AType || ist.st->discard == AVDISCARD_ALL)
                 continue;
-            if (best < 0 || ABetter(*ist.st->codecpar, *Self.input_streams[size_t(best)].st->codecpar))
+            if (best < 0 || ABetter(*ist.st, *Self.input_streams[size_t(best)].st))
                 best = i;
         }
         if (best >= 0)
             picked.push_back({AType, best});
     };
     if (!O.video_disable && AOutCtx->oformat->video_codec != AV_CODEC_ID_NONE)
-        pick(AVMEDIA_TYPE_VIDEO, [](const AVCodecParameters& A, const AVCodecParameters& B) {
-            return int64_t(A.width) * A.height > int64_t(B.width) * B.height;
+        pick(AVMEDIA_TYPE_VIDEO, [](const AVStream& A, const AVStream& B) {
+            // A moving picture before a cover, however large the cover.
+            if (IsAttachedPicture(&A) != IsAttachedPicture(&B))
+                return IsAttachedPicture(&B);
+            return int64_t(A.codecpar->width) * A.codecpar->height > int64_t(B.codecpar->width) * B.codecpar->height;
         });
     if (!O.audio_disable && AOutCtx->oformat->audio_codec != AV_CODEC_ID_NONE)
-        pick(AVMEDIA_TYPE_AUDIO, [](const AVCodecParameters& A, const AVCodecParameters& B) {
-            return A.ch_layout.nb_channels > B.ch_layout.nb_channels;
+        pick(AVMEDIA_TYPE_AUDIO, [](const AVStream& A, const AVStream& B) {
+            return A.codecpar->ch_layout.nb_channels > B.codecpar->ch_layout.nb_channels;
         });
     if (!O.subtitle_disable && (AOutCtx->oformat->subtitle_codec != AV_CODEC_ID_NONE || Self.Fsubtitle_codec_name))
-        pick(AVMEDIA_TYPE_SUBTITLE, [](const AVCodecParameters&, const AVCodecParameters&) { return false; });
+        pick(AVMEDIA_TYPE_SUBTITLE, [](const AVStream&, const AVStream&) { return false; });
     return picked;
 }
 

@@ -50,6 +50,10 @@ struct TInputStream {
     AVCodecContext* dec_ctx = nullptr;  // owned; opened when decoding is needed
     AVFrame* decoded_frame = nullptr;
     AVFrame* filtered_frame = nullptr;
+    // A cover picture (a stream that holds one attached picture): its
+    // decoded picture, given again to its outputs for as long as the file's
+    // sound lasts.
+    AVFrame* still = nullptr;
     int64_t start = 0;
     int64_t next_pts = 0;
     int64_t pts = 0;

@@ -16,6 +16,7 @@
 #include "engine/bindings/AVUtilStubs.h"
 #include "engine/common/FFLog.h"
 #include "engine/common/FFTexts.h"
+#include "engine/common/StreamSpecifiers.h"
 #include "engine/common/TextFormat.h"
 #include "engine/transcode/FFmpegCodecs.h"
 #include "engine/transcode/FFmpegFilters.h"
@@ -373,7 +374,9 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
         Ost.resample_width = dec->width;
         Ost.resample_height = dec->height;
         Ost.resample_pix_fmt = dec->pix_fmt;
-        if (!Ost.frame_rate.num)
+        // A cover picture has no rate of its own (its stream's base rate is
+        // the container's clock): it takes the default.
+        if (!Ost.frame_rate.num && !IsAttachedPicture(Ist.st))
             Ost.frame_rate = Ist.st->r_frame_rate;
         if (!Ost.frame_rate.num || !Ost.frame_rate.den)
             Ost.frame_rate = AVRational{25, 1};
@@ -545,6 +548,11 @@ int TCustomFFmpeg::transcode_init()
             continue;
         }
         ost.st->disposition = ist.st->disposition;
+        // An encoded cover becomes a moving picture (a still for the sound's
+        // length): muxers take a stream marked as an attached picture for
+        // cover art, which only a picture codec may fill.
+        if (!ost.stream_copy)
+            ost.st->disposition &= ~AV_DISPOSITION_ATTACHED_PIC;
         ost.enc_ctx->bits_per_raw_sample = ist.dec_ctx->bits_per_raw_sample;
         ost.enc_ctx->chroma_sample_location = ist.dec_ctx->chroma_sample_location;
         int r = ost.stream_copy ? SetUpStreamCopy(*this, ost, ist, oc) : SetUpEncoding(*this, ost, ist, oc);

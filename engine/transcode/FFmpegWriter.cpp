@@ -14,6 +14,7 @@
 #include "engine/bindings/AVUtilStubs.h"
 #include "engine/common/FFLog.h"
 #include "engine/common/FFTexts.h"
+#include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpeg.h"
 
 namespace {
@@ -104,7 +105,7 @@ int64_t PacketTime(const TOutputFile& AFile, const AVPacket* APkt)
 
 bool IsPictureStream(const AVStream* AStream)
 {
-    return AStream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(AStream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    return AStream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !IsAttachedPicture(AStream);
 }
 
 TSoundHold& SoundHoldOf(TCustomFFmpeg& Self, int AFileIndex)

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 using tarnello::test::AppTest;
 using namespace tarnello::test;
@@ -435,7 +436,11 @@ TEST_F(ConversionRunTest, RefusingEncoderFailsOnlyItsItem)
     EXPECT_EQ(App().MediaFiles[2].Status, "100%");
     EXPECT_TRUE(std::filesystem::exists(out + "/good2.mp4"));
     EXPECT_FALSE(std::filesystem::exists(out + "/bad.3gp"));
-    EXPECT_EQ(Marks(), std::vector<std::string>{"CLM_Terminate"});
+    // What the encoder refused is told plainly, with no error report.
+    EXPECT_TRUE(Marks().empty());
+    ASSERT_EQ(window.Messages.size(), 1u);
+    EXPECT_EQ(window.Messages[0].rfind("Conversion terminated with error: Error while opening encoder", 0), 0u)
+        << window.Messages[0];
 }
 
 TEST_F(ConversionRunTest, StopMidRunKeepsFinishedItems)
@@ -537,6 +542,97 @@ TEST_F(ConversionRunTest, EveryShippedPresetConvertsAClip)
     }
     EXPECT_GT(keptSize, 0);
     EXPECT_GT(keptRate, 0);
+}
+
+// A suite of its own: its run of every preset goes on beside the others.
+class CoverSongRunTest : public ConversionRunTest {};
+
+TEST_F(CoverSongRunTest, EveryShippedPresetConvertsASongWithItsCover)
+{
+    // Music files carry a cover picture: a video preset shows it as a still
+    // for the whole song, an audio preset leaves it out; the sound is whole.
+    StartApplicationCore(BuildFolder(), nullptr);
+    App().TempFilesFolder = dir_.file("temp");
+    App().UseAllCPUs = false;
+    App().CustomCPUNumber = 4;
+    const std::string song = dir_.file("song.mp3");
+    ASSERT_TRUE(MakeCoverSong(song, 2, "0x2040E0"));
+    // The sound's length as the ffmpeg tool decodes it: every sample,
+    // counted at 8 kHz mono.
+    const auto soundSeconds = [](const std::string& file) {
+        const std::string pcm =
+            ShellOutput("ffmpeg -v error -nostdin -i '" + file + "' -map 0:a:0 -ac 1 -ar 8000 -f s16le pipe:1");
+        return static_cast<double>(pcm.size()) / 2 / 8000;
+    };
+    const double source = soundSeconds(song);
+    ASSERT_NEAR(source, 2.0, 0.1);
+    int n = 0;
+    for (int p = 0; p < static_cast<int>(App().Profiles.size()); ++p)
+        for (int f = 0; f < static_cast<int>(App().Profiles[static_cast<std::size_t>(p)].Formats.size()); ++f)
+            App().OpenDialogFiles.push_back(song), ++n;
+    ASSERT_GT(n, 5);
+    TTestLoadingDialog dialog;
+    LoadPendingFiles(*encoder.Decoder(), dialog, nullptr, false);
+    ASSERT_EQ(static_cast<int>(App().MediaFiles.size()), n);
+    n = 0;
+    for (int p = 0; p < static_cast<int>(App().Profiles.size()); ++p) {
+        for (int f = 0; f < static_cast<int>(App().Profiles[static_cast<std::size_t>(p)].Formats.size()); ++f) {
+            TMediaFile& m = App().MediaFiles[static_cast<std::size_t>(n)];
+            m.ProfileInd = p;
+            m.FormatInd = f;
+            m.DestinationTitle = "song" + std::to_string(n++);
+        }
+    }
+    ASSERT_TRUE(Convert());
+    EXPECT_TRUE(PendingReports().empty());
+    EXPECT_TRUE(window.Messages.empty()) << (window.Messages.empty() ? "" : window.Messages[0]);
+    for (const TMediaFile& m : App().MediaFiles) {
+        const TFormat* preset = ItemPreset(m);
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(m.Status, "100%") << preset->Title << ": " << m.StatusReason;
+        const std::string file = out + "/" + m.DestinationTitle + preset->FormatExt;
+        // The whole file decodes without a complaint.
+        EXPECT_EQ(ShellOutput("ffmpeg -v error -nostdin -i '" + file + "' -f null - 2>&1"), "") << preset->Title;
+        // The sound is all there: within a frame of the source's (a format
+        // without sound, the animated picture, has none to keep).
+        if (!preset->AudioCodecName.empty())
+            EXPECT_NEAR(soundSeconds(file), source, 0.05) << preset->Title;
+        const std::string rateText = ShellOutput("ffprobe -v error -select_streams v -show_entries "
+                                                 "stream=r_frame_rate -of csv=p=0 '" + file + "'");
+        if (IsAudioPreset(*preset)) {
+            EXPECT_EQ(rateText, "") << preset->Title;
+            continue;
+        }
+        // A still over the whole sound: its last picture ends within a frame
+        // of the sound's end (some encoders store a repeated picture as no
+        // picture at all, so the pictures' times count, not their number).
+        int num = 0, den = 1;
+        ASSERT_EQ(std::sscanf(rateText.c_str(), "%d/%d", &num, &den), 2) << preset->Title << ": " << rateText;
+        ASSERT_GT(num, 0);
+        const double rate = static_cast<double>(num) / den;
+        // (Times from the first picture's: MPEG program streams start later,
+        // and give some packets only a decoding time.)
+        double firstPicture = 1e9, lastPicture = -1;
+        std::istringstream times(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                             "packet=pts_time,dts_time -of csv=p=0 '" + file + "'"));
+        for (std::string t; std::getline(times, t);) {
+            const std::string pts = t.substr(0, t.find(',')), dts = t.substr(t.find(',') + 1);
+            const std::string& time = pts != "N/A" ? pts : dts;
+            if (!time.empty() && time != "N/A") {
+                firstPicture = std::min(firstPicture, std::atof(time.c_str()));
+                lastPicture = std::max(lastPicture, std::atof(time.c_str()));
+            }
+        }
+        EXPECT_NEAR(lastPicture - firstPicture + 1 / rate, source, 1.5 / rate) << preset->Title;
+        // And it shows the cover, to the end.
+        const std::string last = ShellOutput("ffmpeg -v error -nostdin -sseof -0.5 -i '" + file +
+                                             "' -frames:v 1 -vf scale=8:8 -f rawvideo -pix_fmt rgb24 pipe:1");
+        ASSERT_EQ(last.size(), 8u * 8 * 3) << preset->Title;
+        const std::size_t mid = (4 * 8 + 4) * 3;
+        EXPECT_NEAR(static_cast<unsigned char>(last[mid]), 0x20, 30) << preset->Title;
+        EXPECT_NEAR(static_cast<unsigned char>(last[mid + 1]), 0x40, 30) << preset->Title;
+        EXPECT_NEAR(static_cast<unsigned char>(last[mid + 2]), 0xE0, 30) << preset->Title;
+    }
 }
 
 TEST_F(ConversionRunTest, ClosingAsksOnlyWhileARunIsActiveAndYesStopsIt)

@@ -106,6 +106,16 @@ inline bool MakeClip(const std::string& file, const std::string& inputsAndOption
     return std::system(cmd.c_str()) == 0;
 }
 
+// A song with its cover: Seconds of a tone in MP3 (stream 0) and one 96x64
+// picture of the colour Rgb ("0xRRGGBB") stored as its attached picture
+// (stream 1), as music files carry them.
+inline bool MakeCoverSong(const std::string& file, double seconds, const std::string& rgb)
+{
+    return MakeClip(file, "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds) +
+                              " -f lavfi -i color=c=" + rgb + ":size=96x64:rate=25:duration=0.04 -map 0:a -map 1:v"
+                              " -c:a libmp3lame -c:v mjpeg -disposition:v attached_pic");
+}
+
 // "key=value" lines of ffprobe for the entries.
 inline std::string ProbeText(const std::string& file, const std::string& entries)
 {
@@ -114,6 +124,7 @@ inline std::string ProbeText(const std::string& file, const std::string& entries
 
 }  // namespace tarnello::test
 
+#include "app/core/MediaLoading.h"
 #include "app/core/RunControl.h"
 #include "platform/rtl/Threads.h"
 
@@ -155,6 +166,22 @@ public:
     int Ends = 0, Repaints = 0, Saves = 0, SettingsShown = 0;
     std::vector<std::string> Questions, Messages;
     std::string JoinCaption, Folder;
+};
+
+// The loading dialog as the loading job sees it: records what it was told.
+class TTestLoadingDialog : public ILoadingDialog {
+public:
+    void ShowProgress(const std::string& ALabel, int AGauge) override
+    {
+        Labels.push_back(ALabel);
+        Gauges.push_back(AGauge);
+    }
+    bool CancelRequested() override { return ++Checks > CancelAfter; }
+    void ShowMessage(const std::string& AText) override { Messages.push_back(AText); }
+
+    int Checks = 0, CancelAfter = 1000;
+    std::vector<std::string> Labels, Messages;
+    std::vector<int> Gauges;
 };
 
 // Serves the main thread until Done() or the time-out (seconds); Done()'s value.

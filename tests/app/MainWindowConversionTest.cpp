@@ -1208,7 +1208,11 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
     EXPECT_EQ(App().MediaFiles[2].Status, "100%");
     EXPECT_TRUE(fs::exists(out + "/good1.mp4"));
     EXPECT_TRUE(fs::exists(out + "/good2.mp4"));
-    EXPECT_EQ(Marks(), std::vector<std::string>{"CLM_Terminate"});
+    // What the encoder refused is told plainly, with no error report.
+    EXPECT_TRUE(Marks().empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("Conversion terminated with error: Error while opening encoder", 0), 0u)
+        << messages_[0];
     // The controls come back for another try: Convert too, since the failed
     // item is still checked.
     EXPECT_TRUE(f->AddButton->Enabled());
@@ -1253,7 +1257,13 @@ TEST_F(MainWindowConversionTest, TheEngineLinesReachTheHistoryAndTheSentReport)
     ASSERT_EQ(App().MediaFiles.size(), 1u);
     TSendingReportWindow window;
     SetErrorReportWindow(&window);
+    // The refusing encoder is told plainly; the run's lines stay in the
+    // history for a report that comes later.
     ASSERT_TRUE(ConvertAndWait());
+    EXPECT_TRUE(window.Shown.empty());
+    App().MediaFiles[0].FormatInd = AddPreset(VideoPreset("ZZZ", ".zzzq", "320", "240", "25000"));
+    f->StartButtonClick(f->StartButton);
+    Application->ProcessMessages();
     ASSERT_EQ(window.Shown.size(), 1u);
     // The mail's body is the history: the engine's lines first, then the
     // events log and the message.
@@ -1267,7 +1277,8 @@ TEST_F(MainWindowConversionTest, TheEngineLinesReachTheHistoryAndTheSentReport)
     }
     EXPECT_GT(engineLines, 0) << history.Text();
     ASSERT_GT(actions, 0) << history.Text();
-    EXPECT_NE(history.Text().find("LAST ERROR MESSAGE: Conversion terminated with error"), std::string::npos);
+    EXPECT_NE(history.Text().find("Error while opening encoder"), std::string::npos) << history.Text();
+    EXPECT_NE(history.Text().find("LAST ERROR MESSAGE: "), std::string::npos);
     EXPECT_EQ(opened_.size(), 1u);  // no mail server: the mail program
 }
 

@@ -19,21 +19,6 @@ using namespace tarnello::test;
 
 namespace {
 
-class TTestLoadingDialog : public ILoadingDialog {
-public:
-    void ShowProgress(const std::string& ALabel, int AGauge) override
-    {
-        Labels.push_back(ALabel);
-        Gauges.push_back(AGauge);
-    }
-    bool CancelRequested() override { return ++Checks > CancelAfter; }
-    void ShowMessage(const std::string& AText) override { Messages.push_back(AText); }
-
-    int Checks = 0, CancelAfter = 1000;
-    std::vector<std::string> Labels, Messages;
-    std::vector<int> Gauges;
-};
-
 class MediaLoadingTest : public AppTest {
 protected:
     void SetUp() override
@@ -156,6 +141,29 @@ TEST_F(MediaLoadingTest, AudioOnlyFileHasNoThumbnail)
     EXPECT_EQ(App().MediaFiles[0].VideoThumbnailIndex, -1);
     EXPECT_TRUE(App().MediaFiles[0].isSourceAudioFormat);
     EXPECT_TRUE(App().Thumbnails.empty());
+}
+
+TEST_F(MediaLoadingTest, ASongsCoverIsItsThumbnail)
+{
+    // A 96x64 cover: fitted to 50 x 33 around the thumbnail's middle.
+    const std::string song = dir_.file("song.mp3");
+    ASSERT_TRUE(MakeCoverSong(song, 3, "0x2040E0"));
+    App().OpenDialogFiles = {song};
+    Load();
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    const TMediaFile& m = App().MediaFiles[0];
+    EXPECT_EQ(m.VideoStreamIndex, 1);
+    EXPECT_FALSE(m.isSourceAudioFormat);
+    EXPECT_EQ(m.SourceWidth, 96);
+    EXPECT_EQ(m.SourceHeight, 64);
+    ASSERT_GE(m.VideoThumbnailIndex, 0);
+    TBitmap& thumb = *App().Thumbnails[static_cast<std::size_t>(m.VideoThumbnailIndex)];
+    for (const TPoint p : {TPoint(25, 18), TPoint(5, 8), TPoint(45, 30)}) {
+        const COLORREF c = Pixel(thumb, p.x, p.y);
+        EXPECT_NEAR(GetRValue(c), 0x20, 24) << p.x << "," << p.y;
+        EXPECT_NEAR(GetGValue(c), 0x40, 24) << p.x << "," << p.y;
+        EXPECT_NEAR(GetBValue(c), 0xE0, 24) << p.x << "," << p.y;
+    }
 }
 
 TEST_F(MediaLoadingTest, ThumbnailIsFittedAndCentred)
