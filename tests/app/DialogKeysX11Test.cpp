@@ -1,0 +1,140 @@
+// The dialogs by the keyboard alone, on the X display, with real Tab keys
+// (XTest, through xdotool) as a user presses them: Tab reaches every control
+// the user changes, in the order the window reads (top to bottom, left to
+// right), and comes back round; the control that has the focus shows it (its
+// pixels on the screen differ from when the focus has left it). Pictures of
+// each dialog with the focus on a check box or list:
+// dialog-keys-<language>-<dialog>.png.
+#include "ProgramWindowsTestSupport.h"
+#include "app/core/AppData.h"
+#include "app/windows/CropForm.h"
+#include "app/windows/PreferForm.h"
+#include "app/windows/RecForm.h"
+#include "platform/backend/X11.h"
+#include "platform/user/User.h"
+#include "skin/lists/SkinPageControl.h"
+#include "support/TestSupport.h"
+#include "support/X11TestSession.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string FileBytes(const std::string& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DialogKeysX11 : public tarnello::test::ProgramWindowsTest {
+protected:
+    void BeforeWindows() override
+    {
+        if (!x11_.Ok())
+            GTEST_SKIP() << "no X display";
+        if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no xdotool";
+        if (Application->Terminated())
+            GTEST_SKIP() << "an earlier test in this process ended the application";
+        x11_.Select();
+    }
+    void TearDown() override
+    {
+        x11_.Peer().ParkPointer();
+        ProgramWindowsTest::TearDown();
+    }
+    // The control that has the keyboard focus.
+    static TWinControl* Focus() { return FindControl(GetFocus()); }
+    // What the screen shows of a control now (PNG bytes).
+    std::string Look(TWinControl* C)
+    {
+        const TPoint at = C->ClientToScreen(TPoint(0, 0));
+        const std::string file = dir_.file("look.png");
+        x11_.Settle(250);  // fades and late repaints end
+        if (!x11_.Peer().SavePng(at.x - 2, at.y - 2, C->Width() + 4, C->Height() + 4, file))
+            return "";
+        return FileBytes(file);
+    }
+    // Presses Tab as the user does and waits for the focus to move.
+    void PressTab()
+    {
+        TWinControl* before = Focus();
+        std::system("xdotool key Tab");
+        x11_.PumpUntil([&] { return Focus() != before; }, 2000);
+    }
+    // Shows F, puts the focus on First (as a click would) and walks it with
+    // Tab once round: Expected, in this order, each showing the focus, and
+    // First again after the last. Shot is taken with the focus on ShotAt.
+    void Walk(TForm* F, const std::string& Name, const std::vector<TWinControl*>& Expected, TWinControl* ShotAt)
+    {
+        SCOPED_TRACE(Name);
+        ASSERT_FALSE(Expected.empty());
+        F->Show();
+        const TPoint probe = F->ClientToScreen(TPoint(4, 4));
+        ASSERT_TRUE(x11_.WaitDrawn(probe.x, probe.y));
+        x11_.Peer().ParkPointer();
+        Expected.front()->SetFocus();
+        ASSERT_TRUE(x11_.PumpUntil([&] { return Focus() == Expected.front(); }));
+        std::vector<std::string> reached, expected, shownNot;
+        for (TWinControl* c : Expected)
+            expected.push_back(c->Name());
+        TWinControl* at = Expected.front();
+        for (std::size_t step = 0; step < Expected.size() + 3 && at; ++step) {
+            reached.push_back(at->Name());
+            const std::string focused = Look(at);
+            if (at == ShotAt)
+                x11_.SaveWindow(F, "dialog-keys-" + std::string(GetParam()) + "-" + Name + ".png");
+            PressTab();
+            TWinControl* next = Focus();
+            if (next == at || next == nullptr)
+                break;  // the focus stays: Tab goes nowhere
+            if (focused == Look(at))
+                shownNot.push_back(at->Name());
+            at = next;
+            if (at == Expected.front())
+                break;
+        }
+        EXPECT_EQ(reached, expected) << "the order Tab takes";
+        EXPECT_EQ(at, Expected.front()) << "Tab does not come back round";
+        EXPECT_TRUE(shownNot.empty()) << "no focus shown on " << ::testing::PrintToString(shownNot);
+        F->Hide();
+        x11_.Settle(50);
+    }
+
+    tarnello::test::X11TestSession x11_;
+};
+
+TEST_P(DialogKeysX11, TabReachesEveryControlOfTheRecordWindowAndShowsTheFocus)
+{
+    ASSERT_NE(RecForm, nullptr);
+    TRecForm* f = RecForm;
+    Walk(f, "recorder", {f->spSkinComboBox1, f->chCaptureCursor, f->ochRecordAudio, f->btRecord, f->spSkinButton1},
+         f->chCaptureCursor);
+}
+
+TEST_P(DialogKeysX11, TabReachesEveryControlOfBothPreferencesPagesAndShowsTheFocus)
+{
+    ASSERT_NE(PreferForm, nullptr);
+    TPreferForm* f = PreferForm;
+    // The page's tabs, then the page's controls (Ctrl+Tab turns the page).
+    f->spSkinPageControl1->SetActivePageIndex(0);
+    Walk(f, "preferences-folders", {f->spSkinPageControl1, f->edScreenshots, f->edTemporaryFolder, f->cmbLanguage,
+                                    f->OKButton, f->spSkinButton1},
+         f->cmbLanguage);
+    // With a chosen core number its list is on too.
+    App().UseAllCPUs = false;
+    f->spSkinPageControl1->SetActivePageIndex(1);
+    Walk(f, "preferences-processing", {f->spSkinPageControl1, f->radAllCores, f->radDefineCores, f->cmbCoreNumber,
+                                       f->chkShutdown, f->chkOpenOutput, f->OKButton, f->spSkinButton1},
+         f->chkShutdown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogKeysX11, ::testing::Values("en", "es"));
+
+}  // namespace
