@@ -7,6 +7,7 @@
 // dialog-keys-<language>-<dialog>.png.
 #include "ProgramWindowsTestSupport.h"
 #include "app/core/AppData.h"
+#include "app/windows/ClipForm.h"
 #include "app/windows/CropForm.h"
 #include "app/windows/PreferForm.h"
 #include "app/windows/RecForm.h"
@@ -49,8 +50,15 @@ protected:
         x11_.Peer().ParkPointer();
         ProgramWindowsTest::TearDown();
     }
-    // The control that has the keyboard focus.
-    static TWinControl* Focus() { return FindControl(GetFocus()); }
+    // The control that has the keyboard focus (a spin or file edit, not
+    // the unnamed edit inside it).
+    static TWinControl* Focus()
+    {
+        TWinControl* c = FindControl(GetFocus());
+        while (c && c->Name().empty() && c->Parent())
+            c = c->Parent();
+        return c;
+    }
     // What the screen shows of a control now (PNG bytes).
     std::string Look(TWinControl* C)
     {
@@ -133,6 +141,46 @@ TEST_P(DialogKeysX11, TabReachesEveryControlOfBothPreferencesPagesAndShowsTheFoc
     Walk(f, "preferences-processing", {f->spSkinPageControl1, f->radAllCores, f->radDefineCores, f->cmbCoreNumber,
                                        f->chkShutdown, f->chkOpenOutput, f->OKButton, f->spSkinButton1},
          f->chkShutdown);
+}
+
+// The edit window's three pages and the trim window, as they open without a
+// clip (the player's Play and Pause are off then). The effects and overlay
+// pages with their boxes checked: each box turns its slider or fields on.
+TEST_P(DialogKeysX11, TabReachesEveryControlOfTheEditAndTrimWindowsAndShowsTheFocus)
+{
+    ASSERT_NE(CropForm, nullptr);
+    ASSERT_NE(ClipForm, nullptr);
+    TCropForm* e = CropForm;
+    const std::vector<TWinControl*> player = {e->videotrackbar, e->VolumeTrackBar, e->spSkinPageControl1};
+    const std::vector<TWinControl*> buttons = {e->spSkinButton2, e->spSkinButton1, e->spSkinButton4, e->spSkinButton5,
+                                               e->StopButton};
+    const auto page = [&](std::vector<TWinControl*> Controls) {
+        std::vector<TWinControl*> all = player;
+        all.insert(all.end(), Controls.begin(), Controls.end());
+        all.insert(all.end(), buttons.begin(), buttons.end());
+        return all;
+    };
+    e->spSkinPageControl1->SetActivePageIndex(0);
+    Walk(e, "edit-crop", page({e->cmbAspectRatio, e->chFlipVertical, e->edLeft, e->edTop, e->edWidth, e->edHeight}),
+         e->chFlipVertical);
+    e->spSkinPageControl1->SetActivePageIndex(1);
+    for (TspSkinCheckRadioBox* box : {e->chBrightness, e->chContrast, e->chSaturation, e->chHue})
+        box->SetChecked(true);
+    Walk(e, "edit-effects",
+         page({e->chBrightness, e->tbBrightness, e->chContrast, e->tbContrast, e->chSaturation, e->tbSaturation,
+               e->chHue, e->tbHue, e->spinVolume, e->chDeinterlace}),
+         e->tbContrast);
+    e->spSkinPageControl1->SetActivePageIndex(2);
+    for (TspSkinCheckRadioBox* box : {e->chPictureOverlay, e->chText})
+        box->SetChecked(true);
+    Walk(e, "edit-overlays",
+         page({e->chPictureOverlay, e->edPictureOverlay, e->chText, e->edTextOverlay, e->PictureOverlayX,
+               e->PictureOverlayY, e->TextOverlayX, e->TextOverlayY}),
+         e->chText);
+    TClipForm* t = ClipForm;
+    Walk(t, "trim", {t->videotrackbar2, t->StopButton, t->spSkinButton1, t->spSkinButton3, t->TimeStart, t->TimeEnd,
+                     t->spSkinButton6, t->spSkinButton4, t->spSkinButton5},
+         t->videotrackbar2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogKeysX11, ::testing::Values("en", "es"));
