@@ -37,12 +37,8 @@ class DialogKeysX11 : public tarnello::test::ProgramWindowsTest {
 protected:
     void BeforeWindows() override
     {
-        if (!x11_.Ok())
-            GTEST_SKIP() << "no X display";
-        if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no xdotool";
-        if (Application->Terminated())
-            GTEST_SKIP() << "an earlier test in this process ended the application";
+        if (const std::string missing = tarnello::test::RealKeysMissing(x11_); !missing.empty())
+            GTEST_SKIP() << missing;
         x11_.Select();
     }
     void TearDown() override
