@@ -10,7 +10,7 @@
 # pointer or with the compositing manager's selection, or alone); a failing
 # group's output names the failing tests.
 #
-# Variables: PROGRAM, DIR (working directory), POINTER_FILTER,
+# Variables: PROGRAM, WRAPPER, DIR (working directory), POINTER_FILTER,
 # COMPOSITOR_FILTER, SCREEN_FILTER, TIMEOUT, MAX, OUT (the ctest file written
 # and included).
 
@@ -49,9 +49,10 @@ macro(tarnello_emit_group)
     if(part GREATER 0)
       set(test_name "${test_name}#${part}")
     endif()
-    string(APPEND script "add_test([==[${test_name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${group_filter}]==])\n")
+    string(APPEND script "add_test([==[${test_name}]==] bash [==[${WRAPPER}]==] [==[${PROGRAM}]==] "
+                         "[==[--gtest_filter=${group_filter}]==])\n")
     string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES WORKING_DIRECTORY [==[${DIR}]==] "
-                         "TIMEOUT ${TIMEOUT} ${properties})\n")
+                         "TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE 77 ${properties})\n")
   endif()
 endmacro()
 

@@ -105,8 +105,17 @@ if [[ ! -f "$costs" ]]; then
   cp tests/ctest-costs.txt "$costs"
 fi
 # One virtual display serves the whole run; headless tests ignore it.
+tests_status=0
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || tests_status=$?
+# The tests that skipped, counted one by one: ctest lists a group whose
+# tests all skipped as not run, but a skip inside a group that passed shows
+# only in the group's output.
+skipped_list="$build/skipped-tests.txt"
+sed -n 's/^\[  SKIPPED \] \(.*\) ([0-9]* ms)$/\1/p' "$build/Testing/Temporary/LastTest.log" 2>/dev/null |
+  sort -u >"$skipped_list" || true
+echo "Skipped tests: $(wc -l <"$skipped_list") (named in $skipped_list)"
+[[ "$tests_status" == 0 ]] || exit "$tests_status"
 
 # The player's SDL tests, in the tree built beside the tests.
 await_build sdl-build

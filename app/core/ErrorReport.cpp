@@ -114,7 +114,10 @@ void SendErrorReport(const std::string& Message, const std::string& Mark)
         if (State().Window)
             State().Window->ShowNotSent(ReportNotSentText());
     };
-    if (!ShellOpen(ReportMailtoUrl(Message, Mark), notSent))
+    if (!ShellOpen(ReportMailtoUrl(Message, Mark), [notSent](bool Opened) {
+            if (!Opened)
+                notSent();
+        }))
         notSent();
 }
 

@@ -16,7 +16,6 @@
 #include "platform/gui/GraphicsObjects.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/shell/ShellOpen.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -760,7 +759,7 @@ void TConversionRun::FinishRun()
     // A failed item stays checked: Convert is there to try it again.
     FWindow.SetRunCommands(AnyItemChecked(), false, false);
     if (OpenOutputFolder && !ShutdownComputer && !shuttingDown && !Closing)
-        ShellOpen(app.OutputFolder);
+        FWindow.OpenFolder(app.OutputFolder);
 }
 
 void TConversionRun::QuorvelVideoInputHook(TObject*, THookInfo* AHookInfo)

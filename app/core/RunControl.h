@@ -76,6 +76,9 @@ public:
     // Stops the preview player when it plays or is paused.
     virtual void StopPreview() = 0;
     virtual void SaveSettings() = 0;
+    // Opens a folder on the desktop ("Open Output Folder"); the user is told
+    // when it cannot be opened.
+    virtual void OpenFolder(const std::string& AFolder) = 0;
 };
 
 // Starts a program without a shell and waits for it; true when it ran and

@@ -30,6 +30,9 @@ inline constexpr const char* kProductVersion = "1.0";
 std::string UpdateQuestion(const std::string& ANewVersion);
 inline constexpr const char* kUpdateDownloadError = "Cannot download data from the server!";
 inline constexpr const char* kNoUpdateAvailable = "No updates available. You are using the recent version.";
+// Said when the user agreed to update but the page's download address is
+// not an https one (it is not opened).
+inline constexpr const char* kNoSecureDownloadAddress = "The version page gives no secure (https) download address:";
 
 class TWebUpdate : public TComponent {
 public:

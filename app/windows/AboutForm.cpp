@@ -4,6 +4,7 @@
 #include "app/core/ProductLinks.h"
 #include "app/core/Translation.h"
 #include "app/windows/MainForm.h"
+#include "app/windows/UserMessages.h"
 #include "platform/rtl/DateTime.h"
 
 TAboutForm* AboutForm = nullptr;
@@ -78,6 +79,7 @@ std::string_view TAboutForm::FormDescription()
       Width = 180
       Height = 14
       Caption = ''
+      OnClick = lblHomePageClick
     end
     object lblSupport: TspSkinLinkLabel
       Left = 124
@@ -85,6 +87,7 @@ std::string_view TAboutForm::FormDescription()
       Width = 180
       Height = 14
       Caption = ''
+      OnClick = lblSupportClick
     end
   end
   object PreviewButton: TspSkinButton
@@ -112,11 +115,15 @@ void TAboutForm::FormCreate(TObject*)
     int year = 0, month = 0, day = 0;
     DecodeDate(Now(), year, month, day);
     lblNotice->SetCaption(CopyrightNotice(year));
+    // The links open through the program's own opener (not the labels'
+    // URL), which says what could not be opened.
     lblHomePage->SetCaption(product::HomePage);
-    lblHomePage->SetURL(product::HomePage);
     lblSupport->SetCaption(SupportAddress);
-    lblSupport->SetURL(std::string("mailto:") + SupportAddress);
 }
+
+void TAboutForm::lblHomePageClick(TObject*) { OpenOrSay(product::HomePage); }
+
+void TAboutForm::lblSupportClick(TObject*) { OpenOrSay(std::string("mailto:") + SupportAddress); }
 
 void TAboutForm::FormShow(TObject*)
 {
@@ -144,4 +151,6 @@ void TAboutForm::DeclarePublished(TPublisher<TAboutForm>& P)
     P.Handler("FormCreate", &TAboutForm::FormCreate);
     P.Handler("FormShow", &TAboutForm::FormShow);
     P.Handler("PreviewButtonClick", &TAboutForm::PreviewButtonClick);
+    P.Handler("lblHomePageClick", &TAboutForm::lblHomePageClick);
+    P.Handler("lblSupportClick", &TAboutForm::lblSupportClick);
 }

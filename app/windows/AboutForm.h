@@ -30,6 +30,8 @@ public:
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
     void PreviewButtonClick(TObject* Sender);
+    void lblHomePageClick(TObject* Sender);
+    void lblSupportClick(TObject* Sender);
 
     PUBLISHED(TAboutForm, TForm);
 };

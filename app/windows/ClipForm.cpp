@@ -44,6 +44,7 @@ std::string_view TClipForm::FormDescription()
     Color = clBlack
   end
   object videotrackbar2: TspSkinTrackBar
+    CanFocused = True
     Left = 19
     Top = 305
     Width = 464

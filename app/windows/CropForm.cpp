@@ -281,6 +281,7 @@ std::string_view TCropForm::FormDescription()
     OnClick = StopButtonClick
   end
   object videotrackbar: TspSkinTrackBar
+    CanFocused = True
     Left = 121
     Top = 282
     Width = 440
@@ -298,6 +299,7 @@ std::string_view TCropForm::FormDescription()
     Transparent = True
   end
   object VolumeTrackBar: TspSkinTrackBar
+    CanFocused = True
     Left = 598
     Top = 282
     Width = 93
@@ -329,6 +331,7 @@ std::string_view TCropForm::FormDescription()
         OnChange = cmbAspectRatioChange
       end
       object chFlipVertical: TspSkinCheckRadioBox
+        TabStop = True
         Left = 10
         Top = 44
         Width = 220
@@ -396,6 +399,7 @@ std::string_view TCropForm::FormDescription()
     object spSkinTabSheet2: TspSkinTabSheet
       Caption = 'Adjust'
       object chBrightness: TspSkinCheckRadioBox
+        TabStop = True
         Left = 10
         Top = 8
         Width = 95
@@ -404,6 +408,7 @@ std::string_view TCropForm::FormDescription()
         OnClick = chBrightnessClick
       end
       object tbBrightness: TspSkinTrackBar
+        CanFocused = True
         Left = 107
         Top = 8
         Width = 120
@@ -415,6 +420,7 @@ std::string_view TCropForm::FormDescription()
         OnStartDragButton = AdjustmentStartDrag
       end
       object chContrast: TspSkinCheckRadioBox
+        TabStop = True
         Left = 240
         Top = 8
         Width = 95
@@ -423,6 +429,7 @@ std::string_view TCropForm::FormDescription()
         OnClick = chBrightnessClick
       end
       object tbContrast: TspSkinTrackBar
+        CanFocused = True
         Left = 337
         Top = 8
         Width = 120
@@ -434,6 +441,7 @@ std::string_view TCropForm::FormDescription()
         OnStartDragButton = AdjustmentStartDrag
       end
       object chSaturation: TspSkinCheckRadioBox
+        TabStop = True
         Left = 10
         Top = 38
         Width = 95
@@ -442,6 +450,7 @@ std::string_view TCropForm::FormDescription()
         OnClick = chBrightnessClick
       end
       object tbSaturation: TspSkinTrackBar
+        CanFocused = True
         Left = 107
         Top = 38
         Width = 120
@@ -453,6 +462,7 @@ std::string_view TCropForm::FormDescription()
         OnStartDragButton = AdjustmentStartDrag
       end
       object chHue: TspSkinCheckRadioBox
+        TabStop = True
         Left = 240
         Top = 38
         Width = 95
@@ -461,6 +471,7 @@ std::string_view TCropForm::FormDescription()
         OnClick = chBrightnessClick
       end
       object tbHue: TspSkinTrackBar
+        CanFocused = True
         Left = 337
         Top = 38
         Width = 120
@@ -485,6 +496,7 @@ std::string_view TCropForm::FormDescription()
         Height = 20
       end
       object chDeinterlace: TspSkinCheckRadioBox
+        TabStop = True
         Left = 470
         Top = 38
         Width = 170
@@ -496,6 +508,7 @@ std::string_view TCropForm::FormDescription()
     object spSkinTabSheet3: TspSkinTabSheet
       Caption = 'Overlay'
       object chPictureOverlay: TspSkinCheckRadioBox
+        TabStop = True
         Left = 10
         Top = 8
         Width = 80
@@ -513,6 +526,7 @@ std::string_view TCropForm::FormDescription()
         OnChange = edPictureOverlayChange
       end
       object chText: TspSkinCheckRadioBox
+        TabStop = True
         Left = 10
         Top = 38
         Width = 80

@@ -786,6 +786,7 @@ std::string_view TMainForm::FormDescription()
         OnChange = cboSubtitleChange
       end
       object chkDeinterlace: TspSkinCheckRadioBox
+        TabStop = True
         Left = 316
         Top = 114
         Width = 156

@@ -17,6 +17,7 @@
 #include "app/windows/MainForm.h"
 #include "app/windows/MainWindowQueue.h"
 #include "app/windows/QueueItemOps.h"
+#include "app/windows/UserMessages.h"
 #include "engine/encoder/FFEncode.h"
 #include "platform/classes/StringList.h"
 #include "skin/lists/OpenDialog.h"
@@ -90,6 +91,7 @@ public:
     std::string DestinationFolder() override { return Form.edDestinationFolder->Text(); }
     void StopPreview() override { Form.StopButtonClick(&Form); }
     void SaveSettings() override { ::SaveSettings(); }
+    void OpenFolder(const std::string& AFolder) override { OpenOrSay(AFolder); }
 
     // The run's commands, with the after-run choices and the refresh timer
     // kept in step with the window.

@@ -99,6 +99,7 @@ std::string_view TPreferForm::FormDescription()
         Height = 96
         Caption = 'Processors:'
         object radAllCores: TspSkinCheckRadioBox
+          TabStop = True
           Left = 14
           Top = 28
           Width = 320
@@ -111,6 +112,7 @@ std::string_view TPreferForm::FormDescription()
           OnClick = radAllCoresClick
         end
         object radDefineCores: TspSkinCheckRadioBox
+          TabStop = True
           Left = 14
           Top = 58
           Width = 150
@@ -135,6 +137,7 @@ std::string_view TPreferForm::FormDescription()
         Height = 96
         Caption = 'After Conversion'
         object chkShutdown: TspSkinCheckRadioBox
+          TabStop = True
           Left = 14
           Top = 28
           Width = 320
@@ -142,6 +145,7 @@ std::string_view TPreferForm::FormDescription()
           Caption = 'Shutdown computer'
         end
         object chkOpenOutput: TspSkinCheckRadioBox
+          TabStop = True
           Left = 14
           Top = 58
           Width = 320

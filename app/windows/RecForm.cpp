@@ -60,6 +60,7 @@ std::string_view TRecForm::FormDescription()
   end
   object chCaptureCursor: TspSkinCheckRadioBox
     Left = 12
+    TabStop = True
     Top = 66
     Width = 289
     Height = 22
@@ -68,6 +69,7 @@ std::string_view TRecForm::FormDescription()
   end
   object ochRecordAudio: TspSkinCheckRadioBox
     Left = 12
+    TabStop = True
     Top = 92
     Width = 289
     Height = 22
@@ -184,7 +186,7 @@ void TRecForm::FormShow(TObject*)
     SetLeft(static_cast<int>(std::lround(Screen->Width() / 2.0)) - static_cast<int>(std::lround(Width() / 2.0)));
     SetTop(static_cast<int>(std::lround(Screen->Height() / 2.0)) - static_cast<int>(std::lround(Height() / 2.0)));
     SetCaption(TranslateText("Record Video"));
-    spSkinPanel1->SetHeight(0);
+    ShowWebcamPage(false);
     Animation->SetActive(false);
     SetClientHeight(230);
     btStop->SetEnabled(true);
@@ -192,6 +194,13 @@ void TRecForm::FormShow(TObject*)
         spSkinStdLabel5->SetVisible(false);
         spSkinStdLabel17->SetVisible(false);
     }
+}
+
+void TRecForm::ShowWebcamPage(bool AShow)
+{
+    // Hidden, not only flat: its Stop button is then out of the Tab order.
+    spSkinPanel1->SetVisible(AShow);
+    spSkinPanel1->SetHeight(AShow ? ClientHeight() : 0);
 }
 
 void TRecForm::spSkinComboBox1Change(TObject*)
@@ -273,13 +282,13 @@ void TRecForm::btRecordClick(TObject*)
     // RecordedFile empty, so nothing is loaded.
     auto failed = [this] {
         RestoreApplication();
-        spSkinPanel1->SetHeight(0);
+        ShowWebcamPage(false);
         Animation->SetActive(false);
         btStop->SetEnabled(true);
     };
     if (CaptureSource == TCaptureSource::Webcam) {
         // The webcam page covers the window while the camera records.
-        spSkinPanel1->SetHeight(ClientHeight());
+        ShowWebcamPage(true);
         Animation->SetActive(true);
         btStop->SetEnabled(false);
     } else {

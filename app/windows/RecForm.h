@@ -71,6 +71,8 @@ private:
     bool RunAreaSelection(TCaptureRegion& ARectangle);
     void MinimizeApplication();
     void RestoreApplication();
+    // The webcam page that covers the window while the camera records.
+    void ShowWebcamPage(bool AShow);
     void EndSteps();
     bool FMinimized = false;
 };

@@ -4,6 +4,7 @@
 #include "app/core/Translation.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/UserMessages.h"
+#include "platform/net/HttpsGet.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -76,6 +77,10 @@ void TUpdaterForm::FormCreate(TObject*)
     WebUpdater->OnUpdateAvailable = TWebUpdateAvailableEvent::Bind(this, &TUpdaterForm::WebUpdaterUpdateAvailable);
     // Windows keep painting and Cancel stays live while the page arrives.
     WebUpdater->ProcessMessages = [] { Application->ProcessMessages(); };
+    // The download address goes to the browser; one that cannot be opened
+    // is said, whenever that is known.
+    WebUpdater->OpenAddress = [](const std::string& Address) { return OpenWithDesktop(Address); };
+    WebUpdater->OnCannotExecute = TNotifyEvent::Bind(this, &TUpdaterForm::WebUpdaterCannotExecute);
 }
 
 void TUpdaterForm::FormShow(TObject*) { SetClientHeight(110); }
@@ -136,6 +141,15 @@ void TUpdaterForm::WebUpdaterDownloadError(TObject*)
 {
     if (App().FirstUpdateCheckDone && !FSilent)
         AskUser(TranslateText(kUpdateDownloadError), mtError, TMsgDlgButtons{mbOK});
+}
+
+void TUpdaterForm::WebUpdaterCannotExecute(TObject*)
+{
+    const std::string& address = WebUpdater->UpdateURL();
+    if (IsHttpsUrl(address))
+        SayNotOpened(address);
+    else
+        AskUser(TranslateText(kNoSecureDownloadAddress) + " " + address, mtError, TMsgDlgButtons{mbOK});
 }
 
 void TUpdaterForm::DeclarePublished(TPublisher<TUpdaterForm>& P)

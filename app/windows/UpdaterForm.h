@@ -33,6 +33,7 @@ public:
     void WebUpdaterNoUpdateFound(TObject* Sender);
     void WebUpdaterDownload(TObject* Sender, std::int64_t Total, std::int64_t Downloaded);
     void WebUpdaterDownloadError(TObject* Sender);
+    void WebUpdaterCannotExecute(TObject* Sender);
 
     // The "Check for updates" command: the check with its messages.
     bool CheckNow();

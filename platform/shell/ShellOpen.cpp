@@ -30,10 +30,10 @@ bool StartsWithNoCase(const std::string& s, const char* prefix)
 // xdg-open is started directly (no shell). A pipe closed on exec tells
 // whether it started: it reaches end-of-file when exec succeeded and carries
 // the error number when it failed. Once started, xdg-open may run as long as
-// the browser it starts, so its end is waited for in a thread of its own;
-// an end with a failure status (no program for the target) goes to OnFailed
-// in the main thread.
-bool RunXdgOpen(const std::string& Target, TShellOpenFailed OnFailed)
+// the browser it starts, so its end is waited for in a thread of its own and
+// told to OnEnded in the main thread (a failure status: no program for the
+// target).
+bool RunXdgOpen(const std::string& Target, TShellOpenEnded OnEnded)
 {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
@@ -81,9 +81,10 @@ bool RunXdgOpen(const std::string& Target, TShellOpenFailed OnFailed)
         return false;
     }
     try {
-        std::thread([reap, OnFailed = std::move(OnFailed)] {
-            if (!reap() && OnFailed)
-                TThread::ForceQueue(nullptr, OnFailed);
+        std::thread([reap, OnEnded = std::move(OnEnded)] {
+            const bool opened = reap();
+            if (OnEnded)
+                TThread::ForceQueue(nullptr, [OnEnded, opened] { OnEnded(opened); });
         }).detach();
     } catch (const std::system_error&) {
         // No thread to wait with: its end goes unheard (and unreaped).
@@ -103,13 +104,18 @@ bool ShellOpenAllowed(const std::string& Target)
     return Target[0] == '/' && DirectoryExists(Target);
 }
 
-bool ShellOpen(const std::string& Target, TShellOpenFailed OnFailed)
+bool ShellOpen(const std::string& Target, TShellOpenEnded OnEnded)
 {
     if (!ShellOpenAllowed(Target))
         return false;
-    if (Handler())
-        return Handler()(Target);
-    return RunXdgOpen(Target, std::move(OnFailed));
+    if (Handler()) {
+        if (!Handler()(Target))
+            return false;
+        if (OnEnded)
+            TThread::ForceQueue(nullptr, [OnEnded] { OnEnded(true); });
+        return true;
+    }
+    return RunXdgOpen(Target, std::move(OnEnded));
 }
 
 bool ShellOpenPath(const std::string& Path)

@@ -7,14 +7,16 @@
 #include <string>
 #include <string_view>
 
-// Called in the main thread when an opener that started ends with a
-// failure status: it found no program for the target.
-using TShellOpenFailed = std::function<void()>;
+// Called in the main thread when an opener that started has ended: Opened
+// is false when it ended with a failure status (it found no program for the
+// target). A stand-in opener (SetShellOpenHandler) that took the target ends
+// at once, opened.
+using TShellOpenEnded = std::function<void(bool Opened)>;
 
 // Starts the opener for Target without waiting for it; false when Target is
-// refused or the opener could not be started. OnFailed, when given, runs
-// later if the opener fails after all.
-bool ShellOpen(const std::string& Target, TShellOpenFailed OnFailed = {});
+// refused or the opener could not be started (OnEnded is then never
+// called). OnEnded, when given, runs later, once the opener has ended.
+bool ShellOpen(const std::string& Target, TShellOpenEnded OnEnded = {});
 
 // Starts the opener for an existing file or folder (an absolute path),
 // which the user chose to open; false when it is missing or the opener

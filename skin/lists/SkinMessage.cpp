@@ -178,6 +178,7 @@ TspMessageForm* TspSkinMessage::Build(const TBuild& B)
         auto* box = new TspSkinCheckRadioBox(form);
         form->DisplayCheckBox = box;
         box->SetName("checkbox");
+        box->SetTabStop(true);  // the keyboard reaches it as it does the buttons
         box->SetDefaultHeight(30);
         box->SetChecked(!ShowAgainFlagValue);
         box->SetParent(form);

@@ -127,6 +127,7 @@ inline std::string ProbeText(const std::string& file, const std::string& entries
 #include "app/core/MediaLoading.h"
 #include "app/core/RunControl.h"
 #include "platform/rtl/Threads.h"
+#include "platform/shell/ShellOpen.h"
 
 #include <functional>
 #include <vector>
@@ -161,6 +162,7 @@ public:
     std::string DestinationFolder() override { return Folder; }
     void StopPreview() override {}
     void SaveSettings() override { ++Saves; }
+    void OpenFolder(const std::string& AFolder) override { ShellOpen(AFolder); }
 
     bool ControlsEnabled = true, Start = true, Pause = false, Stop = false, Answer = true;
     int Ends = 0, Repaints = 0, Saves = 0, SettingsShown = 0;

@@ -303,8 +303,24 @@ TEST_F(MainFormTest, TheSmallWindowsTakeTheirTexts)
     EXPECT_EQ(ErrorForm->Caption(), "Error!");
     EXPECT_EQ(FileInfoForm->spSkinStdLabel6->Caption(), "Bit Rate:");
     EXPECT_EQ(AboutForm->lblversion->Caption(), "Version 1.0");
-    EXPECT_EQ(AboutForm->lblHomePage->URL(), product::HomePage);
-    EXPECT_EQ(AboutForm->lblSupport->URL(), std::string("mailto:") + SupportAddress);
+    // The two links open the home page and a mail to the support address.
+    opened_.clear();
+    AboutForm->lblHomePage->Click();
+    AboutForm->lblSupport->Click();
+    EXPECT_EQ(opened_, (std::vector<std::string>{product::HomePage, std::string("mailto:") + SupportAddress}));
+    // Without a browser or mail program each link says what it could not open.
+    std::vector<std::string> said;
+    SetShellOpenHandler([](const std::string&) { return false; });
+    UserMessageBox() = [&](const std::string& Text, TMsgDlgType, TMsgDlgButtons) {
+        said.push_back(Text);
+        return static_cast<int>(mrOk);
+    };
+    AboutForm->lblHomePage->Click();
+    AboutForm->lblSupport->Click();
+    UserMessageBox() = nullptr;
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].rfind("Could not open " + std::string(product::HomePage) + "\n", 0), 0u) << said[0];
+    EXPECT_EQ(said[1].rfind("Could not open mailto:" + std::string(SupportAddress) + "\n", 0), 0u) << said[1];
     const std::string notice = AboutForm->lblNotice->Caption();
     ASSERT_GE(notice.size(), 5u);
     EXPECT_EQ(notice.back(), '.');

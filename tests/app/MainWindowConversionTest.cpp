@@ -13,6 +13,7 @@
 #include "app/core/RunControl.h"
 #include "app/core/StartUp.h"
 #include "app/core/TaskBuilder.h"
+#include "app/windows/UserMessages.h"
 #include "app/windows/ClipForm.h"
 #include "app/windows/CropForm.h"
 #include "app/core/Translation.h"
@@ -510,6 +511,33 @@ TEST_F(MainWindowConversionTest, ADroppedClipIsLoadedAndConverted)
     const std::string d = ProbeText(output, "-show_entries format=duration");
     ASSERT_NE(d.find('='), std::string::npos);
     EXPECT_NEAR(std::atof(d.c_str() + d.find('=') + 1), 2.0, 0.2);
+}
+
+// "Open Output Folder" at the end of a run, on a desktop that cannot open
+// the folder: the user is told which folder could not be opened.
+TEST_F(MainWindowConversionTest, AnOutputFolderTheDesktopCannotOpenAtTheRunsEndIsSaid)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    Drop({Mp4("clip.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    f->OpenOutputFolder1->SetChecked(true);
+    std::vector<std::string> opened, said;
+    SetShellOpenHandler([&](const std::string& T) {
+        opened.push_back(T);
+        return false;  // no file manager on this machine
+    });
+    UserMessageBox() = [&](const std::string& Text, TMsgDlgType, TMsgDlgButtons) {
+        said.push_back(Text);
+        return static_cast<int>(mrOk);
+    };
+    const bool converted = ConvertAndWait();
+    Serve([&] { return !said.empty(); }, 5);
+    UserMessageBox() = nullptr;
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    ASSERT_EQ(opened, std::vector<std::string>{App().OutputFolder});
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("Could not open " + App().OutputFolder + "\n", 0), 0u) << said[0];
 }
 
 TEST_F(MainWindowConversionTest, AnInvalidFileIsSaidAndTheEmptyQueueKeepsOneHeader)

@@ -334,12 +334,24 @@ TEST_F(MainWindowWiring, LinksAndFoldersTheOpenerFailsToOpenAreSaidWithoutWaitin
     // Nothing has ended yet, and nothing was waited for.
     Application->ProcessMessages();
     EXPECT_TRUE(said.empty()) << said[0];
+    // Meanwhile the pointer shows the program busy over its windows, which
+    // stay usable (F1 above was taken while Like's opener worked).
+    EXPECT_EQ(Screen->Cursor(), crAppStart);
+    const TPoint over = f->StartButton->ClientToScreen(TPoint(5, 5));
+    HeadlessMouseMove(over.x, over.y);
+    Application->ProcessMessages();
+    EXPECT_EQ(GetCursor(), Screen->Cursors(crAppStart));
     std::ofstream(go) << "";
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (said.size() < 4 && std::chrono::steady_clock::now() < limit) {
         CheckSynchronize(20);
         Application->ProcessMessages();
     }
+    // Once the openers have ended the pointer is the program's own again.
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    HeadlessMouseMove(over.x + 1, over.y);
+    Application->ProcessMessages();
+    EXPECT_NE(GetCursor(), Screen->Cursors(crAppStart));
     ::setenv("PATH", path.c_str(), 1);
     UserMessageBox() = nullptr;
     std::ifstream in(ran);

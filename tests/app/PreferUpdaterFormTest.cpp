@@ -12,6 +12,7 @@
 #include "app/windows/UpdaterForm.h"
 #include "app/windows/UserMessages.h"
 #include "platform/classes/StringList.h"
+#include "platform/shell/ShellOpen.h"
 #include "skin/controls/SkinDataAssign.h"
 #include "support/HttpsTestServer.h"
 #include "support/TestSupport.h"
@@ -137,6 +138,7 @@ protected:
         Make(UpdaterForm);
         ASSERT_NE(UpdaterForm, nullptr);
         UpdaterForm->WebUpdater->CAFile = server->CAFile();
+        windowsOpener = UpdaterForm->WebUpdater->OpenAddress;
         UpdaterForm->WebUpdater->OpenAddress = [this](const std::string& a) {
             opened.push_back(a);
             return true;
@@ -164,6 +166,8 @@ protected:
     tarnello::test::TempDir dir;
     std::unique_ptr<tarnello::test::HttpsTestServer> server;
     std::vector<std::string> opened;
+    // The window's own opener of the download address (the desktop's).
+    std::function<bool(const std::string&)> windowsOpener;
     bool hadUrl = false;
     std::string savedUrl;
 };
@@ -222,6 +226,49 @@ TEST_F(UpdaterWindow, TheCommandSpeaksEveryOutcome)
     setenv("TARNELLO_UPDATE_URL", "", 1);
     EXPECT_FALSE(UpdaterForm->CheckNow());
     EXPECT_TRUE(seen.empty());
+}
+
+// "Yes" on a desktop that cannot open the download address, or with a page
+// whose address is not a secure one: the user is told, also after the
+// silent first check (the question was asked).
+TEST_F(UpdaterWindow, ADownloadAddressThatCannotBeOpenedIsSaid)
+{
+    UpdaterForm->WebUpdater->OpenAddress = windowsOpener;
+    ASSERT_TRUE(UpdaterForm->WebUpdater->OpenAddress);
+    SetShellOpenHandler([this](const std::string& a) {
+        opened.push_back(a);
+        return false;  // no web browser on this machine
+    });
+    answer = mrYes;
+    const std::string http = "http://example.org/tarnello-setup";
+    std::string insecure = Page("2.0");
+    insecure.replace(insecure.find("https://example.org/tarnello-setup"), 34, http);
+    const struct {
+        const char* Name;
+        std::string Body;
+        bool FirstCheck;
+        std::string Said;
+        std::size_t Opened;
+    } cases[] = {
+        {"noopener", Page("2.0"), false, "Could not open https://example.org/tarnello-setup\n", 1},
+        {"noopener-first", Page("2.0"), true, "Could not open https://example.org/tarnello-setup\n", 1},
+        {"insecure", insecure, false, std::string(kNoSecureDownloadAddress) + " " + http, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        seen.clear();
+        opened.clear();
+        Serve(std::string(c.Name) + ".html", c.Body);
+        App().FirstUpdateCheckDone = !c.FirstCheck;
+        EXPECT_FALSE(UpdaterForm->CheckNow());
+        EXPECT_EQ(opened.size(), c.Opened);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].Text, UpdateQuestion("2.0"));
+        EXPECT_EQ(seen[1].Text.rfind(c.Said, 0), 0u) << seen[1].Text;
+        EXPECT_EQ(seen[1].Type, mtError);
+    }
+    App().FirstUpdateCheckDone = true;
+    SetShellOpenHandler(nullptr);
 }
 
 TEST_F(UpdaterWindow, TheFirstCheckIsSilentUnlessNewerAndRunsAfterThePaint)

@@ -9,6 +9,7 @@
 #include "app/windows/UserMessages.h"
 #include "platform/backend/Headless.h"
 #include "platform/gui/Forms.h"
+#include "support/X11TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,20 @@
 #include <string>
 
 namespace tarnello::test {
+
+// Why a test of real keys (xdotool) on the X display cannot run in this
+// process; empty when it can.
+inline std::string RealKeysMissing(const X11TestSession& X11)
+{
+    if (!X11.Ok())
+        return "no X display";
+    if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
+        return "no xdotool";
+    // A modal window of an ended application closes at once.
+    if (Application->Terminated())
+        return "an earlier test in this process ended the application";
+    return "";
+}
 
 class ProgramWindowsTest : public AppTest, public ::testing::WithParamInterface<const char*> {
 protected:

@@ -151,8 +151,10 @@ TEST(RecPrefsX11, TheAreaRecorderRecordsTheRectangleDrawnEveryTime)
         GTEST_SKIP() << "no X display";
     if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no xdotool";
-    // A modal window of an ended application closes at once (a test run
-    // alone, as ctest runs it, starts with a live one).
+    // A modal window of an ended application closes at once. ctest runs
+    // the RecPrefsX11 tests in a process of their own (one group,
+    // tests/TestGroups.cmake), and none of them ends the application; a
+    // run of the whole test program may come here after one that did.
     if (Application->Terminated())
         GTEST_SKIP() << "an earlier test in this process ended the application";
     HeadlessReset();

@@ -99,13 +99,8 @@ class RecorderKeysX11 : public tarnello::test::ProgramWindowsTest {
 protected:
     void BeforeWindows() override
     {
-        if (!x11_.Ok())
-            GTEST_SKIP() << "no X display";
-        if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no xdotool";
-        // A modal window of an ended application closes at once.
-        if (Application->Terminated())
-            GTEST_SKIP() << "an earlier test in this process ended the application";
+        if (const std::string missing = tarnello::test::RealKeysMissing(x11_); !missing.empty())
+            GTEST_SKIP() << missing;
         x11_.Select();
     }
     void SetUp() override

@@ -192,6 +192,31 @@ TEST_F(SkinMessageTest, ShowAgainBoxRoundTrip)
     }
 }
 
+// By the keyboard alone: Tab goes from the OK button to the "show again"
+// box, which shows the focus, and Space unchecks it.
+TEST_F(SkinMessageTest, TheShowAgainBoxIsReachedByTabAndShowsTheFocus)
+{
+    TspSkinData* data = LoadSkinNew();
+    Msg->SetSkinData(data);
+    Msg->SetCtrlSkinData(data);
+    Msg->ShowAgainFlag = true;
+    Msg->ShowAgainFlagValue = false;
+    TModalDriver driver({[](TCustomForm* f) {
+        auto* form = AsMessage(f);
+        ASSERT_NE(form->DisplayCheckBox, nullptr);
+        HeadlessKeyPress(VK_TAB);
+        Application->ProcessMessages();
+        EXPECT_TRUE(form->DisplayCheckBox->Focused());
+        EXPECT_TRUE(form->DisplayCheckBox->ShowsFocus());
+        HeadlessKeyPress(VK_SPACE);
+        Application->ProcessMessages();
+        EXPECT_FALSE(form->DisplayCheckBox->Checked());
+        f->SetModalResult(mrOk);
+    }});
+    EXPECT_EQ(Msg->MessageDlg("The output folder is full.", mtWarning, TMsgDlgButtons{mbOK}, 0), mrOk);
+    EXPECT_TRUE(Msg->ShowAgainFlagValue);
+}
+
 TEST_F(SkinMessageTest, HelpAsksTheApplicationAndLeavesTheBoxOpenCloseGivesEleven)
 {
     struct THelpWatch : TObject {

@@ -1,0 +1,184 @@
+// The dialogs by the keyboard alone, on the X display, with real Tab keys
+// (XTest, through xdotool) as a user presses them: Tab reaches every control
+// the user changes, in the order the window reads (top to bottom, left to
+// right), and comes back round; the control that has the focus shows it (its
+// pixels on the screen differ from when the focus has left it). Pictures of
+// each dialog with the focus on a check box or list:
+// dialog-keys-<language>-<dialog>.png.
+#include "ProgramWindowsTestSupport.h"
+#include "app/core/AppData.h"
+#include "app/windows/ClipForm.h"
+#include "app/windows/CropForm.h"
+#include "app/windows/PreferForm.h"
+#include "app/windows/RecForm.h"
+#include "platform/backend/X11.h"
+#include "platform/user/User.h"
+#include "skin/lists/SkinPageControl.h"
+#include "support/TestSupport.h"
+#include "support/X11TestSession.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string FileBytes(const std::string& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DialogKeysX11 : public tarnello::test::ProgramWindowsTest {
+protected:
+    void BeforeWindows() override
+    {
+        if (const std::string missing = tarnello::test::RealKeysMissing(x11_); !missing.empty())
+            GTEST_SKIP() << missing;
+        x11_.Select();
+    }
+    void TearDown() override
+    {
+        x11_.Peer().ParkPointer();
+        ProgramWindowsTest::TearDown();
+    }
+    // The control that has the keyboard focus (a spin or file edit, not
+    // the unnamed edit inside it).
+    static TWinControl* Focus()
+    {
+        TWinControl* c = FindControl(GetFocus());
+        while (c && c->Name().empty() && c->Parent())
+            c = c->Parent();
+        return c;
+    }
+    // What the screen shows of a control now (PNG bytes).
+    std::string Look(TWinControl* C)
+    {
+        const TPoint at = C->ClientToScreen(TPoint(0, 0));
+        const std::string file = dir_.file("look.png");
+        x11_.Settle(250);  // fades and late repaints end
+        if (!x11_.Peer().SavePng(at.x - 2, at.y - 2, C->Width() + 4, C->Height() + 4, file))
+            return "";
+        return FileBytes(file);
+    }
+    // Presses Tab as the user does and waits for the focus to move.
+    void PressTab()
+    {
+        TWinControl* before = Focus();
+        std::system("xdotool key Tab");
+        x11_.PumpUntil([&] { return Focus() != before; }, 2000);
+    }
+    // Shows F, puts the focus on First (as a click would) and walks it with
+    // Tab once round: Expected, in this order, each showing the focus, and
+    // First again after the last. Shot is taken with the focus on ShotAt.
+    void Walk(TForm* F, const std::string& Name, const std::vector<TWinControl*>& Expected, TWinControl* ShotAt)
+    {
+        SCOPED_TRACE(Name);
+        ASSERT_FALSE(Expected.empty());
+        F->Show();
+        const TPoint probe = F->ClientToScreen(TPoint(4, 4));
+        ASSERT_TRUE(x11_.WaitDrawn(probe.x, probe.y));
+        x11_.Peer().ParkPointer();
+        Expected.front()->SetFocus();
+        ASSERT_TRUE(x11_.PumpUntil([&] { return Focus() == Expected.front(); }));
+        std::vector<std::string> reached, expected, shownNot;
+        for (TWinControl* c : Expected)
+            expected.push_back(c->Name());
+        TWinControl* at = Expected.front();
+        for (std::size_t step = 0; step < Expected.size() + 3 && at; ++step) {
+            reached.push_back(at->Name());
+            const std::string focused = Look(at);
+            if (at == ShotAt)
+                x11_.SaveWindow(F, "dialog-keys-" + std::string(GetParam()) + "-" + Name + ".png");
+            PressTab();
+            TWinControl* next = Focus();
+            if (next == at || next == nullptr)
+                break;  // the focus stays: Tab goes nowhere
+            if (focused == Look(at))
+                shownNot.push_back(at->Name());
+            at = next;
+            if (at == Expected.front())
+                break;
+        }
+        EXPECT_EQ(reached, expected) << "the order Tab takes";
+        EXPECT_EQ(at, Expected.front()) << "Tab does not come back round";
+        EXPECT_TRUE(shownNot.empty()) << "no focus shown on " << ::testing::PrintToString(shownNot);
+        F->Hide();
+        x11_.Settle(50);
+    }
+
+    tarnello::test::X11TestSession x11_;
+};
+
+TEST_P(DialogKeysX11, TabReachesEveryControlOfTheRecordWindowAndShowsTheFocus)
+{
+    ASSERT_NE(RecForm, nullptr);
+    TRecForm* f = RecForm;
+    Walk(f, "recorder", {f->spSkinComboBox1, f->chCaptureCursor, f->ochRecordAudio, f->btRecord, f->spSkinButton1},
+         f->chCaptureCursor);
+}
+
+TEST_P(DialogKeysX11, TabReachesEveryControlOfBothPreferencesPagesAndShowsTheFocus)
+{
+    ASSERT_NE(PreferForm, nullptr);
+    TPreferForm* f = PreferForm;
+    // The page's tabs, then the page's controls (Ctrl+Tab turns the page).
+    f->spSkinPageControl1->SetActivePageIndex(0);
+    Walk(f, "preferences-folders", {f->spSkinPageControl1, f->edScreenshots, f->edTemporaryFolder, f->cmbLanguage,
+                                    f->OKButton, f->spSkinButton1},
+         f->cmbLanguage);
+    // With a chosen core number its list is on too.
+    App().UseAllCPUs = false;
+    f->spSkinPageControl1->SetActivePageIndex(1);
+    Walk(f, "preferences-processing", {f->spSkinPageControl1, f->radAllCores, f->radDefineCores, f->cmbCoreNumber,
+                                       f->chkShutdown, f->chkOpenOutput, f->OKButton, f->spSkinButton1},
+         f->chkShutdown);
+}
+
+// The edit window's three pages and the trim window, as they open without a
+// clip (the player's Play and Pause are off then). The effects and overlay
+// pages with their boxes checked: each box turns its slider or fields on.
+TEST_P(DialogKeysX11, TabReachesEveryControlOfTheEditAndTrimWindowsAndShowsTheFocus)
+{
+    ASSERT_NE(CropForm, nullptr);
+    ASSERT_NE(ClipForm, nullptr);
+    TCropForm* e = CropForm;
+    const std::vector<TWinControl*> player = {e->videotrackbar, e->VolumeTrackBar, e->spSkinPageControl1};
+    const std::vector<TWinControl*> buttons = {e->spSkinButton2, e->spSkinButton1, e->spSkinButton4, e->spSkinButton5,
+                                               e->StopButton};
+    const auto page = [&](std::vector<TWinControl*> Controls) {
+        std::vector<TWinControl*> all = player;
+        all.insert(all.end(), Controls.begin(), Controls.end());
+        all.insert(all.end(), buttons.begin(), buttons.end());
+        return all;
+    };
+    e->spSkinPageControl1->SetActivePageIndex(0);
+    Walk(e, "edit-crop", page({e->cmbAspectRatio, e->chFlipVertical, e->edLeft, e->edTop, e->edWidth, e->edHeight}),
+         e->chFlipVertical);
+    e->spSkinPageControl1->SetActivePageIndex(1);
+    for (TspSkinCheckRadioBox* box : {e->chBrightness, e->chContrast, e->chSaturation, e->chHue})
+        box->SetChecked(true);
+    Walk(e, "edit-effects",
+         page({e->chBrightness, e->tbBrightness, e->chContrast, e->tbContrast, e->chSaturation, e->tbSaturation,
+               e->chHue, e->tbHue, e->spinVolume, e->chDeinterlace}),
+         e->tbContrast);
+    e->spSkinPageControl1->SetActivePageIndex(2);
+    for (TspSkinCheckRadioBox* box : {e->chPictureOverlay, e->chText})
+        box->SetChecked(true);
+    Walk(e, "edit-overlays",
+         page({e->chPictureOverlay, e->edPictureOverlay, e->chText, e->edTextOverlay, e->PictureOverlayX,
+               e->PictureOverlayY, e->TextOverlayX, e->TextOverlayY}),
+         e->chText);
+    TClipForm* t = ClipForm;
+    Walk(t, "trim", {t->videotrackbar2, t->StopButton, t->spSkinButton1, t->spSkinButton3, t->TimeStart, t->TimeEnd,
+                     t->spSkinButton6, t->spSkinButton4, t->spSkinButton5},
+         t->videotrackbar2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogKeysX11, ::testing::Values("en", "es"));
+
+}  // namespace
