@@ -62,7 +62,11 @@
 #      snapshot taken after the selection moved on is named after the item
 #      whose picture it holds (the same bytes as a snapshot of that item);
 #      Esc on the area selection, on a fresh start and after an earlier drag:
-#      nothing is recorded and the Record window is back.
+#      nothing is recorded and the Record window is back;
+#  12. under a window manager (openbox): started in a folder of three clips
+#      with a name that is no file and a file that is no video, both messages
+#      answered with Enter, in English and in Spanish, five times: every
+#      start shows the three rows with their pictures, and prints no X error.
 # Needs ffplay too (the green window).
 # Pictures of every window at each step are written into the work folder
 # (NN-step.png); on a failure the script says which step failed and keeps them.
@@ -79,9 +83,10 @@
 # AddressSanitizer refuses: give a program built without it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-program=${1:-$root/build/release/tarnello}
+program=$(realpath -m "${1:-$root/build/release/tarnello}")
 work=${2:-$(mktemp -d /tmp/tarnello-e2e.XXXXXX)}
 mkdir -p "$work/media"
+work=$(realpath "$work")  # the program starts in other folders too
 media=$work/media
 
 step="making the clips"
@@ -130,7 +135,8 @@ start_x_display "$work"
 locked="$work/solo lectura"
 # The read-only folder is made writable again, so the work folder can go.
 player=
-trap 'said_failure; [[ -n "$player" ]] && kill "$player" 2>/dev/null; chattr -i "$locked" 2>/dev/null || true; chmod 755 "$locked" 2>/dev/null || true; x_display_cleanup' EXIT
+wm=
+trap 'said_failure; [[ -n "$player" ]] && kill "$player" 2>/dev/null; [[ -n "$wm" ]] && kill "$wm" 2>/dev/null; chattr -i "$locked" 2>/dev/null || true; chmod 755 "$locked" 2>/dev/null || true; x_display_cleanup' EXIT
 
 fail() {
   step="$step: $*"
@@ -1383,6 +1389,72 @@ click "${close_button[@]}"
 wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"
 pid=
+
+# --- 12. under a window manager: the queue after the start's two messages ----
+step="window manager: openbox"
+wm_home=$work/openbox-home
+mkdir -p "$wm_home"
+# openbox's own settings, not the user's.
+HOME="$wm_home" XDG_CONFIG_HOME="$wm_home/config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm=$!
+wait_for 30 "the window manager" eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+step="window manager: a folder of clips"
+folder=$media/cola
+mkdir -p "$folder"
+clip "$folder/mi vídeo ñ.mp4" 2 -s 320x240
+clip "$folder/otro clip é.mp4" 2 -s 320x240
+clip "$folder/small.avi" 2 -s 160x120 -c:v mpeg4 -c:a mp3
+echo "no video here" >"$folder/notavideo.mp4"
+# coloured <x> <y> <w> <h>: how many pixels of a part of the main window
+# are strongly coloured (the clips' test pattern; the getting-started card
+# and an empty grid are greys).
+coloured() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  ffmpeg -v error -nostdin -f x11grab -video_size "$3x$4" -i "$DISPLAY+$((X + $1)),$((Y + $2))" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 - |
+    od -An -v -tu1 -w3 | awk '{ hi = $1; lo = $1; for (i = 2; i <= 3; i++) { if ($i > hi) hi = $i; if ($i < lo) lo = $i }
+      if (hi - lo > 100) n++ } END { print n + 0 }'
+}
+# The three rows show their clips' pictures (a quarter of the thumbnail
+# cell at least).
+rows_painted() {
+  local r
+  for r in 0 1 2; do
+    (($(coloured 50 $((165 + 50 * r)) 50 40) > 500)) || return 1
+  done
+}
+message='^(Information|Información)$' loading='^(Loading Video|Cargando vídeo)$'
+here=$PWD
+for n in 1 2 3 4 5; do
+  lang=en_US.UTF-8
+  ((n % 2)) || lang=es_ES.UTF-8
+  step="window manager: start $n ($lang), two messages"
+  xdotool mousemove 5 5  # over no window of the program
+  cd "$folder"
+  start "wm-$n" LANG="$lang" -- "mi vídeo ñ.mp4" "otro clip é.mp4" "$folder/small.avi" nothere.mp4 notavideo.mp4
+  cd "$here"
+  # The message about the missing name comes first; the loading window
+  # follows once it has closed and stays until the second message, about
+  # the file that is no video, is answered.
+  wait_for 120 "the message about the missing file" visible "$message"
+  xdotool key Return
+  wait_for 120 "the loading window" visible "$loading"
+  wait_for 120 "the message about the file that is no video" visible "$message"
+  xdotool key Return
+  wait_for 120 "the loading window to close" hidden "$loading"
+  wait_for 30 "the message to close" hidden "$message"
+  step="window manager: start $n ($lang), the queue's rows"
+  wait_for 30 "the three rows with their pictures" rows_painted || { shot "wm-queue-$n"; false; }
+  ((n > 2)) || shot "wm-queue-$lang"
+  ! grep -m1 "X error" "$log" || fail "an X error was printed"
+  click "${close_button[@]}"
+  wait_for 60 "the program to end" ended
+  wait "$pid" || fail "the program ended with code $?"
+  pid=
+done
+kill "$wm"
+wm=
 
 step="done"
 echo "end to end: passed (pictures in $work)"

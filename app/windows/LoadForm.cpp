@@ -89,7 +89,9 @@ void TLoadForm::FormShow(TObject*)
 
 void TLoadForm::FormActivate(TObject*)
 {
-    if (IsShown)
+    // Only a showing with its job starts: an activation after the window
+    // has gone (a window manager's focus arriving late) starts nothing.
+    if (IsShown || !Job)
         return;
     IsShown = true;
     try {

@@ -228,6 +228,22 @@ void ClipNativeChild(Display* ADpy, bool AShapeExt, TNativeChild& AChild, const 
                                 static_cast<int>(AChild.Holes.size()), ShapeSubtract, Unsorted);
 }
 
+// How many windows at the front of the stack ANow (front first) left the
+// order of ABefore: the rest, behind them, were all in ABefore in the same
+// order.
+std::size_t StackChanges(const std::vector<Window>& ABefore, const std::vector<Window>& ANow)
+{
+    std::size_t kept = 0;
+    auto limit = ABefore.end();  // the kept ones lie in front of this place
+    for (auto w = ANow.rbegin(); w != ANow.rend(); ++w, ++kept) {
+        const auto at = std::find(ABefore.begin(), limit, *w);
+        if (at == limit)
+            break;
+        limit = at;
+    }
+    return ANow.size() - kept;
+}
+
 struct TPendingEvent {
     HWND Wnd = nullptr;
     bool Child = false;  // Wnd is the control of a native child window
@@ -1220,7 +1236,7 @@ void TX11Backend::TState::Restack()
     std::vector<HWND> order(static_cast<size_t>(std::max(0, UserTopLevelWindows(nullptr, 0))));
     int n = UserTopLevelWindows(order.data(), static_cast<int>(order.size()));
     order.resize(static_cast<size_t>(std::min<int>(n, static_cast<int>(order.size()))));
-    std::vector<Window> stack;
+    std::vector<Window> stack, before;
     {
         std::lock_guard lock(this->Lock);
         for (HWND h : order) {
@@ -1233,12 +1249,27 @@ void TX11Backend::TState::Restack()
         }
         if (stack == LastStack)
             return;
+        before.swap(LastStack);
         LastStack = stack;
     }
-    if (stack.size() > 1)
-        XRestackWindows(Dpy, stack.data(), static_cast<int>(stack.size()));
-    else if (stack.size() == 1)
-        XRaiseWindow(Dpy, stack[0]);
+    if (XGetSelectionOwner(Dpy, WmSelection) == None) {
+        // Every window is a child of the root: one request stacks them all.
+        if (stack.size() > 1)
+            XRestackWindows(Dpy, stack.data(), static_cast<int>(stack.size()));
+        else if (stack.size() == 1)
+            XRaiseWindow(Dpy, stack[0]);
+        return;
+    }
+    // A window manager holds the managed windows in frames of its own, so
+    // they are no siblings of each other nor of the override-redirect
+    // windows: a request that names a sibling is refused (BadMatch), and
+    // managers take "below a sibling" as "to the bottom". A raise names
+    // none: the manager raises a managed window's frame, the server an
+    // override-redirect window. The windows that came in front of others
+    // (shown, or moved forward) are raised, back to front; those behind them
+    // that kept their order stay where they are.
+    for (std::size_t i = StackChanges(before, stack); i-- > 0;)
+        XRaiseWindow(Dpy, stack[i]);
 }
 
 void TX11Backend::TState::UpdateTitle(HWND wnd, TXWin& rec)
@@ -2159,12 +2190,17 @@ void TX11Backend::PumpEvents()
             // A focus our own later request has moved on is no choice of the
             // user's.
             // Nor is a window manager's focus on a window on its way to
-            // being minimised (the program's own window as it minimises).
+            // being minimised (the program's own window as it minimises),
+            // nor one on a window the program has hidden since: the manager
+            // gives the focus back to a window when the one in front of it
+            // goes (a message closed over the loading window), which may
+            // have been hidden meanwhile; activated hidden, it would believe
+            // itself shown (the loading window would start again).
             if (ev.xfocus.serial < F->FocusSerial.load())
                 break;
             if (ev.xfocus.mode == NotifyNormal && ev.xfocus.detail != NotifyPointer &&
-                ev.xfocus.detail != NotifyInferior && GetForegroundWindow() != p.Wnd && IsWindowEnabled(p.Wnd) &&
-                !IsIconic(p.Wnd))
+                ev.xfocus.detail != NotifyInferior && rec.Mapped && IsWindowVisible(p.Wnd) &&
+                GetForegroundWindow() != p.Wnd && IsWindowEnabled(p.Wnd) && !IsIconic(p.Wnd))
                 SetForegroundWindow(p.Wnd);
             break;
         default:

@@ -1326,6 +1326,36 @@ TEST_F(MainWindowConversionTest, BadFilesAreReportedAndTheOthersAdded)
     EXPECT_FALSE(LoadForm->IsShown);
 }
 
+// A window manager may give the focus back to the loading window after its
+// job has ended and it has gone (a message about a bad file closed over it):
+// that late activation starts nothing, and the queue's rows are painted, not
+// left as they were while the loading window showed.
+TEST_F(MainWindowConversionTest, ALateActivationOfTheLoadingWindowLeavesTheRowsPainted)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    const std::string garbage = dir_.file("garbage.mp4");
+    { std::ofstream(garbage) << "not a video at all"; }
+    Drop({Mp4("late.mp4", 1), garbage});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    ASSERT_FALSE(LoadForm->Visible());
+    SetForegroundWindow(LoadForm->Handle());
+    Application->ProcessMessages();
+    EXPECT_FALSE(LoadForm->IsShown);
+    EXPECT_FALSE(LoadForm->Visible());
+    // A mark in the row's title cell is painted over when the grid repaints.
+    SetForegroundWindow(f->Handle());
+    const TRect cell = f->sgList->CellRect(2, 1);
+    const TPoint at = f->sgList->ClientToScreen(TPoint(cell.left + 2, cell.top + 2));
+    HDC dc = GetDC(f->sgList->Handle());
+    SetPixel(dc, cell.left + 2, cell.top + 2, RGB(1, 2, 3));
+    ReleaseDC(f->sgList->Handle(), dc);
+    Application->ProcessMessages();
+    ASSERT_EQ(HeadlessBackend().Pixel(at.x, at.y), RGB(1, 2, 3));
+    f->sgList->Invalidate();
+    Application->ProcessMessages();
+    EXPECT_NE(HeadlessBackend().Pixel(at.x, at.y), RGB(1, 2, 3)) << "the row was not painted";
+}
+
 // Names on the command line that are no file: one message naming them (the
 // open dialog's words), a line each in the events log; the files found join
 // the queue all the same.

@@ -1038,6 +1038,147 @@ TEST_F(X11Test, TheActiveWindowTakesTheKeysWithoutAWindowManager)
     XSync(Peer, False);
 }
 
+// A window manager gives the focus back to the window that was in front
+// before another one went (a message closed over the loading window); by
+// the time that focus arrives the program may have hidden the window as
+// well. Such a focus activates nothing; a focus on a shown window activates
+// it, as the user's choice.
+TEST_F(X11Test, AFocusOnAWindowTheProgramHasHiddenActivatesNothing)
+{
+    HWND gone = Top("Gone", 180, 180, 240, 160);
+    HWND back = Top("Back", 140, 140, 240, 160);
+    HWND front = Top("Front", 100, 100, 240, 160);
+    const auto viewable = [&](HWND w) {
+        XWindowAttributes wa{};
+        return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
+    };
+    for (HWND w : {gone, back, front}) {
+        ShowWindow(w, SW_SHOW);
+        SetForegroundWindow(w);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return viewable(gone) && viewable(back) && viewable(front); }));
+    ShowWindow(gone, SW_HIDE);
+    ASSERT_TRUE(PumpUntil([&] { return !viewable(gone); }));
+    ASSERT_EQ(GetForegroundWindow(), front);
+    int goneActivations = 0;
+    State.Hook = [&](HWND h, UINT m, WPARAM w, LPARAM, bool*) -> LRESULT {
+        if (h == gone && m == WM_ACTIVATE && LOWORD(w) != WA_INACTIVE)
+            ++goneActivations;
+        return 0;
+    };
+    const auto focusIn = [&](HWND w) {
+        XEvent e{};
+        e.xfocus.type = FocusIn;
+        e.xfocus.window = B->XWindowOf(w);
+        e.xfocus.mode = NotifyNormal;
+        e.xfocus.detail = NotifyNonlinear;
+        XSendEvent(Peer, e.xfocus.window, False, FocusChangeMask, &e);
+    };
+    // The late focus on the hidden window, then one on a shown window: once
+    // the second has been taken, the first has been too.
+    focusIn(gone);
+    focusIn(back);
+    XSync(Peer, False);
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == back; }));
+    EXPECT_EQ(goneActivations, 0);
+    EXPECT_FALSE(IsWindowVisible(gone));
+    State.Hook = nullptr;
+    for (HWND w : {gone, back, front})
+        DestroyWindow(w);
+    Settle();
+}
+
+// Under a window manager the managed windows lie in its frames, no siblings
+// of each other: the program's order still reaches the screen (through the
+// manager's own list, bottom first), an override-redirect pop-up goes over
+// every frame, and no X error is printed. Runs under a window manager only
+// (ctest X11Stacking.UnderAWindowManager).
+TEST_F(X11Test, WindowsStackInTheProgramsOrderUnderAWindowManager)
+{
+    if (!tarnello::test::X11ScreenReader().WindowManagerRuns())
+        GTEST_SKIP() << "no window manager on this display";
+    const Window root = DefaultRootWindow(Peer);
+    const Atom clientList = XInternAtom(Peer, "_NET_CLIENT_LIST_STACKING", False);
+    // The manager's stacking list, bottom first.
+    const auto managerStack = [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<Window> list;
+        if (XGetWindowProperty(Peer, root, clientList, 0, 1024, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
+                Success &&
+            data && format == 32)
+            list.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + n);
+        if (data)
+            XFree(data);
+        return list;
+    };
+    const auto placeOf = [&](HWND w) {
+        const std::vector<Window> list = managerStack();
+        return std::find(list.begin(), list.end(), B->XWindowOf(w)) - list.begin();
+    };
+    const auto managed = [&](HWND w) {
+        const std::vector<Window> list = managerStack();
+        return std::find(list.begin(), list.end(), B->XWindowOf(w)) != list.end();
+    };
+    // The child of the root that holds a window (its frame, when managed).
+    const auto rootChildOf = [&](Window w) {
+        for (;;) {
+            Window r = 0, parent = 0, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(Peer, w, &r, &parent, &kids, &n))
+                return Window{0};
+            if (kids)
+                XFree(kids);
+            if (parent == root || parent == 0)
+                return w;
+            w = parent;
+        }
+    };
+    const int errors = X11ErrorCount();
+    HWND first = Top("First", 100, 100, 300, 200);
+    HWND second = Top("Second", 160, 140, 300, 200);
+    ShowWindow(first, SW_SHOW);
+    ShowWindow(second, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return managed(first) && managed(second); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return placeOf(second) > placeOf(first); }, 5000));
+    // The window behind comes in front, and back again.
+    for (HWND w : {first, second, first}) {
+        HWND other = w == first ? second : first;
+        SetForegroundWindow(w);
+        EXPECT_TRUE(PumpUntil([&] { return placeOf(w) > placeOf(other); }, 5000))
+            << (w == first ? "First" : "Second") << " stays behind";
+    }
+    // A pop-up owned by the front window goes over every frame.
+    HWND popup = CreateWindowEx(WS_EX_TOOLWINDOW, "LogWnd", "Pop-up", WS_POPUP, 200, 200, 120, 80, first, nullptr,
+                                nullptr, nullptr);
+    ShowWindow(popup, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(PumpUntil([&] {
+        XWindowAttributes wa{};
+        return B->XWindowOf(popup) && XGetWindowAttributes(Peer, B->XWindowOf(popup), &wa) &&
+               wa.map_state == IsViewable;
+    }));
+    Settle();
+    {
+        Window r = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        ASSERT_TRUE(XQueryTree(Peer, root, &r, &parent, &kids, &n));
+        const std::vector<Window> all(kids, kids + n);  // bottom first
+        XFree(kids);
+        const auto at = [&](Window w) { return std::find(all.begin(), all.end(), w) - all.begin(); };
+        const Window popupWindow = B->XWindowOf(popup);
+        EXPECT_GT(at(popupWindow), at(rootChildOf(B->XWindowOf(first))));
+        EXPECT_GT(at(popupWindow), at(rootChildOf(B->XWindowOf(second))));
+    }
+    B->Sync();
+    Settle();
+    EXPECT_EQ(X11ErrorCount(), errors) << "X errors were printed while stacking";
+    for (HWND w : {popup, second, first})
+        DestroyWindow(w);
+    Settle();
+}
+
 TEST_F(X11Test, ErrorHandlerLogsAndSurvivesAnotherLibrarysHandler)
 {
     Display* dpy = B->Display();
