@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnello::test {
 
@@ -29,6 +34,34 @@ TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+FifoWatch::FifoWatch(std::string path) : path_(std::move(path))
+{
+    if (::mkfifo(path_.c_str(), 0600) != 0) {
+        ADD_FAILURE() << "cannot make the named pipe " << path_;
+        return;
+    }
+    watcher_ = std::thread([this] {
+        while (!stop_) {
+            // Opening for writing without waiting succeeds only while a
+            // reader has the pipe open (or waits in its open).
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                opened_ = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+FifoWatch::~FifoWatch()
+{
+    stop_ = true;
+    if (watcher_.joinable())
+        watcher_.join();
+    ::unlink(path_.c_str());
 }
 
 void WriteTextFile(const std::string& path, const std::string& text)
