@@ -285,6 +285,7 @@ TEST_F(OpenDialogTest, SeveralSelectedFilesAreAllInFiles)
 TEST_F(OpenDialogTest, ARangeSelectionFollowsTheNameBoxWithoutFetchingEveryRow)
 {
     const std::string dir = H.Home + "/many";
+    fs::create_directories(dir);
     for (int i = 0; i < 300; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "many/clip%03d.mp4", i);
@@ -993,6 +994,7 @@ TEST_F(OpenDialogTest, TheFileEditNeverTakesANamedPipeOrADevice)
 {
     H.File("pic.png");
     tarnello::test::FifoWatch pipe(H.Home + "/0pipe.png");  // sorts before pic.png
+    fs::create_symlink("/dev/null", H.Home + "/device.png");  // a device named as a picture
     auto* form = new TForm(Owner);
     auto* edit = new TspSkinFileEdit(form);
     edit->SetParent(form);
@@ -1023,7 +1025,7 @@ TEST_F(OpenDialogTest, TheFileEditNeverTakesANamedPipeOrADevice)
          "0pipe.png (Named pipe)"},
         {"name-typed", [](TspOpenDlgForm* d) { Type(d, "0pipe.png"); }, "0pipe.png (Named pipe)"},
         {"path-typed", [&](TspOpenDlgForm* d) { Type(d, pipe.path()); }, "0pipe.png (Named pipe)"},
-        {"device-typed", [](TspOpenDlgForm* d) { Type(d, "/dev/null"); }, "/dev/null (Device)"},
+        {"device-typed", [](TspOpenDlgForm* d) { Type(d, "device.png"); }, "device.png (Link to device)"},
         {"among-selected",
          [](TspOpenDlgForm* d) {
              Select(d, "0pipe.png");
