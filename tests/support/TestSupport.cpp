@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,6 +39,9 @@ TempDir::~TempDir()
 
 FifoWatch::FifoWatch(std::string path) : path_(std::move(path))
 {
+    // A writer let go after the watcher's reader closed gets EPIPE, not a
+    // signal that ends the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     if (::mkfifo(path_.c_str(), 0600) != 0) {
         ADD_FAILURE() << "cannot make the named pipe " << path_;
         return;
@@ -50,6 +54,16 @@ FifoWatch::FifoWatch(std::string path) : path_(std::move(path))
             if (fd >= 0) {
                 opened_ = true;
                 ::close(fd);
+            }
+            // A writer waiting in its open is let go by a reader; what it
+            // then writes is drained, and tells that it opened the pipe.
+            const int rd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (rd >= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                char buf[4096];
+                while (::read(rd, buf, sizeof buf) > 0)
+                    opened_ = true;
+                ::close(rd);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
