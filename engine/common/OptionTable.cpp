@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
@@ -18,6 +20,7 @@
 #include "engine/common/TextFormat.h"
 #include "engine/bindings/SwResampleStubs.h"
 #include "engine/bindings/SwScaleStubs.h"
+#include "platform/classes/FileIO.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -381,14 +384,24 @@ int ReadWholeFile(const char* FileName, uint8_t*& Buffer, size_t& Size)
 {
     Buffer = nullptr;
     Size = 0;
-    FILE* f = std::fopen(FileName, "rb");
+    // Only a regular file is read (and has a length): a named pipe is
+    // refused before it is opened, where a plain open would wait for a writer.
+    FILE* f = nullptr;
+    try {
+        const int fd = tarnello::classes::OpenRegularFile(FileName, O_RDONLY | O_CLOEXEC);
+        f = ::fdopen(fd, "rb");
+        if (!f)
+            ::close(fd);
+    } catch (const Exception& e) {
+        OptionLogLine(nullptr, AV_LOG_ERROR, e.Message());
+        return -1;
+    }
     if (!f) {
         OptionLogLine(nullptr, AV_LOG_ERROR, FormatText("Cannot read file \"%s\"", FileName));
         return -1;
     }
-    // A folder opens for reading too; only a regular file has a length.
     struct stat sb;
-    if (fstat(fileno(f), &sb) != 0 || !S_ISREG(sb.st_mode)) {
+    if (fstat(fileno(f), &sb) != 0) {
         std::fclose(f);
         OptionLogLine(nullptr, AV_LOG_ERROR, FormatText("Cannot read file \"%s\"", FileName));
         return -1;

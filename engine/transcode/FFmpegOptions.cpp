@@ -736,11 +736,8 @@ int TFFmpegOptions::opt_preset(void*, const char*, const char* Arg)
     const char* file = Arg ? Arg : "";
     uint8_t* buf = nullptr;
     size_t size = 0;
-    FILE* probe = *file ? std::fopen(file, "rb") : nullptr;
-    if (!probe)
-        return Fail(AV_LOG_ERROR, FormatText("Preset file \"%s\" not found", file));
-    std::fclose(probe);
-    if (ReadWholeFile(file, buf, size) < 0)
+    // Read only as a regular file: a named pipe would block the open.
+    if (!*file || ReadWholeFile(file, buf, size) < 0)
         return Fail(AV_LOG_ERROR, FormatText("Preset file \"%s\" not found", file));
     std::string text(reinterpret_cast<const char*>(buf), size ? size - 1 : 0);
     std::free(buf);

@@ -45,6 +45,29 @@ private:
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemErrorText(error));
 }
 
+// What a name that is no regular file is, for the message; "" for a file.
+std::string NotAFileReason(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return SystemErrorText(EISDIR);
+    if (S_ISFIFO(mode))
+        return "It is a named pipe, not a file.";
+    if (S_ISSOCK(mode))
+        return "It is a socket, not a file.";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "It is a device, not a file.";
+    return "It is not a file.";
+}
+
+[[noreturn]] void RaiseNotAFile(const std::string& fileName, const std::string& reason, bool create)
+{
+    if (create)
+        throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
+}
+
 [[noreturn]] void RaiseCreate(const std::string& fileName, int error)
 {
     throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemErrorText(error));
@@ -67,18 +90,40 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 
 }  // namespace
 
+int OpenRegularFile(const std::string& fileName, int flags, mode_t mode)
+{
+    const bool create = (flags & O_CREAT) != 0;
+    auto fail = [&](int error) {
+        if (create)
+            RaiseCreate(fileName, error);
+        RaiseOpen(fileName, error);
+    };
+    // Told by the name first, so a pipe is never opened at all.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        RaiseNotAFile(fileName, NotAFileReason(st.st_mode), create);
+    FdGuard fd(::open(fileName.c_str(), flags | O_NONBLOCK, mode));
+    if (fd.get() < 0)
+        fail(errno);
+    if (::fstat(fd.get(), &st) != 0)
+        fail(errno);
+    if (!S_ISREG(st.st_mode))
+        RaiseNotAFile(fileName, NotAFileReason(st.st_mode), create);
+    // Reads and writes of the file wait as usual.
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status != -1)
+        ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
+    return fd.release();
+}
+
 std::string ReadWholeFile(const std::string& fileName)
 {
-    FdGuard fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        RaiseOpen(fileName, errno);
+    FdGuard fd(OpenRegularFile(fileName, O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         RaiseOpen(fileName, errno);
-    if (S_ISDIR(st.st_mode))
-        RaiseOpen(fileName, EISDIR);
     std::string data;
-    if (S_ISREG(st.st_mode) && st.st_size > 0)
+    if (st.st_size > 0)
         data.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {

@@ -14,7 +14,20 @@ namespace tarnello::classes {
 // The text of the OS error, for messages.
 std::string SystemErrorText(int error);
 
-// Reads a whole file; raises EFOpenError naming the file when it cannot.
+// Opens a file for reading or writing (flags: O_RDONLY, O_WRONLY or O_RDWR,
+// with O_CLOEXEC, O_CREAT, O_TRUNC and the like; mode for a new file) only
+// when it is a regular file or a link to one. A named pipe, socket or device
+// is refused without being opened, and the open never waits: one swapped in
+// after the check is opened with O_NONBLOCK and refused then. Reading a pipe
+// would block until a writer came, writing one until a reader came, and a
+// device's bytes are no file's. Raises EFOpenError "Cannot open file "%s".
+// %s" (with O_CREAT: EFCreateError "Cannot create file "%s". %s"), the reason
+// saying what the name is ("It is a named pipe, not a file.") or the system's
+// error.
+int OpenRegularFile(const std::string& fileName, int flags, mode_t mode = 0);
+
+// Reads a whole file (a regular one, see OpenRegularFile); raises EFOpenError
+// naming the file when it cannot.
 std::string ReadWholeFile(const std::string& fileName);
 
 // Replaces fileName's content atomically; the file keeps its permissions,

@@ -128,9 +128,10 @@ TFileStream::TFileStream(const std::string& AFileName, unsigned Mode, unsigned R
     : THandleStream(-1), FFileName(AFileName)
 {
     if ((Mode & fmCreate) == fmCreate) {
-        FHandle = ::open(AFileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(Rights));
-        if (FHandle < 0)
-            throw EFCreateError("Cannot create file \"" + AFileName + "\". " + SystemErrorText(errno));
+        // An existing pipe or device is refused as with the other modes;
+        // a pipe would take the bytes until its buffer is full, then wait.
+        FHandle = tarnello::classes::OpenRegularFile(AFileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                                      static_cast<mode_t>(Rights));
         return;
     }
     int flags = O_CLOEXEC;
@@ -139,19 +140,9 @@ TFileStream::TFileStream(const std::string& AFileName, unsigned Mode, unsigned R
     case fmOpenReadWrite: flags |= O_RDWR; break;
     default: flags |= O_RDONLY; break;
     }
-    FHandle = ::open(AFileName.c_str(), flags);
-    int error = errno;
-    if (FHandle >= 0) {
-        // A folder opens read-only on Linux but is no stream of bytes.
-        struct stat st {};
-        if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(FHandle);
-            FHandle = -1;
-            error = EISDIR;
-        }
-    }
-    if (FHandle < 0)
-        throw EFOpenError("Cannot open file \"" + AFileName + "\". " + SystemErrorText(error));
+    // A folder, pipe or device is no stream of bytes of a file: refused
+    // before it is opened, so that nothing waits for a pipe's writer.
+    FHandle = tarnello::classes::OpenRegularFile(AFileName, flags);
 }
 
 TFileStream::~TFileStream()

@@ -1,5 +1,7 @@
 #include "platform/gdi/FontEngine.h"
 
+#include "platform/classes/FileIO.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -12,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <list>
 #include <map>
 #include <mutex>
@@ -180,11 +181,14 @@ std::shared_ptr<std::vector<FT_Byte>> FileData(const std::string& path)
     if (auto it = gFileData.find(path); it != gFileData.end())
         if (auto data = it->second.lock())
             return data;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Read as a regular file only: a pipe named as a font would hold the read.
+    std::string bytes;
+    try {
+        bytes = tarnello::classes::ReadWholeFile(path);
+    } catch (const std::exception&) {
         return nullptr;
-    auto data = std::make_shared<std::vector<FT_Byte>>(std::istreambuf_iterator<char>(in),
-                                                       std::istreambuf_iterator<char>());
+    }
+    auto data = std::make_shared<std::vector<FT_Byte>>(bytes.begin(), bytes.end());
     if (data->empty())
         return nullptr;
     gFileData[path] = data;

@@ -907,6 +907,17 @@ int TCustomListView::SelCount()
                                           [](const TListItem* it) { return (it->FState & LVIS_SELECTED) != 0; }));
 }
 
+int TCustomListView::NextSelectedIndex(int After)
+{
+    if (HandleAllocated())
+        return static_cast<int>(
+            SendMessage(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(std::max(-1, After)), LVNI_SELECTED));
+    for (int i = std::max(0, After + 1); i < static_cast<int>(FItems.FItems.size()); ++i)
+        if (FItems.FItems[static_cast<std::size_t>(i)]->FState & LVIS_SELECTED)
+            return i;
+    return -1;
+}
+
 void TCustomListView::ClearSelection()
 {
     if (HandleAllocated()) {

@@ -282,6 +282,11 @@ public:
     TListItem* ItemFocused();
     void SetItemFocused(TListItem* v);
     int SelCount();
+    // The index of the first selected item after After (-1: from the top),
+    // -1 when there is none. Reads the selection only: an owner-data list
+    // asks for no item's data, so a walk over the selection costs nothing
+    // per row.
+    int NextSelectedIndex(int After);
     void ClearSelection();
     void SelectAll();
     TListItem* TopItem();

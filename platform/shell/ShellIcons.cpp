@@ -1,5 +1,6 @@
 #include "platform/shell/ShellIcons.h"
 
+#include "platform/classes/FileIO.h"
 #include "platform/classes/Streams.h"
 #include "platform/gdi/IconFormat.h"
 #include "platform/gdi/PngFormat.h"
@@ -28,11 +29,10 @@ std::array<std::unique_ptr<TCustomImageList>, 2> GLists;
 // Reads one strip into List; false when the file is missing or unreadable.
 bool LoadStrip(TCustomImageList& List, const std::string& File)
 {
-    std::ifstream in(File, std::ios::binary);
-    if (!in)
-        return false;
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
+        // Read as a regular file only (a pipe named so would hold the read).
+        const std::string bytes = tarnello::classes::ReadWholeFile(File);
+        const std::vector<uint8_t> data(bytes.begin(), bytes.end());
         TDibImage image = DecodePng(data);
         if (image.Width < List.Width() * siShellIconCount || image.Height < List.Height())
             return false;

@@ -1,13 +1,16 @@
 #include "platform/user/Cursors.h"
 
+#include "platform/classes/FileIO.h"
 #include "platform/gdi/IconFormat.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/user/Backend.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -89,7 +92,16 @@ HCURSOR LoadCursorFromFile(const char* fileName, std::string* error)
     };
     if (!fileName || !*fileName)
         return fail("no file name");
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(fileName, "rb"), &std::fclose);
+    // Only a regular file is read: a named pipe would hold the open.
+    std::unique_ptr<FILE, int (*)(FILE*)> f(nullptr, &std::fclose);
+    try {
+        const int fd = tarnello::classes::OpenRegularFile(fileName, O_RDONLY | O_CLOEXEC);
+        f.reset(::fdopen(fd, "rb"));
+        if (!f)
+            ::close(fd);
+    } catch (const Exception& ex) {
+        return fail(ex.Message());
+    }
     if (!f)
         return fail("the cursor file cannot be opened");
     std::vector<std::uint8_t> data;

@@ -309,10 +309,12 @@ void TspOpenDlgForm::FLVPathChange(TObject*)
 
 std::string TspOpenDlgForm::FirstSelectedFile()
 {
+    // Runs on every change of an item (a range selection changes its rows
+    // one by one): it walks the selection only and fetches no row.
     TspSkinFileListView* list = FileListView;
-    for (int i = 0; i < list->FolderCount(); ++i)
-        if (list->Items()->Item(i)->Selected() && !list->FolderAt(i)->IsFolder())
-            return list->FolderAt(i)->FullObjectName();
+    for (int i = list->NextSelectedIndex(-1); i >= 0; i = list->NextSelectedIndex(i))
+        if (TspShellFolder* item = list->FolderAt(i); item && !item->IsFolder())
+            return item->FullObjectName();
     return {};
 }
 
@@ -391,14 +393,8 @@ void TspOpenDlgForm::OpenButtonClick(TObject*)
     const std::string typed = FileNameEdit->Text();
     // Opening, the files among the selection win over the text (typing ends
     // the selection), wherever a folder stands in it.
-    const std::string selected = SaveMode ? std::string() : FirstSelectedFile();
-    if (!selected.empty()) {
-        if (CheckFileExists) {
-            OpenSelectedFiles();
-            return;
-        }
-        FileName = selected;
-        SetModalResult(mrOk);
+    if (!SaveMode && !FirstSelectedFile().empty()) {
+        OpenSelectedFiles();
         return;
     }
     if (Trim(typed).empty()) {
@@ -435,15 +431,15 @@ void TspOpenDlgForm::OpenButtonClick(TObject*)
         if (!CheckFileExists || !IsFile(name))
             name += ext;
     }
+    // Stays open and says why: a FIFO or device is no file, with or
+    // without the existence check (the caller would block reading it), or
+    // the name is not there.
+    if (Exists(name) && !IsFile(name)) {
+        Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_NOTAFILE", "This is not a file:") + "\n" + LeftOutLine(name, true),
+            TMsgDlgButtons{mbOK});
+        return;
+    }
     if (CheckFileExists && !IsFile(name)) {
-        // Stays open and says why: a FIFO or device is no file, or the name
-        // is not there.
-        if (Exists(name)) {
-            Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_NOTAFILE", "This is not a file:") + "\n" +
-                    LeftOutLine(name, true),
-                TMsgDlgButtons{mbOK});
-            return;
-        }
         Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_FILEMISSING", "The file does not exist:") + "\n" + name,
             TMsgDlgButtons{mbOK});
         return;
@@ -461,13 +457,13 @@ void TspOpenDlgForm::FLVDBLClick(TObject*)
         AcceptSaveName(selected);
         return;
     }
-    if (CheckFileExists) {
-        // A FIFO or device is listed but never handed back.
-        OpenSelectedFiles();
-        return;
-    }
-    FileName = selected;
-    SetModalResult(mrOk);
+    // A FIFO or device is listed but never handed back.
+    OpenSelectedFiles();
+}
+
+bool TspOpenDlgForm::Openable(const std::string& Path) const
+{
+    return Exists(Path) ? IsFile(Path) : !CheckFileExists;
 }
 
 std::string TspOpenDlgForm::LeftOutLine(const std::string& Path, bool WholePath)
@@ -479,23 +475,24 @@ std::string TspOpenDlgForm::LeftOutLine(const std::string& Path, bool WholePath)
 
 void TspOpenDlgForm::OpenSelectedFiles()
 {
-    // Reading a FIFO or device would block the caller, and a file gone since
-    // it was listed cannot be read: those are left out, and said so, so that
+    // Reading a FIFO or device would block the caller, and with the
+    // existence check a file gone since it was listed cannot be opened:
+    // those are left out, and said so, so that
     // the user never wonders why Open did nothing or less than asked. Folders
     // beside files are passed over; a selection of folders alone is named.
     TspSkinFileListView* list = FileListView;
     std::string first, leftOut, folders;
-    for (int i = 0; i < list->FolderCount(); ++i) {
-        if (!list->Items()->Item(i)->Selected())
-            continue;
+    for (int i = list->NextSelectedIndex(-1); i >= 0; i = list->NextSelectedIndex(i)) {
         TspShellFolder* item = list->FolderAt(i);
+        if (!item)
+            continue;
         if (item->IsFolder()) {
             folders += "\n" + item->DisplayName() + " (" +
                        SkinDialogTextOrBuiltIn(CtrlSD, "SHELL_KIND_FOLDER", "Folder") + ")";
             continue;
         }
         const std::string f = item->FullObjectName();
-        if (IsFile(f)) {
+        if (Openable(f)) {
             if (first.empty())
                 first = f;
         } else {
@@ -789,11 +786,9 @@ bool TspSkinOpenDialog::ShowForm(TspOpenDlgForm* Form)
         list->GetSelectedFiles(FFiles.get());
         // A FIFO or device among them is refused as a typed one is (reading
         // it would block); with CheckFileExists so is one that vanished.
-        for (int i = FFiles->Count() - 1; i >= 0; --i) {
-            const std::string& f = FFiles->Get(i);
-            if (Exists(f) ? !IsFile(f) : CheckFileExists)
+        for (int i = FFiles->Count() - 1; i >= 0; --i)
+            if (!form->Openable(FFiles->Get(i)))
                 FFiles->Delete(i);
-        }
         if (FFiles->Count() == 0 && !FFileName.empty())
             FFiles->Add(FFileName);
     }

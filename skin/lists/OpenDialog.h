@@ -81,6 +81,10 @@ public:
     std::string SaveFileName(const std::string& Typed);
     // The typed text as a path: absolute as it is, else below the shown folder.
     std::string TypedPath(const std::string& Typed) const;
+    // Whether Path may be handed back from the list: a regular file (or a
+    // link to one), or without CheckFileExists a name that is not there;
+    // never a FIFO, socket or device.
+    bool Openable(const std::string& Path) const;
 
     void FLVChange(TObject* Sender, TListItem* Item, TItemChange Change);
     void FLVPathChange(TObject* Sender);
@@ -119,6 +123,7 @@ private:
     void OpenSelectedFiles();
     // The first selected item that is no folder ("" when there is none).
     std::string FirstSelectedFile();
+
     // "name (Named pipe)": an entry left out and why.
     std::string LeftOutLine(const std::string& Path, bool WholePath);
 };

@@ -177,9 +177,11 @@ void TspCustomShellListView::GetSelectedFiles(TStrings* AFiles)
     AFiles->Clear();
     if (!FRootFolder)
         return;
-    for (int i = 0; i < FolderCount(); ++i)
-        if (Items()->Item(i)->Selected() && !FFolders[static_cast<size_t>(i)]->IsFolder())
-            AFiles->Add(FFolders[static_cast<size_t>(i)]->FullObjectName());
+    // The selection is walked, never the rows: fetching a row reads its
+    // picture and caption.
+    for (int i = NextSelectedIndex(-1); i >= 0; i = NextSelectedIndex(i))
+        if (TspShellFolder* folder = FolderAt(i); folder && !folder->IsFolder())
+            AFiles->Add(folder->FullObjectName());
 }
 
 void TspCustomShellListView::ClearFolders()

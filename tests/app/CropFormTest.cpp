@@ -604,6 +604,36 @@ TEST_F(CropFormTest, AWatermarkThatIsNoPictureIsSaidAndLeftUnchecked)
     EXPECT_EQ(CropForm->edPictureOverlay->DlgInitialDir, tarnello::test::BuildFolder() + "/test-tmp");
 }
 
+// A named pipe or a device given as the watermark is never opened for
+// reading (the window would wait for a writer): a message says what it is
+// and the box stays unchecked.
+TEST_F(CropFormTest, AWatermarkThatIsAPipeOrADeviceIsSaidWithoutOpeningIt)
+{
+    Open();
+    const std::string folder = tarnello::test::BuildFolder() + "/test-tmp";
+    tarnello::test::FifoWatch pipe(folder + "/watermark-pipe.png");
+    const std::string device = folder + "/watermark-device.png";  // a link to a device
+    std::filesystem::remove(device);
+    ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);
+    CropForm->spSkinPageControl1->SetActivePage(CropForm->spSkinTabSheet3);
+    Pump();
+    const std::pair<std::string, const char*> cases[] = {{pipe.path(), "It is a named pipe, not a file."},
+                                                         {device, "It is a device, not a file."}};
+    for (const auto& [path, said] : cases) {
+        SCOPED_TRACE(path);
+        messages.clear();
+        CropForm->edPictureOverlay->SetText(path);
+        Pump();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(path), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find(said), std::string::npos) << messages[0];
+        EXPECT_FALSE(CropForm->chPictureOverlay->Checked());
+        EXPECT_FALSE(CropForm->Overlays.Read().PictureOn);
+    }
+    EXPECT_FALSE(pipe.opened());
+    std::filesystem::remove(device);
+}
+
 TEST_F(CropFormTest, TheFrameHookDrawsFromTheSnapshot)
 {
     Open();

@@ -327,6 +327,18 @@ TEST_F(PresetFiles, BadFilesAreReportedAndWhatWasReadStays)
     EXPECT_NE(App().EventsLog->Strings(0).find("formats0.dat:4"), std::string::npos) << App().EventsLog->Strings(0);
 }
 
+// A named pipe in place of a preset file is reported as a bad file and
+// never opened for reading: the start would wait for a writer.
+TEST_F(PresetFiles, APipeInPlaceOfAPresetFileIsReportedWithoutOpeningIt)
+{
+    tarnello::test::FifoWatch profiles(Profiles());
+    tarnello::test::FifoWatch formats(Formats());
+    LoadPresetFiles();
+    EXPECT_EQ(Marks(), (std::vector<std::string>{"CLM_LoadProfiles", "CLM_LoadFormats"}));
+    EXPECT_FALSE(profiles.opened());
+    EXPECT_FALSE(formats.opened());
+}
+
 TEST_F(PresetFiles, CustomFileRoundTripsByteForByte)
 {
     TProfile custom{"Custom Profiles", "-1", "menucustom", {}};

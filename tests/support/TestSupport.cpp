@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnello::test {
 
@@ -29,6 +35,47 @@ TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+FifoWatch::FifoWatch(std::string path) : path_(std::move(path))
+{
+    // A writer let go after the watcher's reader closed gets EPIPE, not a
+    // signal that ends the test program.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (::mkfifo(path_.c_str(), 0600) != 0) {
+        ADD_FAILURE() << "cannot make the named pipe " << path_;
+        return;
+    }
+    watcher_ = std::thread([this] {
+        while (!stop_) {
+            // Opening for writing without waiting succeeds only while a
+            // reader has the pipe open (or waits in its open).
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                opened_ = true;
+                ::close(fd);
+            }
+            // A writer waiting in its open is let go by a reader; what it
+            // then writes is drained, and tells that it opened the pipe.
+            const int rd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (rd >= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                char buf[4096];
+                while (::read(rd, buf, sizeof buf) > 0)
+                    opened_ = true;
+                ::close(rd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+FifoWatch::~FifoWatch()
+{
+    stop_ = true;
+    if (watcher_.joinable())
+        watcher_.join();
+    ::unlink(path_.c_str());
 }
 
 void WriteTextFile(const std::string& path, const std::string& text)

@@ -1,6 +1,8 @@
 #pragma once
 // Shared helpers of the test suites.
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace tarnello::test {
 
@@ -18,6 +20,29 @@ public:
 
 private:
     std::string path_;
+};
+
+// A named pipe that tells whether anything opened it for reading, and that
+// never lets such a reader hang: a watcher thread opens it for writing
+// whenever a reader is there (a blocked open, or a read) and closes it at
+// once, so the reader sees an empty file within a few milliseconds and the
+// test goes on to fail instead of waiting forever for a writer.
+class FifoWatch {
+public:
+    explicit FifoWatch(std::string path);  // makes the pipe; fails the test when it cannot
+    ~FifoWatch();
+    FifoWatch(const FifoWatch&) = delete;
+    FifoWatch& operator=(const FifoWatch&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Whether a reader opened the pipe since it was made.
+    bool opened() const { return opened_; }
+
+private:
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> opened_{false};
+    std::thread watcher_;
 };
 
 // Writes text to a file, replacing it; fails the test when it cannot.

@@ -278,6 +278,56 @@ TEST_F(OpenDialogTest, SeveralSelectedFilesAreAllInFiles)
     EXPECT_NE(std::find(files.begin(), files.end(), Dialog->FileName()), files.end());
 }
 
+// A range selection (a click, then Shift+End) changes its rows one by one;
+// the name box follows the first file of the range, and Open takes them
+// all. Each change reads the selection, never every row before it: the
+// rows fetched stay about one per change plus those painted.
+TEST_F(OpenDialogTest, ARangeSelectionFollowsTheNameBoxWithoutFetchingEveryRow)
+{
+    const std::string dir = H.Home + "/many";
+    fs::create_directories(dir);
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "many/clip%03d.mp4", i);
+        H.File(name);
+    }
+    Dialog->InitialDir = dir;
+    Dialog->MultiSelection = true;
+    struct TCounter : TObject {
+        int Fetches = 0;
+        void Count(TObject*, TListItem*) { ++Fetches; }
+    } counter;
+    std::string shown;
+    int fetches = -1;
+    TModalDriver driver({[&](TCustomForm* f) {
+        TspOpenDlgForm* d = Dlg(f);
+        TspSkinFileListView* list = d->FileListView;
+        list->SetFocus();
+        list->SetItemIndex(248);
+        HeadlessKeyPress(VK_DOWN);  // a plain move: row 249 is the range's anchor
+        HeadlessProcessMessages();
+        list->OnData = MakeEvent(&counter, &TCounter::Count);
+        HeadlessKeyDown(VK_SHIFT);
+        HeadlessKeyPress(VK_END);
+        HeadlessKeyUp(VK_SHIFT);
+        HeadlessProcessMessages();
+        fetches = counter.Fetches;
+        list->OnData = nullptr;
+        shown = d->FileNameEdit->Text();
+        ClickOn(d->OpenButton);
+    }});
+    EXPECT_TRUE(Dialog->Execute());
+    EXPECT_EQ(shown, "clip249.mp4");
+    EXPECT_EQ(Dialog->FileName(), dir + "/clip249.mp4");
+    const std::vector<std::string> files = SortedFiles();
+    ASSERT_EQ(files.size(), 51U);
+    EXPECT_EQ(files.front(), dir + "/clip249.mp4");
+    EXPECT_EQ(files.back(), dir + "/clip299.mp4");
+    // 51 changes; the rows before the range were read once per change before.
+    EXPECT_GE(fetches, 0);
+    EXPECT_LT(fetches, 600) << "rows fetched for a range of 51";
+}
+
 // The steps of a selection that starts with a folder (folders sort first):
 // the files after it are what Open opens, and the name box shows the first
 // of them; a file clicked earlier is not opened. With folders alone selected
@@ -933,6 +983,91 @@ TEST_F(OpenDialogTest, FileEditOpensOnItsTextAndTakesTheChoice)
     edit->ButtonClick(nullptr);
     EXPECT_EQ(shownFilter, "Image files");
     EXPECT_EQ(edit->Text(), H.Home + "/pic.png");
+}
+
+// Without the existence check (the file edit's dialog) a FIFO or device is
+// still never handed back, by any road: Open or Enter with it selected, a
+// double click on it, its name or path typed and Enter, and among several
+// selected files (the regular one is taken). The dialog says what it is and
+// stays; the edit keeps its text, and the pipe is never opened.
+TEST_F(OpenDialogTest, TheFileEditNeverTakesANamedPipeOrADevice)
+{
+    H.File("pic.png");
+    tarnello::test::FifoWatch pipe(H.Home + "/0pipe.png");  // sorts before pic.png
+    fs::create_symlink("/dev/null", H.Home + "/device.png");  // a device named as a picture
+    auto* form = new TForm(Owner);
+    auto* edit = new TspSkinFileEdit(form);
+    edit->SetParent(form);
+    edit->SetFilter("Image files|*.jpg;*.png;*.bmp");
+    edit->DlgInitialDir = H.Home;
+    edit->OpenDialog()->MultiSelection = true;
+    ASSERT_FALSE(edit->OpenDialog()->CheckFileExists);
+    struct TRoad {
+        const char* Name;
+        std::function<void(TspOpenDlgForm*)> Take;
+        const char* Said;  // in the message; "" when the road opens pic.png
+    };
+    const std::vector<TRoad> roads = {
+        {"open-button", [](TspOpenDlgForm* d) { Select(d, "0pipe.png"); ClickOn(d->OpenButton); },
+         "0pipe.png (Named pipe)"},
+        {"double-click",
+         [](TspOpenDlgForm* d) {
+             Select(d, "0pipe.png");
+             d->FLVDBLClick(nullptr);
+         },
+         "0pipe.png (Named pipe)"},
+        {"enter-in-list",
+         [](TspOpenDlgForm* d) {
+             Select(d, "0pipe.png");
+             char enter = '\r';
+             d->FLVKeyPress(nullptr, enter);
+         },
+         "0pipe.png (Named pipe)"},
+        {"name-typed", [](TspOpenDlgForm* d) { Type(d, "0pipe.png"); }, "0pipe.png (Named pipe)"},
+        {"path-typed", [&](TspOpenDlgForm* d) { Type(d, pipe.path()); }, "0pipe.png (Named pipe)"},
+        {"device-typed", [](TspOpenDlgForm* d) { Type(d, "device.png"); }, "device.png (Link to device)"},
+        {"among-selected",
+         [](TspOpenDlgForm* d) {
+             Select(d, "0pipe.png");
+             Select(d, "pic.png");
+             ClickOn(d->OpenButton);
+         },
+         "0pipe.png (Named pipe)"},
+    };
+    for (const TRoad& road : roads) {
+        SCOPED_TRACE(road.Name);
+        edit->SetText("");
+        std::string told;
+        bool stayed = false;
+        TModalDriver driver({[&](TCustomForm* f) { road.Take(Dlg(f)); },
+                             [&](TCustomForm* f) {
+                                 // The message above the dialog, if any; the dialog stays.
+                                 told = QuestionText();
+                                 if (TCustomForm* q = Question())
+                                     q->SetModalResult(mrOk);
+                                 else
+                                     f->SetModalResult(mrCancel);
+                             },
+                             [&](TCustomForm* f) {
+                                 stayed = true;
+                                 f->SetModalResult(mrCancel);
+                             }});
+        edit->ButtonClick(nullptr);
+        EXPECT_NE(told.find(road.Said), std::string::npos) << told;
+        EXPECT_NE(edit->Text(), pipe.path());
+        std::vector<std::string> files;
+        for (int i = 0; i < edit->OpenDialog()->Files()->Count(); ++i)
+            files.push_back(edit->OpenDialog()->Files()->Get(i));
+        EXPECT_EQ(std::find(files.begin(), files.end(), pipe.path()), files.end());
+        if (std::string(road.Name) == "among-selected") {
+            EXPECT_EQ(edit->Text(), H.Home + "/pic.png");
+            EXPECT_EQ(files, (std::vector<std::string>{H.Home + "/pic.png"}));
+        } else {
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(edit->Text(), "");
+        }
+    }
+    EXPECT_FALSE(pipe.opened());
 }
 
 TEST_F(OpenDialogTest, LookInBoxShowsTheChainDownToTheShownFolder)
