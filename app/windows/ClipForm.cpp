@@ -171,7 +171,7 @@ std::string_view TClipForm::FormDescription()
     Height = 20
     Text = '00:00:00'
   end
-  object spSkinSpeedButton1: TspSkinSpeedButton
+  object spSkinSpeedButton1: TspSkinButton
     Left = 199
     Top = 390
     Width = 48
@@ -193,7 +193,7 @@ std::string_view TClipForm::FormDescription()
     Height = 20
     Text = '00:00:00'
   end
-  object spSkinSpeedButton2: TspSkinSpeedButton
+  object spSkinSpeedButton2: TspSkinButton
     Left = 435
     Top = 390
     Width = 48

@@ -42,8 +42,8 @@ public:
     TspSkinStdLabel* spSkinStdLabel3 = nullptr;
     TspSkinTimeEdit* TimeStart = nullptr;
     TspSkinTimeEdit* TimeEnd = nullptr;
-    TspSkinSpeedButton* spSkinSpeedButton1 = nullptr;
-    TspSkinSpeedButton* spSkinSpeedButton2 = nullptr;
+    TspSkinButton* spSkinSpeedButton1 = nullptr;
+    TspSkinButton* spSkinSpeedButton2 = nullptr;
     TspSkinLabel* lblPlayTime = nullptr;
     TspSkinButton* spSkinButton6 = nullptr;  // Reset
     TspSkinButton* spSkinButton4 = nullptr;  // OK

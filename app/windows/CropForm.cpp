@@ -542,7 +542,7 @@ std::string_view TCropForm::FormDescription()
         OnChange = OverlayChange
         OnKeyPress = edTextOverlayKeyPress
       end
-      object btnEditFont: TspSkinSpeedButton
+      object btnEditFont: TspSkinButton
         Left = 280
         Top = 38
         Width = 32

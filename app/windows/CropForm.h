@@ -95,7 +95,7 @@ public:
     TspSkinSpinEdit* PictureOverlayY = nullptr;
     TspSkinCheckRadioBox* chText = nullptr;
     TspSkinEdit* edTextOverlay = nullptr;
-    TspSkinSpeedButton* btnEditFont = nullptr;
+    TspSkinButton* btnEditFont = nullptr;
     TspSkinFontDialog* spSkinFontDialog1 = nullptr;
     TspSkinStdLabel* lblTextX = nullptr;
     TspSkinStdLabel* lblTextY = nullptr;

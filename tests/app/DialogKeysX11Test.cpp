@@ -56,7 +56,7 @@ protected:
         return c;
     }
     // What the screen shows of a control now (PNG bytes).
-    std::string Look(TWinControl* C)
+    std::string Look(TControl* C)
     {
         const TPoint at = C->ClientToScreen(TPoint(0, 0));
         const std::string file = dir_.file("look.png");
@@ -75,7 +75,9 @@ protected:
     // Shows F, puts the focus on First (as a click would) and walks it with
     // Tab once round: Expected, in this order, each showing the focus, and
     // First again after the last. Shot is taken with the focus on ShotAt.
-    void Walk(TForm* F, const std::string& Name, const std::vector<TWinControl*>& Expected, TWinControl* ShotAt)
+    // Expected holds controls, not windows only: a button that cannot take
+    // the focus shows up as missing from the order Tab takes.
+    void Walk(TForm* F, const std::string& Name, const std::vector<TControl*>& Expected, TControl* ShotAt)
     {
         SCOPED_TRACE(Name);
         ASSERT_FALSE(Expected.empty());
@@ -83,12 +85,14 @@ protected:
         const TPoint probe = F->ClientToScreen(TPoint(4, 4));
         ASSERT_TRUE(x11_.WaitDrawn(probe.x, probe.y));
         x11_.Peer().ParkPointer();
-        Expected.front()->SetFocus();
-        ASSERT_TRUE(x11_.PumpUntil([&] { return Focus() == Expected.front(); }));
+        auto* first = dynamic_cast<TWinControl*>(Expected.front());
+        ASSERT_NE(first, nullptr);
+        first->SetFocus();
+        ASSERT_TRUE(x11_.PumpUntil([&] { return Focus() == first; }));
         std::vector<std::string> reached, expected, shownNot;
-        for (TWinControl* c : Expected)
+        for (TControl* c : Expected)
             expected.push_back(c->Name());
-        TWinControl* at = Expected.front();
+        TWinControl* at = first;
         for (std::size_t step = 0; step < Expected.size() + 3 && at; ++step) {
             reached.push_back(at->Name());
             const std::string focused = Look(at);
@@ -101,11 +105,11 @@ protected:
             if (focused == Look(at))
                 shownNot.push_back(at->Name());
             at = next;
-            if (at == Expected.front())
+            if (at == first)
                 break;
         }
         EXPECT_EQ(reached, expected) << "the order Tab takes";
-        EXPECT_EQ(at, Expected.front()) << "Tab does not come back round";
+        EXPECT_EQ(at, first) << "Tab does not come back round";
         EXPECT_TRUE(shownNot.empty()) << "no focus shown on " << ::testing::PrintToString(shownNot);
         F->Hide();
         x11_.Settle(50);
@@ -147,11 +151,11 @@ TEST_P(DialogKeysX11, TabReachesEveryControlOfTheEditAndTrimWindowsAndShowsTheFo
     ASSERT_NE(CropForm, nullptr);
     ASSERT_NE(ClipForm, nullptr);
     TCropForm* e = CropForm;
-    const std::vector<TWinControl*> player = {e->videotrackbar, e->VolumeTrackBar, e->spSkinPageControl1};
-    const std::vector<TWinControl*> buttons = {e->spSkinButton2, e->spSkinButton1, e->spSkinButton4, e->spSkinButton5,
+    const std::vector<TControl*> player = {e->videotrackbar, e->VolumeTrackBar, e->spSkinPageControl1};
+    const std::vector<TControl*> buttons = {e->spSkinButton2, e->spSkinButton1, e->spSkinButton4, e->spSkinButton5,
                                                e->StopButton};
-    const auto page = [&](std::vector<TWinControl*> Controls) {
-        std::vector<TWinControl*> all = player;
+    const auto page = [&](std::vector<TControl*> Controls) {
+        std::vector<TControl*> all = player;
         all.insert(all.end(), Controls.begin(), Controls.end());
         all.insert(all.end(), buttons.begin(), buttons.end());
         return all;
@@ -170,13 +174,15 @@ TEST_P(DialogKeysX11, TabReachesEveryControlOfTheEditAndTrimWindowsAndShowsTheFo
     for (TspSkinCheckRadioBox* box : {e->chPictureOverlay, e->chText})
         box->SetChecked(true);
     Walk(e, "edit-overlays",
-         page({e->chPictureOverlay, e->edPictureOverlay, e->chText, e->edTextOverlay, e->PictureOverlayX,
+         page({e->chPictureOverlay, e->edPictureOverlay, e->chText, e->edTextOverlay, e->btnEditFont,
+               e->PictureOverlayX,
                e->PictureOverlayY, e->TextOverlayX, e->TextOverlayY}),
          e->chText);
     TClipForm* t = ClipForm;
-    Walk(t, "trim", {t->videotrackbar2, t->StopButton, t->spSkinButton1, t->spSkinButton3, t->TimeStart, t->TimeEnd,
-                     t->spSkinButton6, t->spSkinButton4, t->spSkinButton5},
-         t->videotrackbar2);
+    Walk(t, "trim", {t->videotrackbar2, t->StopButton, t->spSkinButton1, t->spSkinButton3, t->TimeStart,
+                     t->spSkinSpeedButton1, t->TimeEnd, t->spSkinSpeedButton2, t->spSkinButton6, t->spSkinButton4,
+                     t->spSkinButton5},
+         t->spSkinSpeedButton1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogKeysX11, ::testing::Values("en", "es"));
