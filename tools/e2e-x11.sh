@@ -23,9 +23,10 @@
 #  7b. open dialog: c.mp4 clicked, then a folder that sorts first, then
 #      a.mp4 and b.mp4 Ctrl-clicked: Open queues a.mp4 and b.mp4;
 #   8. join: three clips, the middle one unchecked, Join All: the output
-#      lasts as long as the checked two; Unjoin All gives each row its own
-#      title and preset back: converted again, each is a file of its own
-#      name and container (MKV and MP4);
+#      lasts as long as the checked two, and the run's end hands the output
+#      folder to the desktop's opener (a stand-in here); Unjoin All gives
+#      each row its own title and preset back: converted again, each is a
+#      file of its own name and container (MKV and MP4);
 #   9. overlays: flip ticked, a text at 20,20 and a red picture at 400,20 in
 #      the edit window; the converted frame is flipped, with the text and the
 #      picture at the top as the preview shows them, nothing at the bottom;
@@ -132,6 +133,15 @@ ffmpeg -v error -nostdin -y -f lavfi -i "color=black:s=320x240:r=25,format=gray,
 
 source "$(dirname "$0")/x-display.sh"
 start_x_display "$work"
+# The desktop's opener, a stand-in that notes what the program hands it (the
+# output folder at the end of a run) where a desktop would start its file
+# manager: this display has none, and the program would say so in a message.
+opener=$work/bin
+opened=$work/opened.txt
+mkdir -p "$opener"
+: >"$opened"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$opened" >"$opener/xdg-open"
+chmod +x "$opener/xdg-open"
 locked="$work/solo lectura"
 # The read-only folder is made writable again, so the work folder can go.
 player=
@@ -223,7 +233,7 @@ start() {
   log=$work/$session.log
   outdir=$home/Documents/Tarnello/Tarnello/Output
   mkdir -p "$home"
-  env HOME="$home" TARNELLO_UPDATE_URL= TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 TARNELLO_PRINT_EVENTS=1 \
+  env HOME="$home" PATH="$opener:$PATH" TARNELLO_UPDATE_URL= TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 TARNELLO_PRINT_EVENTS=1 \
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$@" "$program" "${args[@]}" >"$log" 2>&1 &
   pid=$!
   mark=0
@@ -678,6 +688,9 @@ new_output || fail "no joined output"
 # b.avi (2 s) and "parte dos" (3 s): the unchecked 4 s are left out.
 near "$(frames "$out")" 125 1 || fail "the join is not 125 frames (2 s + 3 s), but $(frames "$out")"
 plays "$out" || fail "the joined file does not play"
+# Open Output Folder is on in this session: the run's end hands the folder
+# to the desktop.
+wait_for 30 "the output folder handed to the desktop" grep -qxF "$outdir" "$opened"
 step="join: Unjoin All"
 unjoin_all 0
 shot unjoined
