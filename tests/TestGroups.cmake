@@ -10,9 +10,11 @@
 # pointer or with the compositing manager's selection, or alone); a failing
 # group's output names the failing tests.
 #
-# Variables: PROGRAM, WRAPPER, DIR (working directory), POINTER_FILTER,
-# COMPOSITOR_FILTER, SCREEN_FILTER, TIMEOUT, MAX, OUT (the ctest file written
-# and included).
+# Variables: PROGRAM, WRAPPER, OWN_DISPLAY (the script that runs a command
+# on an X display of its own), DIR (working directory), POINTER_FILTER,
+# COMPOSITOR_FILTER, SCREEN_FILTER, WINDOW_MANAGER_FILTER (tests left out:
+# they run under a window manager in entries of their own), TIMEOUT, MAX,
+# OUT (the ctest file written and included).
 
 function(tarnello_list_tests program filter out_var)
   execute_process(COMMAND "${program}" --gtest_list_tests "--gtest_filter=${filter}"
@@ -49,7 +51,7 @@ macro(tarnello_emit_group)
     if(part GREATER 0)
       set(test_name "${test_name}#${part}")
     endif()
-    string(APPEND script "add_test([==[${test_name}]==] bash [==[${WRAPPER}]==] [==[${PROGRAM}]==] "
+    string(APPEND script "add_test([==[${test_name}]==] bash [==[${WRAPPER}]==] ${launcher}[==[${PROGRAM}]==] "
                          "[==[--gtest_filter=${group_filter}]==])\n")
     string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES WORKING_DIRECTORY [==[${DIR}]==] "
                          "TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE 77 ${properties})\n")
@@ -65,6 +67,10 @@ else()
   tarnello_list_tests("${PROGRAM}" "${POINTER_FILTER}" listed_pointer)
   tarnello_list_tests("${PROGRAM}" "${SCREEN_FILTER}" listed_screen)
   tarnello_list_tests("${PROGRAM}" "${COMPOSITOR_FILTER}" listed_compositor)
+  set(listed_window_manager "")
+  if(WINDOW_MANAGER_FILTER)
+    tarnello_list_tests("${PROGRAM}" "${WINDOW_MANAGER_FILTER}" listed_window_manager)
+  endif()
   # Each test in one kind: alone; with the pointer (and the compositor's
   # selection); with the compositor's selection; alongside the others.
   set(kind_screen ${listed_screen})
@@ -81,8 +87,15 @@ else()
   foreach(taken IN LISTS listed_screen listed_pointer listed_compositor)
     list(REMOVE_ITEM kind_normal "${taken}")
   endforeach()
+  # The window manager's tests have entries of their own.
+  foreach(taken IN LISTS listed_window_manager)
+    foreach(kind normal pointer compositor screen)
+      list(REMOVE_ITEM kind_${kind} "${taken}")
+    endforeach()
+  endforeach()
   foreach(kind normal pointer compositor screen)
     set(suffix ":${kind}")
+    set(launcher "")
     if(kind STREQUAL "normal")
       set(suffix "")
       set(properties "")
@@ -91,7 +104,9 @@ else()
     elseif(kind STREQUAL "compositor")
       set(properties "RESOURCE_LOCK x-compositor")
     else()
-      set(properties "RUN_SERIAL TRUE")
+      # Alone on a display of its own, beside the others on theirs.
+      set(properties "")
+      set(launcher "bash [==[${OWN_DISPLAY}]==] ")
     endif()
     set(group "")
     set(group_suite "")

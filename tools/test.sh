@@ -104,9 +104,14 @@ if [[ ! -f "$costs" ]]; then
   mkdir -p "$(dirname "$costs")"
   cp tests/ctest-costs.txt "$costs"
 fi
-# One virtual display serves the whole run; headless tests ignore it.
+# One virtual display serves the whole run; headless tests ignore it. It
+# never resets: an X server resets when its last client leaves, and a test
+# that opens the display just then is refused (a test that closes its
+# connections and opens a new one met that now and then on two cores, when
+# no other test held the display).
+xserver="-screen 0 1280x1024x24 -nolisten tcp -noreset"
 tests_status=0
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+xvfb-run -a -s "$xserver" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || tests_status=$?
 # The tests that skipped, counted one by one: ctest lists a group whose
 # tests all skipped as not run, but a skip inside a group that passed shows
@@ -121,7 +126,7 @@ echo "Skipped tests: $(wc -l <"$skipped_list") (named in $skipped_list)"
 await_build sdl-build
 stage "the SDL tests"
 mkdir -p "$sdl/test-tmp"
-TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "$xserver" \
   "$sdl/tests/tarnello_tests_sdl" --gtest_brief=1
 
 # The end-to-end run (tools/e2e-x11.sh): the program itself driven with

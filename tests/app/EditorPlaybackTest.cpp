@@ -216,6 +216,11 @@ protected:
     std::vector<std::unique_ptr<TPlayerWithoutSDL>> Players;
 };
 
+// Tests that concern one screen only: the video's native window on X, the
+// memory screen's own pictures.
+class EditorPlaybackOnX11 : public EditorPlayback {};
+class EditorPlaybackInMemory : public EditorPlayback {};
+
 TEST_P(EditorPlayback, TheTrimWindowPlaysTheItem)
 {
     Prepare(ClipForm);
@@ -331,10 +336,8 @@ TEST_P(EditorPlayback, TheEditWindowPlaysBothPreviewsWithTheCropBox)
 // drawn into the native window it is given for the preview panel: the crop
 // frame laid over it stays on the screen and under the pointer, and dragging
 // a handle there moves that side of the crop.
-TEST_P(EditorPlayback, TheEditWindowsCropFrameShowsAndDragsAboveTheVideo)
+TEST_P(EditorPlaybackOnX11, TheEditWindowsCropFrameShowsAndDragsAboveTheVideo)
 {
-    if (!GetParam())
-        GTEST_SKIP() << "only the X display has native windows";
     PrepareCropForm();
     CropForm->Show();
     ASSERT_EQ(CropForm->Edits(), (crop::TCropEdits{40, 30, 240, 180}));
@@ -482,10 +485,8 @@ TEST_P(EditorPlayback, TheOutputPreviewStaysInItsPanelWhateverCropIsTyped)
 // boxes on the memory screen: where a handle or line was, the picture shows
 // again; where it went, the handle shows. A window closed over the previews
 // leaves their pictures.
-TEST_P(EditorPlayback, TheCropFrameLeavesNoGhostsAsItMoves)
+TEST_P(EditorPlaybackInMemory, TheCropFrameLeavesNoGhostsAsItMoves)
 {
-    if (GetParam())
-        GTEST_SKIP() << "on X: TheEditWindowsCropFrameShowsAndDragsAboveTheVideo";
     PrepareCropForm();
     CropForm->Show();
     ASSERT_TRUE(Until([] { return CropForm->DIRudidi1->CurrentPTS() > 1000000; }));
@@ -699,7 +700,9 @@ TEST_P(EditorPlayback, AfterStopThePreviewsRepaintThemselves)
     EXPECT_TRUE(Reports.empty()) << Reports[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EditorPlayback, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "X11" : "Memory"; });
+const auto ScreenName = [](const auto& info) { return info.param ? "X11" : "Memory"; };
+INSTANTIATE_TEST_SUITE_P(Screens, EditorPlayback, ::testing::Values(false, true), ScreenName);
+INSTANTIATE_TEST_SUITE_P(Screens, EditorPlaybackOnX11, ::testing::Values(true), ScreenName);
+INSTANTIATE_TEST_SUITE_P(Screens, EditorPlaybackInMemory, ::testing::Values(false), ScreenName);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/X11ScreenReader.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/gdi/ImageFormats.h"
 #include "platform/gdi/PngFormat.h"
 
@@ -22,8 +24,12 @@ namespace {
 X11ScreenReader::X11ScreenReader()
 {
     const char* name = std::getenv("DISPLAY");
-    if (name && *name)
+    if (name && *name) {
         FDisplay = XOpenDisplay(nullptr);
+        // A display that is named but refuses is a fault, not an absence.
+        if (!FDisplay)
+            [name] { FAIL() << "the X display " << name << " is named in DISPLAY but cannot be opened"; }();
+    }
 }
 
 X11ScreenReader::~X11ScreenReader()

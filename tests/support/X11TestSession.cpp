@@ -1,5 +1,7 @@
 #include "support/X11TestSession.h"
 
+#include <gtest/gtest.h>
+
 #include "support/TestSupport.h"
 
 #include "platform/backend/X11.h"
@@ -14,8 +16,8 @@ namespace tarnello::test {
 
 TX11Backend* SharedX11Backend()
 {
-    static TX11Backend* backend = [] {
-        const char* display = std::getenv("DISPLAY");
+    const char* display = std::getenv("DISPLAY");
+    static TX11Backend* backend = [display] {
         if (!display || !*display)
             return static_cast<TX11Backend*>(nullptr);
         TX11Backend* opened = TX11Backend::Open().release();
@@ -27,6 +29,11 @@ TX11Backend* SharedX11Backend()
             X11ScreenReader().ParkPointer();
         return opened;
     }();
+    // Only a missing display makes the X tests skip; one that is named but
+    // refuses the connection is a fault of the set-up, told by every test
+    // that asks for it (a fatal failure: the test body does not run).
+    if (!backend && display && *display)
+        [display] { FAIL() << "the X display " << display << " is named in DISPLAY but cannot be opened"; }();
     return backend;
 }
 

@@ -28,8 +28,7 @@ protected:
         if (!d || !*d)
             GTEST_SKIP() << "no X display";
         B = TX11Backend::Open();
-        if (!B)
-            GTEST_SKIP() << "the display cannot be opened";
+        ASSERT_TRUE(B) << "the X display " << d << " is named in DISPLAY but cannot be opened";
         SetUserBackend(B.get());
         Peer = XOpenDisplay(nullptr);
         ASSERT_NE(Peer, nullptr);
