@@ -15,7 +15,18 @@ TspPngImageItem::TspPngImageItem(TCollection* Collection) : TCollectionItem(Coll
         items->PngImageList()->InsertPlaceholder(Index());
 }
 
-TspPngImageItem::~TspPngImageItem() { delete FPngImage; }
+TspPngImageItem::~TspPngImageItem()
+{
+    delete FPngImage;
+    // An item freed while still in its collection takes its placeholder with
+    // it; one deleted through the collection has left it already (Notify).
+    if (auto* items = dynamic_cast<TspPngImageItems*>(Collection()); items && items->PngImageList()) {
+        TspPngImageList* list = items->PngImageList();
+        const int index = Index();
+        if (index >= 0 && index < list->Count())
+            list->Delete(index);
+    }
+}
 
 void TspPngImageItem::SetPngImage(TspPngImage* Value)
 {
