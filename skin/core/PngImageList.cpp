@@ -58,9 +58,16 @@ TPersistent* TspPngImageItems::GetOwner() const { return FPngImageList; }
 
 void TspPngImageItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
 {
-    if (Action == cnAdded || !FPngImageList)
+    if (!FPngImageList)
         return;
     const int index = Item->Index();
+    if (Action == cnAdded) {
+        // A new item brought its placeholder along; one moved in from
+        // another collection gets it here.
+        if (FPngImageList->Count() < Count())
+            FPngImageList->InsertPlaceholder(index);
+        return;
+    }
     if (index >= 0 && index < FPngImageList->Count())
         FPngImageList->Delete(index);
 }

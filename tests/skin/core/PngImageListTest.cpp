@@ -49,6 +49,13 @@ TEST(PngImageList, ItemsKeepPlaceholdersInStep)
     delete list->PngImages()->GetItem(1);
     EXPECT_EQ(list->PngImages()->Count(), 2);
     EXPECT_EQ(list->Count(), 2);
+    // An item moved to another list takes its place there too.
+    auto other = std::make_unique<TspPngImageList>(nullptr);
+    list->PngImages()->GetItem(0)->SetCollection(other->PngImages());
+    EXPECT_EQ(list->PngImages()->Count(), 1);
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_EQ(other->PngImages()->Count(), 1);
+    EXPECT_EQ(other->Count(), 1);
     list->PngImages()->Clear();
     EXPECT_EQ(list->Count(), 0);
     list->PngImages()->Add();
