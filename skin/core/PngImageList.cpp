@@ -15,7 +15,18 @@ TspPngImageItem::TspPngImageItem(TCollection* Collection) : TCollectionItem(Coll
         items->PngImageList()->InsertPlaceholder(Index());
 }
 
-TspPngImageItem::~TspPngImageItem() { delete FPngImage; }
+TspPngImageItem::~TspPngImageItem()
+{
+    delete FPngImage;
+    // An item freed while still in its collection takes its placeholder with
+    // it; one deleted through the collection has left it already (Notify).
+    if (auto* items = dynamic_cast<TspPngImageItems*>(Collection()); items && items->PngImageList()) {
+        TspPngImageList* list = items->PngImageList();
+        const int index = Index();
+        if (index >= 0 && index < list->Count())
+            list->Delete(index);
+    }
+}
 
 void TspPngImageItem::SetPngImage(TspPngImage* Value)
 {
@@ -47,9 +58,16 @@ TPersistent* TspPngImageItems::GetOwner() const { return FPngImageList; }
 
 void TspPngImageItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
 {
-    if (Action == cnAdded || !FPngImageList)
+    if (!FPngImageList)
         return;
     const int index = Item->Index();
+    if (Action == cnAdded) {
+        // A new item brought its placeholder along; one moved in from
+        // another collection gets it here.
+        if (FPngImageList->Count() < Count())
+            FPngImageList->InsertPlaceholder(index);
+        return;
+    }
     if (index >= 0 && index < FPngImageList->Count())
         FPngImageList->Delete(index);
 }

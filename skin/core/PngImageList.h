@@ -54,7 +54,8 @@ public:
     TPersistent* GetOwner() const override;
 
 protected:
-    // A leaving item takes its placeholder with it.
+    // A leaving item takes its placeholder with it; an item moved in from
+    // another collection gets one.
     void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
@@ -87,6 +88,7 @@ protected:
 
 private:
     friend class TspPngImageItem;
+    friend class TspPngImageItems;
     void InsertPlaceholder(int Index);
     // One placeholder per item again, after the platform list was cleared.
     void RebuildPlaceholders();

@@ -64,6 +64,16 @@ std::size_t CharLen(const std::string& s, std::size_t i)
     return n;
 }
 
+// Number of UTF-8 characters (continuation bytes are not counted).
+std::size_t CharCount(const std::string& s)
+{
+    std::size_t n = 0;
+    for (const char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
 bool OddFontHeight(TCanvas* Canvas) { return (Canvas->Font()->Height() % 2) != 0; }
 
 HDC TextDC(TCanvas* Canvas)
@@ -178,7 +188,7 @@ std::string PrepareWrappedText(TCanvas* Canvas, const std::string& S, int Width,
             } else {
                 // The word is cut where it stops fitting, marked with an
                 // ellipsis; the rest of it is dropped.
-                if (t.size() > 3) {
+                if (CharCount(t) > 3) {
                     for (int k = 0; k < 3; ++k)
                         PopChar(t);
                     t += "...";

@@ -42,6 +42,23 @@ TEST(PngImageList, ItemsKeepPlaceholdersInStep)
     list->PngImages()->Delete(0);
     EXPECT_EQ(list->Count(), 1);
     EXPECT_EQ(list->PngImages()->Count(), 1);
+    // An item freed by itself leaves its collection and its placeholder.
+    list->PngImages()->Add();
+    list->PngImages()->Add();
+    ASSERT_EQ(list->Count(), 3);
+    delete list->PngImages()->GetItem(1);
+    EXPECT_EQ(list->PngImages()->Count(), 2);
+    EXPECT_EQ(list->Count(), 2);
+    // An item moved to another list takes its place there too.
+    auto other = std::make_unique<TspPngImageList>(nullptr);
+    list->PngImages()->GetItem(0)->SetCollection(other->PngImages());
+    EXPECT_EQ(list->PngImages()->Count(), 1);
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_EQ(other->PngImages()->Count(), 1);
+    EXPECT_EQ(other->Count(), 1);
+    list->PngImages()->Clear();
+    EXPECT_EQ(list->Count(), 0);
+    list->PngImages()->Add();
     // An index outside the items: the collection's error, and nothing drawn.
     EXPECT_THROW(list->PngImages()->GetItem(5), EListError);
     TBitmap target;

@@ -121,6 +121,28 @@ TEST_F(SkinDrawText, WrappingPreparation)
     EXPECT_EQ(PrepareWrappedText(Canvas, "ab cd", 500, false), "ab cd");
 }
 
+TEST_F(SkinDrawText, WrappingCountsCharactersNotBytes)
+{
+    // The ellipsis replaces the last three characters only when the text
+    // before the cut holds more than three: "é" is one character of two bytes.
+    struct Case {
+        const char* Fits;  // what the width holds
+        const char* Text;
+        const char* Prepared;
+    };
+    const Case cases[] = {
+        {"\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 xy", "\xC3\xA9\xC3\xA9  xy"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 xy", "\xC3\xA9\xC3\xA9\xC3\xA9  xy"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 xy",
+         "\xC3\xA9...  xy"},
+        {"abc", "abcdef xy", "abc  xy"},
+    };
+    for (const Case& c : cases) {
+        const int w = WideTextWidth(Canvas, c.Fits);
+        EXPECT_EQ(PrepareWrappedText(Canvas, c.Text, w, false), c.Prepared) << c.Text;
+    }
+}
+
 TEST_F(SkinDrawText, DrawingLandsInTheRectangle)
 {
     DrawTextVCentered(Canvas, "Hello", TRect(10, 10, 190, 50));
