@@ -81,7 +81,7 @@ void TspSkinCustomListView::ChangeSkinData()
         const TColor mix = MixColors(piece->FontColor, piece->BGColor);
         FLineColor = MixColors(MixColors(mix, piece->BGColor), piece->BGColor);
     }
-    ApplyViewCharset(Font(), FDefaultFont.get(), FIndex != -1 ? FSD : nullptr);
+    ApplyViewCharset(Font(), FDefaultFont.get(), FSD);
     UpDateScrollBars();
     RealignViewBars(FVScrollBar, FHScrollBar);
     if (ViewStyle() == vsReport && FHeaderHandle)

@@ -91,7 +91,7 @@ void TspSkinCustomTreeView::ChangeSkinData()
             CutButtonImage(FNoExpandImage, pic, piece->NoExpandImageRect);
         }
     }
-    ApplyViewCharset(Font(), FDefaultFont.get(), FSD && FIndex != -1 ? FSD : nullptr);
+    ApplyViewCharset(Font(), FDefaultFont.get(), FSD);
     // The node pictures sit on the tree's own background; the shell's
     // shared lists keep theirs, as every other user of them draws from them.
     for (TCustomImageList* list : {Images(), StateImages()})

@@ -297,9 +297,16 @@ void TspCustomShellChangeNotifier::SetRoot(const std::string& Value)
     Restart();
 }
 
+void TspCustomShellChangeNotifier::SetOnChangeMethod(TMethodPtr<void()> Value)
+{
+    SetOnChange(Value ? TThreadMethod([Value] { Value(); }) : TThreadMethod());
+    FOnChangeMethod = Value;
+}
+
 void TspCustomShellChangeNotifier::SetOnChange(TThreadMethod Value)
 {
     FOnChange = std::move(Value);
+    FOnChangeMethod = nullptr;
     if (FThread || !FOnChange || ComponentState().Contains(csDesigning))
         return;
     FThread = std::make_unique<TspShellChangeThread>(this);
@@ -314,6 +321,7 @@ void TspShellChangeNotifier::DeclarePublished(TPublisher<TspShellChangeNotifier>
                TNotifyFilters{nfFileNameChange, nfDirNameChange});
     P.Property("Root", &C::Root, &C::SetRoot, "C:\\");
     P.Property("WatchSubTree", &C::WatchSubTree, &C::SetWatchSubTree, true);
+    P.Property("OnChange", &C::OnChangeMethod, &C::SetOnChangeMethod);
 }
 
 void RegisterShellNotifierClasses() { RegisterClasses<TspShellChangeNotifier>(); }

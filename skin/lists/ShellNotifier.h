@@ -3,6 +3,7 @@
 // owner's handler in the main thread on each change. One worker thread per
 // notifier, started when a handler is first given, on inotify.
 #include "platform/classes/Component.h"
+#include "platform/classes/Events.h"
 #include "platform/classes/PropertyTables.h"
 #include "platform/classes/Sets.h"
 #include "platform/rtl/Threads.h"
@@ -65,6 +66,10 @@ public:
     void SetRoot(const std::string& Value);
     const TThreadMethod& OnChange() const { return FOnChange; }
     void SetOnChange(TThreadMethod Value);
+    // OnChange as a bound method, the form stored descriptions name it in
+    // ("OnChange = FolderChanged"); nil when the handler was given otherwise.
+    TMethodPtr<void()> OnChangeMethod() const { return FOnChangeMethod; }
+    void SetOnChangeMethod(TMethodPtr<void()> Value);
 
     bool Watching() const { return FThread != nullptr; }
     const TspShellChangeThread* Thread() const { return FThread.get(); }
@@ -80,6 +85,7 @@ private:
     std::string FRoot = "C:\\";
     std::unique_ptr<TspShellChangeThread> FThread;
     TThreadMethod FOnChange;
+    TMethodPtr<void()> FOnChangeMethod;
     std::atomic<unsigned> FGeneration{0};
     bool FDestroying = false;
 };

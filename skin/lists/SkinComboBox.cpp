@@ -1370,8 +1370,11 @@ void TspSkinCustomComboBox::DrawSkinComboItem(TCanvas* C, TBitmap* Face, bool St
         B.Canvas()->StretchDraw(TRect(0, 0, W, H), &part);
     } else {
         TRect corners = ItemTextRect;
-        if (focus) {
+        if (focus)
             corners = TRect(corners.left + 1, corners.top + 1, corners.right - 1, corners.bottom - 1);
+        if (focus || hot) {
+            // The focused and the hot look move the corners alike: in by
+            // what the focus picture is smaller than the item picture.
             const int dx = Wd(SItemRect) - Wd(FocusItemRect), dy = Ht(SItemRect) - Ht(FocusItemRect);
             if (dx > 0)
                 corners.right -= dx;

@@ -9,6 +9,7 @@
 #include "skin/controls/ValueControlParts.h"
 #include "skin/core/ParentBackground.h"
 #include "skin/core/ResourceStrData.h"
+#include "skin/core/SkinImage.h"
 #include "skin/core/SkinEditPieces.h"
 #include "skin/core/SkinMessages.h"
 
@@ -323,22 +324,14 @@ void TspSkinMemo::PaintClient(TCanvas* C)
         } else {
             c->Brush()->SetColor(clWindow);
             c->FillRect(TRect(0, 0, w, h));
-            if (FIndex != -1 && Picture) {
-                const TRect part = Hot() ? ActiveSkinRect : Piece.SkinRect;
-                const TRect& cl = Piece.ClRect;
-                const TRect clientPart(part.left + cl.left, part.top + cl.top, part.left + cl.right, part.top + cl.bottom);
-                if (!IsEmptyRect(clientPart)) {
-                    TBitmap strip;
-                    strip.SetSize(cl.right - cl.left, cl.bottom - cl.top);
-                    strip.Canvas()->CopyRect(TRect(0, 0, strip.Width(), strip.Height()), Picture->Canvas(), clientPart);
-                    if (Piece.StretchEffect) {
-                        c->StretchDraw(TRect(0, 0, w, h), &strip);
-                    } else {
-                        for (int y = 0; y < h; y += strip.Height())
-                            for (int x = 0; x < w; x += strip.Width())
-                                c->Draw(x, y, &strip);
-                    }
-                }
+            if (FIndex != -1 && Picture && !IsEmptyRect(Piece.ClRect)) {
+                // The piece's client part over the whole client, tiled or
+                // stretched as its stretch type says.
+                TBitmap client;
+                CreateSkinClientImage(Piece.ClRect, TRect(0, 0, w, h), &client, Picture,
+                                      Hot() ? ActiveSkinRect : Piece.SkinRect, w, h, Piece.StretchEffect,
+                                      Piece.StretchType);
+                c->Draw(0, 0, &client);
             }
             drawFrame();
             if (FTransparent)

@@ -10,6 +10,7 @@
 #include "skin/controls/SkinTreeView.h"
 #include "skin/core/SkinControlPieces.h"
 #include "skin/core/SkinMessages.h"
+#include "skin/core/ResourceStrData.h"
 #include "ValueControlsTestCommon.h"
 
 using namespace valuetest;
@@ -259,6 +260,32 @@ TEST_F(TreeTest, BuiltInLookWithoutASkin)
     EXPECT_EQ(t->FLineColor, TColor(0x808080));
     EXPECT_EQ(t->FButtonSize, 5);
     EXPECT_EQ(t->Font()->Name(), "Arial");
+}
+
+// The font's character set comes from the skin's string table whenever the
+// skin data has one, also when the view's own piece is missing.
+TEST_F(TreeTest, CharsetFromTheStringTableAlsoWithoutAPiece)
+{
+    LoadSkinNew();
+    TspResourceStrData strings(nullptr);
+    strings.SetCharSet(204);
+    Skin->SetResourceStrData(&strings);
+    auto* t = Tree(1);
+    auto* v = Report(1);
+    for (const char* name : {"treeview", "no such piece"}) {
+        SCOPED_TRACE(name);
+        t->SetSkinDataName(name);
+        v->SetSkinDataName(name == std::string("treeview") ? "listview" : name);
+        t->SetSkinData(Skin.get());
+        v->SetSkinData(Skin.get());
+        EXPECT_EQ(t->Font()->Charset(), 204);
+        EXPECT_EQ(v->Font()->Charset(), 204);
+    }
+    Skin->SetResourceStrData(nullptr);
+    t->ChangeSkinData();
+    v->ChangeSkinData();
+    EXPECT_EQ(t->Font()->Charset(), t->DefaultFont()->Charset());
+    EXPECT_EQ(v->Font()->Charset(), v->DefaultFont()->Charset());
 }
 
 TEST_F(TreeTest, ButtonBitmapsFromTheSkin)

@@ -1,6 +1,8 @@
 // The change notifier: starting, each change kind reaching the main thread,
 // re-pointing, sub-trees, and nothing delivered after destruction.
 #include "skin/lists/ShellNotifier.h"
+#include "platform/classes/ClassRegistry.h"
+#include "platform/classes/FormReader.h"
 #include "platform/shell/ShellFolder.h"
 #include "support/TestSupport.h"
 
@@ -187,6 +189,47 @@ TEST_F(ShellNotifierTest, StartsAndStopsManyTimes)
         n.SetOnChange([] {});
         ASSERT_TRUE(n.Watching());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A stored description names the notifier's handler like any event.
+class TNotifierHolder : public TComponent {
+public:
+    explicit TNotifierHolder(TComponent* AOwner) : TComponent(AOwner) {}
+    TspShellChangeNotifier* Watcher = nullptr;
+    int Changes = 0;
+    void WatcherChange() { ++Changes; }
+    PUBLISHED(TNotifierHolder, TComponent)
+    {
+        P.Member("Watcher", &TNotifierHolder::Watcher);
+        P.Handler("WatcherChange", &TNotifierHolder::WatcherChange);
+    }
+};
+
+TEST(ShellNotifierDescriptions, OnChangeIsReadAndWatches)
+{
+    RegisterShellNotifierClasses();
+    RegisterClasses<TNotifierHolder>();
+    TempDir dir;
+    TNotifierHolder a(nullptr);
+    ReadComponentText(&a, "object Holder: TNotifierHolder\n  object Watcher: TspShellChangeNotifier\n    Root = '" +
+                              dir.path() + "'\n    WatchSubTree = False\n    OnChange = WatcherChange\n  end\nend\n");
+    ASSERT_TRUE(a.Watcher);
+    EXPECT_TRUE(a.Watcher->Watching());
+    EXPECT_EQ(a.Watcher->Root(), dir.path());
+    // The stored handler runs in the main thread on a change.
+    for (int i = 0; a.Changes == 0 && i < 50; ++i) {
+        WriteTextFile(dir.file("f" + std::to_string(i)), "");
+        ServeUntil([&] { return a.Changes > 0; }, std::chrono::milliseconds(100));
+    }
+    EXPECT_GT(a.Changes, 0);
+    EXPECT_TRUE(a.Watcher->OnChangeMethod() == MakeEvent(&a, &TNotifierHolder::WatcherChange));
+    // A handler given in code is no stored method.
+    a.Watcher->SetOnChange([] {});
+    EXPECT_FALSE(a.Watcher->OnChangeMethod());
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "skin/core/LayerManager.h"
 #include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinEditPieces.h"
+#include "skin/core/SkinDrawUtils.h"
+#include "skin/core/SkinImage.h"
 #include "skin/core/SkinScreenSeams.h"
 #include "skin/controls/SkinButtons.h"
 #include "skin/forms/FormSkinner.h"
@@ -568,6 +570,51 @@ TEST_F(SkinComboBoxTest, EmptyItemPicturesTakeTheItemAreasHeight)
     EXPECT_EQ(c->FListBox->ListBox->ItemHeight(), 1);
     Repaint();
     c->CloseUp(false);
+}
+
+
+// The stretched item area of a hovered combo box takes its corners from the
+// item text rectangle moved as for the focused look: the right edge in by
+// what the focus picture is narrower than the item picture, the top up by
+// what it is lower.
+TEST_F(SkinComboBoxTest, StretchedHotItemMovesItsCornersAsTheFocusedOne)
+{
+    auto* skin = LoadSkinNew();
+    auto* piece = dynamic_cast<TspDataSkinComboBox*>(skin->CtrlList[skin->GetControlIndex("combobox")].get());
+    ASSERT_NE(piece, nullptr);
+    ASSERT_FALSE(IsNullRect(piece->ActiveItemRect));
+    piece->FocusItemRect.right -= 6;
+    piece->FocusItemRect.bottom -= 4;
+    TBitmap* picture = skin->FActivePictures[static_cast<std::size_t>(piece->PictureIndex)].get();
+    // Columns of two colours in the hot item picture: where its corners lie
+    // shows in the stretched image.
+    const TRect a = piece->ActiveItemRect;
+    for (int x = a.left; x < a.right; ++x)
+        for (int y = a.top; y < a.bottom; ++y)
+            picture->Canvas()->SetPixel(x, y, ((x - a.left) / 3 + (y - a.top) / 3) % 2 ? TColor(0x0000FF) : TColor(0xFF0000));
+    auto* c = Combo(3);
+    c->SetItemIndex(1);
+    TItemSize size;  // the content is left out: only the picture shows
+    c->OnComboBoxDrawItem = MakeEvent(&size, &TItemSize::Draw);
+    c->SetSkinData(skin);
+    c->SetUseSkinSize(false);
+    c->SetBounds(c->Left(), c->Top(), 150, 48);
+    Repaint();
+    ASSERT_NE(c->FIndex, -1);
+    MoveTo(c, c->CBItem.R.left + 2, c->CBItem.R.top + 2);
+    Repaint();
+    ASSERT_TRUE(c->FMouseIn);
+    const TRect R = c->CBItem.R;
+    TBitmap expected;
+    expected.SetSize(R.right - R.left, R.bottom - R.top);
+    TRect corners = piece->ItemTextRect;
+    corners.right -= 6;
+    corners.top -= 4;
+    CreateStretchImage(&expected, picture, a, corners, true);
+    for (int x = 0; x < expected.Width(); x += 3)
+        for (int y = 0; y < expected.Height(); y += 3)
+            ASSERT_EQ(PixelOf(c, R.left + x, R.top + y), static_cast<COLORREF>(ColorToRGB(expected.Canvas()->Pixels(x, y))))
+                << x << "," << y;
 }
 
 }  // namespace

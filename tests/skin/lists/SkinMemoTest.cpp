@@ -10,6 +10,8 @@
 #include "platform/user/Messages.h"
 #include "platform/user/controls/CommCtrl.h"
 #include "skin/controls/SkinPanels.h"
+#include "skin/core/SkinEditPieces.h"
+#include "skin/core/SkinImage.h"
 #include "skin/lists/SkinMemo.h"
 
 #include <string>
@@ -155,6 +157,52 @@ TEST_F(SkinMemoTest, SkinNewMemoPaintsItsPiece)
     const TRect r = m->Piece.SkinRect;
     EXPECT_EQ(WindowPixel(m, 0, 0), static_cast<COLORREF>(ColorToRGB(m->Picture->Canvas()->Pixels(r.left, r.top))));
     EXPECT_EQ(Bar->Max(), 29);
+}
+
+// A stretched client part fills the background as its stretch type says:
+// stretched to the height and laid side by side (horizontal), to the width
+// and laid one under another (vertical), or over the whole client.
+TEST_F(SkinMemoTest, SkinnedBackgroundFollowsTheStretchType)
+{
+    auto* skin = LoadSkinNew();
+    const int index = skin->GetControlIndex("memo");
+    ASSERT_NE(index, -1);
+    auto* piece = dynamic_cast<TspDataSkinMemoControl*>(skin->CtrlList[static_cast<std::size_t>(index)].get());
+    ASSERT_TRUE(piece);
+    TBitmap* picture = skin->FActivePictures[static_cast<std::size_t>(piece->PictureIndex)].get();
+    // A client part in four coloured quarters, so that every way of filling
+    // shows differently.
+    const TRect cl(piece->SkinRect.left + piece->ClRect.left, piece->SkinRect.top + piece->ClRect.top,
+                   piece->SkinRect.left + piece->ClRect.right, piece->SkinRect.top + piece->ClRect.bottom);
+    ASSERT_GT(cl.right - cl.left, 3);
+    ASSERT_GT(cl.bottom - cl.top, 3);
+    const int mx = (cl.left + cl.right) / 2, my = (cl.top + cl.bottom) / 2;
+    const TColor quarters[4] = {0x0000FF, 0xFF0000, 0x00FF00, 0x00FFFF};
+    const TRect parts[4] = {TRect(cl.left, cl.top, mx, my), TRect(mx, cl.top, cl.right, my),
+                            TRect(cl.left, my, mx, cl.bottom), TRect(mx, my, cl.right, cl.bottom)};
+    for (int i = 0; i < 4; ++i) {
+        picture->Canvas()->Brush()->SetColor(quarters[i]);
+        picture->Canvas()->FillRect(parts[i]);
+    }
+    piece->StretchEffect = true;
+    auto* m = Make<TspSkinMemo>(10, 10, 300, 200);
+    m->SetSkinData(skin);
+    HeadlessProcessMessages();
+    const int w = m->ClientWidth(), h = m->ClientHeight();
+    for (TspStretchType type : {spstHorz, spstVert, spstFull}) {
+        piece->StretchType = type;
+        m->Invalidate();
+        Repaint();
+        TBitmap expected;
+        CreateSkinClientImage(piece->ClRect, TRect(0, 0, w, h), &expected, picture, piece->SkinRect, w, h, true,
+                              type);
+        // Points inside the frame, where the background shows (no text).
+        const TRect inner = m->FTextArea;
+        for (int x = inner.left + 1; x < inner.right - 1; x += 7)
+            for (int y = inner.top + 1; y < inner.bottom - 1; y += 7)
+                ASSERT_EQ(WindowPixel(m, x, y), static_cast<COLORREF>(ColorToRGB(expected.Canvas()->Pixels(x, y))))
+                    << "type " << static_cast<int>(type) << " at " << x << "," << y;
+    }
 }
 
 TEST(SkinMemoDescriptions, WrittenBackEqual)
