@@ -641,6 +641,7 @@ TEST_F(OpenDialogTest, ADanglingLinkIsNamedABrokenLinkOnEveryRoad)
     const TLanguage languages[] = {{"en", "This is not a file:", "These are not files:", "Broken link"},
                                    {"es", "No es un archivo:", "No son archivos:", "Enlace roto"}};
     TspSkinData* skin = LoadSkinNew();
+    Dialog->SetSkinData(skin);
     Dialog->SetCtrlSkinData(skin);
     Dialog->MultiSelection = true;
     for (const TLanguage& l : languages) {
@@ -650,6 +651,10 @@ TEST_F(OpenDialogTest, ADanglingLinkIsNamedABrokenLinkOnEveryRoad)
         auto answer = [&](TCustomForm*) {
             ASSERT_NE(Question(), nullptr);
             told.push_back(QuestionText());
+            if (told.size() == 1 || told.size() == 4) {
+                Pump();
+                Shot(Question(), std::string("open-dialog-broken-link-") + std::to_string(told.size()) + "-" + l.Name);
+            }
             Question()->SetModalResult(mrOk);
         };
         TModalDriver driver({[&](TCustomForm* f) {
