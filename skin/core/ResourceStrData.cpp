@@ -176,8 +176,9 @@ const char* const kDefaultLines[] = {
     "MSG_NOTAFOLDER=This is not a folder on disk:",
     "MSG_FILEMISSING=The file does not exist:",
     "MSG_LEFTOUT=Only regular files are opened; these were left out:",
-    "MSG_NONETOOPEN=Only regular files can be opened; none is selected:",
+    "MSG_NOTFILES=These are not files:",
     "MSG_GONE=no longer there",
+    "SHELL_KIND_BROKENLINK=Broken link",
 };
 
 }  // namespace

@@ -377,7 +377,8 @@ void TspOpenDlgForm::AcceptSaveName(const std::string& Name)
     // A FIFO or device is never a save target: writing would block or go
     // somewhere else than a file.
     if (Exists(Name) && !IsFile(Name)) {
-        Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_NOTAFILE", "This is not a file:") + "\n" + Name, TMsgDlgButtons{mbOK});
+        Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_NOTAFILE", "This is not a file:") + "\n" + LeftOutLine(Name, true),
+            TMsgDlgButtons{mbOK});
         return;
     }
     if (OverwritePromt && Exists(Name) &&
@@ -482,6 +483,7 @@ void TspOpenDlgForm::OpenSelectedFiles()
     // beside files are passed over; a selection of folders alone is named.
     TspSkinFileListView* list = FileListView;
     std::string first, leftOut, folders;
+    int refused = 0, folderCount = 0;
     for (int i = list->NextSelectedIndex(-1); i >= 0; i = list->NextSelectedIndex(i)) {
         TspShellFolder* item = list->FolderAt(i);
         if (!item)
@@ -489,6 +491,7 @@ void TspOpenDlgForm::OpenSelectedFiles()
         if (item->IsFolder()) {
             folders += "\n" + item->DisplayName() + " (" +
                        SkinDialogTextOrBuiltIn(CtrlSD, "SHELL_KIND_FOLDER", "Folder") + ")";
+            ++folderCount;
             continue;
         }
         const std::string f = item->FullObjectName();
@@ -497,20 +500,23 @@ void TspOpenDlgForm::OpenSelectedFiles()
                 first = f;
         } else {
             leftOut += "\n" + LeftOutLine(f, false);
+            ++refused;
         }
     }
-    if (first.empty())
-        leftOut = folders + leftOut;
+    if (first.empty()) {
+        // Nothing to open: the refusal reads as it does for a typed name.
+        if (refused + folderCount == 0)
+            return;
+        Ask((refused + folderCount == 1 ? SkinDialogTextOrBuiltIn(CtrlSD, "MSG_NOTAFILE", "This is not a file:")
+                 : SkinDialogTextOrBuiltIn(CtrlSD, "MSG_NOTFILES", "These are not files:")) +
+                folders + leftOut,
+            TMsgDlgButtons{mbOK});
+        return;
+    }
     if (!leftOut.empty())
-        Ask((first.empty()
-                 ? SkinDialogTextOrBuiltIn(CtrlSD, "MSG_NONETOOPEN",
-                                           "Only regular files can be opened; none is selected:")
-                 : SkinDialogTextOrBuiltIn(CtrlSD, "MSG_LEFTOUT",
-                                           "Only regular files are opened; these were left out:")) +
+        Ask(SkinDialogTextOrBuiltIn(CtrlSD, "MSG_LEFTOUT", "Only regular files are opened; these were left out:") +
                 leftOut,
             TMsgDlgButtons{mbOK});
-    if (first.empty())
-        return;
     FileName = first;
     SetModalResult(mrOk);
 }

@@ -3,6 +3,7 @@
 #include "platform/classes/ClassRegistry.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/shell/ShellIcons.h"
+#include "skin/lists/BusyCursor.h"
 #include "skin/lists/ShellListView.h"
 #include "skin/lists/ShellTreeView.h"
 
@@ -92,38 +93,12 @@ void TspCustomShellComboBox::SetPath(const std::string& Value)
 
 void TspCustomShellComboBox::SetShellTreeView(TspCustomShellTreeView* Value)
 {
-    if (Value == FTreeView)
-        return;
-    TspCustomShellTreeView* old = FTreeView;
-    FTreeView = nullptr;
-    if (old) {
-        old->SetShellComboBox(nullptr);
-        old->RemoveFreeNotification(this);
-    }
-    FTreeView = Value;
-    if (FTreeView) {
-        FTreeView->SetRoot(FRoot);
-        FTreeView->SetShellComboBox(this);
-        FTreeView->FreeNotification(this);
-    }
+    LinkShellPartner(this, &TspCustomShellComboBox::FTreeView, &TspCustomShellTreeView::FComboBox, Value, FRoot);
 }
 
 void TspCustomShellComboBox::SetShellListView(TspCustomShellListView* Value)
 {
-    if (Value == FListView)
-        return;
-    TspCustomShellListView* old = FListView;
-    FListView = nullptr;
-    if (old) {
-        old->SetShellComboBox(nullptr);
-        old->RemoveFreeNotification(this);
-    }
-    FListView = Value;
-    if (FListView) {
-        FListView->SetRoot(FRoot);
-        FListView->SetShellComboBox(this);
-        FListView->FreeNotification(this);
-    }
+    LinkShellPartner(this, &TspCustomShellComboBox::FListView, &TspCustomShellListView::FComboBox, Value, FRoot);
 }
 
 void TspCustomShellComboBox::Notification(TComponent* AComponent, TOperation Operation)
@@ -175,12 +150,17 @@ void TspCustomShellComboBox::ClearItems()
 void TspCustomShellComboBox::SyncItems()
 {
     ++FCollectionUpdate;
+    // The selected entry stays selected (a box read from a description gets
+    // its window after its entries were built).
+    const int selected = ItemIndex();
     TStrings* items = Items();
     items->BeginUpdate();
     items->Clear();
     for (const TspItemEx& e : FItemsEx)
         items->Add(e.Caption);
     items->EndUpdate();
+    if (selected >= 0 && selected < static_cast<int>(FItemsEx.size()))
+        SetItemIndex(selected);
     --FCollectionUpdate;
 }
 
@@ -201,6 +181,8 @@ void TspCustomShellComboBox::BuildItems()
 {
     if (ComponentState().Contains(csLoading))
         return;
+    // The root's children and the volumes are read: the hourglass shows it.
+    const TBusyCursor busy;
     ++FCollectionUpdate;
     struct TDone {
         int& N;

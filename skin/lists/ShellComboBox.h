@@ -59,6 +59,8 @@ protected:
     void DestroyWnd() override;
 
 private:
+    friend class TspCustomShellTreeView;
+    friend class TspCustomShellListView;
     void ClearItems();
     void SyncItems();
     void RootChanged();

@@ -7,6 +7,7 @@
 #include "platform/shell/ShellIcons.h"
 #include "skin/lists/ShellComboBox.h"
 #include "platform/user/Input.h"
+#include "skin/lists/BusyCursor.h"
 #include "skin/lists/SkinDialogForms.h"
 
 #include <algorithm>
@@ -55,6 +56,7 @@ TspCustomShellListView::TspCustomShellListView(TComponent* AOwner) : TspSkinCust
 TspCustomShellListView::~TspCustomShellListView()
 {
     SetShellTreeView(nullptr);
+    SetShellComboBox(nullptr);
     delete FNotifier;
     FNotifier = nullptr;
     ClearFolders();
@@ -72,9 +74,16 @@ void TspCustomShellListView::DeclarePublished(TPublisher<TspCustomShellListView>
     P.Property("ObjectTypes", &C::ObjectTypes, &C::SetObjectTypes, TShellObjectTypes{otFolders, otNonFolders});
     P.Property("Sorted", &C::Sorted, &C::SetSorted, true);
     P.Property("ShellTreeView", &C::ShellTreeView, &C::SetShellTreeView);
+    P.Property("ShellComboBox", &C::ShellComboBox, &C::SetShellComboBox);
     P.Property("OnAddFolder", &C::OnAddFolder);
     P.Property("OnPathChanged", &C::OnPathChanged);
+    // The shell's picture lists are on no form: only lists of the caller's are stored.
+    P.Property("LargeImages", &C::LargeImages, &C::SetLargeImages).StoredIf(&C::IsLargeImagesStored);
+    P.Property("SmallImages", &C::SmallImages, &C::SetSmallImages).StoredIf(&C::IsSmallImagesStored);
 }
+
+bool TspCustomShellListView::IsLargeImagesStored() const { return !IsShellImageList(LargeImages()); }
+bool TspCustomShellListView::IsSmallImagesStored() const { return !IsShellImageList(SmallImages()); }
 
 void TspCustomShellListView::SetRoot(const std::string& Value)
 {
@@ -146,7 +155,12 @@ void TspCustomShellListView::SetAutoRefresh(bool Value)
 
 void TspCustomShellListView::SetShellTreeView(TspCustomShellTreeView* Value)
 {
-    LinkShellPartner(this, FTreeView, Value, &TspCustomShellTreeView::FListView, FRoot);
+    LinkShellPartner(this, &TspCustomShellListView::FTreeView, &TspCustomShellTreeView::FListView, Value, FRoot);
+}
+
+void TspCustomShellListView::SetShellComboBox(TspCustomShellComboBox* Value)
+{
+    LinkShellPartner(this, &TspCustomShellListView::FComboBox, &TspCustomShellComboBox::FListView, Value, FRoot);
 }
 
 void TspCustomShellListView::Notification(TComponent* AComponent, TOperation Operation)
@@ -154,6 +168,8 @@ void TspCustomShellListView::Notification(TComponent* AComponent, TOperation Ope
     TspSkinCustomListView::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FTreeView)
         FTreeView = nullptr;
+    if (Operation == opRemove && AComponent == FComboBox)
+        FComboBox = nullptr;
 }
 
 TspShellFolder* TspCustomShellListView::FolderAt(int Index) const
@@ -299,6 +315,8 @@ void TspCustomShellListView::Populate()
 {
     if ((ComponentState().Contains(csLoading) && !HandleAllocated()) || !FRootFolder)
         return;
+    // Reading a large or slow folder takes a while: the hourglass shows it.
+    const TBusyCursor busy;
     Items()->BeginUpdate();
     ClearFolders();
     IShellFolder* shown = FRootFolder->ShellFolder().get();

@@ -44,9 +44,10 @@ public:
     TspCustomShellTreeView* ShellTreeView() const { return FTreeView; }
     void SetShellTreeView(TspCustomShellTreeView* Value);
     TspShellFolder* RootFolder() const { return FRootFolder; }
-    // The look-in box that shows this list's folder (set by the box).
+    // The look-in box that shows this list's folder; linked from either
+    // side, each control links back.
     TspCustomShellComboBox* ShellComboBox() const { return FComboBox; }
-    void SetShellComboBox(TspCustomShellComboBox* Value) { FComboBox = Value; }
+    void SetShellComboBox(TspCustomShellComboBox* Value);
 
     std::string GetSelectedFile();
     void GetSelectedFiles(TStrings* AFiles);
@@ -73,6 +74,8 @@ public:
 
     TAddFolderEvent OnAddFolder;
     TNotifyEvent OnPathChanged;
+    bool IsLargeImagesStored() const;
+    bool IsSmallImagesStored() const;
 
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -97,6 +100,7 @@ protected:
 
 private:
     friend class TspCustomShellTreeView;
+    friend class TspCustomShellComboBox;
     void ClearFolders();
     void LoadColumns();
     void SyncLinkedControls();

@@ -44,8 +44,9 @@ std::string ShellKindText(const std::string& Path, TspSkinData* Texts)
     if (::lstat(Path.c_str(), &lst) != 0)
         return {};
     const bool link = S_ISLNK(lst.st_mode);
+    // The entry is there; what it points to is not.
     if (link && ::stat(Path.c_str(), &st) != 0)
-        return {};
+        return SkinDialogTextOrBuiltIn(Texts, "SHELL_KIND_BROKENLINK", "Broken link");
     return KindText(link ? st : lst, Path, link, Texts);
 }
 
@@ -105,9 +106,11 @@ std::vector<std::pair<std::string, std::string>> ShellPropertyRows(TspShellFolde
         return rows;
     }
     const bool isLink = S_ISLNK(link.st_mode);
-    if (!isLink || ::stat(path.c_str(), &st) != 0)
+    const bool broken = isLink && ::stat(path.c_str(), &st) != 0;
+    if (!isLink || broken)
         st = link;  // a dangling link tells about itself
-    rows.emplace_back(text("SHELL_PROP_TYPE", "Type:"), KindText(st, path, isLink, Texts));
+    rows.emplace_back(text("SHELL_PROP_TYPE", "Type:"),
+                      broken ? ShellKindText(path, Texts) : KindText(st, path, isLink, Texts));
     const std::string dir = ExtractFileDir(path);
     rows.emplace_back(text("SHELL_PROP_PLACE", "Place:"), dir.empty() ? std::string("/") : dir);
     if (S_ISDIR(st.st_mode)) {

@@ -15,7 +15,8 @@
 std::vector<std::pair<std::string, std::string>> ShellPropertyRows(TspShellFolder* Item, TspSkinData* Texts);
 
 // The kind of the file-system entry at Path in words ("Named pipe",
-// "Device", "File (.mp4)"), following a link; empty when nothing is there.
+// "Device", "File (.mp4)"), following a link ("Broken link" when the link
+// leads nowhere); empty when nothing is there.
 std::string ShellKindText(const std::string& Path, TspSkinData* Texts);
 
 // Shows the window for Item, modally; Look.CtrlSkinData also gives the texts.

@@ -5,6 +5,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/shell/ShellIcons.h"
+#include "skin/lists/BusyCursor.h"
 #include "skin/lists/ShellComboBox.h"
 #include "skin/lists/ShellListView.h"
 
@@ -35,6 +36,7 @@ TspCustomShellTreeView::TspCustomShellTreeView(TComponent* AOwner) : TspSkinCust
 TspCustomShellTreeView::~TspCustomShellTreeView()
 {
     SetShellListView(nullptr);
+    SetShellComboBox(nullptr);
     delete FNotifier;
     FNotifier = nullptr;
     ClearNodes();
@@ -52,7 +54,11 @@ void TspCustomShellTreeView::DeclarePublished(TPublisher<TspCustomShellTreeView>
     P.Property("ShellComboBox", &C::ShellComboBox, &C::SetShellComboBox);
     P.Property("AutoContextMenus", &C::AutoContextMenus, &C::SetAutoContextMenus, true);
     P.Property("OnAddFolder", &C::OnAddFolder);
+    // The shell's picture list is on no form: only a list of the caller's is stored.
+    P.Property("Images", &C::Images, &C::SetImages).StoredIf(&C::IsImagesStored);
 }
+
+bool TspCustomShellTreeView::IsImagesStored() const { return !IsShellImageList(Images()); }
 
 void TspCustomShellTreeView::SetRoot(const std::string& Value)
 {
@@ -161,6 +167,7 @@ void TspCustomShellTreeView::PopulateNode(TTreeNode* Node)
     TspShellFolder* folder = NodeFolder(Node);
     if (!folder || !folder->ShellFolder())
         return;
+    const TBusyCursor busy;
     Items()->BeginUpdate();
     try {
         std::unique_ptr<IEnumIDList> items;
@@ -355,6 +362,7 @@ void TspCustomShellTreeView::Refresh(TTreeNode* Node)
     TItemIdHolder selected{NodeFolder(Selected()) ? CopyItemIdList(NodeFolder(Selected())->AbsoluteID()) : nullptr};
     const bool wasUpdating = FUpdating;
     FUpdating = true;
+    const TBusyCursor busy;
     Items()->BeginUpdate();
     try {
         TTreeNode* fresh = Items()->InsertObject(Node, "", nullptr);
@@ -416,7 +424,7 @@ void TspCustomShellTreeView::SetAutoRefresh(bool Value)
 
 void TspCustomShellTreeView::SetShellListView(TspCustomShellListView* Value)
 {
-    LinkShellPartner(this, FListView, Value, &TspCustomShellListView::FTreeView, FRoot);
+    LinkShellPartner(this, &TspCustomShellTreeView::FListView, &TspCustomShellListView::FTreeView, Value, FRoot);
 }
 
 void TspCustomShellTreeView::Notification(TComponent* AComponent, TOperation Operation)
@@ -430,19 +438,7 @@ void TspCustomShellTreeView::Notification(TComponent* AComponent, TOperation Ope
 
 void TspCustomShellTreeView::SetShellComboBox(TspCustomShellComboBox* Value)
 {
-    if (Value == FComboBox)
-        return;
-    TspCustomShellComboBox* old = FComboBox;
-    FComboBox = nullptr;
-    if (old) {
-        old->RemoveFreeNotification(this);
-        old->SetShellTreeView(nullptr);
-    }
-    FComboBox = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->SetShellTreeView(this);
-    }
+    LinkShellPartner(this, &TspCustomShellTreeView::FComboBox, &TspCustomShellComboBox::FTreeView, Value, FRoot);
 }
 
 void TspCustomShellTreeView::DoContextPopup(TPoint ScreenPos, bool& Handled)
@@ -502,6 +498,8 @@ void TspCustomShellTreeView::Loaded()
     LoadRoot();
     SetAutoRefresh(FAutoRefresh);
 }
+
+void TspCustomShellTreeView::DefineProperties(TFiler* Filer) { TWinControl::DefineProperties(Filer); }
 
 void TspCustomShellTreeView::CreateWnd()
 {

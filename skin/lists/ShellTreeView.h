@@ -63,6 +63,7 @@ public:
     }
 
     TAddFolderEvent OnAddFolder;
+    bool IsImagesStored() const;
 
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -71,6 +72,8 @@ public:
 
 protected:
     virtual void ClearNodes();
+    // The nodes are read from the shell, never stored: no node data.
+    void DefineProperties(TFiler* Filer) override;
     void CreateWnd() override;
     bool CanExpand(TTreeNode* Node) override;
     bool CanChange(TTreeNode* Node) override;
@@ -83,6 +86,7 @@ protected:
 
 private:
     friend class TspCustomShellListView;
+    friend class TspCustomShellComboBox;
     void RootChanged();
     void LoadRoot();
     // Gives Node its folder object, text, pictures and children flag; false
@@ -117,25 +121,35 @@ public:
     PUBLISHED(TspSkinDirTreeView, TspCustomShellTreeView) {}
 };
 
-// Links a shell view to a partner (nullptr unlinks): the old partner's
-// back-link is cleared, the new one gets a back-link, a removal notice and
-// the view's Root.
+// Links a shell control to a partner of another kind (nullptr unlinks), the
+// same from either side: the old partner's back-link is cleared and its
+// removal notice dropped; a new partner linked elsewhere leaves that control
+// first; it then gets a back-link, a removal notice both ways and Self's Root.
+// A freed partner thus never stays behind in either control.
 template <class TSelf, class TPartner>
-void LinkShellPartner(TSelf* Self, TPartner*& Partner, TPartner* Value, TSelf* TPartner::*BackLink,
+void LinkShellPartner(TSelf* Self, TPartner* TSelf::*Link, TSelf* TPartner::*BackLink, TPartner* Value,
                       const std::string& Root)
 {
-    if (Value == Partner)
+    TPartner* old = Self->*Link;
+    if (Value == old)
         return;
-    if (Partner) {
-        Partner->*BackLink = nullptr;
-        Partner->RemoveFreeNotification(Self);
+    if (old) {
+        Self->*Link = nullptr;
+        if (old->*BackLink == Self)
+            old->*BackLink = nullptr;
+        old->RemoveFreeNotification(Self);
     }
-    Partner = Value;
-    if (Value) {
-        Value->*BackLink = Self;
-        Value->FreeNotification(Self);
-        Value->SetRoot(Root);
+    if (!Value)
+        return;
+    if (TSelf* previous = Value->*BackLink; previous && previous != Self) {
+        previous->*Link = nullptr;
+        Value->*BackLink = nullptr;
+        previous->RemoveFreeNotification(Value);
     }
+    Self->*Link = Value;
+    Value->*BackLink = Self;
+    Value->FreeNotification(Self);
+    Value->SetRoot(Root);
 }
 
 // A watcher of one folder (not its sub-folders) that runs OnChange.

@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/shell/Volumes.h"
+#include "skin/lists/BusyCursor.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -495,6 +496,8 @@ void TspSkinDirectoryListBox::FillDirectoryList()
     FCaseSensitive = !CaseInsensitiveFs(vol.FileSystem);
     FPreserveCase = true;
     std::vector<std::string> subs;
+    // Every entry is looked at to find the sub-folders: the hourglass shows it.
+    const TBusyCursor busy;
     if (DIR* d = opendir(FDirectory.c_str())) {
         while (dirent* e = readdir(d)) {
             const std::string name = e->d_name;

@@ -10,7 +10,7 @@ TEST(ResourceStrData, BuiltInLines)
     TspResourceStrData table(nullptr);
     // The skin library's own texts, then the shell views' and the file
     // dialogs' texts that came after them.
-    EXPECT_EQ(table.ResStrings()->Count(), 173);
+    EXPECT_EQ(table.ResStrings()->Count(), 174);
     EXPECT_EQ(table.CharSet(), 1);
     EXPECT_EQ((*table.ResStrings())[0], "MI_MINCAPTION=Mi&nimize");
     EXPECT_EQ((*table.ResStrings())[130], "DBNAV_REFRESH=REFRESH");
@@ -19,7 +19,9 @@ TEST(ResourceStrData, BuiltInLines)
     EXPECT_EQ((*table.ResStrings())[168], "MSG_NOTAFOLDER=This is not a folder on disk:");
     EXPECT_EQ((*table.ResStrings())[169], "MSG_FILEMISSING=The file does not exist:");
     EXPECT_EQ((*table.ResStrings())[170], "MSG_LEFTOUT=Only regular files are opened; these were left out:");
+    EXPECT_EQ((*table.ResStrings())[171], "MSG_NOTFILES=These are not files:");
     EXPECT_EQ((*table.ResStrings())[172], "MSG_GONE=no longer there");
+    EXPECT_EQ((*table.ResStrings())[173], "SHELL_KIND_BROKENLINK=Broken link");
     const std::pair<const char*, const char*> cases[] = {
         {"MSG_BTN_OK", "OK"},
         {"msg_btn_ok", "OK"},

@@ -379,7 +379,7 @@ void OpenDialogTest::OpenTheFilesSelectedAfterAFolder(const std::function<void(T
         EXPECT_EQ(shown, c.NameShown);
         EXPECT_EQ(opened, !c.Files.empty());
         if (c.Files.empty()) {
-            EXPECT_EQ(told.find("Only regular files can be opened; none is selected:"), 0U) << told;
+            EXPECT_EQ(told.find("This is not a file:\n"), 0U) << told;
             EXPECT_NE(told.find("clips (Folder)"), std::string::npos) << told;
             continue;
         }
@@ -512,10 +512,10 @@ TEST_F(OpenDialogTest, SelectedItemsThatAreNoFilesAreLeftOutAndNamed)
         const char* Gone;
     };
     const TCase cases[] = {
-        {"en", "Only regular files are opened; these were left out:", "Named pipe",
-         "Only regular files can be opened; none is selected:", "no longer there"},
-        {"es", "Solo se abren archivos normales; se han dejado fuera:", "Tubería con nombre",
-         "Solo se pueden abrir archivos normales; no hay ninguno seleccionado:", "ya no existe"},
+        {"en", "Only regular files are opened; these were left out:", "Named pipe", "This is not a file:",
+         "no longer there"},
+        {"es", "Solo se abren archivos normales; se han dejado fuera:", "Tubería con nombre", "No es un archivo:",
+         "ya no existe"},
     };
     TspSkinData* skin = LoadSkinNew();
     Dialog->SetSkinData(skin);
@@ -620,6 +620,82 @@ TEST_F(OpenDialogTest, FifosAndDevicesAreNoFiles)
     for (std::size_t i = 0; i < said.size(); ++i)
         EXPECT_NE(told[i].find(said[i]), std::string::npos) << told[i];
     EXPECT_EQ(Dialog->FileName(), H.Home + "/link.txt");
+}
+
+// A link whose target is gone is still an entry of the folder: every road
+// (a selection, a double click, a typed name) names it a broken link, in
+// the skin's language, with the wording a typed non-file gets; two refused
+// items read in the plural.
+TEST_F(OpenDialogTest, ADanglingLinkIsNamedABrokenLinkOnEveryRoad)
+{
+    fs::create_symlink(H.Home + "/gone.mp4", H.Home + "/broken.mp4");
+    ASSERT_EQ(::mkfifo((H.Home + "/pipe.mp4").c_str(), 0600), 0);
+    TspResourceStrData spanish(nullptr);
+    liststest::LoadSpanishStrings(spanish);
+    struct TLanguage {
+        const char* Name;
+        const char* NotAFile;
+        const char* NotFiles;
+        const char* Broken;
+    };
+    const TLanguage languages[] = {{"en", "This is not a file:", "These are not files:", "Broken link"},
+                                   {"es", "No es un archivo:", "No son archivos:", "Enlace roto"}};
+    TspSkinData* skin = LoadSkinNew();
+    Dialog->SetSkinData(skin);
+    Dialog->SetCtrlSkinData(skin);
+    Dialog->MultiSelection = true;
+    for (const TLanguage& l : languages) {
+        SCOPED_TRACE(l.Name);
+        skin->SetResourceStrData(std::string(l.Name) == "es" ? &spanish : nullptr);
+        std::vector<std::string> told;
+        auto answer = [&](TCustomForm*) {
+            ASSERT_NE(Question(), nullptr);
+            told.push_back(QuestionText());
+            if (told.size() == 1 || told.size() == 4) {
+                Pump();
+                Shot(Question(), std::string("open-dialog-broken-link-") + std::to_string(told.size()) + "-" + l.Name);
+            }
+            Question()->SetModalResult(mrOk);
+        };
+        TModalDriver driver({[&](TCustomForm* f) {
+                                 Select(Dlg(f), "broken.mp4");
+                                 ClickOn(Dlg(f)->OpenButton);
+                             },
+                             answer,
+                             [&](TCustomForm* f) {
+                                 EXPECT_EQ(f->ModalResult(), mrNone);
+                                 Dlg(f)->FLVDBLClick(nullptr);
+                             },
+                             answer,
+                             [&](TCustomForm* f) {
+                                 EXPECT_EQ(f->ModalResult(), mrNone);
+                                 Dlg(f)->FileListView->ClearSelection();
+                                 Type(Dlg(f), "broken.mp4");
+                             },
+                             answer,
+                             [&](TCustomForm* f) {
+                                 EXPECT_EQ(f->ModalResult(), mrNone);
+                                 Select(Dlg(f), "broken.mp4");
+                                 Select(Dlg(f), "pipe.mp4");
+                                 ClickOn(Dlg(f)->OpenButton);
+                             },
+                             answer,
+                             [&](TCustomForm* f) {
+                                 EXPECT_EQ(f->ModalResult(), mrNone);
+                                 f->SetModalResult(mrCancel);
+                             }});
+        EXPECT_FALSE(Dialog->Execute());
+        const std::string broken = std::string("broken.mp4 (") + l.Broken + ")";
+        const std::vector<std::string> said = {std::string(l.NotAFile) + "\n" + broken,
+                                               std::string(l.NotAFile) + "\n" + broken,
+                                               std::string(l.NotAFile) + "\n" + H.Home + "/" + broken};
+        ASSERT_EQ(told.size(), 4U);
+        for (std::size_t i = 0; i < said.size(); ++i)
+            EXPECT_EQ(told[i], said[i]);
+        EXPECT_EQ(told[3].find(std::string(l.NotFiles) + "\n"), 0U) << told[3];
+        EXPECT_NE(told[3].find(broken), std::string::npos) << told[3];
+    }
+    skin->SetResourceStrData(nullptr);
 }
 
 // A handler of OnClose that raises reaches the caller (it ran outside any

@@ -216,6 +216,7 @@ TEST_F(ShellVerbsTest, PropertiesTellNameTypePlaceSizeDatesAndPermissions)
     ::chmod((H.Home + "/movie.mp4").c_str(), 0640);
     ASSERT_EQ(::mkfifo((H.Home + "/pipe").c_str(), 0600), 0);
     fs::create_symlink(H.Home + "/movie.mp4", H.Home + "/link.mp4");
+    fs::create_symlink(H.Home + "/gone.mp4", H.Home + "/broken.mp4");
     struct TCase {
         std::string Name;
         std::vector<std::string> Shown;
@@ -226,6 +227,7 @@ TEST_F(ShellVerbsTest, PropertiesTellNameTypePlaceSizeDatesAndPermissions)
           "Owner: read and write; group: read; others: none (rw-r-----)"}},
         {"pipe", {"Named pipe", "Owner: read and write; group: none; others: none (rw-------)"}},
         {"link.mp4", {"Link to file (.mp4)", "5,000 bytes"}},
+        {"broken.mp4", {"Broken link"}},
         {"a", {"Folder", "Contains:", "2 items"}},
     };
     for (const TCase& c : cases) {
@@ -298,7 +300,7 @@ TEST_F(ShellVerbsTest, PropertiesAndVerbsSpeakTheSkinsLanguage)
         const std::string line = english[i];
         const std::string key = line.substr(0, line.find('='));
         if (key.rfind("SHELL_", 0) == 0 || key == "MSG_FOLDERMISSING" || key == "MSG_NOTAFILE" ||
-            key == "MSG_NOTAFOLDER" || key == "MSG_FILEMISSING" || key == "MSG_LEFTOUT" || key == "MSG_NONETOOPEN" ||
+            key == "MSG_NOTAFOLDER" || key == "MSG_FILEMISSING" || key == "MSG_LEFTOUT" || key == "MSG_NOTFILES" ||
             key == "MSG_GONE") {
             EXPECT_FALSE(spanish.GetResStr(key).empty()) << key;
         }
