@@ -66,3 +66,14 @@ TComponentClass FindClass(const std::string& Name)
         throw EClassNotFound("Class " + Name + " not found");
     return result;
 }
+
+std::vector<TComponentClass> RegisteredClasses()
+{
+    TClassRegistry& r = Registry();
+    std::lock_guard guard(r.Lock);
+    std::vector<TComponentClass> result;
+    for (const auto& [key, info] : r.Classes)
+        if (info->Create)
+            result.push_back(info.get());
+    return result;
+}

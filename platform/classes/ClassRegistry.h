@@ -6,6 +6,7 @@
 
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 class TComponent;
 
@@ -53,3 +54,5 @@ void UnRegisterClass()
 TComponentClass GetClass(const std::string& Name);
 // The registered class of that name; EClassNotFound "Class %s not found".
 TComponentClass FindClass(const std::string& Name);
+// Every class found by name now, in the order of their lower-case names.
+std::vector<TComponentClass> RegisteredClasses();

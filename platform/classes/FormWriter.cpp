@@ -191,7 +191,7 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropertyInfo& Info, co
     case TPropertyKind::String: {
         std::string v = Info.GetString(Instance);
         const auto* d = std::get_if<std::string>(&Info.Default);
-        if (d ? *d == v : v.empty())
+        if (d ? *d == v : v.empty() && !Info.AlwaysWritten)
             return;
         WriteLine(Indent, Name, TextValue(TFormValueKind::String, std::move(v)));
         return;

@@ -118,6 +118,7 @@ struct TPropertyInfo {
     std::int64_t HexMax = 0;             // Integer: hex values fill the whole width
     TPropertyDefault Default;
     bool Stored = true;
+    bool AlwaysWritten = false;  // see AlwaysStored()
 
     // Accessors; those a kind does not use stay empty, as does a missing setter.
     std::function<std::int64_t(TPersistent*)> GetInt;   // Integer, Bool, Enum, Set (bits)
@@ -146,6 +147,15 @@ struct TPropertyInfo {
     TPropertyInfo& NotStored()
     {
         Stored = false;
+        return *this;
+    }
+    // Written whatever it holds, an empty text too: for a value whose start
+    // depends on the machine (a volume, a folder), which no fixed default
+    // can stand for.
+    TPropertyInfo& AlwaysStored()
+    {
+        Default = std::monostate{};
+        AlwaysWritten = true;
         return *this;
     }
     TPropertyInfo& WithIdents(const TIdentMap* Map)

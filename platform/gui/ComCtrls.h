@@ -80,6 +80,9 @@ public:
 
     PUBLISHED(TCustomTabControl, TWinControl)
     {
+        // Stream defaults are the values the control starts with.
+        P.Property("ParentColor", &TCustomTabControl::ParentColor, &TCustomTabControl::SetParentColor, false);
+        P.Property("TabStop", &TCustomTabControl::TabStop, &TCustomTabControl::SetTabStop, true);
         P.Property("Images", &TCustomTabControl::Images, &TCustomTabControl::SetImages);
         P.Property("MultiLine", &TCustomTabControl::MultiLine, &TCustomTabControl::SetMultiLine, false);
         P.Property("Style", &TCustomTabControl::Style, &TCustomTabControl::SetStyle, tsTabs);
@@ -165,6 +168,9 @@ public:
     // The page order is the order the sheets are read in.
     PUBLISHED(TTabSheet, TWinControl)
     {
+        // A sheet starts filling its page control, hidden until it is the active one.
+        P.Property("Align", &TTabSheet::Align, &TTabSheet::SetAlign, alClient);
+        P.Property("Visible", &TTabSheet::Visible, &TTabSheet::SetVisible, false);
         P.Property("Caption", &TTabSheet::Caption, &TTabSheet::SetCaption, "");
         P.Property("ImageIndex", &TTabSheet::ImageIndex, &TTabSheet::SetImageIndex, 0);
         P.Property("PageIndex", &TTabSheet::PageIndex, &TTabSheet::SetPageIndex).NotStored();

@@ -1532,6 +1532,6 @@ void TCustomForm::DeclarePublished(TPublisher<TCustomForm>& P)
     P.Property("OnDestroy", &TCustomForm::OnDestroy);
     P.Property("OnHide", &TCustomForm::OnHide);
     P.Property("OnPaint", &TCustomForm::OnPaint);
-    P.Property("OnShortCut", &TCustomForm::OnShortCut);
+    P.Property("OnShortCut", &TCustomForm::OnShortCut).StoredIf(&TCustomForm::IsShortCutStored);
     P.Property("OnShow", &TCustomForm::OnShow);
 }

@@ -208,6 +208,9 @@ public:
     void SetClientWidth(int v);
     void SetClientHeight(int v);
     PUBLISHED(TCustomForm, TScrollingWinControl);
+    // A component on the form (the form skinner) may take the form's short
+    // cuts over; only the form's own handler is the description's.
+    bool IsShortCutStored() const { return OnShortCut.Data() == dynamic_cast<const void*>(this); }
 
     TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide, OnActivate, OnDeactivate, OnPaint;
     TCloseEvent OnClose;

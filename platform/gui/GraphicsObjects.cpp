@@ -374,7 +374,10 @@ const TIdentMap& CharsetIdents()
 void TFont::DeclarePublished(TPublisher<TFont>& P)
 {
     P.Property("Charset", &TFont::Charset, &TFont::SetCharset, DEFAULT_CHARSET).WithIdents(&CharsetIdents());
-    P.Property("Color", &TFont::Color, &TFont::SetColor, clWindowText).WithIdents(&ColorIdents());
+    // Colour, height, name and style are always written: owners start their
+    // fonts with values of their own (black edits, underlined links, menu
+    // text colours), which no single default of the font can stand for.
+    P.Property("Color", &TFont::Color, &TFont::SetColor).WithIdents(&ColorIdents());
     P.Property("Height", &TFont::Height, &TFont::SetHeight);
     // Size is another view of Height: read, never written.
     P.Property("Size", &TFont::Size, &TFont::SetSize).NotStored();
@@ -382,7 +385,7 @@ void TFont::DeclarePublished(TPublisher<TFont>& P)
     P.Property("Orientation", &TFont::Orientation, &TFont::SetOrientation, 0);
     P.Property("Pitch", &TFont::Pitch, &TFont::SetPitch, fpDefault);
     P.Property("Quality", &TFont::Quality, &TFont::SetQuality, fqDefault);
-    P.Property("Style", &TFont::Style, &TFont::SetStyle, TFontStyles{});
+    P.Property("Style", &TFont::Style, &TFont::SetStyle);
 }
 
 void TPen::DeclarePublished(TPublisher<TPen>& P)

@@ -328,6 +328,8 @@ public:
     // this class).
     PUBLISHED(TCustomListView, TWinControl)
     {
+        P.Property("ParentColor", &TCustomListView::ParentColor, &TCustomListView::SetParentColor, false);
+        P.Property("TabStop", &TCustomListView::TabStop, &TCustomListView::SetTabStop, true);
         P.Property("Columns", &TCustomListView::Columns);
         P.Property("IconOptions", &TCustomListView::IconOptions);
         P.Property("ViewStyle", &TCustomListView::ViewStyle, &TCustomListView::SetViewStyle, vsIcon);

@@ -143,6 +143,7 @@ public:
         P.Property("PasswordChar", &TCustomEdit::PasswordChar, &TCustomEdit::SetPasswordChar, char32_t{0});
         P.Property("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly, false);
         P.Property("TabStop", &TCustomEdit::TabStop, &TCustomEdit::SetTabStop, true);
+        P.Property("ParentColor", &TCustomEdit::ParentColor, &TCustomEdit::SetParentColor, false);
         P.Property("Text", &TCustomEdit::Text, &TCustomEdit::SetText, std::string());
         P.Property("OnChange", &TCustomEdit::OnChange);
     }
@@ -227,6 +228,8 @@ public:
     {
         P.Property("AutoSelect", &TCustomMemo::AutoSelect, &TCustomMemo::SetAutoSelect, false);
         P.Property("Lines", &TCustomMemo::Lines);
+        // The lines hold the text: written once, as lines.
+        P.Property("Text", &TCustomMemo::Text, &TCustomMemo::SetText, std::string()).NotStored();
         P.Property("ScrollBars", &TCustomMemo::ScrollBars, &TCustomMemo::SetScrollBars, ssNone);
         P.Property("WantReturns", &TCustomMemo::WantReturns, &TCustomMemo::SetWantReturns, true);
         P.Property("WantTabs", &TCustomMemo::WantTabs, &TCustomMemo::SetWantTabs, false);
@@ -355,6 +358,7 @@ public:
         P.Property("Sorted", &TCustomListBox::Sorted, &TCustomListBox::SetSorted, false);
         P.Property("Style", &TCustomListBox::Style, &TCustomListBox::SetStyle, lbStandard);
         P.Property("TabStop", &TCustomListBox::TabStop, &TCustomListBox::SetTabStop, true);
+        P.Property("ParentColor", &TCustomListBox::ParentColor, &TCustomListBox::SetParentColor, false);
         P.Property("OnDrawItem", &TCustomListBox::OnDrawItem);
         P.Property("OnMeasureItem", &TCustomListBox::OnMeasureItem);
     }

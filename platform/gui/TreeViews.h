@@ -260,6 +260,8 @@ public:
     // this class).
     PUBLISHED(TCustomTreeView, TWinControl)
     {
+        P.Property("ParentColor", &TCustomTreeView::ParentColor, &TCustomTreeView::SetParentColor, false);
+        P.Property("TabStop", &TCustomTreeView::TabStop, &TCustomTreeView::SetTabStop, true);
         P.Property("Images", &TCustomTreeView::Images, &TCustomTreeView::SetImages);
         P.Property("StateImages", &TCustomTreeView::StateImages, &TCustomTreeView::SetStateImages);
         P.Property("Indent", &TCustomTreeView::Indent, &TCustomTreeView::SetIndent, 19);

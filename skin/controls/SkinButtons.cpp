@@ -1267,6 +1267,8 @@ static void PublishButtonCore(PP& P)
 void TspSkinButton::DeclarePublished(TPublisher<TspSkinButton>& P)
 {
     PublishButtonCore<TspSkinButton>(P);
+    P.Property("SkinDataName", &TspSkinButton::SkinDataName, &TspSkinButton::SetSkinDataName, "button");
+    P.Property("TabStop", &TspSkinButton::TabStop, &TspSkinButton::SetTabStop, true);
     P.Property("ImageIndex", &TspSkinButton::ImageIndex, &TspSkinButton::SetImageIndex, -1);
     P.Property("CanFocused", &TspSkinButton::CanFocused, &TspSkinButton::SetCanFocused, true);
     P.Property("Default", &TspSkinButton::Default, &TspSkinButton::SetDefault, false);
@@ -1279,6 +1281,7 @@ void TspSkinButton::DeclarePublished(TPublisher<TspSkinButton>& P)
 void TspSkinSpeedButton::DeclarePublished(TPublisher<TspSkinSpeedButton>& P)
 {
     PublishButtonCore<TspSkinSpeedButton>(P);
+    P.Property("SkinDataName", &TspSkinSpeedButton::SkinDataName, nullptr, "toolbutton");
     P.Property("ImageIndex", &TspSkinSpeedButton::ImageIndex, &TspSkinSpeedButton::SetImageIndex, 0);
     P.Property("ShowCaption", &TspSkinSpeedButton::ShowCaption, &TspSkinSpeedButton::SetShowCaption, true);
     P.Property("WidthWithCaption", &TspSkinSpeedButton::WidthWithCaption, &TspSkinSpeedButton::SetWidthWithCaption,

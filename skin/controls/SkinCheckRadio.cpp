@@ -623,6 +623,7 @@ void TspSkinCheckRadioBox::WndProc(TMessage& Message)
 void TspSkinCheckRadioBox::DeclarePublished(TPublisher<TspSkinCheckRadioBox>& P)
 {
     using C = TspSkinCheckRadioBox;
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, "checkbox");
     P.Property("Caption", &C::Caption, &C::SetCaption, "");
     P.Property("Radio", &C::Radio, &C::SetRadio, false);
     P.Property("GroupIndex", &C::GroupIndex, &C::SetGroupIndex, 0);

@@ -285,6 +285,9 @@ TspSkinColorGrid::TspSkinColorGrid(TComponent* AOwner) : TspColorGridBase(AOwner
 void TspSkinColorGrid::DeclarePublished(TPublisher<TspSkinColorGrid>& P)
 {
     using C = TspSkinColorGrid;
+    // A grid starts captioned with its built-in title.
+    P.Property("Caption", &C::Caption, &C::SetCaption, "Basic colors");
+    P.Property("CaptionMode", &C::CaptionMode, &C::SetCaptionMode, true);
     P.Property("ColorValue", &C::ColorValue, &C::SetColorValue, TColor(0));
     P.Property("ColCount", &C::ColCount, &C::SetColCount, 12);
     P.Property("RowCount", &C::RowCount, &C::SetRowCount, 4);
@@ -320,6 +323,10 @@ TspSkinCustomColorGrid::TspSkinCustomColorGrid(TComponent* AOwner) : TspColorGri
 void TspSkinCustomColorGrid::DeclarePublished(TPublisher<TspSkinCustomColorGrid>& P)
 {
     using C = TspSkinCustomColorGrid;
+    P.Property("Caption", &C::Caption, &C::SetCaption, "Custom colors");
+    P.Property("CaptionMode", &C::CaptionMode, &C::SetCaptionMode, true);
+    // The colour of the last clicked slot: shown, never written or read.
+    P.Property("ColorValue", &C::ColorValue, nullptr, TColor(0)).NotStored();
     P.Property("ColCount", &C::ColCount, &C::SetColCount, 6);
     P.Property("RowCount", &C::RowCount, &C::SetRowCount, 2);
     P.Property("OnChange", &C::OnChange);

@@ -748,6 +748,7 @@ void TspSkinExPanel::Paint()
 void TspSkinExPanel::DeclarePublished(TPublisher<TspSkinExPanel>& P)
 {
     using C = TspSkinExPanel;
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, "expanel");
     P.Property("Caption", &C::Caption, &C::SetCaption, "");
     // The full size first: a rolled panel read back keeps it.
     P.Property("RealWidth", &C::RealWidth, &C::SetRealWidth, 0);

@@ -485,6 +485,7 @@ void TspSkinGauge::WndProc(TMessage& Message)
 void TspSkinGauge::DeclarePublished(TPublisher<TspSkinGauge>& P)
 {
     using C = TspSkinGauge;
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, "gauge");
     P.Property("MinValue", &C::MinValue, &C::SetMinValue, 0);
     P.Property("MaxValue", &C::MaxValue, &C::SetMaxValue, 100);
     P.Property("Value", &C::Value, &C::SetValue, 50);

@@ -433,6 +433,7 @@ void TspSkinLabel::WndProc(TMessage& Message)
 void TspSkinLabel::DeclarePublished(TPublisher<TspSkinLabel>& P)
 {
     using C = TspSkinLabel;
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, "label");
     P.Property("Caption", &C::Caption, &C::SetCaption, "");
     P.Property("ShadowEffect", &C::ShadowEffect, &C::SetShadowEffect, false);
     P.Property("ShadowColor", &C::ShadowColor, &C::SetShadowColor, TColor(0)).WithIdents(&ColorIdents());

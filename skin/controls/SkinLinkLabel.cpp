@@ -221,6 +221,9 @@ void TspSkinLinkLabel::WndProc(TMessage& Message)
 void TspSkinLinkLabel::DeclarePublished(TPublisher<TspSkinLinkLabel>& P)
 {
     using C = TspSkinLinkLabel;
+    // A link starts with the hand cursor and a font of its own.
+    P.Property("Cursor", &C::Cursor, &C::SetCursor, crHandPoint).WithIdents(&CursorIdents());
+    P.Property("ParentFont", &C::ParentFont, &C::SetParentFont, false);
     P.Property("GlowEffect", &C::GlowEffect, &C::SetGlowEffect, false);
     P.Property("GlowSize", &C::GlowSize, &C::SetGlowSize, 7);
     P.Property("UseUnderLine", &C::UseUnderLine, &C::SetUseUnderLine, true);

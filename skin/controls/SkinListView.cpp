@@ -37,6 +37,8 @@ void TspSkinCustomListView::DeclarePublished(TPublisher<TspSkinCustomListView>& 
     P.Property("DrawSkinLines", &C::DrawSkinLines, &C::SetDrawSkinLines, false);
     P.Property("OnDrawHeaderSection", &C::OnDrawHeaderSection);
     P.Property("OnDrawSkinSubItem", &C::OnDrawSkinSubItem);
+    // DrawSkin binds the item drawing to the view itself: that binding is not written.
+    P.Property("OnCustomDrawItem", &C::OnCustomDrawItem).StoredIf(&C::IsCustomDrawItemStored);
 }
 
 void TspSkinCustomListView::SetDrawSkin(bool Value)

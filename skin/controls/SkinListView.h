@@ -49,6 +49,7 @@ public:
     void PaintHeader(HDC DC);
 
     PUBLISHED(TspSkinCustomListView, TCustomListView);
+    bool IsCustomDrawItemStored() const { return OnCustomDrawItem.Data() != dynamic_cast<const void*>(this); }
 
 protected:
     void Change(TListItem* Item, TItemChange Change) override;

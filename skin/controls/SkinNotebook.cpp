@@ -398,7 +398,12 @@ void TspSkinNotebook::CreateParams(TCreateParams& Params)
 
 void TspSkinPage::DeclarePublished(TPublisher<TspSkinPage>& P)
 {
-    P.Property("ImageIndex", &TspSkinPage::ImageIndex, &TspSkinPage::SetImageIndex, -1);
+    using C = TspSkinPage;
+    // A page fills its notebook, hidden until it is the active one, without a bevel.
+    P.Property("Align", &C::Align, &C::SetAlign, alClient);
+    P.Property("Visible", &C::Visible, &C::SetVisible, false);
+    P.Property("BorderStyle", &C::BorderStyle, &C::SetBorderStyle, TspSkinBorderStyle::bvNone);
+    P.Property("ImageIndex", &C::ImageIndex, &C::SetImageIndex, -1);
 }
 
 void TspSkinNotebook::DeclarePublished(TPublisher<TspSkinNotebook>& P)

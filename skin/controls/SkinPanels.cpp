@@ -935,6 +935,7 @@ void TspSkinStatusBar::WndProc(TMessage& Message)
 void TspSkinPanel::DeclarePublished(TPublisher<TspSkinPanel>& P)
 {
     using C = TspSkinPanel;
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, "panel");
     P.Property("Caption", &C::Caption, &C::SetCaption, "");
     P.Property("CaptionMode", &C::CaptionMode, &C::SetCaptionMode, false);
     P.Property("DefaultCaptionHeight", &C::DefaultCaptionHeight, &C::SetDefaultCaptionHeight, 22);
@@ -967,12 +968,20 @@ void TspSkinPaintPanel::DeclarePublished(TPublisher<TspSkinPaintPanel>& P)
 
 void TspSkinGroupBox::DeclarePublished(TPublisher<TspSkinGroupBox>& P)
 {
-    P.Property("UseSkinSize", &TspSkinGroupBox::UseSkinSize, &TspSkinGroupBox::SetUseSkinSize, true);
+    using C = TspSkinGroupBox;
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, "groupbox");
+    P.Property("CaptionMode", &C::CaptionMode, &C::SetCaptionMode, true);
+    P.Property("UseSkinSize", &C::UseSkinSize, &C::SetUseSkinSize, true);
 }
 
 void TspSkinStatusBar::DeclarePublished(TPublisher<TspSkinStatusBar>& P)
 {
-    P.Property("SizeGrip", &TspSkinStatusBar::SizeGrip, &TspSkinStatusBar::SetSizeGrip, false);
+    using C = TspSkinStatusBar;
+    // A status bar starts at the bottom of its form, without a bevel.
+    P.Property("Align", &C::Align, &C::SetAlign, alBottom);
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, "statusbar");
+    P.Property("BorderStyle", &C::BorderStyle, &C::SetBorderStyle, TspSkinBorderStyle::bvNone);
+    P.Property("SizeGrip", &C::SizeGrip, &C::SetSizeGrip, false);
 }
 
 void RegisterSkinPanelsClasses()

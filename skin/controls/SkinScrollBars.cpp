@@ -708,6 +708,9 @@ void TspSkinScrollBar::GetSkinData()
 void TspSkinScrollBar::DeclarePublished(TPublisher<TspSkinScrollBar>& P)
 {
     using C = TspSkinScrollBar;
+    // The piece names, height and focus a bar starts with are left out.
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, "hscrollbar");
+    P.Property("DefaultHeight", &C::DefaultHeight, &C::SetDefaultHeight, 19);
     // Kind first: the range and position follow it when read back.
     P.Property("Kind", &C::Kind, &C::SetKind);
     P.Property("Min", &C::Min, &C::SetMin);
@@ -718,8 +721,8 @@ void TspSkinScrollBar::DeclarePublished(TPublisher<TspSkinScrollBar>& P)
     P.Property("LargeChange", &C::LargeChange, &C::SetLargeChange);
     P.Property("Both", &C::Both, &C::SetBoth);
     P.Property("BothMarkerWidth", &C::BothMarkerWidth, &C::SetBothMarkerWidth);
-    P.Property("BothSkinDataName", &C::BothSkinDataName, &C::SetBothSkinDataName);
-    P.Property("CanFocused", &C::CanFocused, &C::SetCanFocused);
+    P.Property("BothSkinDataName", &C::BothSkinDataName, &C::SetBothSkinDataName, "bothhscrollbar");
+    P.Property("CanFocused", &C::CanFocused, &C::SetCanFocused, false);
     P.Property("OnChange", &C::OnChange);
     P.Property("OnLastChange", &C::OnLastChange);
     P.Property("OnUpButtonClick", &C::OnUpButtonClick);

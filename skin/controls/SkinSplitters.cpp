@@ -246,6 +246,10 @@ void TspCustomSplitter::WndProc(TMessage& Message)
 void TspCustomSplitter::DeclarePublished(TPublisher<TspCustomSplitter>& P)
 {
     using C = TspCustomSplitter;
+    // A splitter starts as a vertical bar on the left with the split cursor:
+    // those are the values a description leaves out.
+    P.Property("Align", &C::Align, &C::SetAlign, alLeft);
+    P.Property("Cursor", &C::Cursor, &C::SetCursor, crHSplit).WithIdents(&CursorIdents());
     P.Property("MinSize", &C::MinSize, &C::SetMinSize, 30);
     P.Property("AutoSnap", &C::AutoSnap, &C::SetAutoSnap, true);
     P.Property("OnCanResize", &C::OnCanResize);
@@ -323,7 +327,9 @@ void TspSkinSplitterEx::Paint()
 
 void TspSkinSplitterEx::DeclarePublished(TPublisher<TspSkinSplitterEx>& P)
 {
-    P.Property("DefaultSize", &TspSkinSplitterEx::DefaultSize, &TspSkinSplitterEx::SetDefaultSize, 10);
+    using C = TspSkinSplitterEx;
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, "vsplitter");
+    P.Property("DefaultSize", &C::DefaultSize, &C::SetDefaultSize, 10);
 }
 
 void RegisterSkinSplitterClasses() { RegisterClasses<TspCustomSplitter, TspSkinSplitterEx>(); }

@@ -556,6 +556,8 @@ void TspSkinToolBar::WndProc(TMessage& Message)
 void TspSkinToolBar::DeclarePublished(TPublisher<TspSkinToolBar>& P)
 {
     using C = TspSkinToolBar;
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, "toolpanel");
+    P.Property("BorderStyle", &C::BorderStyle, &C::SetBorderStyle, TspSkinBorderStyle::bvNone);
     P.Property("AdjustControls", &C::AdjustControls, &C::SetAdjustControls);
     P.Property("CanScroll", &C::CanScroll, &C::SetCanScroll);
     P.Property("HotScroll", &C::HotScroll, &C::SetHotScroll);

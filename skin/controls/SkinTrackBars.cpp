@@ -300,6 +300,7 @@ void TspSkinTrackBar::GetSkinData()
 void TspSkinTrackBar::DeclarePublished(TPublisher<TspSkinTrackBar>& P)
 {
     using C = TspSkinTrackBar;
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, "htrackbar");
     P.Property("MinValue", &C::MinValue, &C::SetMinValue, 0);
     P.Property("MaxValue", &C::MaxValue, &C::SetMaxValue, 100);
     P.Property("Value", &C::Value, &C::SetValue, 50);

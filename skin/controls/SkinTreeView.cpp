@@ -24,6 +24,8 @@ void TspSkinCustomTreeView::DeclarePublished(TPublisher<TspSkinCustomTreeView>& 
     P.Property("ButtonImageList", &C::ButtonImageList, &C::SetButtonImageList);
     P.Property("ButtonNoExpandImageIndex", &C::ButtonNoExpandImageIndex, &C::SetButtonNoExpandImageIndex, 0);
     P.Property("ButtonExpandImageIndex", &C::ButtonExpandImageIndex, &C::SetButtonExpandImageIndex, 1);
+    // DrawSkin binds the item drawing to the view itself: that binding is not written.
+    P.Property("OnAdvancedCustomDrawItem", &C::OnAdvancedCustomDrawItem).StoredIf(&C::IsCustomDrawItemStored);
 }
 
 void TspSkinCustomTreeView::SetDrawSkin(bool Value)

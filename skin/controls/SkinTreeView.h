@@ -39,6 +39,7 @@ public:
     void WndProc(TMessage& Message) override;
 
     PUBLISHED(TspSkinCustomTreeView, TCustomTreeView);
+    bool IsCustomDrawItemStored() const { return OnAdvancedCustomDrawItem.Data() != dynamic_cast<const void*>(this); }
 
 protected:
     void Change(TTreeNode* Node) override;

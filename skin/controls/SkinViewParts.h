@@ -180,4 +180,11 @@ void DeclareViewLinkRows(TPublisher<C>& P, const char* SkinDataName)
     P.Property("UseSkinFont", &C::UseSkinFont, &C::SetUseSkinFont, true);
     P.Property("VScrollBar", &C::VScrollBar, &C::SetVScrollBar);
     P.Property("HScrollBar", &C::HScrollBar, &C::SetHScrollBar);
+    // A view takes its colour and font from its skin piece, or DefaultColor
+    // and DefaultFont, once it is read: a colour or font of its own, or its
+    // parent's, is never written.
+    P.Property("Color", &C::Color, &C::SetColor).WithIdents(&ColorIdents()).NotStored();
+    P.Property("ParentColor", &C::ParentColor, &C::SetParentColor, false).NotStored();
+    P.Property("ParentFont", &C::ParentFont, &C::SetParentFont, false).NotStored();
+    P.Property("Font", &C::Font).NotStored();
 }

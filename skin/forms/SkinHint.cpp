@@ -626,7 +626,7 @@ bool TspSkinHint::IsVisible() const { return HW->HandleAllocated() && IsWindowVi
 
 void TspSkinHint::DeclarePublished(TPublisher<TspSkinHint>& P)
 {
-    P.Property("LineSeparator", &TspSkinHint::LineSeparator);
+    P.Property("LineSeparator", &TspSkinHint::LineSeparator, nullptr, std::string("@"));
     P.Property("DefaultFont", &TspSkinHint::DefaultFont, &TspSkinHint::SetDefaultFont);
     P.Property("UseSkinFont", &TspSkinHint::UseSkinFont, nullptr, true);
     P.Property("AlphaBlendSupport", &TspSkinHint::AlphaBlendSupport, &TspSkinHint::SetAlphaBlendSupport, true);

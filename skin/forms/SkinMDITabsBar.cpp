@@ -816,6 +816,7 @@ void TspSkinMDITabsBar::ListItemClick(TObject* Sender)
 void TspSkinMDITabsBar::DeclarePublished(TPublisher<TspSkinMDITabsBar>& P)
 {
     using B = TspSkinMDITabsBar;
+    P.Property("SkinDataName", &B::SkinDataName, &B::SetSkinDataName, std::string("tab"));
     P.Property("TabKind", &B::TabKind, &B::SetTabKind, sptkTab);
     P.Property("ShowCloseButtons", &B::ShowCloseButtons, nullptr, false);
     P.Property("MoveTabs", &B::MoveTabs, nullptr, true);

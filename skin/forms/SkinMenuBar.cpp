@@ -1100,6 +1100,10 @@ bool TspSkinMainMenuBar::FindBarAccel(WORD VK)
 
 void TspSkinMainMenuBar::DeclarePublished(TPublisher<TspSkinMainMenuBar>& P)
 {
+    // The bar starts at the top of its form, on its piece.
+    P.Property("Align", &TspSkinMainMenuBar::Align, &TspSkinMainMenuBar::SetAlign, alTop);
+    P.Property("SkinDataName", &TspSkinMainMenuBar::SkinDataName, &TspSkinMainMenuBar::SetSkinDataName,
+               std::string("mainmenubar"));
     P.Property("MainMenu", &TspSkinMainMenuBar::MainMenu, &TspSkinMainMenuBar::SetMainMenu);
     P.Property("FormSkinner", &TspSkinMainMenuBar::FormSkinner, &TspSkinMainMenuBar::SetFormSkinner);
     P.Property("UseSkinSize", &TspSkinMainMenuBar::UseSkinSize, nullptr, true);

@@ -638,11 +638,12 @@ void TspSkinOpenDialog::DeclarePublished(TPublisher<TspSkinOpenDialog>& P)
     P.Property("CtrlAlphaBlend", &C::CtrlAlphaBlend);
     P.Property("CtrlAlphaBlendValue", &C::CtrlAlphaBlendValue);
     P.Property("CtrlAlphaBlendAnimation", &C::CtrlAlphaBlendAnimation);
-    P.Property("LVHeaderSkinDataName", &C::LVHeaderSkinDataName);
+    // The texts a new dialog starts with are left out; an empty one is written.
+    P.Property("LVHeaderSkinDataName", &C::LVHeaderSkinDataName, nullptr, std::string("resizetoolbutton"));
     P.Property("DefaultFont", &C::DefaultFont, &C::SetDefaultFont);
-    P.Property("Title", &C::Title);
+    P.Property("Title", &C::Title, nullptr, std::string("Open file"));
     P.Property("InitialDir", &C::InitialDir);
-    P.Property("Filter", &C::Filter);
+    P.Property("Filter", &C::Filter, nullptr, std::string("All files|*.*"));
     P.Property("FilterIndex", &C::FilterIndex);
     P.Property("FileName", &C::FileName, &C::SetFileName);
     P.Property("OnFolderChange", &C::OnFolderChange);
@@ -819,10 +820,13 @@ void TspSkinFileEdit::SetFilter(const std::string& Value) { FOpenDialog->Filter 
 void TspSkinFileEdit::DeclarePublished(TPublisher<TspSkinFileEdit>& P)
 {
     using C = TspSkinFileEdit;
-    P.Property("Filter", &C::Filter, &C::SetFilter);
+    // The edit starts with its button, on the button edit's piece.
+    P.Property("ButtonMode", &C::ButtonMode, &C::SetButtonMode, true);
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, std::string("buttonedit"));
+    P.Property("Filter", &C::Filter, &C::SetFilter, std::string("All files|*.*"));
     P.Property("DlgSkinData", &C::DlgSkinData, &C::SetDlgSkinData);
     P.Property("DlgCtrlSkinData", &C::DlgCtrlSkinData, &C::SetDlgCtrlSkinData);
-    P.Property("LVHeaderSkinDataName", &C::LVHeaderSkinDataName);
+    P.Property("LVHeaderSkinDataName", &C::LVHeaderSkinDataName, nullptr, std::string("resizetoolbutton"));
     P.Property("DlgToolBarImageList", &C::DlgToolBarImageList, &C::SetDlgToolBarImageList);
     P.Property("DlgInitialDir", &C::DlgInitialDir);
 }

@@ -209,7 +209,7 @@ void TspSkinSelectDirectoryDialog::DeclarePublished(TPublisher<TspSkinSelectDire
     P.Property("AlphaBlendValue", &C::AlphaBlendValue);
     P.Property("AlphaBlendAnimation", &C::AlphaBlendAnimation);
     P.Property("DefaultFont", &C::DefaultFont, &C::SetDefaultFont);
-    P.Property("Title", &C::Title);
+    P.Property("Title", &C::Title, nullptr, std::string("Select folder"));
     P.Property("Directory", &C::Directory);
     P.Property("ShowToolBar", &C::ShowToolBar);
     P.Property("OnShow", &C::OnShow);
@@ -304,6 +304,9 @@ TspSkinDirectoryEdit::TspSkinDirectoryEdit(TComponent* AOwner) : TspSkinEdit(AOw
 void TspSkinDirectoryEdit::DeclarePublished(TPublisher<TspSkinDirectoryEdit>& P)
 {
     using C = TspSkinDirectoryEdit;
+    // The edit starts with its button, on the button edit's piece.
+    P.Property("ButtonMode", &C::ButtonMode, &C::SetButtonMode, true);
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, std::string("buttonedit"));
     P.Property("DlgTreeShowLines", &C::DlgTreeShowLines);
     P.Property("DlgTreeButtonImageList", &C::DlgTreeButtonImageList, &C::SetDlgTreeButtonImageList);
     P.Property("DlgTreeButtonExpandImageIndex", &C::DlgTreeButtonExpandImageIndex);

@@ -66,6 +66,9 @@ TspCustomShellListView::~TspCustomShellListView()
 void TspCustomShellListView::DeclarePublished(TPublisher<TspCustomShellListView>& P)
 {
     using C = TspCustomShellListView;
+    // The values the shell list starts with.
+    P.Property("OwnerData", &C::OwnerData, &C::SetOwnerData, true);
+    P.Property("HideSelection", &C::HideSelection, &C::SetHideSelection, false);
     P.Property("AutoRefresh", &C::AutoRefresh, &C::SetAutoRefresh, false);
     P.Property("AutoNavigate", &C::AutoNavigate, &C::SetAutoNavigate, true);
     P.Property("AutoContextMenus", &C::AutoContextMenus, &C::SetAutoContextMenus, true);

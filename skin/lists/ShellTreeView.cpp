@@ -46,6 +46,9 @@ TspCustomShellTreeView::~TspCustomShellTreeView()
 void TspCustomShellTreeView::DeclarePublished(TPublisher<TspCustomShellTreeView>& P)
 {
     using C = TspCustomShellTreeView;
+    // The values the shell tree starts with.
+    P.Property("ShowRoot", &C::ShowRoot, &C::SetShowRoot, false);
+    P.Property("RightClickSelect", &C::RightClickSelect, &C::SetRightClickSelect, true);
     P.Property("AutoRefresh", &C::AutoRefresh, &C::SetAutoRefresh, false);
     P.Property("Root", &C::Root, &C::SetRoot, "rfDesktop");
     P.Property("ObjectTypes", &C::ObjectTypes, &C::SetObjectTypes, TShellObjectTypes{otFolders});

@@ -1522,7 +1522,14 @@ void TspSkinCustomComboBox::DrawSkinImage(TBitmap* B)
 // ---- descriptions
 // ------------------------------------------------------------------
 
-void TspSkinCustomComboBox::DeclarePublished(TPublisher<TspSkinCustomComboBox>&) {}
+void TspSkinCustomComboBox::DeclarePublished(TPublisher<TspSkinCustomComboBox>& P)
+{
+    // Every combo box starts focusable, with a font of its own, on its piece.
+    using C = TspSkinCustomComboBox;
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, std::string("combobox"));
+    P.Property("ParentFont", &C::ParentFont, &C::SetParentFont, false);
+    P.Property("TabStop", &C::TabStop, &C::SetTabStop, true);
+}
 
 void TspSkinComboBox::DeclarePublished(TPublisher<TspSkinComboBox>& P)
 {

@@ -42,6 +42,9 @@ public:
     void WndProc(TMessage& Message) override;
     void ListBoxWndProc(TMessage& Message, bool& CallDefault) override;
 
+    // The drop-down starts hidden.
+    PUBLISHED(TspPopupListBox, TspSkinListBox) { P.Property("Visible", &TControl::Visible, &TControl::SetVisible, false); }
+
 protected:
     void CreateParams(TCreateParams& Params) override;
 

@@ -171,6 +171,7 @@ public:
     void ChangeSkinDataForWalk() override { ChangeSkinData(); }
 
     PUBLISHED(TspSkinCustomEdit, TspCustomEdit) {}
+    bool IsButtonClickStored() const { return OnButtonClick.Data() != dynamic_cast<const void*>(this); }
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -218,6 +219,7 @@ template <class C>
 void PublishSkinEditLook(TPublisher<C>& P, bool ButtonModeDefault, const std::string& SkinDataNameDefault)
 {
     P.Property("BorderStyle", &C::BorderStyle, &C::SetBorderStyle, bsNone);
+    P.Property("ParentFont", &C::ParentFont, &C::SetParentFont, false);
     P.Property("DefaultColor", &C::DefaultColor, &C::SetDefaultColor, clWindow).WithIdents(&ColorIdents());
     P.Property("DefaultFont", &C::DefaultFont);
     P.Property("UseSkinFont", &C::UseSkinFont, &C::SetUseSkinFont, true);
@@ -238,7 +240,8 @@ void PublishSkinEditLook(TPublisher<C>& P, bool ButtonModeDefault, const std::st
     P.Property("RightImageDownIndex", &C::GetRightImageDownIndex, &C::SetRightImageDownIndex, -1);
     P.Property("OnMouseEnter", &C::OnMouseEnter);
     P.Property("OnMouseLeave", &C::OnMouseLeave);
-    P.Property("OnButtonClick", &C::OnButtonClick);
+    // An edit that opens its own dialog binds the button to itself: that binding is not written.
+    P.Property("OnButtonClick", &C::OnButtonClick).StoredIf(&C::IsButtonClickStored);
     P.Property("OnLeftButtonClick", &C::OnLeftButtonClick);
     P.Property("OnRightButtonClick", &C::OnRightButtonClick);
 }

@@ -1059,7 +1059,9 @@ void TspSkinDriveComboBox::DeclarePublished(TPublisher<TspSkinDriveComboBox>& P)
 {
     using C = TspSkinDriveComboBox;
     P.Property("DirList", &C::DirList, &C::SetDirList);
-    P.Property("Drive", &C::Drive, &C::SetDrive);
+    // A new box starts on the volume of the process's folder: any drive,
+    // none included, is written.
+    P.Property("Drive", &C::Drive, &C::SetDrive).AlwaysStored();
     P.Property("TextCase", &C::TextCase, &C::SetTextCase, tcLowerCase);
 }
 
@@ -1075,6 +1077,8 @@ void TspSkinDirectoryListBox::DeclarePublished(TPublisher<TspSkinDirectoryListBo
 void TspSkinFileListBox::DeclarePublished(TPublisher<TspSkinFileListBox>& P)
 {
     using C = TspSkinFileListBox;
+    // The file list starts sorted.
+    P.Property("Sorted", &C::Sorted, &C::SetSorted, true);
     P.Property("Directory", &C::Directory, &C::SetDirectory);
     P.Property("Mask", &C::Mask, &C::SetMask, std::string("*.*"));
     P.Property("FileType", &C::FileType, &C::SetFileType, TspFileType{spftNormal});

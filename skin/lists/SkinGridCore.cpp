@@ -835,6 +835,10 @@ void TspSkinCustomGrid::NotifyDesigner() {}
 void TspSkinCustomGrid::DeclarePublished(TPublisher<TspSkinCustomGrid>& P)
 {
     using C = TspSkinCustomGrid;
+    // A grid starts focusable, with a colour of its own, on its piece.
+    P.Property("SkinDataName", &C::SkinDataName, &C::SetSkinDataName, std::string("grid"));
+    P.Property("ParentColor", &C::ParentColor, &C::SetParentColor, false);
+    P.Property("TabStop", &C::TabStop, &C::SetTabStop, true);
     // Counts before fixed counts, sizes after counts: each is read in order.
     P.Property("ColCount", &C::ColCount, &C::SetColCount, 5);
     P.Property("RowCount", &C::RowCount, &C::SetRowCount, 5);

@@ -1419,7 +1419,11 @@ void TspSkinCustomListBox::ListBoxWndProc(TMessage&, bool& CallDefault) { CallDe
 
 // ---- descriptions ------------------------------------------------------------------
 
-void TspSkinCustomListBox::DeclarePublished(TPublisher<TspSkinCustomListBox>&) {}
+void TspSkinCustomListBox::DeclarePublished(TPublisher<TspSkinCustomListBox>& P)
+{
+    // Every list box starts with a font of its own.
+    P.Property("ParentFont", &TspSkinCustomListBox::ParentFont, &TspSkinCustomListBox::SetParentFont, false);
+}
 
 void TspSkinListBox::DeclarePublished(TPublisher<TspSkinListBox>& P)
 {

@@ -538,6 +538,7 @@ void TspSkinMemo::WndProc(TMessage& Message)
 void TspSkinMemo::DeclarePublished(TPublisher<TspSkinMemo>& P)
 {
     using C = TspSkinMemo;
+    P.Property("ParentFont", &C::ParentFont, &C::SetParentFont, false);
     P.Property("DefaultFont", &C::DefaultFont);
     P.Property("UseSkinFont", &C::UseSkinFont, &C::SetUseSkinFont, true);
     P.Property("UseSkinFontColor", &C::UseSkinFontColor, &C::SetUseSkinFontColor, true);

@@ -1164,6 +1164,7 @@ void TspSkinPageControl::DrawTabImageAndText(TCanvas* C, TspSkinCustomTabSheet* 
 void TspSkinPageControl::DeclarePublished(TPublisher<TspSkinPageControl>& P)
 {
     using C = TspSkinPageControl;
+    P.Property("ParentFont", &C::ParentFont, &C::SetParentFont, false);
     P.Property("SkinData", &C::SkinData, &C::SetSkinData);
     P.Property("SkinDataName", &C::SkinDataName, nullptr, "tab");
     P.Property("ButtonTabSkinDataName", &C::ButtonTabSkinDataName, nullptr, "resizetoolbutton");

@@ -297,6 +297,8 @@ void TspSkinTrackEdit::DeclarePublished(TPublisher<TspSkinTrackEdit>& P)
 {
     using C = TspSkinTrackEdit;
     PublishSkinEditLook(P, true, "buttonedit");
+    // The text shows Value, which is written.
+    P.Property("Text", &C::Text, &C::SetText, std::string("0")).NotStored();
     P.Property("Increment", &C::Increment, &C::SetIncrement, 1);
     P.Property("SupportUpDownKeys", &C::SupportUpDownKeys, &C::SetSupportUpDownKeys, true);
     P.Property("PopupKind", &C::PopupKind, &C::SetPopupKind, tbpRight);

@@ -1,6 +1,7 @@
 // The colour arithmetic (RGB <-> HSL and hue/saturation/value) and the two
 // colour grids: cell geometry, hits and gaps, the selection frame, custom
 // slots wrapping, and counts of 0 or less.
+#include "platform/classes/FormWriter.h"
 #include "skin/controls/SkinColorGrids.h"
 #include "ValueControlsTestCommon.h"
 
@@ -144,6 +145,15 @@ TEST_F(ColorGridsTest, CustomSlotsWrapAndClick)
     EXPECT_EQ(grid->ColorValue(), TColor(8));
     EXPECT_EQ(grid->FColorIndex, 8);
     EXPECT_EQ(changes.N, 1);
+
+    // ColorValue is published read-only: listed, never written, not settable.
+    const TPropertyInfo* row = grid->PropertyTable()->FindProperty("ColorValue");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->Stored);
+    EXPECT_FALSE(row->SetInt);
+    EXPECT_EQ(row->GetInt(grid), 8);
+    grid->OnChange = {};  // bound to the test, not to a form
+    EXPECT_EQ(WriteComponentText(grid).find("ColorValue"), std::string::npos);
 }
 
 TEST_F(ColorGridsTest, ViewerPaintsItsColourInABlackFrame)

@@ -1,5 +1,8 @@
 // Splitters: the room limit, snapping, Esc, right alignment, hidden
-// neighbours and the skinned bar's size and look.
+// neighbours, the skinned bar's size and look, and their descriptions.
+#include "platform/classes/ClassRegistry.h"
+#include "platform/classes/FormReader.h"
+#include "platform/classes/FormWriter.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/user/Cursors.h"
@@ -182,3 +185,25 @@ TEST_F(SplitterTest, SkinnedBarSizeAndLook)
 }
 
 }  // namespace
+
+// A new splitter writes neither its alignment nor its cursor (they are its
+// stream defaults); a splitter set to alNone and crDefault writes both and
+// reads them back.
+TEST_F(SplitterTest, DescriptionsLeaveOutTheStartValuesAndReadOthersBack)
+{
+    RegisterClasses<TspSkinSplitterEx>();
+    TspSkinSplitterEx fresh(nullptr);
+    const std::string plain = WriteComponentText(&fresh);
+    EXPECT_EQ(plain.find("Align"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Cursor"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("SkinDataName"), std::string::npos) << plain;
+
+    TspSkinSplitterEx a(nullptr);
+    a.SetAlign(alNone);
+    a.SetCursor(crDefault);
+    const std::string written = WriteComponentText(&a);
+    TspSkinSplitterEx b(nullptr);
+    ReadComponentText(&b, written);
+    EXPECT_EQ(b.Align(), alNone) << written;
+    EXPECT_EQ(b.Cursor(), crDefault) << written;
+}

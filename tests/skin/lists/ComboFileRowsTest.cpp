@@ -224,6 +224,7 @@ TEST_F(ComboFileRowsTest, DescriptionsSetEveryPublishedRow)
              auto* c = As<TspSkinFilterComboBox>(w);
              EXPECT_EQ(c->ItemIndex(), 1);
              EXPECT_EQ(c->Mask(), "*.mp3");
+             EXPECT_FALSE(c->Sorted());
          }},
         // The file list: a file of a folder, or a volume's root.
         {"TspSkinFileListBox", "Directory = '" + vol + "'\nFileName = '" + vol + "/b.mp4'\n",
@@ -253,6 +254,7 @@ TEST_F(ComboFileRowsTest, DescriptionsSetEveryPublishedRow)
          [](TWinControl* w, TRowsForm*) {
              auto* c = As<TspSkinComboBox>(w);
              EXPECT_EQ(c->Text(), "Custom size");
+             EXPECT_FALSE(c->TabStop());
              ASSERT_NE(c->FEdit, nullptr);
              EXPECT_EQ(c->FEdit->Text(), "Custom size");
          }},

@@ -1,0 +1,320 @@
+// Every published row of every registered class survives a write and a
+// read: a component is made on a form, one property is set to a value (the
+// one the component starts with, the row's stream default, one other), the
+// form is written, the text is read into a new form, and the property of
+// the new component must hold the value that was set. The writer leaves out
+// a value equal to the stream default and the reader applies only the rows
+// present, so a class whose stream default is not the value it starts with
+// loses exactly that value.
+#include "ListsTestSupport.h"
+
+#include "platform/classes/ClassRegistry.h"
+#include "platform/classes/FormReader.h"
+#include "platform/classes/FormWriter.h"
+#include "platform/gui/Forms.h"
+#include "skin/lists/SkinLists.h"
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+class TStoredRowsForm : public TForm {
+public:
+    using TForm::TForm;
+    TComponent* C = nullptr;
+
+    PUBLISHED(TStoredRowsForm, TForm) { P.Member("C", &TStoredRowsForm::C); }
+};
+
+using TRowValue = std::variant<std::int64_t, double, std::string>;
+
+bool Scalar(const TPropertyInfo& p)
+{
+    switch (p.Kind) {
+    case TPropertyKind::Integer:
+    case TPropertyKind::Bool:
+    case TPropertyKind::Enum:
+    case TPropertyKind::Set:
+        return static_cast<bool>(p.SetInt);
+    case TPropertyKind::Float:
+        return static_cast<bool>(p.SetFloat);
+    case TPropertyKind::String:
+        return static_cast<bool>(p.SetString);
+    default:
+        return false;
+    }
+}
+
+TRowValue Get(const TPropertyInfo& p, TPersistent* o)
+{
+    if (p.Kind == TPropertyKind::Float)
+        return p.GetFloat(o);
+    if (p.Kind == TPropertyKind::String)
+        return p.GetString(o);
+    return p.GetInt(o);
+}
+
+void Set(const TPropertyInfo& p, TPersistent* o, const TRowValue& v)
+{
+    if (p.Kind == TPropertyKind::Float)
+        p.SetFloat(o, std::get<double>(v));
+    else if (p.Kind == TPropertyKind::String)
+        p.SetString(o, std::get<std::string>(v));
+    else
+        p.SetInt(o, std::get<std::int64_t>(v));
+}
+
+std::string Show(const TPropertyInfo& p, const TRowValue& v)
+{
+    if (const auto* s = std::get_if<std::string>(&v))
+        return "'" + *s + "'";
+    if (const auto* d = std::get_if<double>(&v))
+        return std::to_string(*d);
+    const std::int64_t i = std::get<std::int64_t>(v);
+    if (p.Kind == TPropertyKind::Bool)
+        return i ? "True" : "False";
+    if (p.Kind == TPropertyKind::Enum)
+        if (const std::string* name = p.Enum->NameOf(i))
+            return *name;
+    if (p.Kind == TPropertyKind::Integer && p.Idents)
+        for (const TIdentMapEntry& e : *p.Idents)
+            if (e.Value == i)
+                return e.Name;
+    return std::to_string(i);
+}
+
+// The row's stream default, as the writer compares it (none: an empty
+// text for strings, nothing for the others).
+std::optional<TRowValue> StreamDefault(const TPropertyInfo& p)
+{
+    if (const auto* i = std::get_if<std::int64_t>(&p.Default))
+        return TRowValue(*i);
+    if (const auto* d = std::get_if<double>(&p.Default))
+        return TRowValue(*d);
+    if (const auto* s = std::get_if<std::string>(&p.Default))
+        return TRowValue(*s);
+    if (p.Kind == TPropertyKind::String)
+        return TRowValue(std::string());
+    return std::nullopt;
+}
+
+// A value other than those already tried.
+std::optional<TRowValue> Other(const TPropertyInfo& p, const std::vector<TRowValue>& Tried)
+{
+    auto fresh = [&](const TRowValue& v) { return std::find(Tried.begin(), Tried.end(), v) == Tried.end(); };
+    const TRowValue start = Tried.front();
+    switch (p.Kind) {
+    case TPropertyKind::Bool:
+        return TRowValue(std::int64_t(std::get<std::int64_t>(start) ? 0 : 1));
+    case TPropertyKind::Enum:
+        for (const auto& item : p.Enum->Items())
+            if (fresh(TRowValue(item.second)))
+                return TRowValue(item.second);
+        return std::nullopt;
+    case TPropertyKind::Set: {
+        const std::int64_t bits = std::get<std::int64_t>(start);
+        for (const auto& item : p.Enum->Items())
+            if (item.second >= 0 && item.second < 63)
+                if (TRowValue v(bits ^ (std::int64_t{1} << item.second)); fresh(v))
+                    return v;
+        return std::nullopt;
+    }
+    case TPropertyKind::Integer: {
+        if (p.Idents)
+            for (const TIdentMapEntry& e : *p.Idents)
+                if (fresh(TRowValue(e.Value)))
+                    return TRowValue(e.Value);
+        const std::int64_t i = std::get<std::int64_t>(start);
+        for (std::int64_t step : {1, 2, -1})
+            if (i + step >= p.Min && i + step <= p.Max && fresh(TRowValue(i + step)))
+                return TRowValue(i + step);
+        return std::nullopt;
+    }
+    case TPropertyKind::Float:
+        return TRowValue(std::get<double>(start) + 1.5);
+    case TPropertyKind::String:
+        return fresh(TRowValue(std::string("Other"))) ? std::optional<TRowValue>(std::string("Other")) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// A published row, or a row of a published sub-object (Font.Color): the
+// rows leading to it and the row itself.
+struct TRowPath {
+    std::vector<const TPropertyInfo*> Via;
+    const TPropertyInfo* Row = nullptr;
+    std::string Name() const
+    {
+        std::string n;
+        for (const TPropertyInfo* v : Via)
+            n += v->Name + ".";
+        return n + Row->Name;
+    }
+    // The object that holds the row, or nullptr.
+    TPersistent* Holder(TPersistent* C) const
+    {
+        for (const TPropertyInfo* v : Via)
+            if (!(C = C ? v->GetObject(C) : nullptr))
+                return nullptr;
+        return C;
+    }
+};
+
+// Every written scalar row of the component, those of its sub-objects
+// (fonts, constraints) included.
+void CollectRows(TPersistent* Object, std::vector<const TPropertyInfo*> Via, std::vector<TRowPath>& Rows)
+{
+    for (const TPropertyInfo* p : Object->PropertyTable()->AllProperties()) {
+        if (!p->Stored)
+            continue;
+        if (Scalar(*p))
+            Rows.push_back({Via, p});
+        else if (p->Kind == TPropertyKind::Object && Via.empty())
+            if (TPersistent* sub = p->GetObject(Object); sub && sub->PropertyTable()) {
+                std::vector<const TPropertyInfo*> deeper = Via;
+                deeper.push_back(p);
+                CollectRows(sub, deeper, Rows);
+            }
+    }
+}
+
+// Classes this test cannot write yet, with the reason.
+const std::map<std::string, std::string>& SkippedClasses()
+{
+    // The shell views show the system's icon list, which is on no form: the
+    // reference cannot be written until they stop publishing it.
+    static const std::map<std::string, std::string> skipped = {
+        {"TspSkinDirTreeView", "its Images is the system image list, a reference no description can hold"},
+        {"TspSkinFileListView", "its Images is the system image list, a reference no description can hold"},
+    };
+    return skipped;
+}
+
+class StoredRowsTest : public liststest::ListsTest {
+protected:
+    void SetUp() override
+    {
+        liststest::ListsTest::SetUp();
+        RegisterSkinListsClasses();
+        RegisterClasses<TStoredRowsForm>();
+    }
+
+    // A form holding one new component of the class, named C.
+    TStoredRowsForm* Host(TComponentClass Class)
+    {
+        auto* f = new TStoredRowsForm(Owner);
+        TComponent* c = Class->Create(f);
+        c->SetName("C");
+        f->C = c;
+        c->SetParentComponent(f);
+        return f;
+    }
+};
+
+TEST_F(StoredRowsTest, EveryPublishedRowOfEveryClassSurvivesAWriteAndARead)
+{
+    std::set<std::string> lost;  // Class.Property
+    std::vector<std::string> details;
+    int classes = 0, rows = 0;
+    for (TComponentClass cls : RegisteredClasses()) {
+        if (cls->Name == "TStoredRowsForm")
+            continue;
+        if (SkippedClasses().count(cls->Name)) {
+            std::printf("[ skipped  ] %s: %s\n", cls->Name.c_str(), SkippedClasses().at(cls->Name).c_str());
+            continue;
+        }
+        TStoredRowsForm* probe = nullptr;
+        try {
+            probe = Host(cls);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << cls->Name << " cannot be made on a form: " << e.what();
+            delete probe;
+            continue;
+        }
+        if (dynamic_cast<TCustomForm*>(probe->C)) {  // forms are roots, never children
+            delete probe;
+            continue;
+        }
+        ++classes;
+        std::vector<TRowPath> paths;
+        CollectRows(probe->C, {}, paths);
+        for (const TRowPath& path : paths) {
+            const TPropertyInfo* p = path.Row;
+            TPersistent* holder = path.Holder(probe->C);
+            if (!holder)
+                continue;
+            ++rows;
+            std::vector<TRowValue> values{Get(*p, holder)};
+            if (auto d = StreamDefault(*p); d && *d != values.front())
+                values.push_back(*d);
+            if (auto o = Other(*p, values))
+                values.push_back(*o);
+            for (const TRowValue& v : values) {
+                TStoredRowsForm* a = Host(cls);
+                TPersistent* h = path.Holder(a->C);
+                TRowValue set;
+                try {
+                    Set(*p, h, v);
+                    set = Get(*p, h);
+                } catch (const std::exception&) {
+                    delete a;  // a value the setter refuses is no case
+                    continue;
+                }
+                bool stored = !p->IsStored || p->IsStored(h);
+                for (std::size_t i = 0; stored && i < path.Via.size(); ++i)
+                    stored = !path.Via[i]->IsStored || path.Via[i]->IsStored(i ? path.Via[i - 1]->GetObject(a->C) : a->C);
+                if (!stored) {
+                    delete a;
+                    continue;
+                }
+                const std::string where = cls->Name + "." + path.Name() + " = " + Show(*p, set);
+                std::string text;
+                try {
+                    text = WriteComponentText(a);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << where << ": writing fails: " << e.what();
+                    delete a;
+                    continue;
+                }
+                delete a;
+                auto* b = new TStoredRowsForm(Owner);
+                try {
+                    ReadComponentText(b, text);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << where << ": reading fails: " << e.what() << "\n" << text;
+                    delete b;
+                    continue;
+                }
+                TPersistent* hb = path.Holder(b->C);
+                const TRowValue back = hb ? Get(*p, hb) : TRowValue(std::string("(no object)"));
+                if (back != set) {
+                    lost.insert(cls->Name + "." + path.Name());
+                    details.push_back(where + " reads back as " + Show(*p, back));
+                }
+                delete b;
+            }
+        }
+        delete probe;
+    }
+    std::printf("%d classes, %d rows\n", classes, rows);
+    EXPECT_GT(classes, 50);
+    std::string names;
+    for (const std::string& n : lost)
+        names += "  " + n + "\n";
+    std::string detail;
+    for (const std::string& d : details)
+        detail += "  " + d + "\n";
+    EXPECT_TRUE(lost.empty()) << lost.size() << " published properties lose a value:\n"
+                              << names << "the values:\n"
+                              << detail;
+}
+
+}  // namespace
