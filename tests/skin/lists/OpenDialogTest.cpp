@@ -160,7 +160,7 @@ TEST_F(OpenDialogTest, TheNameTypedAfterAClickIsTheOneOpened)
 {
     H.File("a.mp4");
     H.File("b.avi");
-    for (const std::string typed : {std::string("b.avi"), H.Home + "/b.avi"}) {
+    for (const std::string& typed : {std::string("b.avi"), H.Home + "/b.avi"}) {
         SCOPED_TRACE(typed);
         std::string shown;
         int selectedAfter = -1;

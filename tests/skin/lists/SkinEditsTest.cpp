@@ -341,8 +341,9 @@ TEST_F(SkinEditsTest, ATransparentEditRepaintsWhatLiesUnderIt)
         RECT r{};
         const bool dirty = GetUpdateRect(Form->Handle(), &r, FALSE_) != 0;
         EXPECT_EQ(dirty, c.Repaints) << c.Name;
-        if (c.Repaints && dirty)
+        if (c.Repaints && dirty) {
             EXPECT_TRUE(r.left <= 10 && r.top <= 10 && r.right >= 110 && r.bottom >= 30) << c.Name;
+        }
     }
     // Text set from code and a move of the control.
     for (const char* what : {"text", "left"}) {

@@ -16,7 +16,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -187,17 +186,6 @@ void CollectRows(TPersistent* Object, std::vector<const TPropertyInfo*> Via, std
 }
 
 // Classes this test cannot write yet, with the reason.
-const std::map<std::string, std::string>& SkippedClasses()
-{
-    // The shell views show the system's icon list, which is on no form: the
-    // reference cannot be written until they stop publishing it.
-    static const std::map<std::string, std::string> skipped = {
-        {"TspSkinDirTreeView", "its Images is the system image list, a reference no description can hold"},
-        {"TspSkinFileListView", "its Images is the system image list, a reference no description can hold"},
-    };
-    return skipped;
-}
-
 class StoredRowsTest : public liststest::ListsTest {
 protected:
     void SetUp() override
@@ -227,10 +215,6 @@ TEST_F(StoredRowsTest, EveryPublishedRowOfEveryClassSurvivesAWriteAndARead)
     for (TComponentClass cls : RegisteredClasses()) {
         if (cls->Name == "TStoredRowsForm")
             continue;
-        if (SkippedClasses().count(cls->Name)) {
-            std::printf("[ skipped  ] %s: %s\n", cls->Name.c_str(), SkippedClasses().at(cls->Name).c_str());
-            continue;
-        }
         TStoredRowsForm* probe = nullptr;
         try {
             probe = Host(cls);
