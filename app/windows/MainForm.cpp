@@ -138,6 +138,8 @@ std::string_view TMainForm::FormDescription()
     PositionInMonitor = sppDefault
   end
   object spSkinHint1: TspSkinHint
+    DefaultFont.Name = 'MS Sans Serif'
+    AlphaBlendAnimation = True
     SkinData = spSkinData1
   end
   object SkinMessage: TspSkinMessage

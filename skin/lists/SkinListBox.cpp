@@ -2,6 +2,7 @@
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Text.h"
+#include "platform/gui/Menus.h"
 #include "platform/user/Messages.h"
 #include "platform/user/ScrollInfo.h"
 #include "skin/core/ResourceStrData.h"
@@ -1454,7 +1455,10 @@ void TspSkinListBox::DeclarePublished(TPublisher<TspSkinListBox>& P)
     P.Property("MultiSelect", &C::MultiSelect, &C::SetMultiSelect, false);
     P.Property("ExtandedSelect", &C::ExtandedSelect, &C::SetExtandedSelect, true);
     P.Property("ListBoxFont", &C::ListBoxFont, &C::SetListBoxFont);
+    // The inner list's place among the composite's children: always written, as TabOrder is.
+    P.Property("ListBoxTabOrder", &C::ListBoxTabOrder, &C::SetListBoxTabOrder);
     P.Property("ListBoxTabStop", &C::ListBoxTabStop, &C::SetListBoxTabStop, true);
+    P.Property("ListBoxPopupMenu", &C::ListBoxPopupMenu, &C::SetListBoxPopupMenu);
     P.Property("OnUpButtonClick", &C::OnUpButtonClick);
     P.Property("OnDownButtonClick", &C::OnDownButtonClick);
     P.Property("OnCheckButtonClick", &C::OnCheckButtonClick);

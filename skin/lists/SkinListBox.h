@@ -146,6 +146,10 @@ public:
     void SetListBoxTabOrder(int Value) { ListBox->SetTabOrder(Value); }
     bool ListBoxTabStop() const { return ListBox->TabStop(); }
     void SetListBoxTabStop(bool Value) { ListBox->SetTabStop(Value); }
+    // The inner list's own context menu; the inner list asks the menu for a
+    // removal notice, so a freed menu leaves no reference behind.
+    TPopupMenu* ListBoxPopupMenu() const { return ListBox->PopupMenu(); }
+    void SetListBoxPopupMenu(TPopupMenu* Value) { ListBox->SetPopupMenu(Value); }
     bool AutoComplete() const { return FAutoComplete; }
     void SetAutoComplete(bool Value) { FAutoComplete = Value; }
     TCanvas* ListBoxCanvas() { return ListBox->Canvas(); }

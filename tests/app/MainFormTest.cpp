@@ -16,6 +16,7 @@
 #include "platform/backend/Headless.h"
 #include "platform/classes/FormReader.h"
 #include "platform/classes/StringList.h"
+#include "platform/rtl/Clock.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/rtl/Threads.h"
 #include "platform/user/User.h"
@@ -173,6 +174,33 @@ TEST_F(MainFormTest, WithoutASkinTheOptionalPicturesHide)
     EXPECT_EQ(f->ToolbarButtons->Count(), 10);
     EXPECT_EQ(f->ProgressBitmap->Width(), 0);
     ShowAndShoot(f, "main-window-plain.png");
+}
+
+// Without a skin the hints take the default look, in the main window's own
+// hint font; the hints fade in whenever they are made translucent.
+TEST_F(MainFormTest, WithoutASkinHintsShowInTheMainWindowsHintFont)
+{
+    TFakeClock clock{100000};
+    TClockInstaller clockInstall{clock};
+    TMainForm* f = Start(false);
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    Application->ProcessMessages();
+    const TPoint p = f->ProfileSaveAsButton->ClientToScreen(TPoint(5, 5));
+    HeadlessMouseMove(p.x, p.y);
+    Application->ProcessMessages();
+    HeadlessMouseMove(p.x + 1, p.y + 1);
+    for (int i = 0; i < 80 && !(Application->HintWindow() && Application->HintWindow()->Active()); ++i) {
+        clock.Advance(10);
+        Application->ProcessMessages();
+    }
+    THintWindow* hint = Application->HintWindow();
+    ASSERT_TRUE(hint && hint->Active());
+    EXPECT_EQ(hint->Caption(), "Save profile as...");
+    EXPECT_EQ(hint->Font()->Name(), "MS Sans Serif");
+    EXPECT_EQ(hint->Font()->Height(), -11);
+    EXPECT_TRUE(f->spSkinHint1->AlphaBlendAnimation);
+    Application->CancelHint();
 }
 
 TEST_F(MainFormTest, ABrokenSkinStartsWithTheDefaultLooks)

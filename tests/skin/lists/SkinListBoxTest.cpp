@@ -3,8 +3,10 @@
 // the inner list's rows, tab stops and horizontal offset, and descriptions.
 #include "ListsTestSupport.h"
 
+#include "platform/classes/ClassRegistry.h"
 #include "platform/classes/FormReader.h"
 #include "platform/classes/FormWriter.h"
+#include "platform/gui/Menus.h"
 #include "platform/classes/StringList.h"
 #include "platform/user/Messages.h"
 #include "skin/lists/SkinListBox.h"
@@ -342,6 +344,76 @@ TEST(SkinListBoxTabs, StopsOfTabWidths)
     for (const char* s : {"99999999999", "2147483647", "-3", ""})
         big.Add(s);
     EXPECT_EQ(TabStopsOf(&big), (std::vector<INT>{0, 2147483647, 0, 0}));
+}
+
+// A form holding a list box and the menu its inner list pops up.
+class TListMenuForm : public TForm {
+public:
+    using TForm::TForm;
+    TspSkinListBox* L = nullptr;
+    TPopupMenu* Menu1 = nullptr;
+    std::vector<TComponent*> PoppedFor;
+    void MenuPopup(TObject* Sender) { PoppedFor.push_back(static_cast<TPopupMenu*>(Sender)->PopupComponent()); }
+
+    PUBLISHED(TListMenuForm, TForm)
+    {
+        P.Member("L", &TListMenuForm::L);
+        P.Member("Menu1", &TListMenuForm::Menu1);
+        P.Handler("MenuPopup", &TListMenuForm::MenuPopup);
+    }
+};
+
+// The inner list's menu and tab position are stored rows of the list box:
+// read from a description, the menu pops up on a right click in the list,
+// both rows are written back, and a freed menu leaves no reference behind.
+TEST_F(SkinListBoxTest, InnerListMenuAndTabOrderAreStoredRows)
+{
+    RegisterSkinListBoxClasses();
+    RegisterClasses<TListMenuForm, TPopupMenu>();
+    const char* text = "object F: TListMenuForm\n  Width = 300\n  Height = 200\n"
+                       "  object Menu1: TPopupMenu\n    OnPopup = MenuPopup\n  end\n"
+                       "  object L: TspSkinListBox\n    Left = 10\n    Top = 10\n    Width = 150\n    Height = 120\n"
+                       "    Items.Strings = (\n      'one'\n      'two')\n"
+                       "    ListBoxTabOrder = 0\n    ListBoxPopupMenu = Menu1\n  end\nend\n";
+    // Two forms of one name live at once: each is its own root.
+    auto read = [&](const std::string& t) {
+        auto* f = new TListMenuForm(nullptr);
+        ReadComponentText(f, t);
+        f->Show();
+        Repaint();
+        return f;
+    };
+    auto rightClick = [&](TListMenuForm* f) {
+        const TPoint p = f->L->ListBox->ClientToScreen(TPoint(8, 5));
+        HeadlessClick(p.x, p.y, TMouseButton::Right);
+        Repaint();
+    };
+    TListMenuForm* a = read(text);
+    ASSERT_NE(a->L, nullptr);
+    ASSERT_NE(a->Menu1, nullptr);
+    EXPECT_EQ(a->L->ListBoxPopupMenu(), a->Menu1);
+    EXPECT_EQ(a->L->ListBox->PopupMenu(), a->Menu1);
+    EXPECT_EQ(a->L->PopupMenu(), nullptr) << "the composite keeps its own menu";
+    rightClick(a);
+    EXPECT_EQ(a->PoppedFor, std::vector<TComponent*>{a->L->ListBox});
+
+    const std::string written = WriteComponentText(a);
+    EXPECT_NE(written.find("    ListBoxPopupMenu = Menu1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("    ListBoxTabOrder = 0\n"), std::string::npos) << written;
+    TListMenuForm* b = read(written);
+    EXPECT_EQ(b->L->ListBoxPopupMenu(), b->Menu1);
+    EXPECT_EQ(WriteComponentText(b), written);
+
+    // The menu going away: the list forgets it, a right click pops up nothing
+    // and the row is no longer written.
+    a->Menu1->Free();
+    a->Menu1 = nullptr;
+    EXPECT_EQ(a->L->ListBoxPopupMenu(), nullptr);
+    rightClick(a);
+    EXPECT_EQ(a->PoppedFor.size(), 1u);
+    EXPECT_EQ(WriteComponentText(a).find("ListBoxPopupMenu"), std::string::npos);
+    a->Free();
+    b->Free();
 }
 
 TEST(SkinListBoxDescriptions, WrittenBackEqual)
