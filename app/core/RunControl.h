@@ -183,6 +183,7 @@ private:
     std::map<int, std::string> FLeftOutReasons;  // checked items this run leaves out, and why
     std::vector<bool> FItemFailed;         // per queue item, this run
     std::vector<bool> FItemWarned;         // per queue item, this run
+    std::vector<bool> FItemFinished;       // per queue item: its task ended finished, this pass
     std::vector<std::int64_t> FConvertedTime;  // per queue item, -1: show a percentage
     bool FRunFailed = false;
     bool FRunning = false;

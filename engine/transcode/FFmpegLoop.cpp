@@ -409,7 +409,7 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
     }
     int frame = -1, fps = -1;
     float q = -1;
-    int64_t position = INT64_MAX, last = 0, longest = 0;
+    int64_t position = INT64_MAX, longest = 0;
     std::string line;
     bool shown = false;
     for (int i = first; i < first + n; ++i) {
@@ -446,7 +446,6 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
                                 : ff::av_rescale_q(o.sync_opts, o.enc_ctx->time_base, kMicro);
         position = std::min(position, pos);
         longest = std::max(longest, pos);
-        last = pos;
     }
     if (position == INT64_MAX)
         position = 0;
@@ -467,7 +466,9 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
         if (showDupOrDrop) {
             GetFFLogger()->Log(&Self, llInfo, line);
         }
-        Self.OnProgress(&Self, ALast ? -1 : AFileIndex, frame, fps, q, float(bitrate), total, last,
+        // The bar follows the stream that goes furthest: one that has
+        // ended (pictures that stop before the sound) would hold it still.
+        Self.OnProgress(&Self, ALast ? -1 : AFileIndex, frame, fps, q, float(bitrate), total, longest,
                         Self.OutputDuration());
     } else if (Self.Fprint_stats) {
         GetFFLogger()->Log(&Self, llInfo, line);
@@ -678,10 +679,13 @@ void TCustomFFmpeg::Transcode()
     // encoders go on only for a short while after it (the pictures they
     // cannot encode by then are left out), and the sound ends where the
     // pictures end.
+    // Everything is read: the bar stands where the streams have got to
+    // while the encoders give what they hold (which may take a while).
+    if (!FBroken)
+        print_report(*this, start, false, FJoinMode ? joinIndex : 0);
     stop_reader_threads(*this);
     SetLoopEnded(true);
-    const bool stopped = FBroken;
-    if (stopped)
+    if (FBroken)
         ArmStopFlushDeadline();
     for (int f = 0; f < nb_input_files(); ++f)
         FlushInputFile(*this, f);
@@ -692,8 +696,10 @@ void TCustomFFmpeg::Transcode()
             if (!o.encoding_needed || o.join_copy || o.encoder_flushed || o.enc_ctx->codec_type != type)
                 continue;
             o.encoder_flushed = 1;
+            // A Stop that comes while the encoders are drained counts as
+            // one that came in the loop.
             if (type == AVMEDIA_TYPE_AUDIO)
-                flush_audio(*this, o, stopped && !SoundIsLive(*this, o) ? written_picture_end(*this, o.file_index)
+                flush_audio(*this, o, FBroken && !SoundIsLive(*this, o) ? written_picture_end(*this, o.file_index)
                                                                          : AV_NOPTS_VALUE);
             else
                 encode_and_write(*this, o, nullptr);
@@ -705,7 +711,7 @@ void TCustomFFmpeg::Transcode()
         TOutputFile& of = output_files[size_t(f)];
         if (!of.header_written)
             continue;
-        write_waiting_sound(*this, f, stopped);
+        write_waiting_sound(*this, f, FBroken);
         StampWrite();
         const int w = ff::av_write_trailer(of.ctx);
         ClearWrite();

@@ -69,8 +69,12 @@ public:
         Inner(Sender, Info);
         if (Info.TaskIndex < 0)
             ++Ends;
+        else if (AfterTaskEnd)
+            AfterTaskEnd();
     }
     TTerminateEvent Inner;
+    // What the user does once a task's end has reached the window.
+    std::function<void()> AfterTaskEnd;
     int Ends = 0;
 };
 
@@ -417,6 +421,25 @@ protected:
         for (int i = 0; i < Box->Items()->Count(); ++i)
             shown.push_back(Box->Items()->Get(i));
         return shown;
+    }
+
+    // The window as every end of a run leaves it: nothing runs, Pause and
+    // Stop are off, the queue's commands are on (Convert when an item is
+    // still checked).
+    void ExpectIdleWindow()
+    {
+        EXPECT_FALSE(MainWindowRun(*f).Running());
+        EXPECT_FALSE(f->Quorvel->Paused());
+        EXPECT_FALSE(f->StopBtn->Enabled());
+        EXPECT_FALSE(f->Stop1->Enabled());
+        EXPECT_FALSE(f->PauseBtn->Enabled());
+        EXPECT_FALSE(f->Pause1->Enabled());
+        EXPECT_FALSE(f->ProgressTimer->Enabled());
+        for (TControl* c : std::initializer_list<TControl*>{f->AddButton, f->ClipButton, f->EditButton, f->sgList,
+                                                            f->edDestinationFolder})
+            EXPECT_TRUE(c->Enabled()) << c->Name();
+        EXPECT_EQ(f->StartButton->Enabled(), AnyItemChecked());
+        EXPECT_EQ(f->Convert1->Enabled(), AnyItemChecked());
     }
 
     TMainForm* f = nullptr;
@@ -845,8 +868,46 @@ TEST_F(MainWindowConversionTest, PauseThenStopEndsTheRunWithCancelledItems)
     f->StopBtnClick(f->StopBtn);
     ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
     EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled");
-    EXPECT_FALSE(f->StopBtn->Enabled());
-    EXPECT_FALSE(f->ProgressTimer->Enabled());
+    ExpectIdleWindow();
+}
+
+// A Pause pressed as a run ends (its last task over, the run's end on its
+// way to the window) holds nothing: the end gives back the idle window, and
+// the next Convert runs a new conversion to its end.
+TEST_F(MainWindowConversionTest, APauseAsTheRunEndsLeavesTheWindowIdleForTheNextRun)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    Drop({Mp4("clip.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    const int ends = spy.Ends;
+    // The task's end has reached the window, the run's end is on its way.
+    bool pressed = false;
+    spy.AfterTaskEnd = [&] {
+        EXPECT_TRUE(f->PauseBtn->Enabled());
+        f->PauseBtnClick(f->PauseBtn);
+        pressed = true;
+    };
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
+    spy.AfterTaskEnd = nullptr;
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    ExpectIdleWindow();
+    // Stop on the idle window changes nothing.
+    f->StopBtnClick(f->StopBtn);
+    ExpectIdleWindow();
+
+    // Converted again: a run of its own, to its end.
+    fs::remove(out + "/clip.mp4");
+    App().MediaFiles[0].Checked = true;
+    answer_ = true;
+    f->StartButtonClick(f->StartButton);
+    EXPECT_TRUE(MainWindowRun(*f).Running());
+    EXPECT_TRUE(f->StopBtn->Enabled());
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends + 1; }));
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    EXPECT_TRUE(fs::exists(out + "/clip.mp4"));
+    ExpectIdleWindow();
 }
 
 TEST_F(MainWindowConversionTest, ClosingDuringARunAsksAndStoppingLeavesAPlayableFile)
@@ -1967,3 +2028,67 @@ TEST_F(MainWindowConversionTest, TheEditWindowShowsItsTextOverlayInEnglishAndSpa
 }
 
 }  // namespace
+
+// A source whose pictures end at 3 s while its sound goes on to 40 s: the
+// bar follows the sound, which still goes on, up to where everything is
+// read (the encoders may still be at work then: VP9 gives all it holds in
+// one long call), and a Stop pressed before the end, timed from the bar,
+// stops the task: its row "Cancelled", never a tick, the file shorter than
+// the source while sound was still to read, the window idle again.
+TEST_F(MainWindowConversionTest, StopOnASourceWhosePicturesEndBeforeItsSoundStopsTheRun)
+{
+    const std::string source = dir_.file("short-pictures.mp4");
+    ASSERT_TRUE(MakeClip(source, "-f lavfi -i testsrc=d=3:s=320x240 -f lavfi -i sine=d=40 -c:v libx264 -c:a aac"));
+    TFormat webm = VideoPreset("WebM", ".webm", "", "", "");
+    webm.VideoCodecName = "libvpx-vp9";
+    webm.VideoBitRate = "2000000";
+    webm.AudioCodecName = "libopus";
+    webm.SampleRate = "48000";
+    TFormat mov = VideoPreset("MOV", ".mov", "", "", "");
+    mov.VideoBitRate = "2000000";
+    UsePreset(webm);
+    const int webmIndex = App().CurrentFormatIndex, movIndex = AddPreset(mov);
+    Drop({source});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    struct Case {
+        int format;
+        const char* ext;
+        float stopAt;  // the bar's position (%) at which Stop is pressed
+        bool shorter;  // sound was still to read then
+    } cases[] = {
+        {webmIndex, ".webm", 9.40f, true},   {webmIndex, ".webm", 40.25f, true}, {webmIndex, ".webm", 84.40f, false},
+        {webmIndex, ".webm", 99.9f, false}, {movIndex, ".mov", 58.51f, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string title = "stop" + std::to_string(n++);
+        SCOPED_TRACE(title + c.ext + " at " + std::to_string(c.stopAt));
+        TMediaFile& item = App().MediaFiles[0];
+        item.FormatInd = c.format;
+        item.DestinationTitle = title;
+        item.Checked = true;
+        const int ends = spy.Ends;
+        f->StartButtonClick(f->StartButton);
+        ASSERT_TRUE(MainWindowRun(*f).Running());
+        std::string bar;
+        ASSERT_TRUE(Serve([&] {
+            const float s = App().MediaFiles[0].StatusS;
+            if (bar.empty() || bar.substr(bar.rfind(' ', bar.size() - 2) + 1) != std::to_string(s) + " ")
+                bar += std::to_string(s) + " ";
+            return s >= c.stopAt || spy.Ends > ends;
+        }));
+        ASSERT_EQ(spy.Ends, ends) << "the run ended before its bar reached the Stop: " << bar;
+        EXPECT_LT(App().MediaFiles[0].StatusS, 100.0f) << "a bar at its end before the task ended: " << bar;
+        f->StopBtnClick(f->StopBtn);
+        ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
+        EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled") << bar;
+        EXPECT_LT(App().MediaFiles[0].StatusS, 0.0f);
+        const std::string file = out + "/" + title + c.ext;
+        const std::string probe = ProbeText(file, "-show_entries format=duration");
+        ASSERT_EQ(probe.rfind("duration=", 0), 0u) << probe;
+        if (c.shorter) {
+            EXPECT_LT(std::atof(probe.c_str() + 9), 39.0) << bar;
+        }
+        ExpectIdleWindow();
+    }
+}
