@@ -90,7 +90,7 @@ public:
     void ShowSelectedItemSettings() override { Form.sgListClick(Form.sgList); }
     std::string DestinationFolder() override { return Form.edDestinationFolder->Text(); }
     void StopPreview() override { Form.StopButtonClick(&Form); }
-    void SaveSettings() override { ::SaveSettings(); }
+    void SaveSettings() override { Form.SaveShownSettings(); }
     void OpenFolder(const std::string& AFolder) override { OpenOrSay(AFolder); }
 
     // The run's commands, with the after-run choices and the refresh timer

@@ -11,6 +11,8 @@
 #include "app/core/DVDPlugIn.h"
 #include "app/core/MediaLoading.h"
 #include "app/core/RunControl.h"
+#include "app/core/Settings.h"
+#include "platform/classes/Registry.h"
 #include "app/core/StartUp.h"
 #include "app/core/TaskBuilder.h"
 #include "app/windows/UserMessages.h"
@@ -662,6 +664,25 @@ TEST_F(MainWindowConversionTest, ARefusedPowerOffGivesTheControlsBack)
         EXPECT_TRUE(c->Enabled()) << c->Name();
     EXPECT_FALSE(f->StopBtn->Enabled());
     EXPECT_FALSE(MainWindowRun(*f).Running());
+}
+
+// The settings saved before the computer is powered off are those the
+// window shows: the output folder the user typed during the session.
+TEST_F(MainWindowConversionTest, ThePowerOffRoadSavesTheFolderTheUserTyped)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    Drop({Mp4("clip.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    const std::string typed = dir_.file("typed");
+    fs::create_directories(typed);
+    f->edDestinationFolder->SetText(typed);
+    f->ShutdownComputer1->Click();
+    ASSERT_TRUE(ConvertAndWait());
+    EXPECT_TRUE(fs::exists(typed + "/clip.mp4"));
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(RegistryKey, false));
+    EXPECT_EQ(reg.ReadString("OutputPath"), typed);
 }
 
 TEST_F(MainWindowConversionTest, InJoinModeThePickerAndNewcomersGiveEveryPartOnePreset)
