@@ -46,6 +46,19 @@ bool LaunchProgram(const std::vector<std::string>& AArgv)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string RefusalText(const std::vector<std::string>& ANames, const std::string& AEngineText)
+{
+    std::string names;
+    for (const std::string& n : ANames)
+        names += (names.empty() ? "\"" : ", \"") + n + "\"";
+    std::string text = names.empty() ? std::string() : names + ": ";
+    text += TranslateText("The chosen format and settings cannot convert this file.") + "\r\n" +
+            TranslateText("The converter says") + ": " + AEngineText + "\r\n" +
+            TranslateText("Choose another format for it or change its settings (or, when the disk is full, another "
+                          "output folder), then convert it again.");
+    return text;
+}
+
 std::string PercentText(float AValue) { return FixedTwoDecimals(static_cast<double>(AValue)) + "%"; }
 
 TConversionRun::TConversionRun(TCustomEncoder& AEncoder, IConversionWindow& AWindow)
@@ -682,13 +695,17 @@ void TConversionRun::QuorvelTerminate(TObject*, const TTerminateInfo& ATerminate
     }
     if (info.Exception) {
         ProcessUpdateTimerEnabled = false;
-        const std::string text = TranslateText("Conversion terminated with error") + ": " + info.ExceptionMsg;
         // What the engine could not do with the file and the preset is the
         // user's to know; only a fault of the program is worth a report.
-        if (info.EngineFailure)
-            FWindow.ShowMessage(text);
-        else
-            SendErrorReport(text, "CLM_Terminate");
+        if (info.EngineFailure) {
+            std::vector<std::string> names;
+            for (const std::size_t i : ItemsOfTask(info.TaskIndex))
+                names.push_back(app.MediaFiles[i].SourceTitleExt);
+            FWindow.ShowError(RefusalText(names, info.ExceptionMsg));
+        } else {
+            SendErrorReport(TranslateText("Conversion terminated with error") + ": " + info.ExceptionMsg,
+                            "CLM_Terminate");
+        }
         AddLogLine(info.ExceptionMsg);
     }
 }

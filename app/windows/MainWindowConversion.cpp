@@ -82,6 +82,7 @@ public:
     }
     bool Ask(const std::string& AText) override { return ConversionPrompts().Ask(Form, AText); }
     void ShowMessage(const std::string& AText) override { ConversionPrompts().Inform(Form, AText); }
+    void ShowError(const std::string& AText) override { ConversionPrompts().Error(Form, AText); }
     void ShowPlainMessage(const std::string& AText, const std::string& ACaption) override
     {
         ConversionPrompts().Inform(Form, ACaption + ": " + AText);
@@ -275,7 +276,8 @@ TConversionPrompts& ConversionPrompts()
         },
         [](TMainForm& F, const std::string& T) {
             F.SkinMessage->MessageDlg(T, mtInformation, TMsgDlgButtons{mbOK}, 0);
-        }};
+        },
+        [](TMainForm& F, const std::string& T) { F.SkinMessage->MessageDlg(T, mtError, TMsgDlgButtons{mbOK}, 0); }};
     return prompts;
 }
 

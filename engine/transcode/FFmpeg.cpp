@@ -106,6 +106,7 @@ void TCustomFFmpeg::ResetDefaults()
     FTerminated = false;
     FFatalException = false;
     FFatalFromEngine = false;
+    FLastErrRefusal = false;
     FFatalMessage.clear();
     FLastErrMsg.clear();
     FInputDuration = -1;
@@ -145,6 +146,23 @@ AVFormatContext* TCustomFFmpeg::InputFormatContext(int AIndex) const
         FLastErrMsg = AMsg;
     GetFFLogger()->Log(this, llFatal, AMsg);
     throw FFmpegException(AMsg);
+}
+
+[[noreturn]] void TCustomFFmpeg::Refuse(const std::string& AMsg)
+{
+    if (!TStageThread::InStageThread())
+        FLastErrMsg = AMsg;
+    GetFFLogger()->Log(this, llFatal, AMsg);
+    throw FFmpegRefusal(AMsg);
+}
+
+[[noreturn]] void TCustomFFmpeg::RefuseFmt(const char* AFormat, ...)
+{
+    va_list ap;
+    va_start(ap, AFormat);
+    std::string msg = FormatVA(AFormat, ap);
+    va_end(ap);
+    Refuse(msg);
 }
 
 [[noreturn]] void TCustomFFmpeg::FatalFmt(const char* AFormat, ...)
@@ -249,7 +267,7 @@ void TCustomFFmpeg::DoConvert()
     auto guarded = [this](auto&& AStep) {
         try {
             AStep();
-        } catch (const FFmpegException& e) {
+        } catch (const FFmpegRefusal& e) {
             EndWithFailure(e.Message(), true);
         } catch (const Exception& e) {
             EndWithFailure(e.Message());

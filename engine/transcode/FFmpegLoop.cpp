@@ -198,7 +198,7 @@ void WriteSubtitlePacket(TCustomFFmpeg& Self, TOutputStream& o, const uint8_t* A
     const int made = pkt ? ff::av_new_packet(pkt, ASize) : AVERROR(ENOMEM);
     if (made < 0) {
         ff::av_packet_free(&pkt);
-        Self.Fatal(ErrorCodeText("Subtitle encoding failed", made));
+        Self.Refuse(ErrorCodeText("Subtitle encoding failed", made));
     }
     std::memcpy(pkt->data, AData, size_t(ASize));
     pkt->pts = pkt->dts = APts;
@@ -251,7 +251,7 @@ void EncodeSubtitle(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P)
                 s.num_rects = 0;
             const int size = ff::avcodec_encode_subtitle(o.enc_ctx, buf.data(), int(buf.size()), &s);
             if (size < 0)
-                Self.Fatal("Subtitle encoding failed");
+                Self.Refuse("Subtitle encoding failed");
             int64_t pts = ff::av_rescale_q(s.pts, kMicro, o.st->time_base);
             if (pass == 1)
                 pts += ff::av_rescale_q(s.end_display_time, AVRational{1, 1000}, o.st->time_base);
@@ -492,8 +492,12 @@ void TCustomFFmpeg::Transcode()
         return;
     FLastErrMsg.clear();
     int r = transcode_init();
-    if (r < 0)
-        Fatal(!FLastErrMsg.empty() ? FLastErrMsg : ErrorCodeText("transcode_init() error", r));
+    if (r < 0) {
+        const std::string why = !FLastErrMsg.empty() ? FLastErrMsg : ErrorCodeText("transcode_init() error", r);
+        if (FLastErrRefusal)
+            Refuse(why);
+        Fatal(why);
+    }
     if (FOutputDuration < 0)
         FOutputDuration = FInputDuration;
     // However the loop ends, no encoder thread outlives it.
@@ -590,9 +594,9 @@ void TCustomFFmpeg::Transcode()
             // Demuxers often report a failed read as the end of the file;
             // the reader's own error (why) tells them apart.
             if (!FBroken && why == AVERROR_EXIT)
-                Fatal(TimedOutText(in.ctx->url, ReadTimeout));
+                Refuse(TimedOutText(in.ctx->url, ReadTimeout));
             if (!FBroken && (why == AVERROR(EIO) || why == AVERROR(ETIMEDOUT)))
-                Fatal(ErrorCodeText(in.ctx->url, why));
+                Refuse(ErrorCodeText(in.ctx->url, why));
             if (!FBroken && r != AVERROR_EOF)
                 ++FDecodeErrors;
             in.eof_reached = 1;
@@ -717,7 +721,7 @@ void TCustomFFmpeg::Transcode()
         ClearWrite();
         of.header_written = false;
         if (w < 0)
-            Fatal(ErrorCodeText("Error writing trailer", w));
+            Refuse(ErrorCodeText("Error writing trailer", w));
         if (FJoinMode)
             break;
     }

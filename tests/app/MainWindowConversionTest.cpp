@@ -203,6 +203,7 @@ protected:
             return answer_;
         };
         ConversionPrompts().Inform = [this](TMainForm&, const std::string& T) { messages_.push_back(T); };
+        ConversionPrompts().Error = [this](TMainForm&, const std::string& T) { errors_.push_back(T); };
         const std::string program = dir_.file("program");
         fs::create_directories(program);
         for (const char* part : {"languages", "tarnello-profiles", "skin-new"})
@@ -448,7 +449,7 @@ protected:
     std::string out;
     TEndSpy spy;
     bool answer_ = true;
-    std::vector<std::string> questions_, messages_;
+    std::vector<std::string> questions_, messages_, errors_;
     TConversionPrompts savedPrompts_;
 };
 
@@ -1318,11 +1319,14 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
     EXPECT_EQ(App().MediaFiles[2].Status, "100%");
     EXPECT_TRUE(fs::exists(out + "/good1.mp4"));
     EXPECT_TRUE(fs::exists(out + "/good2.mp4"));
-    // What the encoder refused is told plainly, with no error report.
+    // What the encoder refused is told plainly, titled as an error, with no
+    // error report.
     EXPECT_TRUE(Marks().empty());
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].rfind("Conversion terminated with error: Error while opening encoder", 0), 0u)
-        << messages_[0];
+    EXPECT_TRUE(messages_.empty());
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].rfind("\"bad.mp4\": The chosen format and settings cannot convert this file.", 0), 0u)
+        << errors_[0];
+    EXPECT_NE(errors_[0].find("Error while opening encoder"), std::string::npos) << errors_[0];
     // The controls come back for another try: Convert too, since the failed
     // item is still checked.
     EXPECT_TRUE(f->AddButton->Enabled());
