@@ -675,10 +675,11 @@ void TConversionRun::QuorvelTerminate(TObject*, const TTerminateInfo& ATerminate
     if (info.TaskIndex >= 0) {
         // A task the user's Stop reached did not finish, whatever its bar
         // shows; one that finished before keeps its "100%".
+        if (FItemFinished.size() < app.MediaFiles.size())
+            FItemFinished.resize(app.MediaFiles.size(), false);
         if (info.Finished)
             for (const std::size_t i : ItemsOfTask(info.TaskIndex))
-                if (i < FItemFinished.size())
-                    FItemFinished[i] = true;
+                FItemFinished[i] = true;
         if (info.Exception) {
             MarkTaskFailed(info.TaskIndex, info.ExceptionMsg);
         } else if (StopMark == 0 && MarkTaskWarning(info)) {
@@ -784,7 +785,7 @@ void TConversionRun::FinishRun()
         if (!stopped) {
             item.StatusS = 100;
             item.Status = "100%";
-        } else if (!finished) {
+        } else if (!finished || item.StatusS < 100) {
             item.StatusS = -2;
             item.Status = TranslateText("Cancelled");
             item.StatusReason = TranslateText("Stopped by the user.");

@@ -134,6 +134,8 @@ public:
     // Fatal as a refusal of the task's file and settings (FFmpegRefusal).
     [[noreturn]] void Refuse(const std::string& AMsg);
     [[noreturn]] void RefuseFmt(const char* AFormat, ...) __attribute__((format(printf, 2, 3)));
+    // Logs AMsg, keeps it as LastErrMsg (with its kind) and raises it.
+    [[noreturn]] void Raise(const std::string& AMsg, bool ARefusal);
 
     void SetPostHooks(TPostHooks AValue);
     TPostHooks PostHooks() const;

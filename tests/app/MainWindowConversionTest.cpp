@@ -1327,6 +1327,28 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
     EXPECT_EQ(errors_[0].rfind("\"bad.mp4\": The chosen format and settings cannot convert this file.", 0), 0u)
         << errors_[0];
     EXPECT_NE(errors_[0].find("Error while opening encoder"), std::string::npos) << errors_[0];
+    // The program's own message box: titled as an error, in English and in
+    // Spanish (refusal-message.png, refusal-message-es.png).
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        if (language == 1) {
+            ASSERT_EQ(LoadLanguages(App().ProgramFolder + "languages/", nullptr), "");
+            App().ShownLanguageIndex = 1;
+        }
+        std::string caption, text;
+        liststest::TModalDriver driver({[&](TCustomForm* m) {
+            caption = m->Caption();
+            m->Repaint();
+            Application->ProcessMessages();
+            SaveWindowShot(m->Handle(), ShotPath(language ? "refusal-message-es.png" : "refusal-message.png"));
+            m->SetModalResult(mrOk);
+        }});
+        savedPrompts_.Error(*f, RefusalText({"bad.mp4"}, "Error while opening encoder for output stream #0:0"));
+        EXPECT_EQ(driver.Done(), 1u);
+        App().ShownLanguageIndex = 0;
+        EXPECT_EQ(caption, "Error");
+    }
+    EXPECT_EQ(RefusalText({"bad.mp4"}, "x").rfind("\"bad.mp4\": ", 0), 0u);
     // The controls come back for another try: Convert too, since the failed
     // item is still checked.
     EXPECT_TRUE(f->AddButton->Enabled());
