@@ -111,10 +111,12 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     int r = ff::avcodec_send_frame(enc, AFrame);
     // An encoder that refuses what it is given is no fault of the program;
     // one that runs out of memory is.
-    if (r == AVERROR(ENOMEM))
-        Self.Fatal(ErrorCodeText(video ? "Video encoding failed" : "Audio encoding failed", r));
-    if (r < 0 && r != AVERROR_EOF)
-        Self.Refuse(ErrorCodeText(video ? "Video encoding failed" : "Audio encoding failed", r));
+    if (r < 0 && r != AVERROR_EOF) {
+        const std::string why = ErrorCodeText(video ? "Video encoding failed" : "Audio encoding failed", r);
+        if (r == AVERROR(ENOMEM))
+            Self.Fatal(why);
+        Self.Refuse(why);
+    }
     if (AFrame)
         ++AOst.frames_sent;
     TPacketHolder holder(ff::av_packet_alloc());
@@ -147,10 +149,11 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
         write_encoded_packet(Self, AOst, pkt);
         ff::av_packet_unref(pkt);
     }
-    if (r == AVERROR(ENOMEM))
-        Self.Fatal(ErrorCodeText("Encoding failed", r));
-    if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+    if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
+        if (r == AVERROR(ENOMEM))
+            Self.Fatal(ErrorCodeText("Encoding failed", r));
         Self.Refuse(ErrorCodeText("Encoding failed", r));
+    }
     if (AFrame) {
         // Smoothed over the last few pictures: the encoder's pace as it
         // stands (a pipelined encoder's calls take its throughput's time).

@@ -92,10 +92,11 @@ void MuxNow(TCustomFFmpeg& Self, TOutputFile& AFile, AVPacket* APkt)
     Self.ClearWrite();
     // A muxer that refuses the packet, or a file the system cannot write
     // (disk full, size limit), is no fault of the program.
-    if (r == AVERROR(ENOMEM))
-        Self.Fatal(ErrorCodeText("av_interleaved_write_frame()", r));
-    if (r < 0)
+    if (r < 0) {
+        if (r == AVERROR(ENOMEM))
+            Self.Fatal(ErrorCodeText("av_interleaved_write_frame()", r));
         Self.Refuse(ErrorCodeText("av_interleaved_write_frame()", r));
+    }
     ++AFile.packets_written;
 }
 
