@@ -47,8 +47,9 @@
 #      Unjoin gives every row its own title and preset (converted alone:
 #      "parte uno.mkv", "mudo.mp4");
 #   8c. a part of a join fails (a file-size limit the long clip's part
-#      passes): a message says its error (no error report: the engine could
-#      not write the file, no fault of the program), the other part is not
+#      passes): a message titled as an error names the part and says what
+#      to change (no error report: the engine could not write the file, no
+#      fault of the program), the other part is not
 #      joined and the events log says so, not that the user stopped;
 #  10. Spanish: the program started on a Spanish system shows Spanish captions
 #      (window names and the pictures say so); a read-only output folder:
@@ -1147,11 +1148,11 @@ xdotool key Return
 wait_for 30 "the question to close" hidden '^Confirm$'
 step="join failure: convert"
 convert 0
-wait_for 600 "the message about the part that failed" visible '^Information$'
+wait_for 600 "the message about the part that failed" visible '^Error$'
 shot join-part-failed
 hidden '^Error!$' || fail "an error report for a file the engine could not write"
 xdotool key Return
-wait_for 30 "the message to close" hidden '^Information$'
+wait_for 30 "the message to close" hidden '^Error$'
 wait_for 120 "the line about the part not joined" logged "Not joined: another part of the join failed."
 ! logged "Stopped by the user" || fail "a part not joined is said to be stopped by the user"
 ! logged "Conversion stopped by user" || fail "the run is said to be stopped by the user"

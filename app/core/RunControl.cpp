@@ -46,6 +46,19 @@ bool LaunchProgram(const std::vector<std::string>& AArgv)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string RefusalText(const std::vector<std::string>& ANames, const std::string& AEngineText)
+{
+    std::string names;
+    for (const std::string& n : ANames)
+        names += (names.empty() ? "\"" : ", \"") + n + "\"";
+    std::string text = names.empty() ? std::string() : names + ": ";
+    text += TranslateText("The chosen format and settings cannot convert this file.") + "\r\n" +
+            TranslateText("The converter says") + ": " + AEngineText + "\r\n" +
+            TranslateText("Choose another format for it or change its settings (or, when the disk is full, another "
+                          "output folder), then convert it again.");
+    return text;
+}
+
 std::string PercentText(float AValue) { return FixedTwoDecimals(static_cast<double>(AValue)) + "%"; }
 
 TConversionRun::TConversionRun(TCustomEncoder& AEncoder, IConversionWindow& AWindow)
@@ -214,7 +227,9 @@ std::string TConversionRun::UnreadableMessage(const std::vector<int>& AItems, bo
 void TConversionRun::StartButtonClick()
 {
     TApplicationData& app = App();
-    if (FEncoder.Paused()) {
+    // Only a run of this window's is resumed: a pause the encoder took
+    // after its run had ended is no run to go on with.
+    if (FRunning && FEncoder.Paused()) {
         FWindow.SetRunCommands(false, true, true);
         FWindow.EnableControls(false, true);
         FEncoder.Resume();
@@ -360,6 +375,7 @@ void TConversionRun::StartButtonClick()
         MarkUnreadable(unreadable);
     }
     FConvertedTime.assign(app.MediaFiles.size(), -1);
+    FItemFinished.assign(app.MediaFiles.size(), false);
     FWindow.SetRunCommands(false, true, true);
     FWindow.EnableControls(false, true);
     for (const int i : unreadable)
@@ -409,13 +425,24 @@ std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult&
 
 void TConversionRun::PauseBtnClick()
 {
+    // A Pause that comes after the run has ended (its end on the way) holds
+    // nothing: the window stays as the end leaves it.
+    if (!FRunning)
+        return;
     FEncoder.Pause();
+    if (!FEncoder.Paused())
+        return;
     FWindow.SetRunCommands(true, false, true);
     FWindow.RepaintQueue();
 }
 
 void TConversionRun::StopBtnClick()
 {
+    // Nothing runs: whatever the buttons show, the window is idle again.
+    if (!FRunning) {
+        EndControls();
+        return;
+    }
     StopMark = 1;
     // Stopping waits for every task to close its file: the rows say so
     // meanwhile (the wait serves paint messages).
@@ -529,8 +556,11 @@ void TConversionRun::QuorvelProgress(TObject*, TProgressInfo* AProgressInfo)
     for (const std::size_t i : ItemsOfTask(info.TaskIndex)) {
         TMediaFile& item = app.MediaFiles[i];
         if (info.TotalDuration > 0) {
-            item.StatusS = std::min(100.0f, static_cast<float>(static_cast<double>(info.CurrentDuration) * 100.0 /
-                                                               static_cast<double>(info.TotalDuration)));
+            // A task is done when it has ended, not when its streams have all
+            // been read: its encoders may still be at work.
+            const float done = info.FileIndex < 0 ? 100.0f : 99.99f;
+            item.StatusS = std::min(done, static_cast<float>(static_cast<double>(info.CurrentDuration) * 100.0 /
+                                                             static_cast<double>(info.TotalDuration)));
         } else {
             if (FConvertedTime.size() < app.MediaFiles.size())
                 FConvertedTime.resize(app.MediaFiles.size(), -1);
@@ -643,6 +673,13 @@ void TConversionRun::QuorvelTerminate(TObject*, const TTerminateInfo& ATerminate
     TApplicationData& app = App();
     const TTerminateInfo& info = ATerminateInfo;
     if (info.TaskIndex >= 0) {
+        // A task the user's Stop reached did not finish, whatever its bar
+        // shows; one that finished before keeps its "100%".
+        if (FItemFinished.size() < app.MediaFiles.size())
+            FItemFinished.resize(app.MediaFiles.size(), false);
+        if (info.Finished)
+            for (const std::size_t i : ItemsOfTask(info.TaskIndex))
+                FItemFinished[i] = true;
         if (info.Exception) {
             MarkTaskFailed(info.TaskIndex, info.ExceptionMsg);
         } else if (StopMark == 0 && MarkTaskWarning(info)) {
@@ -659,13 +696,17 @@ void TConversionRun::QuorvelTerminate(TObject*, const TTerminateInfo& ATerminate
     }
     if (info.Exception) {
         ProcessUpdateTimerEnabled = false;
-        const std::string text = TranslateText("Conversion terminated with error") + ": " + info.ExceptionMsg;
         // What the engine could not do with the file and the preset is the
         // user's to know; only a fault of the program is worth a report.
-        if (info.EngineFailure)
-            FWindow.ShowMessage(text);
-        else
-            SendErrorReport(text, "CLM_Terminate");
+        if (info.EngineFailure) {
+            std::vector<std::string> names;
+            for (const std::size_t i : ItemsOfTask(info.TaskIndex))
+                names.push_back(app.MediaFiles[i].SourceTitleExt);
+            FWindow.ShowError(RefusalText(names, info.ExceptionMsg));
+        } else {
+            SendErrorReport(TranslateText("Conversion terminated with error") + ": " + info.ExceptionMsg,
+                            "CLM_Terminate");
+        }
         AddLogLine(info.ExceptionMsg);
     }
 }
@@ -740,10 +781,11 @@ void TConversionRun::FinishRun()
             item.Checked = false;  // converted, with its warning kept
             continue;
         }
+        const bool finished = i < FItemFinished.size() && FItemFinished[i];
         if (!stopped) {
             item.StatusS = 100;
             item.Status = "100%";
-        } else if (item.StatusS < 100) {
+        } else if (!finished || item.StatusS < 100) {
             item.StatusS = -2;
             item.Status = TranslateText("Cancelled");
             item.StatusReason = TranslateText("Stopped by the user.");

@@ -65,6 +65,9 @@ public:
     virtual bool Ask(const std::string& AText) = 0;
     // A warning with an OK button.
     virtual void ShowMessage(const std::string& AText) = 0;
+    // A message titled as an error, with an OK button: what the user has to
+    // change (no error report).
+    virtual void ShowError(const std::string& AText) = 0;
     // The platform's plain message box (no owner, OK).
     virtual void ShowPlainMessage(const std::string& AText, const std::string& ACaption) = 0;
     virtual void SetJoinCaption(const std::string& ACaption) = 0;
@@ -183,6 +186,7 @@ private:
     std::map<int, std::string> FLeftOutReasons;  // checked items this run leaves out, and why
     std::vector<bool> FItemFailed;         // per queue item, this run
     std::vector<bool> FItemWarned;         // per queue item, this run
+    std::vector<bool> FItemFinished;       // per queue item: its task ended finished, this pass
     std::vector<std::int64_t> FConvertedTime;  // per queue item, -1: show a percentage
     bool FRunFailed = false;
     bool FRunning = false;
@@ -192,6 +196,11 @@ private:
 // Why a task that ended cleanly is not a good conversion: damage met in the
 // sources, or an output well short of the expected length; empty when good.
 std::string TaskWarningText(const TTerminateInfo& AInfo);
+
+// The message of a task whose file and settings the engine refused: the
+// files named (Names: the source titles), what the engine said, and what
+// to change.
+std::string RefusalText(const std::vector<std::string>& ANames, const std::string& AEngineText);
 
 // Status text of a percentage: two decimals, the locale's separator, "%".
 std::string PercentText(float AValue);

@@ -1512,9 +1512,7 @@ void TMainForm::FormClose(TObject*, TCloseAction&)
 {
     DragAcceptFiles(Handle(), FALSE_);
     StopButtonClick(this);
-    // The folder the user typed is the one saved.
-    App().OutputPath = edDestinationFolder->Text();
-    SaveSettings();
+    SaveShownSettings();
     // Only the files this run made go; the rest of the folder stays.
     ExitCleanUp();
     UnregisterHotKey(Handle(), 1);
@@ -1829,6 +1827,14 @@ void TMainForm::EnableControls(bool enableORdisable, bool AllControls)
 void TMainForm::DisableButton(TspSkinSpeedButton* MyButton) { ::DisableButton(MyButton); }
 
 bool TMainForm::EncoderPaused() const { return Quorvel && Quorvel->Paused(); }
+
+void TMainForm::SaveShownSettings()
+{
+    // The folder the user typed is the one saved.
+    if (edDestinationFolder)
+        App().OutputPath = edDestinationFolder->Text();
+    SaveSettings();
+}
 
 void TMainForm::RefreshQueue()
 {

@@ -374,6 +374,9 @@ public:
     void RefreshQueue();
     // The encoder is paused (working items show "Paused").
     bool EncoderPaused() const;
+    // Saves the settings as the windows show them (the folder typed in the
+    // folder box included): every road that saves settings comes here.
+    void SaveShownSettings();
     // The output panel's handlers of the profile field and the value drop-down.
     void imgProfileButtonMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ProfileIconButtonClick(TObject* Sender);

@@ -82,6 +82,7 @@ public:
     }
     bool Ask(const std::string& AText) override { return ConversionPrompts().Ask(Form, AText); }
     void ShowMessage(const std::string& AText) override { ConversionPrompts().Inform(Form, AText); }
+    void ShowError(const std::string& AText) override { ConversionPrompts().Error(Form, AText); }
     void ShowPlainMessage(const std::string& AText, const std::string& ACaption) override
     {
         ConversionPrompts().Inform(Form, ACaption + ": " + AText);
@@ -90,7 +91,7 @@ public:
     void ShowSelectedItemSettings() override { Form.sgListClick(Form.sgList); }
     std::string DestinationFolder() override { return Form.edDestinationFolder->Text(); }
     void StopPreview() override { Form.StopButtonClick(&Form); }
-    void SaveSettings() override { ::SaveSettings(); }
+    void SaveSettings() override { Form.SaveShownSettings(); }
     void OpenFolder(const std::string& AFolder) override { OpenOrSay(AFolder); }
 
     // The run's commands, with the after-run choices and the refresh timer
@@ -275,7 +276,8 @@ TConversionPrompts& ConversionPrompts()
         },
         [](TMainForm& F, const std::string& T) {
             F.SkinMessage->MessageDlg(T, mtInformation, TMsgDlgButtons{mbOK}, 0);
-        }};
+        },
+        [](TMainForm& F, const std::string& T) { F.SkinMessage->MessageDlg(T, mtError, TMsgDlgButtons{mbOK}, 0); }};
     return prompts;
 }
 

@@ -36,6 +36,8 @@ std::vector<std::string> ChooseFilesInOpenDialog(TMainForm& Form);
 struct TConversionPrompts {
     std::function<bool(TMainForm&, const std::string& Text)> Ask;
     std::function<void(TMainForm&, const std::string& Text)> Inform;
+    // A message titled as an error (what the user has to change).
+    std::function<void(TMainForm&, const std::string& Text)> Error;
 };
 TConversionPrompts& ConversionPrompts();
 

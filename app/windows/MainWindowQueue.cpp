@@ -277,8 +277,7 @@ void SaveProfileAs(TMainForm& F)
     FillSettingsForm();
     ShowCurrentPreset(F);
     Repaint(F);
-    App().OutputPath = F.edDestinationFolder->Text();
-    SaveSettings();
+    F.SaveShownSettings();
 }
 
 void ShowParamDropDown(TMainForm& F, int ACol, int ARow, bool& CanSelect)

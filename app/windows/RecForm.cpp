@@ -419,8 +419,20 @@ void TRecForm::QuorvelTerminate(TObject*, const TTerminateInfo& Info)
     if (Info.Finished)
         EndSteps();
     if (Info.Exception) {
-        SendErrorReport(TranslateText("Recording terminated with exception") + ": " + Info.ExceptionMsg,
-                        "CLM_QuorvelException");
+        // A file the system would not write, or a device it would not read,
+        // is the user's to mend; only a fault of the program is reported.
+        if (Info.EngineFailure) {
+            std::string text;
+            for (const std::string& f : Info.OutputFileNames)
+                text += "\"" + f + "\": ";
+            text += TranslateText("The recording could not go on.") + "\r\n" + TranslateText("The converter says") +
+                    ": " + Info.ExceptionMsg + "\r\n" +
+                    TranslateText("Choose a folder for recordings with room in it, check the devices, then record again.");
+            AskUser(text, mtError, TMsgDlgButtons{mbOK});
+        } else {
+            SendErrorReport(TranslateText("Recording terminated with exception") + ": " + Info.ExceptionMsg,
+                            "CLM_QuorvelException");
+        }
         EndSteps();
     }
 }

@@ -626,9 +626,13 @@ void TCustomEncoder::StartNextTask()
 
 void TCustomEncoder::Pause()
 {
+    // Once the run's last task has ended there is nothing to hold: a pause
+    // taken then would outlive the run and be mistaken for a held one.
     if (!FWorking || FPaused)
         return;
     TCriticalSectionGuard g(FTerminateLock);
+    if (FTerminated)
+        return;
     for (auto& t : FTasks)
         t->Pause();
     FPaused = true;

@@ -106,6 +106,7 @@ void TCustomFFmpeg::ResetDefaults()
     FTerminated = false;
     FFatalException = false;
     FFatalFromEngine = false;
+    FLastErrRefusal = false;
     FFatalMessage.clear();
     FLastErrMsg.clear();
     FInputDuration = -1;
@@ -137,15 +138,23 @@ AVFormatContext* TCustomFFmpeg::InputFormatContext(int AIndex) const
 // ---------------------------------------------------------------------------
 // Errors and hooks
 
-[[noreturn]] void TCustomFFmpeg::Fatal(const std::string& AMsg)
+[[noreturn]] void TCustomFFmpeg::Raise(const std::string& AMsg, bool ARefusal)
 {
     // A stage thread's failure reaches the task's thread through the stage,
     // which records it there (the task's own state is not this thread's).
-    if (!TStageThread::InStageThread())
+    if (!TStageThread::InStageThread()) {
         FLastErrMsg = AMsg;
+        FLastErrRefusal = ARefusal;
+    }
     GetFFLogger()->Log(this, llFatal, AMsg);
+    if (ARefusal)
+        throw FFmpegRefusal(AMsg);
     throw FFmpegException(AMsg);
 }
+
+[[noreturn]] void TCustomFFmpeg::Fatal(const std::string& AMsg) { Raise(AMsg, false); }
+
+[[noreturn]] void TCustomFFmpeg::Refuse(const std::string& AMsg) { Raise(AMsg, true); }
 
 [[noreturn]] void TCustomFFmpeg::FatalFmt(const char* AFormat, ...)
 {
@@ -155,6 +164,15 @@ AVFormatContext* TCustomFFmpeg::InputFormatContext(int AIndex) const
     va_end(ap);
     Fatal(msg);
     __builtin_unreachable();  // Fatal always raises
+}
+
+[[noreturn]] void TCustomFFmpeg::RefuseFmt(const char* AFormat, ...)
+{
+    va_list ap;
+    va_start(ap, AFormat);
+    const std::string msg = FormatVA(AFormat, ap);
+    va_end(ap);
+    Refuse(msg);
 }
 
 // The preview window is made, used and freed by the conversion that shows
@@ -249,7 +267,7 @@ void TCustomFFmpeg::DoConvert()
     auto guarded = [this](auto&& AStep) {
         try {
             AStep();
-        } catch (const FFmpegException& e) {
+        } catch (const FFmpegRefusal& e) {
             EndWithFailure(e.Message(), true);
         } catch (const Exception& e) {
             EndWithFailure(e.Message());

@@ -131,6 +131,11 @@ public:
 
     [[noreturn]] void Fatal(const std::string& AMsg) override;
     [[noreturn]] void FatalFmt(const char* AFormat, ...) __attribute__((format(printf, 2, 3)));
+    // Fatal as a refusal of the task's file and settings (FFmpegRefusal).
+    [[noreturn]] void Refuse(const std::string& AMsg);
+    [[noreturn]] void RefuseFmt(const char* AFormat, ...) __attribute__((format(printf, 2, 3)));
+    // Logs AMsg, keeps it as LastErrMsg (with its kind) and raises it.
+    [[noreturn]] void Raise(const std::string& AMsg, bool ARefusal);
 
     void SetPostHooks(TPostHooks AValue);
     TPostHooks PostHooks() const;
@@ -211,7 +216,18 @@ public:
     void SetWrittenDuration(int64_t AValue) { FWrittenDuration = AValue; }
     bool JoinMode() const { return FJoinMode; }
     TThread* Thread() const { return FThread; }
-    void SetLastErrMsg(const std::string& AValue) { FLastErrMsg = AValue; }
+    void SetLastErrMsg(const std::string& AValue)
+    {
+        FLastErrMsg = AValue;
+        FLastErrRefusal = false;
+    }
+    // The set-up's failure text, as a refusal of the file and settings.
+    void SetLastErrRefusal(const std::string& AValue)
+    {
+        FLastErrMsg = AValue;
+        FLastErrRefusal = true;
+    }
+    bool LastErrRefusal() const { return FLastErrRefusal; }
     void SetLoopEnded(bool AValue) { FLoopEnded = AValue; }
     // After a stop the video encoders go on for a short time only
     // (av_gettime_relative microseconds; 0: no limit), so that Stop returns
@@ -324,6 +340,7 @@ protected:
     std::atomic<bool> FTerminated{false};
     bool FFatalException = false;
     bool FFatalFromEngine = false;
+    bool FLastErrRefusal = false;  // LastErrMsg tells a refusal of the file and settings
     std::string FFatalMessage;
     int64_t FInputDuration = -1;
     int64_t FOutputDuration = -1;

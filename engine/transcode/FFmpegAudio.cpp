@@ -126,7 +126,7 @@ void SetUpResampler(TCustomFFmpeg& Self, TOutputStream& O, const AVFrame* F)
     if (r < 0) {
         GetFFLogger()->Log(&Self, llFatal, "swr_init() failed");
         ff::swr_free(&O.swr);
-        Self.FatalFmt("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", F->ch_layout.nb_channels,
+        Self.RefuseFmt("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", F->ch_layout.nb_channels,
                       F->sample_rate, enc->ch_layout.nb_channels, enc->sample_rate);
     }
     O.resample_sample_fmt = F->format;
@@ -253,7 +253,7 @@ void ApplyVolume(TCustomFFmpeg& Self, AVFrame* F, int AVolume)
         case AV_SAMPLE_FMT_FLT: ScaleFloat<float>(d, count, AVolume); break;
         case AV_SAMPLE_FMT_DBL: ScaleFloat<double>(d, count, AVolume); break;
         default:
-            Self.FatalFmt("Audio volume adjustment on sample format %s is not supported.",
+            Self.RefuseFmt("Audio volume adjustment on sample format %s is not supported.",
                           ff::av_get_sample_fmt_name(fmt));
         }
     }

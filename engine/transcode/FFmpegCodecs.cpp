@@ -20,9 +20,9 @@ const AVCodec* FindCodecByName(TCustomFFmpeg& Self, const char* AName, AVMediaTy
             codec = AEncoder ? ff::avcodec_find_encoder(d->id) : ff::avcodec_find_decoder(d->id);
     }
     if (!codec)
-        Self.FatalFmt("Unknown %s '%s'", kind, AName);
+        Self.RefuseFmt("Unknown %s '%s'", kind, AName);
     if (codec->type != AType)
-        Self.FatalFmt("Invalid %s type '%s'", kind, AName);
+        Self.RefuseFmt("Invalid %s type '%s'", kind, AName);
     return codec;
 }
 
@@ -49,7 +49,7 @@ void AssertNoUnusedOptions(TCustomFFmpeg& Self, const AVDictionary* ADict)
         return;
     std::string msg = std::string("Option ") + t->key + " not found.";
     if (Self.HaltOnInvalidOption)
-        Self.Fatal(msg);
+        Self.Refuse(msg);
     Self.SetLastErrMsg(msg);
 }
 
@@ -66,5 +66,5 @@ void CheckExperimentalCodec(TCustomFFmpeg& Self, const AVCodecContext* ACtx, boo
     const AVCodec* other = AEncoder ? ff::avcodec_find_encoder(codec->id) : ff::avcodec_find_decoder(codec->id);
     if (other && !(other->capabilities & AV_CODEC_CAP_EXPERIMENTAL))
         msg += std::string("\r\nOr use the non experimental ") + kind + " \"" + other->name + "\"";
-    Self.Fatal(msg);
+    Self.Refuse(msg);
 }

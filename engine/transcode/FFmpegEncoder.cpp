@@ -109,8 +109,14 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     }
     const int64_t start = AFrame ? ff::av_gettime_relative() : 0;
     int r = ff::avcodec_send_frame(enc, AFrame);
-    if (r < 0 && r != AVERROR_EOF)
-        Self.Fatal(ErrorCodeText(video ? "Video encoding failed" : "Audio encoding failed", r));
+    // An encoder that refuses what it is given is no fault of the program;
+    // one that runs out of memory is.
+    if (r < 0 && r != AVERROR_EOF) {
+        const std::string why = ErrorCodeText(video ? "Video encoding failed" : "Audio encoding failed", r);
+        if (r == AVERROR(ENOMEM))
+            Self.Fatal(why);
+        Self.Refuse(why);
+    }
     if (AFrame)
         ++AOst.frames_sent;
     TPacketHolder holder(ff::av_packet_alloc());
@@ -143,8 +149,11 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
         write_encoded_packet(Self, AOst, pkt);
         ff::av_packet_unref(pkt);
     }
-    if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
-        Self.Fatal(ErrorCodeText("Encoding failed", r));
+    if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
+        if (r == AVERROR(ENOMEM))
+            Self.Fatal(ErrorCodeText("Encoding failed", r));
+        Self.Refuse(ErrorCodeText("Encoding failed", r));
+    }
     if (AFrame) {
         // Smoothed over the last few pictures: the encoder's pace as it
         // stands (a pipelined encoder's calls take its throughput's time).
@@ -183,6 +192,10 @@ TEncoderWorker* WorkerOf(TCustomFFmpeg& Self, const TOutputStream& AOst)
     std::string text = W.Thread.FailureText();
     if (text.empty())
         text = W.Ost->enc_ctx->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio encoding failed" : "Video encoding failed";
+    if (W.Thread.FailureRefused()) {
+        Self.SetLastErrRefusal(text);
+        throw FFmpegRefusal(text);
+    }
     Self.SetLastErrMsg(text);
     throw FFmpegException(text);
 }

@@ -100,8 +100,8 @@ int TCustomFFmpeg::JoinInput(int AInputIndex)
             const int istIndex = in.ist_index + map.stream_index;
             TInputStream& ist = input_streams[size_t(istIndex)];
             if (ist.st->discard == AVDISCARD_ALL) {
-                FLastErrMsg = FormatText("Stream map '%d:%d' matches disabled streams.", map.file_index,
-                                         map.stream_index);
+                SetLastErrRefusal(FormatText("Stream map '%d:%d' matches disabled streams.", map.file_index,
+                                             map.stream_index));
                 return -1;
             }
             const AVMediaType type = ist.st->codecpar->codec_type;
@@ -109,8 +109,8 @@ int TCustomFFmpeg::JoinInput(int AInputIndex)
                 continue;
             if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE &&
                 type != AVMEDIA_TYPE_DATA && type != AVMEDIA_TYPE_ATTACHMENT) {
-                FLastErrMsg = FormatText("Cannot map stream #%d:%d - unsupported type.", map.file_index,
-                                         map.stream_index);
+                SetLastErrRefusal(FormatText("Cannot map stream #%d:%d - unsupported type.", map.file_index,
+                                             map.stream_index));
                 return -1;
             }
             if (TOutputStream* ost = FindFreeJoinStream(*this, oc, type)) {
@@ -223,7 +223,7 @@ void RebuildVideoFilters(TCustomFFmpeg& Self, TOutputStream& O, TOutputStream& A
     ANew->sample_aspect_ratio = O.join_params->sample_aspect_ratio;
     if (r < 0) {
         const std::string msg = O.filters ? O.filters->LastError : std::string();
-        Self.Fatal(!msg.empty() ? "Error opening filters: " + msg : ErrorCodeText("Error opening filters", r));
+        Self.Refuse(!msg.empty() ? "Error opening filters: " + msg : ErrorCodeText("Error opening filters", r));
     }
 }
 
@@ -380,12 +380,12 @@ void ReopenJoinEncoders(TCustomFFmpeg& Self, int APart, int64_t AEnd)
         const int r = ff::avcodec_open2(fresh.c, o.enc, &opts);
         ff::av_dict_free(&opts);
         if (r < 0)
-            Self.FatalFmt("Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "
+            Self.RefuseFmt("Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "
                           "as bit_rate, rate, width or height. Please check error log message(reported by FFLogger) "
                           "to find out more detail information.",
                           0, o.index, MediaName(type));
         if (!SameStreamHeader(fresh.c, o.join_params))
-            Self.FatalFmt("Cannot join input #%d: the encoder of output stream #0:%d (%s) made a stream header "
+            Self.RefuseFmt("Cannot join input #%d: the encoder of output stream #0:%d (%s) made a stream header "
                           "different from the one already written",
                           APart + 1, o.index, MediaName(type));
         Self.RemoveFromCodecList(Self.FEncoderList, &o);
@@ -421,7 +421,7 @@ int CheckJoinedCopies(TCustomFFmpeg& Self)
             same = a->sample_rate == b->sample_rate && a->ch_layout.nb_channels == b->ch_layout.nb_channels;
         if (!same) {
             const TInputStream& ist = Self.input_streams[size_t(c.source_index)];
-            Self.SetLastErrMsg(FormatText("Cannot join input #%d by stream copy: its stream #%d:%d differs from the "
+            Self.SetLastErrRefusal(FormatText("Cannot join input #%d by stream copy: its stream #%d:%d differs from the "
                                           "first input's (codec, size, format or codec header); convert it instead",
                                           ist.file_index, ist.file_index, ist.st->index));
             return AVERROR(EINVAL);

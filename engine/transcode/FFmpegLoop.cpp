@@ -198,7 +198,7 @@ void WriteSubtitlePacket(TCustomFFmpeg& Self, TOutputStream& o, const uint8_t* A
     const int made = pkt ? ff::av_new_packet(pkt, ASize) : AVERROR(ENOMEM);
     if (made < 0) {
         ff::av_packet_free(&pkt);
-        Self.Fatal(ErrorCodeText("Subtitle encoding failed", made));
+        Self.Refuse(ErrorCodeText("Subtitle encoding failed", made));
     }
     std::memcpy(pkt->data, AData, size_t(ASize));
     pkt->pts = pkt->dts = APts;
@@ -251,7 +251,7 @@ void EncodeSubtitle(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P)
                 s.num_rects = 0;
             const int size = ff::avcodec_encode_subtitle(o.enc_ctx, buf.data(), int(buf.size()), &s);
             if (size < 0)
-                Self.Fatal("Subtitle encoding failed");
+                Self.Refuse("Subtitle encoding failed");
             int64_t pts = ff::av_rescale_q(s.pts, kMicro, o.st->time_base);
             if (pass == 1)
                 pts += ff::av_rescale_q(s.end_display_time, AVRational{1, 1000}, o.st->time_base);
@@ -409,7 +409,7 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
     }
     int frame = -1, fps = -1;
     float q = -1;
-    int64_t position = INT64_MAX, last = 0, longest = 0;
+    int64_t position = INT64_MAX, longest = 0;
     std::string line;
     bool shown = false;
     for (int i = first; i < first + n; ++i) {
@@ -446,7 +446,6 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
                                 : ff::av_rescale_q(o.sync_opts, o.enc_ctx->time_base, kMicro);
         position = std::min(position, pos);
         longest = std::max(longest, pos);
-        last = pos;
     }
     if (position == INT64_MAX)
         position = 0;
@@ -467,7 +466,9 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
         if (showDupOrDrop) {
             GetFFLogger()->Log(&Self, llInfo, line);
         }
-        Self.OnProgress(&Self, ALast ? -1 : AFileIndex, frame, fps, q, float(bitrate), total, last,
+        // The bar follows the stream that goes furthest: one that has
+        // ended (pictures that stop before the sound) would hold it still.
+        Self.OnProgress(&Self, ALast ? -1 : AFileIndex, frame, fps, q, float(bitrate), total, longest,
                         Self.OutputDuration());
     } else if (Self.Fprint_stats) {
         GetFFLogger()->Log(&Self, llInfo, line);
@@ -491,8 +492,12 @@ void TCustomFFmpeg::Transcode()
         return;
     FLastErrMsg.clear();
     int r = transcode_init();
-    if (r < 0)
-        Fatal(!FLastErrMsg.empty() ? FLastErrMsg : ErrorCodeText("transcode_init() error", r));
+    if (r < 0) {
+        const std::string why = !FLastErrMsg.empty() ? FLastErrMsg : ErrorCodeText("transcode_init() error", r);
+        if (FLastErrRefusal)
+            Refuse(why);
+        Fatal(why);
+    }
     if (FOutputDuration < 0)
         FOutputDuration = FInputDuration;
     // However the loop ends, no encoder thread outlives it.
@@ -589,9 +594,9 @@ void TCustomFFmpeg::Transcode()
             // Demuxers often report a failed read as the end of the file;
             // the reader's own error (why) tells them apart.
             if (!FBroken && why == AVERROR_EXIT)
-                Fatal(TimedOutText(in.ctx->url, ReadTimeout));
+                Refuse(TimedOutText(in.ctx->url, ReadTimeout));
             if (!FBroken && (why == AVERROR(EIO) || why == AVERROR(ETIMEDOUT)))
-                Fatal(ErrorCodeText(in.ctx->url, why));
+                Refuse(ErrorCodeText(in.ctx->url, why));
             if (!FBroken && r != AVERROR_EOF)
                 ++FDecodeErrors;
             in.eof_reached = 1;
@@ -678,10 +683,13 @@ void TCustomFFmpeg::Transcode()
     // encoders go on only for a short while after it (the pictures they
     // cannot encode by then are left out), and the sound ends where the
     // pictures end.
+    // Everything is read: the bar stands where the streams have got to
+    // while the encoders give what they hold (which may take a while).
+    if (!FBroken)
+        print_report(*this, start, false, FJoinMode ? joinIndex : 0);
     stop_reader_threads(*this);
     SetLoopEnded(true);
-    const bool stopped = FBroken;
-    if (stopped)
+    if (FBroken)
         ArmStopFlushDeadline();
     for (int f = 0; f < nb_input_files(); ++f)
         FlushInputFile(*this, f);
@@ -692,8 +700,10 @@ void TCustomFFmpeg::Transcode()
             if (!o.encoding_needed || o.join_copy || o.encoder_flushed || o.enc_ctx->codec_type != type)
                 continue;
             o.encoder_flushed = 1;
+            // A Stop that comes while the encoders are drained counts as
+            // one that came in the loop.
             if (type == AVMEDIA_TYPE_AUDIO)
-                flush_audio(*this, o, stopped && !SoundIsLive(*this, o) ? written_picture_end(*this, o.file_index)
+                flush_audio(*this, o, FBroken && !SoundIsLive(*this, o) ? written_picture_end(*this, o.file_index)
                                                                          : AV_NOPTS_VALUE);
             else
                 encode_and_write(*this, o, nullptr);
@@ -705,13 +715,13 @@ void TCustomFFmpeg::Transcode()
         TOutputFile& of = output_files[size_t(f)];
         if (!of.header_written)
             continue;
-        write_waiting_sound(*this, f, stopped);
+        write_waiting_sound(*this, f, FBroken);
         StampWrite();
         const int w = ff::av_write_trailer(of.ctx);
         ClearWrite();
         of.header_written = false;
         if (w < 0)
-            Fatal(ErrorCodeText("Error writing trailer", w));
+            Refuse(ErrorCodeText("Error writing trailer", w));
         if (FJoinMode)
             break;
     }

@@ -25,6 +25,11 @@
 
 // Fatal errors of a conversion task.
 TARNELLO_EXCEPTION_CLASS(FFmpegException, Exception);
+// The fatal error is a refusal of the task's file and settings (an encoder,
+// muxer or filter that cannot take them, an input or output the system
+// cannot read or write): the user's to change, not a fault of the program.
+// Every other FFmpegException is a fault of the program.
+TARNELLO_EXCEPTION_CLASS(FFmpegRefusal, FFmpegException);
 
 // One -map result per selected input stream.
 struct TStreamMap {

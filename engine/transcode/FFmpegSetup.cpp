@@ -271,29 +271,29 @@ int SetUpStreamCopy(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, 
     switch (par->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
         if (Self.Faudio_volume != 256) {
-            Self.SetLastErrMsg("-acodec copy and -vol are incompatible (frames are not decoded)");
+            Self.SetLastErrRefusal("-acodec copy and -vol are incompatible (frames are not decoded)");
             return AVERROR(EINVAL);
         }
         if (Self.OnAudioHook) {
-            Self.SetLastErrMsg("-acodec copy and AudioHook are incompatible (frames are not decoded)");
+            Self.SetLastErrRefusal("-acodec copy and AudioHook are incompatible (frames are not decoded)");
             return AVERROR(EINVAL);
         }
         break;
     case AVMEDIA_TYPE_VIDEO:
         if (Self.OnInputVideoHook || Self.OnOutputVideoHook) {
-            Self.SetLastErrMsg("-vcodec copy and VideoHook are incompatible (frames are not decoded)");
+            Self.SetLastErrRefusal("-vcodec copy and VideoHook are incompatible (frames are not decoded)");
             return AVERROR(EINVAL);
         }
         if (Self.OnInputFrameHook || Self.OnOutputFrameHook) {
-            Self.SetLastErrMsg("-vcodec copy and FrameHook are incompatible (frames are not decoded)");
+            Self.SetLastErrRefusal("-vcodec copy and FrameHook are incompatible (frames are not decoded)");
             return AVERROR(EINVAL);
         }
         if (Self.Fusing_vhook) {
-            Self.SetLastErrMsg("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+            Self.SetLastErrRefusal("-vcodec copy and -vhook are incompatible (frames are not decoded)");
             return AVERROR(EINVAL);
         }
         if (!Self.PostHooks().Empty()) {
-            Self.SetLastErrMsg("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+            Self.SetLastErrRefusal("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
             return AVERROR(EINVAL);
         }
         if (!Ost.st->sample_aspect_ratio.num) {
@@ -332,7 +332,7 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
         if (Ost.audio_channels_mapped > 0 && enc->ch_layout.nb_channels == 0) {
             ff::av_channel_layout_default(&enc->ch_layout, Ost.audio_channels_mapped);
             if (!enc->ch_layout.nb_channels) {
-                Self.SetLastErrMsg("Unable to find an appropriate channel layout for requested number of channel");
+                Self.SetLastErrRefusal("Unable to find an appropriate channel layout for requested number of channel");
                 return -1;
             }
             for (int j = Ost.audio_channels_mapped; j < 16; ++j)
@@ -361,7 +361,7 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
             enc->pix_fmt = dec->pix_fmt;
         pick_pixel_format(Self, Ost, Ost.enc);
         if (enc->pix_fmt == AV_PIX_FMT_NONE) {
-            Self.SetLastErrMsg("Video pixel format is unknown, stream cannot be encoded");
+            Self.SetLastErrRefusal("Video pixel format is unknown, stream cannot be encoded");
             return -1;
         }
         if (enc->width == 0 || enc->height == 0) {
@@ -396,7 +396,7 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
         int r = ConfigureVideoFilters(Self, Ist, Ost);
         if (r < 0) {
             const std::string msg = Ost.filters ? Ost.filters->LastError : std::string();
-            Self.SetLastErrMsg(!msg.empty() ? "Error opening filters: " + msg : ErrorCodeText("Error opening filters", r));
+            Self.SetLastErrRefusal(!msg.empty() ? "Error opening filters: " + msg : ErrorCodeText("Error opening filters", r));
             return r;
         }
         break;
@@ -578,6 +578,7 @@ int TCustomFFmpeg::transcode_init()
     }
 
     std::string error;
+    bool refused = false;  // the error is a refusal of the file and settings
     int ret = 0;
     std::vector<bool> decoderOpen(size_t(nb_input_streams()), false);
     for (int i = 0; i < nb_output_streams() && ret >= 0; ++i) {
@@ -588,6 +589,7 @@ int TCustomFFmpeg::transcode_init()
             break;
         TInputStream& ist = input_streams[size_t(ost.source_index)];
         if (!ost.enc) {
+            refused = true;
             error = FormatText("Encoder (codec %s) not found for output stream #%d:%d (%s)",
                         ff::avcodec_get_name(ost.enc_ctx->codec_id), ost.file_index, ost.index,
                         MediaName(ost.enc_ctx->codec_type));
@@ -631,6 +633,7 @@ int TCustomFFmpeg::transcode_init()
         }
         ShareSpinningThreads(ost);
         if (ff::avcodec_open2(ost.enc_ctx, ost.enc, &ost.opts) < 0) {
+            refused = true;
             error = FormatText("Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "
                         "as bit_rate, rate, width or height. Please check error log message(reported by FFLogger) to "
                         "find out more detail information.",
@@ -694,6 +697,7 @@ int TCustomFFmpeg::transcode_init()
             if (ost.file_index != i)
                 break;
             if (InitBitstreamFilters(ost) < 0) {
+                refused = true;
                 error = FormatText("Error initializing bitstream filter for output stream #%d:%d", i, ost.index);
                 ret = AVERROR(EINVAL);
                 break;
@@ -708,6 +712,7 @@ int TCustomFFmpeg::transcode_init()
             int r = ff::avio_open2(&of.ctx->pb, of.ctx->url, AVIO_FLAG_WRITE, &FWriteCallback, &of.opts);
             ClearWrite();
             if (r < 0) {
+                refused = true;
                 error = ErrorCodeText(of.ctx->url, r);
                 ret = r;
                 break;
@@ -717,6 +722,7 @@ int TCustomFFmpeg::transcode_init()
         int r = ff::avformat_write_header(of.ctx, &of.opts);
         ClearWrite();
         if (r < 0) {
+            refused = true;
             error = FormatText("Could not write header for output file #%d (incorrect codec parameters ?)", i);
             ret = AVERROR(EINVAL);
             break;
@@ -730,7 +736,10 @@ int TCustomFFmpeg::transcode_init()
 
     log_stream_mapping(*this);
     if (ret < 0) {
-        FLastErrMsg = error;
+        if (refused)
+            SetLastErrRefusal(error);
+        else
+            SetLastErrMsg(error);
         GetFFLogger()->Log(this, llError, error);
         return ret;
     }

@@ -431,7 +431,7 @@ void PullFiltered(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I)
         ff::av_frame_unref(f);
     }
     if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
-        Self.Fatal(ErrorCodeText("Filter failed", r));
+        Self.Refuse(ErrorCodeText("Filter failed", r));
 }
 
 }  // namespace

@@ -90,8 +90,13 @@ void MuxNow(TCustomFFmpeg& Self, TOutputFile& AFile, AVPacket* APkt)
     Self.StampWrite();
     int r = ff::av_interleaved_write_frame(AFile.ctx, APkt);
     Self.ClearWrite();
-    if (r < 0)
-        Self.Fatal(ErrorCodeText("av_interleaved_write_frame()", r));
+    // A muxer that refuses the packet, or a file the system cannot write
+    // (disk full, size limit), is no fault of the program.
+    if (r < 0) {
+        if (r == AVERROR(ENOMEM))
+            Self.Fatal(ErrorCodeText("av_interleaved_write_frame()", r));
+        Self.Refuse(ErrorCodeText("av_interleaved_write_frame()", r));
+    }
     ++AFile.packets_written;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/transcode/Scheduler.h"
+#include "engine/transcode/FFmpegOptions.h"
 
 #include <atomic>
 #include <exception>
@@ -43,8 +44,14 @@ bool TStageThread::Start(std::function<void()> ABody, std::function<void()> AOnF
     auto run = [this, body = std::move(ABody), onFailure = std::move(AOnFailure)] {
         tInStageThread = true;
         std::string failure;
+        bool refused = false;
         try {
             body();
+        } catch (const FFmpegRefusal& e) {
+            failure = e.what();
+            refused = true;
+            if (failure.empty())
+                failure = "A conversion stage failed";
         } catch (const std::exception& e) {
             failure = e.what();
             if (failure.empty())
@@ -56,6 +63,7 @@ bool TStageThread::Start(std::function<void()> ABody, std::function<void()> AOnF
             {
                 std::lock_guard<std::mutex> l(FLock);
                 FFailure = failure;
+                FRefused = refused;
             }
             if (onFailure)
                 onFailure();
@@ -81,4 +89,10 @@ std::string TStageThread::FailureText() const
 {
     std::lock_guard<std::mutex> l(FLock);
     return FFailure;
+}
+
+bool TStageThread::FailureRefused() const
+{
+    std::lock_guard<std::mutex> l(FLock);
+    return FRefused;
 }

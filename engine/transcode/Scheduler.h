@@ -121,6 +121,9 @@ public:
     // failed. Read it after Join, or after the failure handler has told
     // the reader (through a queue).
     std::string FailureText() const;
+    // The failure was a refusal of the task's file and settings
+    // (FFmpegRefusal), not a fault of the program.
+    bool FailureRefused() const;
 
     // Whether the calling thread is a stage thread: a failure there is
     // reported through the stage, not written into the task's own state.
@@ -133,4 +136,5 @@ private:
     std::thread FThread;
     mutable std::mutex FLock;
     std::string FFailure;
+    bool FRefused = false;
 };

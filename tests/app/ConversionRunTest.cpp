@@ -2,6 +2,7 @@
 // lavfi sources; outputs are checked with ffprobe.
 #include "AppTestSupport.h"
 #include "ConversionTestSupport.h"
+#include "engine/transcode/FFmpegOptions.h"
 #include "app/core/AppCore.h"
 #include "app/core/RunControl.h"
 #include "app/core/TaskBuilder.h"
@@ -436,11 +437,42 @@ TEST_F(ConversionRunTest, RefusingEncoderFailsOnlyItsItem)
     EXPECT_EQ(App().MediaFiles[2].Status, "100%");
     EXPECT_TRUE(std::filesystem::exists(out + "/good2.mp4"));
     EXPECT_FALSE(std::filesystem::exists(out + "/bad.3gp"));
-    // What the encoder refused is told plainly, with no error report.
+    // What the encoder refused is told plainly, titled as an error, with
+    // no error report: the file named, what the engine said, what to change.
     EXPECT_TRUE(Marks().empty());
-    ASSERT_EQ(window.Messages.size(), 1u);
-    EXPECT_EQ(window.Messages[0].rfind("Conversion terminated with error: Error while opening encoder", 0), 0u)
-        << window.Messages[0];
+    EXPECT_TRUE(window.Messages.empty());
+    ASSERT_EQ(window.Errors.size(), 1u);
+    const std::string& text = window.Errors[0];
+    EXPECT_EQ(text.rfind("\"bad.mp4\": The chosen format and settings cannot convert this file.\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("The converter says: Error while opening encoder"), std::string::npos) << text;
+    EXPECT_NE(text.find("Choose another format for it or change its settings"), std::string::npos) << text;
+}
+
+// The engine's own statement of a program fault, raised in a run (here in
+// the video hook, where the program draws into the frames): it keeps the
+// error report and is not told as a refusal of the file.
+struct TFaultyHook : TObject {
+    void Draw(TObject*, THookInfo*) { throw FFmpegException("Never occur"); }
+};
+
+TEST_F(ConversionRunTest, AFaultOfTheProgramInARunKeepsTheErrorReport)
+{
+    AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    TMediaFile& m = AddItem(Mp4("fault.mp4"), 320, 240);
+    m.TextOverlay = true;
+    m.OverlayText = "T";
+    m.OverlayTextFont.reset(new TFont);
+    // A temporary folder whose name the filter graph cannot take: the text
+    // is drawn by the hook.
+    App().TempFilesFolder = dir_.file("temp \"quoted\"");
+    std::filesystem::create_directories(App().TempFilesFolder);
+    TFaultyHook hook;
+    encoder.OnVideoInputHook = TEncoderVideoHookEvent::Bind(&hook, &TFaultyHook::Draw);
+    ASSERT_TRUE(Convert());
+    EXPECT_EQ(App().MediaFiles[0].Status, "Failed");
+    EXPECT_TRUE(window.Errors.empty()) << window.Errors[0];
+    EXPECT_TRUE(window.Messages.empty());
+    EXPECT_EQ(Marks(), std::vector<std::string>{"CLM_Terminate"});
 }
 
 TEST_F(ConversionRunTest, StopMidRunKeepsFinishedItems)

@@ -153,6 +153,7 @@ public:
         return Answer;
     }
     void ShowMessage(const std::string& AText) override { Messages.push_back(AText); }
+    void ShowError(const std::string& AText) override { Errors.push_back(AText); }
     void ShowPlainMessage(const std::string& AText, const std::string& ACaption) override
     {
         Messages.push_back(AText + " | " + ACaption);
@@ -166,7 +167,7 @@ public:
 
     bool ControlsEnabled = true, Start = true, Pause = false, Stop = false, Answer = true;
     int Ends = 0, Repaints = 0, Saves = 0, SettingsShown = 0;
-    std::vector<std::string> Questions, Messages;
+    std::vector<std::string> Questions, Messages, Errors;
     std::string JoinCaption, Folder;
 };
 

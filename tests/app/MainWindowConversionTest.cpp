@@ -11,6 +11,8 @@
 #include "app/core/DVDPlugIn.h"
 #include "app/core/MediaLoading.h"
 #include "app/core/RunControl.h"
+#include "app/core/Settings.h"
+#include "platform/classes/Registry.h"
 #include "app/core/StartUp.h"
 #include "app/core/TaskBuilder.h"
 #include "app/windows/UserMessages.h"
@@ -69,8 +71,12 @@ public:
         Inner(Sender, Info);
         if (Info.TaskIndex < 0)
             ++Ends;
+        else if (AfterTaskEnd)
+            AfterTaskEnd();
     }
     TTerminateEvent Inner;
+    // What the user does once a task's end has reached the window.
+    std::function<void()> AfterTaskEnd;
     int Ends = 0;
 };
 
@@ -197,6 +203,7 @@ protected:
             return answer_;
         };
         ConversionPrompts().Inform = [this](TMainForm&, const std::string& T) { messages_.push_back(T); };
+        ConversionPrompts().Error = [this](TMainForm&, const std::string& T) { errors_.push_back(T); };
         const std::string program = dir_.file("program");
         fs::create_directories(program);
         for (const char* part : {"languages", "tarnello-profiles", "skin-new"})
@@ -419,11 +426,30 @@ protected:
         return shown;
     }
 
+    // The window as every end of a run leaves it: nothing runs, Pause and
+    // Stop are off, the queue's commands are on (Convert when an item is
+    // still checked).
+    void ExpectIdleWindow()
+    {
+        EXPECT_FALSE(MainWindowRun(*f).Running());
+        EXPECT_FALSE(f->Quorvel->Paused());
+        EXPECT_FALSE(f->StopBtn->Enabled());
+        EXPECT_FALSE(f->Stop1->Enabled());
+        EXPECT_FALSE(f->PauseBtn->Enabled());
+        EXPECT_FALSE(f->Pause1->Enabled());
+        EXPECT_FALSE(f->ProgressTimer->Enabled());
+        for (TControl* c : std::initializer_list<TControl*>{f->AddButton, f->ClipButton, f->EditButton, f->sgList,
+                                                            f->edDestinationFolder})
+            EXPECT_TRUE(c->Enabled()) << c->Name();
+        EXPECT_EQ(f->StartButton->Enabled(), AnyItemChecked());
+        EXPECT_EQ(f->Convert1->Enabled(), AnyItemChecked());
+    }
+
     TMainForm* f = nullptr;
     std::string out;
     TEndSpy spy;
     bool answer_ = true;
-    std::vector<std::string> questions_, messages_;
+    std::vector<std::string> questions_, messages_, errors_;
     TConversionPrompts savedPrompts_;
 };
 
@@ -641,6 +667,25 @@ TEST_F(MainWindowConversionTest, ARefusedPowerOffGivesTheControlsBack)
     EXPECT_FALSE(MainWindowRun(*f).Running());
 }
 
+// The settings saved before the computer is powered off are those the
+// window shows: the output folder the user typed during the session.
+TEST_F(MainWindowConversionTest, ThePowerOffRoadSavesTheFolderTheUserTyped)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    Drop({Mp4("clip.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    const std::string typed = dir_.file("typed");
+    fs::create_directories(typed);
+    f->edDestinationFolder->SetText(typed);
+    f->ShutdownComputer1->Click();
+    ASSERT_TRUE(ConvertAndWait());
+    EXPECT_TRUE(fs::exists(typed + "/clip.mp4"));
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(RegistryKey, false));
+    EXPECT_EQ(reg.ReadString("OutputPath"), typed);
+}
+
 TEST_F(MainWindowConversionTest, InJoinModeThePickerAndNewcomersGiveEveryPartOnePreset)
 {
     const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
@@ -845,8 +890,46 @@ TEST_F(MainWindowConversionTest, PauseThenStopEndsTheRunWithCancelledItems)
     f->StopBtnClick(f->StopBtn);
     ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
     EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled");
-    EXPECT_FALSE(f->StopBtn->Enabled());
-    EXPECT_FALSE(f->ProgressTimer->Enabled());
+    ExpectIdleWindow();
+}
+
+// A Pause pressed as a run ends (its last task over, the run's end on its
+// way to the window) holds nothing: the end gives back the idle window, and
+// the next Convert runs a new conversion to its end.
+TEST_F(MainWindowConversionTest, APauseAsTheRunEndsLeavesTheWindowIdleForTheNextRun)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    Drop({Mp4("clip.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    const int ends = spy.Ends;
+    // The task's end has reached the window, the run's end is on its way.
+    bool pressed = false;
+    spy.AfterTaskEnd = [&] {
+        EXPECT_TRUE(f->PauseBtn->Enabled());
+        f->PauseBtnClick(f->PauseBtn);
+        pressed = true;
+    };
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
+    spy.AfterTaskEnd = nullptr;
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    ExpectIdleWindow();
+    // Stop on the idle window changes nothing.
+    f->StopBtnClick(f->StopBtn);
+    ExpectIdleWindow();
+
+    // Converted again: a run of its own, to its end.
+    fs::remove(out + "/clip.mp4");
+    App().MediaFiles[0].Checked = true;
+    answer_ = true;
+    f->StartButtonClick(f->StartButton);
+    EXPECT_TRUE(MainWindowRun(*f).Running());
+    EXPECT_TRUE(f->StopBtn->Enabled());
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends + 1; }));
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    EXPECT_TRUE(fs::exists(out + "/clip.mp4"));
+    ExpectIdleWindow();
 }
 
 TEST_F(MainWindowConversionTest, ClosingDuringARunAsksAndStoppingLeavesAPlayableFile)
@@ -1236,11 +1319,36 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
     EXPECT_EQ(App().MediaFiles[2].Status, "100%");
     EXPECT_TRUE(fs::exists(out + "/good1.mp4"));
     EXPECT_TRUE(fs::exists(out + "/good2.mp4"));
-    // What the encoder refused is told plainly, with no error report.
+    // What the encoder refused is told plainly, titled as an error, with no
+    // error report.
     EXPECT_TRUE(Marks().empty());
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].rfind("Conversion terminated with error: Error while opening encoder", 0), 0u)
-        << messages_[0];
+    EXPECT_TRUE(messages_.empty());
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].rfind("\"bad.mp4\": The chosen format and settings cannot convert this file.", 0), 0u)
+        << errors_[0];
+    EXPECT_NE(errors_[0].find("Error while opening encoder"), std::string::npos) << errors_[0];
+    // The program's own message box: titled as an error, in English and in
+    // Spanish (refusal-message.png, refusal-message-es.png).
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        if (language == 1) {
+            ASSERT_EQ(LoadLanguages(App().ProgramFolder + "languages/", nullptr), "");
+            App().ShownLanguageIndex = 1;
+        }
+        std::string caption, text;
+        liststest::TModalDriver driver({[&](TCustomForm* m) {
+            caption = m->Caption();
+            m->Repaint();
+            Application->ProcessMessages();
+            SaveWindowShot(m->Handle(), ShotPath(language ? "refusal-message-es.png" : "refusal-message.png"));
+            m->SetModalResult(mrOk);
+        }});
+        savedPrompts_.Error(*f, RefusalText({"bad.mp4"}, "Error while opening encoder for output stream #0:0"));
+        EXPECT_EQ(driver.Done(), 1u);
+        App().ShownLanguageIndex = 0;
+        EXPECT_EQ(caption, "Error");
+    }
+    EXPECT_EQ(RefusalText({"bad.mp4"}, "x").rfind("\"bad.mp4\": ", 0), 0u);
     // The controls come back for another try: Convert too, since the failed
     // item is still checked.
     EXPECT_TRUE(f->AddButton->Enabled());
@@ -1967,3 +2075,67 @@ TEST_F(MainWindowConversionTest, TheEditWindowShowsItsTextOverlayInEnglishAndSpa
 }
 
 }  // namespace
+
+// A source whose pictures end at 3 s while its sound goes on to 40 s: the
+// bar follows the sound, which still goes on, up to where everything is
+// read (the encoders may still be at work then: VP9 gives all it holds in
+// one long call), and a Stop pressed before the end, timed from the bar,
+// stops the task: its row "Cancelled", never a tick, the file shorter than
+// the source while sound was still to read, the window idle again.
+TEST_F(MainWindowConversionTest, StopOnASourceWhosePicturesEndBeforeItsSoundStopsTheRun)
+{
+    const std::string source = dir_.file("short-pictures.mp4");
+    ASSERT_TRUE(MakeClip(source, "-f lavfi -i testsrc=d=3:s=320x240 -f lavfi -i sine=d=40 -c:v libx264 -c:a aac"));
+    TFormat webm = VideoPreset("WebM", ".webm", "", "", "");
+    webm.VideoCodecName = "libvpx-vp9";
+    webm.VideoBitRate = "2000000";
+    webm.AudioCodecName = "libopus";
+    webm.SampleRate = "48000";
+    TFormat mov = VideoPreset("MOV", ".mov", "", "", "");
+    mov.VideoBitRate = "2000000";
+    UsePreset(webm);
+    const int webmIndex = App().CurrentFormatIndex, movIndex = AddPreset(mov);
+    Drop({source});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    struct Case {
+        int format;
+        const char* ext;
+        float stopAt;  // the bar's position (%) at which Stop is pressed
+        bool shorter;  // sound was still to read then
+    } cases[] = {
+        {webmIndex, ".webm", 9.40f, true},   {webmIndex, ".webm", 40.25f, true}, {webmIndex, ".webm", 84.40f, false},
+        {webmIndex, ".webm", 99.9f, false}, {movIndex, ".mov", 58.51f, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string title = "stop" + std::to_string(n++);
+        SCOPED_TRACE(title + c.ext + " at " + std::to_string(c.stopAt));
+        TMediaFile& item = App().MediaFiles[0];
+        item.FormatInd = c.format;
+        item.DestinationTitle = title;
+        item.Checked = true;
+        const int ends = spy.Ends;
+        f->StartButtonClick(f->StartButton);
+        ASSERT_TRUE(MainWindowRun(*f).Running());
+        std::string bar;
+        ASSERT_TRUE(Serve([&] {
+            const float s = App().MediaFiles[0].StatusS;
+            if (bar.empty() || bar.substr(bar.rfind(' ', bar.size() - 2) + 1) != std::to_string(s) + " ")
+                bar += std::to_string(s) + " ";
+            return s >= c.stopAt || spy.Ends > ends;
+        }));
+        ASSERT_EQ(spy.Ends, ends) << "the run ended before its bar reached the Stop: " << bar;
+        EXPECT_LT(App().MediaFiles[0].StatusS, 100.0f) << "a bar at its end before the task ended: " << bar;
+        f->StopBtnClick(f->StopBtn);
+        ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
+        EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled") << bar;
+        EXPECT_LT(App().MediaFiles[0].StatusS, 0.0f);
+        const std::string file = out + "/" + title + c.ext;
+        const std::string probe = ProbeText(file, "-show_entries format=duration");
+        ASSERT_EQ(probe.rfind("duration=", 0), 0u) << probe;
+        if (c.shorter) {
+            EXPECT_LT(std::atof(probe.c_str() + 9), 39.0) << bar;
+        }
+        ExpectIdleWindow();
+    }
+}

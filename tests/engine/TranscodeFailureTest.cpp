@@ -150,6 +150,9 @@ TEST_F(TranscodeFailureTest, FailingTasksEndWithTheirTextAndTheOthersGoOn)
             EXPECT_TRUE(end.Exception);
             EXPECT_FALSE(end.Finished);
             EXPECT_NE(end.ExceptionMsg.find(c.text), std::string::npos) << end.ExceptionMsg;
+            // A source that gives nothing in time, an encoder that refuses
+            // the settings: refusals of the file and settings, no fault.
+            EXPECT_TRUE(end.EngineFailure);
         } else {
             EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
             EXPECT_TRUE(end.Finished);
@@ -205,16 +208,18 @@ TEST_F(TranscodeFailureTest, AFullDiskFailsTheTaskAndRemovesItsOutput)
         else
             for (int t = 0; t < 2; ++t) {
                 const TTerminateInfo e = run.End(t);
-                report += std::to_string(e.Exception) + std::to_string(e.Finished) + ":" + e.ExceptionMsg + "\n";
+                report += std::to_string(e.Exception) + std::to_string(e.Finished) + std::to_string(e.EngineFailure) +
+                          ":" + e.ExceptionMsg + "\n";
             }
         return report;
     });
     const std::string& report = child.Text;
     ASSERT_TRUE(child.Exited) << "ended by signal " << child.Signal << " " << report;
-    // The first task failed with the system's text; the second finished.
-    EXPECT_EQ(report.rfind("10:", 0), 0u) << report;
+    // The first task failed with the system's text, a refusal (a file the
+    // system would not write, no fault of the program); the second finished.
+    EXPECT_EQ(report.rfind("101:", 0), 0u) << report;
     EXPECT_NE(report.find("File too large"), std::string::npos) << report;
-    EXPECT_NE(report.find("\n01:\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n010:\n"), std::string::npos) << report;
     EXPECT_FALSE(FileExists(full));
     EXPECT_EQ(Probe(small, "-show_entries stream=codec_name,sample_rate"), "codec_name=pcm_s16le\nsample_rate=8000\n");
 }

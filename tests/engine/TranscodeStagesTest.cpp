@@ -244,6 +244,9 @@ TEST_F(TranscodeStagesTest, AFailureInTheEncoderThreadEndsTheTaskWithItsText)
             if (d.AddInput(clip) < 0 || d.SetOutput(out, options) < 0)
                 return "set-up failed: " + d.Error;
             std::string report = RunOnThread(d) + "|" + d.Task.LastErrMsg() + "|";
+            // A file the system would not write stays a refusal across the
+            // stage thread, not a fault of the program.
+            report += d.Task.FatalFromEngine() ? "refused|" : "fault|";
             return report + std::to_string(TStageThread::ThreadsInUse());
         });
         const std::string& report = child.Text;
@@ -254,7 +257,7 @@ TEST_F(TranscodeStagesTest, AFailureInTheEncoderThreadEndsTheTaskWithItsText)
         ASSERT_NE(bar, std::string::npos) << report;
         const std::string raised = report.substr(0, bar);
         EXPECT_NE(raised.find("File too large"), std::string::npos) << report;
-        EXPECT_EQ(report, raised + "|" + raised + "|0");
+        EXPECT_EQ(report, raised + "|" + raised + "|refused|0");
     }
 }
 
