@@ -29,6 +29,7 @@
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,7 +52,8 @@ struct TSeen {
     TCustomForm* Owner = nullptr;    // the program's form that owned it (null: none shown)
     bool OwnerUsable = false;        // the owner took input meanwhile
     unsigned long X = 0, OwnerX = 0, TransientFor = 0;
-    int Place = -1, OwnerPlace = -1;  // in the stacking order, bottom first
+    int Place = -1;  // in the stacking order, bottom first
+    std::vector<std::pair<TCustomForm*, int>> Others;  // the other shown forms' places
     bool ClosedByUser = true;        // the user's key or click closed it
 };
 
@@ -181,6 +184,7 @@ private:
         const auto now = Clock::now();
         if (f != front_ || f->Tag() == 0) {
             front_ = f;
+            frontSince_ = now;
             acted_ = false;
             examining_ = f->Tag() == 0;
             if (examining_) {
@@ -205,7 +209,8 @@ private:
             examining_ = false;
             Shot(f, dynamic_cast<TspMessageForm*>(f) ? "message-" + std::to_string(seen_.size()) : f->Name());
         }
-        if (!acted_) {
+        const bool late = now - (acted_ ? actedAt_ : frontSince_) > std::chrono::seconds(8);
+        if (!acted_ && !late) {
             acted_ = Act ? Act(f) : true;
             actedAt_ = now;
             if (!Act && f != LoadForm)
@@ -214,7 +219,7 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return;
         }
-        if (now - actedAt_ > std::chrono::seconds(8) && f != LoadForm) {
+        if (late && f != LoadForm) {
             for (TSeen& s : seen_)
                 if (s.Form == f)
                     s.ClosedByUser = false;
@@ -224,7 +229,7 @@ private:
     }
     TCustomForm* front_ = nullptr;
     bool acted_ = false, examining_ = false;
-    Clock::time_point since_, actedAt_;
+    Clock::time_point since_, actedAt_, frontSince_;
 };
 
 class WindowOwnersX11 : public WindowOwners {
@@ -259,8 +264,19 @@ protected:
         peer.Sync();
         S.TransientFor = peer.TransientFor(S.X);
         S.Place = peer.StackPlace(S.X);
-        S.OwnerPlace = peer.StackPlace(S.OwnerX);
-        return S.Place >= 0 && S.OwnerPlace >= 0 && S.Place > S.OwnerPlace && S.TransientFor == S.OwnerX;
+        // Settled once it lies above every other shown window of the
+        // program (else what the time allowed is kept).
+        bool top = S.Place >= 0;
+        S.Others.clear();
+        for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+            TCustomForm* f = Screen->CustomForms(i);
+            if (f == S.Form || !f->Visible() || !f->HandleAllocated())
+                continue;
+            const int place = peer.StackPlace(x11_.Backend().XWindowOf(f->Handle()));
+            S.Others.emplace_back(f, place);
+            top = top && place < S.Place;
+        }
+        return top && S.TransientFor == S.OwnerX;
     }
     void Screenshot(TCustomForm* F, const std::string& Name) override
     {
@@ -281,8 +297,12 @@ void ExpectOwned(const TSeen& S, TCustomForm* Concerned, bool OnX, const std::st
     if (!OnX)
         return;
     EXPECT_NE(S.X, 0u);
+    EXPECT_NE(S.TransientFor, 0u);
     EXPECT_EQ(S.TransientFor, S.OwnerX) << "WM_TRANSIENT_FOR names another window";
-    EXPECT_GT(S.Place, S.OwnerPlace) << "lies beneath the window it concerns";
+    const auto concerned = std::find_if(S.Others.begin(), S.Others.end(), [&](const auto& o) { return o.first == Concerned; });
+    ASSERT_NE(concerned, S.Others.end()) << Concerned->Name() << " was not shown";
+    EXPECT_GE(concerned->second, 0) << Concerned->Name() << " is not in the stacking order";
+    EXPECT_GT(S.Place, concerned->second) << "lies beneath the window it concerns";
 }
 
 }  // namespace
