@@ -281,7 +281,11 @@ protected:
     void Screenshot(TCustomForm* F, const std::string& Name) override
     {
         const std::string wm = x11_.Peer().WindowManagerRuns() ? "-wm" : "";
-        x11_.SaveWindow(F, "owners-" + std::string(GetParam()) + "-x11" + wm + "-" + Name + ".png");
+        const std::string prefix = "owners-" + std::string(GetParam()) + "-x11" + wm + "-";
+        x11_.SaveWindow(F, prefix + Name + ".png");
+        // The first message with the windows under it, as the user sees them.
+        if (Name == "message-1")
+            x11_.SaveArea(0, 0, Screen->Width(), Screen->Height(), prefix + Name + "-screen.png");
     }
     tarnello::test::X11TestSession x11_;
 };
