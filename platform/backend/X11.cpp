@@ -331,7 +331,7 @@ struct TX11Backend::TState {
     bool Dispatch(const XEvent& ev);
     void HandleInput(const XEvent& ev);
     bool MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin& rec);
-    void UpdateTransientFor(HWND wnd, TXWin& rec);
+    void UpdateTransientFor(HWND wnd, TXWin& rec, bool Mapping);
     void FreeWindow(TXWin& rec);
     std::shared_ptr<TShmImage> MakeShm(const TXWin& rec, int w, int h);
     std::vector<TMonitorArea> QueryMonitors();
@@ -948,14 +948,18 @@ bool TX11Backend::TState::MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin&
     XChangeProperty(Dpy, rec.Id, XdndAware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&xdndVersion), 1);
     rec.TransientFor = 0;
-    UpdateTransientFor(wnd, rec);
+    UpdateTransientFor(wnd, rec, false);
     return true;
 }
 
 // WM_TRANSIENT_FOR names the owner's window: a window manager keeps the
 // window above its owner and lets it take the focus from it. The owner may
-// change while the window lives (a dialog shown over the window it concerns).
-void TX11Backend::TState::UpdateTransientFor(HWND wnd, TXWin& rec)
+// change while the window lives (a dialog shown over the window it concerns),
+// so it is looked at again as the window is mapped. A window manager gives
+// a new window transient for a window without the keyboard focus none
+// (focus stealing prevention): while the keyboard is with another program,
+// the window is mapped as its own, as before, and takes the focus.
+void TX11Backend::TState::UpdateTransientFor(HWND wnd, TXWin& rec, bool Mapping)
 {
     const HWND owner = GetWindow(wnd, GW_OWNER);
     Window want = 0;
@@ -964,6 +968,14 @@ void TX11Backend::TState::UpdateTransientFor(HWND wnd, TXWin& rec)
         auto it = Wins.find(owner);
         if (it != Wins.end())
             want = it->second.Id;
+    }
+    if (want && Mapping && XGetSelectionOwner(Dpy, WmSelection) != None) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(Dpy, &focus, &revert);
+        std::lock_guard lock(this->Lock);
+        if (!ByX.count(focus) && !ChildByX.count(focus))
+            want = 0;
     }
     if (want == rec.TransientFor)
         return;
@@ -1182,12 +1194,12 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
     F->UpdateShape(wnd, rec, info);
     F->UpdateOpacity(rec, info);
     F->UpdateTitle(wnd, rec);
-    F->UpdateTransientFor(wnd, rec);
 
     bool shown = info.Visible && (!info.Layered || info.LayeredAttributes || info.LayeredPicture);
     bool iconic = IsIconic(wnd) != FALSE_;
     bool putAll = false;
     if (shown && !rec.Mapped) {
+        F->UpdateTransientFor(wnd, rec, true);
         bool over = F->WantsOverride(wnd);
         if (over != rec.Override) {
             XSetWindowAttributes a{};

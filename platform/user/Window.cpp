@@ -824,7 +824,6 @@ LONG_PTR SetWindowLongPtr(HWND wnd, int index, LONG_PTR value)
     case GWL_HWNDPARENT:
         if (!w->IsChild()) {
             TWnd* o = value ? WndFromHandle(reinterpret_cast<HWND>(value)) : nullptr;
-            TWnd* before = w->Owner;
             TWnd* top = o ? TopLevelOf(o) : nullptr;
             // No circle: a window owned, near or far, by w cannot own it.
             for (TWnd* t = top; t; t = t->Owner)
@@ -833,10 +832,6 @@ LONG_PTR SetWindowLongPtr(HWND wnd, int index, LONG_PTR value)
                     break;
                 }
             w->Owner = top;
-            // The screen learns the new owner (a window manager keeps an
-            // owned window above its owner).
-            if (w->Owner != before && IsTopLevel(w) && UserBackend())
-                UserBackend()->WindowChanged(w->Handle, WindowScreenRect(w));
         }
         return old;
     case GWL_ID: w->Id = value; return old;
