@@ -2,6 +2,7 @@
 
 #include "app/core/ErrorReport.h"
 #include "app/core/EventsLog.h"
+#include "app/core/MediaLoading.h"
 #include "app/core/MediaQueue.h"
 #include "app/core/TimeText.h"
 #include "app/core/Translation.h"
@@ -48,15 +49,25 @@ bool ReadMediaInfo(TFFDecoder& ADecoder, const std::string& ASource, TMediaInfoT
     ATexts.FileName = ExtractFileName(ASource);
     ATexts.Length = FormatMicroseconds(std::max<std::int64_t>(ADecoder.FileStreamInfo().Duration, 0));
     try {
-        for (int s = 0; s < ADecoder.StreamCount(); ++s) {
-            if (ADecoder.IsVideoStream(s)) {
-                TVideoStreamInfo v;
-                if (!ADecoder.GetVideoStreamInfo(s, v))
-                    continue;
-                ATexts.Resolution = std::to_string(v.Width) + "x" + std::to_string(v.Height);
+        // The picture the queue shows: a moving picture, not a cover that
+        // comes with it; a cover alone is a still picture, with no rates.
+        bool cover = false;
+        TVideoStreamInfo v;
+        const int video = ChooseVideoStream(ADecoder, &cover);
+        if (video >= 0 && ADecoder.GetVideoStreamInfo(video, v)) {
+            ATexts.Resolution = std::to_string(v.Width) + "x" + std::to_string(v.Height);
+            ATexts.Cover = cover;
+            if (cover) {
+                // The codec's short name, without the long one the
+                // engine adds in brackets ("mjpeg(MJPEG (Motion JPEG))").
+                ATexts.Codec = v.CodecName.substr(0, v.CodecName.find('('));
+            } else {
                 ATexts.VideoBitRate = BitRateText(v.BitRate);
                 ATexts.FrameRate = FrameRateText(v.FrameRate.num, v.FrameRate.den);
-            } else if (ADecoder.IsAudioStream(s)) {
+            }
+        }
+        for (int s = 0; s < ADecoder.StreamCount(); ++s) {
+            if (ADecoder.IsAudioStream(s)) {
                 TAudioStreamInfo a;
                 if (!ADecoder.GetAudioStreamInfo(s, a))
                     continue;

@@ -10,6 +10,10 @@ struct AVRational;
 struct TMediaInfoTexts {
     std::string FileName, Length;                               // "File name:", "Video Length:"
     std::string Resolution, VideoBitRate, FrameRate;            // group "Video"
+    // The picture is a cover, not a moving picture: group "Picture" with its
+    // size and codec (Codec), no rates.
+    bool Cover = false;
+    std::string Codec;
     std::string SampleRate, Channels, AudioBitRate;             // group "Audio"
 };
 
@@ -19,8 +23,9 @@ std::string FrameRateText(int ANumerator, int ADenominator);
 // "<kb> Kb", or "is not preseted" when the rate is 0 or less.
 std::string BitRateText(int ABitRate);
 
-// Opens ASource on the decoder and fills the texts (the last video and the
-// last audio stream win); false when the window is not to be shown. A
+// Opens ASource on the decoder and fills the texts (the video stream the
+// queue shows, ChooseVideoStream, and the last audio stream); false when the
+// window is not to be shown. A
 // source file gone from the disk (or unreadable) is the user's to mend: an
 // events-log line and ASay with the file named. Any other failure: the
 // events-log lines and the error report.

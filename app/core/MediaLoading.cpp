@@ -87,6 +87,26 @@ int MakeThumbnail(TFFDecoder& ADecoder, int AStream, int AWidth, int AHeight, st
     return static_cast<int>(app.Thumbnails.size()) - 1;
 }
 
+int ChooseVideoStream(TFFDecoder& ADecoder, bool* ACover)
+{
+    int video = -1;
+    bool cover = false;
+    for (int s = 0; s < ADecoder.StreamCount(); ++s) {
+        if (ADecoder.IsAudioStream(s) || ADecoder.IsSubtitleStream(s) || !ADecoder.IsVideoStream(s))
+            continue;
+        // A cover picture stands in only where no moving picture is.
+        TVideoStreamInfo info;
+        const bool isCover = ADecoder.GetVideoStreamInfo(s, info) && info.AttachedPicture;
+        if (video < 0 || cover || !isCover) {
+            video = s;
+            cover = isCover;
+        }
+    }
+    if (ACover)
+        *ACover = cover;
+    return video;
+}
+
 void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont* AOverlayFont, bool AJoinAllVideos)
 {
     TApplicationData& app = App();
@@ -116,21 +136,10 @@ void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont
         item.Status = TranslateText("Ready");
         item.StatusS = -1;
         item.TrimmedLength = std::max<std::int64_t>(ADecoder.FileStreamInfo().Duration, 0);
-        int video = -1;
-        bool cover = false;
-        for (int s = 0; s < ADecoder.StreamCount(); ++s) {
-            if (ADecoder.IsAudioStream(s)) {
+        for (int s = 0; s < ADecoder.StreamCount(); ++s)
+            if (ADecoder.IsAudioStream(s))
                 item.AudioTracks.push_back(TranslateText("Audio Track") + " #" + std::to_string(s));
-            } else if (!ADecoder.IsSubtitleStream(s) && ADecoder.IsVideoStream(s)) {
-                // A cover picture stands in only where no moving picture is.
-                TVideoStreamInfo info;
-                const bool isCover = ADecoder.GetVideoStreamInfo(s, info) && info.AttachedPicture;
-                if (video < 0 || cover || !isCover) {
-                    video = s;
-                    cover = isCover;
-                }
-            }
-        }
+        const int video = ChooseVideoStream(ADecoder);
         item.VideoStreamIndex = video;
         item.isSourceAudioFormat = video < 0;
         if (video >= 0) {

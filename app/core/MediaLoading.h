@@ -36,6 +36,10 @@ inline constexpr int ThumbnailHeight = 37;
 // downloaded names, else the open dialog's files.
 std::vector<std::string> PendingSources();
 // The file branch of the job; appends items to App().MediaFiles.
+// The video stream of the open file that the program shows and converts:
+// the last moving picture, else the last cover picture (a song's attached
+// picture); -1 when there is none. ACover: whether a cover was chosen.
+int ChooseVideoStream(TFFDecoder& ADecoder, bool* ACover = nullptr);
 void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont* AOverlayFont, bool AJoinAllVideos);
 // The DVD branch: replaces the queue by the titles of App().DVDTitleCount
 // (read through the DVD plug-in), writing the description into AMemo.

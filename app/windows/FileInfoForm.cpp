@@ -189,6 +189,22 @@ void TFileInfoForm::FormCreate(TObject*)
 
 void TFileInfoForm::FormShow(TObject*) { SetClientHeight(370); }
 
+void TFileInfoForm::Fill(const TMediaInfoTexts& T)
+{
+    const bool cover = T.Cover;
+    spSkinGroupBox1->SetCaption(TranslateText(cover ? "Picture" : "Video"));
+    spSkinStdLabel2->SetCaption(TranslateText(cover ? "Codec:" : "Bit Rate:"));
+    spSkinStdLabel3->SetVisible(!cover);
+    spSkinLabel5->SetVisible(!cover);
+    const std::pair<TspSkinLabel*, const std::string*> labels[] = {
+        {spSkinLabel2, &T.FileName},                         {spSkinLabel3, &T.Length},
+        {spSkinLabel1, &T.Resolution},                       {spSkinLabel4, cover ? &T.Codec : &T.VideoBitRate},
+        {spSkinLabel5, &T.FrameRate},                        {spSkinLabel6, &T.SampleRate},
+        {spSkinLabel7, &T.Channels},                         {spSkinLabel8, &T.AudioBitRate}};
+    for (const auto& [label, text] : labels)
+        label->SetCaption(*text);
+}
+
 void TFileInfoForm::spSkinButton1Click(TObject*) { SetModalResult(mrOk); }
 
 void TFileInfoForm::DeclarePublished(TPublisher<TFileInfoForm>& P)

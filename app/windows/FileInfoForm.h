@@ -1,6 +1,9 @@
 #pragma once
 // The file-information window: a file's name, length, video and audio
-// values; the main window's Properties command fills the value labels.
+// values; the main window's Properties command fills the value labels
+// (Fill). A song's cover shows as a picture: group "Picture" with its size
+// and codec, no rates.
+#include "app/core/MediaInfoText.h"
 #include "platform/gui/Forms.h"
 #include "skin/controls/SkinButtons.h"
 #include "skin/controls/SkinLabels.h"
@@ -38,6 +41,9 @@ public:
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
     void spSkinButton1Click(TObject* Sender);
+    // The value labels from a file's texts; the video group's captions say
+    // whether its picture moves or is a cover.
+    void Fill(const TMediaInfoTexts& Texts);
 
     PUBLISHED(TFileInfoForm, TForm);
 };

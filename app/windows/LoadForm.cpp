@@ -58,6 +58,7 @@ std::string_view TLoadForm::FormDescription()
     Width = 90
     Height = 25
     Caption = 'Cancel'
+    Cancel = True
     OnClick = CancelButtonClick
   end
   object SkinMessage: TspSkinMessage
@@ -106,7 +107,21 @@ void TLoadForm::FormActivate(TObject*)
     PostMessage(Handle(), WM_CLOSE, 0, 0);
 }
 
-void TLoadForm::CancelButtonClick(TObject*) { CancelButton->SetTag(1); }
+void TLoadForm::CancelButtonClick(TObject*)
+{
+    CancelButton->SetTag(1);
+    // The job goes on to its next check once its message is closed.
+    if (FRefusal)
+        FRefusal->SetModalResult(mrCancel);
+}
+
+void TLoadForm::RefusalKeyDown(TObject*, WORD& Key, TShiftState Shift)
+{
+    if (Key == VK_ESCAPE && Shift.Empty()) {
+        Key = 0;
+        CancelButtonClick(CancelButton);
+    }
+}
 
 void TLoadForm::SleepTimerTimer(TObject*) { SleepTimer->SetEnabled(false); }
 
@@ -135,6 +150,26 @@ void TLoadForm::ShowMessage(const std::string& AText)
     constexpr int kGap = 8, kRoom = 180;
     const int below = Top() + Height() + kGap;
     const int y = below + kRoom <= Screen->Height() ? below : std::max(0, Top() - kRoom - kGap);
+    // The message is the window's own: it stands above the window, which
+    // stays usable beneath it, so Cancel ends a load of many refused files
+    // (Esc on the message as well; Enter and OK go on with the next file).
+    struct TRefusalShown {
+        TLoadForm& Form;
+        ~TRefusalShown()
+        {
+            Form.FRefusal = nullptr;
+            Form.SkinMessage->OnFormShowing = nullptr;
+        }
+    } shown{*this};
+    SkinMessage->OnFormShowing = [this](TspMessageForm& F) {
+        F.SetPopupParent(this);
+        F.SetStaysUsable(this);
+        if (TspSkinButton* ok = F.Button(mbOK))
+            ok->SetCancel(false);
+        F.SetKeyPreview(true);
+        F.OnKeyDown = TKeyEvent::Bind(this, &TLoadForm::RefusalKeyDown);
+        FRefusal = &F;
+    };
     SkinMessage->MessageDlgPos(AText, mtInformation, TMsgDlgButtons{mbOK}, 0, std::max(0, Left()), y);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The loading window: shown modally while a loading job probes the pending
 // sources; it shows the name being probed and a gauge, and its Cancel
-// button asks the job to stop before the next source.
+// button asks the job to stop before the next source. A message of the job
+// (a file refused) stands above the window and leaves Cancel usable: Cancel,
+// or Esc on the message, closes the message and ends the job.
 //
 // The road that shows it gives the job (Job); the job runs once per showing,
 // on the window's first activation, and the window closes itself when the
@@ -42,6 +44,8 @@ public:
     void FormActivate(TObject* Sender);
     void CancelButtonClick(TObject* Sender);
     void SleepTimerTimer(TObject* Sender);
+    // Esc on a refusal shown over the window: the window's Cancel.
+    void RefusalKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
 
     // ILoadingDialog
     void ShowProgress(const std::string& ALabel, int AGauge) override;
@@ -52,6 +56,11 @@ public:
 
 protected:
     void WndProc(TMessage& Message) override;
+
+private:
+    // The job's message shown now (a refusal of a file), if any: the
+    // window's Cancel stays usable under it and closes it.
+    TspMessageForm* FRefusal = nullptr;
 };
 
 extern TLoadForm* LoadForm;

@@ -492,14 +492,8 @@ void FileInformationCommand(TMainForm& Form)
         return;
     if (!FileInfoForm)
         return;
-    TFileInfoForm& f = *FileInfoForm;
-    const std::pair<TspSkinLabel*, const std::string*> labels[] = {
-        {f.spSkinLabel2, &t.FileName},     {f.spSkinLabel3, &t.Length},     {f.spSkinLabel1, &t.Resolution},
-        {f.spSkinLabel4, &t.VideoBitRate}, {f.spSkinLabel5, &t.FrameRate},  {f.spSkinLabel6, &t.SampleRate},
-        {f.spSkinLabel7, &t.Channels},     {f.spSkinLabel8, &t.AudioBitRate}};
-    for (const auto& [label, text] : labels)
-        label->SetCaption(*text);
-    f.ShowModal();
+    FileInfoForm->Fill(t);
+    FileInfoForm->ShowModal();
 }
 
 }  // namespace

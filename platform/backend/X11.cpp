@@ -165,6 +165,7 @@ struct TXWin {
     bool Blur = false;
     std::vector<long> BlurRects;
     Cursor DefinedPointer = 0;  // the pointer defined on the window (0: the server's)
+    Window TransientFor = 0;    // the owner's window WM_TRANSIENT_FOR names (0: none)
 };
 
 struct TNativeChild {
@@ -330,6 +331,7 @@ struct TX11Backend::TState {
     bool Dispatch(const XEvent& ev);
     void HandleInput(const XEvent& ev);
     bool MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin& rec);
+    void UpdateTransientFor(HWND wnd, TXWin& rec, bool Mapping);
     void FreeWindow(TXWin& rec);
     std::shared_ptr<TShmImage> MakeShm(const TXWin& rec, int w, int h);
     std::vector<TMonitorArea> QueryMonitors();
@@ -945,13 +947,43 @@ bool TX11Backend::TState::MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin&
     long xdndVersion = 5;
     XChangeProperty(Dpy, rec.Id, XdndAware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&xdndVersion), 1);
+    rec.TransientFor = 0;
+    UpdateTransientFor(wnd, rec, false);
+    return true;
+}
+
+// WM_TRANSIENT_FOR names the owner's window: a window manager keeps the
+// window above its owner and lets it take the focus from it. The owner may
+// change while the window lives (a dialog shown over the window it concerns),
+// so it is looked at again as the window is mapped. A window manager gives
+// a new window transient for a window without the keyboard focus none
+// (focus stealing prevention): while the keyboard is with another program,
+// the window is mapped as its own, as before, and takes the focus.
+void TX11Backend::TState::UpdateTransientFor(HWND wnd, TXWin& rec, bool Mapping)
+{
+    const HWND owner = GetWindow(wnd, GW_OWNER);
+    Window want = 0;
     if (owner) {
         std::lock_guard lock(this->Lock);
         auto it = Wins.find(owner);
-        if (it != Wins.end() && it->second.Id)
-            XSetTransientForHint(Dpy, rec.Id, it->second.Id);
+        if (it != Wins.end())
+            want = it->second.Id;
     }
-    return true;
+    if (want && Mapping && XGetSelectionOwner(Dpy, WmSelection) != None) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(Dpy, &focus, &revert);
+        std::lock_guard lock(this->Lock);
+        if (!ByX.count(focus) && !ChildByX.count(focus))
+            want = 0;
+    }
+    if (want == rec.TransientFor)
+        return;
+    if (want)
+        XSetTransientForHint(Dpy, rec.Id, want);
+    else
+        XDeleteProperty(Dpy, rec.Id, XA_WM_TRANSIENT_FOR);
+    rec.TransientFor = want;
 }
 
 void TX11Backend::TState::FreeWindow(TXWin& rec)
@@ -1167,6 +1199,7 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
     bool iconic = IsIconic(wnd) != FALSE_;
     bool putAll = false;
     if (shown && !rec.Mapped) {
+        F->UpdateTransientFor(wnd, rec, true);
         bool over = F->WantsOverride(wnd);
         if (over != rec.Override) {
             XSetWindowAttributes a{};

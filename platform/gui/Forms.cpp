@@ -490,6 +490,19 @@ void TCustomForm::Release()
     PostMessage(Handle(), CM_RELEASE, 0, 0);
 }
 
+namespace {
+
+// Whether F is a form that still lives (the screen lists every form).
+bool IsScreenForm(const TCustomForm* F)
+{
+    for (int i = 0; F && i < Screen->CustomFormCount(); ++i)
+        if (Screen->CustomForms(i) == F)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 TModalResult TCustomForm::ShowModal()
 {
     if (FVisible || !FEnabled || FFormState.Contains(fsModal) || FFormStyle == fsMDIChild)
@@ -499,11 +512,21 @@ TModalResult TCustomForm::ShowModal()
     ReleaseCapture();
     FFormState.Include(fsModal);
     HWND previous = GetActiveWindow();
+    // The form belongs to the shown window it concerns while it is modal,
+    // also when a timer, a run's end or another thread's news brings it up:
+    // owned, it stands above that window, under a window manager too.
+    HandleNeeded();
+    const HWND owner = ModalOwner();
+    const HWND ownerBefore = GetWindow(FHandle, GW_OWNER);
+    if (owner)
+        SetWindowLongPtr(FHandle, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
     // Every other enabled top-level window of the program waits meanwhile.
+    const TCustomForm* spare = IsScreenForm(FStaysUsable) ? FStaysUsable : nullptr;
     std::vector<HWND> disabled;
     for (int i = 0; i < Screen->CustomFormCount(); ++i) {
         TCustomForm* f = Screen->CustomForms(i);
-        if (f != this && f->HandleAllocated() && IsWindowVisible(f->FHandle) && IsWindowEnabled(f->FHandle)) {
+        if (f != this && f != spare && f->HandleAllocated() && IsWindowVisible(f->FHandle) &&
+            IsWindowEnabled(f->FHandle)) {
             EnableWindow(f->FHandle, 0);
             disabled.push_back(f->FHandle);
         }
@@ -514,6 +537,12 @@ TModalResult TCustomForm::ShowModal()
             if (IsWindow(h))
                 EnableWindow(h, 1);
         FFormState.Exclude(fsModal);
+    };
+    // Once hidden, a form that lives on goes back to its first owner, so
+    // that it never goes with a window it was shown over.
+    auto restoreOwner = [&] {
+        if (owner && HandleAllocated() && (!ownerBefore || IsWindow(ownerBefore)))
+            SetWindowLongPtr(FHandle, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerBefore));
     };
     try {
         Show();
@@ -538,13 +567,35 @@ TModalResult TCustomForm::ShowModal()
         TModalResult result = FModalResult;
         restore();
         Hide();
+        restoreOwner();
         if (previous && IsWindow(previous))
             SetActiveWindow(previous);
         return result;
     } catch (...) {
         restore();
+        restoreOwner();
         throw;
     }
+}
+
+HWND TCustomForm::ModalOwner() const
+{
+    const auto shown = [this](const TCustomForm* f) {
+        return f && f != this && IsScreenForm(f) && f->HandleAllocated() && IsWindowVisible(f->FHandle) &&
+               !IsIconic(f->FHandle);
+    };
+    if (shown(FPopupParent))
+        return FPopupParent->FHandle;
+    // The window the user works in, when it is one of the program's forms.
+    const HWND active = GetActiveWindow();
+    for (int i = 0; active && i < Screen->CustomFormCount(); ++i) {
+        const TCustomForm* f = Screen->CustomForms(i);
+        if (f->FHandle == active && !f->FParent && shown(f))
+            return active;
+    }
+    if (Application && shown(Application->MainForm()))
+        return Application->MainForm()->FHandle;
+    return nullptr;
 }
 
 void TCustomForm::SetActiveControl(TWinControl* v)

@@ -142,6 +142,15 @@ public:
     // Runs a local message loop until ModalResult is set; other forms of the
     // program are disabled meanwhile.
     virtual TModalResult ShowModal();
+    // The window a modal showing concerns: it owns the form meanwhile (a
+    // window manager keeps the form above it). None: the program's active
+    // window, else the main form, whichever is shown.
+    TCustomForm* PopupParent() const { return FPopupParent; }
+    void SetPopupParent(TCustomForm* v) { FPopupParent = v; }
+    // A window left usable while the form is modal (its own Cancel stays
+    // within reach); none by default.
+    TCustomForm* StaysUsable() const { return FStaysUsable; }
+    void SetStaysUsable(TCustomForm* v) { FStaysUsable = v; }
     void Close();
     // Frees the form once the messages already queued are handled.
     void Release();
@@ -237,6 +246,7 @@ private:
     void PlaceOnShow();
     void WMActivate(TMessage& Message);
     void SetWindowFocus();
+    HWND ModalOwner() const;
     // MDI helpers (FormsMDI.cpp).
     static TCustomForm* MDIMainFormFor(const TCustomForm* Child);
     void CheckMDIMainForm() const;
@@ -255,6 +265,8 @@ private:
     TWindowState FWindowState = wsNormal;
     TFormState FFormState;
     TModalResult FModalResult = mrNone;
+    TCustomForm* FPopupParent = nullptr;
+    TCustomForm* FStaysUsable = nullptr;
     bool FKeyPreview = false;
     bool FActive = false;
     bool FCreated = false;

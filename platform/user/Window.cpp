@@ -824,7 +824,14 @@ LONG_PTR SetWindowLongPtr(HWND wnd, int index, LONG_PTR value)
     case GWL_HWNDPARENT:
         if (!w->IsChild()) {
             TWnd* o = value ? WndFromHandle(reinterpret_cast<HWND>(value)) : nullptr;
-            w->Owner = o && o != w ? TopLevelOf(o) : nullptr;
+            TWnd* top = o ? TopLevelOf(o) : nullptr;
+            // No circle: a window owned, near or far, by w cannot own it.
+            for (TWnd* t = top; t; t = t->Owner)
+                if (t == w) {
+                    top = nullptr;
+                    break;
+                }
+            w->Owner = top;
         }
         return old;
     case GWL_ID: w->Id = value; return old;

@@ -256,6 +256,8 @@ int TspSkinMessage::Run(TspMessageForm* Form, int HelpCtx, const std::string* He
         Form->SetLeft(ax);
         Form->SetTop(ay);
     }
+    if (OnFormShowing)
+        OnFormShowing(*Form);
     const int result = Form->ShowModal();
     if (KeepFlag && Form->DisplayCheckBox)
         ShowAgainFlagValue = !Form->DisplayCheckBox->Checked();

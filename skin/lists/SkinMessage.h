@@ -18,6 +18,7 @@
 #include "skin/lists/SkinDialogForms.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,9 @@ public:
     bool ShowAgainFlag = false;
     bool ShowAgainFlagValue = false;
     TspMessageSetShowPosEvent OnSetShowPos;
+    // Called with each form just before it is shown modally (after
+    // OnSetShowPos): lets the owner tie the form to its window.
+    std::function<void(TspMessageForm& Form)> OnFormShowing;
 
     int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
     int MessageDlgPos(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx, int X, int Y);

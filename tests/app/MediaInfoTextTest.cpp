@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 #include "ConversionTestSupport.h"
 #include "app/core/MediaInfoText.h"
+#include "app/core/MediaLoading.h"
 #include "engine/encoder/FFEncode.h"
 
 #include <fstream>
@@ -58,4 +59,46 @@ TEST_F(AppTest, PropertiesShowTheLastStreamOfEachKind)
     EXPECT_EQ(said.size(), 1u);
     EXPECT_EQ(Marks(), std::vector<std::string>{"CLM_ProbeLoadFile"});
     EXPECT_EQ(PendingReports()[0].Message.rfind("The information for this media is unavailable.", 0), 0u);
+}
+
+// The picture Properties describes is the one the queue shows: the moving
+// picture, not a cover that comes after it; a song's cover alone is a picture with its size and codec, and no rates.
+TEST_F(AppTest, PropertiesShowTheQueuesPictureAndACoverAsAPicture)
+{
+    TVAVorarez encoder(nullptr);
+    ASSERT_TRUE(encoder.LoadAVLib(""));
+    const std::string video = "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 ";
+    const std::string cover = "-f lavfi -i color=c=red:size=96x64:rate=25:duration=0.04 ";
+    const struct {
+        const char* Name;
+        std::string Make;
+        bool Cover;
+        const char *Resolution, *Codec, *FrameRate;
+    } cases[] = {
+        {"song.mp3", "", true, "96x64", "mjpeg", ""},
+        {"cover-after.mp4", video + cover + "-map 0:v -map 1:v -c:v:0 mpeg4 -c:v:1 mjpeg -disposition:v:1 attached_pic",
+         false, "320x240", "", "25 fps"},
+        {"png-cover.mp4", "-f lavfi -i sine=duration=1 " + cover + "-map 0:a -map 1:v -c:a aac -c:v png "
+         "-disposition:v attached_pic", true, "96x64", "png", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = dir_.file(c.Name);
+        ASSERT_TRUE(c.Make.empty() ? MakeCoverSong(file, 1, "0x2040E0") : MakeClip(file, c.Make));
+        TMediaInfoTexts t;
+        ASSERT_TRUE(ReadMediaInfo(*encoder.Decoder(), file, t, {}));
+        EXPECT_EQ(t.Cover, c.Cover);
+        EXPECT_EQ(t.Resolution, c.Resolution);
+        EXPECT_EQ(t.Codec, c.Codec);
+        EXPECT_EQ(t.FrameRate, c.FrameRate);
+        EXPECT_EQ(t.VideoBitRate.empty(), c.Cover);
+        // The same stream the queue takes for the item.
+        bool chosenCover = false;
+        ASSERT_TRUE(encoder.Decoder()->LoadFile(file));
+        const int chosen = ChooseVideoStream(*encoder.Decoder(), &chosenCover);
+        EXPECT_EQ(chosenCover, c.Cover);
+        TVideoStreamInfo info;
+        ASSERT_TRUE(encoder.Decoder()->GetVideoStreamInfo(chosen, info));
+        EXPECT_EQ(std::to_string(info.Width) + "x" + std::to_string(info.Height), c.Resolution);
+    }
 }

@@ -6,8 +6,10 @@
 #include "platform/gdi/PngFormat.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -208,6 +210,45 @@ bool X11ScreenReader::WindowManagerRuns()
     ::Display* d = Dpy(FDisplay);
     const std::string name = "WM_S" + std::to_string(DefaultScreen(d));
     return XGetSelectionOwner(d, XInternAtom(d, name.c_str(), False)) != None;
+}
+
+unsigned long X11ScreenReader::TransientFor(unsigned long Window)
+{
+    ::Window owner = 0;
+    if (!FDisplay || !Window || !XGetTransientForHint(Dpy(FDisplay), Window, &owner))
+        return 0;
+    return owner;
+}
+
+int X11ScreenReader::StackPlace(unsigned long Window)
+{
+    if (!FDisplay || !Window)
+        return -1;
+    ::Display* d = Dpy(FDisplay);
+    const ::Window root = DefaultRootWindow(d);
+    std::vector<::Window> list;  // bottom first
+    if (WindowManagerRuns()) {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom stacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
+        if (XGetWindowProperty(d, root, stacking, 0, 4096, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
+                Success &&
+            data && format == 32)
+            list.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + n);
+        if (data)
+            XFree(data);
+    } else {
+        ::Window r = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, root, &r, &parent, &kids, &n) && kids)
+            list.assign(kids, kids + n);
+        if (kids)
+            XFree(kids);
+    }
+    const auto at = std::find(list.begin(), list.end(), static_cast<::Window>(Window));
+    return at == list.end() ? -1 : static_cast<int>(at - list.begin());
 }
 
 bool X11ScreenReader::Viewable(unsigned long Window)

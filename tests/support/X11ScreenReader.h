@@ -63,6 +63,12 @@ public:
     // take it); false when it could not.
     bool SetFocus(unsigned long Where);
     bool WindowManagerRuns();
+    // The window a window is transient for (WM_TRANSIENT_FOR; 0: none).
+    unsigned long TransientFor(unsigned long Window);
+    // Where a window lies among the shown windows, bottom first: in the
+    // window manager's stacking list (_NET_CLIENT_LIST_STACKING) when one
+    // runs, else among the root's children; -1 when it is not there.
+    int StackPlace(unsigned long Window);
 
 private:
     unsigned long ShowPlainWindow(int Left, int Top, int Width, int Height, std::uint32_t Colour, bool TakesKeys);

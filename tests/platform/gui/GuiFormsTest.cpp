@@ -293,6 +293,65 @@ TEST_F(GuiDialogKeysTest, ShowModalReturnsTheModalResultOfTheButtonAndReEnablesO
         EInvalidOperation);
 }
 
+// A modal form belongs, while it shows, to the shown window it concerns:
+// its PopupParent, else the active window; a window it leaves usable stays
+// enabled. Hidden again it goes back to its first owner.
+TEST_F(GuiDialogKeysTest, AModalFormIsOwnedByTheWindowItConcernsWhileItShows)
+{
+    TCustomForm* second = NewForm(300, 300, 200, 100, "Second");
+    second->Show();
+    TCustomForm* hidden = NewForm(50, 50, 100, 100, "Hidden");
+    struct TSeen : TObject {
+        TCustomForm* Dialog = nullptr;
+        HWND Owner = nullptr;
+        bool FormEnabled = true, SecondEnabled = true;
+        TCustomForm *Form = nullptr, *Second = nullptr;
+        void Shown(TObject*)
+        {
+            Owner = GetWindow(Dialog->Handle(), GW_OWNER);
+            FormEnabled = IsWindowEnabled(Form->Handle());
+            SecondEnabled = IsWindowEnabled(Second->Handle());
+        }
+    } seen;
+    const struct {
+        const char* Name;
+        TCustomForm *PopupParent, *Active, *StaysUsable, *Owner;
+    } cases[] = {
+        {"the active window", nullptr, Form, nullptr, Form},
+        {"another active window", nullptr, second, nullptr, second},
+        {"its popup parent before the active window", second, Form, nullptr, second},
+        {"a hidden popup parent: the active window", hidden, Form, nullptr, Form},
+        {"a window left usable", second, second, Form, second},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomForm* dlg = NewForm(200, 200, 200, 100);
+        auto* ok = new TTestButton(dlg);
+        ok->SetParent(dlg);
+        ok->Default = true;
+        ok->ModalResult = mrOk;
+        dlg->SetActiveControl(ok);
+        dlg->HandleNeeded();
+        const HWND first = GetWindow(dlg->Handle(), GW_OWNER);
+        dlg->SetPopupParent(c.PopupParent);
+        dlg->SetStaysUsable(c.StaysUsable);
+        seen.Owner = nullptr;
+        seen.FormEnabled = seen.SecondEnabled = true;
+        seen.Dialog = dlg, seen.Form = Form, seen.Second = second;
+        dlg->OnShow = MakeEvent(&seen, &TSeen::Shown);
+        SetActiveWindow(c.Active->Handle());
+        Pump();
+        HeadlessKeyPress(VK_RETURN);
+        EXPECT_EQ(dlg->ShowModal(), mrOk);
+        EXPECT_EQ(seen.Owner, c.Owner->Handle());
+        EXPECT_EQ(seen.FormEnabled, c.StaysUsable == Form);
+        EXPECT_EQ(seen.SecondEnabled, c.StaysUsable == second);
+        EXPECT_EQ(GetWindow(dlg->Handle(), GW_OWNER), first);
+        EXPECT_TRUE(IsWindowEnabled(Form->Handle()));
+        EXPECT_TRUE(IsWindowEnabled(second->Handle()));
+    }
+}
+
 TEST_F(GuiFormsTest, ReleaseFreesTheFormOnlyAfterTheCurrentMessage)
 {
     struct TWatch : TObject {
