@@ -247,6 +247,9 @@ private:
     bool CheckOwnership();
     bool CanSeek();
     bool IsStillImageFormat() const;
+    bool HoldsOnePicture() const;
+    int SeekStream() const;
+    bool HasTimeLine() const;
     int ChooseVideoStream(int AStreamIndex);
     bool OpenVideoCodec();
     void NoteCodecRate();

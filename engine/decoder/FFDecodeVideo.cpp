@@ -417,14 +417,32 @@ bool TFFDecoder::StorePicture(AVFrame* AFrame) {
     return true;
 }
 
+// A cover picture's stream has no time line of its own: the file's default
+// stream is sought (the picture is there at every position).
+int TFFDecoder::SeekStream() const {
+    return FSeekIndex >= 0 && IsAttachedPicture(FFileHandle->streams[FSeekIndex]) ? -1 : FSeekIndex;
+}
+
+// A file whose packets carry no time stamps at all (a bare H.264 stream)
+// has no start time: there is no time to seek to.
+bool TFFDecoder::HasTimeLine() const {
+    const int index = SeekStream();
+    return FFileHandle->start_time != AV_NOPTS_VALUE ||
+           (index >= 0 && FFileHandle->streams[index]->start_time != AV_NOPTS_VALUE);
+}
+
 bool TFFDecoder::Seek(int64_t APTS, TSeekFlags ASeekFlags) {
     if (!CanSeek()) return false;
     AVFormatContext* ctx = FFileHandle;
     if (ctx->pb) LogFmt(AV_LOG_DEBUG, "current position %lld bytes", static_cast<long long>(ff::avio_tell(ctx->pb)));
     int64_t target = APTS;
-    // A cover picture's stream has no time line of its own: the file's
-    // default stream is sought (the picture is there at every position).
-    const int seekIndex = FSeekIndex >= 0 && IsAttachedPicture(ctx->streams[FSeekIndex]) ? -1 : FSeekIndex;
+    const int seekIndex = SeekStream();
+    if (!ASeekFlags.Contains(sfByte) && !HasTimeLine()) {
+        // Refused before the library's search, which would read the whole
+        // input looking for a time stamp and leave the reading at its end.
+        ReportFmt(AV_LOG_ERROR, "could not seek to position %0.3f seconds", APTS / 1000000.0);
+        return false;
+    }
     if (APTS == 0 && FFrameRate.den != 0 && seekIndex >= 0 &&
         ctx->streams[seekIndex]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
         target -= FrameDuration() / 2;  // so that a picture stamped exactly 0 is found
@@ -469,8 +487,14 @@ bool TFFDecoder::DecodeNextKeyFrame(int AStreamIndex) {
     return Decode(AStreamIndex);
 }
 
+// A cover or a still image has one picture: a step back gives it again.
+bool TFFDecoder::HoldsOnePicture() const {
+    return IsStillImageFormat() || IsAttachedPicture(FFileHandle->streams[FDesireVideoIndex]);
+}
+
 bool TFFDecoder::DecodePreviousKeyFrame(int AStreamIndex) {
     if (ChooseVideoStream(AStreamIndex) < 0) return false;
+    if (HoldsOnePicture()) return Decode(AStreamIndex);
     int64_t d = FrameDuration();
     int64_t r = 0;
     if (FPicture.PTS != AV_NOPTS_VALUE)
@@ -483,7 +507,7 @@ bool TFFDecoder::DecodePreviousKeyFrame(int AStreamIndex) {
     // so that a stream without reachable key frames cannot keep us forever.
     int64_t k = 1;
     for (int attempt = 0; attempt < 64; ++attempt) {
-        Seek(r - k * d, {sfBackward});
+        if (!Seek(r - k * d, {sfBackward}) && !HasTimeLine()) break;  // nothing to step back by
         if (Decode(AStreamIndex)) {
             int64_t pts = FPicture.PTS;
             if (pts == AV_NOPTS_VALUE || pts < r || pts <= 0 || (pts == r && k * d > r)) return true;
@@ -503,6 +527,9 @@ bool TFFDecoder::DecodePreviousFrame(int AStreamIndex) {
     int64_t c = FPicture.PTS != AV_NOPTS_VALUE ? FPicture.PTS : (FLastPTS != AV_NOPTS_VALUE ? FLastPTS : 0);
     int64_t target = c - 2 * d;
     if (!DecodePreviousKeyFrame(AStreamIndex)) return false;
+    // One picture only, or a key frame without a time stamp: nothing tells
+    // which picture after it comes before the current one.
+    if (HoldsOnePicture() || FPicture.PTS == AV_NOPTS_VALUE) return true;
     for (;;) {
         if (FPicture.PTS != AV_NOPTS_VALUE && FPicture.PTS > target && FPicture.PTS < c) return true;
         if (FPicture.PTS != AV_NOPTS_VALUE && FPicture.PTS >= c && c <= 0) return true;  // nothing before the first
