@@ -114,5 +114,33 @@ TEST_F(EncoderMessagesTest, OptionFilesThatCannotBeReadAreNamedInTheirOwnLine)
     }
 }
 
+// A file to attach that is not a regular file is refused at once (a named
+// pipe would keep the set-up waiting for a writer: the set-up runs in a
+// child process that a time limit ends).
+TEST_F(EncoderMessagesTest, AnAttachmentThatIsNoRegularFileIsRefused)
+{
+    const std::string src = MediaFixture("h264_aac.mp4");
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    int n = 0;
+    for (const char* kind : {"missing", "folder", "pipe"}) {
+        SCOPED_TRACE(kind);
+        const std::string file = dir.file(kind), out = dir.file("a" + std::to_string(n++) + ".mkv");
+        const TChildReport r = RunInChild(
+            [&] {
+                TVAVorarez encoder(nullptr);
+                if (encoder.AddTask(src, "") < 0)
+                    return encoder.LastErrMsg();
+                return std::to_string(encoder.SetOutput(0, out, "-c copy -attach " + file)) + " " +
+                       encoder.LastErrMsg();
+            },
+            20);
+        EXPECT_TRUE(r.Exited) << "ended by signal " << r.Signal;
+        EXPECT_EQ(r.Text, "-1 Could not open attachment file " + file + ".");
+        EXPECT_FALSE(FileExists(out));
+    }
+}
+
 }  // namespace
 }  // namespace tarnello::test
