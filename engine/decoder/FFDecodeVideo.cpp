@@ -423,26 +423,16 @@ int TFFDecoder::SeekStream() const {
     return FSeekIndex >= 0 && IsAttachedPicture(FFileHandle->streams[FSeekIndex]) ? -1 : FSeekIndex;
 }
 
-// A file whose packets carry no time stamps at all (a bare H.264 stream)
-// has no start time: there is no time to seek to.
-bool TFFDecoder::HasTimeLine() const {
-    const int index = SeekStream();
-    return FFileHandle->start_time != AV_NOPTS_VALUE ||
-           (index >= 0 && FFileHandle->streams[index]->start_time != AV_NOPTS_VALUE);
-}
-
 bool TFFDecoder::Seek(int64_t APTS, TSeekFlags ASeekFlags) {
     if (!CanSeek()) return false;
     AVFormatContext* ctx = FFileHandle;
     if (ctx->pb) LogFmt(AV_LOG_DEBUG, "current position %lld bytes", static_cast<long long>(ff::avio_tell(ctx->pb)));
     int64_t target = APTS;
     const int seekIndex = SeekStream();
-    if (!ASeekFlags.Contains(sfByte) && !HasTimeLine()) {
-        // Refused before the library's search, which would read the whole
-        // input looking for a time stamp and leave the reading at its end.
-        ReportFmt(AV_LOG_ERROR, "could not seek to position %0.3f seconds", APTS / 1000000.0);
-        return false;
-    }
+    // Where reading goes on should every seek fail: at the current picture,
+    // else where the file's data begins.
+    const int64_t resume = FPicture.Ready && FPicture.Position >= 0 ? FPicture.Position : FDataStart;
+    const bool atEnd = ctx->pb && ff::avio_feof(ctx->pb);
     if (APTS == 0 && FFrameRate.den != 0 && seekIndex >= 0 &&
         ctx->streams[seekIndex]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
         target -= FrameDuration() / 2;  // so that a picture stamped exactly 0 is found
@@ -474,6 +464,11 @@ bool TFFDecoder::Seek(int64_t APTS, TSeekFlags ASeekFlags) {
             ReportFmt(AV_LOG_ERROR, "could not seek to position %lld bytes", static_cast<long long>(APTS));
         else
             ReportFmt(AV_LOG_ERROR, "could not seek to position %0.3f seconds", APTS / 1000000.0);
+        // Looking for a time stamp in a file whose packets carry none (a
+        // bare H.264 stream), the library reads it to its end: reading goes
+        // on from where it was instead.
+        if (!atEnd && resume >= 0 && ff::avio_feof(ctx->pb))
+            ff::av_seek_frame(ctx, -1, resume, AVSEEK_FLAG_BYTE);
     }
     if (ctx->pb) LogFmt(AV_LOG_DEBUG, "seek to position %lld bytes", static_cast<long long>(ff::avio_tell(ctx->pb)));
     return ret >= 0;
@@ -507,7 +502,7 @@ bool TFFDecoder::DecodePreviousKeyFrame(int AStreamIndex) {
     // so that a stream without reachable key frames cannot keep us forever.
     int64_t k = 1;
     for (int attempt = 0; attempt < 64; ++attempt) {
-        if (!Seek(r - k * d, {sfBackward}) && !HasTimeLine()) break;  // nothing to step back by
+        Seek(r - k * d, {sfBackward});
         if (Decode(AStreamIndex)) {
             int64_t pts = FPicture.PTS;
             if (pts == AV_NOPTS_VALUE || pts < r || pts <= 0 || (pts == r && k * d > r)) return true;

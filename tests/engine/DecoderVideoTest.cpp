@@ -305,9 +305,10 @@ TEST_F(DecoderVideoTest, EveryStepReturnsOnCoversStillsAndPicturesWithoutTimeSta
         {"still.png", "", steps(still, still, still, "0:64x48", "0")},
         {"still.jpg", "", steps(still, still, still, "0:64x48", "0")},
         {"still.png", "image2", steps(still, still, still, "0:64x48", "0")},
-        // Nothing to seek by: the steps say so, and the pictures go on from
-        // where the reading was.
-        {"no_stamps.h264", "", steps("0:none", "1:160x120", "0:160x120", "0:160x120", "0")},
+        // Nothing to seek by: the steps give the picture they stand at (the
+        // first one at the start), a step forward finds none, and reading
+        // goes on from where it was.
+        {"no_stamps.h264", "", steps("1:160x120", "1:160x120", "1:160x120", "0:none", "0")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + " " + c.Format);
