@@ -27,15 +27,18 @@ double SoundSeconds(const std::string& AFile)
     return double(pcm.size()) / 2 / 8000;
 }
 
-// The middle pixel of the last picture of AFile, as "r,g,b".
-std::vector<int> LastPictureMiddle(const std::string& AFile)
+// The colour of the middle of AFile's picture at ASeek (the tool's seek
+// options: "-ss 1" or "-sseof -0.5"), as red, green and blue, within 30 of
+// AExpected ("0xRRGGBB").
+void ExpectPictureColour(const std::string& AFile, const std::string& ASeek, unsigned AExpected)
 {
-    const std::string last = CommandOutput("ffmpeg -v error -nostdin -sseof -0.5 -i '" + AFile +
-                                           "' -frames:v 1 -vf scale=8:8 -f rawvideo -pix_fmt rgb24 pipe:1");
-    if (last.size() != 8u * 8 * 3)
-        return {};
+    const std::string picture = CommandOutput("ffmpeg -v error -nostdin " + ASeek + " -i '" + AFile +
+                                              "' -frames:v 1 -vf scale=8:8 -f rawvideo -pix_fmt rgb24 pipe:1");
+    ASSERT_EQ(picture.size(), 8u * 8 * 3) << ASeek;
     const size_t mid = (4 * 8 + 4) * 3;
-    return {int(uint8_t(last[mid])), int(uint8_t(last[mid + 1])), int(uint8_t(last[mid + 2]))};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(int(uint8_t(picture[mid + size_t(c)])), int((AExpected >> (16 - 8 * c)) & 0xFF), 30)
+            << ASeek << " component " << c;
 }
 
 TEST_F(TranscodeCoverTest, EveryCoverIsAStillForTheWholeSong)
@@ -114,14 +117,43 @@ TEST_F(TranscodeCoverTest, EveryCoverIsAStillForTheWholeSong)
             EXPECT_NEAR(times.back() + 1 / o.Rate, song, 1.5 / o.Rate);
             EXPECT_NEAR(double(times.size()), song * o.Rate, 1.5);
             // The cover to the end.
-            const std::vector<int> last = LastPictureMiddle(out);
-            EXPECT_EQ(last.size(), 3u);
-            if (last.size() == 3) {
-                EXPECT_NEAR(last[0], 0x20, 30);
-                EXPECT_NEAR(last[1], 0x40, 30);
-                EXPECT_NEAR(last[2], 0xE0, 30);
-            }
+            ExpectPictureColour(out, "-sseof -0.5", 0x2040E0);
         }
+    }
+}
+
+// Songs joined into one video: each part shows its own cover for its whole
+// length (the parts' covers held back by frame threads included).
+TEST_F(TranscodeCoverTest, JoinedSongsShowEachCoverForItsPart)
+{
+    TempDir dir;
+    const std::string first = MakeClip(dir.file("first.m4a"),
+                                       "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 "
+                                       "-f lavfi -i color=c=0x2040E0:size=96x64:rate=1:duration=1",
+                                       "-map 0 -map 1 -frames:v 1 -c:a aac -c:v png -disposition:v attached_pic");
+    const std::string second = MakeClip(dir.file("second.mp3"),
+                                        "-f lavfi -i sine=frequency=660:sample_rate=44100:duration=2 "
+                                        "-f lavfi -i color=c=0xE04020:size=96x64:rate=1:duration=1",
+                                        "-map 0 -map 1 -frames:v 1 -c:a libmp3lame -c:v png -disposition:v attached_pic");
+    const double sound = SoundSeconds(first) + SoundSeconds(second);
+    for (const char* input : {"", "-threads 4 -thread_type frame"}) {
+        SCOPED_TRACE(input);
+        TEncoderRun run;
+        const std::string out = dir.file(std::string("joined") + (*input ? "-threads" : "") + ".mkv");
+        ASSERT_EQ(run.Encoder->AddTask(first, input), 0) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->AddInput(0, second, input), 0) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->SetOutput(0, out, "-c:v mpeg4 -r 25 -c:a mp2 -Join"), 0) << run.Encoder->LastErrMsg();
+        ASSERT_TRUE(run.Run(0));
+        EXPECT_TRUE(run.End(0).Finished) << run.End(0).ExceptionMsg;
+        std::vector<double> times = PacketTimes(out, "v:0");
+        ASSERT_FALSE(times.empty());
+        std::sort(times.begin(), times.end());
+        EXPECT_NEAR(times.front(), 0, 0.02);
+        EXPECT_NEAR(times.back() + 0.04, sound, 0.1);
+        EXPECT_NEAR(double(times.size()), sound * 25, 3);
+        // Each part's own cover.
+        ExpectPictureColour(out, "-ss 1", 0x2040E0);
+        ExpectPictureColour(out, "-sseof -0.5", 0xE04020);
     }
 }
 
