@@ -467,7 +467,7 @@ bool TFFDecoder::Seek(int64_t APTS, TSeekFlags ASeekFlags) {
         // Looking for a time stamp in a file whose packets carry none (a
         // bare H.264 stream), the library reads it to its end: reading goes
         // on from where it was instead.
-        if (!atEnd && resume >= 0 && ff::avio_feof(ctx->pb))
+        if (ctx->pb && !atEnd && resume >= 0 && ff::avio_feof(ctx->pb))
             ff::av_seek_frame(ctx, -1, resume, AVSEEK_FLAG_BYTE);
     }
     if (ctx->pb) LogFmt(AV_LOG_DEBUG, "seek to position %lld bytes", static_cast<long long>(ff::avio_tell(ctx->pb)));
