@@ -76,7 +76,9 @@ int MakeThumbnail(TFFDecoder& ADecoder, int AStream, int AWidth, int AHeight, st
     thumb->Canvas()->Brush()->SetColor(clBlack);
     thumb->Canvas()->FillRect(TRect(0, 0, ThumbnailWidth, ThumbnailHeight));
     ADecoder.Seek(static_cast<std::int64_t>(std::nearbyint(static_cast<double>(ALength) / 2)));
-    if (ADecoder.Decode(AStream) && ADecoder.DecodeNextKeyFrame(AStream)) {
+    if (ADecoder.Decode(AStream)) {
+        // A still image has no next key frame: the picture it has stays.
+        ADecoder.DecodeNextKeyFrame(AStream);
         TBitmap work;
         work.SetPixelFormat(pf24bit);
         work.SetSize(AWidth, AHeight);

@@ -386,15 +386,16 @@ int ReadWholeFile(const char* FileName, uint8_t*& Buffer, size_t& Size)
     Size = 0;
     // Only a regular file is read (and has a length): a named pipe is
     // refused before it is opened, where a plain open would wait for a writer.
+    // Whatever keeps the file from being opened (missing, unreadable, not a
+    // file), the option files' one text tells of it.
     FILE* f = nullptr;
     try {
         const int fd = tarnello::classes::OpenRegularFile(FileName, O_RDONLY | O_CLOEXEC);
         f = ::fdopen(fd, "rb");
         if (!f)
             ::close(fd);
-    } catch (const Exception& e) {
-        OptionLogLine(nullptr, AV_LOG_ERROR, e.Message());
-        return -1;
+    } catch (const Exception&) {
+        f = nullptr;
     }
     if (!f) {
         OptionLogLine(nullptr, AV_LOG_ERROR, FormatText("Cannot read file \"%s\"", FileName));

@@ -155,6 +155,7 @@ bool TCustomDecoder::LoadFile(const TPathFileName& AFileName, const std::string&
         return false;
     }
     FFileHandle = ctx;
+    FDataStart = ctx->pb ? ff::avio_tell(ctx->pb) : -1;
 
     const AVDictionaryEntry* left = nullptr;
     while ((left = ff::av_dict_get(FOptions.format_opts, "", left, AV_DICT_IGNORE_SUFFIX)))
@@ -200,6 +201,7 @@ void TCustomDecoder::CloseFile() {
         if (FOwnHandle && ff::avformat_close_input) CloseSourceInput(&FFileHandle);
         FFileHandle = nullptr;
     }
+    FDataStart = -1;
     UpdateFileInfo();
 }
 

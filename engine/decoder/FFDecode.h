@@ -189,6 +189,8 @@ protected:
     int FFirstAudioStreamIndex = -1, FFirstVideoStreamIndex = -1, FFirstSubtitleStreamIndex = -1;
     bool FTriggerEventInMainThread = true;
     int64_t FLastRead = 0;
+    // The I/O position where an owned file's data begins, -1 when none.
+    int64_t FDataStart = -1;
     bool FHoldsLibraries = false;
 
 private:
@@ -247,6 +249,8 @@ private:
     bool CheckOwnership();
     bool CanSeek();
     bool IsStillImageFormat() const;
+    bool HoldsOnePicture() const;
+    int SeekStream() const;
     int ChooseVideoStream(int AStreamIndex);
     bool OpenVideoCodec();
     void NoteCodecRate();

@@ -417,14 +417,22 @@ bool TFFDecoder::StorePicture(AVFrame* AFrame) {
     return true;
 }
 
+// A cover picture's stream has no time line of its own: the file's default
+// stream is sought (the picture is there at every position).
+int TFFDecoder::SeekStream() const {
+    return FSeekIndex >= 0 && IsAttachedPicture(FFileHandle->streams[FSeekIndex]) ? -1 : FSeekIndex;
+}
+
 bool TFFDecoder::Seek(int64_t APTS, TSeekFlags ASeekFlags) {
     if (!CanSeek()) return false;
     AVFormatContext* ctx = FFileHandle;
     if (ctx->pb) LogFmt(AV_LOG_DEBUG, "current position %lld bytes", static_cast<long long>(ff::avio_tell(ctx->pb)));
     int64_t target = APTS;
-    // A cover picture's stream has no time line of its own: the file's
-    // default stream is sought (the picture is there at every position).
-    const int seekIndex = FSeekIndex >= 0 && IsAttachedPicture(ctx->streams[FSeekIndex]) ? -1 : FSeekIndex;
+    const int seekIndex = SeekStream();
+    // Where reading goes on should every seek fail: at the current picture,
+    // else where the file's data begins.
+    const int64_t resume = FPicture.Ready && FPicture.Position >= 0 ? FPicture.Position : FDataStart;
+    const bool atEnd = ctx->pb && ff::avio_feof(ctx->pb);
     if (APTS == 0 && FFrameRate.den != 0 && seekIndex >= 0 &&
         ctx->streams[seekIndex]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
         target -= FrameDuration() / 2;  // so that a picture stamped exactly 0 is found
@@ -456,6 +464,11 @@ bool TFFDecoder::Seek(int64_t APTS, TSeekFlags ASeekFlags) {
             ReportFmt(AV_LOG_ERROR, "could not seek to position %lld bytes", static_cast<long long>(APTS));
         else
             ReportFmt(AV_LOG_ERROR, "could not seek to position %0.3f seconds", APTS / 1000000.0);
+        // Looking for a time stamp in a file whose packets carry none (a
+        // bare H.264 stream), the library reads it to its end: reading goes
+        // on from where it was instead.
+        if (ctx->pb && !atEnd && resume >= 0 && ff::avio_feof(ctx->pb))
+            ff::av_seek_frame(ctx, -1, resume, AVSEEK_FLAG_BYTE);
     }
     if (ctx->pb) LogFmt(AV_LOG_DEBUG, "seek to position %lld bytes", static_cast<long long>(ff::avio_tell(ctx->pb)));
     return ret >= 0;
@@ -469,8 +482,14 @@ bool TFFDecoder::DecodeNextKeyFrame(int AStreamIndex) {
     return Decode(AStreamIndex);
 }
 
+// A cover or a still image has one picture: a step back gives it again.
+bool TFFDecoder::HoldsOnePicture() const {
+    return IsStillImageFormat() || IsAttachedPicture(FFileHandle->streams[FDesireVideoIndex]);
+}
+
 bool TFFDecoder::DecodePreviousKeyFrame(int AStreamIndex) {
     if (ChooseVideoStream(AStreamIndex) < 0) return false;
+    if (HoldsOnePicture()) return Decode(AStreamIndex);
     int64_t d = FrameDuration();
     int64_t r = 0;
     if (FPicture.PTS != AV_NOPTS_VALUE)
@@ -503,6 +522,9 @@ bool TFFDecoder::DecodePreviousFrame(int AStreamIndex) {
     int64_t c = FPicture.PTS != AV_NOPTS_VALUE ? FPicture.PTS : (FLastPTS != AV_NOPTS_VALUE ? FLastPTS : 0);
     int64_t target = c - 2 * d;
     if (!DecodePreviousKeyFrame(AStreamIndex)) return false;
+    // One picture only, or a key frame without a time stamp: nothing tells
+    // which picture after it comes before the current one.
+    if (HoldsOnePicture() || FPicture.PTS == AV_NOPTS_VALUE) return true;
     for (;;) {
         if (FPicture.PTS != AV_NOPTS_VALUE && FPicture.PTS > target && FPicture.PTS < c) return true;
         if (FPicture.PTS != AV_NOPTS_VALUE && FPicture.PTS >= c && c <= 0) return true;  // nothing before the first

@@ -312,6 +312,10 @@ void AddInputStreams(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVFormatContext*
         // measured slower with them).
         if (!ff::av_dict_get(ist.opts, "threads", nullptr, 0))
             ff::av_dict_set(&ist.opts, "threads", par->codec_type == AVMEDIA_TYPE_AUDIO ? "1" : "auto", 0);
+        // A cover is one picture: a decoder on frame threads (PNG's) would
+        // hand it out only when drained at the end, not as the song starts.
+        if (IsAttachedPicture(st))
+            ist.dec_ctx->thread_type = FF_THREAD_SLICE;
     }
 }
 

@@ -109,6 +109,7 @@ void HandleFrame(TCustomFFmpeg& Self, TInputStream& I, AVFrame* F)
 }
 
 void WaitForRateEmulation(TCustomFFmpeg& Self, const TInputStream& I);
+int DecodePacket(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P);
 
 // The cover pictures of input file AFile are shown as stills for as long as
 // the file's sound lasts: each output they feed gets the picture again at
@@ -168,6 +169,13 @@ int64_t FlushInputFile(TCustomFFmpeg& Self, int AFile)
             end = end == AV_NOPTS_VALUE ? ist.next_pts : std::max(end, ist.next_pts);
     }
     if (stills) {
+        // A cover decoder that held its picture back gives it now, before
+        // the still is repeated; the cover's stream ends after that.
+        for (int k = in.ist_index; k < in.ist_index + in.nb_streams; ++k) {
+            TInputStream& ist = Self.input_streams[size_t(k)];
+            if (IsAttachedPicture(ist.st) && ist.decoding_needed && !ist.decoder_flushed && !ist.still)
+                DecodePacket(Self, ist, nullptr);
+        }
         if (end == AV_NOPTS_VALUE && in.ctx && in.ctx->duration > 0 && !Self.Broken())
             end = (in.ctx->start_time != AV_NOPTS_VALUE ? in.ctx->start_time : 0) + in.ctx->duration + in.ts_offset;
         RepeatStills(Self, AFile, end);
@@ -270,6 +278,36 @@ void WaitForRateEmulation(TCustomFFmpeg& Self, const TInputStream& I)
         ff::av_usleep(unsigned(I.pts - elapsed));
 }
 
+// Gives P (nil: the end of the input) to I's decoder and hands every frame
+// it has ready to the outputs; 0 or the decoder's error.
+int DecodePacket(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P)
+{
+    int r = ff::avcodec_send_packet(I.dec_ctx, P);
+    if (r < 0 && r != AVERROR_EOF && r != AVERROR(EAGAIN))
+        return r;
+    if (!I.decoded_frame && !(I.decoded_frame = ff::av_frame_alloc()))
+        return AVERROR(ENOMEM);
+    int fromPacket = 0;
+    while ((r = ff::avcodec_receive_frame(I.dec_ctx, I.decoded_frame)) >= 0) {
+        // A packet that holds several frames is told of once as a
+        // warning, afterwards only in verbose logs.
+        if (P && ++fromPacket >= 2) {
+            GetFFLogger()->Log(&Self, I.showed_multi_packet_warning ? llVerbose : llWarning,
+                               "Multiple frames in a packet from stream %d", P->stream_index);
+            I.showed_multi_packet_warning = 1;
+        }
+        WaitForRateEmulation(Self, I);
+        try {
+            HandleFrame(Self, I, I.decoded_frame);
+        } catch (...) {
+            ff::av_frame_unref(I.decoded_frame);
+            throw;
+        }
+        ff::av_frame_unref(I.decoded_frame);
+    }
+    return r == AVERROR(EAGAIN) || r == AVERROR_EOF ? 0 : r;
+}
+
 }  // namespace
 
 bool output_wants_input(TCustomFFmpeg& Self, const TInputStream& AIst, TOutputStream& AOst)
@@ -299,30 +337,8 @@ int process_input_packet(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P
             if (P)
                 EncodeSubtitle(Self, I, P);
         } else if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) {
-            int r = ff::avcodec_send_packet(I.dec_ctx, P);
-            if (r < 0 && r != AVERROR_EOF && r != AVERROR(EAGAIN))
-                return r;
-            if (!I.decoded_frame && !(I.decoded_frame = ff::av_frame_alloc()))
-                return AVERROR(ENOMEM);
-            int fromPacket = 0;
-            while ((r = ff::avcodec_receive_frame(I.dec_ctx, I.decoded_frame)) >= 0) {
-                // A packet that holds several frames is told of once as a
-                // warning, afterwards only in verbose logs.
-                if (P && ++fromPacket >= 2) {
-                    GetFFLogger()->Log(&Self, I.showed_multi_packet_warning ? llVerbose : llWarning,
-                                       "Multiple frames in a packet from stream %d", P->stream_index);
-                    I.showed_multi_packet_warning = 1;
-                }
-                WaitForRateEmulation(Self, I);
-                try {
-                    HandleFrame(Self, I, I.decoded_frame);
-                } catch (...) {
-                    ff::av_frame_unref(I.decoded_frame);
-                    throw;
-                }
-                ff::av_frame_unref(I.decoded_frame);
-            }
-            if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+            const int r = DecodePacket(Self, I, P);
+            if (r < 0)
                 return r;
         }
         if (!P) {

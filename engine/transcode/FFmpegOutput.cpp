@@ -219,6 +219,12 @@ void TCustomFFmpeg::AddAttachments(AVFormatContext* AOutCtx)
     TOptionsContext& o = optctx;
     for (int i = 0; i < o.nb_attachments; ++i) {
         const char* att = o.attachments[i];
+        // Only a regular local file is opened: a named pipe would keep the
+        // open waiting for a writer, where no time-out reaches.
+        const std::string path = std::strncmp(att, "file:", 5) == 0 ? att + 5 : att;
+        struct stat sb {};
+        if (::stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode))
+            SetupFailed(FormatText("Could not open attachment file %s.", att));
         AVIOContext* pb = nullptr;
         StampRead();
         int r = ff::avio_open2(&pb, att, AVIO_FLAG_READ, &FReadCallback, nullptr);

@@ -166,6 +166,31 @@ TEST_F(MediaLoadingTest, ASongsCoverIsItsThumbnail)
     }
 }
 
+TEST_F(MediaLoadingTest, AStillImageIsItsOwnThumbnail)
+{
+    // A picture has no key frame after its one picture: that one is the
+    // thumbnail. A 96x64 picture, fitted as a cover is.
+    for (const char* name : {"still.png", "still.jpg"}) {
+        SCOPED_TRACE(name);
+        App().MediaFiles.clear();
+        App().Thumbnails.clear();
+        const std::string still = dir_.file(name);
+        ASSERT_TRUE(MakeClip(still, "-f lavfi -i color=c=0x2040E0:size=96x64:rate=1:duration=1 -frames:v 1"));
+        App().OpenDialogFiles = {still};
+        Load();
+        ASSERT_EQ(App().MediaFiles.size(), 1u);
+        const TMediaFile& m = App().MediaFiles[0];
+        ASSERT_GE(m.VideoThumbnailIndex, 0);
+        TBitmap& thumb = *App().Thumbnails[static_cast<std::size_t>(m.VideoThumbnailIndex)];
+        for (const TPoint p : {TPoint(25, 18), TPoint(5, 8), TPoint(45, 30)}) {
+            const COLORREF c = Pixel(thumb, p.x, p.y);
+            EXPECT_NEAR(GetRValue(c), 0x20, 24) << p.x << "," << p.y;
+            EXPECT_NEAR(GetGValue(c), 0x40, 24) << p.x << "," << p.y;
+            EXPECT_NEAR(GetBValue(c), 0xE0, 24) << p.x << "," << p.y;
+        }
+    }
+}
+
 TEST_F(MediaLoadingTest, ThumbnailIsFittedAndCentred)
 {
     struct Case {

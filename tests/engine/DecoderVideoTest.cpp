@@ -275,3 +275,69 @@ TEST_F(DecoderVideoTest, ACodecRateThatDiffersFromTheContainersIsNotedWithTheFir
         EXPECT_EQ(notes, c.Note.empty() ? 0 : 1);
     }
 }
+
+// A song's cover and a still image hold one picture, and the pictures of a
+// bare H.264 stream carry no time stamps: every step, back or forward, and
+// every seek returns (each decoder works in a child process that a time limit
+// ends, so a call that never returns fails here), giving the picture again
+// or saying there is none. The song's only video stream is its cover, so the
+// calls without a stream index reach it.
+TEST_F(DecoderVideoTest, EveryStepReturnsOnCoversStillsAndPicturesWithoutTimeStamps) {
+    // Steps: back before any picture, decode, back, back, back to a key
+    // frame, forward to a key frame, back, seek, back, decode, decode.
+    const auto steps = [](const std::string& AFirst, const std::string& APicture, const std::string& AStepBack,
+                          const std::string& AForward, const std::string& ASeek) {
+        const std::string& b = AStepBack;
+        return "back=" + AFirst + " decode=" + APicture + " back=" + b + " back=" + b + " keyback=" + b +
+               " forward=" + AForward + " back=" + b + " seek=" + ASeek + " back=" + b + " decode=" + APicture +
+               " decode=" + APicture + " ";
+    };
+    const std::string cover = "1:64x64", still = "1:64x48";
+    const struct {
+        const char* Name;
+        const char* Format;
+        std::string Steps;
+    } cases[] = {
+        // The cover again at every step, wherever the sound is sought.
+        {"cover_mjpeg.mp3", "", steps(cover, cover, cover, cover, "1")},
+        {"cover_png.m4a", "", steps(cover, cover, cover, cover, "1")},
+        // The picture again, and no picture after it.
+        {"still.png", "", steps(still, still, still, "0:64x48", "0")},
+        {"still.jpg", "", steps(still, still, still, "0:64x48", "0")},
+        {"still.png", "image2", steps(still, still, still, "0:64x48", "0")},
+        // Nothing to seek by: the steps give the picture they stand at (the
+        // first one at the start), a step forward finds none, and reading
+        // goes on from where it was.
+        {"no_stamps.h264", "", steps("1:160x120", "1:160x120", "1:160x120", "0:none", "0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " " + c.Format);
+        const std::string path = MediaFixture(c.Name);
+        const TChildReport r = RunInChild(
+            [&] {
+                TFFDecoder dec(nullptr);
+                if (!dec.LoadFile(path, c.Format)) return "load: " + dec.LastErrMsg();
+                std::string report;
+                const auto note = [&](const char* AStep, bool AResult) {
+                    const TFrameInfo& f = dec.FrameInfo();
+                    report += std::string(AStep) + "=" + (AResult ? "1" : "0") + ":" +
+                             (f.Ready ? std::to_string(f.Width) + "x" + std::to_string(f.Height) : "none") + " ";
+                };
+                note("back", dec.DecodePreviousFrame());  // before any picture
+                note("decode", dec.Decode());
+                note("back", dec.DecodePreviousFrame());
+                note("back", dec.DecodePreviousFrame());
+                note("keyback", dec.DecodePreviousKeyFrame());
+                note("forward", dec.DecodeNextKeyFrame());
+                note("back", dec.DecodePreviousFrame());
+                report += std::string("seek=") + (dec.Seek(500000) ? "1" : "0") + " ";
+                note("back", dec.DecodePreviousFrame());
+                note("decode", dec.Decode());
+                note("decode", dec.Decode());
+                return report;
+            },
+            20);
+        EXPECT_TRUE(r.Exited) << "ended by signal " << r.Signal << " after: " << r.Text;
+        EXPECT_EQ(r.Text, c.Steps);
+    }
+}

@@ -3,6 +3,9 @@
 // (and as the engine log shows the specifier it could not read).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "TranscodeTestSupport.h"
@@ -49,6 +52,92 @@ TEST_F(EncoderMessagesTest, MalformedSpecificationsAreNamedExactly)
         if (!c.LogLine.empty()) {
             EXPECT_TRUE(log.Has(c.LogLine));
         }
+        EXPECT_FALSE(FileExists(out));
+    }
+}
+
+// An options file that cannot be read (a preset file of -fpre, -vpre, -apre
+// or -spre, the statistics of a second pass) is told of in the options
+// files' own line, whatever keeps it from being read, and the caller's text
+// follows; a named pipe is refused without waiting for a writer.
+TEST_F(EncoderMessagesTest, OptionFilesThatCannotBeReadAreNamedInTheirOwnLine)
+{
+    const std::string src = MediaFixture("h264_aac.mp4");
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str()), 0);
+    // The second pass reads "<prefix>-0.log".
+    ASSERT_EQ(::mkdir(dir.file("folder-0.log").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(dir.file("pipe-0.log").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), dir.file("dangling-0.log").c_str()), 0);
+    int n = 0;
+    for (const char* kind : {"missing", "folder", "pipe", "dangling"}) {
+        const std::string file = dir.file(kind);
+        const struct {
+            std::string Input, Output, Error, Unread;
+        } cases[] = {
+            {"-fpre " + file, "", "Preset file \"" + file + "\" not found", file},
+            {"", "-vpre " + file, "Preset file \"" + file + "\" not found", file},
+            {"", "-apre " + file, "Preset file \"" + file + "\" not found", file},
+            {"", "-spre " + file, "Preset file \"" + file + "\" not found", file},
+            {"", "-c:v mpeg4 -an -pass 2 -passlogfile " + file,
+             "Error reading log file \"" + file + "-0.log\" for pass-2 encoding", file + "-0.log"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Input + c.Output);
+            TLogCapture log;
+            TVAVorarez encoder(nullptr);
+            const std::string out = dir.file("o" + std::to_string(n++) + ".mkv");
+            std::string error;
+            const int task = encoder.AddTask(src, c.Input);
+            if (task < 0) {
+                error = encoder.LastErrMsg();
+            } else if (encoder.SetOutput(0, out, c.Output) < 0) {
+                error = encoder.LastErrMsg();
+            } else {
+                // The second pass's statistics are read when the run sets up.
+                TTerminateInfo end;
+                encoder.OnTerminate = TTerminateEvent::Bind(&end, +[](void* AEnd, TObject*, const TTerminateInfo& AInfo) {
+                    if (AInfo.TaskIndex == 0)
+                        *static_cast<TTerminateInfo*>(AEnd) = AInfo;
+                });
+                encoder.Start(0);
+                EXPECT_TRUE(end.Exception);
+                error = end.ExceptionMsg;
+            }
+            EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+            EXPECT_TRUE(log.Has("Cannot read file \"" + c.Unread + "\""));
+            EXPECT_FALSE(log.Has("Cannot open file"));
+            EXPECT_FALSE(FileExists(out));
+        }
+    }
+}
+
+// A file to attach that is not a regular file is refused at once (a named
+// pipe would keep the set-up waiting for a writer: the set-up runs in a
+// child process that a time limit ends).
+TEST_F(EncoderMessagesTest, AnAttachmentThatIsNoRegularFileIsRefused)
+{
+    const std::string src = MediaFixture("h264_aac.mp4");
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    int n = 0;
+    for (const char* kind : {"missing", "folder", "pipe"}) {
+        SCOPED_TRACE(kind);
+        const std::string file = dir.file(kind), out = dir.file("a" + std::to_string(n++) + ".mkv");
+        const TChildReport r = RunInChild(
+            [&] {
+                TVAVorarez encoder(nullptr);
+                if (encoder.AddTask(src, "") < 0)
+                    return encoder.LastErrMsg();
+                return std::to_string(encoder.SetOutput(0, out, "-c copy -attach " + file)) + " " +
+                       encoder.LastErrMsg();
+            },
+            20);
+        EXPECT_TRUE(r.Exited) << "ended by signal " << r.Signal;
+        EXPECT_EQ(r.Text, "-1 Could not open attachment file " + file + ".");
         EXPECT_FALSE(FileExists(out));
     }
 }

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -47,6 +49,16 @@ const std::map<std::string, std::string>& Recipes() {
         {"odd_rate.mkv",
          "-f lavfi -i testsrc=size=200x150:rate=30000/1001:duration=2 -f lavfi -i sine=frequency=500:sample_rate=22050:duration=2 "
          "-c:v mpeg4 -q:v 5 -c:a pcm_s16le -ac 1 -shortest"},
+        // Songs with their cover (a 64x64 picture stored as the attached
+        // picture), the picture as JPEG and as PNG.
+        {"cover_mjpeg.mp3",
+         "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -f lavfi -i testsrc=size=64x64:rate=1:duration=1 "
+         "-map 0 -map 1 -frames:v 1 -c:a libmp3lame -c:v mjpeg -disposition:v attached_pic"},
+        {"cover_png.m4a",
+         "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -f lavfi -i testsrc=size=64x64:rate=1:duration=1 "
+         "-map 0 -map 1 -frames:v 1 -c:a aac -c:v png -disposition:v attached_pic"},
+        // A bare H.264 stream: its pictures carry no time stamps.
+        {"no_stamps.h264", "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v libx264 -preset ultrafast -bf 0 -g 10"},
         {"program.ts",
          "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i sine=duration=1 "
          "-c:v mpeg2video -c:a mp2 -metadata service_name=Fixture"},
@@ -103,6 +115,39 @@ std::string CommandOutput(const std::string& ACommand) {
         ::pclose(p);
     }
     return out;
+}
+
+TChildReport RunInChild(const std::function<std::string()>& ABody, unsigned ATimeLimit, rlim_t AFileLimit) {
+    TChildReport r;
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0) return r;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pipeFd[0]);
+        ::close(pipeFd[1]);
+        return r;
+    }
+    if (pid == 0) {
+        ::close(pipeFd[0]);
+        std::signal(SIGXFSZ, SIG_DFL);
+        std::signal(SIGALRM, SIG_DFL);
+        rlimit limit{AFileLimit, AFileLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::alarm(ATimeLimit);
+        const std::string report = ABody();
+        (void)!::write(pipeFd[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(pipeFd[1]);
+    char buf[512];
+    ssize_t got;
+    while ((got = ::read(pipeFd[0], buf, sizeof buf)) > 0) r.Text.append(buf, size_t(got));
+    ::close(pipeFd[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return r;
+    r.Exited = WIFEXITED(status);
+    r.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return r;
 }
 
 std::string FixtureFolder() {

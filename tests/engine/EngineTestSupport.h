@@ -2,6 +2,9 @@
 // Helpers of the engine tests: media fixtures made with the ffmpeg tool's
 // lavfi sources, generated once per test run and shared by every test process
 // through a folder under $TARNELLO_TEST_TMP, and loading the libraries.
+#include <sys/resource.h>
+
+#include <functional>
 #include <string>
 
 namespace tarnello::test {
@@ -15,5 +18,19 @@ int RunCommand(const std::string& ACommand);
 std::string CommandOutput(const std::string& ACommand);
 // The shared fixture folder.
 std::string FixtureFolder();
+
+// What a body run in a child process reported, and how the child ended.
+struct TChildReport {
+    bool Exited = false;
+    int Signal = 0;
+    std::string Text;
+};
+
+// Runs ABody in a child process and returns the text it reported. A child
+// still at work after ATimeLimit seconds (0: no limit) is ended by SIGALRM,
+// so that a call that never returns fails the test instead of stalling the
+// run; the child's files may not grow past AFileLimit bytes.
+TChildReport RunInChild(const std::function<std::string()>& ABody, unsigned ATimeLimit = 0,
+                        rlim_t AFileLimit = RLIM_INFINITY);
 
 }  // namespace tarnello::test

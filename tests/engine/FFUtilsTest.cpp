@@ -3,6 +3,9 @@
 // whole-file reading.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -545,6 +548,8 @@ TEST(ReadWholeFileTest, ReadsFilesAndRefusesTheRest)
     TempDir dir;
     WriteTextFile(dir.file("a.txt"), "abc");
     WriteTextFile(dir.file("empty.txt"), "");
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str()), 0);
     struct Case {
         std::string name;
         int result;
@@ -554,6 +559,8 @@ TEST(ReadWholeFileTest, ReadsFilesAndRefusesTheRest)
         {dir.file("empty.txt"), 0, 1},
         {dir.file("missing.txt"), -1, 0},
         {dir.path(), -1, 0},
+        {dir.file("pipe"), -1, 0},  // refused without waiting for a writer
+        {dir.file("dangling"), -1, 0},
     };
     for (const Case& c : cases) {
         uint8_t* buf = nullptr;
