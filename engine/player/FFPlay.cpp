@@ -848,7 +848,7 @@ void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeek
             const int64_t rel = int64_t(ADelta * rate);
             StreamSeek(std::max<int64_t>(0, pos + rel), rel, SeekFlagsToAV(ASeekFlags));
         } else {
-            double clock = is->video_st ? get_video_clock(is) : get_master_clock(is);
+            double clock = HasMovingVideo(is) ? get_video_clock(is) : get_master_clock(is);
             int64_t target = int64_t(std::llround((clock + ADelta) * 1000000)) - is->StartTime;
             SeekTarget(is, target, int64_t(std::llround(ADelta * 1000000)), ASeekFlags);
         }
@@ -1169,7 +1169,8 @@ void TCustomPlayer::UpdatePosition()
     TVideoState* is = FVideoState;
     if (!is || is->IsImage2) return;
     int64_t pos;
-    if (is->video_st) {
+    // (a cover without sound: the time since it was shown)
+    if (HasMovingVideo(is) || (is->video_st && !is->audio_st)) {
         pos = int64_t(std::llround(get_video_clock(is) * 1000000)) - is->StartTime;
     } else if (is->audio_st) {
         pos = int64_t(std::llround(get_audio_clock(is) * 1000000)) - is->StartTime;
@@ -1179,8 +1180,8 @@ void TCustomPlayer::UpdatePosition()
     }
     if (pos < 0) pos = 0;
     // once every picture and sample has been played the position is the end
-    bool ended = is->ReachEOF && (!is->video_st || (is->video_drained && is->pictq_size == 0));
-    if (ended && !is->video_st && is->Duration > 0) pos = is->Duration;
+    bool ended = is->ReachEOF && (!HasMovingVideo(is) || (is->video_drained && is->pictq_size == 0));
+    if (ended && !HasMovingVideo(is) && is->Duration > 0) pos = is->Duration;
     FCurrentPTS = pos;
     if (is->Duration > 0 && pos >= is->Duration) {
         pos = is->Duration;

@@ -74,7 +74,9 @@ bool QueuesFull(TVideoState* is)
 {
     if (is->audioq.Size() + is->videoq.Size() + is->subtitleq.Size() > kMaxQueueSize) return true;
     bool audioEnough = is->audio_stream < 0 || is->audioq.Size() > 327680;
-    bool videoEnough = is->video_stream < 0 || is->videoq.Count() > 5;
+    // (a cover has its one packet, given again after each seek: the sound
+    // alone says when enough is read)
+    bool videoEnough = is->video_stream < 0 || is->video_cover || is->videoq.Count() > 5;
     return audioEnough && videoEnough;
 }
 
@@ -233,6 +235,7 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
     } else if (ctx->codec_type == AVMEDIA_TYPE_VIDEO) {
         is->video_ctx = ctx;
         is->video_st = st;
+        is->video_cover = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
         is->video_w = ctx->width;
         is->video_h = ctx->height;
         is->video_stream = AStreamIndex;
@@ -328,6 +331,7 @@ void stream_component_close(TVideoState* is, int AStreamIndex)
         is->filter_w = is->filter_h = is->filter_out_w = is->filter_out_h = 0;
         ff::avcodec_free_context(&is->video_ctx);
         is->video_st = nullptr;
+        is->video_cover = false;
         is->video_stream = -1;
     } else if (AStreamIndex == is->subtitle_stream) {
         is->subtitleq.Abort();
@@ -436,6 +440,7 @@ int OpenInput(TVideoState* is)
     if (player->Fseek_by_bytes < 0)
         player->Fseek_by_bytes = ic->iformat && (ic->iformat->flags & AVFMT_TS_DISCONT) ? 1 : 0;
     is->StartTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    is->audio_current_pts = is->StartTime / 1000000.0;  // until the sound plays
     is->Duration = ic->duration != AV_NOPTS_VALUE ? ic->duration : -1;
     if (player->Fstart_time != AV_NOPTS_VALUE) {
         int64_t target = player->Fstart_time + (ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0);
@@ -584,6 +589,14 @@ void DoSeek(TVideoState* is)
         is->flush_serial = is->seek_serial.load();
         PutFlushAll(is);
         is->flush_req = 0;
+        // Without moving pictures the sound's clock is the position: it
+        // stands at the place asked for from now on (paused too, when no
+        // sound is decoded), not at the place before the seek.
+        const double landing = is->seek_landing;
+        if (!HasMovingVideo(is) && is->audio_st && std::isfinite(landing)) {
+            is->audio_current_pts = landing;
+            is->audio_current_pts_drift = landing - NowSeconds();
+        }
     }
     is->ReachEOF = 0;
     is->EventEOF = 0;
@@ -672,9 +685,14 @@ void read_thread(TVideoState* is)
         endQueued = false;
         if (pkt->stream_index == is->audio_stream)
             is->audioq.Put(pkt);
-        else if (pkt->stream_index == is->video_stream)
+        else if (pkt->stream_index == is->video_stream) {
             is->videoq.Put(pkt);
-        else if (pkt->stream_index == is->subtitle_stream)
+            // The cover is the stream's only packet: an end follows it, so
+            // the decoder gives its picture now, not when the input has been
+            // read to its end (a decoder working on several pictures at a
+            // time holds one back until more come).
+            if (is->video_cover) is->videoq.PutEmpty();
+        } else if (pkt->stream_index == is->subtitle_stream)
             is->subtitleq.Put(pkt);
         else
             ff::av_packet_unref(pkt);

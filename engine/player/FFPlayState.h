@@ -97,6 +97,10 @@ struct TVideoState {
     std::atomic<int> audio_stream{-1}, video_stream{-1};
     AVStream* audio_st = nullptr;
     AVStream* video_st = nullptr;
+    // The video stream is a cover (an attached picture): one picture for the
+    // whole file, handed out once at the start and again after every seek. It
+    // has no clock: the sound gives the position and the end.
+    std::atomic<bool> video_cover{false};
     AVCodecContext* audio_ctx = nullptr;
     AVCodecContext* video_ctx = nullptr;
     std::atomic<int> video_w{0}, video_h{0};  // the video decoder's picture size when opened
@@ -249,6 +253,8 @@ double get_audio_clock(TVideoState* is);
 double get_video_clock(TVideoState* is);
 double get_master_clock(TVideoState* is);
 bool SyncsToMaster(TVideoState* is);
+// A video stream whose pictures move on with time (not a cover).
+bool HasMovingVideo(const TVideoState* is);
 
 // Lets the sound device start; with a video stream once its first picture
 // is ready, so that sound and pictures start together.

@@ -22,7 +22,9 @@ int64_t NowMicros() { return ff::av_gettime_relative(); }
 double get_audio_clock(TVideoState* is)
 {
     if (is->paused) return is->audio_current_pts;
-    return NowSeconds() + is->audio_current_pts_drift;
+    double drift = is->audio_current_pts_drift;
+    if (drift == 0) return is->audio_current_pts;  // no sound played yet
+    return NowSeconds() + drift;
 }
 
 double get_video_clock(TVideoState* is)
@@ -33,11 +35,13 @@ double get_video_clock(TVideoState* is)
     return NowSeconds() + drift;
 }
 
+bool HasMovingVideo(const TVideoState* is) { return is->video_st && !is->video_cover; }
+
 double get_master_clock(TVideoState* is)
 {
     switch (is->av_sync_type) {
     case AV_SYNC_VIDEO_MASTER:
-        return is->video_st ? get_video_clock(is) : get_audio_clock(is);
+        return HasMovingVideo(is) || !is->audio_st ? get_video_clock(is) : get_audio_clock(is);
     case AV_SYNC_AUDIO_MASTER:
         return is->audio_st ? get_audio_clock(is) : get_video_clock(is);
     default:
@@ -359,6 +363,13 @@ void video_thread(TVideoState* is)
             is->video_drained = 1;
             // a seek to the very end
             if (is->SeekArrived(serial)) is->EndPausedSeek(serial);
+            // A paused open of a stream with a single picture (a cover, a
+            // still) has shown all it will: the pause is reported now.
+            if (is->open_paused) {
+                is->open_paused = 0;
+                is->open_pause_due = true;
+                is->req_cond.notify_all();
+            }
         }
         // the decoder wants a packet
         bool flush = false;
@@ -366,7 +377,8 @@ void video_thread(TVideoState* is)
         if (flush) {
             FlushVideo(is);
             ff::av_frame_unref(passed);
-            landing = is->seek_landing.load();
+            // (a cover is the picture of every place)
+            landing = is->video_cover ? NAN : is->seek_landing.load();
             decoderEnded = false;
             chainEnded = chainReady ? true : false;  // rebuilt at the next picture
             continue;
