@@ -33,24 +33,24 @@ int decode_interrupt_cb(void* AOpaque)
     auto* player = static_cast<TCustomPlayer*>(AOpaque);
     TVideoState* cb = player->FVideoStateCB.load();
     if (cb && cb->abort_request) {
-        GetFFLogger()->Log(player->AsSender(), llInfo, "connecting/reading broken");
+        player->LogLine(llInfo, "connecting/reading broken");
         return 1;
     }
     int64_t last = player->FLastRead.load();
     if (last == 0) {  // Stop cancels a pending call whatever the time-out
-        GetFFLogger()->Log(player->AsSender(), llInfo, "connecting/reading canceled");
+        player->LogLine(llInfo, "connecting/reading canceled");
         return 1;
     }
     if (last == INT64_MAX || player->ReadTimeout() <= 0) return 0;
     if (NowMicros() - last <= int64_t(player->ReadTimeout()) * 1000) return 0;
-    GetFFLogger()->Log(player->AsSender(), llInfo, "connecting/reading timeout");
+    player->LogLine(llInfo, "connecting/reading timeout");
     return 1;
 }
 
 void LogError(TVideoState* is, const std::string& AMsg)
 {
     is->last_error = AMsg;
-    GetFFLogger()->Log(is->Owner->AsSender(), llError, AMsg);
+    is->Owner->LogLine(llError, AMsg);
 }
 
 void PutFlushAll(TVideoState* is)
@@ -87,7 +87,7 @@ void ApplyDecoderSettings(TVideoState* is, AVCodecContext* ctx, const AVCodec* c
     ctx->workaround_bugs = player->workaround_bugs();
     int lowres = player->lowres();
     if (lowres > codec->max_lowres) {
-        GetFFLogger()->Log(player->AsSender(), llWarning,
+        player->LogLine(llWarning,
                            "The maximum value for lowres supported by the decoder is %d", codec->max_lowres);
         lowres = codec->max_lowres;
     }
@@ -179,10 +179,10 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
                 sdl_audio_callback(is, s, n);
             } catch (const std::exception& e) {
                 std::memset(s, 0, size_t(n));
-                GetFFLogger()->Log(is->Owner->AsSender(), llError, std::string("audio callback failed: ") + e.what());
+                is->Owner->LogLine(llError, std::string("audio callback failed: ") + e.what());
             } catch (...) {
                 std::memset(s, 0, size_t(n));
-                GetFFLogger()->Log(is->Owner->AsSender(), llError, "audio callback failed: unknown exception");
+                is->Owner->LogLine(llError, "audio callback failed: unknown exception");
             }
         };
         bool opened = player->FAudioOutput->Open(wanted, obtained, fill, err);
@@ -305,7 +305,7 @@ void choose_frame_delay(TVideoState* is, bool ALog)
         is->frame_delay = ChooseFrameDelay(is->video_stream, is->forced_rate, is->auto_adjust_rate,
                                            is->decoder_rate, TRateQ{cr.num, cr.den}, log);
     }
-    if (ALog && !log.empty()) GetFFLogger()->Log(is->Owner->AsSender(), llInfo, log);
+    if (ALog && !log.empty()) is->Owner->LogLine(llInfo, log);
 }
 
 void stream_component_close(TVideoState* is, int AStreamIndex)
@@ -404,7 +404,7 @@ int OpenInput(TVideoState* is)
         return -1;
     }
     for (const AVDictionaryEntry* t = nullptr; (t = ff::av_dict_get(options, "", t, AV_DICT_IGNORE_SUFFIX));)
-        GetFFLogger()->Log(player->AsSender(), llError, "Option %s not found, ignored.", t->key);
+        player->LogLine(llError, "Option %s not found, ignored.", t->key);
     ff::av_dict_free(&options);
     if (player->genpts()) ic->flags |= AVFMT_FLAG_GENPTS;
     is->ic = ic;
@@ -528,7 +528,7 @@ bool ReadFailed(TVideoState* is, int ARet)
     };
     auto logEnd = [&] {
         if (!is->IsImage2 && !is->IOEOFLog.exchange(true))
-            GetFFLogger()->Log(player->AsSender(), llInfo, "reach end of file: %s", is->filename.c_str());
+            player->LogLine(llInfo, "reach end of file: %s", is->filename.c_str());
     };
     // an end reported over an error of the input is that error
     const bool ioError = pb && pb->error && pb->error != AVERROR_EOF;
@@ -547,7 +547,7 @@ bool ReadFailed(TVideoState* is, int ARet)
         }
     } else {
         if (!is->IsImage2 && !is->IOERRLog.exchange(true))
-            GetFFLogger()->Log(player->AsSender(), llError, "error #%d while reading file: %s",
+            player->LogLine(llError, "error #%d while reading file: %s",
                                ioError ? pb->error : ARet, is->filename.c_str());
         if (ARet == -1 && player->NegativeOneAsEOF()) ended = true;
     }

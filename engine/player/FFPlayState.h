@@ -168,7 +168,7 @@ struct TVideoState {
     // its rate only with its first picture (H.264, MPEG-2 and MPEG-4
     // decoders read it from the bitstream): the choice at the open goes
     // without it and is made again then.
-    std::mutex rate_lock;
+    std::mutex& rate_lock;  // the player's FRateLock
     std::string forced_rate;
     bool auto_adjust_rate = true;
     TRateQ decoder_rate;  // 0/0 until the first picture

@@ -96,7 +96,7 @@ bool BuildFilters(TVideoState* is, const AVFrame* AFrame)
         p.Text = player->VideoFilters().empty() ? "yadif" : "yadif," + player->VideoFilters();
         ret = chain->Build(p);
         if (ret < 0) {
-            GetFFLogger()->Log(player->AsSender(), llError, "deinterlacing failed.");
+            player->LogLine(llError, "deinterlacing failed.");
             player->SetDeinterlace(false);
             is->deinterlace = false;
             chain = std::make_unique<TVideoFilterChain>();
@@ -107,7 +107,7 @@ bool BuildFilters(TVideoState* is, const AVFrame* AFrame)
         ret = chain->Build(p);
     }
     if (ret < 0) {
-        GetFFLogger()->Log(player->AsSender(), llError, "%s",
+        player->LogLine(llError, "%s",
                            chain->LastError.empty() ? "Could not build the video filters." : chain->LastError.c_str());
         return false;
     }
@@ -313,7 +313,7 @@ void video_thread(TVideoState* is)
             if (!chainReady || chainEnded || frame->width != is->filter_w || frame->height != is->filter_h ||
                 is->deinterlace != is->Owner->Deinterlace()) {
                 if (chainReady && !chainEnded && (frame->width != is->filter_w || frame->height != is->filter_h))
-                    GetFFLogger()->Log(is->Owner->AsSender(), llInfo, "Frame changed from size:%dx%d to size:%dx%d",
+                    is->Owner->LogLine(llInfo, "Frame changed from size:%dx%d to size:%dx%d",
                                        is->filter_w.load(), is->filter_h.load(), frame->width, frame->height);
                 chainReady = BuildFilters(is, frame);
                 chainEnded = false;
@@ -333,7 +333,7 @@ void video_thread(TVideoState* is)
                 is->EndPausedSeek(serial);
                 const AVRational ftb = is->filters->TimeBase();
                 if (filt->pts != AV_NOPTS_VALUE && av_cmp_q(ftb, tb) != 0)
-                    GetFFLogger()->Log(is->Owner->AsSender(), llDebug,
+                    is->Owner->LogLine(llDebug,
                                        "video_thread(): tb:%d/%d pts:%lld -> tb:%d/%d pts:%lld", ftb.num, ftb.den,
                                        static_cast<long long>(filt->pts), tb.num, tb.den,
                                        static_cast<long long>(ff::av_rescale_q(filt->pts, ftb, tb)));
@@ -396,7 +396,7 @@ void video_thread(TVideoState* is)
         }
         int s = ff::avcodec_send_packet(is->video_ctx, pkt->data ? pkt : nullptr);
         if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_EOF)
-            GetFFLogger()->Log(is->Owner->AsSender(), llInfo, "video decoding error %d", s);
+            is->Owner->LogLine(llInfo, "video decoding error %d", s);
         ff::av_packet_unref(pkt);
     }
     ff::av_packet_free(&pkt);
@@ -432,12 +432,12 @@ int video_open(TVideoState* is, bool AForce)
     if (!out || !OutputCall(*is->keep, setMode)) {
         // said once, not at every refresh, until a mode is set again
         if (!std::exchange(is->mode_failed, true)) {
-            GetFFLogger()->Log(p->AsSender(), llError, "SDL: could not set video mode.");
-            if (!err.empty()) GetFFLogger()->Log(p->AsSender(), llDebug, err);
+            p->LogLine(llError, "SDL: could not set video mode.");
+            if (!err.empty()) p->LogLine(llDebug, err);
         }
         return -1;
     }
-    if (full && !err.empty()) GetFFLogger()->Log(p->AsSender(), llWarning, err);  // not full screen, and why
+    if (full && !err.empty()) p->LogLine(llWarning, err);  // not full screen, and why
     is->mode_failed = false;
     is->surface = true;
     is->width = w;
