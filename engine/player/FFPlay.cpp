@@ -1219,7 +1219,13 @@ void TCustomPlayer::UpdatePosition()
     }
     if (pos < 0) pos = 0;
     // once every picture and sample has been played the position is the end
-    bool ended = is->ReachEOF && (!HasMovingVideo(is) || (is->video_drained && is->pictq_size == 0));
+    bool ended;
+    if (HasMovingVideo(is))
+        ended = is->ReachEOF && is->video_drained && is->pictq_size == 0;
+    else if (is->audio_st)
+        ended = is->ReachEOF;
+    else  // a cover without sound lasts the file's length
+        ended = is->Duration > 0 && pos + is->StartTime >= is->Duration;
     if (ended && !HasMovingVideo(is) && is->Duration > 0) pos = is->Duration;
     FCurrentPTS = pos;
     if (is->Duration > 0 && pos >= is->Duration) {

@@ -63,6 +63,7 @@ void PutFlushAll(TVideoState* is)
     if (is->video_stream >= 0) {
         is->videoq.Flush();
         is->videoq.PutFlush(is->flush_serial);
+        is->cover_queued = false;
     }
     if (is->subtitle_stream >= 0) {
         is->subtitleq.Flush();
@@ -76,7 +77,8 @@ bool QueuesFull(TVideoState* is)
     bool audioEnough = is->audio_stream < 0 || is->audioq.Size() > 327680;
     // (a cover has its one packet, given again after each seek: the sound
     // alone says when enough is read)
-    bool videoEnough = is->video_stream < 0 || is->video_cover || is->videoq.Count() > 5;
+    bool videoEnough =
+        is->video_stream < 0 || (is->video_cover ? is->cover_queued || is->audio_stream >= 0 : is->videoq.Count() > 5);
     return audioEnough && videoEnough;
 }
 
@@ -691,7 +693,10 @@ void read_thread(TVideoState* is)
             // the decoder gives its picture now, not when the input has been
             // read to its end (a decoder working on several pictures at a
             // time holds one back until more come).
-            if (is->video_cover) is->videoq.PutEmpty();
+            if (is->video_cover) {
+                is->videoq.PutEmpty();
+                is->cover_queued = true;
+            }
         } else if (pkt->stream_index == is->subtitle_stream)
             is->subtitleq.Put(pkt);
         else

@@ -101,6 +101,9 @@ struct TVideoState {
     // whole file, handed out once at the start and again after every seek. It
     // has no clock: the sound gives the position and the end.
     std::atomic<bool> video_cover{false};
+    // The read thread has queued the cover since the last flush (without
+    // sound, nothing more needs reading until a seek).
+    bool cover_queued = false;
     AVCodecContext* audio_ctx = nullptr;
     AVCodecContext* video_ctx = nullptr;
     std::atomic<int> video_w{0}, video_h{0};  // the video decoder's picture size when opened

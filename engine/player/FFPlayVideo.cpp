@@ -268,6 +268,7 @@ void video_thread(TVideoState* is)
     bool chainReady = false, chainEnded = false, decoderEnded = false;
     int serial = is->flush_serial;
     double landing = NAN;
+    double coverTime = NAN;  // where a cover decoded now is shown (after a seek)
     bool rateKnown = false;
     AVRational tb = is->video_st->time_base;
     while (frame && filt && pkt && passed && !is->videoq.Aborted()) {
@@ -292,6 +293,8 @@ void video_thread(TVideoState* is)
             }
             const int reorder = is->Owner->decoder_reorder_pts();
             int64_t pts = reorder == -1 ? frame->best_effort_timestamp : reorder ? frame->pts : frame->pkt_dts;
+            // a cover is the picture of the place it is shown at
+            if (is->video_cover) pts = std::isfinite(coverTime) ? int64_t(std::llround(coverTime / av_q2d(tb))) : AV_NOPTS_VALUE;
             if (pts == AV_NOPTS_VALUE) pts = 0;
             double dpts = pts * av_q2d(tb);
             // After a seek, the pictures before the place asked for.
@@ -379,6 +382,7 @@ void video_thread(TVideoState* is)
             ff::av_frame_unref(passed);
             // (a cover is the picture of every place)
             landing = is->video_cover ? NAN : is->seek_landing.load();
+            coverTime = is->seek_landing.load();
             decoderEnded = false;
             chainEnded = chainReady ? true : false;  // rebuilt at the next picture
             continue;

@@ -85,6 +85,30 @@ TEST_P(PlayerCover, APausedSeekLandsWhereAskedAndPlaysOnFromThere)
     Player.Stop(true);
 }
 
+// Without a sound device the song plays its cover alone: shown at once,
+// a paused open reports its pause, a seek lands where asked and the position
+// runs on from there.
+TEST_P(PlayerCover, WithoutASoundDeviceTheCoverShowsAndThePositionMoves)
+{
+    Player.SetAudioOutput(nullptr);
+    TPlayerEvents& events = NewEvents();
+    ASSERT_TRUE(Player.Open(Song(), 0, true)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return events.CountOf(psPause) == 1; }, 3));
+    EXPECT_TRUE(WaitUntil([&] { return CoverShown(); }, 3));
+    // (an MP3 whose sound is not played cannot seek: its demuxer seeks by
+    // the sound stream, which is discarded)
+    const int64_t target = std::string(GetParam()) == "mp3" ? 0 : 10 * kSecond;
+    Player.Seek(target, TSeekFlags{}, true);
+    EXPECT_FALSE(Player.Seeking());
+    EXPECT_TRUE(WaitUntil([&] { return std::llabs(Player.CurrentPTS() - target) < kSecond / 5; }, 3))
+        << Player.CurrentPTS();
+    ASSERT_TRUE(Player.Resume());
+    EXPECT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > target + kSecond / 2; }, 5)) << Player.CurrentPTS();
+    EXPECT_LT(Player.CurrentPTS(), target + 5 * kSecond);
+    EXPECT_TRUE(CoverShown());
+    Player.Stop(true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Songs, PlayerCover, ::testing::Values("mp3", "flac", "m4a"));
 
 }  // namespace
