@@ -1225,7 +1225,7 @@ void TCustomPlayer::UpdatePosition()
     else if (is->audio_st)
         ended = is->ReachEOF;
     else  // a cover without sound lasts the file's length
-        ended = is->Duration > 0 && pos + is->StartTime >= is->Duration;
+        ended = is->Duration > 0 && pos >= is->Duration;
     if (ended && !HasMovingVideo(is) && is->Duration > 0) pos = is->Duration;
     FCurrentPTS = pos;
     if (is->Duration > 0 && pos >= is->Duration) {

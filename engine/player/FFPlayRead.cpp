@@ -562,6 +562,9 @@ bool ReadFailed(TVideoState* is, int ARet)
     return ended;
 }
 
+// DoSeek's mark of a seek that moved nothing but a cover's place.
+constexpr int kCoverRequeued = 1;
+
 void DoSeek(TVideoState* is)
 {
     TCustomPlayer* player = is->Owner;
@@ -578,6 +581,11 @@ void DoSeek(TVideoState* is)
         if (ret < 0) ret = ff::av_seek_frame(is->ic, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
     }
     player->FLastRead = INT64_MAX;
+    // A cover played without its sound shows the same picture everywhere: a
+    // demuxer that cannot seek by a stream it discards (MP3's) does not keep
+    // it from the new place, the cover is handed on from the stream itself.
+    const bool coverOnly = is->video_cover && is->audio_stream < 0 && is->video_st && is->video_st->attached_pic.data;
+    if (ret < 0 && coverOnly && !(is->seek_flags & AVSEEK_FLAG_BYTE)) ret = kCoverRequeued;
     if (ret < 0) {
         LogError(is, FormatText("%s: error while seeking", is->filename.c_str()));
         // nothing moved: the pictures on their way stay valid
@@ -591,6 +599,14 @@ void DoSeek(TVideoState* is)
         is->flush_serial = is->seek_serial.load();
         PutFlushAll(is);
         is->flush_req = 0;
+        if (ret == kCoverRequeued) {
+            AVPacket* cover = ff::av_packet_clone(&is->video_st->attached_pic);
+            if (cover && is->videoq.Put(cover) == 0) {
+                is->videoq.PutEmpty();
+                is->cover_queued = true;
+            }
+            ff::av_packet_free(&cover);
+        }
         // Without moving pictures the sound's clock is the position: it
         // stands at the place asked for from now on (paused too, when no
         // sound is decoded), not at the place before the seek.

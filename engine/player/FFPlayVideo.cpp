@@ -571,12 +571,18 @@ void stream_toggle_pause(TVideoState* is)
     if (is->paused) {
         double now = NowSeconds();
         is->frame_timer += now + is->video_current_pts_drift - is->video_current_pts;
-        if (is->read_pause_return != AVERROR(ENOSYS)) is->video_current_pts = is->video_current_pts_drift + now;
+        // (a cover's clock goes on from where it stood)
+        if (is->read_pause_return != AVERROR(ENOSYS) && !is->video_cover)
+            is->video_current_pts = is->video_current_pts_drift + now;
         is->video_current_pts_drift = is->video_current_pts - now;
         // the audio clock resumes where it stood
         is->audio_current_pts_drift = is->audio_current_pts - now;
         is->paused = 0;
     } else {
+        // A cover has no pictures to come that would give the place: the
+        // clock stands where it is now, not where the cover was shown.
+        if (is->video_cover && is->video_current_pts_drift != 0)
+            is->video_current_pts = NowSeconds() + is->video_current_pts_drift;
         is->paused = 1;
     }
 }

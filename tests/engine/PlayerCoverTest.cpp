@@ -95,9 +95,7 @@ TEST_P(PlayerCover, WithoutASoundDeviceTheCoverShowsAndThePositionMoves)
     ASSERT_TRUE(Player.Open(Song(), 0, true)) << Player.LastErrMsg();
     ASSERT_TRUE(WaitUntil([&] { return events.CountOf(psPause) == 1; }, 3));
     EXPECT_TRUE(WaitUntil([&] { return CoverShown(); }, 3));
-    // (an MP3 whose sound is not played cannot seek: its demuxer seeks by
-    // the sound stream, which is discarded)
-    const int64_t target = std::string(GetParam()) == "mp3" ? 0 : 10 * kSecond;
+    const int64_t target = 10 * kSecond;
     Player.Seek(target, TSeekFlags{}, true);
     EXPECT_FALSE(Player.Seeking());
     EXPECT_TRUE(WaitUntil([&] { return std::llabs(Player.CurrentPTS() - target) < kSecond / 5; }, 3))
@@ -106,6 +104,12 @@ TEST_P(PlayerCover, WithoutASoundDeviceTheCoverShowsAndThePositionMoves)
     EXPECT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > target + kSecond / 2; }, 5)) << Player.CurrentPTS();
     EXPECT_LT(Player.CurrentPTS(), target + 5 * kSecond);
     EXPECT_TRUE(CoverShown());
+    // a pause keeps the place
+    ASSERT_TRUE(Player.Pause());
+    const int64_t paused = Player.CurrentPTS();
+    EXPECT_GT(paused, target);
+    EXPECT_FALSE(WaitUntil([&] { return std::llabs(Player.CurrentPTS() - paused) > kSecond / 20; }, 1))
+        << Player.CurrentPTS() << " after " << paused;
     Player.Stop(true);
 }
 
