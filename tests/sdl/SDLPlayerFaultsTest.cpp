@@ -137,6 +137,21 @@ protected:
         EXPECT_EQ(Player->PlayState(), psStop);
     }
 
+    // How many threads a paused open of the clip makes (counted as
+    // gCountOwnThreads says); 0 when it did not open.
+    int ThreadsAnOpenMakes()
+    {
+        gThreadsMade = 0;
+        gThreadToFail = 0;
+        gThreadsCounted = true;
+        const bool opened = Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true);
+        gThreadsCounted = false;
+        EXPECT_TRUE(opened) << Player->LastErrMsg();
+        const int made = opened ? gThreadsMade.load() : 0;
+        Player->Stop(true);
+        return made;
+    }
+
     static inline std::unique_ptr<TempDir> Folder;
     TempDir Dir;
     TForm* Form = nullptr;
@@ -168,14 +183,7 @@ TEST_F(SDLPlayerFaultsTest, EachThreadThatCannotBeMadeFailsTheOpenOrItsStreamAnd
     for (const bool own : {true, false}) {
         SCOPED_TRACE(own ? "threads the open makes" : "threads the player's threads make");
         gCountOwnThreads = own;
-        // how many threads an Open makes
-        gThreadsMade = 0;
-        gThreadToFail = 0;
-        gThreadsCounted = true;
-        ASSERT_TRUE(Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true)) << Player->LastErrMsg();
-        gThreadsCounted = false;
-        const int made = gThreadsMade;
-        Player->Stop(true);
+        const int made = ThreadsAnOpenMakes();
         // the read, event delivery and play threads; video decoding and more
         ASSERT_GE(made, own ? 3 : 1);
         int failedOpens = 0;
@@ -214,14 +222,9 @@ TEST_F(SDLPlayerFaultsTest, AFailedOpenDoesNotWaitForALineTheVideoThreadLogs)
     GetFFLogger()->SetTriggerEventInMainThread(true);
     gTestThread = pthread_self();
     gCountOwnThreads = true;
-    // how many threads an open makes itself: the last is the play thread
-    gThreadsMade = 0;
-    gThreadToFail = 0;
-    gThreadsCounted = true;
-    ASSERT_TRUE(Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true)) << Player->LastErrMsg();
-    gThreadsCounted = false;
-    const int made = gThreadsMade;
-    Player->Stop(true);
+    // the threads an open makes itself: the last is the play thread
+    const int made = ThreadsAnOpenMakes();
+    ASSERT_GE(made, 3);
     // The open's handler holds the main thread until the video thread has
     // queued its first picture, that is, has logged its line.
     Player->SetForceFrameRate("30");
