@@ -2,7 +2,8 @@
 // file, which the demuxer hands out again after every seek): the cover shows
 // at once, the sound drives the position, a seek lands where asked (paused
 // too, and a waited seek returns with it), a pause keeps the position, and a
-// paused open reports its pause with the cover.
+// paused open reports its pause with the cover; and a song without a picture
+// reports the place of a paused seek.
 #include <cmath>
 #include <cstdlib>
 
@@ -110,6 +111,28 @@ TEST_P(PlayerCover, WithoutASoundDeviceTheCoverShowsAndThePositionMoves)
     EXPECT_GT(paused, target);
     EXPECT_FALSE(WaitUntil([&] { return std::llabs(Player.CurrentPTS() - paused) > kSecond / 20; }, 1))
         << Player.CurrentPTS() << " after " << paused;
+    Player.Stop(true);
+}
+
+// The same for a song without a cover: the position reported while paused
+// after a seek is the place asked for, not the place before it.
+class PlayerSong : public PlayerTestBase {};
+
+TEST_F(PlayerSong, APausedSeekInASongWithoutPicturesReportsThePlaceAskedFor)
+{
+    const std::string song = PlayerFixture("song.mp3", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 "
+                                                       "-c:a libmp3lame");
+    TPlayerEvents& events = NewEvents();
+    ASSERT_TRUE(Player.Open(song, 0, true)) << Player.LastErrMsg();
+    ASSERT_TRUE(Player.Paused());
+    const int64_t target = 15000000;
+    Player.Seek(target, TSeekFlags{}, true);
+    EXPECT_TRUE(Player.Paused());
+    EXPECT_TRUE(WaitUntil([&] { return std::llabs(Player.CurrentPTS() - target) < 200000; }, 3)) << Player.CurrentPTS();
+    EXPECT_TRUE(WaitUntil([&] {
+        std::vector<int64_t> p = events.PositionsCopy();
+        return !p.empty() && std::llabs(p.back() - target) < 200000;
+    }, 3));
     Player.Stop(true);
 }
 
