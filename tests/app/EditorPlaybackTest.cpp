@@ -12,7 +12,10 @@
 #include "engine/bindings/FFLoad.h"
 #include "platform/backend/Headless.h"
 #include "platform/backend/X11.h"
+#include "platform/gui/ExtCtrls.h"
 #include "skin/controls/SkinDataAssign.h"
+#include "skin/controls/SkinLabels.h"
+#include "skin/controls/SkinTrackBars.h"
 #include "skin/core/SkinData.h"
 #include "support/FormScreenSupport.h"
 #include "support/TestSupport.h"
@@ -859,6 +862,79 @@ TEST_P(EditorPlayback, TheEditWindowShowsPlaysAndSeeksASongWithItsCover)
         CropForm->Close();
         CropForm->Free();
         CropForm = nullptr;
+        EXPECT_TRUE(Reports.empty()) << Reports[0];
+    }
+}
+
+// The engine's player as the main window's preview player, taken as
+// holding its SDL library (see TPlayerWithoutSDL).
+struct TPreviewPlayerWithoutSDL : TPreviewPlayerOf {
+    using TPreviewPlayerOf::TPreviewPlayerOf;
+    bool SDLLibLoaded() const override { return true; }
+};
+
+// A song with its cover in the main window's preview: the cover shows, the
+// bar follows the sound, a pause keeps the place, the bar put at 75 %
+// while paused moves the player there, and Play goes on from there.
+TEST_P(EditorPlayback, ThePreviewShowsPlaysAndSeeksASongWithItsCover)
+{
+    ASSERT_EQ(CoverSongs().size(), 2u);
+    for (const std::string& song : CoverSongs()) {
+        SCOPED_TRACE(song);
+        App().MediaFiles[0].Source = song;
+        TForm* form = new TForm(nullptr);
+        form->SetBounds(20, 20, 260, 240);
+        TPanel* panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(10, 10, 225, 147);
+        TspSkinTrackBar* bar = new TspSkinTrackBar(form);
+        bar->SetParent(form);
+        bar->SetBounds(10, 165, 225, 20);
+        bar->SetMaxValue(1000);
+        TspSkinStdLabel* label = new TspSkinStdLabel(form);
+        label->SetParent(form);
+        label->SetBounds(10, 190, 225, 16);
+        form->Show();
+        TDIRudidi engine(nullptr);
+        TPreviewPlayerWithoutSDL player(&engine);
+        TPreviewPanel preview(&player);
+        preview.panPreview = panel;
+        preview.VideoTrackBar = bar;
+        preview.lblPlayTime = label;
+        preview.SelectedRow = [] { return 1; };
+        preview.PrimaryButtonDown = [] { return false; };
+        preview.ReportError = [this](const std::string& m, const std::string& mark) { Reports.push_back(mark + " " + m); };
+        preview.AttachEvents(&engine);
+        preview.PlayButtonClick(nullptr);
+        EXPECT_TRUE(Until([&] {
+            TBitmap* b = engine.CurrentFrame();
+            return b && b->Width() == 96;
+        }, std::chrono::seconds(5)));
+        ASSERT_TRUE(Until([&] { return engine.CurrentPTS() > 1000000 && bar->Value() > 0; }));
+        EXPECT_LT(bar->Value(), 300);
+        preview.PauseButtonClick(nullptr);
+        ASSERT_TRUE(Until([&] { return engine.Paused(); }));
+        const std::int64_t paused = engine.CurrentPTS();
+        EXPECT_FALSE(Until([&] { return std::llabs(engine.CurrentPTS() - paused) > 50000; },
+                           std::chrono::milliseconds(500)));
+        preview.VideoTrackBarStartDragButton(nullptr);
+        bar->SetValue(750);
+        preview.VideoTrackBarLastChange(nullptr);
+        const std::int64_t target = preview.FDuration * 750 / 1000;
+        EXPECT_TRUE(Until([&] { return std::llabs(engine.CurrentPTS() - target) < 200000; }, std::chrono::seconds(3)))
+            << engine.CurrentPTS() << " for " << target;
+        EXPECT_NEAR(bar->Value(), 750, 10);
+        preview.PlayButtonClick(nullptr);
+        std::int64_t lowest = engine.CurrentPTS();
+        ASSERT_TRUE(Until([&] {
+            lowest = std::min(lowest, engine.CurrentPTS());
+            return engine.CurrentPTS() > target + 500000;
+        })) << engine.CurrentPTS();
+        EXPECT_GT(lowest, target - 200000);
+        EXPECT_GE(bar->Value(), 750);
+        preview.StopButtonClick(nullptr);
+        form->Free();
+        Application->ProcessMessages();
         EXPECT_TRUE(Reports.empty()) << Reports[0];
     }
 }
