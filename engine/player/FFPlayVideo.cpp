@@ -294,7 +294,8 @@ void video_thread(TVideoState* is)
             const int reorder = is->Owner->decoder_reorder_pts();
             int64_t pts = reorder == -1 ? frame->best_effort_timestamp : reorder ? frame->pts : frame->pkt_dts;
             // a cover is the picture of the place it is shown at
-            if (is->video_cover) pts = std::isfinite(coverTime) ? int64_t(std::llround(coverTime / av_q2d(tb))) : AV_NOPTS_VALUE;
+            if (is->video_cover)
+                pts = std::isfinite(coverTime) ? int64_t(std::llround(coverTime / av_q2d(tb))) : AV_NOPTS_VALUE;
             if (pts == AV_NOPTS_VALUE) pts = 0;
             double dpts = pts * av_q2d(tb);
             // After a seek, the pictures before the place asked for.

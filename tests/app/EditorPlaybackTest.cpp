@@ -777,7 +777,8 @@ TEST_P(EditorPlayback, TheTrimWindowShowsPlaysAndSeeksASongWithItsCover)
         ClipForm->videotrackbar2->SetValue(750);
         ClipForm->videotrackbar2LastChange(nullptr);
         const std::int64_t target = ClipForm->Bar.BarValueToTime(750);
-        EXPECT_TRUE(Until([&] { return std::llabs(ClipForm->LastPosition - target) < 200000; }, std::chrono::seconds(3)))
+        EXPECT_TRUE(
+            Until([&] { return std::llabs(ClipForm->LastPosition - target) < 200000; }, std::chrono::seconds(3)))
             << ClipForm->LastPosition << " for " << target;
         EXPECT_NEAR(static_cast<double>(ClipForm->DIRudidi2->CurrentPTS()), static_cast<double>(target), 200000.0);
         EXPECT_TRUE(ClipForm->DIRudidi2->Paused());
@@ -844,7 +845,8 @@ TEST_P(EditorPlayback, TheEditWindowShowsPlaysAndSeeksASongWithItsCover)
         CropForm->PositionDragging = true;
         CropForm->videotrackbar->SetValue(CropForm->videotrackbar->MaxValue() * 3 / 4);
         CropForm->videotrackbarLastChange(nullptr);
-        const std::int64_t target = CropForm->FDuration * CropForm->videotrackbar->Value() / CropForm->videotrackbar->MaxValue();
+        const std::int64_t target =
+            CropForm->FDuration * CropForm->videotrackbar->Value() / CropForm->videotrackbar->MaxValue();
         EXPECT_TRUE(Until([&] { return std::llabs(CropForm->DIRudidi1->CurrentPTS() - target) < 200000; },
                           std::chrono::seconds(3)))
             << CropForm->DIRudidi1->CurrentPTS() << " for " << target;
@@ -903,7 +905,9 @@ TEST_P(EditorPlayback, ThePreviewShowsPlaysAndSeeksASongWithItsCover)
         preview.lblPlayTime = label;
         preview.SelectedRow = [] { return 1; };
         preview.PrimaryButtonDown = [] { return false; };
-        preview.ReportError = [this](const std::string& m, const std::string& mark) { Reports.push_back(mark + " " + m); };
+        preview.ReportError = [this](const std::string& m, const std::string& mark) {
+            Reports.push_back(mark + " " + m);
+        };
         preview.AttachEvents(&engine);
         preview.PlayButtonClick(nullptr);
         EXPECT_TRUE(Until([&] {
