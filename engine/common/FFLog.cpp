@@ -239,15 +239,38 @@ void TFFLogger::DeliverLibraryLine(Cardinal AThreadID, TLogLevel ALevel, const s
         Deliver(this, AThreadID, ALevel, AMsg);
         return;
     }
+    QueueLine(nullptr, {}, AThreadID, ALevel, AMsg);
+}
+
+void TFFLogger::LogQueued(TObject* Sender, const std::weak_ptr<int>& ASenderLife, TLogLevel ALogLevel,
+                          const std::string& ALogMsg) {
+    if (TFFLogger* r = Receiver(); r != this) return r->LogQueued(Sender, ASenderLife, ALogLevel, ALogMsg);
+    if (!Wants(ALogLevel)) return;
+    bool mainThread;
+    {
+        std::lock_guard<std::mutex> lock(LoggerLock());
+        mainThread = FTriggerEventInMainThread;
+    }
+    if (!mainThread || IsMainThread()) {
+        Deliver(Sender, CurrentLogThreadID(), ALogLevel, ALogMsg);
+        return;
+    }
+    QueueLine(Sender, ASenderLife, CurrentLogThreadID(), ALogLevel, ALogMsg);
+}
+
+void TFFLogger::QueueLine(TObject* Sender, const std::weak_ptr<int>& ASenderLife, Cardinal AThreadID,
+                          TLogLevel ALevel, const std::string& AMsg) {
     // Whichever logger is the process's when the main thread gets to it.
-    TThread::Queue(nullptr, [AThreadID, ALevel, AMsg] {
+    TThread::Queue(nullptr, [Sender, ASenderLife, AThreadID, ALevel, AMsg] {
         TFFLogger* logger = GetFFLogger();
         TLogEvent handler;
         {
             std::lock_guard<std::mutex> lock(LoggerLock());
             handler = logger->FOnLog;
         }
-        if (handler) handler(logger, AThreadID, ALevel, AMsg);
+        // (the sender is only named while it exists)
+        TObject* sender = Sender && !ASenderLife.expired() ? Sender : logger;
+        if (handler) handler(sender, AThreadID, ALevel, AMsg);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/common/FFBaseComponent.h"
@@ -44,6 +45,12 @@ public:
     // printf-style; formatted only when the message passes.
     void Log(TObject* Sender, TLogLevel ALogLevel, const char* AFormat, ...) __attribute__((format(printf, 4, 5)));
     void LogV(TObject* Sender, TLogLevel ALogLevel, const char* AFormat, va_list AArgs);
+    // A line of a worker the main thread may wait for (a player's threads,
+    // which a close joins): from a thread other than the main one it is
+    // queued for the main thread, never waited for. The sender goes with it
+    // while ASenderLife lasts; once the sender is gone the logger stands in.
+    void LogQueued(TObject* Sender, const std::weak_ptr<int>& ASenderLife, TLogLevel ALogLevel,
+                   const std::string& ALogMsg);
 
     // Installs the FFmpeg log callback and applies LogLevel (avutil bound).
     void InstallAVLogCallback();
@@ -64,6 +71,9 @@ public:
 private:
     // The level passes and a handler is set (read under the logger's lock).
     bool Wants(TLogLevel ALogLevel) const;
+    // Queues one line for the main thread (Sender nil: the logger's own).
+    static void QueueLine(TObject* Sender, const std::weak_ptr<int>& ASenderLife, Cardinal AThreadID,
+                          TLogLevel ALevel, const std::string& AMsg);
     // The logger a call on this one goes to: this, or the process logger
     // when a placed logger has replaced this automatic one.
     TFFLogger* Receiver();

@@ -1,6 +1,7 @@
 #include "engine/player/FFPlay.h"
 
 #include <chrono>
+#include <cstdarg>
 #include <cmath>
 #include <system_error>
 
@@ -27,7 +28,10 @@
 #include "platform/gdi/SysColors.h"
 #include "platform/backend/X11.h"
 
-TVideoState::TVideoState(TCustomPlayer* AOwner) : Owner(AOwner), keep(AOwner->FKeep.get()) {}
+TVideoState::TVideoState(TCustomPlayer* AOwner)
+    : Owner(AOwner), keep(AOwner->FKeep.get()), rate_lock(AOwner->FRateLock)
+{
+}
 
 TVideoState::~TVideoState()
 {
@@ -225,7 +229,7 @@ void TCustomPlayer::UnloadAVLib()
 
 void TCustomPlayer::ReportError(const std::string& AMsg, bool AKeep)
 {
-    GetFFLogger()->Log(AsSender(), llError, AMsg);
+    LogLine(llError, AMsg);
     if (AKeep) FLastErrMsg = AMsg;
 }
 
@@ -323,7 +327,7 @@ bool TCustomPlayer::StreamOpen(const TPathFileName& AFileName, bool APaused)
     try {
         is->read_tid = std::thread(read_thread, is);
     } catch (const std::system_error& e) {
-        GetFFLogger()->Log(AsSender(), llError, std::string("read thread: ") + e.what());
+        LogLine(llError, std::string("read thread: ") + e.what());
         FLastErrMsg = "SDL_CreateThread() failed.";
         delete is;
         return false;
@@ -412,7 +416,7 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
     }
     FLastErrMsg.clear();
     if (!StreamOpen(AFileName, APaused)) {
-        GetFFLogger()->Log(AsSender(), llError, FLastErrMsg);
+        LogLine(llError, FLastErrMsg);
         ReleasePanel();
         FLoading = false;
         return false;
@@ -428,7 +432,7 @@ bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, boo
     TVideoState* is = FVideoState;
     // a thread that cannot be made fails the open; the file is closed again
     auto failOpen = [&](const std::system_error& AError) {
-        GetFFLogger()->Log(AsSender(), llError, std::string("thread: ") + AError.what());
+        LogLine(llError, std::string("thread: ") + AError.what());
         {
             std::lock_guard<std::mutex> l(FStateLock);
             FVideoState = nullptr;
@@ -512,12 +516,12 @@ void TCustomPlayer::LogPlayFailure(std::exception_ptr AError)
     try {
         std::rethrow_exception(AError);
     } catch (const EPlayerOutputFailure& e) {
-        GetFFLogger()->Log(AsSender(), llFatal, e.Message());
+        LogLine(llFatal, e.Message());
     } catch (const std::exception& e) {
         const auto* ex = dynamic_cast<const Exception*>(&e);
-        GetFFLogger()->Log(AsSender(), llFatal, "PlayThread Exception: " + (ex ? ex->Message() : e.what()));
+        LogLine(llFatal, "PlayThread Exception: " + (ex ? ex->Message() : e.what()));
     } catch (...) {
-        GetFFLogger()->Log(AsSender(), llFatal, "PlayThread Exception: unknown exception");
+        LogLine(llFatal, "PlayThread Exception: unknown exception");
     }
 }
 
@@ -671,7 +675,7 @@ void TCustomPlayer::WaitForStop()
         forced = true;
     }
     if (!FStopped) {
-        GetFFLogger()->Log(AsSender(), llError, "the playback does not stop: its output does not return");
+        LogLine(llError, "the playback does not stop: its output does not return");
         return;
     }
     if (FPlayThread.joinable()) FPlayThread.join();
@@ -683,7 +687,7 @@ bool TCustomPlayer::LeavePlayThread()
     // between two output calls the thread is closing the file: it ends soon
     while (!FStopped && !FKeep->Abandon()) WaitSlice();
     if (FStopped) return false;
-    GetFFLogger()->Log(AsSender(), llWarning, "the player is freed while its output does not return: "
+    LogLine(llWarning, "the player is freed while its output does not return: "
                                               "its playback ends when the output does");
     // what runs in the window's thread calls the player no more
     FTakeOver.Paused = nullptr;
@@ -707,7 +711,7 @@ bool TCustomPlayer::LeavePlayThread()
 
 void TCustomPlayer::ForceClose(TVideoState* is)
 {
-    GetFFLogger()->Log(AsSender(), llWarning, "the playback does not stop: its file is closed");
+    LogLine(llWarning, "the playback does not stop: its file is closed");
     FLastRead = 0;
     is->Abort();
     is->Request(&TVideoState::req_quit);
@@ -726,8 +730,7 @@ bool TCustomPlayer::LockData(std::unique_lock<TDataLock>& ALock) const
 {
     ALock = std::unique_lock<TDataLock>(FDataLock, std::defer_lock);
     if (ALock.try_lock_for(std::chrono::milliseconds(500))) return true;
-    GetFFLogger()->Log(const_cast<TCustomPlayer*>(this)->AsSender(), llWarning,
-                       "the playback does not answer: its output does not return");
+    const_cast<TCustomPlayer*>(this)->LogLine(llWarning, "the playback does not answer: its output does not return");
     return false;
 }
 
@@ -848,7 +851,7 @@ void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeek
             const int64_t rel = int64_t(ADelta * rate);
             StreamSeek(std::max<int64_t>(0, pos + rel), rel, SeekFlagsToAV(ASeekFlags));
         } else {
-            double clock = is->video_st ? get_video_clock(is) : get_master_clock(is);
+            double clock = HasMovingVideo(is) ? get_video_clock(is) : get_master_clock(is);
             int64_t target = int64_t(std::llround((clock + ADelta) * 1000000)) - is->StartTime;
             SeekTarget(is, target, int64_t(std::llround(ADelta * 1000000)), ASeekFlags);
         }
@@ -908,12 +911,34 @@ void TCustomPlayer::SetForceFormat(const std::string& AValue)
     Ffile_iformat = format;
 }
 
+std::string TCustomPlayer::ForceFrameRate() const
+{
+    std::lock_guard<std::mutex> r(FRateLock);
+    return FForceFrameRate;
+}
+
+bool TCustomPlayer::AutoAdjustFrameRate() const
+{
+    std::lock_guard<std::mutex> r(FRateLock);
+    return FAutoAdjustFrameRate;
+}
+
+void TCustomPlayer::SetAutoAdjustFrameRate(bool AValue)
+{
+    std::lock_guard<std::mutex> r(FRateLock);
+    FAutoAdjustFrameRate = AValue;
+}
+
 void TCustomPlayer::SetForceFrameRate(const std::string& AValue)
 {
-    if (AValue == FForceFrameRate) return;
+    if (AValue == ForceFrameRate()) return;
     TRateQ rate;
     if (!AValue.empty() && !ParseFrameRateText(AValue, rate)) throw Exception("Incorrect frame rate: " + AValue);
-    FForceFrameRate = AValue;
+    {
+        // (a read thread opening a stream copies it meanwhile)
+        std::lock_guard<std::mutex> r(FRateLock);
+        FForceFrameRate = AValue;
+    }
     if (AValue.empty()) {
         // only the field is cleared (a first picture to come does not force)
         std::lock_guard<std::mutex> l(FStateLock);
@@ -1114,10 +1139,24 @@ void TCustomPlayer::SetVideoHookBitsPixel(int AValue)
     FHookConverter->SetBitsPixel(AValue);
 }
 
+void TCustomPlayer::LogLine(TLogLevel ALevel, const std::string& AMsg)
+{
+    GetFFLogger()->LogQueued(AsSender(), FLife, ALevel, AMsg);
+}
+
+void TCustomPlayer::LogLine(TLogLevel ALevel, const char* AFormat, ...)
+{
+    va_list args;
+    va_start(args, AFormat);
+    std::string text = FormatVA(AFormat, args);
+    va_end(args);
+    LogLine(ALevel, text);
+}
+
 void TCustomPlayer::LogHookError(const char* AHook, const std::exception& AError)
 {
     const auto* ex = dynamic_cast<const Exception*>(&AError);
-    GetFFLogger()->Log(AsSender(), llError,
+    LogLine(llError,
                        std::string("Error occurs ") + AHook + ": " + (ex ? ex->Message() : std::string(AError.what())));
 }
 
@@ -1137,7 +1176,7 @@ void TCustomPlayer::DoPictureHooks(AVFrame* AFrame, double APts, int64_t AStartT
     if (video) {
         TFormatConverter& conv = *FHookConverter;
         if (!conv.PictureToRGB(&pic, fmt, AFrame->width, AFrame->height, true)) {
-            GetFFLogger()->Log(AsSender(), llError, conv.LastErrMsg());
+            LogLine(llError, conv.LastErrMsg());
         } else {
             bool update = true;
             try {
@@ -1149,7 +1188,7 @@ void TCustomPlayer::DoPictureHooks(AVFrame* AFrame, double APts, int64_t AStartT
             if (update) {
                 conv.BitmapToRGB();
                 if (conv.RGBPictureRef() != &pic && !conv.RGBToPicture(&pic, fmt, AFrame->width, AFrame->height))
-                    GetFFLogger()->Log(AsSender(), llError, conv.LastErrMsg());
+                    LogLine(llError, conv.LastErrMsg());
             }
         }
     }
@@ -1169,7 +1208,8 @@ void TCustomPlayer::UpdatePosition()
     TVideoState* is = FVideoState;
     if (!is || is->IsImage2) return;
     int64_t pos;
-    if (is->video_st) {
+    // (a cover without sound: the time since it was shown)
+    if (HasMovingVideo(is) || (is->video_st && !is->audio_st)) {
         pos = int64_t(std::llround(get_video_clock(is) * 1000000)) - is->StartTime;
     } else if (is->audio_st) {
         pos = int64_t(std::llround(get_audio_clock(is) * 1000000)) - is->StartTime;
@@ -1179,8 +1219,14 @@ void TCustomPlayer::UpdatePosition()
     }
     if (pos < 0) pos = 0;
     // once every picture and sample has been played the position is the end
-    bool ended = is->ReachEOF && (!is->video_st || (is->video_drained && is->pictq_size == 0));
-    if (ended && !is->video_st && is->Duration > 0) pos = is->Duration;
+    bool ended;
+    if (HasMovingVideo(is))
+        ended = is->ReachEOF && is->video_drained && is->pictq_size == 0;
+    else if (is->audio_st)
+        ended = is->ReachEOF;
+    else  // a cover without sound lasts the file's length
+        ended = is->Duration > 0 && pos >= is->Duration;
+    if (ended && !HasMovingVideo(is) && is->Duration > 0) pos = is->Duration;
     FCurrentPTS = pos;
     if (is->Duration > 0 && pos >= is->Duration) {
         pos = is->Duration;

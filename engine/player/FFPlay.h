@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine/common/FFBaseComponent.h"
+#include "engine/common/FFLog.h"
 #include "engine/common/OptionTable.h"
 #include "engine/libsdl/SDLLoader.h"
 #include "engine/player/SDLStartUp.h"
@@ -212,10 +213,10 @@ public:
     void SetVideoHookBitsPixel(int AValue);
     bool AudioHook() const { return FAudioHook; }
     void SetAudioHook(bool AValue) { FAudioHook = AValue; }
-    const std::string& ForceFrameRate() const { return FForceFrameRate; }
+    std::string ForceFrameRate() const;
     void SetForceFrameRate(const std::string& AValue);
-    bool AutoAdjustFrameRate() const { return FAutoAdjustFrameRate; }
-    void SetAutoAdjustFrameRate(bool AValue) { FAutoAdjustFrameRate = AValue; }
+    bool AutoAdjustFrameRate() const;
+    void SetAutoAdjustFrameRate(bool AValue);
     bool VerticalFlip() const { return FVerticalFlip; }
     TAudioDriver AudioDriver() const { return FAudioDriver; }
     void SetAudioDriver(TAudioDriver AValue) { FAudioDriver = AValue; }
@@ -393,6 +394,11 @@ public:
     void UpdatePosition();
     void ToggleStatePause(bool APause);
     // Runs the hooks on a picture about to be queued (video thread).
+    // A line of the player's log, from any of its threads: queued for the
+    // main thread, never waited for (the main thread may be waiting for the
+    // thread that logs: a close joins the file's threads).
+    void LogLine(TLogLevel ALevel, const std::string& AMsg);
+    void LogLine(TLogLevel ALevel, const char* AFormat, ...) __attribute__((format(printf, 3, 4)));
     // An event handler's exception caught in a playback thread, logged.
     void LogHookError(const char* AHook, const std::exception& AError);
     void DoPictureHooks(AVFrame* AFrame, double APts, int64_t AStartTime);
@@ -434,6 +440,9 @@ public:
     float FAspectRatio = 0;
     std::atomic<int> FAudioVolume{128};
     std::atomic<bool> FMute{false};
+    // The rates' lock: these two fields (written by the main thread, copied
+    // by a read thread opening a stream) and the rates of the open file.
+    mutable std::mutex FRateLock;
     bool FAutoAdjustFrameRate = true;
     std::string FForceFrameRate;
     std::atomic<int> FShowMode{-1};

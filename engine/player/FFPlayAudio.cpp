@@ -32,7 +32,7 @@ int ConvertFrame(TVideoState* is, AVFrame* AFrame)
         int ret = ff::swr_alloc_set_opts2(&is->swr_ctx, &is->audio_tgt_layout, AV_SAMPLE_FMT_S16, is->audio_hw.Rate,
                                           &layout, fmt, AFrame->sample_rate, 0, nullptr);
         if (ret < 0 || ff::swr_init(is->swr_ctx) < 0) {
-            GetFFLogger()->Log(p->AsSender(), llError,
+            p->LogLine(llError,
                                "Cannot create sample rate converter for conversion of %d Hz %s %d channels to %d Hz %s "
                                "%d channels!",
                                AFrame->sample_rate, ff::av_get_sample_fmt_name(fmt), layout.nb_channels,
@@ -55,11 +55,11 @@ int ConvertFrame(TVideoState* is, AVFrame* AFrame)
     int n = ff::swr_convert(is->swr_ctx, &out, room, const_cast<const uint8_t**>(AFrame->extended_data),
                             AFrame->nb_samples);
     if (n < 0) {
-        GetFFLogger()->Log(p->AsSender(), llInfo, "audio_resample() failed");
+        p->LogLine(llInfo, "audio_resample() failed");
         return -1;
     }
     if (n == room) {
-        GetFFLogger()->Log(p->AsSender(), llInfo, "warning: audio buffer is probably too small");
+        p->LogLine(llInfo, "warning: audio buffer is probably too small");
         ff::swr_init(is->swr_ctx);
     }
     return n * frameBytes;
@@ -111,7 +111,7 @@ int audio_decode_frame(TVideoState* is, double& APts)
         }
         int s = ff::avcodec_send_packet(is->audio_ctx, is->audio_pkt->data ? is->audio_pkt : nullptr);
         if (s < 0 && s != AVERROR_EOF && s != AVERROR(EAGAIN))
-            GetFFLogger()->Log(is->Owner->AsSender(), llInfo, "avcodec_decode_audio3() failed");
+            is->Owner->LogLine(llInfo, "avcodec_decode_audio3() failed");
         ff::av_packet_unref(is->audio_pkt);
     }
 }

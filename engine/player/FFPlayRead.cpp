@@ -33,24 +33,24 @@ int decode_interrupt_cb(void* AOpaque)
     auto* player = static_cast<TCustomPlayer*>(AOpaque);
     TVideoState* cb = player->FVideoStateCB.load();
     if (cb && cb->abort_request) {
-        GetFFLogger()->Log(player->AsSender(), llInfo, "connecting/reading broken");
+        player->LogLine(llInfo, "connecting/reading broken");
         return 1;
     }
     int64_t last = player->FLastRead.load();
     if (last == 0) {  // Stop cancels a pending call whatever the time-out
-        GetFFLogger()->Log(player->AsSender(), llInfo, "connecting/reading canceled");
+        player->LogLine(llInfo, "connecting/reading canceled");
         return 1;
     }
     if (last == INT64_MAX || player->ReadTimeout() <= 0) return 0;
     if (NowMicros() - last <= int64_t(player->ReadTimeout()) * 1000) return 0;
-    GetFFLogger()->Log(player->AsSender(), llInfo, "connecting/reading timeout");
+    player->LogLine(llInfo, "connecting/reading timeout");
     return 1;
 }
 
 void LogError(TVideoState* is, const std::string& AMsg)
 {
     is->last_error = AMsg;
-    GetFFLogger()->Log(is->Owner->AsSender(), llError, AMsg);
+    is->Owner->LogLine(llError, AMsg);
 }
 
 void PutFlushAll(TVideoState* is)
@@ -63,6 +63,7 @@ void PutFlushAll(TVideoState* is)
     if (is->video_stream >= 0) {
         is->videoq.Flush();
         is->videoq.PutFlush(is->flush_serial);
+        is->cover_queued = false;
     }
     if (is->subtitle_stream >= 0) {
         is->subtitleq.Flush();
@@ -74,7 +75,10 @@ bool QueuesFull(TVideoState* is)
 {
     if (is->audioq.Size() + is->videoq.Size() + is->subtitleq.Size() > kMaxQueueSize) return true;
     bool audioEnough = is->audio_stream < 0 || is->audioq.Size() > 327680;
-    bool videoEnough = is->video_stream < 0 || is->videoq.Count() > 5;
+    // (a cover has its one packet, given again after each seek: the sound
+    // alone says when enough is read)
+    bool videoEnough =
+        is->video_stream < 0 || (is->video_cover ? is->cover_queued || is->audio_stream >= 0 : is->videoq.Count() > 5);
     return audioEnough && videoEnough;
 }
 
@@ -85,7 +89,7 @@ void ApplyDecoderSettings(TVideoState* is, AVCodecContext* ctx, const AVCodec* c
     ctx->workaround_bugs = player->workaround_bugs();
     int lowres = player->lowres();
     if (lowres > codec->max_lowres) {
-        GetFFLogger()->Log(player->AsSender(), llWarning,
+        player->LogLine(llWarning,
                            "The maximum value for lowres supported by the decoder is %d", codec->max_lowres);
         lowres = codec->max_lowres;
     }
@@ -177,10 +181,10 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
                 sdl_audio_callback(is, s, n);
             } catch (const std::exception& e) {
                 std::memset(s, 0, size_t(n));
-                GetFFLogger()->Log(is->Owner->AsSender(), llError, std::string("audio callback failed: ") + e.what());
+                is->Owner->LogLine(llError, std::string("audio callback failed: ") + e.what());
             } catch (...) {
                 std::memset(s, 0, size_t(n));
-                GetFFLogger()->Log(is->Owner->AsSender(), llError, "audio callback failed: unknown exception");
+                is->Owner->LogLine(llError, "audio callback failed: unknown exception");
             }
         };
         bool opened = player->FAudioOutput->Open(wanted, obtained, fill, err);
@@ -233,6 +237,7 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
     } else if (ctx->codec_type == AVMEDIA_TYPE_VIDEO) {
         is->video_ctx = ctx;
         is->video_st = st;
+        is->video_cover = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
         is->video_w = ctx->width;
         is->video_h = ctx->height;
         is->video_stream = AStreamIndex;
@@ -302,7 +307,7 @@ void choose_frame_delay(TVideoState* is, bool ALog)
         is->frame_delay = ChooseFrameDelay(is->video_stream, is->forced_rate, is->auto_adjust_rate,
                                            is->decoder_rate, TRateQ{cr.num, cr.den}, log);
     }
-    if (ALog && !log.empty()) GetFFLogger()->Log(is->Owner->AsSender(), llInfo, log);
+    if (ALog && !log.empty()) is->Owner->LogLine(llInfo, log);
 }
 
 void stream_component_close(TVideoState* is, int AStreamIndex)
@@ -328,6 +333,7 @@ void stream_component_close(TVideoState* is, int AStreamIndex)
         is->filter_w = is->filter_h = is->filter_out_w = is->filter_out_h = 0;
         ff::avcodec_free_context(&is->video_ctx);
         is->video_st = nullptr;
+        is->video_cover = false;
         is->video_stream = -1;
     } else if (AStreamIndex == is->subtitle_stream) {
         is->subtitleq.Abort();
@@ -400,7 +406,7 @@ int OpenInput(TVideoState* is)
         return -1;
     }
     for (const AVDictionaryEntry* t = nullptr; (t = ff::av_dict_get(options, "", t, AV_DICT_IGNORE_SUFFIX));)
-        GetFFLogger()->Log(player->AsSender(), llError, "Option %s not found, ignored.", t->key);
+        player->LogLine(llError, "Option %s not found, ignored.", t->key);
     ff::av_dict_free(&options);
     if (player->genpts()) ic->flags |= AVFMT_FLAG_GENPTS;
     is->ic = ic;
@@ -436,6 +442,7 @@ int OpenInput(TVideoState* is)
     if (player->Fseek_by_bytes < 0)
         player->Fseek_by_bytes = ic->iformat && (ic->iformat->flags & AVFMT_TS_DISCONT) ? 1 : 0;
     is->StartTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    is->audio_current_pts = is->StartTime / 1000000.0;  // until the sound plays
     is->Duration = ic->duration != AV_NOPTS_VALUE ? ic->duration : -1;
     if (player->Fstart_time != AV_NOPTS_VALUE) {
         int64_t target = player->Fstart_time + (ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0);
@@ -523,7 +530,7 @@ bool ReadFailed(TVideoState* is, int ARet)
     };
     auto logEnd = [&] {
         if (!is->IsImage2 && !is->IOEOFLog.exchange(true))
-            GetFFLogger()->Log(player->AsSender(), llInfo, "reach end of file: %s", is->filename.c_str());
+            player->LogLine(llInfo, "reach end of file: %s", is->filename.c_str());
     };
     // an end reported over an error of the input is that error
     const bool ioError = pb && pb->error && pb->error != AVERROR_EOF;
@@ -542,7 +549,7 @@ bool ReadFailed(TVideoState* is, int ARet)
         }
     } else {
         if (!is->IsImage2 && !is->IOERRLog.exchange(true))
-            GetFFLogger()->Log(player->AsSender(), llError, "error #%d while reading file: %s",
+            player->LogLine(llError, "error #%d while reading file: %s",
                                ioError ? pb->error : ARet, is->filename.c_str());
         if (ARet == -1 && player->NegativeOneAsEOF()) ended = true;
     }
@@ -554,6 +561,9 @@ bool ReadFailed(TVideoState* is, int ARet)
     }
     return ended;
 }
+
+// DoSeek's mark of a seek that moved nothing but a cover's place.
+constexpr int kCoverRequeued = 1;
 
 void DoSeek(TVideoState* is)
 {
@@ -571,6 +581,11 @@ void DoSeek(TVideoState* is)
         if (ret < 0) ret = ff::av_seek_frame(is->ic, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
     }
     player->FLastRead = INT64_MAX;
+    // A cover played without its sound shows the same picture everywhere: a
+    // demuxer that cannot seek by a stream it discards (MP3's) does not keep
+    // it from the new place, the cover is handed on from the stream itself.
+    const bool coverOnly = is->video_cover && is->audio_stream < 0 && is->video_st && is->video_st->attached_pic.data;
+    if (ret < 0 && coverOnly && !(is->seek_flags & AVSEEK_FLAG_BYTE)) ret = kCoverRequeued;
     if (ret < 0) {
         LogError(is, FormatText("%s: error while seeking", is->filename.c_str()));
         // nothing moved: the pictures on their way stay valid
@@ -584,6 +599,22 @@ void DoSeek(TVideoState* is)
         is->flush_serial = is->seek_serial.load();
         PutFlushAll(is);
         is->flush_req = 0;
+        if (ret == kCoverRequeued) {
+            AVPacket* cover = ff::av_packet_clone(&is->video_st->attached_pic);
+            if (cover && is->videoq.Put(cover) == 0) {
+                is->videoq.PutEmpty();
+                is->cover_queued = true;
+            }
+            ff::av_packet_free(&cover);
+        }
+        // Without moving pictures the sound's clock is the position: it
+        // stands at the place asked for from now on (paused too, when no
+        // sound is decoded), not at the place before the seek.
+        const double landing = is->seek_landing;
+        if (!HasMovingVideo(is) && is->audio_st && std::isfinite(landing)) {
+            is->audio_current_pts = landing;
+            is->audio_current_pts_drift = landing - NowSeconds();
+        }
     }
     is->ReachEOF = 0;
     is->EventEOF = 0;
@@ -672,9 +703,17 @@ void read_thread(TVideoState* is)
         endQueued = false;
         if (pkt->stream_index == is->audio_stream)
             is->audioq.Put(pkt);
-        else if (pkt->stream_index == is->video_stream)
+        else if (pkt->stream_index == is->video_stream) {
             is->videoq.Put(pkt);
-        else if (pkt->stream_index == is->subtitle_stream)
+            // The cover is the stream's only packet: an end follows it, so
+            // the decoder gives its picture now, not when the input has been
+            // read to its end (a decoder working on several pictures at a
+            // time holds one back until more come).
+            if (is->video_cover) {
+                is->videoq.PutEmpty();
+                is->cover_queued = true;
+            }
+        } else if (pkt->stream_index == is->subtitle_stream)
             is->subtitleq.Put(pkt);
         else
             ff::av_packet_unref(pkt);

@@ -97,6 +97,13 @@ struct TVideoState {
     std::atomic<int> audio_stream{-1}, video_stream{-1};
     AVStream* audio_st = nullptr;
     AVStream* video_st = nullptr;
+    // The video stream is a cover (an attached picture): one picture for the
+    // whole file, handed out once at the start and again after every seek. It
+    // has no clock: the sound gives the position and the end.
+    std::atomic<bool> video_cover{false};
+    // The read thread has queued the cover since the last flush (without
+    // sound, nothing more needs reading until a seek).
+    bool cover_queued = false;
     AVCodecContext* audio_ctx = nullptr;
     AVCodecContext* video_ctx = nullptr;
     std::atomic<int> video_w{0}, video_h{0};  // the video decoder's picture size when opened
@@ -164,7 +171,7 @@ struct TVideoState {
     // its rate only with its first picture (H.264, MPEG-2 and MPEG-4
     // decoders read it from the bitstream): the choice at the open goes
     // without it and is made again then.
-    std::mutex rate_lock;
+    std::mutex& rate_lock;  // the player's FRateLock
     std::string forced_rate;
     bool auto_adjust_rate = true;
     TRateQ decoder_rate;  // 0/0 until the first picture
@@ -249,6 +256,8 @@ double get_audio_clock(TVideoState* is);
 double get_video_clock(TVideoState* is);
 double get_master_clock(TVideoState* is);
 bool SyncsToMaster(TVideoState* is);
+// A video stream whose pictures move on with time (not a cover).
+bool HasMovingVideo(const TVideoState* is);
 
 // Lets the sound device start; with a video stream once its first picture
 // is ready, so that sound and pictures start together.

@@ -22,7 +22,9 @@ int64_t NowMicros() { return ff::av_gettime_relative(); }
 double get_audio_clock(TVideoState* is)
 {
     if (is->paused) return is->audio_current_pts;
-    return NowSeconds() + is->audio_current_pts_drift;
+    double drift = is->audio_current_pts_drift;
+    if (drift == 0) return is->audio_current_pts;  // no sound played yet
+    return NowSeconds() + drift;
 }
 
 double get_video_clock(TVideoState* is)
@@ -33,11 +35,13 @@ double get_video_clock(TVideoState* is)
     return NowSeconds() + drift;
 }
 
+bool HasMovingVideo(const TVideoState* is) { return is->video_st && !is->video_cover; }
+
 double get_master_clock(TVideoState* is)
 {
     switch (is->av_sync_type) {
     case AV_SYNC_VIDEO_MASTER:
-        return is->video_st ? get_video_clock(is) : get_audio_clock(is);
+        return HasMovingVideo(is) || !is->audio_st ? get_video_clock(is) : get_audio_clock(is);
     case AV_SYNC_AUDIO_MASTER:
         return is->audio_st ? get_audio_clock(is) : get_video_clock(is);
     default:
@@ -92,7 +96,7 @@ bool BuildFilters(TVideoState* is, const AVFrame* AFrame)
         p.Text = player->VideoFilters().empty() ? "yadif" : "yadif," + player->VideoFilters();
         ret = chain->Build(p);
         if (ret < 0) {
-            GetFFLogger()->Log(player->AsSender(), llError, "deinterlacing failed.");
+            player->LogLine(llError, "deinterlacing failed.");
             player->SetDeinterlace(false);
             is->deinterlace = false;
             chain = std::make_unique<TVideoFilterChain>();
@@ -103,7 +107,7 @@ bool BuildFilters(TVideoState* is, const AVFrame* AFrame)
         ret = chain->Build(p);
     }
     if (ret < 0) {
-        GetFFLogger()->Log(player->AsSender(), llError, "%s",
+        player->LogLine(llError, "%s",
                            chain->LastError.empty() ? "Could not build the video filters." : chain->LastError.c_str());
         return false;
     }
@@ -264,6 +268,7 @@ void video_thread(TVideoState* is)
     bool chainReady = false, chainEnded = false, decoderEnded = false;
     int serial = is->flush_serial;
     double landing = NAN;
+    double coverTime = NAN;  // where a cover decoded now is shown (after a seek)
     bool rateKnown = false;
     AVRational tb = is->video_st->time_base;
     while (frame && filt && pkt && passed && !is->videoq.Aborted()) {
@@ -288,6 +293,9 @@ void video_thread(TVideoState* is)
             }
             const int reorder = is->Owner->decoder_reorder_pts();
             int64_t pts = reorder == -1 ? frame->best_effort_timestamp : reorder ? frame->pts : frame->pkt_dts;
+            // a cover is the picture of the place it is shown at
+            if (is->video_cover)
+                pts = std::isfinite(coverTime) ? int64_t(std::llround(coverTime / av_q2d(tb))) : AV_NOPTS_VALUE;
             if (pts == AV_NOPTS_VALUE) pts = 0;
             double dpts = pts * av_q2d(tb);
             // After a seek, the pictures before the place asked for.
@@ -309,7 +317,7 @@ void video_thread(TVideoState* is)
             if (!chainReady || chainEnded || frame->width != is->filter_w || frame->height != is->filter_h ||
                 is->deinterlace != is->Owner->Deinterlace()) {
                 if (chainReady && !chainEnded && (frame->width != is->filter_w || frame->height != is->filter_h))
-                    GetFFLogger()->Log(is->Owner->AsSender(), llInfo, "Frame changed from size:%dx%d to size:%dx%d",
+                    is->Owner->LogLine(llInfo, "Frame changed from size:%dx%d to size:%dx%d",
                                        is->filter_w.load(), is->filter_h.load(), frame->width, frame->height);
                 chainReady = BuildFilters(is, frame);
                 chainEnded = false;
@@ -329,7 +337,7 @@ void video_thread(TVideoState* is)
                 is->EndPausedSeek(serial);
                 const AVRational ftb = is->filters->TimeBase();
                 if (filt->pts != AV_NOPTS_VALUE && av_cmp_q(ftb, tb) != 0)
-                    GetFFLogger()->Log(is->Owner->AsSender(), llDebug,
+                    is->Owner->LogLine(llDebug,
                                        "video_thread(): tb:%d/%d pts:%lld -> tb:%d/%d pts:%lld", ftb.num, ftb.den,
                                        static_cast<long long>(filt->pts), tb.num, tb.den,
                                        static_cast<long long>(ff::av_rescale_q(filt->pts, ftb, tb)));
@@ -359,6 +367,13 @@ void video_thread(TVideoState* is)
             is->video_drained = 1;
             // a seek to the very end
             if (is->SeekArrived(serial)) is->EndPausedSeek(serial);
+            // A paused open of a stream with a single picture (a cover, a
+            // still) has shown all it will: the pause is reported now.
+            if (is->open_paused) {
+                is->open_paused = 0;
+                is->open_pause_due = true;
+                is->req_cond.notify_all();
+            }
         }
         // the decoder wants a packet
         bool flush = false;
@@ -366,7 +381,9 @@ void video_thread(TVideoState* is)
         if (flush) {
             FlushVideo(is);
             ff::av_frame_unref(passed);
-            landing = is->seek_landing.load();
+            // (a cover is the picture of every place)
+            landing = is->video_cover ? NAN : is->seek_landing.load();
+            coverTime = is->seek_landing.load();
             decoderEnded = false;
             chainEnded = chainReady ? true : false;  // rebuilt at the next picture
             continue;
@@ -384,7 +401,7 @@ void video_thread(TVideoState* is)
         }
         int s = ff::avcodec_send_packet(is->video_ctx, pkt->data ? pkt : nullptr);
         if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_EOF)
-            GetFFLogger()->Log(is->Owner->AsSender(), llInfo, "video decoding error %d", s);
+            is->Owner->LogLine(llInfo, "video decoding error %d", s);
         ff::av_packet_unref(pkt);
     }
     ff::av_packet_free(&pkt);
@@ -420,12 +437,12 @@ int video_open(TVideoState* is, bool AForce)
     if (!out || !OutputCall(*is->keep, setMode)) {
         // said once, not at every refresh, until a mode is set again
         if (!std::exchange(is->mode_failed, true)) {
-            GetFFLogger()->Log(p->AsSender(), llError, "SDL: could not set video mode.");
-            if (!err.empty()) GetFFLogger()->Log(p->AsSender(), llDebug, err);
+            p->LogLine(llError, "SDL: could not set video mode.");
+            if (!err.empty()) p->LogLine(llDebug, err);
         }
         return -1;
     }
-    if (full && !err.empty()) GetFFLogger()->Log(p->AsSender(), llWarning, err);  // not full screen, and why
+    if (full && !err.empty()) p->LogLine(llWarning, err);  // not full screen, and why
     is->mode_failed = false;
     is->surface = true;
     is->width = w;
@@ -555,12 +572,18 @@ void stream_toggle_pause(TVideoState* is)
     if (is->paused) {
         double now = NowSeconds();
         is->frame_timer += now + is->video_current_pts_drift - is->video_current_pts;
-        if (is->read_pause_return != AVERROR(ENOSYS)) is->video_current_pts = is->video_current_pts_drift + now;
+        // (a cover's clock goes on from where it stood)
+        if (is->read_pause_return != AVERROR(ENOSYS) && !is->video_cover)
+            is->video_current_pts = is->video_current_pts_drift + now;
         is->video_current_pts_drift = is->video_current_pts - now;
         // the audio clock resumes where it stood
         is->audio_current_pts_drift = is->audio_current_pts - now;
         is->paused = 0;
     } else {
+        // A cover has no pictures to come that would give the place: the
+        // clock stands where it is now, not where the cover was shown.
+        if (is->video_cover && is->video_current_pts_drift != 0)
+            is->video_current_pts = NowSeconds() + is->video_current_pts_drift;
         is->paused = 1;
     }
 }

@@ -12,7 +12,10 @@
 #include "engine/bindings/FFLoad.h"
 #include "platform/backend/Headless.h"
 #include "platform/backend/X11.h"
+#include "platform/gui/ExtCtrls.h"
 #include "skin/controls/SkinDataAssign.h"
+#include "skin/controls/SkinLabels.h"
+#include "skin/controls/SkinTrackBars.h"
 #include "skin/core/SkinData.h"
 #include "support/FormScreenSupport.h"
 #include "support/TestSupport.h"
@@ -61,6 +64,30 @@ std::string HalvesClip()
         return std::rename(part.c_str(), file.c_str()) == 0 ? file : std::string();
     }();
     return path;
+}
+
+// Songs of 20 s with a blue cover (an attached picture): an MP3 with a
+// JPEG cover and a FLAC with a PNG one.
+std::vector<std::string> CoverSongs()
+{
+    static const std::vector<std::string> songs = [] {
+        const char* tmp = std::getenv("TARNELLO_TEST_TMP");
+        std::vector<std::string> made;
+        for (const char* kind : {"mp3", "flac"}) {
+            const std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/editor-song." + kind;
+            const std::string part = file + "." + std::to_string(::getpid()) + "." + kind;
+            const std::string codecs =
+                std::string(kind) == "mp3" ? "-c:a libmp3lame -c:v mjpeg" : "-c:a flac -c:v png";
+            if (!tarnello::test::MakeClip(part, "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 "
+                                                "-f lavfi -i color=c=0x2040E0:size=96x64:rate=25:duration=0.04 "
+                                                "-map 0:a -map 1:v " + codecs + " -disposition:v attached_pic") ||
+                std::rename(part.c_str(), file.c_str()) != 0)
+                return std::vector<std::string>();
+            made.push_back(file);
+        }
+        return made;
+    }();
+    return songs;
 }
 
 // Serves messages until Cond holds or the time passed.
@@ -698,6 +725,223 @@ TEST_P(EditorPlayback, AfterStopThePreviewsRepaintThemselves)
     Shot(CropForm, "edit-stopped");
     CropForm->Close();
     EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
+// A song with its cover in the trim window: the cover shows, the bar
+// follows the sound, a pause keeps the place, a seek while paused lands
+// where the bar was put (the place reported while paused too), playing goes
+// on from there, and the trim marks set there are what OK writes.
+TEST_P(EditorPlayback, TheTrimWindowShowsPlaysAndSeeksASongWithItsCover)
+{
+    ASSERT_EQ(CoverSongs().size(), 2u);
+    constexpr std::int64_t kLength = 20000000;
+    for (const std::string& song : CoverSongs()) {
+        SCOPED_TRACE(song);
+        TMediaFile& item = App().MediaFiles[0];
+        item.Source = song;
+        item.TimeStart = 0;
+        item.TimeEnd = kLength;
+        Prepare(ClipForm);
+        Players.push_back(std::make_unique<TPlayerWithoutSDL>(ClipForm->DIRudidi2.get()));
+        ClipForm->Player = Players.back().get();
+        ClipForm->Show();
+        const TPoint middle = ClipForm->panPreview->ClientToScreen(
+            TPoint(ClipForm->panPreview->Width() / 2, ClipForm->panPreview->Height() / 2));
+        const auto blue = [&] {
+            std::uint32_t r, g, b;
+            if (GetParam()) {
+                const std::uint32_t c = X11.Peer().RootPixel(middle.x, middle.y);
+                r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+            } else {
+                HeadlessBackend().Compose();
+                const COLORREF c = HeadlessBackend().Pixel(middle.x, middle.y);
+                r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF;
+            }
+            return b > r + 100 && b > g + 60;
+        };
+        EXPECT_TRUE(Until(blue, std::chrono::seconds(5)));
+        // the bar follows the sound
+        ASSERT_TRUE(Until([] { return ClipForm->LastPosition > 1000000; })) << ClipForm->LastPosition;
+        EXPECT_LT(ClipForm->LastPosition, 6000000);
+        EXPECT_GT(ClipForm->videotrackbar2->Value(), 0);
+        EXPECT_LT(ClipForm->videotrackbar2->Value(), 400);
+        // a pause keeps the place
+        ClipForm->PauseButtonClick(nullptr);
+        ASSERT_TRUE(Until([] { return ClipForm->DIRudidi2->Paused(); }));
+        const std::int64_t paused = ClipForm->DIRudidi2->CurrentPTS();
+        EXPECT_GT(paused, 900000);
+        EXPECT_FALSE(Until([&] { return std::llabs(ClipForm->DIRudidi2->CurrentPTS() - paused) > 50000; },
+                           std::chrono::milliseconds(500)))
+            << ClipForm->DIRudidi2->CurrentPTS() << " after " << paused;
+        // the bar put at 75 % while paused
+        ClipForm->PositionDragging = true;
+        ClipForm->videotrackbar2->SetValue(750);
+        ClipForm->videotrackbar2LastChange(nullptr);
+        const std::int64_t target = ClipForm->Bar.BarValueToTime(750);
+        EXPECT_TRUE(
+            Until([&] { return std::llabs(ClipForm->LastPosition - target) < 200000; }, std::chrono::seconds(3)))
+            << ClipForm->LastPosition << " for " << target;
+        EXPECT_NEAR(static_cast<double>(ClipForm->DIRudidi2->CurrentPTS()), static_cast<double>(target), 200000.0);
+        EXPECT_TRUE(ClipForm->DIRudidi2->Paused());
+        EXPECT_TRUE(blue());
+        ClipForm->SetStartClick(nullptr);
+        // playing on from there
+        ClipForm->PlayButtonClick(nullptr);
+        std::int64_t lowest = ClipForm->LastPosition;
+        ASSERT_TRUE(Until([&] {
+            lowest = std::min(lowest, ClipForm->LastPosition);
+            return ClipForm->LastPosition > target + 500000;
+        })) << ClipForm->LastPosition;
+        EXPECT_GT(lowest, target - 200000);
+        ClipForm->PauseButtonClick(nullptr);
+        ASSERT_TRUE(Until([] { return ClipForm->DIRudidi2->Paused(); }));
+        ClipForm->SetEndClick(nullptr);
+        const std::int64_t start = ClipForm->Bar.TrimStart(), end = ClipForm->Bar.TrimEnd();
+        EXPECT_NEAR(static_cast<double>(start), static_cast<double>(target), 200000.0);
+        EXPECT_GT(end, start + 400000);
+        ClipForm->OkClick(nullptr);
+        EXPECT_EQ(item.TimeStart, start);
+        EXPECT_EQ(item.TimeEnd, end);
+        EXPECT_EQ(item.TrimmedLength, end - start);
+        if (song == CoverSongs().back())
+            Shot(ClipForm, "trim-song");
+        ClipForm->Close();
+        ClipForm->Free();
+        ClipForm = nullptr;
+        EXPECT_TRUE(Reports.empty()) << Reports[0];
+    }
+}
+
+// A song with its cover in the edit window: it opens paused at the cover in
+// both players without falling back on the start's time limit, shows the
+// cover, plays with the position following the sound, keeps its place when
+// paused, and plays on from where the bar was put.
+TEST_P(EditorPlayback, TheEditWindowShowsPlaysAndSeeksASongWithItsCover)
+{
+    ASSERT_EQ(CoverSongs().size(), 2u);
+    for (const std::string& song : CoverSongs()) {
+        SCOPED_TRACE(song);
+        TMediaFile& item = App().MediaFiles[0];
+        item.Source = song;
+        item.CropLeft = item.CropRight = item.CropTop = item.CropBottom = 0;
+        PrepareCropForm();
+        CropForm->StartWaitMs = 20000;
+        const auto shown = std::chrono::steady_clock::now();
+        CropForm->Show();
+        // (both players reported their paused start: the window did not wait out its limit)
+        EXPECT_LT(std::chrono::steady_clock::now() - shown, std::chrono::seconds(10));
+        ASSERT_TRUE(Until([] {
+            TBitmap* a = CropForm->DIRudidi1->CurrentFrame();
+            TBitmap* b = CropForm->DIRudidi2->CurrentFrame();
+            return a && b && a->Width() == 96 && b->Width() == 96;
+        }));
+        ASSERT_TRUE(Until([] { return CropForm->DIRudidi1->CurrentPTS() > 1000000; }));
+        EXPECT_LT(CropForm->DIRudidi1->CurrentPTS(), 6000000);
+        CropForm->PauseButtonClick(nullptr);
+        ASSERT_TRUE(Until([] { return CropForm->DIRudidi1->Paused() && CropForm->DIRudidi2->Paused(); }));
+        const std::int64_t paused = CropForm->DIRudidi1->CurrentPTS();
+        EXPECT_FALSE(Until([&] { return std::llabs(CropForm->DIRudidi1->CurrentPTS() - paused) > 50000; },
+                           std::chrono::milliseconds(500)))
+            << CropForm->DIRudidi1->CurrentPTS() << " after " << paused;
+        CropForm->PositionDragging = true;
+        CropForm->videotrackbar->SetValue(CropForm->videotrackbar->MaxValue() * 3 / 4);
+        CropForm->videotrackbarLastChange(nullptr);
+        const std::int64_t target =
+            CropForm->FDuration * CropForm->videotrackbar->Value() / CropForm->videotrackbar->MaxValue();
+        EXPECT_TRUE(Until([&] { return std::llabs(CropForm->DIRudidi1->CurrentPTS() - target) < 200000; },
+                          std::chrono::seconds(3)))
+            << CropForm->DIRudidi1->CurrentPTS() << " for " << target;
+        CropForm->PlayButtonClick(nullptr);
+        std::int64_t lowest = CropForm->DIRudidi1->CurrentPTS();
+        ASSERT_TRUE(Until([&] {
+            lowest = std::min(lowest, CropForm->DIRudidi1->CurrentPTS());
+            return CropForm->DIRudidi1->CurrentPTS() > target + 500000;
+        })) << CropForm->DIRudidi1->CurrentPTS();
+        EXPECT_GT(lowest, target - 200000);
+        if (song == CoverSongs().back()) {
+            CropForm->PauseButtonClick(nullptr);
+            Shot(CropForm, "edit-song");
+        }
+        CropForm->Close();
+        CropForm->Free();
+        CropForm = nullptr;
+        EXPECT_TRUE(Reports.empty()) << Reports[0];
+    }
+}
+
+// The engine's player as the main window's preview player, taken as
+// holding its SDL library (see TPlayerWithoutSDL).
+struct TPreviewPlayerWithoutSDL : TPreviewPlayerOf {
+    using TPreviewPlayerOf::TPreviewPlayerOf;
+    bool SDLLibLoaded() const override { return true; }
+};
+
+// A song with its cover in the main window's preview: the cover shows, the
+// bar follows the sound, a pause keeps the place, the bar put at 75 %
+// while paused moves the player there, and Play goes on from there.
+TEST_P(EditorPlayback, ThePreviewShowsPlaysAndSeeksASongWithItsCover)
+{
+    ASSERT_EQ(CoverSongs().size(), 2u);
+    for (const std::string& song : CoverSongs()) {
+        SCOPED_TRACE(song);
+        App().MediaFiles[0].Source = song;
+        TForm* form = new TForm(nullptr);
+        form->SetBounds(20, 20, 260, 240);
+        TPanel* panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(10, 10, 225, 147);
+        TspSkinTrackBar* bar = new TspSkinTrackBar(form);
+        bar->SetParent(form);
+        bar->SetBounds(10, 165, 225, 20);
+        bar->SetMaxValue(1000);
+        TspSkinStdLabel* label = new TspSkinStdLabel(form);
+        label->SetParent(form);
+        label->SetBounds(10, 190, 225, 16);
+        form->Show();
+        TDIRudidi engine(nullptr);
+        TPreviewPlayerWithoutSDL player(&engine);
+        TPreviewPanel preview(&player);
+        preview.panPreview = panel;
+        preview.VideoTrackBar = bar;
+        preview.lblPlayTime = label;
+        preview.SelectedRow = [] { return 1; };
+        preview.PrimaryButtonDown = [] { return false; };
+        preview.ReportError = [this](const std::string& m, const std::string& mark) {
+            Reports.push_back(mark + " " + m);
+        };
+        preview.AttachEvents(&engine);
+        preview.PlayButtonClick(nullptr);
+        EXPECT_TRUE(Until([&] {
+            TBitmap* b = engine.CurrentFrame();
+            return b && b->Width() == 96;
+        }, std::chrono::seconds(5)));
+        ASSERT_TRUE(Until([&] { return engine.CurrentPTS() > 1000000 && bar->Value() > 0; }));
+        EXPECT_LT(bar->Value(), 300);
+        preview.PauseButtonClick(nullptr);
+        ASSERT_TRUE(Until([&] { return engine.Paused(); }));
+        const std::int64_t paused = engine.CurrentPTS();
+        EXPECT_FALSE(Until([&] { return std::llabs(engine.CurrentPTS() - paused) > 50000; },
+                           std::chrono::milliseconds(500)));
+        preview.VideoTrackBarStartDragButton(nullptr);
+        bar->SetValue(750);
+        preview.VideoTrackBarLastChange(nullptr);
+        const std::int64_t target = preview.FDuration * 750 / 1000;
+        EXPECT_TRUE(Until([&] { return std::llabs(engine.CurrentPTS() - target) < 200000; }, std::chrono::seconds(3)))
+            << engine.CurrentPTS() << " for " << target;
+        EXPECT_NEAR(bar->Value(), 750, 10);
+        preview.PlayButtonClick(nullptr);
+        std::int64_t lowest = engine.CurrentPTS();
+        ASSERT_TRUE(Until([&] {
+            lowest = std::min(lowest, engine.CurrentPTS());
+            return engine.CurrentPTS() > target + 500000;
+        })) << engine.CurrentPTS();
+        EXPECT_GT(lowest, target - 200000);
+        EXPECT_GE(bar->Value(), 750);
+        preview.StopButtonClick(nullptr);
+        form->Free();
+        Application->ProcessMessages();
+        EXPECT_TRUE(Reports.empty()) << Reports[0];
+    }
 }
 
 const auto ScreenName = [](const auto& info) { return info.param ? "X11" : "Memory"; };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <memory>
 #include <thread>
 
 #include "DecoderTestSupport.h"
@@ -91,6 +92,39 @@ TEST_F(LoggerTest, LibraryThreadsNeverWaitForTheMainThread) {
     }
     ASSERT_EQ(Texts(sink), std::vector<std::string>{"from a decoding thread"});
     EXPECT_EQ(sink.Lines[0].Level, llError);
+}
+
+// A worker the main thread may be joining (a player's thread) queues its
+// line instead of waiting for the main thread; the line names its sender
+// while the sender lives, the logger once it is gone; in the main thread the
+// line is delivered at once.
+TEST_F(LoggerTest, QueuedLinesNeverWaitAndNameOnlyALivingSender) {
+    struct TRecorder : TObject {
+        std::vector<std::pair<TObject*, std::string>> Got;
+        void OnLog(TObject* ASender, Cardinal, TLogLevel, const std::string& AMsg) { Got.push_back({ASender, AMsg}); }
+    } rec;
+    TFFLogger* logger = GetFFLogger();
+    ASSERT_TRUE(logger->TriggerEventInMainThread());
+    logger->SetLogLevel(llDebug);
+    logger->SetOnLog(MakeEvent(&rec, &TRecorder::OnLog));
+    TObject sender;
+    auto life = std::make_shared<int>(0);
+    std::thread([&] { logger->LogQueued(&sender, life, llInfo, "while it lives"); }).join();
+    EXPECT_TRUE(rec.Got.empty());
+    while (CheckSynchronize(0)) {
+    }
+    ASSERT_EQ(rec.Got.size(), 1u);
+    EXPECT_EQ(rec.Got[0], std::make_pair(&sender, std::string("while it lives")));
+    std::thread([&] { logger->LogQueued(&sender, life, llInfo, "after it went"); }).join();
+    life.reset();
+    while (CheckSynchronize(0)) {
+    }
+    ASSERT_EQ(rec.Got.size(), 2u);
+    EXPECT_EQ(rec.Got[1], std::make_pair(static_cast<TObject*>(logger), std::string("after it went")));
+    logger->LogQueued(&sender, life, llInfo, "in the main thread");
+    ASSERT_EQ(rec.Got.size(), 3u);
+    EXPECT_EQ(rec.Got[2].second, "in the main thread");
+    logger->SetOnLog(nullptr);
 }
 
 // The same line from different contexts (two scalers, say) folds too; the

@@ -8,9 +8,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SDLOutputTestSupport.h"
@@ -20,6 +24,7 @@
 #include "engine/bindings/FFLoad.h"
 #include "engine/common/FFLog.h"
 #include "engine/player/FFPlay.h"
+#include "engine/player/FFPlayState.h"
 #include "platform/backend/Headless.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -132,6 +137,21 @@ protected:
         EXPECT_EQ(Player->PlayState(), psStop);
     }
 
+    // How many threads a paused open of the clip makes (counted as
+    // gCountOwnThreads says); 0 when it did not open.
+    int ThreadsAnOpenMakes()
+    {
+        gThreadsMade = 0;
+        gThreadToFail = 0;
+        gThreadsCounted = true;
+        const bool opened = Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true);
+        gThreadsCounted = false;
+        EXPECT_TRUE(opened) << Player->LastErrMsg();
+        const int made = opened ? gThreadsMade.load() : 0;
+        Player->Stop(true);
+        return made;
+    }
+
     static inline std::unique_ptr<TempDir> Folder;
     TempDir Dir;
     TForm* Form = nullptr;
@@ -163,14 +183,7 @@ TEST_F(SDLPlayerFaultsTest, EachThreadThatCannotBeMadeFailsTheOpenOrItsStreamAnd
     for (const bool own : {true, false}) {
         SCOPED_TRACE(own ? "threads the open makes" : "threads the player's threads make");
         gCountOwnThreads = own;
-        // how many threads an Open makes
-        gThreadsMade = 0;
-        gThreadToFail = 0;
-        gThreadsCounted = true;
-        ASSERT_TRUE(Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true)) << Player->LastErrMsg();
-        gThreadsCounted = false;
-        const int made = gThreadsMade;
-        Player->Stop(true);
+        const int made = ThreadsAnOpenMakes();
         // the read, event delivery and play threads; video decoding and more
         ASSERT_GE(made, own ? 3 : 1);
         int failedOpens = 0;
@@ -196,6 +209,69 @@ TEST_F(SDLPlayerFaultsTest, EachThreadThatCannotBeMadeFailsTheOpenOrItsStreamAnd
         if (own) EXPECT_EQ(failedOpens, made);
     }
     gCountOwnThreads = true;
+}
+
+// A thread that cannot be made after the file has opened fails the open: the
+// main thread closes the file and waits for the file's threads. The video
+// thread meanwhile logs the frame-rate line with its first picture, the log
+// delivered in the main thread: the line is queued, and the close does not
+// wait for a main thread that waits for it.
+TEST_F(SDLPlayerFaultsTest, AFailedOpenDoesNotWaitForALineTheVideoThreadLogs)
+{
+    TSDLFaultLog log;
+    GetFFLogger()->SetTriggerEventInMainThread(true);
+    gTestThread = pthread_self();
+    gCountOwnThreads = true;
+    // the threads an open makes itself: the last is the play thread
+    const int made = ThreadsAnOpenMakes();
+    ASSERT_GE(made, 3);
+    // The open's handler holds the main thread until the video thread has
+    // queued its first picture, that is, has logged its line.
+    Player->SetForceFrameRate("30");
+    struct THold : TObject {
+        TDIRudidi* Player;
+        bool Queued = false;
+        void FileOpen(TObject*, const std::int64_t, int, int, int&, int&)
+        {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (std::chrono::steady_clock::now() < limit && !Queued) {
+                Queued = Player->FVideoState && Player->FVideoState->pictq_size > 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    } hold;
+    hold.Player = Player.get();
+    Player->OnFileOpen = MakeEvent(&hold, &THold::FileOpen);
+    // A hang fails the run instead of stalling it.
+    std::mutex doneLock;
+    std::condition_variable doneCond;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> l(doneLock);
+        if (!doneCond.wait_for(l, std::chrono::seconds(30), [&] { return done; })) {
+            std::fprintf(stderr, "a failed open waits for ever for its video thread\n");
+            std::abort();
+        }
+    });
+    gThreadsMade = 0;
+    gThreadToFail = made;
+    gThreadsCounted = true;
+    const bool opened = Player->Open(Folder->file("tone.mp4"), Panel->Handle(), true);
+    gThreadsCounted = false;
+    {
+        std::lock_guard<std::mutex> l(doneLock);
+        done = true;
+    }
+    doneCond.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Player->LastErrMsg(), "SDL_CreateThread() failed.");
+    EXPECT_TRUE(hold.Queued);
+    // the line comes when the main thread serves its queue
+    EXPECT_TRUE(PumpUntil([&] { return log.Has("Force stream 0 frame rate"); }));
+    Player->OnFileOpen = nullptr;
+    Player->SetForceFrameRate("");
+    PlaysAndStops();
 }
 
 // SDL's video information as a display of 1600 x 900 reports it, or none.

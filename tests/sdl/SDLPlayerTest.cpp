@@ -55,6 +55,10 @@ protected:
                                        (black ? "white" : "black") +
                                        ":t=fill -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest"});
         }
+        // a song with a blue PNG cover
+        clips.push_back({"song.flac", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 -f lavfi -i "
+                                      "color=c=0x2040E0:size=96x64:rate=25:duration=0.04 -map 0:a -map 1:v -c:a flac "
+                                      "-c:v png -disposition:v attached_pic"});
         TPlayerSuiteClips::Begin(Folder, clips);
     }
     static void TearDownTestSuite() { TPlayerSuiteClips::End(Folder); }
@@ -152,6 +156,46 @@ TEST_F(SDLPlayerTest, PlaysIntoAPanelInMemoryStopsAndOpensAgain)
     EXPECT_EQ(GetWindowLongPtr(panel, GWLP_WNDPROC), ownProc);
     // and again, the other clip
     PlayIntoPanel(*player, 0, Folder->file("white.mp4"), HeadlessWindowPixel);
+    player->Stop(true);
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
+// A song with its cover through the player's own SDL copy: the paused open
+// shows the cover and reports its pause, a waited seek lands where asked,
+// and the sound moves the position on from there.
+TEST_F(SDLPlayerTest, ASongsCoverShowsAndTheSoundMovesThePosition)
+{
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    std::atomic<int> pauses{0};
+    struct TStates : TObject {
+        std::atomic<int>* Pauses;
+        void State(TObject*, TPlayState S) { *Pauses += S == psPause; }
+    } states;
+    states.Pauses = &pauses;
+    player->OnState = MakeEvent(&states, &TStates::State);
+    HWND panel = Panels[0]->Handle();
+    const auto blue = [&] {
+        const uint32_t c = HeadlessWindowPixel(panel, 160, 120);
+        return int(c & 0xFF) > int(c >> 16 & 0xFF) + 100;
+    };
+    ASSERT_TRUE(player->Open(Folder->file("song.flac"), panel, true)) << player->LastErrMsg();
+    EXPECT_TRUE(PumpUntil([&] { return pauses == 1 && blue(); }, std::chrono::seconds(5)))
+        << std::hex << HeadlessWindowPixel(panel, 160, 120);
+    const int64_t target = 15000000;
+    player->Seek(target, TSeekFlags{}, true);
+    EXPECT_FALSE(player->Seeking());
+    EXPECT_TRUE(PumpUntil([&] { return std::llabs(player->CurrentPTS() - target) < 200000; }, std::chrono::seconds(3)))
+        << player->CurrentPTS();
+    EXPECT_TRUE(player->Paused());
+    player->Resume();
+    EXPECT_TRUE(PumpUntil([&] { return player->CurrentPTS() > target + 500000; }, std::chrono::seconds(10)))
+        << player->CurrentPTS();
+    EXPECT_TRUE(blue());
+    player->OnState = nullptr;
     player->Stop(true);
     player.reset();
     FreeForm();
