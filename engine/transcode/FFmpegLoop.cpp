@@ -535,15 +535,17 @@ void TCustomFFmpeg::Transcode()
     while (!FBroken) {
         if (convertThread && convertThread->ThreadID() == GetCurrentThreadId()) {
             // Live sources record nothing while the run is held, and their
-            // time stamps go on from where they stood afterwards.
-            const bool holding = convertThread->Paused();
-            if (holding)
+            // time stamps go on from where they stood afterwards. The hold
+            // is taken only where the sources were told: a pause that comes
+            // after the look holds at the next turn (held unannounced, a
+            // screen capture would stamp its next picture past the pause).
+            if (convertThread->Paused()) {
                 for (TInputFile& in : input_files)
                     PauseEngineSource(in.source, in.ctx);
-            convertThread->PausePoint();
-            if (holding)
+                convertThread->PausePoint();
                 for (TInputFile& in : input_files)
                     PlayEngineSource(in.source, in.ctx);
+            }
         }
         if (FBroken)
             break;

@@ -312,15 +312,17 @@ TEST_F(RecorderRun, TheScreenWithSoundWithOneSecondPaused)
         const std::size_t eq = at == std::string::npos ? at : text.find("duration=", at);
         return eq == std::string::npos ? -1.0 : std::atof(text.c_str() + eq + 9);
     };
-    EXPECT_NEAR(durationOf("aac"), 2.0, 0.5);
-    // The picture runs as long as the recording ran unpaused (the stop
-    // follows the sound's progress, which lags the screen, so not exactly
-    // two seconds); with the paused second in it, it would be a second longer.
+    // Picture and sound run as long as the recording ran unpaused; with the
+    // paused second in them they would be a second longer. The stop follows
+    // the progress of the stream that has got furthest, the screen's; the
+    // sound lags it on a busy machine, up to about half a second.
     auto seconds_ = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     const double unpaused = seconds_(pausedAt - started) + seconds_(stoppedAt - resumedAt);
-    const double picture = durationOf("h264");
+    const double picture = durationOf("h264"), sound = durationOf("aac");
     EXPECT_GE(picture, 1.6);
     EXPECT_LT(picture, unpaused + 0.5) << "recorded unpaused for " << unpaused << " s";
+    EXPECT_GE(sound, 1.2);
+    EXPECT_LT(sound, unpaused + 0.5) << "recorded unpaused for " << unpaused << " s";
     // No hole in the picture where the pause was: every frame follows the
     // one before at the frame rate.
     const std::string frames = ProbeText(file, "-select_streams v -show_entries packet=pts_time");
