@@ -627,11 +627,27 @@ bool ReadSDLEvents(TVideoState* is, bool& ARelayout, bool& AExpose)
     return false;
 }
 
+// The opened file's first picture is on screen, or none will come.
+bool OpenPictureShown(TVideoState* is)
+{
+    if (!is->video_st) return true;
+    {
+        std::lock_guard<std::mutex> g(is->shown_lock);
+        if (is->shown && is->shown->data[0]) return true;
+    }
+    std::lock_guard<std::mutex> g(is->pictq_mutex);
+    return is->video_drained && is->pictq_size == 0;
+}
+
 }  // namespace
 
 void event_loop(TVideoState* is)
 {
     TCustomPlayer* p = is->Owner;
+    // A paused open is reported once its first picture is on screen (or
+    // once it is plain there is none): who hears of the pause sees the
+    // picture of the place it holds.
+    bool openPausePending = false;
     for (;;) {
         bool relayout = false, expose = false, fill = false;
         {
@@ -651,7 +667,7 @@ void event_loop(TVideoState* is)
             p->FClosedBySDL = true;  // its window goes too
             return;
         }
-        if (is->open_pause_due.exchange(false)) p->SetState(psPause);
+        if (is->open_pause_due.exchange(false)) openPausePending = true;
         if (is->req_step_pause) {
             if (!is->paused) stream_toggle_pause(is);
             is->req_step_pause = false;
@@ -672,5 +688,9 @@ void event_loop(TVideoState* is)
             video_display(is);
         }
         video_refresh(is, true);
+        if (openPausePending && OpenPictureShown(is)) {
+            openPausePending = false;
+            p->SetState(psPause);
+        }
     }
 }
