@@ -301,4 +301,126 @@ TEST_F(StoredRowsTest, EveryPublishedRowOfEveryClassSurvivesAWriteAndARead)
                               << detail;
 }
 
+// Rows whose setters set other published rows: a control whose setter of
+// one row also sets another (a focus switch that sets the tab stop, a parent
+// flag that a font or colour clears) must still come back with both values
+// it was saved with, whichever of them was set last. The pairs are found,
+// not listed: for every row and each value tried, the rows that setting it
+// changes. Each pair is then brought to every state its values reach, setting
+// the two in both orders, and the state is written and read.
+TEST_F(StoredRowsTest, RowsWhoseSettersSetEachOtherSurviveAWriteAndARead)
+{
+    auto values = [](const TPropertyInfo& p, TPersistent* holder) {
+        std::vector<TRowValue> v{Get(p, holder)};
+        if (auto d = StreamDefault(p); d && *d != v.front())
+            v.push_back(*d);
+        if (auto o = Other(p, v))
+            v.push_back(*o);
+        return v;
+    };
+    auto trySet = [](const TPropertyInfo& p, TPersistent* h, const TRowValue& v) {
+        try {
+            Set(p, h, v);
+            return true;
+        } catch (const std::exception&) {
+            return false;  // a value the setter refuses is no case
+        }
+    };
+    std::set<std::string> pairs, lost;
+    std::vector<std::string> details;
+    for (TComponentClass cls : RegisteredClasses()) {
+        if (cls->Name == "TStoredRowsForm")
+            continue;
+        TStoredRowsForm* probe = Host(cls);
+        if (dynamic_cast<TCustomForm*>(probe->C)) {
+            delete probe;
+            continue;
+        }
+        std::vector<TRowPath> paths;
+        CollectRows(probe->C, {}, paths);
+        // Which rows does setting each row change?
+        std::vector<std::pair<std::size_t, std::size_t>> found;  // (setter row, changed row)
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            TPersistent* holder = paths[i].Holder(probe->C);
+            if (!holder)
+                continue;
+            std::set<std::size_t> changed;
+            for (const TRowValue& v : values(*paths[i].Row, holder)) {
+                TStoredRowsForm* a = Host(cls);
+                std::vector<std::optional<TRowValue>> before;
+                for (const TRowPath& q : paths)
+                    before.push_back(q.Holder(a->C) ? std::optional<TRowValue>(Get(*q.Row, q.Holder(a->C)))
+                                                    : std::nullopt);
+                if (trySet(*paths[i].Row, paths[i].Holder(a->C), v))
+                    for (std::size_t j = 0; j < paths.size(); ++j)
+                        if (j != i && before[j] && paths[j].Holder(a->C) &&
+                            Get(*paths[j].Row, paths[j].Holder(a->C)) != *before[j])
+                            changed.insert(j);
+                delete a;
+            }
+            for (std::size_t j : changed)
+                found.push_back({i, j});
+        }
+        for (const auto& [i, j] : found) {
+            const TRowPath& P = paths[i];
+            const TRowPath& Q = paths[j];
+            pairs.insert(cls->Name + "." + P.Name() + " sets " + Q.Name());
+            const std::vector<TRowValue> pv = values(*P.Row, P.Holder(probe->C));
+            const std::vector<TRowValue> qv = values(*Q.Row, Q.Holder(probe->C));
+            for (const TRowValue& a : pv)
+                for (const TRowValue& b : qv)
+                    for (bool pFirst : {true, false}) {
+                        TStoredRowsForm* f = Host(cls);
+                        bool ok = pFirst ? trySet(*P.Row, P.Holder(f->C), a) && trySet(*Q.Row, Q.Holder(f->C), b)
+                                         : trySet(*Q.Row, Q.Holder(f->C), b) && trySet(*P.Row, P.Holder(f->C), a);
+                        if (!ok) {
+                            delete f;
+                            continue;
+                        }
+                        const TRowValue sp = Get(*P.Row, P.Holder(f->C)), sq = Get(*Q.Row, Q.Holder(f->C));
+                        const std::string where = cls->Name + " " + P.Name() + " = " + Show(*P.Row, sp) + ", " +
+                                                  Q.Name() + " = " + Show(*Q.Row, sq);
+                        std::string text;
+                        try {
+                            text = WriteComponentText(f);
+                        } catch (const std::exception& e) {
+                            ADD_FAILURE() << where << ": writing fails: " << e.what();
+                            delete f;
+                            continue;
+                        }
+                        delete f;
+                        auto* r = new TStoredRowsForm(Owner);
+                        try {
+                            ReadComponentText(r, text);
+                        } catch (const std::exception& e) {
+                            ADD_FAILURE() << where << ": reading fails: " << e.what() << "\n" << text;
+                            delete r;
+                            continue;
+                        }
+                        TPersistent* hp = P.Holder(r->C);
+                        TPersistent* hq = Q.Holder(r->C);
+                        const TRowValue bp = hp ? Get(*P.Row, hp) : TRowValue(std::string("(no object)"));
+                        const TRowValue bq = hq ? Get(*Q.Row, hq) : TRowValue(std::string("(no object)"));
+                        if (bp != sp || bq != sq) {
+                            lost.insert(cls->Name + " " + P.Name() + "/" + Q.Name());
+                            details.push_back(where + " reads back as " + Show(*P.Row, bp) + ", " +
+                                              Show(*Q.Row, bq));
+                        }
+                        delete r;
+                    }
+        }
+        delete probe;
+    }
+    std::string names, detail, found;
+    for (const std::string& n : pairs)
+        found += "  " + n + "\n";
+    for (const std::string& n : lost)
+        names += "  " + n + "\n";
+    for (const std::string& d : details)
+        detail += "  " + d + "\n";
+    std::printf("%zu pairs of rows that set each other:\n%s", pairs.size(), found.c_str());
+    EXPECT_GT(pairs.size(), 0u);
+    EXPECT_TRUE(lost.empty()) << lost.size() << " pairs lose a value:\n" << names << "the states:\n" << detail;
+}
+
 }  // namespace
