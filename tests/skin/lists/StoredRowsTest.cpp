@@ -423,4 +423,58 @@ TEST_F(StoredRowsTest, RowsWhoseSettersSetEachOtherSurviveAWriteAndARead)
     EXPECT_TRUE(lost.empty()) << lost.size() << " pairs lose a value:\n" << names << "the states:\n" << detail;
 }
 
+// The focus switch sets the tab stop: every pair of the two that a control
+// can hold, reached by setting them in either order, comes back from a
+// write and a read, in each class that has the switch.
+TEST_F(StoredRowsTest, FocusSwitchAndTabStopComeBackInEveryCombination)
+{
+    for (const char* name : {"TspSkinButton", "TspSkinMenuButton", "TspSkinCheckRadioBox", "TspSkinScrollBar",
+                             "TspSkinTrackBar", "TspSkinPopupTrackBar"}) {
+        TComponentClass cls = GetClass(name);
+        ASSERT_NE(cls, nullptr) << name;
+        for (bool canFocused : {false, true})
+            for (bool tabStop : {false, true})
+                for (bool focusFirst : {false, true}) {
+                    SCOPED_TRACE(std::string(name) + (canFocused ? " CanFocused" : " not CanFocused") +
+                                 (tabStop ? ", TabStop" : ", no TabStop") +
+                                 (focusFirst ? ", CanFocused set first" : ", TabStop set first"));
+                    TStoredRowsForm* a = Host(cls);
+                    const TPropertyInfo* cf = a->C->PropertyTable()->FindProperty("CanFocused");
+                    const TPropertyInfo* ts = a->C->PropertyTable()->FindProperty("TabStop");
+                    ASSERT_TRUE(cf && ts);
+                    if (focusFirst) {
+                        cf->SetInt(a->C, canFocused);
+                        ts->SetInt(a->C, tabStop);
+                    } else {
+                        ts->SetInt(a->C, tabStop);
+                        cf->SetInt(a->C, canFocused);
+                    }
+                    const std::int64_t wantCf = cf->GetInt(a->C), wantTs = ts->GetInt(a->C);
+                    const std::string text = WriteComponentText(a);
+                    delete a;
+                    auto* b = new TStoredRowsForm(Owner);
+                    ReadComponentText(b, text);
+                    EXPECT_EQ(cf->GetInt(b->C), wantCf) << text;
+                    EXPECT_EQ(ts->GetInt(b->C), wantTs) << text;
+                    delete b;
+                }
+    }
+}
+
+// A text written by hand that names only the focus switch still gives the
+// tab stop the switch sets, as the forms of the program rely on.
+TEST_F(StoredRowsTest, AFocusSwitchAloneStillSetsTheTabStop)
+{
+    for (const char* value : {"True", "False"}) {
+        auto* b = new TStoredRowsForm(Owner);
+        ReadComponentText(b, std::string("object F: TStoredRowsForm\n  object C: TspSkinTrackBar\n"
+                                         "    CanFocused = ") +
+                                 value + "\n  end\nend\n");
+        auto* bar = dynamic_cast<TWinControl*>(b->C);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->TabStop(), std::string(value) == "True");
+        delete b;
+    }
+}
+
 }  // namespace
