@@ -205,6 +205,30 @@ protected:
         c->SetParentComponent(f);
         return f;
     }
+
+    // Writes the form, frees it and reads the text into a new form; null
+    // (and a failure naming Where) when either step fails.
+    TStoredRowsForm* WriteAndRead(TStoredRowsForm* Form, const std::string& Where)
+    {
+        std::string text;
+        try {
+            text = WriteComponentText(Form);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << Where << ": writing fails: " << e.what();
+            delete Form;
+            return nullptr;
+        }
+        delete Form;
+        auto* b = new TStoredRowsForm(Owner);
+        try {
+            ReadComponentText(b, text);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << Where << ": reading fails: " << e.what() << "\n" << text;
+            delete b;
+            return nullptr;
+        }
+        return b;
+    }
 };
 
 TEST_F(StoredRowsTest, EveryPublishedRowOfEveryClassSurvivesAWriteAndARead)
@@ -260,23 +284,9 @@ TEST_F(StoredRowsTest, EveryPublishedRowOfEveryClassSurvivesAWriteAndARead)
                     continue;
                 }
                 const std::string where = cls->Name + "." + path.Name() + " = " + Show(*p, set);
-                std::string text;
-                try {
-                    text = WriteComponentText(a);
-                } catch (const std::exception& e) {
-                    ADD_FAILURE() << where << ": writing fails: " << e.what();
-                    delete a;
+                TStoredRowsForm* b = WriteAndRead(a, where);
+                if (!b)
                     continue;
-                }
-                delete a;
-                auto* b = new TStoredRowsForm(Owner);
-                try {
-                    ReadComponentText(b, text);
-                } catch (const std::exception& e) {
-                    ADD_FAILURE() << where << ": reading fails: " << e.what() << "\n" << text;
-                    delete b;
-                    continue;
-                }
                 TPersistent* hb = path.Holder(b->C);
                 const TRowValue back = hb ? Get(*p, hb) : TRowValue(std::string("(no object)"));
                 if (back != set) {
@@ -380,23 +390,9 @@ TEST_F(StoredRowsTest, RowsWhoseSettersSetEachOtherSurviveAWriteAndARead)
                         const TRowValue sp = Get(*P.Row, P.Holder(f->C)), sq = Get(*Q.Row, Q.Holder(f->C));
                         const std::string where = cls->Name + " " + P.Name() + " = " + Show(*P.Row, sp) + ", " +
                                                   Q.Name() + " = " + Show(*Q.Row, sq);
-                        std::string text;
-                        try {
-                            text = WriteComponentText(f);
-                        } catch (const std::exception& e) {
-                            ADD_FAILURE() << where << ": writing fails: " << e.what();
-                            delete f;
+                        TStoredRowsForm* r = WriteAndRead(f, where);
+                        if (!r)
                             continue;
-                        }
-                        delete f;
-                        auto* r = new TStoredRowsForm(Owner);
-                        try {
-                            ReadComponentText(r, text);
-                        } catch (const std::exception& e) {
-                            ADD_FAILURE() << where << ": reading fails: " << e.what() << "\n" << text;
-                            delete r;
-                            continue;
-                        }
                         TPersistent* hp = P.Holder(r->C);
                         TPersistent* hq = Q.Holder(r->C);
                         const TRowValue bp = hp ? Get(*P.Row, hp) : TRowValue(std::string("(no object)"));
