@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <variant>
 
 using tarnello::classes::SameNoCase;
 
@@ -245,14 +246,70 @@ void TReader::BindMember(TComponent* Component, const TFormObject& Node)
     FBound.push_back(member);
 }
 
+namespace {
+
+using TScalarValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+TScalarValue ScalarValue(TPersistent* Instance, const TPropertyInfo& Info)
+{
+    switch (Info.Kind) {
+    case TPropertyKind::Integer:
+    case TPropertyKind::Bool:
+    case TPropertyKind::Enum:
+    case TPropertyKind::Set:
+        return Info.GetInt ? TScalarValue(Info.GetInt(Instance)) : TScalarValue();
+    case TPropertyKind::Float:
+        return Info.GetFloat ? TScalarValue(Info.GetFloat(Instance)) : TScalarValue();
+    case TPropertyKind::String:
+        return Info.GetString ? TScalarValue(Info.GetString(Instance)) : TScalarValue();
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
 void TReader::ApplyProperties(TPersistent* Instance, const std::vector<TFormProperty>& Properties,
                               const std::string& Where)
 {
-    for (const TFormProperty& p : Properties)
-        ApplyProperty(Instance, p, Where);
+    // The last row of each scalar property and the value it left there.
+    struct TApplied {
+        const TFormProperty* Row;
+        TPersistent* Target;
+        const TPropertyInfo* Info;
+        TScalarValue Value;
+    };
+    std::vector<TApplied> applied;
+    for (const TFormProperty& p : Properties) {
+        auto [target, info] = ApplyProperty(Instance, p, Where);
+        if (!info)
+            continue;
+        std::erase_if(applied, [&](const TApplied& a) { return a.Target == target && a.Info == info; });
+        if (TScalarValue v = ScalarValue(target, *info); !std::holds_alternative<std::monostate>(v))
+            applied.push_back({&p, target, info, std::move(v)});
+    }
+    // A setter may set another published property too (a focus switch sets
+    // the tab stop, a default size sets the size). The rows are written
+    // ancestors' first, so such a setter can come after the row that holds
+    // the other property's own value and undo it: that row is applied again,
+    // so that every property ends with the value its row gives, whatever the
+    // order of the rows. A few rounds settle any chain of such setters.
+    for (int round = 0; round < 3; ++round) {
+        bool again = false;
+        for (TApplied& a : applied)
+            if (ScalarValue(a.Target, *a.Info) != a.Value) {
+                ApplyProperty(Instance, *a.Row, Where);
+                a.Value = ScalarValue(a.Target, *a.Info);
+                again = true;
+            }
+        if (!again)
+            break;
+    }
 }
 
-void TReader::ApplyProperty(TPersistent* Instance, const TFormProperty& Property, const std::string& Where)
+std::pair<TPersistent*, const TPropertyInfo*> TReader::ApplyProperty(TPersistent* Instance,
+                                                                     const TFormProperty& Property,
+                                                                     const std::string& Where)
 {
     TPersistent* target = Instance;
     std::string path = Where;
@@ -265,7 +322,7 @@ void TReader::ApplyProperty(TPersistent* Instance, const TFormProperty& Property
             // Lists of strings are also written as Lines.Strings = (...).
             if (SameNoCase(name, "Strings") && dynamic_cast<TStrings*>(target)) {
                 ApplyStrings(target, Property.Value, path, Property.Line);
-                return;
+                return {};
             }
             const TPropertyInfo* info = target->PropertyTable()->FindProperty(name);
             if (info) {
@@ -279,10 +336,10 @@ void TReader::ApplyProperty(TPersistent* Instance, const TFormProperty& Property
                     // A setter refused the value: say where.
                     Fail("Error setting " + path + ": " + e.Message(), Property.Line);
                 }
-                return;
+                return {target, info};
             }
             if (ReadDefined(target, name, Property.Value, path, Property.Line))
-                return;
+                return {};
             Fail("Property " + path + " does not exist", Property.Line);
         }
         const TPropertyInfo* info = target->PropertyTable()->FindProperty(name);

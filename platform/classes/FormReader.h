@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TStream;
@@ -98,7 +99,10 @@ private:
     void ReadComponent(const TFormObject& Node);
     void BindMember(TComponent* Component, const TFormObject& Node);
     void ApplyProperties(TPersistent* Instance, const std::vector<TFormProperty>& Properties, const std::string& Where);
-    void ApplyProperty(TPersistent* Instance, const TFormProperty& Property, const std::string& Where);
+    // Applies one row; for a scalar property, gives the object and the
+    // property it set.
+    std::pair<TPersistent*, const TPropertyInfo*> ApplyProperty(TPersistent* Instance, const TFormProperty& Property,
+                                                                const std::string& Where);
     void ApplyValue(TPersistent* Instance, const TPropertyInfo& Info, const TFormValue& Value, const std::string& Path, int Line);
     void ApplyStrings(TPersistent* Instance, const TFormValue& Value, const std::string& Path, int Line);
     bool ReadDefined(TPersistent* Instance, const std::string& Name, const TFormValue& Value, const std::string& Path, int Line);

@@ -1,11 +1,15 @@
 #include "platform/classes/FormWriter.h"
 
+#include "platform/classes/ClassRegistry.h"
 #include "platform/classes/Collections.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/StringList.h"
 
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -124,6 +128,201 @@ std::string FormatFormValue(const TFormValue& Value, int Indent)
     throw EWriteError("A collection is written with its items");
 }
 
+namespace {
+
+bool ScalarKind(const TPropertyInfo& Info)
+{
+    switch (Info.Kind) {
+    case TPropertyKind::Integer:
+    case TPropertyKind::Bool:
+    case TPropertyKind::Enum:
+    case TPropertyKind::Set:
+    case TPropertyKind::Float:
+    case TPropertyKind::String:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A scalar row that can be read and set.
+bool Scalar(const TPropertyInfo& Info)
+{
+    switch (Info.Kind) {
+    case TPropertyKind::Integer:
+    case TPropertyKind::Bool:
+    case TPropertyKind::Enum:
+    case TPropertyKind::Set:
+        return Info.GetInt && Info.SetInt;
+    case TPropertyKind::Float:
+        return Info.GetFloat && Info.SetFloat;
+    case TPropertyKind::String:
+        return Info.GetString && Info.SetString;
+    default:
+        return false;
+    }
+}
+
+// A scalar row holds the value the writer leaves out.
+bool HoldsDefault(TPersistent* Instance, const TPropertyInfo& Info)
+{
+    switch (Info.Kind) {
+    case TPropertyKind::Integer:
+    case TPropertyKind::Bool:
+    case TPropertyKind::Enum:
+    case TPropertyKind::Set: {
+        const auto* d = std::get_if<std::int64_t>(&Info.Default);
+        return d && *d == Info.GetInt(Instance);
+    }
+    case TPropertyKind::Float: {
+        const auto* d = std::get_if<double>(&Info.Default);
+        return d && *d == Info.GetFloat(Instance);
+    }
+    case TPropertyKind::String: {
+        const auto* d = std::get_if<std::string>(&Info.Default);
+        const std::string v = Info.GetString(Instance);
+        return d ? *d == v : v.empty() && !Info.AlwaysWritten;
+    }
+    default:
+        return false;
+    }
+}
+
+using TRowValue = std::variant<std::int64_t, double, std::string>;
+
+TRowValue RowValue(TPersistent* Instance, const TPropertyInfo& Info)
+{
+    if (Info.Kind == TPropertyKind::Float)
+        return Info.GetFloat(Instance);
+    if (Info.Kind == TPropertyKind::String)
+        return Info.GetString(Instance);
+    return Info.GetInt(Instance);
+}
+
+void SetRowValue(TPersistent* Instance, const TPropertyInfo& Info, const TRowValue& Value)
+{
+    if (Info.Kind == TPropertyKind::Float)
+        Info.SetFloat(Instance, std::get<double>(Value));
+    else if (Info.Kind == TPropertyKind::String)
+        Info.SetString(Instance, std::get<std::string>(Value));
+    else
+        Info.SetInt(Instance, std::get<std::int64_t>(Value));
+}
+
+// A stored scalar row of a component, or of one of its published objects
+// (Font.Height): the object row that leads to it, if any, and the row.
+struct TScalarRow {
+    const TPropertyInfo* Via = nullptr;
+    const TPropertyInfo* Row = nullptr;
+    TPersistent* Holder(TPersistent* Component) const { return Via ? Via->GetObject(Component) : Component; }
+};
+
+bool RowStored(TPersistent* Component, const TScalarRow& Row)
+{
+    if (Row.Via && Row.Via->IsStored && !Row.Via->IsStored(Component))
+        return false;
+    TPersistent* holder = Row.Holder(Component);
+    return holder && (!Row.Row->IsStored || Row.Row->IsStored(holder));
+}
+
+std::vector<TScalarRow> ScalarRows(TPersistent* Component)
+{
+    std::vector<TScalarRow> rows;
+    for (const TPropertyInfo* p : Component->PropertyTable()->AllProperties()) {
+        if (!p->Stored)
+            continue;
+        if (Scalar(*p))
+            rows.push_back({nullptr, p});
+        else if (p->Kind == TPropertyKind::Object && p->GetObject)
+            if (TPersistent* sub = p->GetObject(Component); sub && sub->PropertyTable())
+                for (const TPropertyInfo* q : sub->PropertyTable()->AllProperties())
+                    if (q->Stored && Scalar(*q))
+                        rows.push_back({p, q});
+    }
+    return rows;
+}
+
+}  // namespace
+
+// A setter may set other published rows too (a focus switch sets the tab
+// stop, a default font sets the font). A row such a setter changes is written
+// even when it holds its stream default, or the reader, which applies the
+// rows that are there, would leave the other setter's value in it. Which
+// rows those are is found by applying the rows to be written to a new object
+// of the class, as the reader will: a row they change, and that then differs
+// from this object's, is written too; a few rounds settle chains of setters.
+void TWriter::FindRowsSetByOthers(TComponent* Component)
+{
+    FForced.clear();
+    TComponentClass cls = FindClass(Component->ClassName());
+    if (!cls || !cls->Create)
+        return;
+    const std::vector<TScalarRow> rows = ScalarRows(Component);
+    std::vector<bool> forced(rows.size(), false);
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<TComponent> scratch;
+        try {
+            scratch.reset(cls->Create(nullptr));
+        } catch (const std::exception&) {
+            return;
+        }
+        if (!scratch || ScalarRows(scratch.get()).size() != rows.size())
+            return;
+        scratch->IncludeState(csLoading);
+        scratch->IncludeState(csReading);
+        std::vector<bool> written(rows.size(), false);
+        std::vector<std::optional<TRowValue>> start(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!RowStored(Component, rows[i]))
+                continue;
+            written[i] = forced[i] || !HoldsDefault(rows[i].Holder(Component), *rows[i].Row);
+            if (TPersistent* h = rows[i].Holder(scratch.get()))
+                start[i] = RowValue(h, *rows[i].Row);
+        }
+        std::vector<std::optional<TRowValue>> applied(rows.size());
+        auto apply = [&](std::size_t i) {
+            TPersistent* h = rows[i].Holder(scratch.get());
+            if (!h)
+                return;
+            try {
+                SetRowValue(h, *rows[i].Row, RowValue(rows[i].Holder(Component), *rows[i].Row));
+                applied[i] = RowValue(h, *rows[i].Row);
+            } catch (const std::exception&) {
+            }
+        };
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (written[i])
+                apply(i);
+        for (int again = 0; again < 3; ++again) {  // the reader's second look, as in ApplyProperties
+            bool changed = false;
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (applied[i] && rows[i].Holder(scratch.get()) &&
+                    RowValue(rows[i].Holder(scratch.get()), *rows[i].Row) != *applied[i]) {
+                    apply(i);
+                    changed = true;
+                }
+            if (!changed)
+                break;
+        }
+        bool more = false;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            TPersistent* h = rows[i].Holder(scratch.get());
+            if (written[i] || !start[i] || !h)
+                continue;
+            const TRowValue now = RowValue(h, *rows[i].Row);
+            if (now != *start[i] && now != RowValue(rows[i].Holder(Component), *rows[i].Row)) {
+                forced[i] = true;
+                more = true;
+            }
+        }
+        if (!more)
+            break;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (forced[i])
+            FForced.insert({rows[i].Holder(Component), rows[i].Row});
+}
+
 void TWriter::WriteLine(int Indent, const std::string& Name, const TFormValue& Value)
 {
     FText += Spaces(Indent) + Name + " = " + FormatFormValue(Value, Indent) + "\n";
@@ -134,7 +333,10 @@ void TWriter::WriteObject(TComponent* Component, int Indent)
     FText += Spaces(Indent) + "object " +
              (Component->Name().empty() ? Component->ClassName() : Component->Name() + ": " + Component->ClassName()) +
              "\n";
+    if (Component != FRoot)
+        FindRowsSetByOthers(Component);
     WriteProperties(Component, "", Indent + 2);
+    FForced.clear();
     Component->GetChildren([&](TComponent* child) { WriteObject(child, Indent + 2); }, FRoot);
     FText += Spaces(Indent) + "end\n";
 }
@@ -155,12 +357,11 @@ void TWriter::WriteProperties(TPersistent* Instance, const std::string& Prefix, 
 
 void TWriter::WriteProperty(TPersistent* Instance, const TPropertyInfo& Info, const std::string& Name, int Indent)
 {
-    const auto* intDefault = std::get_if<std::int64_t>(&Info.Default);
+    if (ScalarKind(Info) && HoldsDefault(Instance, Info) && !FForced.contains({Instance, &Info}))
+        return;
     switch (Info.Kind) {
     case TPropertyKind::Integer: {
         std::int64_t v = Info.GetInt(Instance);
-        if (intDefault && *intDefault == v)
-            return;
         if (Info.Idents)
             for (const TIdentMapEntry& e : *Info.Idents)
                 if (e.Value == v) {
@@ -172,16 +373,11 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropertyInfo& Info, co
     }
     case TPropertyKind::Bool: {
         std::int64_t v = Info.GetInt(Instance);
-        if (intDefault && *intDefault == v)
-            return;
         WriteLine(Indent, Name, TextValue(TFormValueKind::Ident, v ? "True" : "False"));
         return;
     }
     case TPropertyKind::Float: {
         double v = Info.GetFloat(Instance);
-        const auto* d = std::get_if<double>(&Info.Default);
-        if (d && *d == v)
-            return;
         TFormValue value;
         value.Kind = TFormValueKind::Float;
         value.Float = v;
@@ -190,16 +386,11 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropertyInfo& Info, co
     }
     case TPropertyKind::String: {
         std::string v = Info.GetString(Instance);
-        const auto* d = std::get_if<std::string>(&Info.Default);
-        if (d ? *d == v : v.empty() && !Info.AlwaysWritten)
-            return;
         WriteLine(Indent, Name, TextValue(TFormValueKind::String, std::move(v)));
         return;
     }
     case TPropertyKind::Enum: {
         std::int64_t v = Info.GetInt(Instance);
-        if (intDefault && *intDefault == v)
-            return;
         const std::string* ident = Info.Enum->NameOf(v);
         if (!ident)
             throw EWriteError("Property " + Name + " holds " + std::to_string(v) + ", which " +
@@ -209,8 +400,6 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropertyInfo& Info, co
     }
     case TPropertyKind::Set: {
         auto bits = static_cast<std::uint64_t>(Info.GetInt(Instance));
-        if (intDefault && static_cast<std::uint64_t>(*intDefault) == bits)
-            return;
         TFormValue value;
         value.Kind = TFormValueKind::Set;
         for (unsigned i = 0; i < 64; ++i)

@@ -10,7 +10,9 @@
 #include "platform/classes/FormReader.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TWriter : public TFiler {
@@ -36,6 +38,9 @@ private:
     void WriteProperties(TPersistent* Instance, const std::string& Prefix, int Indent);
     void WriteProperty(TPersistent* Instance, const TPropertyInfo& Info, const std::string& Name, int Indent);
     void WriteLine(int Indent, const std::string& Name, const TFormValue& Value);
+    // The rows of Component that hold their stream default but that the
+    // setters of its other written rows would change on reading.
+    void FindRowsSetByOthers(TComponent* Component);
     std::string ReferenceName(TComponent* Target) const;
     void Add(TFormValue Value);
 
@@ -44,6 +49,8 @@ private:
     std::vector<TFormValue> FValues;
     std::string FPrefix;
     int FIndent = 0;
+    // Rows written although they hold their stream default: (object, row).
+    std::set<std::pair<const TPersistent*, const TPropertyInfo*>> FForced;
 };
 
 // The description of Root and everything GetChildren reaches from it.

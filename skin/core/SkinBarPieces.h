@@ -63,7 +63,8 @@ public:
     TRect HGripRect, VGripRect;
     int GripOffset1 = 0, GripOffset2 = 0;
     bool ItemStretchEffect = false;
-    int ItemOffset1 = 3, ItemOffset2 = 3;
+    // A new piece starts at 0; a section without the keys reads 3.
+    int ItemOffset1 = 0, ItemOffset2 = 0;
     bool ItemTransparent = false;
     TColor ItemTransparentColor = 0;
     bool GripTransparent = false;

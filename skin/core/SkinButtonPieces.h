@@ -19,7 +19,8 @@ public:
     TMorphKind MorphKind = mkDefault;
     TRect ActiveSkinRect, DownSkinRect, DisabledSkinRect, FocusedSkinRect, AnimateSkinRect;
     int FrameCount = 0;
-    int AnimateInterval = 25;
+    // A new piece starts at 0; a section without the key reads 25.
+    int AnimateInterval = 0;
     bool ShowFocus = false;
     TRect MenuMarkerFlatRect, MenuMarkerRect, MenuMarkerActiveRect, MenuMarkerDownRect;
     TColor MenuMarkerTransparentColor = 0;

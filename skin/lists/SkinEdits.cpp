@@ -305,6 +305,9 @@ void TspSkinCustomEdit::Loaded()
     TspCustomEdit::Loaded();
     if (FSD && FSD->ResourceStrData())
         Font()->SetCharset(FSD->ResourceStrData()->CharSet());
+    // A font read after the size left the height of the old font.
+    if (!ComponentState().Contains(csDesigning))
+        FitToFont();
 }
 
 void TspSkinCustomEdit::SetSkinData(TspSkinData* Value)
@@ -496,6 +499,11 @@ void TspSkinCustomEdit::FontChanged()
         SendMessage(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 0));
     if (ComponentState().Contains(csDesigning) || ComponentState().Contains(csLoading))
         return;
+    FitToFont();
+}
+
+void TspSkinCustomEdit::FitToFont()
+{
     GetSkinData();
     if (!FUseSkinFont || FIndex == -1)
         SetBounds(Left(), Top(), Width(), Height());

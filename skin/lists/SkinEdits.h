@@ -177,6 +177,8 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void FontChanged() override;
+    // Fits the height to the font (without a skin font) and lays the text out.
+    void FitToFont();
     // The button was clicked (pressed and released over it).
     virtual void ButtonClicked()
     {

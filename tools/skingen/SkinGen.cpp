@@ -185,6 +185,8 @@ void SetButtonLook(TspDataSkinButtonControl& c, const TStateRects& r)
     c.DisabledFontColor = ToTColor(th.TextDisabled);
     c.Morphing = true;
     c.MorphKind = mkDefault;
+    // The interval a skin file gets without the key; a new piece starts at 0.
+    c.AnimateInterval = 25;
 }
 
 void AddButtons(TSheet& sheet, TspSkinData& skin)

@@ -82,6 +82,133 @@ TEST(SkinModelPieces, KindWordsCreateTheirClassesAndNameThemBack)
     EXPECT_TRUE(dynamic_cast<TspDataSkinStdButton*>(CreateSkinObject("mainmenubarbutton", "b").get()));
 }
 
+// Every piece kind starts, before any load, with the values its constructor
+// gives: what a piece made in code (the skin generator's) holds and writes
+// for every field it does not set. The keys listed are those a new piece
+// saves with a value other than 0, "0,0", "0,0,0,0" or the empty text; each
+// load default that differs (the button's animation interval of 25, the
+// control bar's band offsets of 3, the magenta transparent colours that a
+// load turns into 0) must not leak into the new piece.
+TEST(SkinModelPieces, EveryKindStartsWithItsConstructorValues)
+{
+    using Keys = std::map<std::string, std::string>;
+    auto with = [](Keys base, const Keys& more) {
+        for (const auto& [k, v] : more)
+            base[k] = v;
+        return base;
+    };
+    const Keys control{{"pictureindex", "-1"}, {"maskpictureindex", "-1"}, {"cursorindex", "-1"}};
+    const Keys custom = with(control, {{"stretchtype", "stfull"}});
+    const Keys frames = with(control, {{"framescount", "1"}, {"framesplacement", "fphorizontal"}});
+    const Keys button = with(custom, {{"fontname", "Arial"}, {"fontheight", "12"}, {"morphkind", "mkdefault"},
+                                      {"glowlayerpictureindex", "-1"}, {"glowlayermaskpictureindex", "-1"},
+                                      {"glowlayeralphablendvalue", "255"}});
+    const Keys font12 = with(custom, {{"fontname", "Arial"}, {"fontheight", "12"}});
+    const Keys listbox = with(custom, {{"fontname", "Arial"}, {"fontheight", "14"}, {"captionfontname", "Arial"},
+                                       {"captionfontheight", "14"}});
+    const Keys native = with(control, {{"fontname", "Arial"}, {"fontheight", "14"}, {"bgcolor", "16777215"}});
+    const Keys object{{"activepictureindex", "-1"}, {"activemaskpictureindex", "-1"}, {"cursorindex", "-1"},
+                      {"morphkind", "mkdefault"}, {"glowlayerpictureindex", "-1"},
+                      {"glowlayermaskpictureindex", "-1"}, {"glowlayeralphablendvalue", "255"}};
+    const Keys frameButton = with(object, {{"groupindex", "-1"}, {"alphamaskpictureindex", "-1"},
+                                           {"alphamaskactivepictureindex", "-1"},
+                                           {"alphamaskinactivepictureindex", "-1"}, {"command", "cmclose"}});
+    const std::map<std::string, Keys> controls{
+        {"slider", control},
+        {"bevel", control},
+        {"panel", with(font12, {{"bgpictureindex", "-1"}, {"alignment", "tacenter"},
+                                {"grippertransparentcolor", "16711935"}})},
+        {"expanel", with(font12, {{"buttonstransparentcolor", "16711935"}})},
+        {"menubutton", button},
+        {"button", button},
+        {"checkradio", with(font12, {{"morphkind", "mkdefault"}})},
+        {"gauge", with(custom, {{"fontname", "Arial"}, {"fontheight", "14"}, {"progresstransparentcolor", "16711935"}})},
+        {"splitter", with(custom, {{"grippertransparentcolor", "16711935"}})},
+        {"trackbar", with(custom, {{"buttontransparentcolor", "16711935"}})},
+        {"label", font12},
+        {"stdlabel", with(control, {{"fontname", "Arial"}, {"fontheight", "12"}, {"activefontcolor", "16711680"}})},
+        {"bitlabel", custom},
+        {"frameregulator", with(frames, {{"kind", "rkround"}})},
+        {"framegauge", frames},
+        {"animate", frames},
+        {"updown", custom},
+        {"switch", frames},
+        {"grid", with(control, {{"bgpictureindex", "-1"}, {"fontname", "Arial"}, {"fontheight", "14"},
+                                {"fixedfontname", "Arial"}, {"fixedfontheight", "14"}})},
+        {"tab", with(control, {{"bgpictureindex", "-1"}, {"stretchtype", "stfull"}, {"fontname", "Arial"},
+                               {"fontheight", "14"}, {"buttontransparentcolor", "16711935"}})},
+        {"mainmenubar", control},
+        {"controlbar", with(custom, {{"bgpictureindex", "-1"}})},
+        {"memo", font12},
+        {"edit", font12},
+        {"checklistbox", listbox},
+        {"listbox", listbox},
+        {"combobox", with(custom, {{"fontname", "Arial"}, {"fontheight", "14"}})},
+        {"scrollbar", with(custom, {{"thumbtransparentcolor", "16711935"}, {"glyphtransparentcolor", "16711935"}})},
+        {"spinedit", font12},
+        {"scrollbox", with(custom, {{"bgpictureindex", "-1"}})},
+        {"treeview", native},
+        {"listview", native},
+        {"richedit", native},
+    };
+    const std::map<std::string, Keys> objects{
+        {"menuitem", object},
+        {"mainmenubaritem", object},
+        {"mainmenuitem", object},
+        {"stdbutton", frameButton},
+        {"mainmenubarbutton", frameButton},
+        {"button", with(object, {{"groupindex", "-1"}, {"alphamaskpictureindex", "-1"},
+                                 {"alphamaskactivepictureindex", "-1"}, {"alphamaskinactivepictureindex", "-1"}})},
+        {"caption", with(object, {{"alignment", "taleftjustify"}, {"quickbuttonalphamaskpictureindex", "-1"}})},
+        {"trackbar", object},
+        {"gauge", with(object, {{"kind", "gkhorizontal"}})},
+        {"framegauge", with(object, {{"framesplacement", "fphorizontal"}})},
+        {"frameregulator", with(object, {{"framesplacement", "fphorizontal"}, {"kind", "rkround"}})},
+        {"label", with(object, {{"alignment", "taleftjustify"}})},
+        {"bitlabel", with(object, {{"transparentcolor", "16711935"}})},
+        {"switch", object},
+        {"animate", with(object, {{"command", "cmclose"}})},
+        {"userobject", {{"cursorindex", "-1"}}},
+    };
+    auto started = [](const MakeIO& make) {
+        Keys keys;
+        for (const auto& kv : SavedKeys(make))
+            if (kv.Value != "0" && kv.Value != "0,0" && kv.Value != "0,0,0,0" && !kv.Value.empty())
+                keys[kv.Key] = kv.Value;
+        return keys;
+    };
+    ASSERT_EQ(controls.size(), SkinControlKinds().size());
+    for (const auto& kind : SkinControlKinds())
+        EXPECT_EQ(started([kind] { return ControlIO(kind); }), controls.at(kind)) << "control piece " << kind;
+    ASSERT_EQ(objects.size(), SkinObjectKinds().size());
+    for (const auto& kind : SkinObjectKinds())
+        EXPECT_EQ(started([kind] { return ObjectIO(kind); }), objects.at(kind)) << "frame object " << kind;
+    EXPECT_EQ(started([] { return WindowIO<TspDataSkinPopupWindow>("POPUPWINDOW"); }),
+              (Keys{{"windowpictureindex", "-1"}, {"maskpictureindex", "-1"}, {"cursorindex", "-1"},
+                    {"stretchtype", "stfull"}}));
+    EXPECT_EQ(started([] { return WindowIO<TspDataSkinHintWindow>("HINTWINDOW"); }),
+              (Keys{{"windowpictureindex", "-1"}, {"maskpictureindex", "-1"}, {"fontname", "Arial"},
+                    {"fontheight", "12"}, {"stretchtype", "stfull"}}));
+    EXPECT_EQ(started([] { return WindowIO<TspDataSkinLayerFrame>("LAYERFRAME"); }),
+              (Keys{{"pictureindex", "-1"}, {"maskpictureindex", "-1"}, {"inactivepictureindex", "-1"},
+                    {"inactivemaskpictureindex", "-1"}, {"alphablendvalue", "255"},
+                    {"inactivealphablendvalue", "255"}, {"blurmaskpictureindex", "-1"}}));
+    EXPECT_EQ(started([] { return WindowIO<TspSkinColors>("SKINCOLORS"); }), Keys{});
+
+    // The loads of a section without those keys still give the table defaults.
+    auto ini = IniFromText("[p]\n");
+    TspDataSkinButtonControl pushButton("p");
+    EXPECT_EQ(pushButton.AnimateInterval, 0);
+    pushButton.LoadFromFile(*ini);
+    EXPECT_EQ(pushButton.AnimateInterval, 25);
+    TspDataSkinControlBar bar("p");
+    EXPECT_EQ(bar.ItemOffset1, 0);
+    EXPECT_EQ(bar.ItemOffset2, 0);
+    bar.LoadFromFile(*ini);
+    EXPECT_EQ(bar.ItemOffset1, 3);
+    EXPECT_EQ(bar.ItemOffset2, 3);
+}
+
 // The writing order of the classes whose file order differs from their
 // reading order.
 TEST(SkinModelPieces, WritingOrders)

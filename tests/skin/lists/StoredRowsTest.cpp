@@ -205,6 +205,30 @@ protected:
         c->SetParentComponent(f);
         return f;
     }
+
+    // Writes the form, frees it and reads the text into a new form; null
+    // (and a failure naming Where) when either step fails.
+    TStoredRowsForm* WriteAndRead(TStoredRowsForm* Form, const std::string& Where)
+    {
+        std::string text;
+        try {
+            text = WriteComponentText(Form);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << Where << ": writing fails: " << e.what();
+            delete Form;
+            return nullptr;
+        }
+        delete Form;
+        auto* b = new TStoredRowsForm(Owner);
+        try {
+            ReadComponentText(b, text);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << Where << ": reading fails: " << e.what() << "\n" << text;
+            delete b;
+            return nullptr;
+        }
+        return b;
+    }
 };
 
 TEST_F(StoredRowsTest, EveryPublishedRowOfEveryClassSurvivesAWriteAndARead)
@@ -260,23 +284,9 @@ TEST_F(StoredRowsTest, EveryPublishedRowOfEveryClassSurvivesAWriteAndARead)
                     continue;
                 }
                 const std::string where = cls->Name + "." + path.Name() + " = " + Show(*p, set);
-                std::string text;
-                try {
-                    text = WriteComponentText(a);
-                } catch (const std::exception& e) {
-                    ADD_FAILURE() << where << ": writing fails: " << e.what();
-                    delete a;
+                TStoredRowsForm* b = WriteAndRead(a, where);
+                if (!b)
                     continue;
-                }
-                delete a;
-                auto* b = new TStoredRowsForm(Owner);
-                try {
-                    ReadComponentText(b, text);
-                } catch (const std::exception& e) {
-                    ADD_FAILURE() << where << ": reading fails: " << e.what() << "\n" << text;
-                    delete b;
-                    continue;
-                }
                 TPersistent* hb = path.Holder(b->C);
                 const TRowValue back = hb ? Get(*p, hb) : TRowValue(std::string("(no object)"));
                 if (back != set) {
@@ -299,6 +309,168 @@ TEST_F(StoredRowsTest, EveryPublishedRowOfEveryClassSurvivesAWriteAndARead)
     EXPECT_TRUE(lost.empty()) << lost.size() << " published properties lose a value:\n"
                               << names << "the values:\n"
                               << detail;
+}
+
+// Rows whose setters set other published rows: a control whose setter of
+// one row also sets another (a focus switch that sets the tab stop, a parent
+// flag that a font or colour clears) must still come back with both values
+// it was saved with, whichever of them was set last. The pairs are found,
+// not listed: for every row and each value tried, the rows that setting it
+// changes. Each pair is then brought to every state its values reach, setting
+// the two in both orders, and the state is written and read.
+TEST_F(StoredRowsTest, RowsWhoseSettersSetEachOtherSurviveAWriteAndARead)
+{
+    auto values = [](const TPropertyInfo& p, TPersistent* holder) {
+        std::vector<TRowValue> v{Get(p, holder)};
+        if (auto d = StreamDefault(p); d && *d != v.front())
+            v.push_back(*d);
+        if (auto o = Other(p, v))
+            v.push_back(*o);
+        return v;
+    };
+    auto trySet = [](const TPropertyInfo& p, TPersistent* h, const TRowValue& v) {
+        try {
+            Set(p, h, v);
+            return true;
+        } catch (const std::exception&) {
+            return false;  // a value the setter refuses is no case
+        }
+    };
+    std::set<std::string> pairs, lost;
+    std::vector<std::string> details;
+    for (TComponentClass cls : RegisteredClasses()) {
+        if (cls->Name == "TStoredRowsForm")
+            continue;
+        TStoredRowsForm* probe = Host(cls);
+        if (dynamic_cast<TCustomForm*>(probe->C)) {
+            delete probe;
+            continue;
+        }
+        std::vector<TRowPath> paths;
+        CollectRows(probe->C, {}, paths);
+        // Which rows does setting each row change?
+        std::vector<std::pair<std::size_t, std::size_t>> found;  // (setter row, changed row)
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            TPersistent* holder = paths[i].Holder(probe->C);
+            if (!holder)
+                continue;
+            std::set<std::size_t> changed;
+            for (const TRowValue& v : values(*paths[i].Row, holder)) {
+                TStoredRowsForm* a = Host(cls);
+                std::vector<std::optional<TRowValue>> before;
+                for (const TRowPath& q : paths)
+                    before.push_back(q.Holder(a->C) ? std::optional<TRowValue>(Get(*q.Row, q.Holder(a->C)))
+                                                    : std::nullopt);
+                if (trySet(*paths[i].Row, paths[i].Holder(a->C), v))
+                    for (std::size_t j = 0; j < paths.size(); ++j)
+                        if (j != i && before[j] && paths[j].Holder(a->C) &&
+                            Get(*paths[j].Row, paths[j].Holder(a->C)) != *before[j])
+                            changed.insert(j);
+                delete a;
+            }
+            for (std::size_t j : changed)
+                found.push_back({i, j});
+        }
+        for (const auto& [i, j] : found) {
+            const TRowPath& P = paths[i];
+            const TRowPath& Q = paths[j];
+            pairs.insert(cls->Name + "." + P.Name() + " sets " + Q.Name());
+            const std::vector<TRowValue> pv = values(*P.Row, P.Holder(probe->C));
+            const std::vector<TRowValue> qv = values(*Q.Row, Q.Holder(probe->C));
+            for (const TRowValue& a : pv)
+                for (const TRowValue& b : qv)
+                    for (bool pFirst : {true, false}) {
+                        TStoredRowsForm* f = Host(cls);
+                        bool ok = pFirst ? trySet(*P.Row, P.Holder(f->C), a) && trySet(*Q.Row, Q.Holder(f->C), b)
+                                         : trySet(*Q.Row, Q.Holder(f->C), b) && trySet(*P.Row, P.Holder(f->C), a);
+                        if (!ok) {
+                            delete f;
+                            continue;
+                        }
+                        const TRowValue sp = Get(*P.Row, P.Holder(f->C)), sq = Get(*Q.Row, Q.Holder(f->C));
+                        const std::string where = cls->Name + " " + P.Name() + " = " + Show(*P.Row, sp) + ", " +
+                                                  Q.Name() + " = " + Show(*Q.Row, sq);
+                        TStoredRowsForm* r = WriteAndRead(f, where);
+                        if (!r)
+                            continue;
+                        TPersistent* hp = P.Holder(r->C);
+                        TPersistent* hq = Q.Holder(r->C);
+                        const TRowValue bp = hp ? Get(*P.Row, hp) : TRowValue(std::string("(no object)"));
+                        const TRowValue bq = hq ? Get(*Q.Row, hq) : TRowValue(std::string("(no object)"));
+                        if (bp != sp || bq != sq) {
+                            lost.insert(cls->Name + " " + P.Name() + "/" + Q.Name());
+                            details.push_back(where + " reads back as " + Show(*P.Row, bp) + ", " +
+                                              Show(*Q.Row, bq));
+                        }
+                        delete r;
+                    }
+        }
+        delete probe;
+    }
+    std::string names, detail, found;
+    for (const std::string& n : pairs)
+        found += "  " + n + "\n";
+    for (const std::string& n : lost)
+        names += "  " + n + "\n";
+    for (const std::string& d : details)
+        detail += "  " + d + "\n";
+    std::printf("%zu pairs of rows that set each other:\n%s", pairs.size(), found.c_str());
+    EXPECT_GT(pairs.size(), 0u);
+    EXPECT_TRUE(lost.empty()) << lost.size() << " pairs lose a value:\n" << names << "the states:\n" << detail;
+}
+
+// The focus switch sets the tab stop: every pair of the two that a control
+// can hold, reached by setting them in either order, comes back from a
+// write and a read, in each class that has the switch.
+TEST_F(StoredRowsTest, FocusSwitchAndTabStopComeBackInEveryCombination)
+{
+    for (const char* name : {"TspSkinButton", "TspSkinMenuButton", "TspSkinCheckRadioBox", "TspSkinScrollBar",
+                             "TspSkinTrackBar", "TspSkinPopupTrackBar"}) {
+        TComponentClass cls = GetClass(name);
+        ASSERT_NE(cls, nullptr) << name;
+        for (bool canFocused : {false, true})
+            for (bool tabStop : {false, true})
+                for (bool focusFirst : {false, true}) {
+                    SCOPED_TRACE(std::string(name) + (canFocused ? " CanFocused" : " not CanFocused") +
+                                 (tabStop ? ", TabStop" : ", no TabStop") +
+                                 (focusFirst ? ", CanFocused set first" : ", TabStop set first"));
+                    TStoredRowsForm* a = Host(cls);
+                    const TPropertyInfo* cf = a->C->PropertyTable()->FindProperty("CanFocused");
+                    const TPropertyInfo* ts = a->C->PropertyTable()->FindProperty("TabStop");
+                    ASSERT_TRUE(cf && ts);
+                    if (focusFirst) {
+                        cf->SetInt(a->C, canFocused);
+                        ts->SetInt(a->C, tabStop);
+                    } else {
+                        ts->SetInt(a->C, tabStop);
+                        cf->SetInt(a->C, canFocused);
+                    }
+                    const std::int64_t wantCf = cf->GetInt(a->C), wantTs = ts->GetInt(a->C);
+                    const std::string text = WriteComponentText(a);
+                    delete a;
+                    auto* b = new TStoredRowsForm(Owner);
+                    ReadComponentText(b, text);
+                    EXPECT_EQ(cf->GetInt(b->C), wantCf) << text;
+                    EXPECT_EQ(ts->GetInt(b->C), wantTs) << text;
+                    delete b;
+                }
+    }
+}
+
+// A text written by hand that names only the focus switch still gives the
+// tab stop the switch sets, as the forms of the program rely on.
+TEST_F(StoredRowsTest, AFocusSwitchAloneStillSetsTheTabStop)
+{
+    for (const char* value : {"True", "False"}) {
+        auto* b = new TStoredRowsForm(Owner);
+        ReadComponentText(b, std::string("object F: TStoredRowsForm\n  object C: TspSkinTrackBar\n"
+                                         "    CanFocused = ") +
+                                 value + "\n  end\nend\n");
+        auto* bar = dynamic_cast<TWinControl*>(b->C);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->TabStop(), std::string(value) == "True");
+        delete b;
+    }
 }
 
 }  // namespace
