@@ -428,6 +428,40 @@ TEST_F(RecorderRun, ADiskThatFillsMidwayEndsTheRecordingWithTheRefusal)
     EXPECT_TRUE(App().RecordedFile.empty()) << App().RecordedFile;
 }
 
+// A fault of the program inside the engine (no file or setting of the
+// user's is to blame) ends the recording with the error report, not with a
+// message about the file. The engine cannot be made to fault on demand: its
+// end record for the task is handed to the encoder's end event the recorder
+// listens to, while a real recording runs, which is then stopped.
+TEST_F(RecorderRun, AFaultOfTheProgramEndsTheRecordingWithTheErrorReport)
+{
+    TRecForm* f = RecForm;
+    f->Show();
+    Application->ProcessMessages();
+    ClearPendingReports();
+    f->btRecordClick(f);
+    ASSERT_EQ(f->RecorderState, TRecorderState::Recording) << (messages.empty() ? "" : messages[0]);
+    ASSERT_TRUE(Serve([&] { return seconds > 0; }));
+    TTerminateInfo fault;
+    fault.TaskIndex = 0;
+    fault.Exception = true;
+    fault.ExceptionMsg = "Never occur";
+    fault.OutputFileNames = {App().RecordedFile};
+    ASSERT_TRUE(f->Quorvel->OnTerminate);
+    f->Quorvel->OnTerminate(f->Quorvel, fault);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    ASSERT_EQ(PendingReports().size(), 1u);
+    EXPECT_EQ(PendingReports()[0].Mark, "CLM_QuorvelException");
+    EXPECT_EQ(PendingReports()[0].Message, "Recording terminated with exception: Never occur");
+    EXPECT_EQ(f->RecorderState, TRecorderState::Idle);
+    EXPECT_TRUE(f->btRecord->Enabled());
+    EXPECT_FALSE(IsIconic(Application->Handle()));
+    EXPECT_EQ(App().RecordedFile, "");
+    f->Quorvel->Stop(true);
+    ASSERT_TRUE(Serve([&] { return !f->Visible(); }));
+    ClearPendingReports();
+}
+
 // The temporary folder already holds files with the names the recording
 // could take (a recording made in the same second, kept there): they are
 // left as they are, and the recording gets a free name of its own.
