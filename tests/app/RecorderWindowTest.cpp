@@ -251,6 +251,15 @@ protected:
         AppTest::TearDown();
     }
     void Progress(TObject*, PProgressInfo Info) { seconds = Info->CurrentDuration / 1e6; }
+    // The recorder shown and its Record button pressed.
+    TRecForm* ShowAndRecord(bool AWithSound = false)
+    {
+        RecForm->Show();
+        Application->ProcessMessages();
+        RecForm->ochRecordAudio->SetChecked(AWithSound);
+        RecForm->btRecordClick(RecForm);
+        return RecForm;
+    }
     bool Serve(const std::function<bool()>& Done, int Seconds = 60)
     {
         for (int i = 0; i < Seconds * 100 && !Done(); ++i) {
@@ -390,13 +399,9 @@ std::vector<std::string> RecordingNamesAround(const std::string& AFolder, int AS
 // and no half-written file is left to be loaded as a recording.
 TEST_F(RecorderRun, ADiskThatFillsMidwayEndsTheRecordingWithTheRefusal)
 {
-    TRecForm* f = RecForm;
-    f->Show();
-    Application->ProcessMessages();
-    f->ochRecordAudio->SetChecked(true);
     ClearPendingReports();
     TFileSizeLimit limit(16 * 1024);
-    f->btRecordClick(f);
+    TRecForm* f = ShowAndRecord(true);
     ASSERT_EQ(f->RecorderState, TRecorderState::Recording) << (messages.empty() ? "" : messages[0]);
     const std::string file = App().RecordedFile;
     EXPECT_TRUE(IsIconic(Application->Handle()));
@@ -435,11 +440,8 @@ TEST_F(RecorderRun, ADiskThatFillsMidwayEndsTheRecordingWithTheRefusal)
 // listens to, while a real recording runs, which is then stopped.
 TEST_F(RecorderRun, AFaultOfTheProgramEndsTheRecordingWithTheErrorReport)
 {
-    TRecForm* f = RecForm;
-    f->Show();
-    Application->ProcessMessages();
     ClearPendingReports();
-    f->btRecordClick(f);
+    TRecForm* f = ShowAndRecord();
     ASSERT_EQ(f->RecorderState, TRecorderState::Recording) << (messages.empty() ? "" : messages[0]);
     ASSERT_TRUE(Serve([&] { return seconds > 0; }));
     TTerminateInfo fault;
@@ -470,10 +472,7 @@ TEST_F(RecorderRun, ARecordingNeverOverwritesAFileOfItsName)
     const std::vector<std::string> taken = RecordingNamesAround(App().TempFilesFolder, 5);
     for (const std::string& name : taken)
         tarnello::test::WriteTextFile(name, "the user's own file");
-    TRecForm* f = RecForm;
-    f->Show();
-    Application->ProcessMessages();
-    f->btRecordClick(f);
+    TRecForm* f = ShowAndRecord();
     ASSERT_EQ(f->RecorderState, TRecorderState::Recording) << (messages.empty() ? "" : messages[0]);
     const std::string file = App().RecordedFile;
     EXPECT_EQ(std::find(taken.begin(), taken.end(), file), taken.end()) << file;
@@ -498,8 +497,8 @@ TEST_F(RecorderRun, AStartTheEngineRefusesLeavesTheRecorderIdle)
         const char* What;
         std::string Folder;
     } cases[] = {
-        {"no such folder", dir_.file("no/such/folder")},
         {"a file where the folder is", plainFile + "/temp"},
+        {"a folder whose name is too long", dir_.file(std::string(300, 'q'))},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -507,14 +506,11 @@ TEST_F(RecorderRun, AStartTheEngineRefusesLeavesTheRecorderIdle)
         ClearPendingReports();
         messages.clear();
         App().TempFilesFolder = c.Folder;
-        TRecForm* f = RecForm;
-        f->Show();
-        Application->ProcessMessages();
-        f->btRecordClick(f);
+        TRecForm* f = ShowAndRecord();
         EXPECT_EQ(f->RecorderState, TRecorderState::Idle);
+        EXPECT_TRUE(f->Visible());
         EXPECT_EQ(App().RecordedFile, "");
         EXPECT_TRUE(f->btRecord->Enabled());
-        EXPECT_TRUE(f->Visible());
         EXPECT_FALSE(IsIconic(Application->Handle()));
         EXPECT_TRUE(messages.empty());
         ASSERT_EQ(PendingReports().size(), 1u);
