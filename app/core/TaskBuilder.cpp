@@ -231,7 +231,11 @@ std::string FreeOutputName(const std::string& Folder, const std::string& Title, 
 {
     const auto taken = [&](const std::string& Name) {
         std::error_code ec;
-        return Taken.count(Name) != 0 || fs::symlink_status(Name, ec).type() != fs::file_type::not_found;
+        const fs::file_type type = fs::symlink_status(Name, ec).type();
+        // A name whose state cannot be read (a folder that cannot be searched,
+        // a name too long) holds nothing of the user's, and every further
+        // number would fail the same way: opening it tells the system's reason.
+        return Taken.count(Name) != 0 || (type != fs::file_type::not_found && type != fs::file_type::none);
     };
     std::string name = Folder + "/" + Title + Ext;
     for (int n = 2; taken(name); ++n)

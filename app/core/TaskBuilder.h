@@ -120,7 +120,8 @@ std::vector<int> UnreadableSources();
 
 // Title + Ext in Folder, or the first "Title (n)Ext" (n from 2) that names
 // no existing file (a dangling link counts) and is not in Taken; the name
-// chosen is added to Taken.
+// chosen is added to Taken. A name whose state cannot be read (too long, in
+// a folder that cannot be searched) counts as free: opening it fails.
 std::string FreeOutputName(const std::string& Folder, const std::string& Title, const std::string& Ext,
                            std::set<std::string>& Taken);
 

@@ -3,6 +3,7 @@
 #include "app/core/AppData.h"
 #include "app/core/ErrorReport.h"
 #include "app/core/EventsLog.h"
+#include "app/core/TaskBuilder.h"
 #include "app/core/Translation.h"
 #include "app/windows/FreeHandWindow.h"
 #include "app/windows/MainForm.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <sstream>
 
 TRecForm* RecForm = nullptr;
@@ -268,6 +270,21 @@ bool TRecForm::ChooseCaptureRegion(int ASource)
     return true;
 }
 
+namespace {
+
+// The engine writes over a file of the output's name: one already there (a
+// recording of the same second kept in the folder) keeps its name, and the
+// new recording takes the first free "Name (n).mp4".
+std::string FreeRecordingName(const std::string& AWanted)
+{
+    const std::string ext = ExtractFileExt(AWanted);
+    const std::string name = ExtractFileName(AWanted);
+    std::set<std::string> taken;
+    return FreeOutputName(ExtractFileDir(AWanted), name.substr(0, name.size() - ext.size()), ext, taken);
+}
+
+}  // namespace
+
 void TRecForm::btRecordClick(TObject*)
 {
     if (RecorderState == TRecorderState::Paused) {
@@ -324,7 +341,7 @@ void TRecForm::btRecordClick(TObject*)
     RegisterVfwCapture();
     Quorvel->ClearTasks();
 
-    const std::string output = RecordingFileName(App().TempFilesFolder, TranslateText("Record "), Now());
+    const std::string output = FreeRecordingName(RecordingFileName(App().TempFilesFolder, TranslateText("Record "), Now()));
     TInputOptions video;
     InitInputOptions(video);
     video.Options = VideoInputOptions(CaptureSource, CaptureRegion, chCaptureCursor->Checked());
@@ -419,6 +436,12 @@ void TRecForm::QuorvelTerminate(TObject*, const TTerminateInfo& Info)
     if (Info.Finished)
         EndSteps();
     if (Info.Exception) {
+        // The engine removes what a failed recording wrote: nothing is left
+        // for the main window to load as a recording.
+        App().RecordedFile.clear();
+        // The program comes back before the user is told: a message over a
+        // minimised program would come with no window to return to.
+        RestoreApplication();
         // A file the system would not write, or a device it would not read,
         // is the user's to mend; only a fault of the program is reported.
         if (Info.EngineFailure) {

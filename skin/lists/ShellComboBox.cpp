@@ -248,6 +248,9 @@ int TspCustomShellComboBox::IndexOfID(LPCITEMIDLIST AbsoluteID) const
 void TspCustomShellComboBox::ShowID(LPCITEMIDLIST AbsoluteID)
 {
     TItemIdHolder copy{CopyItemIdList(AbsoluteID)};  // the list may be an entry's own
+    // The folders down to the one shown are read after the root's entries:
+    // the hourglass stays until it is selected.
+    const TBusyCursor busy;
     ++FCollectionUpdate;
     struct TDone {
         int& N;

@@ -105,6 +105,8 @@ void TspCustomShellTreeView::LoadRoot()
         message = e.Message();
     }
     if (FRootFolder) {
+        // Whether the root has sub-folders is read before its node fills.
+        const TBusyCursor busy;
         FLoadingRoot = true;
         try {
             ClearNodes();

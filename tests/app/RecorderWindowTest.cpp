@@ -3,8 +3,9 @@
 // (drawn either way, from a line's own coordinates, a click or a straight
 // line keeping it open, Escape), the region rules through the recorder,
 // a short recording of the memory screen with the test tone through the
-// real encoder with one second paused by the hot keys, and the failures
-// before a start. Screenshots: recorder-window.png, recorder-webcam.png,
+// real encoder with one second paused by the hot keys, the failures before
+// a start, a disk that fills while recording, and files already bearing the
+// recording's name. Screenshots: recorder-window.png, recorder-webcam.png,
 // area-window.png.
 #include "AppTestSupport.h"
 #include "ConversionTestSupport.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -227,8 +229,11 @@ protected:
         // Frequent reports, so the test's pause and stop follow the recorded
         // time closely.
         RecForm->Quorvel->SetProgressInterval(100);
-        UserMessageBox() = [this](const std::string& Text, TMsgDlgType, TMsgDlgButtons) {
+        UserMessageBox() = [this](const std::string& Text, TMsgDlgType Type, TMsgDlgButtons) {
             messages.push_back(Text);
+            messageTypes.push_back(Type);
+            // What the window and the program look like while it is read.
+            shownWhileIconic.push_back(IsIconic(Application->Handle()));
             return mrOk;
         };
     }
@@ -246,6 +251,15 @@ protected:
         AppTest::TearDown();
     }
     void Progress(TObject*, PProgressInfo Info) { seconds = Info->CurrentDuration / 1e6; }
+    // The recorder shown and its Record button pressed.
+    TRecForm* ShowAndRecord(bool AWithSound = false)
+    {
+        RecForm->Show();
+        Application->ProcessMessages();
+        RecForm->ochRecordAudio->SetChecked(AWithSound);
+        RecForm->btRecordClick(RecForm);
+        return RecForm;
+    }
     bool Serve(const std::function<bool()>& Done, int Seconds = 60)
     {
         for (int i = 0; i < Seconds * 100 && !Done(); ++i) {
@@ -257,6 +271,8 @@ protected:
 
     double seconds = 0;
     std::vector<std::string> messages;
+    std::vector<TMsgDlgType> messageTypes;
+    std::vector<bool> shownWhileIconic;
     TForm* mainWindow = nullptr;
 };
 
@@ -333,6 +349,177 @@ TEST_F(RecorderRun, TheScreenWithSoundWithOneSecondPaused)
     ASSERT_GE(times.size(), 8u) << frames;
     for (std::size_t i = 1; i < times.size(); ++i)
         EXPECT_LT(times[i] - times[i - 1], 0.6) << "frame " << i << " of " << frames;
+}
+
+// Files of this process may not grow past ABytes while it lives (a disk
+// that fills): the engine keeps the size signal from ending the program, so
+// the writes fail with EFBIG.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t ABytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        const rlimit limit{ABytes, FOld.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() { Lift(); }
+    void Lift() { ::setrlimit(RLIMIT_FSIZE, &FOld); }
+
+private:
+    rlimit FOld{};
+};
+
+// Squares of random colours all over the screen.
+void PaintNoise()
+{
+    static unsigned seed = 1;
+    HDC dc = GetDC(nullptr);
+    for (int y = 0; y < Screen->Height(); y += 16)
+        for (int x = 0; x < Screen->Width(); x += 16) {
+            HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(rand_r(&seed) & 0xFFFFFF));
+            RECT square{x, y, x + 16, y + 16};
+            FillRect(dc, &square, brush);
+            DeleteObject(brush);
+        }
+    ReleaseDC(nullptr, dc);
+}
+
+// The names the recorder may give a recording started in the next seconds.
+std::vector<std::string> RecordingNamesAround(const std::string& AFolder, int ASeconds)
+{
+    std::vector<std::string> names;
+    for (int s = 0; s <= ASeconds; ++s)
+        names.push_back(RecordingFileName(AFolder, "Record ", IncSecond(Now(), s)));
+    return names;
+}
+
+// The disk fills while recording (the sound makes the file grow 16 KB a
+// second): the engine's refusal is told as an error the user can act on,
+// without an error report; the recorder is idle again, the program back,
+// and no half-written file is left to be loaded as a recording.
+TEST_F(RecorderRun, ADiskThatFillsMidwayEndsTheRecordingWithTheRefusal)
+{
+    ClearPendingReports();
+    TFileSizeLimit limit(16 * 1024);
+    TRecForm* f = ShowAndRecord(true);
+    ASSERT_EQ(f->RecorderState, TRecorderState::Recording) << (messages.empty() ? "" : messages[0]);
+    const std::string file = App().RecordedFile;
+    EXPECT_TRUE(IsIconic(Application->Handle()));
+    // A screen that changes all the time makes large pictures: the disk
+    // fills within seconds.
+    ASSERT_TRUE(Serve([&] {
+        PaintNoise();
+        return f->RecorderState == TRecorderState::Idle && !f->Visible();
+    }));
+    limit.Lift();
+    EXPECT_GT(seconds, 0.0) << "the disk filled before anything was recorded";
+    // The user's to mend: a message titled as an error, no error report.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messageTypes[0], mtError);
+    const std::string& text = messages[0];
+    EXPECT_EQ(text.rfind("\"" + file + "\": The recording could not go on.\r\nThe converter says: ", 0), 0u) << text;
+    EXPECT_NE(text.find("File too large"), std::string::npos) << text;
+    EXPECT_NE(text.find("Choose a folder for recordings with room in it"), std::string::npos) << text;
+    EXPECT_FALSE(shownWhileIconic[0]) << "the message came while the program was minimised";
+    EXPECT_TRUE(PendingReports().empty()) << PendingReports().front().Message;
+    // Idle again: Record can start a new recording, the hot keys do nothing.
+    EXPECT_TRUE(f->btRecord->Enabled());
+    EXPECT_FALSE(f->FWavePauseFlag.Paused());
+    EXPECT_FALSE(IsIconic(Application->Handle()));
+    f->HotKey(2);
+    EXPECT_EQ(f->RecorderState, TRecorderState::Idle);
+    // Nothing half-written is left to be loaded as a recording.
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_TRUE(App().RecordedFile.empty()) << App().RecordedFile;
+}
+
+// A fault of the program inside the engine (no file or setting of the
+// user's is to blame) ends the recording with the error report, not with a
+// message about the file. The engine cannot be made to fault on demand: its
+// end record for the task is handed to the encoder's end event the recorder
+// listens to, while a real recording runs, which is then stopped.
+TEST_F(RecorderRun, AFaultOfTheProgramEndsTheRecordingWithTheErrorReport)
+{
+    ClearPendingReports();
+    TRecForm* f = ShowAndRecord();
+    ASSERT_EQ(f->RecorderState, TRecorderState::Recording) << (messages.empty() ? "" : messages[0]);
+    ASSERT_TRUE(Serve([&] { return seconds > 0; }));
+    TTerminateInfo fault;
+    fault.TaskIndex = 0;
+    fault.Exception = true;
+    fault.ExceptionMsg = "Never occur";
+    fault.OutputFileNames = {App().RecordedFile};
+    ASSERT_TRUE(f->Quorvel->OnTerminate);
+    f->Quorvel->OnTerminate(f->Quorvel, fault);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    ASSERT_EQ(PendingReports().size(), 1u);
+    EXPECT_EQ(PendingReports()[0].Mark, "CLM_QuorvelException");
+    EXPECT_EQ(PendingReports()[0].Message, "Recording terminated with exception: Never occur");
+    EXPECT_EQ(f->RecorderState, TRecorderState::Idle);
+    EXPECT_TRUE(f->btRecord->Enabled());
+    EXPECT_FALSE(IsIconic(Application->Handle()));
+    EXPECT_EQ(App().RecordedFile, "");
+    f->Quorvel->Stop(true);
+    ASSERT_TRUE(Serve([&] { return !f->Visible(); }));
+    ClearPendingReports();
+}
+
+// The temporary folder already holds files with the names the recording
+// could take (a recording made in the same second, kept there): they are
+// left as they are, and the recording gets a free name of its own.
+TEST_F(RecorderRun, ARecordingNeverOverwritesAFileOfItsName)
+{
+    const std::vector<std::string> taken = RecordingNamesAround(App().TempFilesFolder, 5);
+    for (const std::string& name : taken)
+        tarnello::test::WriteTextFile(name, "the user's own file");
+    TRecForm* f = ShowAndRecord();
+    ASSERT_EQ(f->RecorderState, TRecorderState::Recording) << (messages.empty() ? "" : messages[0]);
+    const std::string file = App().RecordedFile;
+    EXPECT_EQ(std::find(taken.begin(), taken.end(), file), taken.end()) << file;
+    ASSERT_TRUE(Serve([&] { return seconds >= 1.0; }));
+    f->HotKey(2);
+    ASSERT_TRUE(Serve([&] { return f->RecorderState == TRecorderState::Idle && !f->Visible(); }));
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    for (const std::string& name : taken)
+        EXPECT_TRUE(tarnello::test::ReadTextFile(name) == "the user's own file") << name << " was written over";
+    const std::string streams = tarnello::test::ProbeText(file, "-show_entries stream=codec_name");
+    EXPECT_NE(streams.find("codec_name=h264"), std::string::npos) << streams;
+}
+
+// Starts the engine refuses before anything is recorded: the output cannot
+// be made in the recordings' folder. The error window names the output,
+// the recorder stays idle and in front, nothing is loaded and nothing in
+// the way is touched.
+TEST_F(RecorderRun, AStartTheEngineRefusesLeavesTheRecorderIdle)
+{
+    const std::string plainFile = dir_.file("a file");
+    struct TCase {
+        const char* What;
+        std::string Folder;
+    } cases[] = {
+        {"a file where the folder is", plainFile + "/temp"},
+        {"a folder whose name is too long", dir_.file(std::string(300, 'q'))},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        tarnello::test::WriteTextFile(plainFile, "the user's own file");
+        ClearPendingReports();
+        messages.clear();
+        App().TempFilesFolder = c.Folder;
+        TRecForm* f = ShowAndRecord();
+        EXPECT_EQ(f->RecorderState, TRecorderState::Idle);
+        EXPECT_TRUE(f->Visible());
+        EXPECT_EQ(App().RecordedFile, "");
+        EXPECT_TRUE(f->btRecord->Enabled());
+        EXPECT_FALSE(IsIconic(Application->Handle()));
+        EXPECT_TRUE(messages.empty());
+        ASSERT_EQ(PendingReports().size(), 1u);
+        EXPECT_EQ(PendingReports()[0].Mark, "CLM_SetoutputRecord");
+        EXPECT_EQ(PendingReports()[0].Message.rfind("Cannot set output file", 0), 0u) << PendingReports()[0].Message;
+        EXPECT_EQ(tarnello::test::ReadTextFile(plainFile), "the user's own file");
+        f->Hide();
+    }
+    ClearPendingReports();
 }
 
 TEST_F(RecorderRun, AFailedStartLoadsNothing)

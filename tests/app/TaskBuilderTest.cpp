@@ -6,9 +6,14 @@
 #include "engine/encoder/FFEncode.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <chrono>
 #include <clocale>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <regex>
+#include <set>
+#include <thread>
 
 using tarnello::test::AppTest;
 using namespace tarnello::test;
@@ -490,6 +495,38 @@ TEST_F(AppTest, TakenOutputNamesGiveWayToTheFirstFreeOne)
     for (const Case& c : cases)
         EXPECT_EQ(FreeOutputName(folder, c.title, c.ext, taken), folder + "/" + c.expected) << c.title << c.ext;
     EXPECT_EQ(ReadTextFile(folder + "/clip.mp4"), "mine");
+}
+
+// Names whose state cannot be read end the search at once: a folder name
+// too long, and numbered names that grow too long while the plain one is
+// the user's. (The search ran for ever; it runs in a thread of its own so
+// that a search that does not end fails the test instead of stalling it.)
+TEST_F(AppTest, FreeOutputNameEndsWhereNamesCannotBeRead)
+{
+    TempDir tmp;
+    const std::string longFolder = tmp.file(std::string(300, 'q'));
+    const std::string folder = tmp.file("out");
+    std::filesystem::create_directories(folder);
+    const std::string title(250, 't');
+    WriteTextFile(folder + "/" + title + ".mp4", "mine");
+    struct Case {
+        std::string Folder, Title, Expected;
+    } cases[] = {
+        {longFolder, "clip", longFolder + "/clip.mp4"},
+        {folder, title, folder + "/" + title + " (2).mp4"},
+    };
+    for (const Case& c : cases) {
+        auto result = std::make_shared<std::promise<std::string>>();
+        std::future<std::string> name = result->get_future();
+        std::thread([c, result] {
+            std::set<std::string> taken;
+            result->set_value(FreeOutputName(c.Folder, c.Title, ".mp4", taken));
+        }).detach();
+        ASSERT_EQ(name.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "the search for a free name does not end";
+        EXPECT_EQ(name.get(), c.Expected);
+    }
+    EXPECT_EQ(ReadTextFile(folder + "/" + title + ".mp4"), "mine");
 }
 
 TEST_F(AppTest, ExistingOutputsAreKeptAndTheRunSaysWhichNamesItTook)

@@ -201,8 +201,9 @@ TEST_F(ShellLinksTest, APartnerLinkedElsewhereLeavesItsFormerControl)
 }
 
 // The hourglass shows while a view reads a folder (seen from the handler
-// that is asked about every item read) and the pointer before it comes back
-// afterwards, also when the reading fails.
+// that is asked about every item read, for the look-in box the one told of
+// every entry it selects) and the pointer before it comes back afterwards,
+// also when the reading fails.
 TEST_F(ShellLinksTest, TheViewsShowTheHourglassWhileReadingAFolder)
 {
     struct TWatch {
@@ -213,6 +214,13 @@ TEST_F(ShellLinksTest, TheViewsShowTheHourglassWhileReadingAFolder)
             Seen.push_back(Screen->Cursor());
             if (Raise)
                 throw Exception("cannot add");
+        }
+        // The look-in box tells every entry it selects while it fills.
+        void Changed(TObject*)
+        {
+            Seen.push_back(Screen->Cursor());
+            if (Raise)
+                throw Exception("cannot select");
         }
     };
     struct TCase {
@@ -261,6 +269,27 @@ TEST_F(ShellLinksTest, TheViewsShowTheHourglassWhileReadingAFolder)
              tree->OnAddFolder = MakeEvent(&W, &TWatch::Add);
              tree->Selected()->GetFirstChild()->Expand(false);  // b: its children are read now
          }},
+        {"box fills for a new root", false,
+         [this](TWatch& W) {
+             auto* box = static_cast<TspCustomShellComboBox*>(MakeKind(TShellKind::Box, Owner));
+             box->OnChange = MakeEvent(&W, &TWatch::Changed);
+             box->SetRoot(H.Home + "/a");
+         }},
+        {"box changes folder", false,
+         [this](TWatch& W) {
+             auto* box = static_cast<TspCustomShellComboBox*>(MakeKind(TShellKind::Box, Owner));
+             box->SetRoot(H.Home);
+             box->OnChange = MakeEvent(&W, &TWatch::Changed);
+             box->SetPath(H.Home + "/a/b");  // its folders are read below the root's
+             EXPECT_EQ(box->Path(), H.Home + "/a/b");
+         }},
+        {"box fill fails", true,
+         [this](TWatch& W) {
+             auto* box = static_cast<TspCustomShellComboBox*>(MakeKind(TShellKind::Box, Owner));
+             box->SetRoot(H.Home);
+             box->OnChange = MakeEvent(&W, &TWatch::Changed);
+             EXPECT_THROW(box->SetPath(H.Home + "/a/b"), Exception);
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -273,6 +302,11 @@ TEST_F(ShellLinksTest, TheViewsShowTheHourglassWhileReadingAFolder)
             EXPECT_EQ(seen, crHourGlass);
         EXPECT_EQ(Screen->Cursor(), crHandPoint);
     }
+    // A root the box cannot read: the error, and the pointer as it was.
+    auto* box = static_cast<TspCustomShellComboBox*>(MakeKind(TShellKind::Box, Owner));
+    Screen->SetCursor(crHandPoint);
+    EXPECT_THROW(box->SetRoot(H.Home + "/missing"), Exception);
+    EXPECT_EQ(Screen->Cursor(), crHandPoint);
     Screen->SetCursor(crDefault);
 }
 

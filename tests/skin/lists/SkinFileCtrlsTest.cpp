@@ -16,6 +16,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -177,6 +179,79 @@ TEST_F(FileCtrlsTest, FolderListOfRootAndDeepFolder)
     EXPECT_EQ(l->Directory(), Root + "/vol/Movies/Deep");
     // A 4,000-byte path that does not exist.
     EXPECT_THROW(l->SetDirectory("/" + std::string(4000, 'q')), EInOutError);
+}
+
+// A folder list that notes the pointer whenever it measures its items: it
+// measures every item it has just read for its scroll bar.
+class TWatchedFolderList : public TspSkinDirectoryListBox {
+public:
+    using TspSkinDirectoryListBox::TspSkinDirectoryListBox;
+    int GetItemTextWidth(int Index, TCanvas* Canvas) override
+    {
+        Seen.push_back(Screen->Cursor());
+        if (Raise)
+            throw Exception("cannot measure");
+        return TspSkinDirectoryListBox::GetItemTextWidth(Index, Canvas);
+    }
+    std::vector<TCursor> Seen;
+    bool Raise = false;
+};
+
+// The hourglass shows while the folder list reads a folder (opening one,
+// reading it again, the user choosing one, a folder gone meanwhile) and the
+// pointer before it comes back afterwards, also when the reading fails; a
+// folder that cannot be entered leaves the pointer as it was.
+TEST_F(FileCtrlsTest, TheFolderListShowsTheHourglassWhileReadingAFolder)
+{
+    auto* l = new TWatchedFolderList(Form);
+    l->SetParent(Form);
+    l->SetBounds(10, 10, 200, 200);
+    l->SetHorizontalExtent(true);
+    HeadlessProcessMessages();
+    fs::create_directories(Root + "/vol/gone/inside");
+    struct TCase {
+        const char* What;
+        bool Reads;
+        std::function<void()> Act;
+    };
+    const std::vector<TCase> cases = {
+        {"opens a folder", true, [&] { l->SetDirectory(Root + "/vol/Movies"); }},
+        {"reads it again", true, [&] { l->UpdateList(); }},
+        {"the user opens a sub-folder", true,
+         [&] {
+             l->SetItemIndex(l->Items()->IndexOf("Deep"));
+             l->OpenCurrent();
+             EXPECT_EQ(l->Directory(), Root + "/vol/Movies/Deep");
+         }},
+        {"the folder is gone when read again", true,
+         [&] {
+             l->SetDirectory(Root + "/vol/gone");
+             l->Seen.clear();
+             fs::remove_all(Root + "/vol/gone");
+             l->UpdateList();
+             EXPECT_EQ(l->Items()->IndexOf("inside"), -1);
+         }},
+        {"the reading fails", true,
+         [&] {
+             l->Raise = true;
+             EXPECT_THROW(l->SetDirectory(Root + "/vol/music"), Exception);
+             l->Raise = false;
+         }},
+        {"a folder that cannot be entered", false,
+         [&] { EXPECT_THROW(l->SetDirectory(Root + "/vol/missing"), EInOutError); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        l->Seen.clear();
+        Screen->SetCursor(crHandPoint);
+        c.Act();
+        if (c.Reads)
+            ASSERT_FALSE(l->Seen.empty());
+        for (TCursor seen : l->Seen)
+            EXPECT_EQ(seen, crHourGlass);
+        EXPECT_EQ(Screen->Cursor(), crHandPoint);
+    }
+    Screen->SetCursor(crDefault);
 }
 
 TEST_F(FileCtrlsTest, SymlinkLoopIsListedButEnteredOnlyWhenChosen)
