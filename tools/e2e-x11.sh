@@ -90,6 +90,9 @@ program=$(realpath -m "${1:-$root/build/release/tarnello}")
 work=${2:-$(mktemp -d /tmp/tarnello-e2e.XXXXXX)}
 mkdir -p "$work/media"
 work=$(realpath "$work")  # the program starts in other folders too
+# The homes of an earlier run in the same folder hold its outputs and settings:
+# every run starts from new ones, as its steps expect.
+rm -rf "$work"/*-home
 media=$work/media
 
 step="making the clips"
