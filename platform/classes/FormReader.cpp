@@ -281,7 +281,9 @@ void TReader::ApplyProperties(TPersistent* Instance, const std::vector<TFormProp
     };
     std::vector<TApplied> applied;
     for (const TFormProperty& p : Properties) {
-        auto [target, info] = ApplyProperty(Instance, p, Where);
+        const std::pair<TPersistent*, const TPropertyInfo*> row = ApplyProperty(Instance, p, Where);
+        TPersistent* const target = row.first;
+        const TPropertyInfo* const info = row.second;
         if (!info)
             continue;
         std::erase_if(applied, [&](const TApplied& a) { return a.Target == target && a.Info == info; });
