@@ -6,19 +6,26 @@
 # whose process id the script keeps in $pid are ended.
 start_x_display() {
   local folder=$1
+  # A folder used before holds the number of an earlier server: the new one's
+  # is read only once the server has written it whole.
+  rm -f "$folder/display"
   Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$folder/display" 2>/dev/null &
   xpid=$!
   pid=
   trap x_display_cleanup EXIT
+  local number=
   for _ in $(seq 150); do
-    [[ -s "$folder/display" ]] && break
+    # (a whole line: the number and its newline)
+    number=$(head -n1 "$folder/display" 2>/dev/null || true)
+    [[ "$number" =~ ^[0-9]+$ && -z "$(tail -c1 "$folder/display")" ]] && break
+    number=
     sleep 0.2
   done
-  if [[ ! -s "$folder/display" ]]; then
+  if [[ -z "$number" ]]; then
     echo "the X server did not start" >&2
     return 1
   fi
-  export DISPLAY=:$(head -n1 "$folder/display")
+  export DISPLAY=:$number
 }
 
 x_display_cleanup() {
