@@ -44,7 +44,7 @@ void TConvertThread::Execute()
     } catch (...) {
         // DoConvert catches every step's failure; whatever still comes out
         // ends the task as failed rather than vanish with the thread.
-        FOwner->EndWithFailure("The conversion ended with an unknown error");
+        FOwner->EndWithFailure("The conversion ended with an unknown error", TFailureKind::Fault);
     }
     FOwner->FStopEvent.SetEvent();
 }
@@ -105,10 +105,9 @@ void TCustomFFmpeg::ResetDefaults()
     FFinished = false;
     FTerminated = false;
     FFatalException = false;
-    FFatalFromEngine = false;
-    FLastErrRefusal = false;
+    FFatalKind = TFailureKind::Fault;
     FFatalMessage.clear();
-    FLastErrMsg.clear();
+    ClearLastErr();
     FInputDuration = -1;
     FOutputDuration = -1;
     FDecodeErrors = 0;
@@ -138,41 +137,25 @@ AVFormatContext* TCustomFFmpeg::InputFormatContext(int AIndex) const
 // ---------------------------------------------------------------------------
 // Errors and hooks
 
-[[noreturn]] void TCustomFFmpeg::Raise(const std::string& AMsg, bool ARefusal)
+[[noreturn]] void TCustomFFmpeg::Fatal(TFailureKind AKind, const std::string& AMsg)
 {
     // A stage thread's failure reaches the task's thread through the stage,
     // which records it there (the task's own state is not this thread's).
-    if (!TStageThread::InStageThread()) {
-        FLastErrMsg = AMsg;
-        FLastErrRefusal = ARefusal;
-    }
+    if (!TStageThread::InStageThread())
+        SetLastErr(AKind, AMsg);
     GetFFLogger()->Log(this, llFatal, AMsg);
-    if (ARefusal)
+    if (AKind == TFailureKind::Refusal)
         throw FFmpegRefusal(AMsg);
     throw FFmpegException(AMsg);
 }
 
-[[noreturn]] void TCustomFFmpeg::Fatal(const std::string& AMsg) { Raise(AMsg, false); }
-
-[[noreturn]] void TCustomFFmpeg::Refuse(const std::string& AMsg) { Raise(AMsg, true); }
-
-[[noreturn]] void TCustomFFmpeg::FatalFmt(const char* AFormat, ...)
-{
-    va_list ap;
-    va_start(ap, AFormat);
-    std::string msg = FormatVA(AFormat, ap);
-    va_end(ap);
-    Fatal(msg);
-    __builtin_unreachable();  // Fatal always raises
-}
-
-[[noreturn]] void TCustomFFmpeg::RefuseFmt(const char* AFormat, ...)
+[[noreturn]] void TCustomFFmpeg::FatalFmt(TFailureKind AKind, const char* AFormat, ...)
 {
     va_list ap;
     va_start(ap, AFormat);
     const std::string msg = FormatVA(AFormat, ap);
     va_end(ap);
-    Refuse(msg);
+    Fatal(AKind, msg);
 }
 
 // The preview window is made, used and freed by the conversion that shows
@@ -238,8 +221,9 @@ TThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority)
         missing = "At least one input file must be specified";
     if (missing) {
         CleanUp();
-        EndWithFailure(missing);
-        FLastErrMsg = missing;
+        // The caller's omission, not the user's: a fault of the program.
+        EndWithFailure(missing, TFailureKind::Fault);
+        SetLastErr(TFailureKind::Fault, missing);
         FinishConvert();
         return nullptr;
     }
@@ -268,11 +252,11 @@ void TCustomFFmpeg::DoConvert()
         try {
             AStep();
         } catch (const FFmpegRefusal& e) {
-            EndWithFailure(e.Message(), true);
+            EndWithFailure(e.Message(), TFailureKind::Refusal);
         } catch (const Exception& e) {
-            EndWithFailure(e.Message());
+            EndWithFailure(e.Message(), TFailureKind::Fault);
         } catch (const std::exception& e) {
-            EndWithFailure(e.what());
+            EndWithFailure(e.what(), TFailureKind::Fault);
         }
     };
     guarded([this] { Transcode(); });
@@ -284,11 +268,11 @@ void TCustomFFmpeg::DoConvert()
         ff::av_log(nullptr, -8, "%s", static_cast<const char*>(nullptr));
 }
 
-void TCustomFFmpeg::EndWithFailure(const std::string& AMsg, bool AFromEngine)
+void TCustomFFmpeg::EndWithFailure(const std::string& AMsg, TFailureKind AKind)
 {
     GetFFLogger()->Log(this, llQuiet, AMsg);
     FFatalException = true;
-    FFatalFromEngine = AFromEngine;
+    FFatalKind = AKind;
     FFatalMessage = AMsg;
 }
 

@@ -129,13 +129,11 @@ public:
     void Resume();
     bool Paused() const;
 
-    [[noreturn]] void Fatal(const std::string& AMsg) override;
-    [[noreturn]] void FatalFmt(const char* AFormat, ...) __attribute__((format(printf, 2, 3)));
-    // Fatal as a refusal of the task's file and settings (FFmpegRefusal).
-    [[noreturn]] void Refuse(const std::string& AMsg);
-    [[noreturn]] void RefuseFmt(const char* AFormat, ...) __attribute__((format(printf, 2, 3)));
-    // Logs AMsg, keeps it as LastErrMsg (with its kind) and raises it.
-    [[noreturn]] void Raise(const std::string& AMsg, bool ARefusal);
+    // Logs AMsg, keeps it as LastErrMsg with its kind (not from a stage
+    // thread: the stage keeps its own failure) and raises it: FFmpegRefusal
+    // for a refusal, FFmpegException for a fault.
+    [[noreturn]] void Fatal(TFailureKind AKind, const std::string& AMsg) override;
+    [[noreturn]] void FatalFmt(TFailureKind AKind, const char* AFormat, ...) __attribute__((format(printf, 3, 4)));
 
     void SetPostHooks(TPostHooks AValue);
     TPostHooks PostHooks() const;
@@ -153,10 +151,9 @@ public:
     void DoConvert();
     void FinishConvert();
     // The one place where a running task records that it failed: the text
-    // is logged and becomes FatalMessage (the terminate event's text).
-    // AFromEngine: the engine's own account of what it could not do with
-    // the task's files and options, rather than a fault of the program.
-    void EndWithFailure(const std::string& AMsg, bool AFromEngine = false);
+    // is logged and becomes FatalMessage (the terminate event's text), with
+    // its kind (FatalKind).
+    void EndWithFailure(const std::string& AMsg, TFailureKind AKind);
 
     // ---- Files (each in its own unit)
     // Opens one input with the options gathered in Ctx (nullptr: the task's
@@ -205,7 +202,10 @@ public:
     bool Terminated() const { return FTerminated.load(); }
     bool Broken() const { return FBroken.load(); }
     bool FatalException() const { return FFatalException; }
-    bool FatalFromEngine() const { return FFatalFromEngine; }
+    TFailureKind FatalKind() const { return FFatalKind; }
+    // The task failed by a refusal of its files and settings: the user's to
+    // know, not a fault of the program.
+    bool FatalFromEngine() const { return FFatalException && FFatalKind == TFailureKind::Refusal; }
     const std::string& FatalMessage() const { return FFatalMessage; }
     int64_t InputDuration() const { return FInputDuration; }
     int64_t OutputDuration() const { return FOutputDuration; }
@@ -216,18 +216,6 @@ public:
     void SetWrittenDuration(int64_t AValue) { FWrittenDuration = AValue; }
     bool JoinMode() const { return FJoinMode; }
     TThread* Thread() const { return FThread; }
-    void SetLastErrMsg(const std::string& AValue)
-    {
-        FLastErrMsg = AValue;
-        FLastErrRefusal = false;
-    }
-    // The set-up's failure text, as a refusal of the file and settings.
-    void SetLastErrRefusal(const std::string& AValue)
-    {
-        FLastErrMsg = AValue;
-        FLastErrRefusal = true;
-    }
-    bool LastErrRefusal() const { return FLastErrRefusal; }
     void SetLoopEnded(bool AValue) { FLoopEnded = AValue; }
     // After a stop the video encoders go on for a short time only
     // (av_gettime_relative microseconds; 0: no limit), so that Stop returns
@@ -292,7 +280,7 @@ protected:
     // The steps of opt_output_file (FFmpegOutput.cpp), in order. Those that
     // can fail set LastErrMsg and leave through SetupFailed; opt_output_file
     // then removes what the set-up made.
-    [[noreturn]] void SetupFailed(const std::string& AMsg);
+    [[noreturn]] void SetupFailed(TFailureKind AKind, const std::string& AMsg);
     // 0, or -1 with LastErrMsg for an output that is one of the inputs or
     // exists under -n. AExisted: a file of that name exists.
     int CheckOutputName(const std::string& AFileName, const std::string& AName, bool& AExisted);
@@ -339,8 +327,7 @@ protected:
     bool FFinished = false;
     std::atomic<bool> FTerminated{false};
     bool FFatalException = false;
-    bool FFatalFromEngine = false;
-    bool FLastErrRefusal = false;  // LastErrMsg tells a refusal of the file and settings
+    TFailureKind FFatalKind = TFailureKind::Fault;
     std::string FFatalMessage;
     int64_t FInputDuration = -1;
     int64_t FOutputDuration = -1;

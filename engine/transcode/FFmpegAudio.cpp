@@ -60,7 +60,7 @@ void AddSilence(TCustomFFmpeg& Self, TOutputStream& O, int ACount)
     uint8_t** buf = AudioWorkPlanes(Self, enc, ACount);
     ff::av_samples_set_silence(buf, 0, ACount, enc->ch_layout.nb_channels, enc->sample_fmt);
     if (ff::av_audio_fifo_write(O.audio_fifo, reinterpret_cast<void**>(buf), ACount) < ACount)
-        Self.Fatal("av_fifo_realloc2() failed");
+        Self.Fatal(TFailureKind::Fault, "av_fifo_realloc2() failed");
 }
 
 template <typename T, typename W>
@@ -126,8 +126,8 @@ void SetUpResampler(TCustomFFmpeg& Self, TOutputStream& O, const AVFrame* F)
     if (r < 0) {
         GetFFLogger()->Log(&Self, llFatal, "swr_init() failed");
         ff::swr_free(&O.swr);
-        Self.RefuseFmt("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", F->ch_layout.nb_channels,
-                      F->sample_rate, enc->ch_layout.nb_channels, enc->sample_rate);
+        Self.FatalFmt(TFailureKind::Refusal, "Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
+                      F->ch_layout.nb_channels, F->sample_rate, enc->ch_layout.nb_channels, enc->sample_rate);
     }
     O.resample_sample_fmt = F->format;
     O.resample_sample_rate = F->sample_rate;
@@ -152,7 +152,7 @@ AVFrame* EncoderFrame(TCustomFFmpeg& Self, const AVCodecContext* AEnc, int ASamp
 {
     AVFrame*& f = Self.AudioPath().EncodeFrame;
     if (!f && !(f = ff::av_frame_alloc()))
-        Self.Fatal("Out of memory in do_audio_out()");
+        Self.Fatal(TFailureKind::Fault, "Out of memory in do_audio_out()");
     const bool fits = f->buf[0] && f->format == AEnc->sample_fmt && f->sample_rate == AEnc->sample_rate &&
                       f->ch_layout.nb_channels == AEnc->ch_layout.nb_channels && f->nb_samples >= ASamples &&
                       ff::av_channel_layout_compare(&f->ch_layout, &AEnc->ch_layout) == 0;
@@ -167,7 +167,7 @@ AVFrame* EncoderFrame(TCustomFFmpeg& Self, const AVCodecContext* AEnc, int ASamp
     f->sample_rate = AEnc->sample_rate;
     if (ff::av_channel_layout_copy(&f->ch_layout, &AEnc->ch_layout) < 0 || ff::av_frame_get_buffer(f, 0) < 0) {
         ff::av_frame_unref(f);
-        Self.Fatal("Out of memory in do_audio_out()");
+        Self.Fatal(TFailureKind::Fault, "Out of memory in do_audio_out()");
     }
     return f;
 }
@@ -253,7 +253,7 @@ void ApplyVolume(TCustomFFmpeg& Self, AVFrame* F, int AVolume)
         case AV_SAMPLE_FMT_FLT: ScaleFloat<float>(d, count, AVolume); break;
         case AV_SAMPLE_FMT_DBL: ScaleFloat<double>(d, count, AVolume); break;
         default:
-            Self.RefuseFmt("Audio volume adjustment on sample format %s is not supported.",
+            Self.FatalFmt(TFailureKind::Refusal, "Audio volume adjustment on sample format %s is not supported.",
                           ff::av_get_sample_fmt_name(fmt));
         }
     }
@@ -275,7 +275,7 @@ void do_audio_out(TCustomFFmpeg& Self, TOutputStream& O, TInputStream& I, AVFram
     if (!O.audio_fifo) {
         O.audio_fifo = ff::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024);
         if (!O.audio_fifo)
-            Self.Fatal("av_fifo_alloc failed");
+            Self.Fatal(TFailureKind::Fault, "av_fifo_alloc failed");
         // The first samples start where the input stream stands.
         const int64_t start = I.pts - Self.output_files[size_t(O.file_index)].start_time;
         O.sync_opts = start > 0 ? ff::av_rescale(start, enc->sample_rate, AV_TIME_BASE) : 0;
@@ -310,7 +310,7 @@ void do_audio_out(TCustomFFmpeg& Self, TOutputStream& O, TInputStream& I, AVFram
                               planes <= 64 ? inSamples : F->nb_samples);
     got = int(std::min<int64_t>(got, SamplesBeforeEnd(Self, O)));
     if (got > 0 && ff::av_audio_fifo_write(O.audio_fifo, reinterpret_cast<void**>(out), got) < got)
-        Self.Fatal("av_fifo_realloc2() failed");
+        Self.Fatal(TFailureKind::Fault, "av_fifo_realloc2() failed");
     EncodeFromFifo(Self, O, false);
 }
 

@@ -20,9 +20,9 @@ const AVCodec* FindCodecByName(TCustomFFmpeg& Self, const char* AName, AVMediaTy
             codec = AEncoder ? ff::avcodec_find_encoder(d->id) : ff::avcodec_find_decoder(d->id);
     }
     if (!codec)
-        Self.RefuseFmt("Unknown %s '%s'", kind, AName);
+        Self.FatalFmt(TFailureKind::Refusal, "Unknown %s '%s'", kind, AName);
     if (codec->type != AType)
-        Self.RefuseFmt("Invalid %s type '%s'", kind, AName);
+        Self.FatalFmt(TFailureKind::Refusal, "Invalid %s type '%s'", kind, AName);
     return codec;
 }
 
@@ -49,8 +49,8 @@ void AssertNoUnusedOptions(TCustomFFmpeg& Self, const AVDictionary* ADict)
         return;
     std::string msg = std::string("Option ") + t->key + " not found.";
     if (Self.HaltOnInvalidOption)
-        Self.Refuse(msg);
-    Self.SetLastErrMsg(msg);
+        Self.Fatal(TFailureKind::Refusal, msg);
+    Self.SetLastErr(TFailureKind::Refusal, msg);
 }
 
 void CheckExperimentalCodec(TCustomFFmpeg& Self, const AVCodecContext* ACtx, bool AEncoder)
@@ -66,5 +66,5 @@ void CheckExperimentalCodec(TCustomFFmpeg& Self, const AVCodecContext* ACtx, boo
     const AVCodec* other = AEncoder ? ff::avcodec_find_encoder(codec->id) : ff::avcodec_find_decoder(codec->id);
     if (other && !(other->capabilities & AV_CODEC_CAP_EXPERIMENTAL))
         msg += std::string("\r\nOr use the non experimental ") + kind + " \"" + other->name + "\"";
-    Self.Refuse(msg);
+    Self.Fatal(TFailureKind::Refusal, msg);
 }

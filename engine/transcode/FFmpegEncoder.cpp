@@ -113,16 +113,14 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     // one that runs out of memory is.
     if (r < 0 && r != AVERROR_EOF) {
         const std::string why = ErrorCodeText(video ? "Video encoding failed" : "Audio encoding failed", r);
-        if (r == AVERROR(ENOMEM))
-            Self.Fatal(why);
-        Self.Refuse(why);
+        Self.Fatal(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal, why);
     }
     if (AFrame)
         ++AOst.frames_sent;
     TPacketHolder holder(ff::av_packet_alloc());
     AVPacket* pkt = holder.P;
     if (!pkt)
-        Self.Fatal("Out of memory while encoding");
+        Self.Fatal(TFailureKind::Fault, "Out of memory while encoding");
     while ((r = ff::avcodec_receive_packet(enc, pkt)) >= 0) {
         if (!AFrame && deadline > 0 && ff::av_gettime_relative() > deadline) {
             // A stopped task's drain has run out of time: what the encoder
@@ -150,9 +148,8 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
         ff::av_packet_unref(pkt);
     }
     if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
-        if (r == AVERROR(ENOMEM))
-            Self.Fatal(ErrorCodeText("Encoding failed", r));
-        Self.Refuse(ErrorCodeText("Encoding failed", r));
+        Self.Fatal(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
+                   ErrorCodeText("Encoding failed", r));
     }
     if (AFrame) {
         // Smoothed over the last few pictures: the encoder's pace as it
@@ -192,11 +189,10 @@ TEncoderWorker* WorkerOf(TCustomFFmpeg& Self, const TOutputStream& AOst)
     std::string text = W.Thread.FailureText();
     if (text.empty())
         text = W.Ost->enc_ctx->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio encoding failed" : "Video encoding failed";
-    if (W.Thread.FailureRefused()) {
-        Self.SetLastErrRefusal(text);
+    const TFailureKind kind = W.Thread.FailureKind();
+    Self.SetLastErr(kind, text);
+    if (kind == TFailureKind::Refusal)
         throw FFmpegRefusal(text);
-    }
-    Self.SetLastErrMsg(text);
     throw FFmpegException(text);
 }
 
@@ -245,7 +241,7 @@ void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* A
     if (AFrame) {
         f.reset(ff::av_frame_alloc());
         if (!f || ff::av_frame_ref(f.get(), AFrame) < 0)
-            Self.Fatal("Out of memory while encoding");
+            Self.Fatal(TFailureKind::Fault, "Out of memory while encoding");
     }
     if (!w->Frames.Push(f))
         RaiseWorkerFailure(Self, *w);

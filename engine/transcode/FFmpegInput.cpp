@@ -163,7 +163,7 @@ bool MayWriteFile(TCustomFFmpeg& Self, const std::string& AName)
         return true;
     if (ff::avio_check(AName.c_str(), 0) < 0)
         return true;
-    Self.SetLastErrMsg("File \"" + AName + "\" already exists. Ignore.");
+    Self.SetLastErr(TFailureKind::Refusal, "File \"" + AName + "\" already exists. Ignore.");
     GetFFLogger()->Log(&Self, llWarning, Self.LastErrMsg());
     return false;
 }
@@ -185,7 +185,8 @@ void DumpAttachment(TCustomFFmpeg& Self, AVStream* St, const std::string& AFileN
         if (name == "." || name == "..")
             name.clear();
         if (name.empty())
-            Self.FatalFmt("No filename specified and no \"filename\" tag in stream #%d:%d.", AInputIndex, St->index);
+            Self.FatalFmt(TFailureKind::Refusal, "No filename specified and no \"filename\" tag in stream #%d:%d.",
+                          AInputIndex, St->index);
     }
     if (!MayWriteFile(Self, name))
         return;
@@ -289,17 +290,17 @@ void AddInputStreams(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVFormatContext*
             break;
         case AVMEDIA_TYPE_ATTACHMENT:
         case AVMEDIA_TYPE_UNKNOWN: break;
-        default: Self.Fatal("Never occur");
+        default: Self.Fatal(TFailureKind::Fault, "Never occur");
         }
 
         // One decoder context per stream; it is opened by the transcode
         // set-up only when some output decodes the stream.
         ist.dec_ctx = ff::avcodec_alloc_context3(ist.avdec);
         if (!ist.dec_ctx)
-            Self.Fatal("Could not allocate the decoder context.");
+            Self.Fatal(TFailureKind::Fault, "Could not allocate the decoder context.");
         int r = ff::avcodec_parameters_to_context(ist.dec_ctx, par);
         if (r < 0)
-            Self.Fatal(ErrorCodeText("Could not copy the stream parameters", r));
+            Self.Fatal(TFailureKind::Fault, ErrorCodeText("Could not copy the stream parameters", r));
         ist.dec_ctx->pkt_timebase = st->time_base;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
             ist.dec_ctx->framerate = st->avg_frame_rate;
@@ -330,15 +331,15 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
     const TEngineInputFormat* source = o.format ? FindEngineSource(o.format) : nullptr;
     if (o.format && !source) {
         if (IsEngineSourceName(o.format)) {
-            FLastErrMsg = std::string("Input device \"") + o.format + "\" is not available";
-            GetFFLogger()->Log(this, llFatal, FLastErrMsg);
+            SetLastErr(TFailureKind::Refusal, std::string("Input device \"") + o.format + "\" is not available");
+            GetFFLogger()->Log(this, llFatal, LastErrMsg());
             ResetOptionsContext(o, true);
             return AVERROR(ENOSYS);
         }
         fmt = ff::av_find_input_format(o.format);
         if (!fmt) {
-            FLastErrMsg = std::string("Unknown input format: \"") + o.format + "\"";
-            GetFFLogger()->Log(this, llFatal, FLastErrMsg);
+            SetLastErr(TFailureKind::Refusal, std::string("Unknown input format: \"") + o.format + "\"");
+            GetFFLogger()->Log(this, llFatal, LastErrMsg());
             ResetOptionsContext(o, true);
             return AVERROR(EINVAL);
         }
@@ -347,8 +348,8 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
     TInputGuard guard;
     guard.ctx = ff::avformat_alloc_context();
     if (!guard.ctx) {
-        FLastErrMsg = "avformat_alloc_context() failed";
-        GetFFLogger()->Log(this, llFatal, FLastErrMsg);
+        SetLastErr(TFailureKind::Fault, "avformat_alloc_context() failed");
+        GetFFLogger()->Log(this, llFatal, LastErrMsg());
         return AVERROR(ENOMEM);
     }
 
@@ -390,8 +391,8 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
     AVIOContext* streamIO = nullptr;
     if (TStream* bound = source ? nullptr : BoundStream(AFileName)) {
         if (!(streamIO = OpenStreamIO(bound, false))) {
-            FLastErrMsg = ErrorCodeText(AFileName, AVERROR(ENOMEM));
-            GetFFLogger()->Log(this, llFatal, FLastErrMsg);
+            SetLastErr(TFailureKind::Fault, ErrorCodeText(AFileName, AVERROR(ENOMEM)));
+            GetFFLogger()->Log(this, llFatal, LastErrMsg());
             ResetOptionsContext(o, true);
             return AVERROR(ENOMEM);
         }
@@ -403,8 +404,9 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
         if (::stat(path.c_str(), &sb) == 0 && S_ISFIFO(sb.st_mode)) {
             int err = 0;
             if (!(pipe = OpenPipeReader(&ic->interrupt_callback, path, err))) {
-                FLastErrMsg = ErrorCodeText(AFileName, err);
-                GetFFLogger()->Log(this, llFatal, FLastErrMsg);
+                SetLastErr(err == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
+                           ErrorCodeText(AFileName, err));
+                GetFFLogger()->Log(this, llFatal, LastErrMsg());
                 ResetOptionsContext(o, true);
                 return err;
             }
@@ -433,12 +435,14 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
         FreePipeReader(pipe);  // a reader of ours is not freed by the library
         CloseStreamIO(streamIO);
         guard.ctx = nullptr;   // freed by the library
-        FLastErrMsg = r == AVERROR_EXIT && !Broken() ? TimedOutText(AFileName, ReadTimeout) : ErrorCodeText(AFileName, r);
+        std::string why =
+            r == AVERROR_EXIT && !Broken() ? TimedOutText(AFileName, ReadTimeout) : ErrorCodeText(AFileName, r);
         // The demuxer's own reason (a missing index, a bad header) goes along.
         const std::string reason = TakeLastLibraryError();
         if (!reason.empty() && r != AVERROR_EXIT)
-            FLastErrMsg += " (" + reason + ")";
-        GetFFLogger()->Log(this, llFatal, FLastErrMsg);
+            why += " (" + reason + ")";
+        SetLastErr(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal, why);
+        GetFFLogger()->Log(this, llFatal, LastErrMsg());
         ResetOptionsContext(o, true);
         return r;
     }
@@ -457,9 +461,10 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
         r = ff::avformat_find_stream_info(ic, guard.opts);
         ClearRead();
         if (r < 0) {
-            FLastErrMsg = r == AVERROR_EXIT && !Broken() ? TimedOutText(AFileName, ReadTimeout)
-                                                         : AFileName + ": could not find codec parameters";
-            GetFFLogger()->Log(this, llFatal, FLastErrMsg);
+            SetLastErr(TFailureKind::Refusal, r == AVERROR_EXIT && !Broken()
+                                                  ? TimedOutText(AFileName, ReadTimeout)
+                                                  : AFileName + ": could not find codec parameters");
+            GetFFLogger()->Log(this, llFatal, LastErrMsg());
             ResetOptionsContext(o, true);
             return r;
         }

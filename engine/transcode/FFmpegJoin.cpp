@@ -100,8 +100,8 @@ int TCustomFFmpeg::JoinInput(int AInputIndex)
             const int istIndex = in.ist_index + map.stream_index;
             TInputStream& ist = input_streams[size_t(istIndex)];
             if (ist.st->discard == AVDISCARD_ALL) {
-                SetLastErrRefusal(FormatText("Stream map '%d:%d' matches disabled streams.", map.file_index,
-                                             map.stream_index));
+                SetLastErr(TFailureKind::Refusal, FormatText("Stream map '%d:%d' matches disabled streams.",
+                                                             map.file_index, map.stream_index));
                 return -1;
             }
             const AVMediaType type = ist.st->codecpar->codec_type;
@@ -109,8 +109,8 @@ int TCustomFFmpeg::JoinInput(int AInputIndex)
                 continue;
             if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE &&
                 type != AVMEDIA_TYPE_DATA && type != AVMEDIA_TYPE_ATTACHMENT) {
-                SetLastErrRefusal(FormatText("Cannot map stream #%d:%d - unsupported type.", map.file_index,
-                                             map.stream_index));
+                SetLastErr(TFailureKind::Refusal, FormatText("Cannot map stream #%d:%d - unsupported type.",
+                                                             map.file_index, map.stream_index));
                 return -1;
             }
             if (TOutputStream* ost = FindFreeJoinStream(*this, oc, type)) {
@@ -182,13 +182,13 @@ void FlushResampler(TCustomFFmpeg& Self, TOutputStream& O)
         int lines = 0;
         if (ff::av_samples_alloc_array_and_samples(&out, &lines, enc->ch_layout.nb_channels, n, enc->sample_fmt, 0) <
             0)
-            Self.Fatal("Out of memory in do_audio_out()");
+            Self.Fatal(TFailureKind::Fault, "Out of memory in do_audio_out()");
         const int got = ff::swr_convert(O.swr, out, n, nullptr, 0);
         const bool lost = got > 0 && ff::av_audio_fifo_write(O.audio_fifo, reinterpret_cast<void**>(out), got) < got;
         ff::av_freep(&out[0]);
         ff::av_freep(&out);
         if (lost)
-            Self.Fatal("av_fifo_realloc2() failed");
+            Self.Fatal(TFailureKind::Fault, "av_fifo_realloc2() failed");
     }
     ff::swr_free(&O.swr);
 }
@@ -223,7 +223,8 @@ void RebuildVideoFilters(TCustomFFmpeg& Self, TOutputStream& O, TOutputStream& A
     ANew->sample_aspect_ratio = O.join_params->sample_aspect_ratio;
     if (r < 0) {
         const std::string msg = O.filters ? O.filters->LastError : std::string();
-        Self.Refuse(!msg.empty() ? "Error opening filters: " + msg : ErrorCodeText("Error opening filters", r));
+        Self.Fatal(TFailureKind::Refusal,
+                   !msg.empty() ? "Error opening filters: " + msg : ErrorCodeText("Error opening filters", r));
     }
 }
 
@@ -336,7 +337,7 @@ void ReopenJoinEncoders(TCustomFFmpeg& Self, int APart, int64_t AEnd)
         if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_SUBTITLE)
             continue;
         if (!o.join_params)
-            Self.Fatal("Internal error: the encoder settings of a joined stream were not kept");
+            Self.Fatal(TFailureKind::Fault, "Internal error: the encoder settings of a joined stream were not kept");
         // What the old encoder holds is written first.
         if (type == AVMEDIA_TYPE_AUDIO) {
             FlushResampler(Self, o);
@@ -356,7 +357,7 @@ void ReopenJoinEncoders(TCustomFFmpeg& Self, int APart, int64_t AEnd)
 
         TContextGuard fresh{CopyEncoderSettings(o.join_params, o.enc)};
         if (!fresh.c)
-            Self.Fatal("Out of memory while re-creating an encoder");
+            Self.Fatal(TFailureKind::Fault, "Out of memory while re-creating an encoder");
         // Text subtitles go on in the open encoder's time base, with the
         // styles of the header already written.
         if (type == AVMEDIA_TYPE_SUBTITLE) {
@@ -367,7 +368,7 @@ void ReopenJoinEncoders(TCustomFFmpeg& Self, int APart, int64_t AEnd)
             const size_t n = size_t(o.enc_ctx->subtitle_header_size);
             fresh.c->subtitle_header = static_cast<uint8_t*>(ff::av_mallocz(n + 1));
             if (!fresh.c->subtitle_header)
-                Self.Fatal("Out of memory while re-creating an encoder");
+                Self.Fatal(TFailureKind::Fault, "Out of memory while re-creating an encoder");
             std::memcpy(fresh.c->subtitle_header, o.enc_ctx->subtitle_header, n);
             fresh.c->subtitle_header_size = int(n);
         }
@@ -380,12 +381,14 @@ void ReopenJoinEncoders(TCustomFFmpeg& Self, int APart, int64_t AEnd)
         const int r = ff::avcodec_open2(fresh.c, o.enc, &opts);
         ff::av_dict_free(&opts);
         if (r < 0)
-            Self.RefuseFmt("Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "
+            Self.FatalFmt(TFailureKind::Refusal,
+                          "Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "
                           "as bit_rate, rate, width or height. Please check error log message(reported by FFLogger) "
                           "to find out more detail information.",
                           0, o.index, MediaName(type));
         if (!SameStreamHeader(fresh.c, o.join_params))
-            Self.RefuseFmt("Cannot join input #%d: the encoder of output stream #0:%d (%s) made a stream header "
+            Self.FatalFmt(TFailureKind::Refusal,
+                          "Cannot join input #%d: the encoder of output stream #0:%d (%s) made a stream header "
                           "different from the one already written",
                           APart + 1, o.index, MediaName(type));
         Self.RemoveFromCodecList(Self.FEncoderList, &o);
@@ -421,9 +424,10 @@ int CheckJoinedCopies(TCustomFFmpeg& Self)
             same = a->sample_rate == b->sample_rate && a->ch_layout.nb_channels == b->ch_layout.nb_channels;
         if (!same) {
             const TInputStream& ist = Self.input_streams[size_t(c.source_index)];
-            Self.SetLastErrRefusal(FormatText("Cannot join input #%d by stream copy: its stream #%d:%d differs from the "
-                                          "first input's (codec, size, format or codec header); convert it instead",
-                                          ist.file_index, ist.file_index, ist.st->index));
+            Self.SetLastErr(TFailureKind::Refusal,
+                            FormatText("Cannot join input #%d by stream copy: its stream #%d:%d differs from the "
+                                       "first input's (codec, size, format or codec header); convert it instead",
+                                       ist.file_index, ist.file_index, ist.st->index));
             return AVERROR(EINVAL);
         }
     }

@@ -72,7 +72,9 @@ void HandleFrame(TCustomFFmpeg& Self, TInputStream& I, AVFrame* F)
         I.next_pts += dur;
         if (type == AVMEDIA_TYPE_AUDIO) {
             if (F->nb_samples < 1)
-                Self.FatalFmt("the decoder \"%s\" return bad result.", I.avdec ? I.avdec->name : "?");
+                // What the decoder made of the file's data.
+                Self.FatalFmt(TFailureKind::Refusal, "the decoder \"%s\" return bad result.",
+                              I.avdec ? I.avdec->name : "?");
             audio_hook(Self, I, F);
             ApplyVolume(Self, F, Self.Faudio_volume);
         } else if (type == AVMEDIA_TYPE_VIDEO) {
@@ -81,10 +83,10 @@ void HandleFrame(TCustomFFmpeg& Self, TInputStream& I, AVFrame* F)
                 NoteCodecRate(Self, I);
             if (IsAttachedPicture(I.st)) {
                 if (!I.still && !(I.still = ff::av_frame_alloc()))
-                    Self.Fatal("Out of memory");
+                    Self.Fatal(TFailureKind::Fault, "Out of memory");
                 ff::av_frame_unref(I.still);
                 if (ff::av_frame_ref(I.still, F) < 0)
-                    Self.Fatal("Out of memory");
+                    Self.Fatal(TFailureKind::Fault, "Out of memory");
             }
         }
     }
@@ -206,7 +208,8 @@ void WriteSubtitlePacket(TCustomFFmpeg& Self, TOutputStream& o, const uint8_t* A
     const int made = pkt ? ff::av_new_packet(pkt, ASize) : AVERROR(ENOMEM);
     if (made < 0) {
         ff::av_packet_free(&pkt);
-        Self.Refuse(ErrorCodeText("Subtitle encoding failed", made));
+        // (The packet's memory only.)
+        Self.Fatal(TFailureKind::Fault, ErrorCodeText("Subtitle encoding failed", made));
     }
     std::memcpy(pkt->data, AData, size_t(ASize));
     pkt->pts = pkt->dts = APts;
@@ -242,7 +245,7 @@ void EncodeSubtitle(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P)
         if (P->pts == AV_NOPTS_VALUE) {
             // Without a time the subtitle has no place in the output.
             if (Self.Fexit_on_error)
-                Self.Fatal("Subtitle packets must have a pts");
+                Self.Fatal(TFailureKind::Refusal, "Subtitle packets must have a pts");
             GetFFLogger()->Log(&Self, llError, "Subtitle packets must have a pts");
             continue;
         }
@@ -259,7 +262,7 @@ void EncodeSubtitle(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P)
                 s.num_rects = 0;
             const int size = ff::avcodec_encode_subtitle(o.enc_ctx, buf.data(), int(buf.size()), &s);
             if (size < 0)
-                Self.Refuse("Subtitle encoding failed");
+                Self.Fatal(TFailureKind::Refusal, "Subtitle encoding failed");
             int64_t pts = ff::av_rescale_q(s.pts, kMicro, o.st->time_base);
             if (pass == 1)
                 pts += ff::av_rescale_q(s.end_display_time, AVRational{1, 1000}, o.st->time_base);
@@ -506,13 +509,15 @@ void TCustomFFmpeg::Transcode()
 {
     if (FBroken)
         return;
-    FLastErrMsg.clear();
+    // The set-up starts from no error at all: neither the text nor the kind
+    // of an earlier failure is left to be taken for this one.
+    ClearLastErr();
     int r = transcode_init();
     if (r < 0) {
-        const std::string why = !FLastErrMsg.empty() ? FLastErrMsg : ErrorCodeText("transcode_init() error", r);
-        if (FLastErrRefusal)
-            Refuse(why);
-        Fatal(why);
+        // A failure the set-up did not name is the program's.
+        if (LastErrMsg().empty())
+            Fatal(TFailureKind::Fault, ErrorCodeText("transcode_init() error", r));
+        Fatal(LastErrKind(), LastErrMsg());
     }
     if (FOutputDuration < 0)
         FOutputDuration = FInputDuration;
@@ -530,7 +535,7 @@ void TCustomFFmpeg::Transcode()
     TPacketHolder holder(ff::av_packet_alloc());
     AVPacket* pkt = holder.P;
     if (!pkt)
-        Fatal("Out of memory");
+        Fatal(TFailureKind::Fault, "Out of memory");
 
     while (!FBroken) {
         if (convertThread && convertThread->ThreadID() == GetCurrentThreadId()) {
@@ -612,9 +617,9 @@ void TCustomFFmpeg::Transcode()
             // Demuxers often report a failed read as the end of the file;
             // the reader's own error (why) tells them apart.
             if (!FBroken && why == AVERROR_EXIT)
-                Refuse(TimedOutText(in.ctx->url, ReadTimeout));
+                Fatal(TFailureKind::Refusal, TimedOutText(in.ctx->url, ReadTimeout));
             if (!FBroken && (why == AVERROR(EIO) || why == AVERROR(ETIMEDOUT)))
-                Refuse(ErrorCodeText(in.ctx->url, why));
+                Fatal(TFailureKind::Refusal, ErrorCodeText(in.ctx->url, why));
             if (!FBroken && r != AVERROR_EOF)
                 ++FDecodeErrors;
             in.eof_reached = 1;
@@ -684,8 +689,10 @@ void TCustomFFmpeg::Transcode()
                               ")";
             GetFFLogger()->Log(this, llError, msg);
             ++FDecodeErrors;
+            // Damaged data the user asked to end on (-xerror); only a lack
+            // of memory is the program's.
             if (Fexit_on_error)
-                Fatal(msg);
+                Fatal(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal, msg);
             continue;
         }
         const int64_t now = ff::av_gettime_relative();
@@ -739,7 +746,7 @@ void TCustomFFmpeg::Transcode()
         ClearWrite();
         of.header_written = false;
         if (w < 0)
-            Refuse(ErrorCodeText("Error writing trailer", w));
+            Fatal(TFailureKind::Refusal, ErrorCodeText("Error writing trailer", w));
         if (FJoinMode)
             break;
     }

@@ -387,7 +387,8 @@ void TFFmpegOptions::ParseOptions(const std::string& Text)
     }
     int r = ApplyOptions(FParse, count, argv.data(), HaltOnInvalidOption, options);
     if (HaltOnInvalidOption && r < 0)
-        Fatal(!OptionError().empty() ? OptionError() : ErrorCodeText("Failed to parse options", r));
+        Fatal(TFailureKind::Refusal,
+              !OptionError().empty() ? OptionError() : ErrorCodeText("Failed to parse options", r));
 }
 
 int TFFmpegOptions::ApplyPresetLine(const std::string& Key, const std::string& Value)
@@ -417,7 +418,7 @@ void TFFmpegOptions::ParsePresets(const std::string& Text)
         if (key.empty() || value.empty()) {
             OptionError() = FormatText("Invalid syntax: \"%s\"", line.c_str());
             if (HaltOnInvalidOption)
-                Fatal(OptionError());
+                Fatal(TFailureKind::Refusal, OptionError());
             OptionMsg(AV_LOG_ERROR, OptionError());
         }
         int r = ApplyPresetLine(key, value);
@@ -427,7 +428,7 @@ void TFFmpegOptions::ParsePresets(const std::string& Text)
             OptionMsg(AV_LOG_ERROR, msg);
             OptionError() = OptionError().empty() ? msg : OptionError() + "\r\n" + msg;
             if (HaltOnInvalidOption)
-                Fatal(OptionError());
+                Fatal(TFailureKind::Refusal, OptionError());
         }
     }
 }
@@ -435,10 +436,12 @@ void TFFmpegOptions::ParsePresets(const std::string& Text)
 // ---------------------------------------------------------------------------
 // Hooks and messages
 
-[[noreturn]] void TFFmpegOptions::Fatal(const std::string& AMsg)
+[[noreturn]] void TFFmpegOptions::Fatal(TFailureKind AKind, const std::string& AMsg)
 {
-    FLastErrMsg = AMsg;
+    SetLastErr(AKind, AMsg);
     OptionMsg(AV_LOG_FATAL, AMsg);
+    if (AKind == TFailureKind::Refusal)
+        throw FFmpegRefusal(AMsg);
     throw FFmpegException(AMsg);
 }
 
@@ -778,7 +781,7 @@ int TFFmpegOptions::opt_vhook(void*, const char*, const char* Arg)
         p = q + 1;
     }
     if (words.empty() || AddFrameHook(words) < 0)
-        Fatal("Failed to add video hook function: " + arg);
+        Fatal(TFailureKind::Refusal, "Failed to add video hook function: " + arg);
     Fusing_vhook = true;
     return 0;
 }
@@ -813,7 +816,7 @@ int TFFmpegOptions::opt_map(void* Ctx, const char*, const char* Arg)
         char* end = nullptr;
         long f = CInt(sync.c_str(), &end);
         if (f < 0 || f >= inputs)
-            Fatal(FormatText("Invalid sync file index: %ld.", f));
+            Fatal(TFailureKind::Refusal, FormatText("Invalid sync file index: %ld.", f));
         const char* syncSel = *end ? end + 1 : end;  // one character (the ":") skipped
         AVFormatContext* s = InputFormatContext(int(f));
         for (unsigned i = 0; s && i < s->nb_streams; ++i)
@@ -823,13 +826,14 @@ int TFFmpegOptions::opt_map(void* Ctx, const char*, const char* Arg)
                 break;
             }
         if (syncStream < 0)
-            Fatal(FormatText("Sync stream specification in map %s does not match any streams.", shown.c_str()));
+            Fatal(TFailureKind::Refusal,
+                  FormatText("Sync stream specification in map %s does not match any streams.", shown.c_str()));
     }
 
     char* end = nullptr;
     long f = CInt(map.c_str(), &end);
     if (end == map.c_str() || f < 0 || f >= inputs)
-        Fatal(FormatText("Invalid input file index: %ld.", f));
+        Fatal(TFailureKind::Refusal, FormatText("Invalid input file index: %ld.", f));
     const char* sel = *end == ':' ? end + 1 : end;
     AVFormatContext* s = InputFormatContext(int(f));
     bool any = false;
@@ -856,7 +860,7 @@ int TFFmpegOptions::opt_map(void* Ctx, const char*, const char* Arg)
         }
     }
     if (!any)
-        Fatal(FormatText("Stream map \"%s\" matches no streams.", text.c_str()));
+        Fatal(TFailureKind::Refusal, FormatText("Stream map \"%s\" matches no streams.", text.c_str()));
     return 0;
 }
 
@@ -882,7 +886,7 @@ int TFFmpegOptions::opt_map_channel(void* Ctx, const char*, const char* Arg)
     ofile = ostream = -1;
     k = std::sscanf(arg, "%d.%d.%d:%d.%d", &file, &stream, &chan, &ofile, &ostream);
     if (k != 3 && k != 5)
-        Fatal("Syntax error, mapchan usage: [file.stream.channel|-1][:syncfile:syncstream]");
+        Fatal(TFailureKind::Refusal, "Syntax error, mapchan usage: [file.stream.channel|-1][:syncfile:syncstream]");
     if (k == 3)
         ofile = ostream = -1;
     m->file_idx = file;
@@ -891,15 +895,15 @@ int TFFmpegOptions::opt_map_channel(void* Ctx, const char*, const char* Arg)
     m->ofile_idx = ofile;
     m->ostream_idx = ostream;
     if (file < 0 || file >= InputFileCount())
-        Fatal(FormatText("mapchan: invalid input file index: %d", file));
+        Fatal(TFailureKind::Refusal, FormatText("mapchan: invalid input file index: %d", file));
     AVFormatContext* s = InputFormatContext(file);
     if (!s || stream < 0 || unsigned(stream) >= s->nb_streams)
-        Fatal(FormatText("mapchan: invalid input file stream index #%d.%d", file, stream));
+        Fatal(TFailureKind::Refusal, FormatText("mapchan: invalid input file stream index #%d.%d", file, stream));
     const AVCodecParameters* par = s->streams[stream]->codecpar;
     if (par->codec_type != AVMEDIA_TYPE_AUDIO)
-        Fatal(FormatText("mapchan: stream #%d.%d is not an audio stream.", file, stream));
+        Fatal(TFailureKind::Refusal, FormatText("mapchan: stream #%d.%d is not an audio stream.", file, stream));
     if (chan < 0 || chan >= par->ch_layout.nb_channels)
-        Fatal(FormatText("mapchan: invalid audio channel #%d.%d.%d", file, stream, chan));
+        Fatal(TFailureKind::Refusal, FormatText("mapchan: invalid audio channel #%d.%d.%d", file, stream, chan));
     return 0;
 }
 
@@ -919,8 +923,8 @@ int TFFmpegOptions::ParseMetadataSpecifier(const char* Sel, char& Type, int32_t&
             Index = int32_t(CInt(Sel + 2, nullptr));
         return 0;
     }
-    FLastErrMsg = FormatText("Invalid metadata type %c.", *Sel);
-    OptionMsg(AV_LOG_FATAL, FLastErrMsg);
+    SetLastErr(TFailureKind::Refusal, FormatText("Invalid metadata type %c.", *Sel));
+    OptionMsg(AV_LOG_FATAL, LastErrMsg());
     return -1;
 }
 
@@ -939,7 +943,7 @@ int TFFmpegOptions::opt_map_metadata(void* Ctx, const char* Word, const char* Ar
     const char* outsel = colon ? colon + 1 : "g";
     if (ParseMetadataSpecifier(outsel, m[0].type_, m[0].index) < 0 ||
         ParseMetadataSpecifier(insel, m[1].type_, m[1].index) < 0) {
-        OptionError() = FLastErrMsg;
+        OptionError() = LastErrMsg();
         return AVERROR(EINVAL);
     }
     for (const TMetadataMap& side : {m[0], m[1]}) {

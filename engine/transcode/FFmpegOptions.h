@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/common/OptionTable.h"
+#include "engine/transcode/FailureKind.h"
 #include "platform/classes/Object.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -157,9 +158,9 @@ public:
     // The option fields' defaults of a fresh task, then a context reset.
     void ResetOptionDefaults();
 
-    // Logs at the fatal level, keeps the text in LastErrMsg and raises
-    // FFmpegException.
-    [[noreturn]] virtual void Fatal(const std::string& AMsg);
+    // Logs at the fatal level, keeps the text in LastErrMsg with its kind
+    // and raises it (FFmpegRefusal for a refusal, else FFmpegException).
+    [[noreturn]] virtual void Fatal(TFailureKind AKind, const std::string& AMsg);
 
     const TOptionDef* Options() const { return options; }
 
@@ -168,6 +169,15 @@ public:
     using THandler = int (TFFmpegOptions::*)(void* Ctx, const char* Word, const char* Arg);
     int RunHandler(THandler AHandler, TOptionParse* AParse, const char* Word, const char* Arg);
     const std::string& LastErrMsg() const { return FLastErrMsg; }
+    // The kind of LastErrMsg (a fault while it is empty). The text and its
+    // kind are only ever set, and cleared, together.
+    TFailureKind LastErrKind() const { return FLastErrKind; }
+    void SetLastErr(TFailureKind AKind, const std::string& AMsg)
+    {
+        FLastErrMsg = AMsg;
+        FLastErrKind = AKind;
+    }
+    void ClearLastErr() { SetLastErr(TFailureKind::Fault, std::string()); }
 
     bool HaltOnInvalidOption = true;
 
@@ -232,9 +242,10 @@ protected:
     // -1 with "Invalid metadata type %s." in LastErrMsg (logged as fatal).
     int ParseMetadataSpecifier(const char* Sel, char& Type, int32_t& Index);
 
-    std::string FLastErrMsg;
-
 private:
+    std::string FLastErrMsg;
+    TFailureKind FLastErrKind = TFailureKind::Fault;
+
     friend int ApplyTarget(TFFmpegOptions& Task, TOptionsContext& Ctx, const char* Word, const char* Arg);
 
     void FreeOptionFields();

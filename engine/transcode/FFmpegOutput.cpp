@@ -145,9 +145,9 @@ void TCustomFFmpeg::DropOutput(int AFirstStream, int AFileIndex, AVFormatContext
     ResetOptionsContext(optctx, false);
 }
 
-[[noreturn]] void TCustomFFmpeg::SetupFailed(const std::string& AMsg)
+[[noreturn]] void TCustomFFmpeg::SetupFailed(TFailureKind AKind, const std::string& AMsg)
 {
-    FLastErrMsg = AMsg;
+    SetLastErr(AKind, AMsg);
     throw TSetupFailure{};
 }
 
@@ -164,11 +164,12 @@ int TCustomFFmpeg::CheckOutputName(const std::string& AFileName, const std::stri
     AExisted = true;
     for (int i = 0; i < nb_input_files(); ++i)
         if (SameFile(sb, input_files[size_t(i)].ctx->url)) {
-            FLastErrMsg = FormatText("Output file \"%s\" is the same as input file #%d.", AFileName.c_str(), i);
+            SetLastErr(TFailureKind::Refusal,
+                       FormatText("Output file \"%s\" is the same as input file #%d.", AFileName.c_str(), i));
             return -1;
         }
     if (Fno_file_overwrite) {
-        FLastErrMsg = FormatText("File \"%s\" already exists.", AFileName.c_str());
+        SetLastErr(TFailureKind::Refusal, FormatText("File \"%s\" already exists.", AFileName.c_str()));
         return -1;
     }
     return 0;
@@ -198,14 +199,16 @@ void TCustomFFmpeg::MapOutputStreams(AVFormatContext* AOutCtx, bool AFirstInputO
             continue;
         TInputStream& ist = input_streams[size_t(istIndex)];
         if (ist.st->discard == AVDISCARD_ALL)
-            SetupFailed(FormatText("Stream map '%d:%d' matches disabled streams.", map.file_index, map.stream_index));
+            SetupFailed(TFailureKind::Refusal,
+                        FormatText("Stream map '%d:%d' matches disabled streams.", map.file_index, map.stream_index));
         const AVMediaType type = ist.st->codecpar->codec_type;
         if ((type == AVMEDIA_TYPE_SUBTITLE && o.subtitle_disable) || (type == AVMEDIA_TYPE_AUDIO && o.audio_disable) ||
             (type == AVMEDIA_TYPE_VIDEO && o.video_disable) || (type == AVMEDIA_TYPE_DATA && o.data_disable))
             continue;
         if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE &&
             type != AVMEDIA_TYPE_DATA && type != AVMEDIA_TYPE_ATTACHMENT)
-            SetupFailed(FormatText("Cannot map stream #%d:%d - unsupported type.", map.file_index, map.stream_index));
+            SetupFailed(TFailureKind::Refusal,
+                        FormatText("Cannot map stream #%d:%d - unsupported type.", map.file_index, map.stream_index));
         TOutputStream& ost = NewStreamOfType(*this, o, AOutCtx, type, istIndex);
         ost.source_index = istIndex;
         ost.sync_ist =
@@ -224,24 +227,24 @@ void TCustomFFmpeg::AddAttachments(AVFormatContext* AOutCtx)
         const std::string path = std::strncmp(att, "file:", 5) == 0 ? att + 5 : att;
         struct stat sb {};
         if (::stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode))
-            SetupFailed(FormatText("Could not open attachment file %s.", att));
+            SetupFailed(TFailureKind::Refusal, FormatText("Could not open attachment file %s.", att));
         AVIOContext* pb = nullptr;
         StampRead();
         int r = ff::avio_open2(&pb, att, AVIO_FLAG_READ, &FReadCallback, nullptr);
         ClearRead();
         if (r < 0)
-            SetupFailed(FormatText("Could not open attachment file %s.", att));
+            SetupFailed(TFailureKind::Refusal, FormatText("Could not open attachment file %s.", att));
         const int64_t len = ff::avio_size(pb);
         if (len <= 0) {
             ff::avio_closep(&pb);
-            SetupFailed(FormatText("Could not get size of the attachment %s.", att));
+            SetupFailed(TFailureKind::Refusal, FormatText("Could not get size of the attachment %s.", att));
         }
         auto* data = len < INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE
                          ? static_cast<uint8_t*>(ff::av_mallocz(size_t(len) + AV_INPUT_BUFFER_PADDING_SIZE))
                          : nullptr;
         if (!data) {
             ff::avio_closep(&pb);
-            SetupFailed(FormatText("Attachment %s too large to fit into memory.", att));
+            SetupFailed(TFailureKind::Refusal, FormatText("Attachment %s too large to fit into memory.", att));
         }
         StampRead();
         const int got = ff::avio_read(pb, data, int(len));
@@ -249,7 +252,7 @@ void TCustomFFmpeg::AddAttachments(AVFormatContext* AOutCtx)
         ff::avio_closep(&pb);
         if (got != int(len)) {
             ff::av_free(data);
-            SetupFailed(FormatText("Could not open attachment file %s.", att));
+            SetupFailed(TFailureKind::Refusal, FormatText("Could not open attachment file %s.", att));
         }
         TOutputStream& ost = NewAttachmentStream(*this, o, AOutCtx, -1);
         ost.stream_copy = 0;
@@ -278,7 +281,7 @@ void TCustomFFmpeg::MapChapters(int AFileIndex)
     const TOptionsContext& o = optctx;
     int chapters = o.chapters_input_file;
     if (chapters >= nb_input_files() && chapters != INT_MAX)
-        SetupFailed(FormatText("Invalid input file index %d in chapter mapping.", chapters));
+        SetupFailed(TFailureKind::Refusal, FormatText("Invalid input file index %d in chapter mapping.", chapters));
     if (chapters == INT_MAX) {
         chapters = -1;
         for (int i = 0; i < nb_input_files(); ++i)
@@ -300,27 +303,29 @@ void TCustomFFmpeg::MapMetadata(AVFormatContext* AOutCtx, int AFirstStream)
         if (in.file_idx < 0)
             continue;
         if (in.file_idx >= nb_input_files())
-            SetupFailed(FormatText("Invalid %s index %d while processing metadata maps", "input file", in.file_idx));
+            SetupFailed(TFailureKind::Refusal,
+                        FormatText("Invalid %s index %d while processing metadata maps", "input file", in.file_idx));
         AVFormatContext* ictx = input_files[size_t(in.file_idx)].ctx;
         auto select = [&](AVFormatContext* ACtx, const TMetadataMap& AMap) -> AVDictionary** {
             switch (AMap.type_) {
             case 'g': return &ACtx->metadata;
             case 's':
                 if (AMap.index < 0 || unsigned(AMap.index) >= ACtx->nb_streams)
-                    SetupFailed(FormatText("Invalid %s index %d while processing metadata maps", "stream", AMap.index));
+                    SetupFailed(TFailureKind::Refusal,
+                                FormatText("Invalid %s index %d while processing metadata maps", "stream", AMap.index));
                 return &ACtx->streams[AMap.index]->metadata;
             case 'c':
                 if (AMap.index < 0 || unsigned(AMap.index) >= ACtx->nb_chapters)
-                    SetupFailed(
-                        FormatText("Invalid %s index %d while processing metadata maps", "chapter", AMap.index));
+                    SetupFailed(TFailureKind::Refusal, FormatText("Invalid %s index %d while processing metadata maps",
+                                                                  "chapter", AMap.index));
                 return &ACtx->chapters[AMap.index]->metadata;
             case 'p':
                 if (AMap.index < 0 || unsigned(AMap.index) >= ACtx->nb_programs)
-                    SetupFailed(
-                        FormatText("Invalid %s index %d while processing metadata maps", "program", AMap.index));
+                    SetupFailed(TFailureKind::Refusal, FormatText("Invalid %s index %d while processing metadata maps",
+                                                                  "program", AMap.index));
                 return &ACtx->programs[AMap.index]->metadata;
             }
-            SetupFailed(FormatText("Invalid metadata type %c.", AMap.type_));
+            SetupFailed(TFailureKind::Refusal, FormatText("Invalid metadata type %c.", AMap.type_));
         };
         AVDictionary** dst = select(AOutCtx, out);
         AVDictionary** src = select(ictx, in);
@@ -347,7 +352,7 @@ void TCustomFFmpeg::ApplyMetadataEntries(AVFormatContext* AOutCtx)
         std::string entry = o.metadata[i].u.str ? o.metadata[i].u.str : "";
         const size_t eq = entry.find('=');
         if (eq == std::string::npos)
-            SetupFailed(FormatText("No \"=\" character in metadata string %s.", entry.c_str()));
+            SetupFailed(TFailureKind::Refusal, FormatText("No \"=\" character in metadata string %s.", entry.c_str()));
         const std::string key = entry.substr(0, eq), value = entry.substr(eq + 1);
         const char* sel = o.metadata[i].specifier ? o.metadata[i].specifier : "";
         char type = 'g';
@@ -365,23 +370,25 @@ void TCustomFFmpeg::ApplyMetadataEntries(AVFormatContext* AOutCtx)
             std::strtol(rest, &end, 0);
             if (*rest && *end == 0) {
                 if (index < 0 || unsigned(index) >= AOutCtx->nb_streams)
-                    SetupFailed(FormatText("Invalid stream index %d in metadata specifier.", index));
+                    SetupFailed(TFailureKind::Refusal,
+                                FormatText("Invalid stream index %d in metadata specifier.", index));
                 targets.push_back(&AOutCtx->streams[index]->metadata);
             } else {
                 for (unsigned j = 0; j < AOutCtx->nb_streams; ++j) {
                     int m = check_stream_specifier(AOutCtx, AOutCtx->streams[j], rest);
                     if (m < 0)
-                        SetupFailed(FormatText("Invalid metadata specifier %s.", sel));
+                        SetupFailed(TFailureKind::Refusal, FormatText("Invalid metadata specifier %s.", sel));
                     if (m > 0)
                         targets.push_back(&AOutCtx->streams[j]->metadata);
                 }
             }
         } else if (type == 'c') {
             if (index < 0 || unsigned(index) >= AOutCtx->nb_chapters)
-                SetupFailed(FormatText("Invalid chapter index %d in metadata specifier.", index));
+                SetupFailed(TFailureKind::Refusal,
+                            FormatText("Invalid chapter index %d in metadata specifier.", index));
             targets.push_back(&AOutCtx->chapters[index]->metadata);
         } else {
-            SetupFailed(FormatText("Invalid metadata specifier %s.", sel));
+            SetupFailed(TFailureKind::Refusal, FormatText("Invalid metadata specifier %s.", sel));
         }
         for (AVDictionary** d : targets)
             ff::av_dict_set(d, key.c_str(), value.empty() ? nullptr : value.c_str(), 0);
@@ -400,20 +407,20 @@ bool TCustomFFmpeg::OpenOutputFile(TOutputFile& AFile, const std::string& AFileN
         return false;
     if (TStream* bound = BoundStream(AFileName)) {
         if (!(oc->pb = OpenStreamIO(bound, true)))
-            SetupFailed(ErrorCodeText(AFileName, AVERROR(ENOMEM)));
+            SetupFailed(TFailureKind::Fault, ErrorCodeText(AFileName, AVERROR(ENOMEM)));
         return false;
     }
     if (AExisted && IsPlainFileName(AName)) {
         const std::string path = AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName;
         if (::access(path.c_str(), W_OK) != 0)
-            SetupFailed(ErrorCodeText(AFileName, AVERROR(errno)));
+            SetupFailed(TFailureKind::Refusal, ErrorCodeText(AFileName, AVERROR(errno)));
         return false;
     }
     StampWrite();
     const int r = ff::avio_open2(&oc->pb, AName.c_str(), AVIO_FLAG_WRITE, &FWriteCallback, &AFile.opts);
     ClearWrite();
     if (r < 0)
-        SetupFailed(ErrorCodeText(AFileName, r));
+        SetupFailed(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal, ErrorCodeText(AFileName, r));
     if (AExisted || !IsPlainFileName(AName))
         return false;
     AFile.created_file = true;
@@ -425,7 +432,7 @@ int TCustomFFmpeg::opt_output_file(const std::string& AFileName, bool AJoin)
 {
     TOptionsContext& o = optctx;
     if (FJoinMode || (AJoin && nb_input_files() > 1 && nb_output_files() > 0)) {
-        FLastErrMsg = "Cannot join more than one output file.";
+        SetLastErr(TFailureKind::Refusal, "Cannot join more than one output file.");
         return -1;
     }
     const bool firstOnly = AJoin && nb_input_files() > 1;
@@ -433,7 +440,7 @@ int TCustomFFmpeg::opt_output_file(const std::string& AFileName, bool AJoin)
 
     if ((o.format && std::strcmp(o.format, "ffm") == 0) ||
         (!o.format && name.size() > 4 && name.compare(name.size() - 4, 4, ".ffm") == 0)) {
-        FLastErrMsg = "Feed outputs (ffm) are not supported";
+        SetLastErr(TFailureKind::Refusal, "Feed outputs (ffm) are not supported");
         ResetOptionsContext(optctx, false);
         return -1;
     }
@@ -446,7 +453,8 @@ int TCustomFFmpeg::opt_output_file(const std::string& AFileName, bool AJoin)
     AVFormatContext* oc = nullptr;
     int r = ff::avformat_alloc_output_context2(&oc, nullptr, o.format, name.c_str());
     if (r < 0 || !oc) {
-        FLastErrMsg = ErrorCodeText(AFileName, r < 0 ? r : AVERROR(EINVAL));
+        SetLastErr(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
+                   ErrorCodeText(AFileName, r < 0 ? r : AVERROR(EINVAL)));
         ResetOptionsContext(optctx, false);
         return -1;
     }
@@ -472,7 +480,7 @@ int TCustomFFmpeg::opt_output_file(const std::string& AFileName, bool AJoin)
         ff::av_dict_copy(&of.opts, FOptions.format_opts, 0);
 
         if ((oc->oformat->flags & AVFMT_NEEDNUMBER) && !ff::av_filename_number_test(oc->url))
-            SetupFailed(ErrorCodeText(oc->url, AVERROR(EINVAL)));
+            SetupFailed(TFailureKind::Refusal, ErrorCodeText(oc->url, AVERROR(EINVAL)));
 
         if (o.mux_preload != 0)
             ff::av_dict_set_int(&of.opts, "preload", int64_t(o.mux_preload * AV_TIME_BASE), 0);
@@ -490,9 +498,10 @@ int TCustomFFmpeg::opt_output_file(const std::string& AFileName, bool AJoin)
         DropOutput(firstStream, fileIndex, oc, created, name);
         return -1;
     } catch (...) {
-        const std::string keep = FLastErrMsg;
+        const std::string keep = LastErrMsg();
+        const TFailureKind keepKind = LastErrKind();
         DropOutput(firstStream, fileIndex, oc, created, name);
-        FLastErrMsg = keep;
+        SetLastErr(keepKind, keep);
         throw;
     }
 

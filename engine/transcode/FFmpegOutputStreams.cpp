@@ -50,15 +50,15 @@ void AddBitstreamFilters(TCustomFFmpeg& Self, TOutputStream& Ost, const char* AT
             continue;
         const AVBitStreamFilter* f = ff::av_bsf_get_by_name(name.c_str());
         if (!f)
-            Self.FatalFmt("Unknown bitstream filter \"%s\"", name.c_str());
+            Self.FatalFmt(TFailureKind::Refusal, "Unknown bitstream filter \"%s\"", name.c_str());
         AVBSFContext* bsf = nullptr;
         if (ff::av_bsf_alloc(f, &bsf) < 0)
-            Self.Fatal("Could not alloc bitstream filter.");
+            Self.Fatal(TFailureKind::Fault, "Could not alloc bitstream filter.");
         auto* grown = static_cast<AVBSFContext**>(
             std::realloc(Ost.bitstream_filters, sizeof(AVBSFContext*) * size_t(Ost.nb_bitstream_filters + 1)));
         if (!grown) {
             ff::av_bsf_free(&bsf);
-            Self.Fatal("Could not alloc bitstream filter.");
+            Self.Fatal(TFailureKind::Fault, "Could not alloc bitstream filter.");
         }
         Ost.bitstream_filters = grown;
         Ost.bitstream_filters[Ost.nb_bitstream_filters++] = bsf;
@@ -73,11 +73,11 @@ void ParseRcOverride(TCustomFFmpeg& Self, AVCodecContext* Enc, const char* AText
     while (true) {
         int start = 0, end = 0, q = 0;
         if (std::sscanf(text.c_str() + p, "%d,%d,%d", &start, &end, &q) != 3)
-            Self.Fatal("error parsing rc_override");
+            Self.Fatal(TFailureKind::Refusal, "error parsing rc_override");
         auto* grown = static_cast<RcOverride*>(
             ff::av_realloc(Enc->rc_override, sizeof(RcOverride) * size_t(count + 1)));
         if (!grown)
-            Self.Fatal("Could not allocate memory for rc_override.");
+            Self.Fatal(TFailureKind::Fault, "Could not allocate memory for rc_override.");
         Enc->rc_override = grown;
         RcOverride& o = Enc->rc_override[count++];
         o.start_frame = start;
@@ -105,7 +105,7 @@ TOutputStream& NewOutputStream(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVForm
     (void)ASourceIndex;
     AVStream* st = ff::avformat_new_stream(S, nullptr);
     if (!st)
-        Self.Fatal("Could not alloc stream.");
+        Self.Fatal(TFailureKind::Fault, "Could not alloc stream.");
     if (int(st->index) < Ctx.nb_streamid_map)
         st->id = Ctx.streamid_map[st->index];
     st->codecpar->codec_type = AType;
@@ -126,7 +126,7 @@ TOutputStream& NewOutputStream(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVForm
         ff::av_dict_set(&ost.opts, "threads", "auto", 0);
     ost.enc_ctx = ff::avcodec_alloc_context3(ost.enc);
     if (!ost.enc_ctx)
-        Self.Fatal("Could not alloc stream.");
+        Self.Fatal(TFailureKind::Fault, "Could not alloc stream.");
     ost.enc_ctx->codec_type = AType;
     ost.enc_ctx->codec_id = ost.enc ? ost.enc->id : st->codecpar->codec_id;
 
@@ -151,7 +151,7 @@ TOutputStream& NewOutputStream(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVForm
         // The quality is an int in lambda units: a larger scale is refused,
         // not converted out of range.
         if (qscale > double(INT_MAX / FF_QP2LAMBDA))
-            Self.FatalFmt("Invalid qscale value: %g", qscale);
+            Self.FatalFmt(TFailureKind::Refusal, "Invalid qscale value: %g", qscale);
         ost.enc_ctx->flags |= AV_CODEC_FLAG_QSCALE;
         ost.enc_ctx->global_quality = int(FF_QP2LAMBDA * qscale);
     }
@@ -176,11 +176,11 @@ TOutputStream& NewVideoStream(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVForma
     const char* text = nullptr;
     MATCH_PER_STREAM_OPT(Self, Ctx, frame_rates, S, st, text);
     if (text && ff::av_parse_video_rate(&ost.frame_rate, text) < 0)
-        Self.FatalFmt("Invalid framerate value: %s", text);
+        Self.FatalFmt(TFailureKind::Refusal, "Invalid framerate value: %s", text);
     text = nullptr;
     MATCH_PER_STREAM_OPT(Self, Ctx, frame_sizes, S, st, text);
     if (text && ff::av_parse_video_size(&enc->width, &enc->height, text) < 0)
-        Self.FatalFmt("Invalid frame size: %s.", text);
+        Self.FatalFmt(TFailureKind::Refusal, "Invalid frame size: %s.", text);
     text = nullptr;
     MATCH_PER_STREAM_OPT(Self, Ctx, frame_aspect_ratios, S, st, text);
     if (text)
@@ -189,7 +189,7 @@ TOutputStream& NewVideoStream(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVForma
     text = nullptr;
     MATCH_PER_STREAM_OPT(Self, Ctx, frame_pix_fmts, S, st, text);
     if (text && (enc->pix_fmt = ff::av_get_pix_fmt(text)) == AV_PIX_FMT_NONE)
-        Self.FatalFmt("Unknown pixel format requested: %s.", text);
+        Self.FatalFmt(TFailureKind::Refusal, "Unknown pixel format requested: %s.", text);
     st->sample_aspect_ratio = enc->sample_aspect_ratio;
     if (Self.Fintra_only)
         enc->gop_size = 0;
@@ -199,7 +199,7 @@ TOutputStream& NewVideoStream(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVForma
     if (text) {
         enc->intra_matrix = static_cast<uint16_t*>(ff::av_mallocz(sizeof(uint16_t) * 64));
         if (!enc->intra_matrix)
-            Self.Fatal("Could not allocate memory for intra matrix.");
+            Self.Fatal(TFailureKind::Fault, "Could not allocate memory for intra matrix.");
         ParseMatrixCoeffs(Self, enc->intra_matrix, text);
     }
     text = nullptr;
@@ -207,7 +207,7 @@ TOutputStream& NewVideoStream(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVForma
     if (text) {
         enc->inter_matrix = static_cast<uint16_t*>(ff::av_mallocz(sizeof(uint16_t) * 64));
         if (!enc->inter_matrix)
-            Self.Fatal("Could not allocate memory for inter matrix.");
+            Self.Fatal(TFailureKind::Fault, "Could not allocate memory for inter matrix.");
         ParseMatrixCoeffs(Self, enc->inter_matrix, text);
     }
     text = nullptr;
@@ -254,7 +254,7 @@ TOutputStream& NewAudioStream(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVForma
         const char* text = nullptr;
         MATCH_PER_STREAM_OPT(Self, Ctx, sample_fmts, S, st, text);
         if (text && (enc->sample_fmt = ff::av_get_sample_fmt(text)) == AV_SAMPLE_FMT_NONE)
-            Self.FatalFmt("Invalid sample format \"%s\"", text);
+            Self.FatalFmt(TFailureKind::Refusal, "Invalid sample format \"%s\"", text);
         MATCH_PER_STREAM_OPT(Self, Ctx, audio_sample_rate, S, st, enc->sample_rate);
         ost.rematrix_volume = 1.0f;
         MATCH_PER_STREAM_OPT(Self, Ctx, rematrix_volume, S, st, ost.rematrix_volume);
@@ -270,7 +270,8 @@ TOutputStream& NewAudioStream(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVForma
         if (!inputMatches || !outputMatches)
             continue;
         if (ost.audio_channels_mapped >= 16)
-            Self.FatalFmt("Max channel mapping for output %d.%d reached", ost.file_index, ost.index);
+            Self.FatalFmt(TFailureKind::Refusal, "Max channel mapping for output %d.%d reached", ost.file_index,
+                          ost.index);
         ost.audio_channels_map[ost.audio_channels_mapped++] = m.channel_idx;
     }
     return ost;
@@ -285,7 +286,7 @@ TOutputStream& NewDataStream(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVFormat
 {
     TOutputStream& ost = NewOutputStream(Self, Ctx, S, AVMEDIA_TYPE_DATA, ASourceIndex);
     if (!ost.stream_copy)
-        Self.Fatal("Data stream encoding not supported yet (only streamcopy)");
+        Self.Fatal(TFailureKind::Refusal, "Data stream encoding not supported yet (only streamcopy)");
     return ost;
 }
 
@@ -305,7 +306,7 @@ TOutputStream& NewStreamOfType(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVForm
     case AVMEDIA_TYPE_SUBTITLE: return NewSubtitleStream(Self, Ctx, S, ASourceIndex);
     case AVMEDIA_TYPE_DATA: return NewDataStream(Self, Ctx, S, ASourceIndex);
     case AVMEDIA_TYPE_ATTACHMENT: return NewAttachmentStream(Self, Ctx, S, ASourceIndex);
-    default: Self.Fatal("Never occur");
+    default: Self.Fatal(TFailureKind::Fault, "Never occur");
     }
     __builtin_unreachable();  // Fatal always raises
 }
@@ -319,7 +320,7 @@ void ParseForcedKeyFrames(TCustomFFmpeg& Self, const char* AText, TOutputStream&
     std::free(AOst.forced_kf_pts);
     AOst.forced_kf_pts = static_cast<int64_t*>(std::calloc(size_t(count), sizeof(int64_t)));
     if (!AOst.forced_kf_pts)
-        Self.Fatal("Could not allocate forced key frames array.");
+        Self.Fatal(TFailureKind::Fault, "Could not allocate forced key frames array.");
     AOst.forced_kf_count = count;
     const char* p = AText;
     for (int i = 0; i < count; ++i) {
@@ -328,7 +329,7 @@ void ParseForcedKeyFrames(TCustomFFmpeg& Self, const char* AText, TOutputStream&
         try {
             AOst.forced_kf_pts[i] = ParseTimeText("force_key_frames", item.c_str(), true);
         } catch (const Exception& e) {
-            Self.Fatal(e.Message());
+            Self.Fatal(TFailureKind::Refusal, e.Message());
         }
         if (comma)
             p = comma + 1;
@@ -344,7 +345,7 @@ void ParseMatrixCoeffs(TCustomFFmpeg& Self, uint16_t* ADest, const char* AText)
             break;
         p = std::strchr(p, ',');
         if (!p)
-            Self.FatalFmt("Syntax error in matrix \"%s\" at coeff %d", AText, i);
+            Self.FatalFmt(TFailureKind::Refusal, "Syntax error in matrix \"%s\" at coeff %d", AText, i);
         ++p;
     }
 }
@@ -366,6 +367,6 @@ double ParseFrameAspectRatio(TCustomFFmpeg& Self, const char* AText)
         ar = ff::strtod ? ff::strtod(AText, nullptr) : std::strtod(AText, nullptr);
     }
     if (ar == 0)
-        Self.Fatal("Incorrect aspect ratio specification.");
+        Self.Fatal(TFailureKind::Refusal, "Incorrect aspect ratio specification.");
     return ar;
 }

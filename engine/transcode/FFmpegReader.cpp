@@ -149,10 +149,8 @@ int read_input_packet(TCustomFFmpeg& Self, int AFile, AVPacket* APkt, int& AWhy)
         // Read to its end already, or the reader failed (out of memory in
         // its thread): the file has nothing more.
         const std::string failure = w->Thread.FailureText();
-        if (!failure.empty() && w->Thread.FailureRefused())
-            Self.Refuse(failure);
         if (!failure.empty())
-            Self.Fatal(failure);
+            Self.Fatal(w->Thread.FailureKind(), failure);
         AWhy = AVERROR_EOF;
         return AVERROR_EOF;
     }

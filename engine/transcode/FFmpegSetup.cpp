@@ -139,13 +139,33 @@ std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst
 
 namespace {
 
-int open_input_decoder(TCustomFFmpeg& Self, int AIndex, std::string& AError)
+// A failure of the encoder, decoder and header steps, kept until the stream
+// mapping has been logged; its text is only ever set with its kind.
+class TSetupError {
+public:
+    void Set(TFailureKind AKind, const std::string& AText)
+    {
+        FKind = AKind;
+        FText = AText;
+    }
+    const std::string& Text() const { return FText; }
+    TFailureKind Kind() const { return FKind; }
+
+private:
+    std::string FText;
+    TFailureKind FKind = TFailureKind::Fault;
+};
+
+// A decoder the build lacks or one that will not open the stream: the
+// input's, a refusal.
+int open_input_decoder(TCustomFFmpeg& Self, int AIndex, TSetupError& AError)
 {
     TInputStream& ist = Self.input_streams[size_t(AIndex)];
     if (ist.decoding_needed) {
         if (!ist.avdec) {
-            AError = FormatText("Decoder (codec %s) not found for input stream #%d:%d",
-                         ff::avcodec_get_name(ist.st->codecpar->codec_id), ist.file_index, ist.st->index);
+            AError.Set(TFailureKind::Refusal,
+                       FormatText("Decoder (codec %s) not found for input stream #%d:%d",
+                                  ff::avcodec_get_name(ist.st->codecpar->codec_id), ist.file_index, ist.st->index));
             return AVERROR(EINVAL);
         }
         // A picture decoder opens without the container's average rate in
@@ -155,7 +175,8 @@ int open_input_decoder(TCustomFFmpeg& Self, int AIndex, std::string& AError)
         if (ist.dec_ctx->codec_type == AVMEDIA_TYPE_VIDEO)
             ist.dec_ctx->framerate = AVRational{0, 1};
         if (ff::avcodec_open2(ist.dec_ctx, ist.avdec, &ist.opts) < 0) {
-            AError = FormatText("Error while opening decoder for input stream #%d:%d", ist.file_index, ist.st->index);
+            AError.Set(TFailureKind::Refusal, FormatText("Error while opening decoder for input stream #%d:%d",
+                                                         ist.file_index, ist.st->index));
             return AVERROR(EINVAL);
         }
         Self.AddToCodecList(Self.FDecoderList, &ist);
@@ -227,12 +248,12 @@ int SetUpStreamCopy(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, 
     AVCodecParameters* par = Ost.st->codecpar;
     const AVCodecParameters* ipar = Ist.st->codecpar;
     if (int64_t(ipar->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE > INT_MAX) {
-        Self.SetLastErrMsg("icodec.extradata_size is invalid (too large)");
+        Self.SetLastErr(TFailureKind::Refusal, "icodec.extradata_size is invalid (too large)");
         return AVERROR(EINVAL);
     }
     const uint32_t forcedTag = par->codec_tag;
     if (ff::avcodec_parameters_copy(par, ipar) < 0) {
-        Self.SetLastErrMsg("av_mallocz() failed");
+        Self.SetLastErr(TFailureKind::Fault, "av_mallocz() failed");
         return AVERROR(ENOMEM);
     }
     const AVCodecTag* const* tags = Oc->oformat->codec_tag;
@@ -271,29 +292,33 @@ int SetUpStreamCopy(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, 
     switch (par->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
         if (Self.Faudio_volume != 256) {
-            Self.SetLastErrRefusal("-acodec copy and -vol are incompatible (frames are not decoded)");
+            Self.SetLastErr(TFailureKind::Refusal, "-acodec copy and -vol are incompatible (frames are not decoded)");
             return AVERROR(EINVAL);
         }
         if (Self.OnAudioHook) {
-            Self.SetLastErrRefusal("-acodec copy and AudioHook are incompatible (frames are not decoded)");
+            Self.SetLastErr(TFailureKind::Refusal,
+                            "-acodec copy and AudioHook are incompatible (frames are not decoded)");
             return AVERROR(EINVAL);
         }
         break;
     case AVMEDIA_TYPE_VIDEO:
         if (Self.OnInputVideoHook || Self.OnOutputVideoHook) {
-            Self.SetLastErrRefusal("-vcodec copy and VideoHook are incompatible (frames are not decoded)");
+            Self.SetLastErr(TFailureKind::Refusal,
+                            "-vcodec copy and VideoHook are incompatible (frames are not decoded)");
             return AVERROR(EINVAL);
         }
         if (Self.OnInputFrameHook || Self.OnOutputFrameHook) {
-            Self.SetLastErrRefusal("-vcodec copy and FrameHook are incompatible (frames are not decoded)");
+            Self.SetLastErr(TFailureKind::Refusal,
+                            "-vcodec copy and FrameHook are incompatible (frames are not decoded)");
             return AVERROR(EINVAL);
         }
         if (Self.Fusing_vhook) {
-            Self.SetLastErrRefusal("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+            Self.SetLastErr(TFailureKind::Refusal, "-vcodec copy and -vhook are incompatible (frames are not decoded)");
             return AVERROR(EINVAL);
         }
         if (!Self.PostHooks().Empty()) {
-            Self.SetLastErrRefusal("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+            Self.SetLastErr(TFailureKind::Refusal,
+                            "-vcodec copy and PostHooks are incompatible (frames are not decoded)");
             return AVERROR(EINVAL);
         }
         if (!Ost.st->sample_aspect_ratio.num) {
@@ -306,7 +331,7 @@ int SetUpStreamCopy(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, 
         break;
     case AVMEDIA_TYPE_SUBTITLE:
     case AVMEDIA_TYPE_DATA: break;
-    default: Self.SetLastErrMsg("invalid codec_type of output stream"); return -1;
+    default: Self.SetLastErr(TFailureKind::Fault, "invalid codec_type of output stream"); return -1;
     }
     return 0;
 }
@@ -332,7 +357,8 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
         if (Ost.audio_channels_mapped > 0 && enc->ch_layout.nb_channels == 0) {
             ff::av_channel_layout_default(&enc->ch_layout, Ost.audio_channels_mapped);
             if (!enc->ch_layout.nb_channels) {
-                Self.SetLastErrRefusal("Unable to find an appropriate channel layout for requested number of channel");
+                Self.SetLastErr(TFailureKind::Refusal,
+                                "Unable to find an appropriate channel layout for requested number of channel");
                 return -1;
             }
             for (int j = Ost.audio_channels_mapped; j < 16; ++j)
@@ -361,7 +387,7 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
             enc->pix_fmt = dec->pix_fmt;
         pick_pixel_format(Self, Ost, Ost.enc);
         if (enc->pix_fmt == AV_PIX_FMT_NONE) {
-            Self.SetLastErrRefusal("Video pixel format is unknown, stream cannot be encoded");
+            Self.SetLastErr(TFailureKind::Refusal, "Video pixel format is unknown, stream cannot be encoded");
             return -1;
         }
         if (enc->width == 0 || enc->height == 0) {
@@ -396,7 +422,8 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
         int r = ConfigureVideoFilters(Self, Ist, Ost);
         if (r < 0) {
             const std::string msg = Ost.filters ? Ost.filters->LastError : std::string();
-            Self.SetLastErrRefusal(!msg.empty() ? "Error opening filters: " + msg : ErrorCodeText("Error opening filters", r));
+            Self.SetLastErr(TFailureKind::Refusal,
+                            !msg.empty() ? "Error opening filters: " + msg : ErrorCodeText("Error opening filters", r));
             return r;
         }
         break;
@@ -406,7 +433,7 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
         if (enc->time_base.num <= 0 || enc->time_base.den <= 0)
             enc->time_base = AVRational{1, AV_TIME_BASE};
         break;
-    default: Self.SetLastErrMsg("invalid codec_type of output stream"); return -1;
+    default: Self.SetLastErr(TFailureKind::Fault, "invalid codec_type of output stream"); return -1;
     }
 
     if (enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)) {
@@ -420,17 +447,24 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
             size_t size = 0;
             int r = ReadWholeFile(logname.c_str(), buf, size);
             if (r < 0) {
-                Self.SetLastErrMsg(r == AVERROR(ENOMEM)
-                                       ? FormatText("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding",
-                                             logname.c_str())
-                                       : FormatText("Error reading log file \"%s\" for pass-2 encoding", logname.c_str()));
+                // A log the first pass did not leave is the user's to mend;
+                // memory is the program's.
+                Self.SetLastErr(
+                    r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
+                    r == AVERROR(ENOMEM)
+                        ? FormatText(
+                              "Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding",
+                              logname.c_str())
+                        : FormatText("Error reading log file \"%s\" for pass-2 encoding", logname.c_str()));
                 return r == AVERROR(ENOMEM) ? r : -1;
             }
             enc->stats_in = static_cast<char*>(ff::av_malloc(size));
             if (!enc->stats_in) {
                 std::free(buf);
-                Self.SetLastErrMsg(FormatText("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding",
-                                       logname.c_str()));
+                Self.SetLastErr(
+                    TFailureKind::Fault,
+                    FormatText("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding",
+                               logname.c_str()));
                 return AVERROR(ENOMEM);
             }
             std::memcpy(enc->stats_in, buf, size);
@@ -438,7 +472,8 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
         } else {
             Ost.logfile = std::fopen(logname.c_str(), "wb");
             if (!Ost.logfile) {
-                Self.SetLastErrMsg(FormatText("Cannot write log file %s for pass-1 encoding", logname.c_str()));
+                Self.SetLastErr(TFailureKind::Refusal,
+                                FormatText("Cannot write log file %s for pass-1 encoding", logname.c_str()));
                 return -1;
             }
         }
@@ -525,8 +560,10 @@ int TCustomFFmpeg::transcode_init()
         AVFormatContext* oc = output_files[size_t(i)].ctx;
         if (!oc->nb_streams && !(oc->oformat->flags & AVFMT_NOSTREAMS)) {
             ff::av_dump_format(oc, i, oc->url, 1);
-            FLastErrMsg = FormatText("Output file #%d does not contain any stream", i);
-            GetFFLogger()->Log(this, llError, FLastErrMsg);
+            // The settings leave nothing of this input to write (a song
+            // without a picture through a video-only format).
+            SetLastErr(TFailureKind::Refusal, FormatText("Output file #%d does not contain any stream", i));
+            GetFFLogger()->Log(this, llError, LastErrMsg());
             return AVERROR(EINVAL);
         }
         if (FJoinMode)
@@ -573,12 +610,11 @@ int TCustomFFmpeg::transcode_init()
     ff::av_freep(&Fbit_buffer);
     Fbit_buffer = static_cast<uint8_t*>(ff::av_malloc(size_t(Fbit_buffer_size)));
     if (!Fbit_buffer) {
-        FLastErrMsg = FormatText("Cannot allocate %d bytes output buffer", Fbit_buffer_size);
+        SetLastErr(TFailureKind::Fault, FormatText("Cannot allocate %d bytes output buffer", Fbit_buffer_size));
         return AVERROR(ENOMEM);
     }
 
-    std::string error;
-    bool refused = false;  // the error is a refusal of the file and settings
+    TSetupError error;
     int ret = 0;
     std::vector<bool> decoderOpen(size_t(nb_input_streams()), false);
     for (int i = 0; i < nb_output_streams() && ret >= 0; ++i) {
@@ -589,10 +625,9 @@ int TCustomFFmpeg::transcode_init()
             break;
         TInputStream& ist = input_streams[size_t(ost.source_index)];
         if (!ost.enc) {
-            refused = true;
-            error = FormatText("Encoder (codec %s) not found for output stream #%d:%d (%s)",
-                        ff::avcodec_get_name(ost.enc_ctx->codec_id), ost.file_index, ost.index,
-                        MediaName(ost.enc_ctx->codec_type));
+            error.Set(TFailureKind::Refusal, FormatText("Encoder (codec %s) not found for output stream #%d:%d (%s)",
+                                                        ff::avcodec_get_name(ost.enc_ctx->codec_id), ost.file_index,
+                                                        ost.index, MediaName(ost.enc_ctx->codec_type)));
             ret = AVERROR(EINVAL);
             break;
         }
@@ -610,7 +645,7 @@ int TCustomFFmpeg::transcode_init()
             ost.enc_ctx->subtitle_header =
                 static_cast<uint8_t*>(ff::av_mallocz(size_t(ist.dec_ctx->subtitle_header_size) + 1));
             if (!ost.enc_ctx->subtitle_header) {
-                error = "av_malloc failed";
+                error.Set(TFailureKind::Fault, "av_malloc failed");
                 ret = AVERROR(ENOMEM);
                 break;
             }
@@ -626,24 +661,25 @@ int TCustomFFmpeg::transcode_init()
             if ((type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_SUBTITLE) &&
                 !ost.join_params &&
                 !(ost.join_params = CopyEncoderSettings(ost.enc_ctx, ost.enc))) {
-                error = "Out of memory";
+                error.Set(TFailureKind::Fault, "Out of memory");
                 ret = AVERROR(ENOMEM);
                 break;
             }
         }
         ShareSpinningThreads(ost);
         if (ff::avcodec_open2(ost.enc_ctx, ost.enc, &ost.opts) < 0) {
-            refused = true;
-            error = FormatText("Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "
-                        "as bit_rate, rate, width or height. Please check error log message(reported by FFLogger) to "
-                        "find out more detail information.",
-                        ost.file_index, ost.index, MediaName(ost.enc_ctx->codec_type));
+            error.Set(TFailureKind::Refusal,
+                      FormatText(
+                          "Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "
+                          "as bit_rate, rate, width or height. Please check error log message(reported by FFLogger) to "
+                          "find out more detail information.",
+                          ost.file_index, ost.index, MediaName(ost.enc_ctx->codec_type)));
             ret = AVERROR(EINVAL);
             break;
         }
         AddToCodecList(FEncoderList, &ost);
         if (KeepJoinHeader(ost) < 0) {
-            error = "Out of memory";
+            error.Set(TFailureKind::Fault, "Out of memory");
             ret = AVERROR(ENOMEM);
             break;
         }
@@ -661,7 +697,7 @@ int TCustomFFmpeg::transcode_init()
         // The muxer stream describes what the encoder makes.
         int r = ff::avcodec_parameters_from_context(ost.st->codecpar, ost.enc_ctx);
         if (r < 0) {
-            error = ErrorCodeText("Could not copy the encoder parameters", r);
+            error.Set(TFailureKind::Fault, ErrorCodeText("Could not copy the encoder parameters", r));
             ret = r;
             break;
         }
@@ -697,8 +733,8 @@ int TCustomFFmpeg::transcode_init()
             if (ost.file_index != i)
                 break;
             if (InitBitstreamFilters(ost) < 0) {
-                refused = true;
-                error = FormatText("Error initializing bitstream filter for output stream #%d:%d", i, ost.index);
+                error.Set(TFailureKind::Refusal,
+                          FormatText("Error initializing bitstream filter for output stream #%d:%d", i, ost.index));
                 ret = AVERROR(EINVAL);
                 break;
             }
@@ -712,8 +748,7 @@ int TCustomFFmpeg::transcode_init()
             int r = ff::avio_open2(&of.ctx->pb, of.ctx->url, AVIO_FLAG_WRITE, &FWriteCallback, &of.opts);
             ClearWrite();
             if (r < 0) {
-                refused = true;
-                error = ErrorCodeText(of.ctx->url, r);
+                error.Set(TFailureKind::Refusal, ErrorCodeText(of.ctx->url, r));
                 ret = r;
                 break;
             }
@@ -722,8 +757,8 @@ int TCustomFFmpeg::transcode_init()
         int r = ff::avformat_write_header(of.ctx, &of.opts);
         ClearWrite();
         if (r < 0) {
-            refused = true;
-            error = FormatText("Could not write header for output file #%d (incorrect codec parameters ?)", i);
+            error.Set(TFailureKind::Refusal,
+                      FormatText("Could not write header for output file #%d (incorrect codec parameters ?)", i));
             ret = AVERROR(EINVAL);
             break;
         }
@@ -736,11 +771,8 @@ int TCustomFFmpeg::transcode_init()
 
     log_stream_mapping(*this);
     if (ret < 0) {
-        if (refused)
-            SetLastErrRefusal(error);
-        else
-            SetLastErrMsg(error);
-        GetFFLogger()->Log(this, llError, error);
+        SetLastErr(error.Kind(), error.Text());
+        GetFFLogger()->Log(this, llError, error.Text());
         return ret;
     }
     if (wantSdp)

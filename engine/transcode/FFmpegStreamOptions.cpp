@@ -12,7 +12,7 @@ int MatchingPerStreamEntry(TFFmpegOptions& Task, const TSpecifierOpt* Opts, int 
         if (r > 0) {
             found = i;
         } else if (r < 0) {
-            Task.Fatal(ErrorCodeText("check_stream_specifier", r));
+            Task.Fatal(TFailureKind::Refusal, ErrorCodeText("check_stream_specifier", r));
         }
     }
     return found;

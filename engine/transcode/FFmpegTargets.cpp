@@ -51,7 +51,8 @@ int ApplyTarget(TFFmpegOptions& Task, TOptionsContext& Ctx, const char* Word, co
             }
         }
         if (norm == TNorm::Unknown)
-            Task.Fatal("Could not determine norm (PAL/NTSC/NTSC-Film) for target.\r\n"
+            Task.Fatal(TFailureKind::Refusal,
+                       "Could not determine norm (PAL/NTSC/NTSC-Film) for target.\r\n"
                        "Please prefix target with \"pal-\", \"ntsc-\" or \"film-\",\r\n"
                        "or set a framerate with \"-r xxx\".");
         Task.OptionMsg(AV_LOG_INFO,

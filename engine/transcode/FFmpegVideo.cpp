@@ -293,15 +293,18 @@ AVFrame* FitToEncoder(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* F)
                                  nullptr, nullptr);
     AVFrame* out = ff::av_frame_alloc();
     if (!O.img_resample_ctx || !out) {
+        // A picture the scaler cannot take is the file's or the settings';
+        // no picture to scale into is memory, the program's.
+        const TFailureKind kind = out ? TFailureKind::Refusal : TFailureKind::Fault;
         ff::av_frame_free(&out);
-        Self.Fatal("Cannot initialize the conversion context");
+        Self.Fatal(kind, "Cannot initialize the conversion context");
     }
     out->width = enc->width;
     out->height = enc->height;
     out->format = enc->pix_fmt;
     if (ff::av_frame_get_buffer(out, 0) < 0) {
         ff::av_frame_free(&out);
-        Self.Fatal("Out of memory while scaling a picture");
+        Self.Fatal(TFailureKind::Fault, "Out of memory while scaling a picture");
     }
     ff::av_frame_copy_props(out, F);
     ff::sws_scale(O.img_resample_ctx, F->data, F->linesize, 0, F->height, out->data, out->linesize);
@@ -412,7 +415,7 @@ void PullFiltered(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I)
     TVideoFilterChain& chain = *O.filters;
     AVFrame*& f = Self.VideoPath().Filtered;
     if (!f && !(f = ff::av_frame_alloc()))
-        Self.Fatal("Out of memory");
+        Self.Fatal(TFailureKind::Fault, "Out of memory");
     const AVRational tb = chain.TimeBase();
     int r;
     while ((r = chain.Pull(f)) >= 0) {
@@ -431,7 +434,8 @@ void PullFiltered(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I)
         ff::av_frame_unref(f);
     }
     if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
-        Self.Refuse(ErrorCodeText("Filter failed", r));
+        Self.Fatal(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
+                   ErrorCodeText("Filter failed", r));
 }
 
 }  // namespace
@@ -452,7 +456,8 @@ void do_video_out(TCustomFFmpeg& Self, TOutputStream& O, TInputStream& I, AVFram
     }
     const int r = O.filters->Push(F, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (r < 0 && r != AVERROR_EOF)
-        Self.Fatal("Failed to inject frame into filter network");
+        Self.Fatal(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
+                   "Failed to inject frame into filter network");
     PullFiltered(Self, O, I);
 }
 
@@ -534,7 +539,8 @@ int TCustomFFmpeg::AddFrameHook(const std::vector<std::string>& AWords)
         std::string words;
         for (const std::string& w : AWords)
             words += (words.empty() ? "" : " ") + w;
-        Fatal("Failed to add video hook function: " + words + ": " + reason);
+        // The hook library the user named would not load or configure.
+        Fatal(TFailureKind::Refusal, "Failed to add video hook function: " + words + ": " + reason);
     }
     return 0;
 }

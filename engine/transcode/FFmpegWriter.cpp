@@ -93,9 +93,8 @@ void MuxNow(TCustomFFmpeg& Self, TOutputFile& AFile, AVPacket* APkt)
     // A muxer that refuses the packet, or a file the system cannot write
     // (disk full, size limit), is no fault of the program.
     if (r < 0) {
-        if (r == AVERROR(ENOMEM))
-            Self.Fatal(ErrorCodeText("av_interleaved_write_frame()", r));
-        Self.Refuse(ErrorCodeText("av_interleaved_write_frame()", r));
+        Self.Fatal(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
+                   ErrorCodeText("av_interleaved_write_frame()", r));
     }
     ++AFile.packets_written;
 }
@@ -165,7 +164,7 @@ void mux(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APkt)
         }
         AVPacket* waiting = ff::av_packet_alloc();
         if (!waiting)
-            Self.Fatal("Out of memory while writing a packet");
+            Self.Fatal(TFailureKind::Fault, "Out of memory while writing a packet");
         ff::av_packet_move_ref(waiting, APkt);
         hold.Packets.push_back(waiting);
         WriteReachedSound(Self, of, hold);
@@ -185,15 +184,16 @@ void mux(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* APkt)
     WriteReachedSound(Self, of, hold);
 }
 
-// A filter that refuses a packet: fatal with -xerror, otherwise logged and
-// the packet goes on unfiltered.
+// A filter that refuses a packet: fatal with -xerror (a refusal of the
+// user's -bsf, unless memory failed), otherwise logged and the packet goes
+// on unfiltered.
 void ReportRefusal(TCustomFFmpeg& Self, const TOutputStream& AOst, const AVBSFContext* ABsf, int AError)
 {
     std::string msg = ErrorCodeText(std::string(ABsf->filter->name) + " failed for stream " +
                                         std::to_string(AOst.index) + ", codec " + (AOst.enc ? AOst.enc->name : "copy"),
                                     AError);
     if (Self.Fexit_on_error)
-        Self.Fatal(msg);
+        Self.Fatal(AError == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal, msg);
     GetFFLogger()->Log(&Self, llError, msg);
 }
 
@@ -201,7 +201,7 @@ AVPacket* NewPacket(TCustomFFmpeg& Self)
 {
     AVPacket* p = ff::av_packet_alloc();
     if (!p)
-        Self.Fatal("Out of memory while filtering a packet");
+        Self.Fatal(TFailureKind::Fault, "Out of memory while filtering a packet");
     return p;
 }
 
@@ -227,7 +227,7 @@ void FilterAndWrite(TCustomFFmpeg& Self, TOutputStream& AOst, TOutputStream& AOw
     TPacketHolder kept(NewPacket(Self));
     int r = ff::av_packet_ref(kept.P, APkt);
     if (r < 0)
-        Self.Fatal(ErrorCodeText("Out of memory while filtering a packet", r));
+        Self.Fatal(TFailureKind::Fault, ErrorCodeText("Out of memory while filtering a packet", r));
     r = ff::av_bsf_send_packet(bsf, APkt);
     if (r < 0) {
         ReportRefusal(Self, AOst, bsf, r);
@@ -427,7 +427,7 @@ void copy_packet_out(TCustomFFmpeg& Self, TInputStream& AIst, TOutputStream& AOs
     TPacketHolder copy(ff::av_packet_clone(APkt));
     AVPacket* pkt = copy.P;
     if (!pkt)
-        Self.Fatal("Out of memory while copying a packet");
+        Self.Fatal(TFailureKind::Fault, "Out of memory while copying a packet");
     pkt->pts = APkt->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(APkt->pts, AIst.st->time_base, otb) - start
                                            : AV_NOPTS_VALUE;
     pkt->dts = APkt->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(APkt->dts, AIst.st->time_base, otb)
@@ -462,7 +462,7 @@ void write_video_stats(TCustomFFmpeg& Self, TOutputStream& O, const AVPacket* AP
     if (!Self.Writer().vstats_file) {
         Self.Writer().vstats_file = std::fopen(Self.Fvstats_filename, "w");
         if (!Self.Writer().vstats_file)
-            Self.Fatal(std::string("fopen fail: ") + Self.Fvstats_filename);
+            Self.Fatal(TFailureKind::Refusal, std::string("fopen fail: ") + Self.Fvstats_filename);
     }
     const AVCodecContext* enc = O.enc_ctx;
     if (enc->codec_type != AVMEDIA_TYPE_VIDEO)

@@ -44,12 +44,12 @@ bool TStageThread::Start(std::function<void()> ABody, std::function<void()> AOnF
     auto run = [this, body = std::move(ABody), onFailure = std::move(AOnFailure)] {
         tInStageThread = true;
         std::string failure;
-        bool refused = false;
+        TFailureKind kind = TFailureKind::Fault;
         try {
             body();
         } catch (const FFmpegRefusal& e) {
             failure = e.what();
-            refused = true;
+            kind = TFailureKind::Refusal;
             if (failure.empty())
                 failure = "A conversion stage failed";
         } catch (const std::exception& e) {
@@ -63,7 +63,7 @@ bool TStageThread::Start(std::function<void()> ABody, std::function<void()> AOnF
             {
                 std::lock_guard<std::mutex> l(FLock);
                 FFailure = failure;
-                FRefused = refused;
+                FFailureKind = kind;
             }
             if (onFailure)
                 onFailure();
@@ -91,8 +91,8 @@ std::string TStageThread::FailureText() const
     return FFailure;
 }
 
-bool TStageThread::FailureRefused() const
+TFailureKind TStageThread::FailureKind() const
 {
     std::lock_guard<std::mutex> l(FLock);
-    return FRefused;
+    return FFailureKind;
 }

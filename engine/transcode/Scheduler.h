@@ -31,6 +31,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/transcode/FailureKind.h"
+
 template <typename T>
 class TStageQueue {
 public:
@@ -121,9 +123,9 @@ public:
     // failed. Read it after Join, or after the failure handler has told
     // the reader (through a queue).
     std::string FailureText() const;
-    // The failure was a refusal of the task's file and settings
-    // (FFmpegRefusal), not a fault of the program.
-    bool FailureRefused() const;
+    // The kind of that failure: a refusal of the task's file and settings
+    // (FFmpegRefusal), else a fault of the program.
+    TFailureKind FailureKind() const;
 
     // Whether the calling thread is a stage thread: a failure there is
     // reported through the stage, not written into the task's own state.
@@ -136,5 +138,5 @@ private:
     std::thread FThread;
     mutable std::mutex FLock;
     std::string FFailure;
-    bool FRefused = false;
+    TFailureKind FFailureKind = TFailureKind::Fault;
 };

@@ -448,6 +448,42 @@ TEST_F(ConversionRunTest, RefusingEncoderFailsOnlyItsItem)
     EXPECT_NE(text.find("Choose another format for it or change its settings"), std::string::npos) << text;
 }
 
+// A song without a cover through the shipped animated-picture format: the
+// format keeps no sound and the song has no picture, so nothing is left to
+// write. That is the user's choice to change, told plainly with the file's
+// name, not a fault of the program worth an error report.
+TEST_F(ConversionRunTest, ASongThroughTheGifPresetIsToldPlainly)
+{
+    StartApplicationCore(BuildFolder(), nullptr);
+    App().TempFilesFolder = dir_.file("temp");
+    const std::string song = Clip("song.mp3", std::string(AudioIn) + " -c:a libmp3lame");
+    App().OpenDialogFiles.push_back(song);
+    TTestLoadingDialog dialog;
+    LoadPendingFiles(*encoder.Decoder(), dialog, nullptr, false);
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    TMediaFile& m = App().MediaFiles[0];
+    bool found = false;
+    for (std::size_t p = 0; p < App().Profiles.size() && !found; ++p)
+        for (std::size_t f = 0; f < App().Profiles[p].Formats.size() && !found; ++f)
+            if (App().Profiles[p].Formats[f].FormatExt == ".gif") {
+                m.ProfileInd = static_cast<int>(p);
+                m.FormatInd = static_cast<int>(f);
+                found = true;
+            }
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(Convert());
+    EXPECT_EQ(m.Status, "Failed");
+    EXPECT_FALSE(std::filesystem::exists(out + "/song.gif"));
+    EXPECT_TRUE(Marks().empty());
+    EXPECT_TRUE(PendingReports().empty());
+    EXPECT_TRUE(window.Messages.empty());
+    ASSERT_EQ(window.Errors.size(), 1u);
+    const std::string& text = window.Errors[0];
+    EXPECT_EQ(text.rfind("\"song.mp3\": The chosen format and settings cannot convert this file.\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("The converter says: Output file #0 does not contain any stream"), std::string::npos) << text;
+    EXPECT_NE(text.find("Choose another format for it or change its settings"), std::string::npos) << text;
+}
+
 // The engine's own statement of a program fault, raised in a run (here in
 // the video hook, where the program draws into the frames): it keeps the
 // error report and is not told as a refusal of the file.
