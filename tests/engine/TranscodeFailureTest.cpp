@@ -171,6 +171,62 @@ TEST_F(TranscodeFailureTest, FailingTasksEndWithTheirTextAndTheOthersGoOn)
     EXPECT_NEAR(ProbeNumber(Dir.file("fine.mkv"), "-show_entries format=duration"), 2.0, 0.1);
 }
 
+// Failures the user's own file, settings or system cause end as refusals
+// (told plainly, with what to change), not as faults of the program (which
+// offer an error report): one run, one task per road, each end's kind read.
+TEST_F(TranscodeFailureTest, FailuresTheUserCausesEndAsRefusals)
+{
+    const std::string clip = Clip("clip.nut");
+    const std::string song = MakeClip(Dir.file("song.mp3"),
+                                      "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2", "-c:a libmp3lame");
+    // PNG pictures with a stretch in the middle zeroed: the picture there
+    // does not inflate, and the container has no checksum that would drop
+    // it before the decoder.
+    const std::string pictures =
+        MakeClip(Dir.file("pictures.avi"), "-f lavfi -i testsrc=size=160x120:rate=25:duration=2", "-c:v png -f avi");
+    const std::string damaged = Dir.file("damaged.avi");
+    ASSERT_EQ(RunCommand("cp '" + pictures + "' '" + damaged + "' && head -c 200 /dev/zero | dd of='" + damaged +
+                         "' bs=1 seek=" + std::to_string(SizeOf(pictures) / 2) + " conv=notrunc 2>/dev/null"),
+              0);
+    const std::string missing = Dir.file("nofolder");
+    struct Case {
+        std::string input, output, options;
+        const char* text;  // the start of the failure text
+    } cases[] = {
+        // A song without a cover through the animated-picture format: no
+        // stream is left to write.
+        {song, "song.gif", "-c:v gif -s 480x270 -r 12 -pix_fmt rgb8 -an", "Output file #0 does not contain any stream"},
+        {clip, "vstats.mkv", "-c:v mpeg4 -an -vstats_file " + missing + "/stats.log", "fopen fail: "},
+        // A bitstream filter for another codec, with -xerror.
+        {clip, "bsf.mkv", "-c:v mpeg4 -an -bsf:v h264_mp4toannexb -xerror", "h264_mp4toannexb failed for stream 0"},
+        {clip, "pass2.mkv", "-c:v mpeg4 -an -pass 2 -passlogfile " + Dir.file("neverwritten"),
+         "Error reading log file"},
+        {clip, "pass1.mkv", "-c:v mpeg4 -an -pass 1 -passlogfile " + missing + "/log", "Cannot write log file"},
+        // Damaged pictures, with the task told to end on a packet that does
+        // not decode.
+        {damaged, "damaged.mkv", "-c:v mpeg4 -xerror", "Error while decoding stream #0:0"},
+    };
+    TEncoderRun run;
+    int n = 0;
+    for (const Case& c : cases) {
+        ASSERT_EQ(run.Encoder->AddTask(c.input, ""), n) << c.output << ": " << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->SetOutput(n, Dir.file(c.output), c.options), 0)
+            << c.output << ": " << run.Encoder->LastErrMsg();
+        ++n;
+    }
+    ASSERT_TRUE(run.Run(3));
+    for (int t = 0; t < n; ++t) {
+        const Case& c = cases[t];
+        SCOPED_TRACE(c.output);
+        const TTerminateInfo end = run.End(t);
+        EXPECT_TRUE(end.Exception);
+        EXPECT_FALSE(end.Finished);
+        EXPECT_EQ(end.ExceptionMsg.rfind(c.text, 0), 0u) << end.ExceptionMsg;
+        EXPECT_TRUE(end.EngineFailure) << end.ExceptionMsg;
+        EXPECT_FALSE(FileExists(Dir.file(c.output)));
+    }
+}
+
 // A pipe that gives nothing at all: adding it ends after the read time-out
 // with its text (a stop would end it too), and the next file is added.
 TEST_F(TranscodeFailureTest, AnInputThatGivesNothingTimesOutWhenAdded)
