@@ -746,7 +746,8 @@ void TCustomFFmpeg::Transcode()
         ClearWrite();
         of.header_written = false;
         if (w < 0)
-            Fatal(TFailureKind::Refusal, ErrorCodeText("Error writing trailer", w));
+            Fatal(w == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
+                  ErrorCodeText("Error writing trailer", w));
         if (FJoinMode)
             break;
     }

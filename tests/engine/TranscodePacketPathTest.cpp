@@ -214,6 +214,9 @@ TEST_F(TranscodePacketPathTest, SubtitlesWithoutTimeAreRefused)
         if (exitOnError) {
             EXPECT_TRUE(end.Exception);
             EXPECT_EQ(end.ExceptionMsg, "Subtitle packets must have a pts");
+            // The file's subtitles and the user's -xerror: a refusal, no
+            // fault of the program.
+            EXPECT_TRUE(end.EngineFailure);
         } else {
             EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
             EXPECT_TRUE(log.Has("Subtitle packets must have a pts"));
@@ -237,6 +240,8 @@ TEST_F(TranscodePacketPathTest, SubtitlePacketWithoutMemoryEndsTheTask)
     ASSERT_GE(d.SetOutput(Dir.file("subs.mkv"), "-map 0:s -c:s ass"), 0) << d.Task.LastErrMsg();
     const std::string error = d.Run();
     EXPECT_EQ(error, ErrorCodeText("Subtitle encoding failed", AVERROR(ENOMEM)));
+    // Memory is the program's: a fault, not a refusal of the file.
+    EXPECT_EQ(d.Task.LastErrKind(), TFailureKind::Fault);
 }
 
 }  // namespace
