@@ -102,7 +102,7 @@ public:
         Run->ShutdownComputer = Form.ShutdownComputer1->Checked();
         Run->OpenOutputFolder = Form.OpenOutputFolder1->Checked();
         AAction();
-        Form.ProgressTimer->SetEnabled(Run->ProcessUpdateTimerEnabled);
+        Form.ProcessUpdateTimer->SetEnabled(Run->ProcessUpdateTimerEnabled);
     }
     void Progress(TObject* Sender, TProgressInfo* AInfo)
     {
@@ -289,6 +289,11 @@ std::string MainWindowDVDPath(const TMainForm& Form)
 }
 
 bool InJoinMode(const TMainForm& Form) { return Current && &Current->Form == &Form && Current->Run->JoinAllVideos; }
+
+bool ItemConverting(const TMainForm& Form, int AItem)
+{
+    return Current && &Current->Form == &Form && Current->Run->ItemConverting(AItem);
+}
 
 void QueueChecksChanged(TMainForm& Form)
 {
@@ -529,7 +534,7 @@ void InstallConversionHooks()
         }
         Current->Command([&] { CanClose = Current->Run->ConfirmClose(); });
     };
-    h.ProgressTimer = [](TMainForm& F) { Conversion(F).Run->ProcessUpdateTimerTimer(); };
+    h.ProcessUpdateTimer = [](TMainForm& F) { Conversion(F).Run->ProcessUpdateTimerTimer(); };
     h.FileInformation = FileInformationCommand;
     h.DVDInfo = [](TMainForm&) {
         if (DVDInfoForm)
