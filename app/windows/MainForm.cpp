@@ -1246,8 +1246,8 @@ void TMainForm::FormCreate(TObject*)
     spSkinPanel1->SetLeft(0);
     // Folders, settings, languages, translated column texts, icons and presets;
     // its reports wait for the first showing.
-    spSkinStrData = new TspResourceStrData(this);
-    StartApplicationCore(app.ProgramFolder.empty() ? GetProgramFolder() : app.ProgramFolder, spSkinStrData);
+    spResourceStrData1 = new TspResourceStrData(this);
+    StartApplicationCore(app.ProgramFolder.empty() ? GetProgramFolder() : app.ProgramFolder, spResourceStrData1);
     edDestinationFolder->SetText(app.OutputPath);
     TranslateCaptions();
     DragAcceptFiles(Handle(), TRUE_);
@@ -1345,7 +1345,7 @@ void TMainForm::LoadSkin()
     auto& app = App();
     app.SkinFolder = app.ProgramFolder + "skin-new";
     spSkinNotebook1->SetBorderStyle(TspSkinBorderStyle::bvFrame);
-    spSkinData1->SetResourceStrData(spSkinStrData);
+    spSkinData1->SetResourceStrData(spResourceStrData1);
     // A missing or broken skin leaves the controls in their default looks.
     const bool loaded = spSkinData1->LoadFromFile(app.SkinFolder + "/skin.ini");
     if (!loaded)

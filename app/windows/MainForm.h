@@ -257,7 +257,7 @@ public:
     TImage* imgnone = nullptr;
 
     // Built in code: the skin library's string table and the encoder.
-    TspResourceStrData* spSkinStrData = nullptr;
+    TspResourceStrData* spResourceStrData1 = nullptr;
     TCustomEncoder* Quorvel = nullptr;
     // The queue's status bar pictures.
     std::unique_ptr<TBitmap> ProgressBitmap, ProgressFillBitmap;
