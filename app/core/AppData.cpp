@@ -10,7 +10,7 @@ void TFontDeleter::operator()(TFont* f) const { delete f; }
 void TPictureDeleter::operator()(TPicture* p) const { delete p; }
 void TBitmapDeleter::operator()(TBitmap* b) const { delete b; }
 
-int TMediaFile::AudioStreamIndex() const
+int TMediaFile::GetAudioStreamId() const
 {
     if (AudioTrackIndex < 0 || AudioTrackIndex >= static_cast<int>(AudioTracks.size()))
         return 0;

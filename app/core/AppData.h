@@ -98,6 +98,12 @@ using TOwnedFont = std::unique_ptr<TFont, TFontDeleter>;
 // StatusS of an item whose conversion ended but met damage in the source or
 // stopped well short of it: its output exists, its status text says so.
 constexpr float WarningStatus = -3.0f;
+// StatusS of a task at work stays below 100, at most ReadToTheEndStatus once
+// every stream has been read (its encoders may still be draining); 100 comes
+// with its end. From ConvertedPictureStatus on, a row no task is working on
+// shows the converted picture.
+constexpr float ReadToTheEndStatus = 99.99f;
+constexpr float ConvertedPictureStatus = 99.5f;
 
 // One queue item.
 struct TMediaFile {
@@ -148,7 +154,7 @@ struct TMediaFile {
 
     // The source stream of the chosen audio track: the number after the
     // first "#" of the entry, 0 without one.
-    int AudioStreamIndex() const;
+    int GetAudioStreamId() const;
     // Converted already (status 100 or more).
     bool AlreadyConverted() const { return StatusS >= 100.0f; }
 };

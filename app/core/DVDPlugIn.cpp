@@ -160,7 +160,7 @@ int DVDSubtitleCount(const TDVDTitleInfo& AInfo) { return Clamp(AInfo.SubtitleSt
 int DVDChapterCount(const TDVDTitleInfo& AInfo) { return Clamp(AInfo.ChapterCount, 100); }
 double DVDLength(double ASeconds) { return std::isfinite(ASeconds) && ASeconds > 0 ? ASeconds : 0; }
 
-std::string DVDTitleSource(const std::string& ADVDPath, const TDVDTitleBlock& ABlock)
+std::string GetDVDTitleSource(const std::string& ADVDPath, const TDVDTitleBlock& ABlock)
 {
     const TDVDTitleSelection& s = ABlock.Selection;
     return DVDSourcePrefix + ADVDPath + "|Title=" + std::to_string(std::int64_t(s.TitleIndex) + 1) +
@@ -174,7 +174,7 @@ bool BuildDVDSourceList(const std::string& ADVDPath, std::vector<std::string>& A
     AList.clear();
     for (const TMediaFile& item : App().MediaFiles)
         if (item.Checked && item.DVDTitleInfo)
-            AList.push_back(DVDTitleSource(ADVDPath, *item.DVDTitleInfo));
+            AList.push_back(GetDVDTitleSource(ADVDPath, *item.DVDTitleInfo));
     return !AList.empty();
 }
 

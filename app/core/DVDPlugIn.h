@@ -61,7 +61,7 @@ int DVDChapterCount(const TDVDTitleInfo& AInfo);
 double DVDLength(double ASeconds);
 
 // "opendvd:<path>|Title=..,FromChapter=..,..." of one title block.
-std::string DVDTitleSource(const std::string& ADVDPath, const TDVDTitleBlock& ABlock);
+std::string GetDVDTitleSource(const std::string& ADVDPath, const TDVDTitleBlock& ABlock);
 // The sources of the checked DVD items in queue order; false when none.
 bool BuildDVDSourceList(const std::string& ADVDPath, std::vector<std::string>& AList);
 // The description lines of title AIndex (0-based).

@@ -205,7 +205,7 @@ void LoadDVDTitles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont* A
         ADialog.ShowProgress(TranslateText("Loading") + " " + item.DestinationTitle, (100 / count) * n);
         EstimateOutputSize(n);
         // No thumbnail when the title cannot be opened; the title stays.
-        if (ADecoder.LoadFile(DVDTitleSource(ADVDPath, *item.DVDTitleInfo))) {
+        if (ADecoder.LoadFile(GetDVDTitleSource(ADVDPath, *item.DVDTitleInfo))) {
             item.VideoThumbnailIndex = MakeThumbnail(ADecoder, 0, item.SourceWidth, item.SourceHeight, item.TrimmedLength);
             ADecoder.CloseFile();
         }

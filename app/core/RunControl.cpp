@@ -444,12 +444,12 @@ void TConversionRun::StopBtnClick()
         return;
     }
     StopMark = 1;
-    // Stopping waits for every task to close its file: the rows say so
-    // meanwhile (the wait serves paint messages).
+    // Stopping waits for every task to close its file: the rows of the
+    // tasks still at work say so meanwhile (the wait serves paint messages).
     std::vector<TMediaFile>& items = App().MediaFiles;
     for (const int task : FItemOfTask) {
         const auto i = static_cast<std::size_t>(task);
-        if (i < items.size() && items[i].StatusS < 100.0f && !Judged(i))
+        if (i < items.size() && ItemConverting(task))
             items[i].Status = TranslateText("Stopping...");
     }
     FWindow.RepaintQueue();
@@ -556,11 +556,11 @@ void TConversionRun::QuorvelProgress(TObject*, TProgressInfo* AProgressInfo)
     for (const std::size_t i : ItemsOfTask(info.TaskIndex)) {
         TMediaFile& item = app.MediaFiles[i];
         if (info.TotalDuration > 0) {
-            // A task is done when it has ended, not when its streams have all
-            // been read: its encoders may still be at work.
-            const float done = info.FileIndex < 0 ? 100.0f : 99.99f;
-            item.StatusS = std::min(done, static_cast<float>(static_cast<double>(info.CurrentDuration) * 100.0 /
-                                                             static_cast<double>(info.TotalDuration)));
+            // A task is done when its end says so, not when its streams have
+            // all been read (its encoders may still be at work, or a Stop may
+            // cut them): 100 is left to the end record, the last report included.
+            item.StatusS = std::min(ReadToTheEndStatus, static_cast<float>(static_cast<double>(info.CurrentDuration) *
+                                                                      100.0 / static_cast<double>(info.TotalDuration)));
         } else {
             if (FConvertedTime.size() < app.MediaFiles.size())
                 FConvertedTime.resize(app.MediaFiles.size(), -1);
@@ -599,6 +599,30 @@ std::vector<std::size_t> TConversionRun::ItemsOfTask(int ATaskIndex) const
             items.push_back(i);
     }
     return items;
+}
+
+bool TConversionRun::TaskEndedWhole(const TTerminateInfo& AInfo) const
+{
+    if (AInfo.Finished || StopMark == 0)
+        return true;
+    // The user's Stop reached it: its output is whole only when every
+    // stream had been read and the encoders gave all they held in time.
+    if (AInfo.ExpectedDuration <= 0 || AInfo.WrittenDuration < 0 || !TaskWarningText(AInfo).empty())
+        return false;
+    const std::vector<std::size_t> items = ItemsOfTask(AInfo.TaskIndex);
+    return !items.empty() && std::all_of(items.begin(), items.end(), [](std::size_t i) {
+        return App().MediaFiles[i].StatusS >= ConvertedPictureStatus;
+    });
+}
+
+bool TConversionRun::ItemConverting(int AItem) const
+{
+    if (!FRunning || AItem < 0)
+        return false;
+    const auto i = static_cast<std::size_t>(AItem);
+    if (Judged(i) || (i < FItemFinished.size() && FItemFinished[i]))
+        return false;
+    return std::find(FItemOfTask.begin(), FItemOfTask.end(), AItem) != FItemOfTask.end();
 }
 
 void TConversionRun::MarkTaskFailed(int ATaskIndex, const std::string& AReason)
@@ -673,23 +697,24 @@ void TConversionRun::QuorvelTerminate(TObject*, const TTerminateInfo& ATerminate
     TApplicationData& app = App();
     const TTerminateInfo& info = ATerminateInfo;
     if (info.TaskIndex >= 0) {
-        // A task the user's Stop reached did not finish, whatever its bar
-        // shows; one that finished before keeps its "100%".
         if (FItemFinished.size() < app.MediaFiles.size())
             FItemFinished.resize(app.MediaFiles.size(), false);
-        if (info.Finished)
-            for (const std::size_t i : ItemsOfTask(info.TaskIndex))
-                FItemFinished[i] = true;
         if (info.Exception) {
             MarkTaskFailed(info.TaskIndex, info.ExceptionMsg);
-        } else if (StopMark == 0 && MarkTaskWarning(info)) {
-            // shows "Warning" from here on
-        } else if (StopMark == 0 && !JoinConvertedFilesNow && info.TaskIndex < static_cast<int>(FItemOfTask.size())) {
-            TMediaFile& item = app.MediaFiles.at(static_cast<std::size_t>(FItemOfTask[static_cast<std::size_t>(info.TaskIndex)]));
-            item.StatusS = JoinAllVideos ? 99.0f : 100.0f;
-            const auto i = static_cast<std::size_t>(FItemOfTask[static_cast<std::size_t>(info.TaskIndex)]);
-            if (i < FConvertedTime.size())
-                FConvertedTime[i] = -1;
+        } else if (TaskEndedWhole(info)) {
+            // It shows its end from here on, whatever a Stop pressed since:
+            // "100%" (99 for a part of a join's first pass) or "Warning".
+            const bool firstPass = JoinAllVideos && !JoinConvertedFilesNow;
+            for (const std::size_t i : ItemsOfTask(info.TaskIndex))
+                FItemFinished[i] = true;
+            if (!MarkTaskWarning(info)) {
+                for (const std::size_t i : ItemsOfTask(info.TaskIndex)) {
+                    app.MediaFiles[i].StatusS = firstPass ? 99.0f : 100.0f;
+                    if (i < FConvertedTime.size())
+                        FConvertedTime[i] = -1;
+                }
+            }
+            FWindow.RepaintQueue();
         }
     } else if (info.Finished) {
         FinishRun();

@@ -17,7 +17,12 @@
 // - Nothing may be added to or taken from the queue while a run holds it
 //   (the callers check Running()).
 // - A task that ends cleanly while nobody stopped the run shows 100% at once
-//   (its last progress may stop short of it), so a later Stop keeps it.
+//   (its last progress may stop short of it), so a later Stop keeps it. The
+//   progress alone never reaches 100: once every stream is read the encoders
+//   may still drain for a while, and the row shows its bar until the task's
+//   end. A Stop that meets a task in that drain leaves it "Cancelled" unless
+//   its output came out whole (the length expected, every stream read); a
+//   task that ended on its own before the Stop reached it keeps its "100%".
 // - A source of unknown length (TotalDuration 0) shows the converted time.
 // - Closing the main window during a run asks first: ending the program
 //   under running tasks would leave outputs without their index.
@@ -147,6 +152,10 @@ public:
     // From a started run (or pass) until its end is handled, paused or not:
     // the queue's items are in the engine's hands.
     bool Running() const { return FRunning; }
+    // Queue item AItem belongs to a task of the running pass that has not
+    // ended with its output whole: its row shows its bar and text, however
+    // far its streams have been read.
+    bool ItemConverting(int AItem) const;
     bool RunWarned() const { return std::find(FItemWarned.begin(), FItemWarned.end(), true) != FItemWarned.end(); }
     const std::string& RunFolder() const { return FRunFolder; }
     // Conversion threads for ATasks tasks: the chosen count, never above
@@ -177,6 +186,9 @@ private:
     }
     // Judges a task that ended cleanly; true when it got a warning.
     bool MarkTaskWarning(const TTerminateInfo& AInfo);
+    // The task ended with its output whole: on its own, or a Stop met it
+    // once every stream had been read and the encoders still gave it all.
+    bool TaskEndedWhole(const TTerminateInfo& AInfo) const;
     void FinishRun();
     void EndControls();
 
@@ -186,7 +198,7 @@ private:
     std::map<int, std::string> FLeftOutReasons;  // checked items this run leaves out, and why
     std::vector<bool> FItemFailed;         // per queue item, this run
     std::vector<bool> FItemWarned;         // per queue item, this run
-    std::vector<bool> FItemFinished;       // per queue item: its task ended finished, this pass
+    std::vector<bool> FItemFinished;       // per queue item: its task ended whole, this pass
     std::vector<std::int64_t> FConvertedTime;  // per queue item, -1: show a percentage
     bool FRunFailed = false;
     bool FRunning = false;

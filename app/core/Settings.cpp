@@ -15,7 +15,8 @@ constexpr const char* kLastEditedNames[9] = {"videocodecname", "videobitrate", "
                                              "videowidth",     "videoheight",  "audiocodecname",
                                              "audiobitrate",   "samplerate",   "channels"};
 
-bool SpanishSystem() { return (GetSystemDefaultUILanguage() & 0xFF) == 10; }
+// The primary language of the system's user interface (10: Spanish).
+int GetUILanguageId() { return GetSystemDefaultUILanguage() & 0xFF; }
 
 bool HasType(TRegistry& reg, const char* name, TRegDataType type)
 {
@@ -54,7 +55,7 @@ void ReadSettings()
     if (app.OpenVideoDialogPath.empty())
         app.OpenVideoDialogPath = app.MyVideosFolder;
     if (!reg.OpenKeyReadOnly(RegistryKey)) {
-        if (SpanishSystem())
+        if (GetUILanguageId() == 10)
             app.LanguageIndex = 1;
         return;
     }

@@ -467,7 +467,7 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         if (!second && item.AudioTrackIndex > 0 && !noAudio) {
             if (hasVideo && !audioOnly)
                 AddOutputOption(t, "-map 0:" + Num(item.VideoStreamIndex));
-            AddOutputOption(t, "-map 0:" + Num(item.AudioStreamIndex()));
+            AddOutputOption(t, "-map 0:" + Num(item.GetAudioStreamId()));
         }
         if (!second && !join && noAudio)
             AddOutputOption(t, "-an");

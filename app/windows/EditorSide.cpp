@@ -33,7 +33,7 @@ std::string TEditorSide::CurrentSource()
     if (!item)
         return {};
     if (App().MediaMode == 1)
-        return item->DVDTitleInfo ? DVDTitleSource(DVDPath, *item->DVDTitleInfo) : std::string();
+        return item->DVDTitleInfo ? GetDVDTitleSource(DVDPath, *item->DVDTitleInfo) : std::string();
     return item->Source;
 }
 

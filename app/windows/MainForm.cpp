@@ -167,10 +167,10 @@ std::string_view TMainForm::FormDescription()
     Interval = 5
     OnTimer = Timer1Timer
   end
-  object ProgressTimer: TTimer
+  object ProcessUpdateTimer: TTimer
     Enabled = False
     Interval = 500
-    OnTimer = ProgressTimerTimer
+    OnTimer = ProcessUpdateTimerTimer
   end
   object ExitTimer: TTimer
     Enabled = False
@@ -202,7 +202,7 @@ std::string_view TMainForm::FormDescription()
       object FileInformation2: TMenuItem
         Caption = 'Properties'
         ShortCut = 16457
-        OnClick = FileInformationClick
+        OnClick = FileInformation1Click
       end
       object N2: TMenuItem
         Caption = '-'
@@ -269,12 +269,12 @@ std::string_view TMainForm::FormDescription()
         Caption = 'After Conversion'
         object ShutdownComputer1: TMenuItem
           Caption = 'Shutdown Computer'
-          OnClick = AfterConversionItemClick
+          OnClick = ShutdownComputer1Click
         end
         object OpenOutputFolder1: TMenuItem
           Caption = 'Open Output Folder'
           Checked = True
-          OnClick = AfterConversionItemClick
+          OnClick = OpenOutputFolder1Click
         end
       end
     end
@@ -374,7 +374,7 @@ std::string_view TMainForm::FormDescription()
     end
     object FileInformation1: TMenuItem
       Caption = 'Properties'
-      OnClick = FileInformationClick
+      OnClick = FileInformation1Click
     end
   end
   object DVDTableContextMenu: TspSkinPopupMenu
@@ -1086,7 +1086,7 @@ std::string_view TMainForm::FormDescription()
         Height = 26
         SkinData = spSkinData1
         Enabled = False
-        OnClick = FileInformationClick
+        OnClick = FileInformation1Click
       end
     end
     object TableScrollBar: TspSkinScrollBar
@@ -1246,8 +1246,8 @@ void TMainForm::FormCreate(TObject*)
     spSkinPanel1->SetLeft(0);
     // Folders, settings, languages, translated column texts, icons and presets;
     // its reports wait for the first showing.
-    spSkinStrData = new TspResourceStrData(this);
-    StartApplicationCore(app.ProgramFolder.empty() ? GetProgramFolder() : app.ProgramFolder, spSkinStrData);
+    spResourceStrData1 = new TspResourceStrData(this);
+    StartApplicationCore(app.ProgramFolder.empty() ? GetProgramFolder() : app.ProgramFolder, spResourceStrData1);
     edDestinationFolder->SetText(app.OutputPath);
     TranslateCaptions();
     DragAcceptFiles(Handle(), TRUE_);
@@ -1345,7 +1345,7 @@ void TMainForm::LoadSkin()
     auto& app = App();
     app.SkinFolder = app.ProgramFolder + "skin-new";
     spSkinNotebook1->SetBorderStyle(TspSkinBorderStyle::bvFrame);
-    spSkinData1->SetResourceStrData(spSkinStrData);
+    spSkinData1->SetResourceStrData(spResourceStrData1);
     // A missing or broken skin leaves the controls in their default looks.
     const bool loaded = spSkinData1->LoadFromFile(app.SkinFolder + "/skin.ini");
     if (!loaded)
@@ -1675,14 +1675,12 @@ void TMainForm::LikeButtonClick(TObject*) { OpenOrSay(FirstShareUrl()); }
 
 void TMainForm::TweetButtonClick(TObject*) { OpenOrSay(SecondShareUrl()); }
 
-void TMainForm::FileInformationClick(TObject*) { Hand(MainFormHooks().FileInformation, *this); }
+void TMainForm::FileInformation1Click(TObject*) { Hand(MainFormHooks().FileInformation, *this); }
 
-void TMainForm::AfterConversionItemClick(TObject* Sender)
-{
-    // The two after-run choices are switches.
-    if (auto* item = dynamic_cast<TMenuItem*>(Sender))
-        item->SetChecked(!item->Checked());
-}
+// The two after-run choices are switches.
+void TMainForm::ShutdownComputer1Click(TObject*) { ShutdownComputer1->SetChecked(!ShutdownComputer1->Checked()); }
+
+void TMainForm::OpenOutputFolder1Click(TObject*) { OpenOutputFolder1->SetChecked(!OpenOutputFolder1->Checked()); }
 
 void TMainForm::DoMenuClick(TObject* Sender)
 {
@@ -1841,7 +1839,7 @@ void TMainForm::RefreshQueue()
     sgList->SetRowCount(static_cast<int>(App().MediaFiles.size()) + 1);
     sgList->Invalidate();
 }
-void TMainForm::ProgressTimerTimer(TObject*) { Hand(MainFormHooks().ProgressTimer, *this); }
+void TMainForm::ProcessUpdateTimerTimer(TObject*) { Hand(MainFormHooks().ProcessUpdateTimer, *this); }
 
 void TMainForm::DeclarePublished(TPublisher<TMainForm>& P)
 {
@@ -1855,7 +1853,7 @@ void TMainForm::DeclarePublished(TPublisher<TMainForm>& P)
     P.Member("PlayerImages", &TMainForm::PlayerImages);
     P.Member("CustomProfileEditRemove", &TMainForm::CustomProfileEditRemove);
     P.Member("Timer1", &TMainForm::Timer1);
-    P.Member("ProgressTimer", &TMainForm::ProgressTimer);
+    P.Member("ProcessUpdateTimer", &TMainForm::ProcessUpdateTimer);
     P.Member("ExitTimer", &TMainForm::ExitTimer);
     P.Member("MainMenu1", &TMainForm::MainMenu1);
     P.Member("File1", &TMainForm::File1);
@@ -2005,7 +2003,8 @@ void TMainForm::DeclarePublished(TPublisher<TMainForm>& P)
     P.Member("imgnone", &TMainForm::imgnone);
     P.Handler("About1Click", &TMainForm::About1Click);
     P.Handler("AddButtonClick", &TMainForm::AddButtonClick);
-    P.Handler("AfterConversionItemClick", &TMainForm::AfterConversionItemClick);
+    P.Handler("ShutdownComputer1Click", &TMainForm::ShutdownComputer1Click);
+    P.Handler("OpenOutputFolder1Click", &TMainForm::OpenOutputFolder1Click);
     P.Handler("ApplytoAllButtonClick", &TMainForm::ApplytoAllButtonClick);
     P.Handler("BMP1Click", &TMainForm::BMP1Click);
     P.Handler("Checkforupdates1Click", &TMainForm::Checkforupdates1Click);
@@ -2016,7 +2015,7 @@ void TMainForm::DeclarePublished(TPublisher<TMainForm>& P)
     P.Handler("EventsLogMenuItemClick", &TMainForm::EventsLogMenuItemClick);
     P.Handler("Exit1Click", &TMainForm::Exit1Click);
     P.Handler("ExitTimerTimer", &TMainForm::ExitTimerTimer);
-    P.Handler("FileInformationClick", &TMainForm::FileInformationClick);
+    P.Handler("FileInformation1Click", &TMainForm::FileInformation1Click);
     P.Handler("FindTargetButtonClick", &TMainForm::FindTargetButtonClick);
     P.Handler("FormCloseQuery", &TMainForm::FormCloseQuery);
     P.Handler("FormClose", &TMainForm::FormClose);
@@ -2042,7 +2041,7 @@ void TMainForm::DeclarePublished(TPublisher<TMainForm>& P)
     P.Handler("PlayButtonClick", &TMainForm::PlayButtonClick);
     P.Handler("Preferences1Click", &TMainForm::Preferences1Click);
     P.Handler("ProfileSaveAsButtonClick", &TMainForm::ProfileSaveAsButtonClick);
-    P.Handler("ProgressTimerTimer", &TMainForm::ProgressTimerTimer);
+    P.Handler("ProcessUpdateTimerTimer", &TMainForm::ProcessUpdateTimerTimer);
     P.Handler("RecordButtonClick", &TMainForm::RecordButtonClick);
     P.Handler("Remove1Click", &TMainForm::Remove1Click);
     P.Handler("Rename1Click", &TMainForm::Rename1Click);

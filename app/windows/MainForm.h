@@ -76,7 +76,7 @@ struct TMainFormHooks {
         SnapshotAsJpeg, SnapshotAsBmp;
     // Adding media, conversion, the other windows.
     std::function<void(TMainForm&)> AddFiles, LoadDVD, Download, Record, Trim, Edit, Join, Convert, PauseRun, StopRun,
-        ProgressTimer, FileInformation, Preferences, CheckForUpdates, DVDInfo, FirstUpdateCheck;
+        ProcessUpdateTimer, FileInformation, Preferences, CheckForUpdates, DVDInfo, FirstUpdateCheck;
     std::function<void(TMainForm&, const std::vector<std::string>& Files)> FilesDropped;
     // A drive chosen in the Load DVD menu (its root).
     std::function<void(TMainForm&, const std::string& Drive)> OpenDVDDrive;
@@ -105,7 +105,7 @@ public:
     TspPngImageList* PlayerImages = nullptr;
     TspPngImageList* CustomProfileEditRemove = nullptr;
     TTimer* Timer1 = nullptr;
-    TTimer* ProgressTimer = nullptr;
+    TTimer* ProcessUpdateTimer = nullptr;
     TTimer* ExitTimer = nullptr;
     TspSkinMainMenu* MainMenu1 = nullptr;
     TMenuItem* File1 = nullptr;
@@ -257,7 +257,7 @@ public:
     TImage* imgnone = nullptr;
 
     // Built in code: the skin library's string table and the encoder.
-    TspResourceStrData* spSkinStrData = nullptr;
+    TspResourceStrData* spResourceStrData1 = nullptr;
     TCustomEncoder* Quorvel = nullptr;
     // The queue's status bar pictures.
     std::unique_ptr<TBitmap> ProgressBitmap, ProgressFillBitmap;
@@ -315,8 +315,9 @@ public:
     void Support1Click(TObject* Sender);
     void LikeButtonClick(TObject* Sender);
     void TweetButtonClick(TObject* Sender);
-    void FileInformationClick(TObject* Sender);
-    void AfterConversionItemClick(TObject* Sender);
+    void FileInformation1Click(TObject* Sender);
+    void ShutdownComputer1Click(TObject* Sender);
+    void OpenOutputFolder1Click(TObject* Sender);
     void DoMenuClick(TObject* Sender);
     // WM_HOTKEY for the recorder's keys.
     void WMHotKey(int Id);
@@ -361,7 +362,7 @@ public:
     void JPEG1Click(TObject* Sender);
     void BMP1Click(TObject* Sender);
     void Timer1Timer(TObject* Sender);
-    void ProgressTimerTimer(TObject* Sender);
+    void ProcessUpdateTimerTimer(TObject* Sender);
     void ExitTimerTimer(TObject* Sender);
 
     // The commands that need items (and, with AllControls, the input

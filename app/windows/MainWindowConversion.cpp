@@ -42,7 +42,7 @@ public:
         Form.Quorvel->OnProgress = TProgressEvent::Bind(this, &TMainWindowConversion::Progress);
         Form.Quorvel->OnTerminate = TTerminateEvent::Bind(this, &TMainWindowConversion::Terminate);
         Run->BuildDVDSourceList = [this](std::vector<std::string>& AList) {
-            return ::BuildDVDSourceList(DVDPath, AList);
+            return ::BuildDVDSourceList(FDVDPath, AList);
         };
     }
     ~TMainWindowConversion() override
@@ -102,7 +102,7 @@ public:
         Run->ShutdownComputer = Form.ShutdownComputer1->Checked();
         Run->OpenOutputFolder = Form.OpenOutputFolder1->Checked();
         AAction();
-        Form.ProgressTimer->SetEnabled(Run->ProcessUpdateTimerEnabled);
+        Form.ProcessUpdateTimer->SetEnabled(Run->ProcessUpdateTimerEnabled);
     }
     void Progress(TObject* Sender, TProgressInfo* AInfo)
     {
@@ -115,8 +115,8 @@ public:
 
     TMainForm& Form;
     std::unique_ptr<TConversionRun> Run;
-    std::string DVDPath;       // the path the title sources name
-    std::string ShownDVDPath;  // the path the description names
+    std::string FDVDPath;    // the path the title sources name
+    std::string theDVDPath;  // the path the description names
 };
 
 TMainWindowConversion& Conversion(TMainForm& Form)
@@ -285,10 +285,15 @@ TConversionRun& MainWindowRun(TMainForm& Form) { return *Conversion(Form).Run; }
 
 std::string MainWindowDVDPath(const TMainForm& Form)
 {
-    return Current && &Current->Form == &Form && App().MediaMode == 1 ? Current->DVDPath : std::string();
+    return Current && &Current->Form == &Form && App().MediaMode == 1 ? Current->FDVDPath : std::string();
 }
 
 bool InJoinMode(const TMainForm& Form) { return Current && &Current->Form == &Form && Current->Run->JoinAllVideos; }
+
+bool ItemConverting(const TMainForm& Form, int AItem)
+{
+    return Current && &Current->Form == &Form && Current->Run->ItemConverting(AItem);
+}
 
 void QueueChecksChanged(TMainForm& Form)
 {
@@ -350,7 +355,7 @@ void OpenDVDFolder(TMainForm& Form, const std::string& Path)
     }
     if (RefusedDuringRun(C))
         return;
-    C.ShownDVDPath = Path;
+    C.theDVDPath = Path;
     app.DVDTitleCount = EnumDVDTitles(Path);
     if (app.DVDTitleCount <= 0) {
         C.ShowMessage(TranslateText("No DVD title(s) found. Common reason: invalid DVD."));
@@ -363,13 +368,13 @@ void OpenDVDFolder(TMainForm& Form, const std::string& Path)
     }
     app.MediaMode = 1;
     Form.sgList->SetPopupMenu(Form.DVDTableContextMenu);
-    C.DVDPath = Path;
+    C.FDVDPath = Path;
     TFFDecoder* decoder = Form.Quorvel->Decoder();
     std::vector<std::string> description;
     const bool wasChanging = Form.FChanging;
     Form.FChanging = true;
     ShowLoading(Form, [&](ILoadingDialog& D) {
-        LoadDVDTitles(*decoder, D, EditWindowFont(), C.DVDPath, C.ShownDVDPath, description);
+        LoadDVDTitles(*decoder, D, EditWindowFont(), C.FDVDPath, C.theDVDPath, description);
     });
     Form.FChanging = wasChanging;
     if (DVDInfoForm)
@@ -529,7 +534,7 @@ void InstallConversionHooks()
         }
         Current->Command([&] { CanClose = Current->Run->ConfirmClose(); });
     };
-    h.ProgressTimer = [](TMainForm& F) { Conversion(F).Run->ProcessUpdateTimerTimer(); };
+    h.ProcessUpdateTimer = [](TMainForm& F) { Conversion(F).Run->ProcessUpdateTimerTimer(); };
     h.FileInformation = FileInformationCommand;
     h.DVDInfo = [](TMainForm&) {
         if (DVDInfoForm)

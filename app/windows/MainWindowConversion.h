@@ -57,6 +57,9 @@ std::string MainWindowDVDPath(const TMainForm& Form);
 // Whether this main window's queue is in join mode (false before any run
 // was made).
 bool InJoinMode(const TMainForm& Form);
+// Whether queue item AItem (0-based) is in the hands of a task still at work
+// (false before any run was made).
+bool ItemConverting(const TMainForm& Form, int AItem);
 // The user changed the queue's check marks: in join mode the checked rows
 // join and the unchecked ones leave the join.
 void QueueChecksChanged(TMainForm& Form);

@@ -51,10 +51,10 @@ public:
     ~TMainWindowParts() override
     {
         // The player's threads end before the panel its events reach goes.
-        Player->Stop(true);
-        Player->OnFileOpen = {};
-        Player->OnPosition = {};
-        Player->OnState = {};
+        DIRudidi->Stop(true);
+        DIRudidi->OnFileOpen = {};
+        DIRudidi->OnPosition = {};
+        DIRudidi->OnState = {};
         if (Form.VideoTrackBar) {
             Form.VideoTrackBar->OnStartDragButton = {};
             Form.VideoTrackBar->OnLastChange = {};
@@ -67,7 +67,7 @@ public:
     std::unique_ptr<TQueueGridPainter> Painter;
     std::unique_ptr<TQueueItemOps> Ops;
     std::unique_ptr<TParamGrid> Params;
-    std::unique_ptr<TDIRudidi> Player;
+    std::unique_ptr<TDIRudidi> DIRudidi;  // the main preview's player
     std::unique_ptr<TPreviewPlayerOf> PlayerPort;
     std::unique_ptr<TPreviewPanel> Preview;
 
@@ -127,6 +127,7 @@ private:
         p.Progress = F.ProgressBitmap.get();
         p.ProgressFill = F.ProgressFillBitmap.get();
         Painter->IsEncoderPaused = [&F] { return F.EncoderPaused(); };
+        Painter->IsItemConverting = [&F](int Item) { return ItemConverting(F, Item); };
         // The queue changes under the loading window: no painting meanwhile.
         Painter->IsLoadingShown = [] { return LoadForm && LoadForm->IsShown; };
 
@@ -163,8 +164,8 @@ private:
     void SetUpPreview()
     {
         TMainForm& F = Form;
-        Player = std::make_unique<TDIRudidi>(nullptr);
-        PlayerPort = std::make_unique<TPreviewPlayerOf>(Player.get());
+        DIRudidi = std::make_unique<TDIRudidi>(nullptr);
+        PlayerPort = std::make_unique<TPreviewPlayerOf>(DIRudidi.get());
         Preview = std::make_unique<TPreviewPanel>(PlayerPort.get());
         Preview->panPreview = F.panPreview;
         Preview->imgPlayerArea = F.imgPlayerArea;
@@ -190,7 +191,7 @@ private:
             if (CropForm->VolumeTrackBar && CropForm->VolumeTrackBar->Value() != Volume)
                 CropForm->VolumeTrackBar->SetValue(Volume);
         };
-        Preview->AttachEvents(Player.get());
+        Preview->AttachEvents(DIRudidi.get());
         F.VideoTrackBar->OnStartDragButton = MakeEvent(Preview.get(), &TPreviewPanel::VideoTrackBarStartDragButton);
         F.VideoTrackBar->OnLastChange = MakeEvent(Preview.get(), &TPreviewPanel::VideoTrackBarLastChange);
         F.VolumeTrackBar->OnChange = MakeEvent(this, &TMainWindowParts::VolumeChanged);
@@ -330,7 +331,7 @@ bool PrepareMainPreviewSDL(TMainForm& Form) { return Parts(Form).Preview->LoadPl
 
 TPreviewPanel& MainPreview(TMainForm& Form) { return *Parts(Form).Preview; }
 
-TDIRudidi& MainPreviewPlayer(TMainForm& Form) { return *Parts(Form).Player; }
+TDIRudidi& MainPreviewPlayer(TMainForm& Form) { return *Parts(Form).DIRudidi; }
 
 void ShowCurrentPreset(TMainForm& Form)
 {

@@ -78,7 +78,7 @@ void TPreviewPanel::PlayButtonClick(TObject*)
 std::string TPreviewPanel::SourceOf(const TMediaFile& AItem) const
 {
     if (App().MediaMode == 1)
-        return AItem.DVDTitleInfo ? DVDTitleSource(DVDPath, *AItem.DVDTitleInfo) : std::string();
+        return AItem.DVDTitleInfo ? GetDVDTitleSource(DVDPath, *AItem.DVDTitleInfo) : std::string();
     return AItem.Source;
 }
 

@@ -273,15 +273,16 @@ void TQueueGridPainter::PaintItemCell(TCanvas* C, int ACol, int ARow, const TRec
         WrappedText(C, QueuePresetTitle(item), R, R.left, H, DT_CENTER);
         break;
     case 6:
-        PaintStatusCell(C, item, R);
+        PaintStatusCell(C, ARow - 1, R);
         break;
     default:
         break;
     }
 }
 
-void TQueueGridPainter::PaintStatusCell(TCanvas* C, const TMediaFile& Item, const TRect& R)
+void TQueueGridPainter::PaintStatusCell(TCanvas* C, int AItem, const TRect& R)
 {
+    const TMediaFile& Item = App().MediaFiles[static_cast<std::size_t>(AItem)];
     const int width = R.right - R.left;
     if (Item.StatusS == -2.0f && Item.StatusFailed) {
         // A failure is told from a stop: the cross with the word beside it.
@@ -296,8 +297,12 @@ void TQueueGridPainter::PaintStatusCell(TCanvas* C, const TMediaFile& Item, cons
                                                                         DT_END_ELLIPSIS | DT_NOPREFIX);
         return;
     }
-    if (Item.StatusS >= 99.5f || Item.StatusS == -2.0f) {
-        TGraphic* g = Item.StatusS >= 99.5f ? Pictures.Converted : Pictures.Cancelled;
+    // The converted picture is for a task that has ended: one still at
+    // work (its encoders draining, a Stop on its way) keeps its bar and text.
+    const bool converted =
+        Item.StatusS >= ConvertedPictureStatus && !(IsItemConverting && IsItemConverting(AItem));
+    if (converted || Item.StatusS == -2.0f) {
+        TGraphic* g = converted ? Pictures.Converted : Pictures.Cancelled;
         if (HasPicture(g))
             C->Draw(RoundEven(R.left + width / 2.0 - g->Width() / 2.0), R.top + 10, g);
         return;

@@ -75,6 +75,10 @@ public:
     std::function<bool()> IsLoadingShown;
     // The encoder is paused: working items show PausedText.
     std::function<bool()> IsEncoderPaused;
+    // Queue item (0-based) belongs to a task still at work: its row shows
+    // the bar and the text, never the converted picture, however far its
+    // streams have been read.
+    std::function<bool(int AItem)> IsItemConverting;
 
     // OnDrawCell of the grid.
     void DrawCell(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State);
@@ -93,7 +97,7 @@ private:
     // AReadItems: the check-all box follows the items (not while they load).
     void PaintHeaderCell(TCanvas* C, int ACol, const TRect& R, int H, bool AReadItems);
     void PaintItemCell(TCanvas* C, int ACol, int ARow, const TRect& R, int H);
-    void PaintStatusCell(TCanvas* C, const TMediaFile& Item, const TRect& R);
+    void PaintStatusCell(TCanvas* C, int AItem, const TRect& R);
 
     TspSkinStringGrid* FGrid;
     std::unique_ptr<TTimer> FTimer;

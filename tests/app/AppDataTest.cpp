@@ -77,7 +77,7 @@ TEST_F(AppTest, AudioTrackStreamIndexIsTheNumberAfterTheFirstMark)
         TMediaFile m;
         m.AudioTracks = c.tracks;
         m.AudioTrackIndex = c.index;
-        EXPECT_EQ(m.AudioStreamIndex(), c.expected) << (c.tracks.empty() ? "" : c.tracks[0]);
+        EXPECT_EQ(m.GetAudioStreamId(), c.expected) << (c.tracks.empty() ? "" : c.tracks[0]);
     }
 }
 

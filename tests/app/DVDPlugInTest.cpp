@@ -90,7 +90,7 @@ TEST_F(DVDPlugInTest, TitlesBecomeItemsWithSourcesAndDescription)
     const TMediaFile& third = App().MediaFiles[1];
     EXPECT_EQ(third.DestinationTitle, "Title3");
     EXPECT_EQ(third.Source, "Title3");
-    EXPECT_EQ(DVDTitleSource("/media/disc", *third.DVDTitleInfo),
+    EXPECT_EQ(GetDVDTitleSource("/media/disc", *third.DVDTitleInfo),
               "opendvd:/media/disc|Title=3,FromChapter=1,ToChapter=2,AudioID=160,SubtitleID=32,AudioChannels=2,"
               "Deinterlace=0");
     EXPECT_EQ(first.TrimmedLength, 12500000);
@@ -179,12 +179,12 @@ TEST_F(DVDPlugInTest, TitleIsReadAndConvertedThroughItsSource)
     EXPECT_EQ(App().MediaFiles[0].VideoThumbnailIndex, -1);  // title 1 has no file on this disc
     EXPECT_GE(App().MediaFiles[1].VideoThumbnailIndex, 0);   // title 3 read through the plug-in
 
-    const std::string source = DVDTitleSource(disc, *App().MediaFiles[1].DVDTitleInfo);
+    const std::string source = GetDVDTitleSource(disc, *App().MediaFiles[1].DVDTitleInfo);
     ASSERT_TRUE(encoder.Decoder()->LoadFile(source)) << encoder.Decoder()->LastErrMsg();
     EXPECT_NEAR(encoder.Decoder()->FileStreamInfo().Duration / 1e6, 1.0, 0.2);
     encoder.Decoder()->CloseFile();
     // A title the plug-in cannot open is an error, not a hang.
-    EXPECT_FALSE(encoder.Decoder()->LoadFile(DVDTitleSource(disc, *App().MediaFiles[0].DVDTitleInfo)));
+    EXPECT_FALSE(encoder.Decoder()->LoadFile(GetDVDTitleSource(disc, *App().MediaFiles[0].DVDTitleInfo)));
 
     // Convert title 3 as the main window does in DVD mode.
     const std::string out = dir_.file("out");

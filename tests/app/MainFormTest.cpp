@@ -278,10 +278,26 @@ TEST_F(MainFormTest, LinksHotKeysAndDropsReachTheirTargets)
     Application->ProcessMessages();
     EXPECT_EQ(dropped, (std::vector<std::string>{"/videos/a clip.mp4", "/videos/b.mkv"}));
 
-    // The after-run choices switch.
+    // The after-run choices switch, each through its own handler.
+    EXPECT_TRUE(f->OpenOutputFolder1->OnClick == MakeEvent(f, &TMainForm::OpenOutputFolder1Click));
+    EXPECT_TRUE(f->ShutdownComputer1->OnClick == MakeEvent(f, &TMainForm::ShutdownComputer1Click));
     EXPECT_TRUE(f->OpenOutputFolder1->Checked());
+    EXPECT_FALSE(f->ShutdownComputer1->Checked());
     f->OpenOutputFolder1->Click();
     EXPECT_FALSE(f->OpenOutputFolder1->Checked());
+    EXPECT_FALSE(f->ShutdownComputer1->Checked());
+    f->ShutdownComputer1->Click();
+    EXPECT_TRUE(f->ShutdownComputer1->Checked());
+    EXPECT_FALSE(f->OpenOutputFolder1->Checked());
+    // Properties from both menus and the queue's side button; the status
+    // refresh timer of a run.
+    for (TMenuItem* item : {f->FileInformation1, f->FileInformation2})
+        EXPECT_TRUE(item->OnClick == MakeEvent(f, &TMainForm::FileInformation1Click)) << item->Name();
+    EXPECT_TRUE(f->spSkinButton5->OnClick == MakeEvent(f, &TMainForm::FileInformation1Click));
+    ASSERT_NE(f->ProcessUpdateTimer, nullptr);
+    EXPECT_EQ(f->ProcessUpdateTimer->Name(), "ProcessUpdateTimer");
+    EXPECT_EQ(f->ProcessUpdateTimer->Interval(), 500u);
+    EXPECT_TRUE(f->ProcessUpdateTimer->OnTimer() == MakeEvent(f, &TMainForm::ProcessUpdateTimerTimer));
 }
 
 TEST_F(MainFormTest, ClosingSavesAndRemovesOnlyThisRunsFiles)

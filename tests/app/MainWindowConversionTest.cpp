@@ -22,6 +22,7 @@
 #include "app/windows/DVDInfoForm.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/FileInfoForm.h"
+#include "app/windows/GridPalette.h"
 #include "app/windows/LoadForm.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/MainWindowConversion.h"
@@ -30,6 +31,7 @@
 #include "app/windows/RecForm.h"
 #include "app/windows/RecorderHooks.h"
 #include "app/windows/ProgramWindows.h"
+#include "app/windows/QueueGridPaint.h"
 #include "app/windows/WindowPlayer.h"
 #include "engine/player/FFPlay.h"
 #include "platform/gui/Bitmap.h"
@@ -78,6 +80,24 @@ public:
     // What the user does once a task's end has reached the window.
     std::function<void()> AfterTaskEnd;
     int Ends = 0;
+};
+
+// Calls After once the window has taken each progress report.
+class TProgressSpy : public TObject {
+public:
+    void Attach(TCustomEncoder& E)
+    {
+        Inner = E.OnProgress;
+        E.OnProgress = TProgressEvent::Bind(this, &TProgressSpy::Progress);
+    }
+    void Progress(TObject* Sender, TProgressInfo* Info)
+    {
+        Inner(Sender, Info);
+        if (After)
+            After(*Info);
+    }
+    TProgressEvent Inner;
+    std::function<void(const TProgressInfo&)> After;
 };
 
 // The engine's player taken as holding its SDL library: a sanitized build
@@ -437,7 +457,7 @@ protected:
         EXPECT_FALSE(f->Stop1->Enabled());
         EXPECT_FALSE(f->PauseBtn->Enabled());
         EXPECT_FALSE(f->Pause1->Enabled());
-        EXPECT_FALSE(f->ProgressTimer->Enabled());
+        EXPECT_FALSE(f->ProcessUpdateTimer->Enabled());
         for (TControl* c : std::initializer_list<TControl*>{f->AddButton, f->ClipButton, f->EditButton, f->sgList,
                                                             f->edDestinationFolder})
             EXPECT_TRUE(c->Enabled()) << c->Name();
@@ -527,7 +547,7 @@ TEST_F(MainWindowConversionTest, ADroppedClipIsLoadedAndConverted)
     ASSERT_TRUE(ConvertAndWait());
     EXPECT_EQ(App().MediaFiles[0].Status, "100%");
     EXPECT_FALSE(App().MediaFiles[0].Checked);
-    EXPECT_FALSE(f->ProgressTimer->Enabled());
+    EXPECT_FALSE(f->ProcessUpdateTimer->Enabled());
     EXPECT_FALSE(f->StopBtn->Enabled());
     EXPECT_TRUE(f->AddButton->Enabled());
     const std::string output = out + "/dropped clip.mp4";
@@ -875,7 +895,7 @@ TEST_F(MainWindowConversionTest, PauseThenStopEndsTheRunWithCancelledItems)
     ASSERT_EQ(App().MediaFiles.size(), 1u);
     const int ends = spy.Ends;
     f->StartButtonClick(f->StartButton);
-    EXPECT_TRUE(f->ProgressTimer->Enabled());
+    EXPECT_TRUE(f->ProcessUpdateTimer->Enabled());
     EXPECT_TRUE(f->StopBtn->Enabled());
     EXPECT_FALSE(f->AddButton->Enabled());
     ASSERT_TRUE(Serve([&] { return App().MediaFiles[0].StatusS > 0.5f; }));
@@ -1086,7 +1106,7 @@ TEST_F(MainWindowConversionTest, AnOutputThatCannotBeMadeAbandonsTheRunAndLeaves
     EXPECT_TRUE(item.Checked);
     EXPECT_TRUE(f->StartButton->Enabled());
     EXPECT_FALSE(f->StopBtn->Enabled());
-    EXPECT_FALSE(f->ProgressTimer->Enabled());
+    EXPECT_FALSE(f->ProcessUpdateTimer->Enabled());
     const TStringList& log = *App().EventsLog;
     ASSERT_GT(log.Count(), 0);
     EXPECT_NE(log[log.Count() - 1].find("Cannot set output file"), std::string::npos) << log[log.Count() - 1];
@@ -1796,7 +1816,7 @@ TEST_F(MainWindowConversionTest, PropertiesFillTheFileInformationWindow)
         SaveWindowShot(FileInfoForm->Handle(), ShotPath("fileinfo-window-filled.png"));
         FileInfoForm->spSkinButton1->Click();
     }});
-    f->FileInformationClick(f->FileInformation1);
+    f->FileInformation1Click(f->FileInformation1);
     EXPECT_EQ(driver.Done(), 1u);
     EXPECT_EQ(shown, (std::vector<std::string>{"second clip.mp4", "00:00:02", "320x240", "25 fps", "48000 Hz",
                                                "1 channel"}));
@@ -1807,7 +1827,7 @@ TEST_F(MainWindowConversionTest, PropertiesFillTheFileInformationWindow)
     fs::remove(gone);
     f->sgList->SetRow(1);
     liststest::TModalDriver none({});
-    f->FileInformationClick(f->FileInformation1);
+    f->FileInformation1Click(f->FileInformation1);
     EXPECT_EQ(none.Done(), 0u);
     EXPECT_FALSE(FileInfoForm->Visible());
     EXPECT_TRUE(Marks().empty());
@@ -2076,12 +2096,135 @@ TEST_F(MainWindowConversionTest, TheEditWindowShowsItsTextOverlayInEnglishAndSpa
 
 }  // namespace
 
+// The status cell of a queue row as the window paints it.
+struct TStatusLook {
+    bool Seen = false;
+    bool Bar = false;                 // the bar's picture, left of the middle
+    std::vector<COLORREF> Middle;     // the 32 x 32 square where the pictures go
+    int MiddleInk = 0;                // its pixels off the row's background
+    std::string Status;
+};
+
+TStatusLook LookAtStatusCell(TMainForm* f, int Row)
+{
+    TStatusLook look;
+    look.Seen = true;
+    look.Status = App().MediaFiles.at(static_cast<std::size_t>(Row - 1)).Status;
+    f->sgList->Repaint();
+    const TRect cell = f->sgList->CellRect(6, Row);
+    const COLORREF row = ColorToRGB(GridPalette(*f->sgList).Row);
+    auto at = [&](int x, int y) {
+        const TPoint p = f->sgList->ClientToScreen(TPoint(x, y));
+        return HeadlessBackend().Pixel(p.x, p.y);
+    };
+    const TRect bar = QueueProgressBarRect(cell, f->sgList->ColWidths(6));
+    look.Bar = at(bar.left + 4, (bar.top + bar.bottom) / 2) != row;
+    const int left = static_cast<int>(std::lround(cell.left + (cell.right - cell.left) / 2.0 - 16));
+    for (int y = cell.top + 10; y < cell.top + 42; ++y)
+        for (int x = left; x < left + 32; ++x) {
+            look.Middle.push_back(at(x, y));
+            look.MiddleInk += look.Middle.back() != row;
+        }
+    return look;
+}
+
+// Every stream of a task read is not its end: VP9 gives the pictures it
+// holds for a while after that. Meanwhile the row shows its bar and its
+// text, not the converted picture, which comes with the task's end; a Stop
+// pressed in that drain shows "Stopping..." over the bar, and the row then
+// says what the stop left: "Cancelled" when the output was cut, the
+// converted picture when it came out whole.
+TEST_F(MainWindowConversionTest, ARowShowsItsBarUntilItsTaskEndsAlsoWhileTheEncodersDrain)
+{
+    const std::string source = dir_.file("short-pictures.mp4");
+    ASSERT_TRUE(MakeClip(source, "-f lavfi -i testsrc=d=3:s=320x240 -f lavfi -i sine=d=40 -c:v libx264 -c:a aac"));
+    TFormat webm = VideoPreset("WebM", ".webm", "", "", "");
+    webm.VideoCodecName = "libvpx-vp9";
+    webm.VideoBitRate = "2000000";
+    webm.AudioCodecName = "libopus";
+    webm.SampleRate = "48000";
+    UsePreset(webm);
+    Drop({source, Mp4("other.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    App().MediaFiles[1].Checked = false;
+    // Row 1 unselected: its background is the row colour.
+    f->sgList->SetRow(2);
+    TProgressSpy progress;
+    progress.Attach(*f->Quorvel);
+    // The first report with every stream read (not the task's last one:
+    // the task is at work while the window takes it).
+    auto drained = [](const TProgressInfo& I) {
+        return I.FileIndex >= 0 && App().MediaFiles[0].StatusS >= 99.5f;
+    };
+
+    // A run to its end.
+    TStatusLook drain;
+    progress.After = [&](const TProgressInfo& I) {
+        if (!drain.Seen && drained(I)) {
+            drain = LookAtStatusCell(f, 1);
+            SaveWindowShot(f->Handle(), ShotPath("main-window-draining.png"));
+        }
+    };
+    ASSERT_TRUE(ConvertAndWait());
+    progress.After = nullptr;
+    ASSERT_TRUE(drain.Seen) << "no report with every stream read came before the task's end";
+    const TStatusLook done = LookAtStatusCell(f, 1);
+    EXPECT_EQ(done.Status, "100%");
+    EXPECT_FALSE(done.Bar);
+    EXPECT_GT(done.MiddleInk, 100) << "the converted picture";
+    EXPECT_TRUE(drain.Bar) << drain.Status;
+    EXPECT_NE(drain.Middle, done.Middle) << "the converted picture while the task was at work";
+    ExpectIdleWindow();
+
+    // Stop pressed in the drain.
+    TMediaFile& item = App().MediaFiles[0];
+    item.Checked = true;
+    item.DestinationTitle = "stopped";
+    TStatusLook stopping;
+    bool inDrain = false;
+    progress.After = [&](const TProgressInfo& I) {
+        inDrain = inDrain || drained(I);
+        // The reports that come while the Stop waits for the task.
+        if (MainWindowRun(*f).StopMark == 1 && !stopping.Seen)
+            stopping = LookAtStatusCell(f, 1);
+    };
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return inDrain || spy.Ends > ends; }));
+    ASSERT_EQ(spy.Ends, ends) << "the run ended before the Stop";
+    EXPECT_TRUE(f->StopBtn->Enabled());
+    f->StopBtnClick(f->StopBtn);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
+    progress.After = nullptr;
+    ASSERT_TRUE(stopping.Seen) << "no report came during the stop";
+    EXPECT_EQ(stopping.Status, "Stopping...");
+    EXPECT_TRUE(stopping.Bar);
+    EXPECT_NE(stopping.Middle, done.Middle);
+    // What the stop left: the row says what the file is.
+    const std::string probe = ProbeText(out + "/stopped.webm", "-show_entries format=duration");
+    ASSERT_EQ(probe.rfind("duration=", 0), 0u) << probe;
+    const double seconds = std::atof(probe.c_str() + 9);
+    const TStatusLook after = LookAtStatusCell(f, 1);
+    if (seconds < 38.0) {
+        EXPECT_EQ(after.Status, "Cancelled") << seconds;
+        EXPECT_EQ(item.StatusReason, "Stopped by the user.");
+        EXPECT_NE(after.Middle, done.Middle);
+    } else {
+        EXPECT_EQ(after.Status, "100%") << seconds;
+        EXPECT_EQ(after.Middle, done.Middle);
+    }
+    EXPECT_FALSE(after.Bar);
+    EXPECT_FALSE(item.Checked);
+    ExpectIdleWindow();
+}
+
 // A source whose pictures end at 3 s while its sound goes on to 40 s: the
 // bar follows the sound, which still goes on, up to where everything is
 // read (the encoders may still be at work then: VP9 gives all it holds in
 // one long call), and a Stop pressed before the end, timed from the bar,
-// stops the task: its row "Cancelled", never a tick, the file shorter than
-// the source while sound was still to read, the window idle again.
+// stops the task: its row "Cancelled" when the file was cut (always while
+// sound was still to read), never a tick for a cut file, the window idle
+// again.
 TEST_F(MainWindowConversionTest, StopOnASourceWhosePicturesEndBeforeItsSoundStopsTheRun)
 {
     const std::string source = dir_.file("short-pictures.mp4");
@@ -2128,13 +2271,21 @@ TEST_F(MainWindowConversionTest, StopOnASourceWhosePicturesEndBeforeItsSoundStop
         EXPECT_LT(App().MediaFiles[0].StatusS, 100.0f) << "a bar at its end before the task ended: " << bar;
         f->StopBtnClick(f->StopBtn);
         ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
-        EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled") << bar;
-        EXPECT_LT(App().MediaFiles[0].StatusS, 0.0f);
         const std::string file = out + "/" + title + c.ext;
         const std::string probe = ProbeText(file, "-show_entries format=duration");
         ASSERT_EQ(probe.rfind("duration=", 0), 0u) << probe;
+        const double seconds = std::atof(probe.c_str() + 9);
         if (c.shorter) {
-            EXPECT_LT(std::atof(probe.c_str() + 9), 39.0) << bar;
+            EXPECT_LT(seconds, 39.0) << bar;
+        }
+        // Cut by the Stop: "Cancelled". Everything read and the encoders'
+        // drain still given whole (the Stop came as they finished): the file
+        // is the whole conversion, and the row says so.
+        if (c.stopAt < 99.5f || seconds < 38.0) {
+            EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled") << bar << " " << seconds;
+            EXPECT_LT(App().MediaFiles[0].StatusS, 0.0f);
+        } else {
+            EXPECT_EQ(App().MediaFiles[0].Status, "100%") << bar << " " << seconds;
         }
         ExpectIdleWindow();
     }

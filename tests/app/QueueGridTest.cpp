@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace windowstest;
@@ -185,13 +187,23 @@ TEST_F(QueueGrid, SizeAndLengthTextsFollowTheLocale)
 
 TEST_F(QueueGrid, StatusCell)
 {
+    // Converting: a task still works on the item (its streams may all be
+    // read while its encoders drain): the bar and the text until its end.
     struct Case {
         float S;
-        bool Bar, Converted, Cancelled;
-    } cases[] = {{99.4f, true, false, false}, {50.0f, true, false, false}, {99.5f, false, true, false},
-                 {100.0f, false, true, false}, {-2.0f, false, false, true}, {-1.0f, false, false, false}};
+        bool Converting, Bar, Converted, Cancelled;
+    } cases[] = {{99.4f, false, true, false, false},  {50.0f, false, true, false, false},
+                 {99.5f, false, false, true, false},  {100.0f, false, false, true, false},
+                 {-2.0f, false, false, false, true},  {-1.0f, false, false, false, false},
+                 {99.99f, true, true, false, false},  {99.5f, true, true, false, false},
+                 {50.0f, true, true, false, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.S);
+        SCOPED_TRACE(std::to_string(c.S) + (c.Converting ? " converting" : ""));
+        std::vector<int> asked;
+        painter->IsItemConverting = [&](int i) {
+            asked.push_back(i);
+            return c.Converting;
+        };
         TMediaFile item = Item("clip");
         item.StatusS = c.S;
         item.Status = c.S == -1.0f ? "Ready" : "Working";
@@ -219,6 +231,9 @@ TEST_F(QueueGrid, StatusCell)
         const int ink = CountOther(grid, TRect(cell.left, cell.top, cell.right, cell.bottom), ColorToRGB(clWhite));
         if (c.S == -1.0f) {
             EXPECT_GT(ink, 0);
+        }
+        if (c.S >= 99.5f) {
+            EXPECT_NE(std::find(asked.begin(), asked.end(), 0), asked.end()) << "the row's own item is asked";
         }
     }
 }

@@ -48,6 +48,16 @@ protected:
         t.ExceptionMsg = exception ? "encoder refused" : "";
         run.QuorvelTerminate(nullptr, t);
     }
+    // The end of a task that the user's Stop reached (the engine says it did
+    // not finish), with the length written against the length expected.
+    void EndStopped(int task, std::int64_t written = -1, std::int64_t expected = -1)
+    {
+        TTerminateInfo t;
+        t.TaskIndex = task;
+        t.WrittenDuration = written;
+        t.ExpectedDuration = expected;
+        run.QuorvelTerminate(nullptr, t);
+    }
     bool Logged(const std::string& text) const
     {
         const TStringList& log = *App().EventsLog;
@@ -209,7 +219,7 @@ TEST_F(RunControlTest, StoppedRunKeepsFinishedItemsAndCancelsTheOthers)
     run.ShutdownComputer = true;
     End(0);  // finished before the stop
     run.StopMark = 1;
-    End(1);
+    EndStopped(1);
     End(-1);
     EXPECT_EQ(Item(0).Status, "100%");
     EXPECT_EQ(Item(2).Status, "Cancelled");
@@ -220,6 +230,61 @@ TEST_F(RunControlTest, StoppedRunKeepsFinishedItemsAndCancelsTheOthers)
     EXPECT_FALSE(Logged("Conversion successfully done."));
     EXPECT_TRUE(launched.empty()) << "no shut-down after a stop";
     EXPECT_EQ(run.StopMark, 0);
+}
+
+// Every stream read is not the end: the bar stops short of 100 until the
+// task's end says what came out. A Stop that met the task while its encoders
+// drained cancels it when its output was cut, and keeps it when the output
+// came out whole or the task had ended on its own before the Stop reached it.
+TEST_F(RunControlTest, AStopWhileTheEncodersDrainCancelsOnlyWhatItCut)
+{
+    struct Case {
+        const char* name;
+        std::int64_t read;      // of 1000
+        bool finished;          // the engine's word: the Stop did not reach it
+        std::int64_t written;   // microseconds, of 40 s expected
+        const char* status;
+    } cases[] = {
+        {"cut in the drain", 1000, false, 3000000, "Cancelled"},
+        {"whole although stopped in the drain", 1000, false, 40000000, "100%"},
+        {"ended before the Stop reached it", 1000, true, 40000000, "100%"},
+        {"stopped while reading, length unknown", 1000, false, -1, "Cancelled"},
+        {"stopped while reading", 700, false, 39000000, "Cancelled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int i : {0, 2}) {
+            App().MediaFiles[static_cast<std::size_t>(i)].Checked = true;
+            App().MediaFiles[static_cast<std::size_t>(i)].StatusS = 0;
+        }
+        run.ProcessUpdateTimerTimer();
+        Progress(0, 1000, 1000);
+        Progress(1, c.read, 1000);
+        EXPECT_LT(Item(2).StatusS, 100.0f);
+        EXPECT_GE(Item(0).StatusS, 99.5f);
+        // The last report of a task comes just before its end: still short.
+        TProgressInfo last;
+        last.TaskIndex = 1;
+        last.FileIndex = -1;
+        last.CurrentDuration = c.read;
+        last.TotalDuration = 1000;
+        run.QuorvelProgress(nullptr, &last);
+        EXPECT_LT(Item(2).StatusS, 100.0f);
+        run.StopMark = 1;  // the user's Stop (no engine runs here)
+        EndStopped(0, 3000000, 40000000);
+        TTerminateInfo t;
+        t.TaskIndex = 1;
+        t.Finished = c.finished;
+        t.WrittenDuration = c.written;
+        t.ExpectedDuration = 40000000;
+        run.QuorvelTerminate(nullptr, t);
+        End(-1);
+        EXPECT_EQ(Item(0).Status, "Cancelled");
+        EXPECT_EQ(Item(2).Status, c.status);
+        EXPECT_EQ(Item(2).StatusS, std::string(c.status) == "100%" ? 100.0f : -2.0f);
+        EXPECT_FALSE(Item(2).Checked);
+        EXPECT_FALSE(Logged("Conversion successfully done."));
+    }
 }
 
 TEST_F(RunControlTest, ShutDownAsksLogindOnlyAfterACleanRun)
