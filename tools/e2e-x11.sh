@@ -35,7 +35,8 @@
 #      previews keep their pictures when the open dialog closes over them;
 #  9c. overlays, the whole table, each item edited in the edit window: the
 #      reported steps first (a text alone, flipped, on a run of its own), then
-#      text alone / picture alone / both, flip off and on, with a crop, bands
+#      text alone / picture alone / both, flip off and on, with a crop (under
+#      the flip too it keeps the rows the source preview marks), bands
 #      (4:3 chosen) and brightness and hue; every output frame is checked by
 #      its pixels, places and colours (the watermark keeps the colour the
 #      output preview shows under the adjustments);
@@ -940,13 +941,17 @@ f="$outdir/texto claro.mp4"
 dark_in "$f" 20 20 30 12 || fail "the text is not black at the top left: the adjustments tinted it"
 clear_in "$f" 20 326 30 14 || fail "something dark at the bottom left"
 step="overlays table: picture alone, flipped, cropped"
-# Cropped to 540 x 320 at the top left, bands of 14 beside it (568 x 320),
-# scaled to 640 x 360: a point x,y of the flipped frame lands at
-# ((x + 14) x 640 / 568, y x 9 / 8).
+# Cropped to 540 x 320 at the top left of the upright picture (as the source
+# preview marks it), bands of 14 beside it (568 x 320), scaled to 640 x 360.
+# On the flipped frame those rows are 40..360: a point x,y of the flipped
+# frame lands at ((x + 14) x 640 / 568, (y - 40) x 9 / 8). The blue half ends
+# at 157, the red picture (rows 20..68) at 31.
 f="$outdir/marca volteada.mp4"
 is "$f" 354 101 "$blue"
+is "$f" 354 180 "$yellow"
 is "$f" 354 304 "$yellow"
-is "$f" 487 50 "$red"
+is "$f" 487 15 "$red"
+is "$f" 487 45 "!($red)"
 is "$f" 487 350 "!($red)"
 is "$f" 6 180 "$black"
 close_program

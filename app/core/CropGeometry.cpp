@@ -184,6 +184,13 @@ TCropEdits DraggedEdits(const TCropEdits& ABefore, const TCropEdits& ARead, THan
     return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
+TCropEdits FlippedCropEdits(const TCropEdits& AEdits, int AFrameHeight)
+{
+    TCropEdits e = AEdits;
+    e.Top = AFrameHeight - AEdits.Top - AEdits.Height;
+    return e;
+}
+
 std::optional<TOutputPreview> LayoutOutputPreview(const TFrameSize& AFrame, double AAspect, const TCropEdits& e,
                                                   int PW, int PH)
 {

@@ -114,6 +114,12 @@ struct TOutputPreview {
     TBounds Panel2;
     TBounds Preview;
 };
+// The crop box on a picture turned upside down: the rows the source preview
+// marks lie mirrored there (the bottom margin becomes the top one). The
+// output preview and the conversion cut the flipped picture with it, so the
+// part kept is the part the source preview marks.
+TCropEdits FlippedCropEdits(const TCropEdits& AEdits, int AFrameHeight);
+
 // AAspect: the output player's aspect (0 keeps SW : DH, -1 fills the panel, a
 // positive value forces it). Nothing when the crop box is empty. A box
 // smaller than 1/kMaxOutputEnlargement of the panel in either direction is

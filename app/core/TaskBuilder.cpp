@@ -200,8 +200,11 @@ TFrameGeometry ComputeFrameGeometry(const TMediaFile& Item, int W, int H)
     } else {
         g.PadLeft = g.PadRight = static_cast<int>(RoundEven((static_cast<long double>(W) * th / H - g.CropWidth) / 2));
     }
-    g.CropFilter = MakeCropFilter(Item.SourceWidth, Item.SourceHeight, Item.CropLeft, Item.CropRight, Item.CropTop,
-                                  Item.CropBottom);
+    // The graph cuts the picture after its flip, where the rows the edit
+    // window marks on the source lie mirrored: the bottom margin is on top.
+    const int top = Item.FlipVertical ? Item.CropBottom : Item.CropTop;
+    const int bottom = Item.FlipVertical ? Item.CropTop : Item.CropBottom;
+    g.CropFilter = MakeCropFilter(Item.SourceWidth, Item.SourceHeight, Item.CropLeft, Item.CropRight, top, bottom);
     g.PadFilter = MakePadFilter(g.CropWidth, g.CropHeight, g.PadLeft, g.PadRight, g.PadTop, g.PadBottom);
     return g;
 }
@@ -530,7 +533,8 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
                 // shows: the adjustments on the picture, the flip, then the
                 // watermark and the text laid over the whole picture at
                 // their own colours (the preview draws them on the frame
-                // its filters made), then the crop and the bands.
+                // its filters made), then the crop of the rows the source
+                // preview marks (mirrored by the flip) and the bands.
                 std::string before, after;
                 std::vector<TOverlayPicture> pictures;
                 if (!second) {

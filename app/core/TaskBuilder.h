@@ -64,6 +64,8 @@ struct TFrameGeometry {
     int PadLeft = 0, PadRight = 0, PadTop = 0, PadBottom = 0;
     std::string CropFilter, PadFilter;
 };
+// The crop is of the picture as the graph has it then: flipped when the
+// item is, so its top is the item's bottom margin.
 // Raises an Exception when the numbers admit no picture (empty crop, zero size).
 TFrameGeometry ComputeFrameGeometry(const TMediaFile& Item, int W, int H);
 

@@ -972,8 +972,12 @@ void TCropForm::LayoutCropHandles()
 void TCropForm::LayoutOutputPreview()
 {
     try {
-        const auto layout = crop::LayoutOutputPreview(Frame, Player2->AspectRatio(), Edits(), Panel1->Width(),
-                                                      Panel1->Height());
+        // The output player shows the picture flipped: the box the source
+        // preview marks lies mirrored on it.
+        const crop::TCropEdits shown =
+            chFlipVertical->Checked() ? crop::FlippedCropEdits(Edits(), Frame.Height) : Edits();
+        const auto layout =
+            crop::LayoutOutputPreview(Frame, Player2->AspectRatio(), shown, Panel1->Width(), Panel1->Height());
         if (!layout)
             return;
         Panel2->SetBounds(layout->Panel2.Left, layout->Panel2.Top, layout->Panel2.Width, layout->Panel2.Height);
@@ -1154,6 +1158,10 @@ void TCropForm::chFlipVerticalClick(TObject*)
     if (chFlipVertical->Checked() && !FRestoring)
         CropAreaToEdits(true);
     Player2->SetVerticalFlip(chFlipVertical->Checked());
+    // The marked rows lie elsewhere on the turned picture (a restore lays
+    // the preview out once its edits are whole).
+    if (!FRestoring)
+        LayoutOutputPreview();
     RequestOutputRefresh();
 }
 

@@ -261,7 +261,8 @@ TEST_F(ConversionRunTest, ClipsConvertWithTheirSettings)
 }
 
 // The overlays land where the edit window's preview draws them: on the
-// flipped picture at their own place, then cropped, padded and scaled with it.
+// flipped picture at their own place, then cropped (the rows marked on the
+// upright source, mirrored on the flipped picture), padded and scaled with it.
 TEST_F(ConversionRunTest, OverlaysLandWhereThePreviewShowsThem)
 {
     // Blue with a red band over the top 40 rows; the flip puts it at the bottom.
@@ -288,10 +289,13 @@ TEST_F(ConversionRunTest, OverlaysLandWhereThePreviewShowsThem)
         ASSERT_EQ(rgb.size(), 320u * 240u * 3u);
         // Where a point of the flipped, uncropped picture lands in the frame:
         // crop, then the side bands of the 294x220 (or 320x240) picture, then the scale.
+        // The rows kept are those marked on the upright source: on the
+        // flipped picture they start at the bottom margin (0 here).
         const bool cropped = c.left > 0;
         const double padLeft = cropped ? 7 : 0, sx = cropped ? 320.0 / 294 : 1, sy = cropped ? 240.0 / 220 : 1;
+        const int cutTop = c.flip ? 0 : c.top;
         const auto at = [&](double x, double y) {
-            const int fx = static_cast<int>((x - c.left + padLeft) * sx), fy = static_cast<int>((y - c.top) * sy);
+            const int fx = static_cast<int>((x - c.left + padLeft) * sx), fy = static_cast<int>((y - cutTop) * sy);
             const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + (fy * 320 + fx) * 3;
             return std::array<int, 3>{p[0], p[1], p[2]};
         };

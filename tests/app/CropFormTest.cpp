@@ -8,6 +8,7 @@
 #include "app/windows/EditorHooks.h"
 #include "app/windows/MainForm.h"
 #include "engine/common/LiveValues.h"
+#include "engine/encoder/FFEncode.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/gui/Bitmap.h"
 #include "skin/controls/SkinDataAssign.h"
@@ -673,6 +674,91 @@ TEST_F(CropFormTest, FlipResetsTheWindowAndUncheckingOnlyUnflips)
     CropForm->chFlipVertical->SetChecked(false);
     EXPECT_FALSE(output.Flip);
     EXPECT_EQ(CropForm->Adjustments.Brightness(), 20);
+}
+
+// Flip ticked and a crop typed as 100/60/400x200: the output preview shows
+// the rows the source preview marks, which the flipped picture holds
+// mirrored (rows 220..420); the item keeps the marked margins and the
+// conversion cuts the flipped picture where the preview does. Unticked, the
+// preview shows the marked rows of the upright picture again; a handle
+// dragged under the flip and an item restored with its flip are laid out
+// the same way.
+TEST_F(CropFormTest, UnderFlipTheOutputPreviewAndTheConversionKeepTheMarkedRows)
+{
+    const auto layoutOf = [](const crop::TCropEdits& AEdits) {
+        const auto l = crop::LayoutOutputPreview({640, 480, 480}, 0, AEdits);
+        EXPECT_TRUE(l);
+        return l ? *l : crop::TOutputPreview{};
+    };
+    const auto shown = [&] {
+        return crop::TOutputPreview{
+            {CropForm->Panel2->Left(), CropForm->Panel2->Top(), CropForm->Panel2->Width(), CropForm->Panel2->Height()},
+            {CropForm->panPreview2->Left(), CropForm->panPreview2->Top(), CropForm->panPreview2->Width(),
+             CropForm->panPreview2->Height()}};
+    };
+    const auto same = [](const crop::TOutputPreview& a, const crop::TOutputPreview& b) {
+        return a.Panel2 == b.Panel2 && a.Preview == b.Preview;
+    };
+    const crop::TCropEdits marked{100, 60, 400, 200}, mirrored{100, 220, 400, 200};
+    Open();
+    CropForm->chFlipVertical->SetChecked(true);
+    CropForm->edLeft->SetValue(100);
+    CropForm->edTop->SetValue(60);
+    CropForm->edWidth->SetValue(400);
+    CropForm->edHeight->SetValue(200);
+    ASSERT_EQ(CropForm->Edits(), marked);
+    // The handles mark the typed rows on the upright source preview.
+    EXPECT_EQ(CropForm->Box, crop::LayoutCropHandles(CropForm->Placement, CropForm->Frame, marked));
+    EXPECT_TRUE(same(shown(), layoutOf(mirrored)));
+    // The bottom side dragged up on the source preview: the marked rows end
+    // higher, and on the flipped picture the box starts lower.
+    CropForm->HandleMouseDown(CropForm->szBottomMiddle, mbLeft, {}, 4, 4);
+    CropForm->HandleMouseMove(CropForm->szBottomMiddle, {}, 4, 4 - 23);
+    CropForm->HandleMouseUp(CropForm->szBottomMiddle, mbLeft, {}, 4, 4 - 23);
+    const crop::TCropEdits dragged = CropForm->Edits();
+    EXPECT_EQ(dragged.Top, 60);
+    EXPECT_LT(dragged.Height, 200);
+    EXPECT_TRUE(same(shown(), layoutOf(crop::FlippedCropEdits(dragged, 480))));
+    EXPECT_GT(crop::FlippedCropEdits(dragged, 480).Top, 220);
+    CropForm->edHeight->SetValue(200);
+    CropForm->chFlipVertical->SetChecked(false);
+    EXPECT_TRUE(same(shown(), layoutOf(marked)));
+    CropForm->chFlipVertical->SetChecked(true);  // a user's tick resets the crop
+    EXPECT_EQ(CropForm->Edits(), (crop::TCropEdits{0, 0, 640, 480}));
+    CropForm->edLeft->SetValue(100);
+    CropForm->edTop->SetValue(60);
+    CropForm->edWidth->SetValue(400);
+    CropForm->edHeight->SetValue(200);
+    CropForm->OkClick(nullptr);
+    TMediaFile& item = ItemNow();
+    EXPECT_TRUE(item.FlipVertical);
+    EXPECT_EQ(item.CropTop, 60);
+    EXPECT_EQ(item.CropBottom, 220);
+    CropForm->Hide();
+    CropForm->SetModalResult(mrNone);
+    Open();
+    EXPECT_TRUE(CropForm->chFlipVertical->Checked());
+    EXPECT_EQ(CropForm->Edits(), marked);
+    EXPECT_TRUE(same(shown(), layoutOf(mirrored)));
+
+    // The conversion flips, then cuts those rows: 400 x 200 from row 220.
+    App().Profiles.resize(1);
+    App().Profiles[0].Formats.resize(1);
+    TFormat& preset = App().Profiles[0].Formats[0];
+    preset.FormatExt = ".mp4";
+    preset.IsAudioFormat = "0";
+    preset.Width = "400";
+    preset.Height = "200";
+    preset.FrameRate = "25000";
+    item.ProfileInd = item.FormatInd = 0;
+    item.SourceWidth = 640;
+    item.SourceHeight = 480;
+    item.VideoStreamIndex = 0;
+    App().OutputFolder = "/out";
+    const TBuildResult build = BuildConversionTasks(TBuildRequest{});
+    ASSERT_TRUE(build.Ok()) << build.Error;
+    const std::string options = App().TaskOutputOptions.at(0).Options;
+    EXPECT_NE(options.find("\"vflip,crop=400:200:100:220,scale=400:200\""), std::string::npos) << options;
 }
 
 TEST_F(CropFormTest, AspectChoicesReachTheOutputPlayer)

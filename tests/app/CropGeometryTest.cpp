@@ -218,6 +218,31 @@ TEST(CropGeometry, ItemKeepsMarginsAndRestoresEdits)
     EXPECT_EQ(item.CropLeft + item.CropTop + item.CropRight + item.CropBottom, 0);
 }
 
+// A flip turns the marked rows upside down: on the flipped picture the box
+// starts at the item's bottom margin, in source rows (a DVD title's too).
+TEST(CropGeometry, TheMarkedRowsOnAFlippedPicture)
+{
+    struct Case {
+        const char* name;
+        int height;
+        TCropEdits edits, flipped;
+    } cases[] = {
+        {"a band above the middle", 480, {100, 60, 400, 200}, {100, 220, 400, 200}},
+        {"the whole frame", 480, {0, 0, 640, 480}, {0, 0, 640, 480}},
+        {"the top rows", 576, {0, 0, 720, 100}, {0, 476, 720, 100}},
+        {"the bottom rows", 576, {8, 500, 700, 76}, {8, 0, 700, 76}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FlippedCropEdits(c.edits, c.height), c.flipped);
+        EXPECT_EQ(FlippedCropEdits(c.flipped, c.height), c.edits);
+        // The flipped top is the item's bottom margin.
+        TMediaFile item;
+        WriteCropToItem(c.edits, 720, c.height, item);
+        EXPECT_EQ(c.flipped.Top, item.CropBottom);
+    }
+}
+
 TEST(CropGeometry, AspectChoices)
 {
     EXPECT_EQ(AspectOfChoice(1, false, 0), -1);

@@ -1,14 +1,19 @@
 // The trim and edit windows with the engine's players on a clip the ffmpeg
 // tool makes (lavfi): both windows open the item and play it, the edit
-// window's output preview shows only the crop box; pictures of both windows
+// window's output preview shows only the crop box, under a flip the part the
+// source preview marks, as the conversion keeps it; pictures of both windows
 // on the memory screen and, when a display is there, on X
-// (trim-playing*.png, edit-playing*.png in the test folder).
+// (trim-playing*.png, edit-playing*.png, edit-flip-crop-text*.png in the
+// test folder).
 #include "app/windows/ClipForm.h"
 #include "app/windows/CropForm.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/PreviewPanel.h"
+#include "app/core/TaskBuilder.h"
 #include "app/core/TimeText.h"
+#include "app/core/Translation.h"
+#include "engine/encoder/FFEncode.h"
 #include "engine/bindings/FFLoad.h"
 #include "platform/backend/Headless.h"
 #include "platform/backend/X11.h"
@@ -26,8 +31,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <unistd.h>
 #include <thread>
 
@@ -62,6 +69,39 @@ std::string HalvesClip()
                                             "-pix_fmt yuv420p"))
             return std::string();
         return std::rename(part.c_str(), file.c_str()) == 0 ? file : std::string();
+    }();
+    return path;
+}
+
+// A still picture of one second, 640 x 480, whose colour tells where a
+// pixel comes from: red rises with x (40 + 200 x / 640), green with y
+// (40 + 200 y / 480), blue stays 200. Never dark, so black text stands out.
+std::string GradientClip()
+{
+    static const std::string path = [] {
+        const char* tmp = std::getenv("TARNELLO_TEST_TMP");
+        const std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/editor-gradient.mp4";
+        const std::string part = file + "." + std::to_string(::getpid()) + ".mp4";
+        if (!tarnello::test::MakeClip(part, "-f lavfi -i nullsrc=s=640x480:r=25:d=1,format=gbrp,"
+                                            "geq=r='40+X*200/640':g='40+Y*200/480':b=200 "
+                                            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p"))
+            return std::string();
+        return std::rename(part.c_str(), file.c_str()) == 0 ? file : std::string();
+    }();
+    return path;
+}
+
+// A 24 x 24 magenta watermark.
+std::string MagentaMark()
+{
+    static const std::string path = [] {
+        const char* tmp = std::getenv("TARNELLO_TEST_TMP");
+        const std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/editor-magenta.png";
+        const std::string part = file + "." + std::to_string(::getpid()) + ".png";
+        if (!tarnello::test::MakeClip(part, "-f lavfi -i color=c=0xFF00FF:s=24x24 -frames:v 1") ||
+            std::rename(part.c_str(), file.c_str()) != 0)
+            return std::string();
+        return file;
     }();
     return path;
 }
@@ -687,6 +727,220 @@ TEST_P(EditorPlayback, TheOutputPreviewAtRestShowsEveryChange)
     EXPECT_TRUE(settle([&] { return turned() && !textShown(); })) << "paused: not flipped, or the text stayed";
     CropForm->Close();
     EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
+// Flip, crop and overlays together, as a user sets them in the edit window:
+// a crop typed as 100/60/400x200 on the gradient clip, the flip ticked or
+// not, the text and the watermark one inside the kept part and one at
+// 20,20 (cut away with the rest outside the box). The output preview shows
+// the part the source preview marks, turned when flipped, and the converted
+// frame (400 x 200, so one pixel each) is what the output preview shows:
+// the same source pixels, the overlay inside at its place, the one at
+// 20,20 in neither. Pictures edit-flip-crop-text-<language>*.png.
+TEST_P(EditorPlayback, TheMarkedPartIsWhatTheOutputPreviewShowsAndTheConversionKeeps)
+{
+    using namespace tarnello::test;
+    ASSERT_FALSE(GradientClip().empty());
+    ASSERT_FALSE(MagentaMark().empty());
+    TempDir dir;
+    // The run's end opens no folder on the test's desktop.
+    SetShellOpenHandler([](const std::string&) { return true; });
+    struct TShellBack {
+        ~TShellBack() { SetShellOpenHandler(nullptr); }
+    } shellBack;
+    const std::string out = dir.file("out");
+    std::filesystem::create_directories(out);
+    struct Case {
+        const char* what;
+        bool flip;
+        const char* language;
+        bool textInside;  // else the watermark is inside and the text at 20,20
+    } cases[] = {{"upright", false, "en", true}, {"flipped", true, "en", false}, {"flipped", true, "es", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.language);
+        ResetApplicationData();
+        RegisterApplicationClasses();
+        RegisterEditorClasses();
+        App().SkinFolder = BuildFolder() + "/skin-new";
+        App().TempFilesFolder = dir.file("temp");
+        App().UseAllCPUs = false;
+        App().CustomCPUNumber = 2;
+        App().LanguageIndex = std::string(c.language) == "es" ? 1 : 0;
+        ASSERT_EQ(LoadLanguages(BuildFolder() + "/languages", nullptr), "");
+        const int preset = AddPreset(VideoPreset("MP4", ".mp4", "400", "200", "25000"));
+        TMediaFile& item = AddItem(GradientClip(), 640, 480);
+        item.FormatInd = preset;
+        item.DestinationTitle = std::string("marked ") + c.what + " " + c.language;
+        item.TimeEnd = 1000000;
+        item.AudioTracks = {"Disable audio"};
+        Reports.clear();
+        PrepareCropForm();
+        CropForm->Show();
+        ASSERT_TRUE(Until([] { return CropForm->SourceEnded && CropForm->Player2->PlayState() == psEnd; }));
+        if (c.flip)
+            CropForm->chFlipVertical->SetChecked(true);
+        CropForm->edLeft->SetValue(100);
+        CropForm->edTop->SetValue(60);
+        CropForm->edWidth->SetValue(400);
+        CropForm->edHeight->SetValue(200);
+        // The overlays are placed on the frame the output preview draws on:
+        // turned when flipped, where the marked rows 60..260 lie at 220..420.
+        const int keptTop = c.flip ? 220 : 60;
+        const TPoint inside(120, keptTop + 10), markInside(300, keptTop + 100), corner(20, 20);
+        CropForm->spSkinPageControl1->SetActivePage(CropForm->spSkinTabSheet3);
+        CropForm->edPictureOverlay->SetText(MagentaMark());
+        ASSERT_TRUE(CropForm->chPictureOverlay->Checked());
+        CropForm->PictureOverlayX->SetValue(c.textInside ? corner.x : markInside.x);
+        CropForm->PictureOverlayY->SetValue(c.textInside ? corner.y : markInside.y);
+        CropForm->edTextOverlay->SetText("TOP TEXT");
+        CropForm->chText->SetChecked(true);
+        CropForm->TextOverlayX->SetValue(c.textInside ? inside.x : corner.x);
+        CropForm->TextOverlayY->SetValue(c.textInside ? inside.y : corner.y);
+
+        // A point (u, v) of the kept part (0..1 of its width and height):
+        // where the output preview shows it, and the source pixel it must be.
+        TPanel* box = CropForm->Panel2;
+        const auto shownAt = [&](double u, double v) {
+            return box->ClientToScreen(TPoint(static_cast<int>(box->Width() * u), static_cast<int>(box->Height() * v)));
+        };
+        const auto sourceOf = [&](double u, double v) {
+            return std::pair<double, double>{100 + u * 400, c.flip ? 260 - v * 200 : 60 + v * 200};
+        };
+        const auto screenRgb = [&](TPoint p) {
+            if (GetParam()) {
+                const std::uint32_t px = X11.Peer().RootPixel(p.x, p.y);
+                return std::array<int, 3>{int(px >> 16 & 0xFF), int(px >> 8 & 0xFF), int(px & 0xFF)};
+            }
+            const COLORREF px = HeadlessBackend().Pixel(p.x, p.y);
+            return std::array<int, 3>{int(px & 0xFF), int(px >> 8 & 0xFF), int(px >> 16 & 0xFF)};
+        };
+        const auto look = [&] {
+            if (GetParam())
+                X11.Settle(20);
+            else
+                HeadlessBackend().Compose();
+        };
+        // The gradient's colour read back into source coordinates.
+        const auto decode = [](std::array<int, 3> rgb) {
+            return std::pair<double, double>{(rgb[0] - 40) * 640.0 / 200, (rgb[1] - 40) * 480.0 / 200};
+        };
+        const double spots[][2] = {{0.3, 0.3}, {0.7, 0.3}, {0.9, 0.3}, {0.3, 0.75}, {0.7, 0.75}, {0.9, 0.9}};
+        const auto previewRight = [&] {
+            look();
+            for (const auto& s : spots) {
+                const auto [x, y] = decode(screenRgb(shownAt(s[0], s[1])));
+                const auto [ex, ey] = sourceOf(s[0], s[1]);
+                if (std::abs(x - ex) > 30 || std::abs(y - ey) > 30)
+                    return false;
+            }
+            return true;
+        };
+        const auto previewDark = [&](double u0, double v0, double u1, double v1) {
+            int dark = 0;
+            for (double v = v0; v < v1; v += 0.01)
+                for (double u = u0; u < u1; u += 0.005) {
+                    const auto p = screenRgb(shownAt(u, v));
+                    dark += p[0] + p[1] + p[2] < 200;
+                }
+            return dark;
+        };
+        const auto previewMagenta = [&](double u, double v) {
+            const auto p = screenRgb(shownAt(u, v));
+            return p[0] > 200 && p[1] < 80 && p[2] > 200;
+        };
+        // The text inside at (20, 10) of the kept part, the watermark inside
+        // at (200, 100), 24 x 24; what is at 20,20 of the frame is cut away.
+        const bool seen = Until([&] {
+            if (!previewRight())
+                return false;
+            return c.textInside ? previewDark(0.04, 0.04, 0.2, 0.13) >= 5 : previewMagenta(0.53, 0.56);
+        }, std::chrono::seconds(10));
+        look();
+        for (const auto& s : spots) {
+            const auto [x, y] = decode(screenRgb(shownAt(s[0], s[1])));
+            const auto [ex, ey] = sourceOf(s[0], s[1]);
+            EXPECT_NEAR(x, ex, 30) << "output preview at " << s[0] << "," << s[1];
+            EXPECT_NEAR(y, ey, 30) << "output preview at " << s[0] << "," << s[1];
+        }
+        EXPECT_TRUE(seen);
+        if (c.textInside) {
+            EXPECT_GE(previewDark(0.04, 0.04, 0.2, 0.13), 5) << "no text in the output preview";
+            EXPECT_FALSE(previewMagenta(0.53, 0.56));
+        } else {
+            EXPECT_TRUE(previewMagenta(0.53, 0.56)) << "no watermark in the output preview";
+            EXPECT_EQ(previewDark(0.0, 0.0, 1.0, 1.0), 0) << "a text in the output preview";
+        }
+        // The source preview marks the typed box on the upright picture.
+        EXPECT_EQ(CropForm->Box, crop::LayoutCropHandles(CropForm->Placement, CropForm->Frame,
+                                                         crop::TCropEdits{100, 60, 400, 200}));
+        // What the output preview shows at the spots, kept for the output.
+        std::vector<std::array<int, 3>> shown;
+        for (const auto& s : spots)
+            shown.push_back(screenRgb(shownAt(s[0], s[1])));
+        Shot(CropForm, std::string("edit-flip-crop-text-") + (c.flip ? "flipped-" : "upright-") + c.language);
+        CropForm->OkClick(nullptr);
+        EXPECT_EQ(CropForm->ModalResult(), mrOk);
+        CropForm->Close();
+        CropForm->Free();
+        CropForm = nullptr;
+        EXPECT_TRUE(Reports.empty()) << Reports[0];
+        ASSERT_EQ(App().MediaFiles[0].CropTop, 60);
+        ASSERT_EQ(App().MediaFiles[0].CropBottom, 220);
+
+        // The conversion of the item as the window left it.
+        {
+            TVAVorarez encoder{nullptr};
+            ASSERT_TRUE(encoder.LoadAVLib("")) << encoder.LastErrMsg();
+            TTestWindow window;
+            window.Folder = out;
+            TConversionRun run{encoder, window};
+            run.Launcher = [](const std::vector<std::string>&) { return false; };
+            run.StartButtonClick();
+            ASSERT_TRUE(ServeUntil([&] { return window.Ends > 0; }));
+            DeleteRunTempFiles();
+        }
+        const std::string file = out + "/" + App().MediaFiles[0].DestinationTitle + ".mp4";
+        ASSERT_EQ(App().MediaFiles[0].Status, "100%") << file;
+        const std::string rgb = ShellOutput("ffmpeg -v error -nostdin -i '" + file +
+                                            "' -frames:v 1 -f rawvideo -pix_fmt rgb24 pipe:1");
+        ASSERT_EQ(rgb.size(), 400u * 200u * 3u);
+        const auto outAt = [&](int x, int y) {
+            const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + (y * 400 + x) * 3;
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        for (std::size_t i = 0; i < std::size(spots); ++i) {
+            const auto o = outAt(static_cast<int>(spots[i][0] * 400), static_cast<int>(spots[i][1] * 200));
+            const auto [x, y] = decode(o);
+            const auto [ex, ey] = sourceOf(spots[i][0], spots[i][1]);
+            EXPECT_NEAR(x, ex, 20) << "output at " << spots[i][0] << "," << spots[i][1];
+            EXPECT_NEAR(y, ey, 20) << "output at " << spots[i][0] << "," << spots[i][1];
+            // The same picture as the output preview showed there.
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(o[k], shown[i][k], 24) << "output against its preview at " << spots[i][0] << "," << spots[i][1];
+        }
+        int textDark = 0, allDark = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const auto p = outAt(x, y);
+                const bool dark = p[0] + p[1] + p[2] < 200;
+                allDark += dark;
+                textDark += dark && x >= 16 && x < 80 && y >= 6 && y < 26;
+            }
+        const auto magenta = [&](int x, int y) {
+            const auto p = outAt(x, y);
+            return p[0] > 200 && p[1] < 80 && p[2] > 200;
+        };
+        if (c.textInside) {
+            EXPECT_GE(textDark, 5) << "no text in the output";
+            EXPECT_EQ(textDark, allDark) << "a dark spot outside the text";
+            EXPECT_FALSE(magenta(212, 112));
+        } else {
+            EXPECT_TRUE(magenta(212, 112)) << "no watermark in the output";
+            EXPECT_EQ(allDark, 0) << "a text in the output";
+        }
+        App().TranslationTable.clear();
+        App().LanguageIndex = App().ShownLanguageIndex = 0;
+    }
 }
 
 // After the user's Stop both previews paint themselves again: black under

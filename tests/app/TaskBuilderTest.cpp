@@ -85,8 +85,12 @@ TEST_F(AppTest, RowTextsFollowTheItemAndPreset)
         {"keep original", [](TMediaFile&, TFormat&) {}, nullptr, "-aspect"},
         {"adjustments", [](TMediaFile& m, TFormat&) { m.Brightness = 10; m.Saturation = -5; m.Deinterlace = true; m.FlipVertical = true; },
          "\"yadif,nativeeq=10:0,nativehue=0:-5,vflip,pad=768:576:24:0:black,scale=640:480\"", nullptr},
-        {"flip before the crop", [](TMediaFile& m, TFormat&) { m.FlipVertical = true; m.CropTop = 16; },
-         "\"vflip,crop=720:560:0:16,pad=", nullptr},
+        // The rows marked at the top lie at the bottom of the flipped picture.
+        {"flip, then the marked rows cut", [](TMediaFile& m, TFormat&) { m.FlipVertical = true; m.CropTop = 16; },
+         "\"vflip,crop=720:560:0:0,pad=", nullptr},
+        {"flip, then the marked rows cut (bottom margin)",
+         [](TMediaFile& m, TFormat&) { m.FlipVertical = true; m.CropTop = 6; m.CropBottom = 26; m.CropLeft = 4; },
+         "\"vflip,crop=716:544:4:26,pad=", nullptr},
         {"crop", [](TMediaFile& m, TFormat&) { m.CropLeft = 8; m.CropRight = 8; },
          "\"crop=704:576:8:0,pad=", nullptr},
         {"no video", [](TMediaFile& m, TFormat&) { m.VideoStreamIndex = -1; m.isSourceAudioFormat = true; m.SourceWidth = 0; m.SourceHeight = 0; },
@@ -280,14 +284,14 @@ TEST_F(AppTest, OverlayGraphsFollowThePreviewForEveryCombination)
         {"picture alone, brighter", false, true, false, false, false, 10, 0,
          "nativeeq=10:0,null [main1], movie=MARK, [main1] overlay=30:40,pad=768:576:24:0:black,scale=640:480"},
         {"picture alone, flipped, hue, cropped", false, true, true, true, false, 0, 20,
-         "nativehue=20:0,vflip,null [main1], movie=MARK, [main1] overlay=30:40,crop=720:560:0:16,"
+         "nativehue=20:0,vflip,null [main1], movie=MARK, [main1] overlay=30:40,crop=720:560:0:0,"
          "pad=746:560:13:0:black,scale=640:480"},
         {"both, deinterlaced", true, true, false, false, true, 0, 0,
          "yadif,null [main1], movie=MARK, [main1] overlay=30:40 [main2], movie=TEXT, [main2] overlay=X:Y,"
          "pad=768:576:24:0:black,scale=640:480"},
         {"both, flipped, adjusted, cropped", true, true, true, true, false, 10, 20,
          "nativeeq=10:0,nativehue=20:0,vflip,null [main1], movie=MARK, [main1] overlay=30:40 [main2], "
-         "movie=TEXT, [main2] overlay=X:Y,crop=720:560:0:16,pad=746:560:13:0:black,scale=640:480"},
+         "movie=TEXT, [main2] overlay=X:Y,crop=720:560:0:0,pad=746:560:13:0:black,scale=640:480"},
         {"neither, adjusted", false, false, true, false, false, 10, 20,
          "nativeeq=10:0,nativehue=20:0,vflip,pad=768:576:24:0:black,scale=640:480"},
     };
