@@ -475,9 +475,9 @@ void TspSkinCustomGrid::ChangeDimensions(int NewCols, int NewRows)
         TGridCoord target{std::min(FCurrent.X, FColCount - 1), std::min(FCurrent.Y, FRowCount - 1)};
         if (!(target == FCurrent))
             MoveCurrentCell(target.X, target.Y, true, true);
-        // Also on a row-select grid, whose anchor column always differs from
-        // the current one: the current row is shown and asked for again, and
-        // a range of rows shrinks to it.
+        // On a row-select grid the anchor stands in the last column, so this
+        // runs on every count change: the current row is asked for again and
+        // shown, and a range of rows shrinks to it.
         if (!(FAnchor == target))
             MoveAnchorTo(target);
         if (VirtualView || !window || FTopLeft.X != oldLayout.Horz.FirstScrollCell ||
