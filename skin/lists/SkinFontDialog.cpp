@@ -177,8 +177,9 @@ void TspFontDlgForm::FontNameChange(TObject*)
 void TspFontDlgForm::FontSizeChange(TObject*)
 {
     const int size = FontSizeEdit->SizeValue();
-    // Sizes of 0 and below are no point sizes; the font keeps its own.
-    if (size <= 0)
+    // 0 is what the box gives while it holds no number: the font keeps its
+    // size. A negative size is taken as it stands: a cell of that many points.
+    if (size == 0)
         return;
     FontExampleLabel->Font()->SetSize(size);
     FHeightUpdate = true;
@@ -200,10 +201,8 @@ void TspFontDlgForm::FontHeightChange(TObject*)
 {
     if (FHeightUpdate)
         return;
+    // A height of 0 is taken too: the font then has the platform's default size.
     const int height = static_cast<int>(std::trunc(FontHeightEdit->Value()));
-    // A height of 0 is the platform's default size, no choice of the user.
-    if (height == 0)
-        return;
     FontExampleLabel->Font()->SetHeight(height);
     ShowPointSize();
 }

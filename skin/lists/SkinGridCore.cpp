@@ -475,10 +475,11 @@ void TspSkinCustomGrid::ChangeDimensions(int NewCols, int NewRows)
         TGridCoord target{std::min(FCurrent.X, FColCount - 1), std::min(FCurrent.Y, FRowCount - 1)};
         if (!(target == FCurrent))
             MoveCurrentCell(target.X, target.Y, true, true);
-        if (!(FAnchor == target) && !FOptions.Contains(goRowSelect))
+        // On a row-select grid the anchor stands in the last column, so this
+        // runs on every count change: the current row is asked for again and
+        // shown, and a range of rows shrinks to it.
+        if (!(FAnchor == target))
             MoveAnchorTo(target);
-        if (FOptions.Contains(goRowSelect) && FAnchor.Y > FRowCount - 1)
-            FAnchor.Y = FCurrent.Y;
         if (VirtualView || !window || FTopLeft.X != oldLayout.Horz.FirstScrollCell ||
             FTopLeft.Y != oldLayout.Vert.FirstScrollCell)
             InvalidateWholeGrid();

@@ -399,15 +399,6 @@ void TspSkinInplaceEdit::KeyDown(WORD& Key, TShiftState Shift)
             return;
         }
         break;
-    case 'V':
-    case 'X':
-    case 'Z':
-        if (ctrl && !CanModify()) {
-            Key = 0;
-            return;
-        }
-        break;
-    case VK_BACK:
     case VK_DELETE:
         if (!CanModify()) {
             Key = 0;
@@ -418,6 +409,11 @@ void TspSkinInplaceEdit::KeyDown(WORD& Key, TShiftState Shift)
     }
     if (Key != 0 && FGrid->OnKeyDown)
         FGrid->OnKeyDown(FGrid, Key, Shift);
+    // The edit acts on Backspace and Ctrl+V, X and Z as they go down; a
+    // read-only cell refuses them there, once the grid's handler has seen them.
+    const bool changing = Key == VK_BACK || (ctrl && (Key == 'V' || Key == 'X' || Key == 'Z'));
+    if (changing && !CanModify())
+        Key = 0;
     if (Key != 0)
         TspSkinTransparentMaskEdit::KeyDown(Key, Shift);
 }
@@ -516,9 +512,11 @@ void TspSkinInplaceEdit::WndProc(TMessage& Message)
         return;
     case WM_CHAR: {
         // A read-only cell takes no character that would change it; Ctrl+C
-        // still copies, navigation keys were handled on key down.
+        // still copies, navigation keys were handled on key down. The grid's
+        // key press (its OnKeyPress) still hears the character first.
         const auto ch = static_cast<char32_t>(Message.WParam);
         if (!CanModify() && ch != 3 && ch != '\t' && ch != 27 && ch != '\r') {
+            DoKeyPress(Message);
             Message.Result = 0;
             return;
         }

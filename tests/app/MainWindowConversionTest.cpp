@@ -1454,6 +1454,36 @@ TEST_F(MainWindowConversionTest, BadFilesAreReportedAndTheOthersAdded)
     EXPECT_FALSE(LoadForm->IsShown);
 }
 
+// Files dropped on a queue whose selected row the wheel has scrolled away:
+// the new last row is selected and shown, whatever row was selected before
+// and wherever the queue was scrolled.
+TEST_F(MainWindowConversionTest, AddedFilesSelectAndShowTheLastRow)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    const std::string clip = Mp4("clip.mp4", 1);
+    TspSkinStringGrid* g = f->sgList;
+    auto inView = [g](int Row) { return Row >= g->TopRow() && Row < g->TopRow() + g->VisibleRowCount(); };
+    Drop(std::vector<std::string>(8, clip));
+    ASSERT_EQ(App().MediaFiles.size(), 8u);
+    EXPECT_EQ(g->Row(), 8);
+    EXPECT_TRUE(inView(8)) << "top row " << g->TopRow();
+    g->SetRow(1);
+    f->sgListClick(g);
+    const TPoint over = g->ClientToScreen(TPoint(200, 60));
+    HeadlessMouseMove(over.x, over.y);
+    for (int i = 0; i < 8; ++i)
+        HeadlessWheel(-120);
+    Application->ProcessMessages();
+    ASSERT_EQ(g->Row(), 1);
+    ASSERT_FALSE(inView(1)) << "top row " << g->TopRow();
+    Drop({clip, clip});
+    ASSERT_EQ(App().MediaFiles.size(), 10u);
+    EXPECT_EQ(g->Row(), 10);
+    EXPECT_EQ(g->Selection().Top, 10);
+    EXPECT_EQ(g->Selection().Bottom, 10);
+    EXPECT_TRUE(inView(10)) << "top row " << g->TopRow() << ", " << g->VisibleRowCount() << " shown";
+}
+
 // A window manager may give the focus back to the loading window after its
 // job has ended and it has gone (a message about a bad file closed over it):
 // that late activation starts nothing, and the queue's rows are painted, not

@@ -1022,6 +1022,59 @@ TEST_F(MainWindowWiring, TheWheelScrollsTheQueueUnderThePointerAndKeepsTheSelect
     EXPECT_TRUE(f->edDestinationFolder->Focused());
 }
 
+// Removing the selected item while the wheel has scrolled it out of view:
+// the row stays selected (the next item moves up into it; the last row's
+// removal selects the new last row) and the queue shows it again.
+TEST_F(MainWindowWiring, RemovingTheSelectedItemShowsTheRowThatIsLeftSelected)
+{
+    TMainForm* f = StartWithLongQueue();
+    ASSERT_NE(f, nullptr);
+    TspSkinStringGrid* g = f->sgList;
+    auto inView = [g](int Row) { return Row >= g->TopRow() && Row < g->TopRow() + g->VisibleRowCount(); };
+    auto wheel = [&](int Notches) {
+        const TPoint over = g->ClientToScreen(TPoint(200, 120));
+        HeadlessMouseMove(over.x, over.y);
+        for (int i = 0; i < std::abs(Notches); ++i)
+            HeadlessWheel(Notches < 0 ? -120 : 120);
+        Application->ProcessMessages();
+    };
+    struct TCase {
+        const char* name;
+        int row;
+        int notches;        // the wheel, negative downwards
+        bool deleteKey;     // else the Remove menu item
+        int wantRow;
+        const char* wantTitle;  // of the selected row afterwards
+    };
+    const TCase cases[] = {
+        {"a middle row, scrolled above the view", 2, -6, false, 2, "Concert"},
+        {"the last row, scrolled below the view", 11, 12, true, 10, "More 7"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int items = static_cast<int>(App().MediaFiles.size());
+        g->SetRow(c.row);
+        f->sgListClick(g);
+        wheel(c.notches);
+        ASSERT_EQ(g->Row(), c.row);
+        ASSERT_FALSE(inView(c.row)) << "top row " << g->TopRow();
+        if (c.deleteKey) {
+            g->SetFocus();
+            HeadlessKeyPress(VK_DELETE);
+            Application->ProcessMessages();
+        } else {
+            f->Remove1->Click();
+        }
+        ASSERT_EQ(static_cast<int>(App().MediaFiles.size()), items - 1);
+        EXPECT_EQ(g->RowCount(), items);
+        EXPECT_EQ(g->Row(), c.wantRow);
+        EXPECT_EQ(App().MediaFiles[static_cast<std::size_t>(g->Row() - 1)].DestinationTitle, c.wantTitle);
+        EXPECT_TRUE(inView(g->Row())) << "top row " << g->TopRow() << ", " << g->VisibleRowCount() << " shown";
+        EXPECT_EQ(g->Selection().Top, g->Row());
+        EXPECT_EQ(g->Selection().Bottom, g->Row());
+    }
+}
+
 TEST_F(MainWindowWiring, TheQueuesScrollBarOutlivesMaximizeAndRestore)
 {
     TMainForm* f = StartWithLongQueue();

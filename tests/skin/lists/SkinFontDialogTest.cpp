@@ -94,8 +94,15 @@ TEST_F(SkinFontDialogTest, LayoutAndEveryHandlerThenOk)
         EXPECT_EQ(static_cast<int>(d->FontHeightEdit->Value()), w->Height());
         d->FontSizeEdit->SetText("abc");  // no size: unchanged
         EXPECT_EQ(w->Size(), 20);
+        // A negative size is a cell of that many points; the height box follows.
         d->FontSizeEdit->SetText("-3");
-        EXPECT_EQ(w->Size(), 20);
+        EXPECT_EQ(w->Height(), 4);
+        EXPECT_EQ(static_cast<int>(d->FontHeightEdit->Value()), 4);
+        d->FontSizeEdit->SetText("20");
+        // A height of 0 is the platform's default size, taken as typed.
+        d->FontHeightEdit->SetValue(0);
+        EXPECT_EQ(w->Height(), 0);
+        EXPECT_EQ(d->FontSizeEdit->Text(), std::to_string(w->Size()));
         d->FontHeightEdit->SetValue(-500);
         EXPECT_EQ(w->Height(), -500);
         EXPECT_EQ(d->FontSizeEdit->Text(), std::to_string(w->Size()));

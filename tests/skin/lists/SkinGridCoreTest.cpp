@@ -91,6 +91,69 @@ TEST_F(GridCore, LoweringRowCountMovesTheCurrentRowAndAsksSelection)
     EXPECT_EQ(log.Lines, (std::vector<std::string>{"SelectCell 1 2"}));
 }
 
+// A grid that selects whole rows, after a change of its row or column count:
+// the current row (clipped to the new last row) is asked for again and
+// brought into view, and a range of rows shrinks to it.
+TEST_F(GridCore, CountChangesOnARowSelectGridShowAndAskForTheCurrentRow)
+{
+    struct TCase {
+        const char* name;
+        bool range;   // goRangeSelect besides goRowSelect
+        bool refuse;  // OnSelectCell refuses every cell
+        int anchorRow, row, top;  // top 0: as selecting the row left it
+        int newRows, newCols;     // 0: unchanged
+        int wantRow, wantTop, wantAsks;
+        int wantAnchorRow;  // the selection's other end
+    };
+    // 20 rows of which rows 1..4 show (one fixed row); 5 columns, one fixed.
+    const TCase cases[] = {
+        {"rows grow, the row in view", false, false, 3, 3, 0, 30, 0, 3, 1, 1, 3},
+        {"rows grow, the row scrolled away", false, false, 3, 3, 10, 30, 0, 3, 3, 1, 3},
+        {"rows shrink, the row kept, scrolled away", false, false, 2, 2, 10, 15, 0, 2, 2, 1, 2},
+        {"rows shrink below the row", false, false, 15, 15, 0, 10, 0, 9, 6, 2, 9},
+        {"columns grow, the row scrolled away", false, false, 3, 3, 10, 0, 8, 3, 3, 1, 3},
+        {"a refused row stays where it is", false, true, 3, 3, 10, 30, 0, 3, 10, 1, 3},
+        {"a range of rows shrinks to the current one", true, false, 2, 4, 0, 30, 0, 4, 1, 0, 4},
+        {"a range scrolled away shrinks and shows", true, false, 2, 4, 12, 30, 0, 4, 4, 0, 4},
+        {"a range upward, rows cut below its anchor", true, false, 15, 5, 5, 10, 0, 5, 5, 0, 5},
+        {"a range, rows cut below both ends", true, false, 12, 15, 0, 10, 0, 9, 6, 1, 9},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* g = MakeGrid();
+        TGridOptions o = g->Options();
+        o.Include(goRowSelect);
+        if (!c.range)
+            o.Exclude(goRangeSelect);
+        g->SetOptions(o);
+        g->SetRowCount(20);
+        g->SetRow(c.row);
+        if (c.anchorRow != c.row)
+            g->SetSelection(TGridRect{g->ColCount() - 1, c.anchorRow, 1, c.row});
+        if (c.top)
+            g->SetTopRow(c.top);
+        ASSERT_EQ(g->VisibleRowCount(), 4);
+        gridtest::TEventLog log;
+        log.Refuse = c.refuse;
+        g->OnSelectCell = MakeEvent(&log, &gridtest::TEventLog::SelectCell);
+        if (c.newRows)
+            g->SetRowCount(c.newRows);
+        if (c.newCols)
+            g->SetColCount(c.newCols);
+        Application->ProcessMessages();
+        EXPECT_EQ(g->Row(), c.wantRow);
+        EXPECT_EQ(g->Col(), 1);
+        EXPECT_EQ(g->TopRow(), c.wantTop);
+        EXPECT_EQ(g->Selection(), (TGridRect{1, std::min(c.wantRow, c.wantAnchorRow), g->ColCount() - 1,
+                                             std::max(c.wantRow, c.wantAnchorRow)}));
+        EXPECT_EQ(static_cast<int>(log.Lines.size()), c.wantAsks);
+        for (const std::string& line : log.Lines)
+            EXPECT_EQ(line, "SelectCell 1 " + std::to_string(c.wantRow));
+        g->OnSelectCell = {};
+        g->Free();
+    }
+}
+
 TEST_F(GridCore, MouseCoordAndCellRect)
 {
     auto* g = MakeGrid(330, 130);

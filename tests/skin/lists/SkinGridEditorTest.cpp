@@ -176,6 +176,59 @@ TEST_F(GridEditor, ReadOnlyCellAcceptsNoChange)
     EXPECT_EQ(ClipboardGetText(), "keep");
 }
 
+// Keys typed into the editor reach the grid's OnKeyDown and their characters
+// its OnKeyPress, once each, whether the cell takes them or is read-only
+// (and keeps its text).
+TEST_F(GridEditor, TypedKeysReachTheGridsKeyEvents)
+{
+    struct TKeyLog : TObject {
+        std::vector<int> Keys, Downs;
+        void KeyPress(TObject*, char& Key) { Keys.push_back(static_cast<unsigned char>(Key)); }
+        void KeyDown(TObject*, WORD& Key, TShiftState) { Downs.push_back(Key); }
+    };
+    struct TCase {
+        const char* name;
+        bool readOnly;
+        std::function<void()> type;
+        std::vector<int> heard;  // characters
+        WORD down;               // a key among the key downs
+        const char* text;
+    };
+    const TCase cases[] = {
+        {"letters, read-only", true, [this] { Type("ab"); }, {'a', 'b'}, 'A', "keep"},
+        {"backspace, read-only", true, [this] { Key(VK_BACK); }, {8}, VK_BACK, "keep"},
+        {"ctrl+v, read-only", true, [this] { Chord(VK_CONTROL, 'V'); }, {0x16}, 'V', "keep"},
+        {"ctrl+x, read-only", true, [this] { Chord(VK_CONTROL, 'X'); }, {0x18}, 'X', "keep"},
+        {"ctrl+z, read-only", true, [this] { Chord(VK_CONTROL, 'Z'); }, {0x1A}, 'Z', "keep"},
+        {"letters, writable", false, [this] { Type("ab"); }, {'a', 'b'}, 'A', "keepab"},
+        {"backspace, writable", false, [this] { Key(VK_BACK); }, {8}, VK_BACK, "kee"},
+    };
+    ClipboardSetText("zzz");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* g = EditGrid(c.readOnly);
+        TKeyLog log;
+        g->OnKeyPress = MakeEvent(&log, &TKeyLog::KeyPress);
+        g->OnKeyDown = MakeEvent(&log, &TKeyLog::KeyDown);
+        Key(VK_F2);
+        TspSkinInplaceEdit* e = g->InplaceEditor();
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->EditorVisible());
+        e->SetSelStart(4);  // caret at the end, nothing selected
+        e->SetSelLength(0);
+        log.Keys.clear();
+        c.type();
+        EXPECT_EQ(log.Keys, c.heard);
+        EXPECT_EQ(std::count(log.Downs.begin(), log.Downs.end(), c.down), 1);
+        EXPECT_EQ(e->Text(), c.text);
+        EXPECT_EQ(g->CellText(1, 1), c.text);
+        g->OnKeyPress = {};
+        g->OnKeyDown = {};
+        g->Free();
+        Application->ProcessMessages();
+    }
+}
+
 TEST_F(GridEditor, ContextMenuBuiltInCaptions)
 {
     auto* g = EditGrid();
