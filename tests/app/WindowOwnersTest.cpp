@@ -1,8 +1,12 @@
 // Every message and dialog belongs to the shown window it concerns and
 // stands above it: the message at a run's end (a stopped run whose output
 // folder the desktop cannot open), the loading window's refusal of a file,
-// a link of the About window that cannot be opened, and the Properties
-// window. Driven as a user does: files dropped on the main window, clicks on
+// a link of the About window that cannot be opened, the Properties
+// window, the recorder's failure midway (a disk that fills, then
+// Ctrl+Alt+D) and its refused start over the Record Video window, which
+// stays on top, and a run's end while Preferences is open. Each stands
+// above every other window of the program in the stacking order. Driven as
+// a user does: files dropped on the main window, clicks on
 // Start and Stop, Enter on each message; on the memory screen (WindowOwners)
 // and on the X display with real clicks and keys (xdotool, WindowOwnersX11),
 // where the X window names its owner's (WM_TRANSIENT_FOR) and lies above it:
@@ -63,18 +67,24 @@ struct TSeen {
     bool ClosedByUser = true;        // the user's key or click closed it
 };
 
-// The front modal window: a message before the window it was shown over.
+// The front modal window: a message before the window it was shown over;
+// else the modal window that takes input (one shown over another modal
+// window leaves that one disabled), wherever the stacking put them.
 TCustomForm* FrontModal()
 {
     TCustomForm* any = nullptr;
+    bool anyTakesInput = false;
     for (int i = 0; i < Screen->CustomFormCount(); ++i) {
         TCustomForm* f = Screen->CustomForms(i);
         if (!f->FormState().Contains(fsModal) || !f->Visible())
             continue;
         if (dynamic_cast<TspMessageForm*>(f))
             return f;
-        if (!any || f != LoadForm)
+        const bool takesInput = f != LoadForm && f->HandleAllocated() && IsWindowEnabled(f->Handle());
+        if (!any || (f != LoadForm && !anyTakesInput)) {
             any = f;
+            anyTakesInput = takesInput;
+        }
     }
     return any;
 }
