@@ -47,7 +47,7 @@ bool UserTopLevelInfo(HWND wnd, TTopLevelInfo* info)
     i.Wnd = wnd;
     i.ScreenRect = WindowScreenRect(w);
     i.Visible = w->Visible();
-    i.Topmost = (w->ExStyle & WS_EX_TOPMOST) != 0;
+    i.Topmost = InTopmostBand(w);
     i.Surface = w->Surface;
     i.HasRegion = w->Rgn.has_value();
     i.Layered = (w->ExStyle & WS_EX_LAYERED) != 0;

@@ -86,7 +86,7 @@ struct TTopLevelInfo {
     HWND Wnd = nullptr;
     RECT ScreenRect{};
     bool Visible = false;
-    bool Topmost = false;
+    bool Topmost = false;             // among the topmost windows (topmost, or owned by one)
     HBITMAP Surface = nullptr;        // 32-bit top-down, the window's size
     bool HasRegion = false;           // shape in window coordinates: UserWindowRegion
     // Layered windows: shown only once one of these is set.

@@ -83,6 +83,18 @@ TWnd* TopLevelOf(TWnd* w)
     return w;
 }
 
+bool InTopmostBand(const TWnd* w)
+{
+    if (w->ExStyle & WS_EX_TOPMOST)
+        return true;
+    if (!IsTopLevel(w))
+        return false;
+    for (const TWnd* o = w->Owner; o; o = o->Owner)
+        if (o->ExStyle & WS_EX_TOPMOST)
+            return true;
+    return false;
+}
+
 bool IsReallyVisible(const TWnd* w)
 {
     const TWnd* desktop = DesktopWnd();
@@ -188,11 +200,10 @@ void LinkChild(TWnd* parent, TWnd* w, bool atBottom)
         list.push_back(w);
         return;
     }
-    // Topmost windows stay in front of the others.
+    // Topmost windows, and the windows they own, stay in front of the others.
     auto it = list.begin();
-    if (!(w->ExStyle & WS_EX_TOPMOST))
-        while (it != list.end() && ((*it)->ExStyle & WS_EX_TOPMOST))
-            ++it;
+    if (!InTopmostBand(w))
+        it = std::find_if(list.rbegin(), list.rend(), [](const TWnd* s) { return InTopmostBand(s); }).base();
     list.insert(it, w);
 }
 

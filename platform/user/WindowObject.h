@@ -129,6 +129,10 @@ TWnd* DesktopWnd();
 
 inline bool IsTopLevel(const TWnd* w) { return w->Parent == DesktopWnd(); }
 TWnd* TopLevelOf(TWnd* w);
+// Stands among the topmost windows: topmost itself, or a top-level window
+// owned, near or far, by a topmost one (an owned window stands in front of
+// its owner, so a stay-on-top window's dialog is never stacked beneath it).
+bool InTopmostBand(const TWnd* w);
 // Visible with all its ancestors.
 bool IsReallyVisible(const TWnd* w);
 // Screen position of the window's top-left corner and of its client area.

@@ -35,41 +35,49 @@ bool Restack(TWnd* w, HWND after)
         w->ExStyle |= WS_EX_TOPMOST;
     else if (after == HWND_NOTOPMOST)
         w->ExStyle &= ~WS_EX_TOPMOST;
-    auto firstNonTopmost = [&] {
-        auto it = list.begin();
-        while (it != list.end() && ((*it)->ExStyle & WS_EX_TOPMOST))
-            ++it;
-        return it;
+    // The front of the band w stands in: topmost windows and those they own
+    // stay in front of the others (behind the last of them, also when a
+    // window's owner has changed since it was placed).
+    auto bandFront = [&] {
+        if (InTopmostBand(w))
+            return list.begin();
+        auto last = std::find_if(list.rbegin(), list.rend(), [](const TWnd* s) { return InTopmostBand(s); });
+        return last.base();
     };
     if (after == HWND_BOTTOM) {
         w->ExStyle &= IsTopLevel(w) ? ~WS_EX_TOPMOST : ~0u;
         list.push_back(w);
     } else if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
-        if (w->ExStyle & WS_EX_TOPMOST)
-            list.insert(list.begin(), w);
-        else
-            list.insert(firstNonTopmost(), w);
+        list.insert(bandFront(), w);
     } else {
         auto it = std::find_if(list.begin(), list.end(), [&](TWnd* s) { return s->Handle == after; });
         if (it == list.end())
-            list.insert(firstNonTopmost(), w);
+            list.insert(bandFront(), w);
         else
             list.insert(it + 1, w);
     }
-    // Owned windows stay in front of their owner.
     if (IsTopLevel(w)) {
+        // An owned window stays in front of its owners, near and far...
+        auto self = std::find(list.begin(), list.end(), w);
+        auto frontOwner = self;
+        for (const TWnd* o = w->Owner; o; o = o->Owner)
+            frontOwner = std::min(frontOwner, std::find(list.begin(), self, o));
+        if (frontOwner != self) {
+            list.erase(self);
+            list.insert(frontOwner, w);
+        }
+        // ...and the windows w owns, near and far, stay in front of it, in
+        // their order.
         std::vector<TWnd*> owned;
         for (TWnd* t : list)
-            if (t->Owner == w)
-                owned.push_back(t);
-        for (TWnd* o : owned) {
+            for (const TWnd* o = t->Owner; o; o = o->Owner)
+                if (o == w) {
+                    owned.push_back(t);
+                    break;
+                }
+        for (TWnd* o : owned)
             list.erase(std::remove(list.begin(), list.end(), o), list.end());
-            auto pos = std::find(list.begin(), list.end(), w);
-            if (!(o->ExStyle & WS_EX_TOPMOST) && (w->ExStyle & WS_EX_TOPMOST) == 0)
-                list.insert(pos, o);
-            else
-                list.insert(pos, o);
-        }
+        list.insert(std::find(list.begin(), list.end(), w), owned.begin(), owned.end());
     }
     return before != list;
 }

@@ -139,11 +139,14 @@ bool TspPopupListBox::Show(TPoint Origin)
     }
     SetBounds(Origin.x, Origin.y, Width(), Height());
     // On top of the z-order, and in the top-most band when the combo box's
-    // window stays on top: a drop-down placed at the top of the ordinary
-    // band would open behind it.
+    // window stands there (it stays on top, or a window that owns it does,
+    // as with a dialog of a stay-on-top window): a drop-down placed at the
+    // top of the ordinary band would open behind it.
     HWND insertAfter = HWND_TOP;
-    HWND root = cb && cb->HandleAllocated() ? GetAncestor(cb->Handle(), GA_ROOT) : nullptr;
-    const bool onTop = root && (GetWindowLong(root, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    bool onTop = false;
+    for (HWND w = cb && cb->HandleAllocated() ? GetAncestor(cb->Handle(), GA_ROOT) : nullptr; w && !onTop;
+         w = GetWindow(w, GW_OWNER))
+        onTop = (GetWindowLong(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     if (onTop)
         insertAfter = HWND_TOPMOST;
     else if (GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST)

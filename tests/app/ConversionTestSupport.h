@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 
 namespace tarnello::test {
 
@@ -117,6 +118,26 @@ inline bool MakeCoverSong(const std::string& file, double seconds, const std::st
 }
 
 // "key=value" lines of ffprobe for the entries.
+// Files of this process may not grow past ABytes while it lives (a disk
+// that fills): the engine keeps the size signal from ending the program, so
+// the writes fail with EFBIG.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t ABytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        const rlimit limit{ABytes, FOld.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() { Lift(); }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+    void Lift() { ::setrlimit(RLIMIT_FSIZE, &FOld); }
+
+private:
+    rlimit FOld{};
+};
+
 inline std::string ProbeText(const std::string& file, const std::string& entries)
 {
     return ShellOutput("ffprobe -v error " + entries + " -of default=nw=1 '" + file + "' 2>&1");

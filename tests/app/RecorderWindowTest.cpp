@@ -28,7 +28,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -351,23 +350,7 @@ TEST_F(RecorderRun, TheScreenWithSoundWithOneSecondPaused)
         EXPECT_LT(times[i] - times[i - 1], 0.6) << "frame " << i << " of " << frames;
 }
 
-// Files of this process may not grow past ABytes while it lives (a disk
-// that fills): the engine keeps the size signal from ending the program, so
-// the writes fail with EFBIG.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t ABytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        const rlimit limit{ABytes, FOld.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() { Lift(); }
-    void Lift() { ::setrlimit(RLIMIT_FSIZE, &FOld); }
-
-private:
-    rlimit FOld{};
-};
+using tarnello::test::TFileSizeLimit;
 
 // Squares of random colours all over the screen.
 void PaintNoise()

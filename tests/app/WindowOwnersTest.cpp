@@ -1,8 +1,12 @@
 // Every message and dialog belongs to the shown window it concerns and
 // stands above it: the message at a run's end (a stopped run whose output
 // folder the desktop cannot open), the loading window's refusal of a file,
-// a link of the About window that cannot be opened, and the Properties
-// window. Driven as a user does: files dropped on the main window, clicks on
+// a link of the About window that cannot be opened, the Properties
+// window, the recorder's failure midway (a disk that fills, then
+// Ctrl+Alt+D) and its refused start over the Record Video window, which
+// stays on top, and a run's end while Preferences is open. Each stands
+// above every other window of the program in the stacking order. Driven as
+// a user does: files dropped on the main window, clicks on
 // Start and Stop, Enter on each message; on the memory screen (WindowOwners)
 // and on the X display with real clicks and keys (xdotool, WindowOwnersX11),
 // where the X window names its owner's (WM_TRANSIENT_FOR) and lies above it:
@@ -14,15 +18,20 @@
 #include "ConversionTestSupport.h"
 #include "ProgramWindowsTestSupport.h"
 #include "app/core/AppData.h"
+#include "app/core/ErrorReport.h"
 #include "app/core/Translation.h"
 #include "app/windows/AboutForm.h"
+#include "app/windows/ErrorForm.h"
 #include "app/windows/FileInfoForm.h"
 #include "app/windows/LoadForm.h"
+#include "app/windows/PreferForm.h"
+#include "app/windows/RecForm.h"
 #include "engine/encoder/FFEncode.h"
 #include "platform/backend/Headless.h"
 #include "platform/backend/X11.h"
 #include "platform/rtl/Threads.h"
 #include "platform/shell/ShellOpen.h"
+#include "platform/user/Backend.h"
 #include "platform/user/Desktop.h"
 #include "platform/user/User.h"
 #include "skin/lists/SkinMessage.h"
@@ -35,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -57,18 +67,24 @@ struct TSeen {
     bool ClosedByUser = true;        // the user's key or click closed it
 };
 
-// The front modal window: a message before the window it was shown over.
+// The front modal window: a message before the window it was shown over;
+// else the modal window that takes input (one shown over another modal
+// window leaves that one disabled), wherever the stacking put them.
 TCustomForm* FrontModal()
 {
     TCustomForm* any = nullptr;
+    bool anyTakesInput = false;
     for (int i = 0; i < Screen->CustomFormCount(); ++i) {
         TCustomForm* f = Screen->CustomForms(i);
         if (!f->FormState().Contains(fsModal) || !f->Visible())
             continue;
         if (dynamic_cast<TspMessageForm*>(f))
             return f;
-        if (!any || f != LoadForm)
+        const bool takesInput = f != LoadForm && f->HandleAllocated() && IsWindowEnabled(f->Handle());
+        if (!any || (f != LoadForm && !anyTakesInput)) {
             any = f;
+            anyTakesInput = takesInput;
+        }
     }
     return any;
 }
@@ -111,13 +127,40 @@ protected:
 
     // The user's hands: on the memory screen the window system's input.
     virtual void Key(WORD Vk) { HeadlessKeyPress(Vk); }
+    // Ctrl+Alt+D, the recorder's stop, wherever the keyboard is.
+    virtual void StopRecordingKeys()
+    {
+        HeadlessKeyDown(VK_CONTROL);
+        HeadlessKeyDown(VK_MENU);
+        HeadlessKeyPress('D');
+        HeadlessKeyUp(VK_MENU);
+        HeadlessKeyUp(VK_CONTROL);
+    }
     virtual void Click(TControl* C)
     {
         const TPoint p = C->ClientToScreen(TPoint(C->Width() / 2, C->Height() / 2));
         HeadlessClick(p.x, p.y);
     }
-    // Fills in where a shown window lies; true once it is settled there.
-    virtual bool Examine(TSeen&) { return true; }
+    // Fills in where a shown window lies; true once it is settled there. On
+    // the memory screen: the window system's order of the top-level windows.
+    virtual bool Examine(TSeen& S)
+    {
+        std::vector<HWND> order(static_cast<std::size_t>(std::max(0, UserTopLevelWindows(nullptr, 0))));
+        order.resize(static_cast<std::size_t>(
+            std::clamp(UserTopLevelWindows(order.data(), static_cast<int>(order.size())), 0, static_cast<int>(order.size()))));
+        const auto place = [&](HWND Wnd) {  // bottom first, as on X
+            const auto at = std::find(order.begin(), order.end(), Wnd);
+            return at == order.end() ? -1 : static_cast<int>(order.end() - at) - 1;
+        };
+        S.Place = place(S.Form->Handle());
+        S.Others.clear();
+        for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+            TCustomForm* f = Screen->CustomForms(i);
+            if (f != S.Form && f->Visible() && f->HandleAllocated() && IsWindowVisible(f->Handle()))
+                S.Others.emplace_back(f, place(f->Handle()));
+        }
+        return true;
+    }
     virtual void Screenshot(TCustomForm* F, const std::string& Name)
     {
         tarnello::test::SaveScreenArea(F->Left(), F->Top(), F->Width(), F->Height(),
@@ -164,7 +207,14 @@ protected:
     void RefusalsRoad(bool OnX);
     void DialogsRoad(bool OnX);
     void CancelRoad();
+    void RecorderFailureRoad(bool OnX);
+    void RecorderRefusalRoad(bool OnX);
+    void RunEndUnderPreferencesRoad(bool OnX);
 
+    // Called on every idle pass of a modal loop, and with each modal window
+    // when it is first seen (before it is examined and photographed).
+    std::function<void()> EachPass;
+    std::function<void(TCustomForm*)> FirstSeen;
     // What the user does with a modal window once seen, called on each pass
     // until it says it is done (default: Enter, nothing on the loading
     // window itself).
@@ -178,6 +228,8 @@ private:
     // a test fails rather than hangs.
     void Idle(TObject*)
     {
+        if (EachPass)
+            EachPass();
         TCustomForm* f = FrontModal();
         if (!f)
             return;
@@ -189,6 +241,8 @@ private:
             examining_ = f->Tag() == 0;
             if (examining_) {
                 f->SetTag(1);
+                if (FirstSeen)
+                    FirstSeen(f);
                 TSeen s;
                 s.Form = f;
                 auto* m = dynamic_cast<TspMessageForm*>(f);
@@ -250,6 +304,7 @@ protected:
     {
         Run(std::string("xdotool key ") + (Vk == VK_ESCAPE ? "Escape" : Vk == VK_RETURN ? "Return" : "space"));
     }
+    void StopRecordingKeys() override { Run("xdotool key ctrl+alt+d"); }
     void Click(TControl* C) override
     {
         const TPoint p = C->ClientToScreen(TPoint(C->Width() / 2, C->Height() / 2));
@@ -298,15 +353,18 @@ void ExpectOwned(const TSeen& S, TCustomForm* Concerned, bool OnX, const std::st
     EXPECT_EQ(S.Owner, Concerned) << "owned by " << (S.Owner ? S.Owner->Name() : std::string("no shown window"))
                                   << ", not by " << Concerned->Name();
     EXPECT_TRUE(S.ClosedByUser) << "the user's key did not reach it";
-    if (!OnX)
-        return;
-    EXPECT_NE(S.X, 0u);
-    EXPECT_NE(S.TransientFor, 0u);
-    EXPECT_EQ(S.TransientFor, S.OwnerX) << "WM_TRANSIENT_FOR names another window";
+    if (OnX) {
+        EXPECT_NE(S.X, 0u);
+        EXPECT_NE(S.TransientFor, 0u);
+        EXPECT_EQ(S.TransientFor, S.OwnerX) << "WM_TRANSIENT_FOR names another window";
+    }
     const auto concerned = std::find_if(S.Others.begin(), S.Others.end(), [&](const auto& o) { return o.first == Concerned; });
     ASSERT_NE(concerned, S.Others.end()) << Concerned->Name() << " was not shown";
     EXPECT_GE(concerned->second, 0) << Concerned->Name() << " is not in the stacking order";
     EXPECT_GT(S.Place, concerned->second) << "lies beneath the window it concerns";
+    // Nothing of the program covers it: it waits for the user's answer.
+    for (const auto& [other, place] : S.Others)
+        EXPECT_GT(S.Place, place) << "lies beneath " << other->Name();
 }
 
 }  // namespace
@@ -442,6 +500,156 @@ void WindowOwners::CancelRoad()
     }
 }
 
+// The disk of the recordings fills while the whole screen records (the
+// process may write no more than 256 bytes to a file), and the user stops with
+// Ctrl+Alt+D: the recorder's failure belongs to the Record Video window,
+// which stays on top of other programs, and stands above it, where its OK
+// takes the user's Enter.
+void WindowOwners::RecorderFailureRoad(bool OnX)
+{
+    ASSERT_NE(RecForm, nullptr);
+    ASSERT_FALSE(App().HotKeysFailed) << "another program holds Ctrl+Alt+D";
+    App().TempFilesFolder = dir_.file("temp");
+    fs::create_directories(App().TempFilesFolder);
+    RecForm->spSkinComboBox1->SetItemIndex(0);
+    std::optional<tarnello::test::TFileSizeLimit> full;
+    bool recordClicked = false, stopped = false;
+    Clock::time_point recording;
+    Act = [&](TCustomForm* F) {
+        if (F == RecForm) {
+            if (!recordClicked) {
+                recordClicked = true;
+                full.emplace(256);
+                Click(RecForm->btRecord);
+            }
+            return true;  // the recorder closes itself at the end
+        }
+        Key(VK_RETURN);
+        return true;
+    };
+    // A second of pictures, then the hot key (the program is minimised).
+    EachPass = [&] {
+        if (stopped || RecForm->RecorderState != TRecorderState::Recording)
+            return;
+        if (recording == Clock::time_point())
+            recording = Clock::now();
+        else if (Clock::now() - recording > std::chrono::seconds(1)) {
+            stopped = true;
+            StopRecordingKeys();
+        }
+    };
+    // The pictures of the message need room on the disk.
+    FirstSeen = [&](TCustomForm* F) {
+        if (dynamic_cast<TspMessageForm*>(F))
+            full.reset();
+    };
+    Click(MainForm->RecordButton);
+    const bool ended = Serve([&] { return recordClicked && !FrontModal() && !RecForm->Visible(); }, 60);
+    full.reset();
+    EachPass = nullptr;
+    FirstSeen = nullptr;
+    ASSERT_TRUE(ended) << "the recording did not end";
+    EXPECT_EQ(RecForm->RecorderState, TRecorderState::Idle);
+    std::vector<const TSeen*> messages;
+    for (const TSeen& s : seen_)
+        if (s.Text.find(TranslateText("The recording could not go on.")) != std::string::npos)
+            messages.push_back(&s);
+    std::string said;
+    for (const TSeen& s : seen_)
+        said += "\n  " + s.Text;
+    ASSERT_EQ(messages.size(), 1u) << "the recorder's failure was not said once; seen:" << said;
+    ExpectOwned(*messages[0], RecForm, OnX, "recorder's failure");
+    EXPECT_TRUE(App().RecordedFile.empty()) << App().RecordedFile;
+    EXPECT_TRUE(App().MediaFiles.empty());
+}
+
+// A start the engine refuses (the recordings' folder is a file's name): the
+// error window belongs to the Record Video window and stands above it, and
+// so does the message that the report could not be sent; the Record Video
+// window stays, idle, and Esc closes it.
+void WindowOwners::RecorderRefusalRoad(bool OnX)
+{
+    ASSERT_NE(RecForm, nullptr);
+    const std::string plainFile = dir_.file("a file");
+    tarnello::test::WriteTextFile(plainFile, "the user's own file");
+    App().TempFilesFolder = plainFile + "/temp";
+    RecForm->spSkinComboBox1->SetItemIndex(0);
+    SetShellOpenHandler([](const std::string&) { return false; });  // no mail program here
+    SetErrorReportWindow(ErrorForm);
+    int recordWindowTurns = 0;
+    Act = [&](TCustomForm* F) {
+        if (F == RecForm) {
+            if (++recordWindowTurns == 1)
+                Click(RecForm->btRecord);
+            else
+                Key(VK_ESCAPE);
+            return true;
+        }
+        Key(VK_RETURN);  // on the error window: Send
+        return true;
+    };
+    Click(MainForm->RecordButton);
+    const bool ended = Serve([&] { return recordWindowTurns >= 2 && !FrontModal() && !RecForm->Visible(); }, 60);
+    SetErrorReportWindow(nullptr);
+    ASSERT_TRUE(ended) << "the Record Video window did not close";
+    ASSERT_EQ(seen_.size(), 3u);
+    EXPECT_EQ(seen_[0].Form, RecForm);
+    ExpectOwned(seen_[0], MainForm, OnX, "record video");
+    EXPECT_EQ(seen_[1].Form, ErrorForm);
+    ExpectOwned(seen_[1], RecForm, OnX, "recorder's refusal");
+    EXPECT_NE(seen_[2].Text.find(TranslateText("The report could not be sent, and no mail program could be opened.")),
+              std::string::npos)
+        << seen_[2].Text;
+    ExpectOwned(seen_[2], RecForm, OnX, "report not sent");
+    EXPECT_EQ(RecForm->RecorderState, TRecorderState::Idle);
+    EXPECT_TRUE(App().RecordedFile.empty());
+    EXPECT_EQ(tarnello::test::ReadTextFile(plainFile), "the user's own file");
+}
+
+// A run ends while the Preferences window is open over the main window:
+// what the run says at its end belongs to the Preferences window, the one
+// in front, and stands above it.
+void WindowOwners::RunEndUnderPreferencesRoad(bool OnX)
+{
+    ASSERT_NE(PreferForm, nullptr);
+    const std::string clip = dir_.file("long clip.mp4");
+    ASSERT_TRUE(tarnello::test::MakeClip(clip, "-f lavfi -i testsrc=size=640x480:rate=25:duration=40 -f lavfi "
+                                               "-i sine=duration=40 -c:v libx264 -preset ultrafast -pix_fmt yuv420p "
+                                               "-c:a aac -shortest"));
+    Drop({clip});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    MainForm->OpenOutputFolder1->SetChecked(true);
+    SetShellOpenHandler([](const std::string&) { return false; });  // no file manager here
+    Click(MainForm->StartButton);
+    ASSERT_TRUE(Serve([] { return MainForm->StopBtn->Enabled(); }, 30)) << "the run did not start";
+    int preferencesTurns = 0;
+    Act = [&](TCustomForm* F) {
+        if (F == PreferForm) {
+            // The run ends while the window is open (its Stop, as the
+            // program's own end of a run).
+            if (++preferencesTurns == 1)
+                MainForm->StopBtnClick(MainForm);
+            else
+                Key(VK_ESCAPE);
+            return true;
+        }
+        Key(VK_RETURN);
+        return true;
+    };
+    MainForm->Preferences1->Click();
+    Serve([] { return !FrontModal(); }, 60);
+    ASSERT_GE(seen_.size(), 2u);
+    EXPECT_EQ(seen_[0].Form, PreferForm);
+    ExpectOwned(seen_[0], MainForm, OnX, "preferences");
+    bool folderSaid = false;
+    for (std::size_t i = 1; i < seen_.size(); ++i) {
+        folderSaid = folderSaid || seen_[i].Text.find(App().OutputFolder) != std::string::npos;
+        ExpectOwned(seen_[i], PreferForm, OnX, "a run's end under the preferences");
+    }
+    EXPECT_TRUE(folderSaid) << "no message named the output folder";
+    EXPECT_FALSE(PreferForm->Visible());
+}
+
 TEST_P(WindowOwners, TheMessageOfAStoppedRunStandsOverTheMainWindow) { StoppedRunRoad(false); }
 TEST_P(WindowOwners, TheLoadingWindowsRefusalsStandOverIt) { RefusalsRoad(false); }
 TEST_P(WindowOwners, AboutsLinkAndThePropertiesStandOverTheirWindows) { DialogsRoad(false); }
@@ -450,6 +658,12 @@ TEST_P(WindowOwnersX11, TheMessageOfAStoppedRunStandsOverTheMainWindow) { Stoppe
 TEST_P(WindowOwnersX11, TheLoadingWindowsRefusalsStandOverIt) { RefusalsRoad(true); }
 TEST_P(WindowOwnersX11, AboutsLinkAndThePropertiesStandOverTheirWindows) { DialogsRoad(true); }
 TEST_P(WindowOwnersX11, ALoadOfRefusedFilesEndsAtTheLoadingWindowsCancel) { CancelRoad(); }
+TEST_P(WindowOwners, TheRecordersFailureStandsOverTheRecordWindow) { RecorderFailureRoad(false); }
+TEST_P(WindowOwners, TheRecordersRefusalStandsOverTheRecordWindow) { RecorderRefusalRoad(false); }
+TEST_P(WindowOwners, ARunsEndUnderThePreferencesStandsOverThem) { RunEndUnderPreferencesRoad(false); }
+TEST_P(WindowOwnersX11, TheRecordersFailureStandsOverTheRecordWindow) { RecorderFailureRoad(true); }
+TEST_P(WindowOwnersX11, TheRecordersRefusalStandsOverTheRecordWindow) { RecorderRefusalRoad(true); }
+TEST_P(WindowOwnersX11, ARunsEndUnderThePreferencesStandsOverThem) { RunEndUnderPreferencesRoad(true); }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowOwners, ::testing::Values("en", "es"));
 INSTANTIATE_TEST_SUITE_P(Languages, WindowOwnersX11, ::testing::Values("en", "es"));

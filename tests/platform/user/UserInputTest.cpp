@@ -6,12 +6,15 @@
 #include "platform/gdi/IconFormat.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Threads.h"
+#include "platform/user/Backend.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
 #include <fstream>
+#include <vector>
 
 using namespace wintest;
 
@@ -592,6 +595,54 @@ TEST_F(UserInputTest, FocusMovesBetweenWindowsInOrder)
     DestroyWindow(b);
     EXPECT_EQ(GetActiveWindow(), a);
     EXPECT_EQ(GetFocus(), a);
+}
+
+// A stay-on-top window's dialogs, and theirs, stand in front of it: a
+// window given the owner while hidden (as a modal form is), one made with
+// it, and one owned through another; raising the others keeps them behind.
+TEST_F(UserInputTest, WindowsOwnedByATopmostWindowStandInFrontOfIt)
+{
+    HWND onTop = Top("OnTop", 0, 0, 200, 200, WS_POPUP | WS_CAPTION | WS_VISIBLE, WS_EX_TOPMOST);
+    HWND other = Top("Other", 50, 50, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND dialog = Top("Dialog", 20, 20, 100, 50, WS_POPUP | WS_CAPTION);
+    SetWindowLongPtr(dialog, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(onTop));
+    ShowWindow(dialog, SW_SHOW);
+    HWND made = CreateWindowEx(0, "LogWnd", "Made", WS_POPUP | WS_VISIBLE, 30, 30, 50, 50, onTop, nullptr, nullptr,
+                               nullptr);
+    HWND far = CreateWindowEx(0, "LogWnd", "Far", WS_POPUP | WS_CAPTION, 40, 40, 50, 50, dialog, nullptr, nullptr,
+                              nullptr);
+    ShowWindow(far, SW_SHOW);
+    const auto order = [] {
+        std::vector<HWND> all(8);
+        all.resize(static_cast<std::size_t>(UserTopLevelWindows(all.data(), 8)));
+        return all;
+    };
+    EXPECT_EQ(order(), (std::vector<HWND>{far, made, dialog, onTop, other}));
+    BringWindowToTop(other);
+    SetActiveWindow(other);
+    EXPECT_EQ(order(), (std::vector<HWND>{far, made, dialog, onTop, other}));
+    // Raising the owner brings what it owns along, in front of it.
+    SetWindowPos(onTop, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(order(), (std::vector<HWND>{far, made, dialog, onTop, other}));
+    // Sent to the bottom, a dialog still stands in front of its owner.
+    SetWindowPos(dialog, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const std::vector<HWND> now = order();
+    const auto at = [&](HWND W) { return std::find(now.begin(), now.end(), W) - now.begin(); };
+    EXPECT_LT(at(dialog), at(onTop));
+    EXPECT_LT(at(far), at(dialog));
+    EXPECT_LT(at(onTop), at(other));
+    // The back-end hears that they stand among the topmost windows (a
+    // window manager is asked to keep them above the others).
+    TTopLevelInfo info;
+    ASSERT_TRUE(UserTopLevelInfo(far, &info));
+    EXPECT_TRUE(info.Topmost);
+    ASSERT_TRUE(UserTopLevelInfo(other, &info));
+    EXPECT_FALSE(info.Topmost);
+    // Given back to no owner, a window no longer stands with them.
+    ShowWindow(dialog, SW_HIDE);
+    SetWindowLongPtr(dialog, GWL_HWNDPARENT, 0);
+    ShowWindow(dialog, SW_SHOW);
+    EXPECT_EQ(order(), (std::vector<HWND>{made, onTop, far, dialog, other}));
 }
 
 TEST_F(UserInputTest, OwnedWindowsStayAboveTheirOwner)

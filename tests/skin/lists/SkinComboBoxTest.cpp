@@ -619,15 +619,26 @@ TEST_F(SkinComboBoxTest, StretchedHotItemMovesItsCornersAsTheFocusedOne)
 
 }  // namespace
 
-// A stay-on-top window's drop-down goes into the top-most band with it;
-// an ordinary window's stays in the ordinary band. Either way it is what
-// lies under the pointer over the list.
+// A stay-on-top window's drop-down goes into the top-most band with it, and
+// so does that of a window a stay-on-top one owns (its dialog); an ordinary
+// window's stays in the ordinary band. Either way it is what lies under the
+// pointer over the list.
 TEST_F(SkinComboBoxTest, TheDropDownOpensInFrontOfAStayOnTopWindow)
 {
-    for (const bool onTop : {true, false}) {
-        SCOPED_TRACE(onTop);
-        Form->SetFormStyle(onTop ? fsStayOnTop : fsNormal);
-        ASSERT_EQ((GetWindowLong(Form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, onTop);
+    auto* onTopOwner = new TForm(Owner);
+    onTopOwner->SetFormStyle(fsStayOnTop);
+    onTopOwner->SetBounds(-100, -100, 50, 50);  // out of the lists' way
+    onTopOwner->Show();
+    const LONG_PTR firstOwner = GetWindowLongPtr(Form->Handle(), GWL_HWNDPARENT);
+    for (const int way : {0, 1, 2}) {
+        const bool onTop = way != 1;
+        SCOPED_TRACE(way == 0 ? "stays on top" : way == 1 ? "ordinary" : "owned by a stay-on-top window");
+        Form->SetFormStyle(way == 0 ? fsStayOnTop : fsNormal);
+        ASSERT_EQ((GetWindowLong(Form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, way == 0);
+        SetWindowLongPtr(Form->Handle(), GWL_HWNDPARENT,
+                         way == 2 ? reinterpret_cast<LONG_PTR>(onTopOwner->Handle()) : firstOwner);
+        if (way == 2)
+            BringWindowToTop(Form->Handle());
         auto* c = Combo(3);
         c->DropDown();
         ASSERT_TRUE(c->IsPopupVisible());
@@ -638,6 +649,8 @@ TEST_F(SkinComboBoxTest, TheDropDownOpensInFrontOfAStayOnTopWindow)
         c->CloseUp(false);
         c->Free();
     }
+    SetWindowLongPtr(Form->Handle(), GWL_HWNDPARENT, firstOwner);
+    onTopOwner->Free();
 }
 
 // A click on the button of an open list closes it, and a click beside it
