@@ -185,7 +185,10 @@ void TComponent::Remove(TComponent* AComponent)
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation)
 {
-    if (Operation == opRemove && AComponent)
+    // A component that only leaves its owner lives on: whoever asked about
+    // it (a sibling here, or it about a sibling) must still hear of its end,
+    // wherever it goes. Only its end drops the request.
+    if (Operation == opRemove && IsBeingFreed(AComponent))
         RemoveFreeNotification(AComponent);
     // Handlers may free or move components; walk down and re-check the bound.
     for (int i = ComponentCount() - 1; i >= 0; --i) {

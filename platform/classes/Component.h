@@ -84,7 +84,12 @@ public:
 
     // Told when AComponent joins (opInsert) or leaves (opRemove) the owner's
     // tree, or when a component this one asked about is freed. The default
-    // passes the news on to the owned components.
+    // passes the news on to the owned components; a free notification asked
+    // for lasts until either side is freed, whatever owner each moves to.
+    // A component that holds another one's pointer clears it on opRemove; a
+    // link kept on both sides (each names the other) clears only when
+    // IsBeingFreed(AComponent), so that a partner moved to another owner
+    // stays linked on both sides.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     // Called once the stored properties have been read; clears csLoading.
     virtual void Loaded();
@@ -132,6 +137,13 @@ private:
     std::intptr_t FTag = 0;
     TComponentState FComponentState;
 };
+
+// For a removal notice: True when AComponent is being freed, False when it
+// only leaves its owner and lives on.
+inline bool IsBeingFreed(const TComponent* AComponent)
+{
+    return AComponent && AComponent->ComponentState().Contains(csDestroying);
+}
 
 namespace tarnello::classes {
 // The rule for component names: a letter or "_", then letters, digits, "_".

@@ -254,7 +254,10 @@ std::vector<TScalarRow> ScalarRows(TPersistent* Component)
 void TWriter::FindRowsSetByOthers(TComponent* Component)
 {
     FForced.clear();
-    TComponentClass cls = FindClass(Component->ClassName());
+    // Only a registered class can be made to try the rows on; a class that
+    // was never registered is still written (reading it needs the
+    // registration, writing does not), its rows as they stand.
+    TComponentClass cls = GetClass(Component->ClassName());
     if (!cls || !cls->Create)
         return;
     const std::vector<TScalarRow> rows = ScalarRows(Component);
@@ -333,8 +336,7 @@ void TWriter::WriteObject(TComponent* Component, int Indent)
     FText += Spaces(Indent) + "object " +
              (Component->Name().empty() ? Component->ClassName() : Component->Name() + ": " + Component->ClassName()) +
              "\n";
-    if (Component != FRoot)
-        FindRowsSetByOthers(Component);
+    FindRowsSetByOthers(Component);
     WriteProperties(Component, "", Indent + 2);
     FForced.clear();
     Component->GetChildren([&](TComponent* child) { WriteObject(child, Indent + 2); }, FRoot);

@@ -57,8 +57,10 @@ void TNativeImageList::Build(TCustomImageList* Source)
 void SetViewImageList(TWinControl* View, TCustomImageList*& Field, TCustomImageList* Value,
                       TNativeImageList& Native, UINT SetMessage, WPARAM Which)
 {
-    if (Field)
-        Field->RemoveFreeNotification(View);
+    // The old list's free notification stays: the view's other list may be
+    // the same one (large and small pictures often are), and it must still
+    // hear of its end; a notice about a list the view no longer holds finds
+    // nothing to clear.
     Field = Value;
     if (Value)
         Value->FreeNotification(View);

@@ -104,7 +104,8 @@ void TspCustomShellComboBox::SetShellListView(TspCustomShellListView* Value)
 void TspCustomShellComboBox::Notification(TComponent* AComponent, TOperation Operation)
 {
     TspSkinCustomComboBox::Notification(AComponent, Operation);
-    if (Operation != opRemove)
+    // A partner that only changes owner stays linked on both sides.
+    if (Operation != opRemove || !IsBeingFreed(AComponent))
         return;
     if (AComponent == FTreeView)
         FTreeView = nullptr;

@@ -169,9 +169,12 @@ void TspCustomShellListView::SetShellComboBox(TspCustomShellComboBox* Value)
 void TspCustomShellListView::Notification(TComponent* AComponent, TOperation Operation)
 {
     TspSkinCustomListView::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FTreeView)
+    // A partner that only changes owner stays linked on both sides.
+    if (Operation != opRemove || !IsBeingFreed(AComponent))
+        return;
+    if (AComponent == FTreeView)
         FTreeView = nullptr;
-    if (Operation == opRemove && AComponent == FComboBox)
+    if (AComponent == FComboBox)
         FComboBox = nullptr;
 }
 

@@ -435,9 +435,12 @@ void TspCustomShellTreeView::SetShellListView(TspCustomShellListView* Value)
 void TspCustomShellTreeView::Notification(TComponent* AComponent, TOperation Operation)
 {
     TspSkinCustomTreeView::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FListView)
+    // A partner that only changes owner stays linked on both sides.
+    if (Operation != opRemove || !IsBeingFreed(AComponent))
+        return;
+    if (AComponent == FListView)
         FListView = nullptr;
-    if (Operation == opRemove && AComponent == FComboBox)
+    if (AComponent == FComboBox)
         FComboBox = nullptr;
 }
 

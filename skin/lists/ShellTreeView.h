@@ -125,7 +125,9 @@ public:
 // same from either side: the old partner's back-link is cleared and its
 // removal notice dropped; a new partner linked elsewhere leaves that control
 // first; it then gets a back-link, a removal notice both ways and Self's Root.
-// A freed partner thus never stays behind in either control.
+// The notice lasts while both live, whatever owner either moves to, and the
+// controls clear a link only when the partner is freed: a freed partner thus
+// never stays behind in either control, and a moved one stays linked.
 template <class TSelf, class TPartner>
 void LinkShellPartner(TSelf* Self, TPartner* TSelf::*Link, TSelf* TPartner::*BackLink, TPartner* Value,
                       const std::string& Root)

@@ -431,7 +431,9 @@ void TspSkinDriveComboBox::SetDirList(TspSkinDirectoryListBox* Value)
 void TspSkinDriveComboBox::Notification(TComponent* AComponent, TOperation Operation)
 {
     TspSkinComboBox::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FDirList)
+    // The folder list names this box too: a list that only changes owner
+    // stays linked on both sides.
+    if (Operation == opRemove && AComponent == FDirList && IsBeingFreed(AComponent))
         FDirList = nullptr;
 }
 
@@ -711,9 +713,11 @@ void TspSkinDirectoryListBox::Notification(TComponent* AComponent, TOperation Op
     TspSkinListBox::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    if (AComponent == FFileList)
+    // The file list and the drive box name this list too: one that only
+    // changes owner stays linked on both sides.
+    if (AComponent == FFileList && IsBeingFreed(AComponent))
         FFileList = nullptr;
-    if (AComponent == FDriveCombo)
+    if (AComponent == FDriveCombo && IsBeingFreed(AComponent))
         FDriveCombo = nullptr;
     if (AComponent == FDirLabel)
         FDirLabel = nullptr;
@@ -955,9 +959,11 @@ void TspSkinFileListBox::Notification(TComponent* AComponent, TOperation Operati
         return;
     if (AComponent == FFileEdit)
         FFileEdit = nullptr;
-    if (AComponent == FDirList)
+    // The folder list and the filter box name this list too: one that only
+    // changes owner stays linked on both sides.
+    if (AComponent == FDirList && IsBeingFreed(AComponent))
         FDirList = nullptr;
-    if (AComponent == FFilterCombo)
+    if (AComponent == FFilterCombo && IsBeingFreed(AComponent))
         FFilterCombo = nullptr;
 }
 
@@ -1049,7 +1055,9 @@ void TspSkinFilterComboBox::SetFileList(TspSkinFileListBox* Value)
 void TspSkinFilterComboBox::Notification(TComponent* AComponent, TOperation Operation)
 {
     TspSkinComboBox::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FFileList)
+    // The file list names this box too: a list that only changes owner
+    // stays linked on both sides.
+    if (Operation == opRemove && AComponent == FFileList && IsBeingFreed(AComponent))
         FFileList = nullptr;
 }
 

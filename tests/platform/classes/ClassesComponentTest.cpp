@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,37 @@ TEST(ClassesComponent, ReferrersAreToldWhenAComponentGoes)
     button->Free();
     EXPECT_EQ(sibling->Ref, nullptr);
     EXPECT_EQ(formA.ComponentCount(), 1);
+}
+
+// A component that holds a sibling's pointer and leaves their owner (taken
+// out, or moved into another owner) still hears of the sibling's end:
+// leaving an owner is no end, and the free notification both asked for
+// lasts. The sibling that stays drops its pointer to the one that left.
+TEST(ClassesComponent, AFreeNotificationOutlivesAnOwnerChange)
+{
+    for (const bool insert : {false, true})
+        for (const bool firstMoves : {true, false}) {
+            SCOPED_TRACE(std::string(firstMoves ? "the first" : "the second") +
+                         (insert ? " moved into another owner" : " taken out of its owner"));
+            auto form = std::make_unique<TProbe>(nullptr, "Form");
+            auto elsewhere = std::make_unique<TProbe>(nullptr, "Elsewhere");
+            auto* first = new TProbe(form.get(), "First");
+            auto* second = new TProbe(form.get(), "Second");
+            first->SetRef(second);
+            second->SetRef(first);  // both ways, as linked partners hold each other
+            TProbe* mover = firstMoves ? first : second;
+            TProbe* stayer = firstMoves ? second : first;
+            if (insert)
+                elsewhere->InsertComponent(mover);
+            else
+                form->RemoveComponent(mover);
+            EXPECT_EQ(stayer->Ref, nullptr);
+            EXPECT_EQ(mover->Ref, stayer);
+            stayer->Free();
+            EXPECT_EQ(mover->Ref, nullptr) << "not told of the end";
+            if (!insert)
+                mover->Free();
+        }
 }
 
 TEST(ClassesComponent, InsertAndRemoveAreAnnouncedToTheTree)

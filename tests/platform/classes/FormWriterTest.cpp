@@ -104,4 +104,111 @@ TEST_F(FormWriterTest, ReferencesToOtherFormsAndUnboundEvents)
     mainForm->Free();
 }
 
+// A control whose switch also sets another row, as a focus switch sets the
+// tab stop: switched off, it stops too.
+class TFtSwitch : public TFtControl {
+public:
+    using TFtControl::TFtControl;
+    bool Focusable() const { return FFocusable; }
+    void SetFocusable(bool Value)
+    {
+        FFocusable = Value;
+        if (!Value)
+            FStops = false;
+    }
+    bool Stops() const { return FStops; }
+    void SetStops(bool Value) { FStops = Value; }
+
+    PUBLISHED(TFtSwitch, TFtControl)
+    {
+        P.Property("Focusable", &TFtSwitch::Focusable, &TFtSwitch::SetFocusable, true);
+        P.Property("Stops", &TFtSwitch::Stops, &TFtSwitch::SetStops, true);
+    }
+
+private:
+    bool FFocusable = true;
+    bool FStops = true;
+};
+
+// The same, of a class no unit registers.
+class TFtUnlisted : public TFtSwitch {
+public:
+    using TFtSwitch::TFtSwitch;
+    PUBLISHED(TFtUnlisted, TFtSwitch) {}
+};
+
+// A form holding a component whose class was never registered is written
+// (reading needs the registration, writing does not); the text reads back
+// once the class is registered.
+TEST_F(FormWriterTest, AClassThatWasNeverRegisteredIsWritten)
+{
+    ASSERT_EQ(GetClass("TFtUnlisted"), nullptr);
+    TFtForm form(nullptr);
+    form.SetName("F");
+    auto* unlisted = new TFtUnlisted(&form);
+    unlisted->SetName("Button1");
+    unlisted->SetParentComponent(&form);
+    unlisted->SetWidth(7);
+    unlisted->SetFocusable(false);
+    std::string text;
+    ASSERT_NO_THROW(text = WriteComponentText(&form));
+    EXPECT_EQ(text, "object F: TFtForm\n  object Button1: TFtUnlisted\n    Width = 7\n    Focusable = False\n    Stops = False\n"
+                    "  end\nend\n");
+    // Written as the root as well.
+    std::string alone;
+    ASSERT_NO_THROW(alone = WriteComponentText(unlisted));
+    EXPECT_EQ(alone, "object Button1: TFtUnlisted\n  Width = 7\n  Focusable = False\n  Stops = False\nend\n");
+
+    try {
+        TComponent* c = CreateComponentFromText(text, nullptr);
+        c->Free();
+        ADD_FAILURE() << "read without the class";
+    } catch (const EClassNotFound& e) {
+        EXPECT_NE(std::string(e.what()).find("Class TFtUnlisted not found"), std::string::npos) << e.what();
+    }
+    RegisterClass<TFtUnlisted>();
+    auto* again = static_cast<TFtForm*>(CreateComponentFromText(text, nullptr));
+    auto* odd = dynamic_cast<TFtUnlisted*>(again->FindComponent("Button1"));
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->Width(), 7);
+    EXPECT_FALSE(odd->Focusable());
+    EXPECT_FALSE(odd->Stops());
+    again->Free();
+    UnRegisterClass<TFtUnlisted>();
+}
+
+// The root's rows are searched as a child's are: a row another row's setter
+// changes on reading is written although it holds its default, whether the
+// component is the root or inside it.
+TEST_F(FormWriterTest, ARowAnotherRowsSetterChangesIsWrittenForTheRootToo)
+{
+    RegisterClass<TFtSwitch>();
+    struct TCase {
+        bool Focusable, Stops;
+    };
+    for (const TCase c : {TCase{false, true}, TCase{false, false}, TCase{true, false}, TCase{true, true}})
+        for (const bool asRoot : {true, false}) {
+            SCOPED_TRACE(std::string("Focusable ") + (c.Focusable ? "on" : "off") + ", Stops " +
+                         (c.Stops ? "on" : "off") + (asRoot ? ", the root" : ", inside a form"));
+            TFtForm form(nullptr);
+            form.SetName("F");
+            auto* sw = asRoot ? new TFtSwitch(nullptr) : new TFtSwitch(&form);
+            sw->SetName("Button1");
+            if (!asRoot)
+                sw->SetParentComponent(&form);
+            sw->SetFocusable(c.Focusable);
+            sw->SetStops(c.Stops);
+            const std::string text = asRoot ? WriteComponentText(sw) : WriteComponentText(&form);
+            if (asRoot)
+                sw->Free();
+            TComponent* read = CreateComponentFromText(text, nullptr);
+            auto* back = dynamic_cast<TFtSwitch*>(asRoot ? read : read->FindComponent("Button1"));
+            ASSERT_NE(back, nullptr) << text;
+            EXPECT_EQ(back->Focusable(), c.Focusable) << text;
+            EXPECT_EQ(back->Stops(), c.Stops) << text;
+            read->Free();
+        }
+    UnRegisterClass<TFtSwitch>();
+}
+
 }  // namespace

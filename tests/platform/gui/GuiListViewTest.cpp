@@ -9,6 +9,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/platform/gui/GuiTestCommon.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,6 +125,36 @@ public:
             Drawn.emplace_back(it->Caption(), state.Contains(cdsSelected));
     }
 };
+
+// One picture list on another form serves as both the large and the small
+// pictures; clearing or changing one of them leaves the other holding it,
+// and its end still reaches the view (the sanitizers watch the next paint).
+TEST_F(GuiListViewTest, APictureListHeldTwiceIsForgottenWhenFreedAfterOneIsCleared)
+{
+    for (const bool clearSmall : {true, false})
+        for (const bool relink : {false, true}) {
+            SCOPED_TRACE(std::string(clearSmall ? "small" : "large") + (relink ? " changed" : " cleared"));
+            Make();
+            auto elsewhere = std::make_unique<TComponent>(nullptr);
+            auto* shared = new TImageList(elsewhere.get());
+            auto* other = new TImageList(elsewhere.get());
+            List->SetLargeImages(shared);
+            List->SetSmallImages(shared);
+            TCustomImageList* replacement = relink ? other : nullptr;
+            if (clearSmall)
+                List->SetSmallImages(replacement);
+            else
+                List->SetLargeImages(replacement);
+            shared->Free();
+            EXPECT_EQ(List->LargeImages(), clearSmall ? nullptr : replacement);
+            EXPECT_EQ(List->SmallImages(), clearSmall ? replacement : nullptr);
+            Add("one");
+            Form->Repaint();
+            Pump();
+            Form->Free();
+            Form = nullptr;
+        }
+}
 
 TEST_F(GuiListViewTest, ReportColumnsReachTheHeader)
 {

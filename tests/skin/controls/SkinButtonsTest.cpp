@@ -683,6 +683,28 @@ namespace {
 
 // The generated skin's push buttons glow: hovering shows a layer fitted
 // around the button; its panels carry caption check pictures.
+// A button written as the root of its description comes back with the tab
+// stop it was written with, whatever the focus switch (which sets the tab
+// stop as it is read) says.
+TEST(SkinButtonsDescriptions, TheRootKeepsItsTabStopBesideItsFocusSwitch)
+{
+    RegisterSkinControlsClasses();
+    for (const bool canFocus : {false, true})
+        for (const bool tabStop : {true, false}) {
+            SCOPED_TRACE(std::string("CanFocused ") + (canFocus ? "True" : "False") + ", TabStop " +
+                         (tabStop ? "True" : "False"));
+            TspSkinButton a(nullptr);
+            a.SetName("B1");
+            a.SetCanFocused(canFocus);
+            a.SetTabStop(tabStop);
+            const std::string written = WriteComponentText(&a);
+            TspSkinButton b(nullptr);
+            ReadComponentText(&b, written);
+            EXPECT_EQ(b.CanFocused(), canFocus) << written;
+            EXPECT_EQ(b.TabStop(), tabStop) << written;
+        }
+}
+
 TEST_F(SkinButtonsTest, GeneratedSkinGlowsAroundAHoveredButton)
 {
     TspSkinData skin(nullptr);

@@ -184,6 +184,96 @@ TEST_F(ShellLinksTest, EveryPairLinksBothWaysFromEitherSideAndForgetsAFreedPartn
             }
 }
 
+// A partner that leaves the owner both share, and lives on (taken out with
+// RemoveComponent, or moved into another owner with InsertComponent), stays
+// linked on both sides; whichever of the two goes later, or a relink or nil
+// after the move, leaves neither holding the other (the sanitizers catch a
+// control that calls a freed one on its next folder change).
+TEST_F(ShellLinksTest, ALinkSurvivesAnOwnerChangeAndEveryLaterEnd)
+{
+    enum class TMove { Remove, Insert };
+    enum class TEnd { FreeMoved, FreeStayed, Nil, Relink };
+    const char* const moveNames[] = {"RemoveComponent", "InsertComponent"};
+    const char* const endNames[] = {"the moved one freed", "the one that stayed freed", "unlinked with nil",
+                                    "relinked to a third"};
+    const std::pair<TShellKind, TShellKind> pairs[] = {
+        {TShellKind::Tree, TShellKind::List}, {TShellKind::Tree, TShellKind::Box}, {TShellKind::List, TShellKind::Box}};
+    for (const auto& [ka, kb] : pairs)
+        for (const TMove move : {TMove::Remove, TMove::Insert})
+            for (const bool moveA : {true, false})
+                for (const TEnd end : {TEnd::FreeMoved, TEnd::FreeStayed, TEnd::Nil, TEnd::Relink}) {
+                    SCOPED_TRACE(std::string(KindName(ka)) + "+" + KindName(kb) + ": the " +
+                                 KindName(moveA ? ka : kb) + " moved by " + moveNames[int(move)] + ", then " +
+                                 endNames[int(end)]);
+                    auto other = std::make_unique<TComponent>(nullptr);
+                    TWinControl* a = MakeKind(ka, Owner);
+                    TWinControl* b = MakeKind(kb, Owner);
+                    SetRoot(a, H.Home);
+                    Link(a, kb, b);
+                    TWinControl* moved = moveA ? a : b;
+                    TWinControl* stayed = moveA ? b : a;
+                    const TShellKind movedKind = moveA ? ka : kb, stayedKind = moveA ? kb : ka;
+                    if (move == TMove::Remove)
+                        Owner->RemoveComponent(moved);
+                    else
+                        other->InsertComponent(moved);
+                    ASSERT_EQ(moved->Owner(), move == TMove::Remove ? nullptr : other.get());
+                    // Still linked both ways, and the link still works.
+                    EXPECT_EQ(LinkOf(a, kb), b);
+                    EXPECT_EQ(LinkOf(b, ka), a);
+                    Navigate(moved, H.Home + "/a");
+                    EXPECT_EQ(PathOf(stayed), H.Home + "/a");
+                    Navigate(stayed, H.Home + "/a/b");
+                    EXPECT_EQ(PathOf(moved), H.Home + "/a/b");
+                    TWinControl* third = nullptr;
+                    TWinControl* gone = nullptr;
+                    switch (end) {
+                    case TEnd::FreeMoved:
+                    case TEnd::FreeStayed: {
+                        gone = end == TEnd::FreeMoved ? moved : stayed;
+                        TWinControl* kept = gone == moved ? stayed : moved;
+                        gone->Free();
+                        EXPECT_EQ(LinkOf(kept, gone == moved ? movedKind : stayedKind), nullptr);
+                        Navigate(kept, H.Home + "/Music");
+                        EXPECT_EQ(PathOf(kept), H.Home + "/Music");
+                        break;
+                    }
+                    case TEnd::Nil:
+                        Link(stayed, movedKind, nullptr);
+                        EXPECT_EQ(LinkOf(a, kb), nullptr);
+                        EXPECT_EQ(LinkOf(b, ka), nullptr);
+                        break;
+                    case TEnd::Relink:
+                        third = MakeKind(movedKind, Owner);
+                        Link(stayed, movedKind, third);
+                        EXPECT_EQ(LinkOf(stayed, movedKind), third);
+                        EXPECT_EQ(LinkOf(third, stayedKind), stayed);
+                        EXPECT_EQ(LinkOf(moved, stayedKind), nullptr);
+                        break;
+                    }
+                    if (end == TEnd::Nil || end == TEnd::Relink) {
+                        // Each goes on alone: the former partner's end
+                        // reaches nobody, and its folder changes nobody.
+                        Navigate(moved, H.Home + "/Videos");
+                        EXPECT_NE(PathOf(stayed), H.Home + "/Videos");
+                        gone = moved;
+                        moved->Free();
+                        Navigate(stayed, H.Home + "/Music");
+                        EXPECT_EQ(PathOf(stayed), H.Home + "/Music");
+                        if (third) {
+                            EXPECT_EQ(PathOf(third), H.Home + "/Music");
+                        }
+                    }
+                    // What is left goes with its owner, or here when it has none.
+                    if (gone != moved && move == TMove::Remove)
+                        moved->Free();
+                    if (gone != stayed)
+                        stayed->Free();
+                    if (third)
+                        third->Free();
+                }
+}
+
 // A control linked to a partner that was linked elsewhere takes it over:
 // the partner's former control forgets it.
 TEST_F(ShellLinksTest, APartnerLinkedElsewhereLeavesItsFormerControl)

@@ -11,6 +11,7 @@
 #include "skin/lists/SkinFileCtrls.h"
 #include "support/TestSupport.h"
 
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -427,6 +428,84 @@ TEST_F(FileCtrlsTest, LinkedControlsFollowEachOther)
     delete l;
     d->SetItemIndex(1);
     EXPECT_EQ(d->DirList(), nullptr);
+}
+
+// The two-way links (drive box and folder list, folder list and file list,
+// filter box and file list) survive a partner's leaving the owner both
+// share, taken out or moved into another owner: still linked, and when the
+// one that stayed is freed later the one that moved is told, so its next
+// change and its own end touch nothing freed (the sanitizers watch).
+TEST_F(FileCtrlsTest, LinkedControlsStayLinkedWhenOneChangesOwner)
+{
+    enum class TPair { DriveFolder, FolderFile, FilterFile };
+    const char* const names[] = {"drive box and folder list", "folder list and file list",
+                                 "filter box and file list"};
+    for (const TPair pair : {TPair::DriveFolder, TPair::FolderFile, TPair::FilterFile})
+        for (const bool insert : {false, true})
+            for (const bool firstMoves : {true, false}) {
+                SCOPED_TRACE(std::string(names[int(pair)]) + ", the " + (firstMoves ? "first" : "second") +
+                             (insert ? " moved into another owner" : " taken out"));
+                auto elsewhere = std::make_unique<TComponent>(nullptr);
+                TspSkinDriveComboBox* d = nullptr;
+                TspSkinDirectoryListBox* l = nullptr;
+                TspSkinFileListBox* f = nullptr;
+                TspSkinFilterComboBox* c = nullptr;
+                TWinControl* first = nullptr;
+                TWinControl* second = nullptr;
+                auto linked = [&] {
+                    if (pair == TPair::DriveFolder)
+                        return d->DirList() == l;
+                    return pair == TPair::FolderFile ? l->FileList() == f : c->FileList() == f;
+                };
+                if (pair == TPair::DriveFolder) {
+                    first = d = Make<TspSkinDriveComboBox>(10, 10, 200, 20);
+                    second = l = Make<TspSkinDirectoryListBox>(10, 40, 200, 120);
+                    d->SetDirList(l);
+                } else if (pair == TPair::FolderFile) {
+                    first = l = Make<TspSkinDirectoryListBox>(10, 40, 200, 120);
+                    second = f = Make<TspSkinFileListBox>(220, 40, 150, 120);
+                    l->SetFileList(f);
+                } else {
+                    first = c = Make<TspSkinFilterComboBox>(220, 170, 150, 20);
+                    second = f = Make<TspSkinFileListBox>(220, 40, 150, 120);
+                    c->SetFileList(f);
+                }
+                HeadlessProcessMessages();
+                TWinControl* mover = firstMoves ? first : second;
+                TWinControl* stayer = firstMoves ? second : first;
+                if (insert)
+                    elsewhere->InsertComponent(mover);
+                else
+                    Owner->RemoveComponent(mover);
+                EXPECT_TRUE(linked());
+                if (l && f) {
+                    l->SetDirectory(Root + "/vol/Movies");
+                    EXPECT_EQ(f->Directory(), Root + "/vol/Movies");
+                }
+                if (d && l) {
+                    l->SetDirectory(Root + "/vol/Movies");
+                    EXPECT_EQ(d->Drive(), Root + "/vol");
+                }
+                if (c && f) {
+                    c->SetFilter("AVI|*.avi|All|*.*");
+                    EXPECT_EQ(f->Mask(), "*.avi");
+                }
+                stayer->Free();
+                // The one that moved goes on alone, then goes.
+                if (mover == l) {
+                    if (pair == TPair::FolderFile) {
+                        EXPECT_EQ(l->FileList(), nullptr);
+                    }
+                    l->SetDirectory(Root + "/vol");
+                } else if (mover == f) {
+                    f->ApplyFilePath(Root + "/vol/music");
+                } else if (mover == d) {
+                    EXPECT_EQ(d->DirList(), nullptr);
+                } else {
+                    EXPECT_EQ(c->FileList(), nullptr);
+                }
+                mover->Free();
+            }
 }
 
 TEST(SkinFileCtrlsDescriptions, WrittenBackEqual)
