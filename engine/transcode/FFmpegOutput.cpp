@@ -22,6 +22,7 @@
 #include "engine/common/StreamIO.h"
 #include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpeg.h"
+#include "platform/classes/FileIO.h"
 
 namespace {
 
@@ -162,6 +163,12 @@ int TCustomFFmpeg::CheckOutputName(const std::string& AFileName, const std::stri
     if (::stat(path.c_str(), &sb) != 0)
         return 0;
     AExisted = true;
+    // Opening a named pipe for writing waits for a reader, and nothing
+    // (a stop, the write time-out) ends that wait.
+    if (const std::string why = tarnello::classes::WriteTargetRefusal(path); !why.empty()) {
+        SetLastErrRefusal(AFileName + ": " + why);
+        return -1;
+    }
     for (int i = 0; i < nb_input_files(); ++i)
         if (SameFile(sb, input_files[size_t(i)].ctx->url)) {
             FLastErrMsg = FormatText("Output file \"%s\" is the same as input file #%d.", AFileName.c_str(), i);

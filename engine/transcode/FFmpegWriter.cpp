@@ -1,5 +1,8 @@
 #include "engine/transcode/FFmpegWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "engine/common/FFTexts.h"
 #include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpeg.h"
+#include "platform/classes/FileIO.h"
 
 namespace {
 
@@ -460,9 +464,16 @@ void write_encoded_packet(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* AP
 void write_video_stats(TCustomFFmpeg& Self, TOutputStream& O, const AVPacket* APkt)
 {
     if (!Self.Writer().vstats_file) {
-        Self.Writer().vstats_file = std::fopen(Self.Fvstats_filename, "w");
+        // A named pipe is refused, not waited on: nothing would end the wait.
+        std::string why;
+        const int fd = tarnello::classes::OpenWriteTarget(Self.Fvstats_filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                                          0666, why);
+        if (fd >= 0 && !(Self.Writer().vstats_file = ::fdopen(fd, "w"))) {
+            why = tarnello::classes::SystemErrorText(errno);
+            ::close(fd);
+        }
         if (!Self.Writer().vstats_file)
-            Self.Fatal(std::string("fopen fail: ") + Self.Fvstats_filename);
+            Self.Refuse(std::string("fopen fail: ") + Self.Fvstats_filename + ": " + why);
     }
     const AVCodecContext* enc = O.enc_ctx;
     if (enc->codec_type != AVMEDIA_TYPE_VIDEO)
