@@ -370,6 +370,15 @@ void write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AStopped)
         return;
     TSoundHold& hold = all[size_t(AFileIndex)];
     TOutputFile& of = Self.output_files[size_t(AFileIndex)];
+    if (AStopped && hold.Pictures && hold.PictureEnd == AV_NOPTS_VALUE) {
+        // Stopped before its first picture: a file that declares pictures
+        // and holds none does not play. Its sound goes too, and a file
+        // left with nothing written is removed like any stopped at once.
+        for (AVPacket*& p : hold.Packets)
+            ff::av_packet_free(&p);
+        hold.Packets.clear();
+        return;
+    }
     // Pictures left out up to the end of the sound: the sound past the
     // pictures written goes with them, so that the streams end together.
     // Sound that goes on where the source has no pictures stays whole.

@@ -193,11 +193,14 @@ TEST_F(EncoderStopTest, TasksStoppedBeforeTheyStartLeaveTheRunningCountAlone)
 // almost nothing; each is stopped early (before its first picture came
 // out), in the middle of the run, and after the source's pictures have all
 // been read while its sound goes on. Sources are read at their own pace.
+// Stopped before the source's first picture, the sound alone would make a
+// file whose picture stream is empty: no file is left, as for a stop before
+// anything was written.
 struct TStopMoment {
     const char* Name;
-    bool ShortPictures;    // the source's pictures end at 3 s, its sound at 30 s
-    int Pictures;          // the stop comes once this many pictures were handed over
-    int64_t SoundRead;     // or once the sound reached this far (microseconds)
+    const std::string& Source;
+    int Pictures;       // the stop comes once this many pictures were handed over
+    int64_t SoundRead;  // or once the sound reached this far (microseconds)
 };
 
 struct TStopWatch {
@@ -235,11 +238,15 @@ class StoppedOutputTest : public TranscodeTest {};
 TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
 {
     TempDir dir;
-    const std::string clip = dir.file("clip.mkv"), shortPictures = dir.file("short-pictures.mkv");
+    const std::string clip = dir.file("clip.mkv"), shortPictures = dir.file("short-pictures.mkv"),
+                      latePictures = dir.file("late-pictures.mkv");
     MakeClip(clip, "-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -f lavfi -i sine=frequency=440:duration=6",
              "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
     MakeClip(shortPictures,
              "-f lavfi -i testsrc2=size=160x120:rate=25:duration=3 -f lavfi -i sine=frequency=440:duration=30",
+             "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
+    MakeClip(latePictures,
+             "-itsoffset 4 -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=6",
              "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
     const struct {
         const char* Options;
@@ -250,9 +257,10 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
         {"-c:v mpeg4 -c:a mp2", "mkv"},
     };
     const TStopMoment moments[] = {
-        {"early", false, 1, 0},
-        {"mid-run", false, 75, 0},
-        {"after-the-pictures", true, 0, 8000000},
+        {"early", clip, 1, 0},
+        {"mid-run", clip, 75, 0},
+        {"after-the-pictures", shortPictures, 0, 8000000},
+        {"before-the-first-picture", latePictures, 0, 1000000},
     };
     int n = 0;
     for (const auto& e : encoders) {
@@ -262,7 +270,7 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
             TEncoderRun run;
             TStopWatch watch;
             run.Encoder->OnProgress = TProgressEvent::Bind(&watch, &TStopWatch::OnProgress);
-            ASSERT_EQ(run.Encoder->AddTask(m.ShortPictures ? shortPictures : clip, "-re"), 0)
+            ASSERT_EQ(run.Encoder->AddTask(m.Source, "-re"), 0)
                 << run.Encoder->LastErrMsg();
             ASSERT_GE(run.Encoder->SetOutput(0, out, e.Options), 0) << run.Encoder->LastErrMsg();
             run.Encoder->Start(1);
@@ -281,6 +289,10 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
             EXPECT_FALSE(end.Finished);
             EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
 
+            if (&m.Source == &latePictures) {
+                EXPECT_FALSE(FileExists(out));
+                continue;
+            }
             const std::string errors = out + ".errors";
             EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>'" + errors + "'"), 0);
             EXPECT_EQ(ReadTextFile(errors), "");
@@ -291,7 +303,7 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
             // What was handed over before the stop is written: the source's
             // last pictures, held by the encoder while the sound went on,
             // are not lost.
-            if (m.ShortPictures) {
+            if (&m.Source == &shortPictures) {
                 EXPECT_EQ(packets[0], 75);
             } else {
                 EXPECT_GE(packets[0], handed);
