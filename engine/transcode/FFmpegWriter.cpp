@@ -99,6 +99,8 @@ void MuxNow(TCustomFFmpeg& Self, TOutputFile& AFile, AVPacket* APkt)
     if (r < 0) {
         if (r == AVERROR(ENOMEM))
             Self.Fatal(ErrorCodeText("av_interleaved_write_frame()", r));
+        if (!Self.MuxerOpenRefusal.empty())
+            Self.Refuse(Self.MuxerOpenRefusal);
         Self.Refuse(ErrorCodeText("av_interleaved_write_frame()", r));
     }
     ++AFile.packets_written;

@@ -158,7 +158,7 @@ TEST_F(EncoderMessagesTest, NamedFilesTheEngineWritesAreNeverWaitedOnAsPipes)
     ASSERT_EQ(RunCommand("ffmpeg -v error -nostdin -y -i '" + src + "' -t 1 -c copy -attach '" + font +
                          "' -metadata:s:t mimetype=application/x-truetype-font '" + withFont + "'"),
               0);
-    for (const char* name : {"stats", "pass1-0.log", "x1-0.log.temp", "x2-0.log", "out.mkv", "dumped"})
+    for (const char* name : {"stats", "pass1-0.log", "x1-0.log.temp", "x2-0.log", "out.mkv", "dumped", "img002.png"})
         ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0644), 0) << name;
     const std::string pipe = " It is a named pipe, not a file.";
     const struct {
@@ -179,6 +179,9 @@ TEST_F(EncoderMessagesTest, NamedFilesTheEngineWritesAreNeverWaitedOnAsPipes)
          "Cannot use log file " + dir.file("x2-0.log") + " for two-pass encoding:" + pipe},
         {src, "", "out.mkv", "-c:v mpeg4 -an", true, dir.file("out.mkv") + ":" + pipe},
         {withFont, "-y -dump_attachment:t " + dir.file("dumped"), "g.mkv", "-c:v mpeg4 -an", false, ""},
+        // An image sequence's muxer opens a file per picture.
+        {src, "", "img%03d.png", "-c:v png -frames:v 3 -an", true,
+         "Could not open file " + dir.file("img002.png") + " for writing:" + pipe},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Input + c.Options);
@@ -200,7 +203,7 @@ TEST_F(EncoderMessagesTest, NamedFilesTheEngineWritesAreNeverWaitedOnAsPipes)
                 std::string text = std::string(end.Finished ? "finished" : "ended") +
                                    (end.EngineFailure ? " refused: " : ": ") + end.ExceptionMsg;
                 for (const std::string& l : log.Lines())
-                    if (l.rfind("Could not open file", 0) == 0)
+                    if (l.rfind("Could not open file " + dir.file("dumped"), 0) == 0)
                         text += " | " + l;
                 return text;
             },
@@ -213,6 +216,7 @@ TEST_F(EncoderMessagesTest, NamedFilesTheEngineWritesAreNeverWaitedOnAsPipes)
         } else if (c.Refused) {
             EXPECT_EQ(r.Text, "ended refused: " + c.Text);
             EXPECT_FALSE(FileExists(out));
+            EXPECT_FALSE(FileExists(dir.file("img003.png")));
         } else if (!c.Input.empty()) {
             EXPECT_EQ(r.Text, "finished:  | Could not open file " + dir.file("dumped") + " for writing:" + pipe);
         } else {
