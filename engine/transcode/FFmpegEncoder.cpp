@@ -61,8 +61,9 @@ namespace {
 // After a stop a video encoder goes on only until the stop's deadline, at
 // the pace it kept of late: a picture it could not finish by then is left
 // out, and so is what it still holds, once the stream has pictures written
-// (until then it goes on to its first picture, however long that takes). Sound encoders hold a frame or two and
-// are fast: they go on to the end, so that the sound reaches the pictures.
+// (until then it goes on to its first picture, however long that takes).
+// Sound encoders hold a frame or two and are fast: they go on to the end,
+// so that the sound reaches the pictures.
 int64_t HeldPictures(const TOutputStream& AOst)
 {
     return std::max<int64_t>(0, AOst.frames_sent - AOst.packets_received);
