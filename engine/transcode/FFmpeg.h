@@ -189,6 +189,10 @@ public:
     void StampWrite();
     void ClearRead() { FLastRead = INT64_MAX; }
     void ClearWrite() { FLastWrite = INT64_MAX; }
+    // Why a file a muxer opened for itself (an image sequence's picture, a
+    // segment) was refused: the failed write tells it (the muxer's own
+    // error says only that the write failed).
+    std::string MuxerOpenRefusal;
     // Whether a read that began at ALastRead (INT64_MAX: none under way) is
     // to be given up: the task stopped, or the read time-out passed.
     int ReadInterrupted(int64_t ALastRead);

@@ -60,8 +60,10 @@ namespace {
 
 // After a stop a video encoder goes on only until the stop's deadline, at
 // the pace it kept of late: a picture it could not finish by then is left
-// out, and so is what it still holds. Sound encoders hold a frame or two and
-// are fast: they go on to the end, so that the sound reaches the pictures.
+// out, and so is what it still holds, once the stream has pictures written
+// (until then it goes on to its first picture, however long that takes).
+// Sound encoders hold a frame or two and are fast: they go on to the end,
+// so that the sound reaches the pictures.
 int64_t HeldPictures(const TOutputStream& AOst)
 {
     return std::max<int64_t>(0, AOst.frames_sent - AOst.packets_received);
@@ -80,6 +82,12 @@ bool GivesHeldPicturesAtOnce(const TOutputStream& AOst)
     return AOst.enc && std::strncmp(AOst.enc->name, "libvpx", 6) == 0;
 }
 
+// Such a drain may run this much past the stop's deadline: left out whole,
+// it would take the last second of pictures of an ordinary stream (or all
+// the pictures of a source that ended before the stop); one that would take
+// longer still (large pictures, slow settings) is left out.
+constexpr int64_t kWholeDrainAllowance = 1500000;
+
 // The pictures left out are the latest handed over: the writer leaves out
 // the sound under them too.
 void TellLeftOut(TCustomFFmpeg& Self, const TOutputStream& AOst, int64_t AHeld)
@@ -97,12 +105,15 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     AVCodecContext* enc = AOst.enc_ctx;
     const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
     const int64_t deadline = video ? Self.StopFlushDeadline() : 0;
-    if (deadline > 0) {
+    // Nothing is left out of a stream before its first picture is written:
+    // a stream the file declares and holds nothing of does not play.
+    if (deadline > 0 && AOst.packets_received > 0) {
         if (AFrame && !FitsBeforeStopDeadline(AOst, deadline, 1)) {
             ++AOst.frames_left_out;
             return;
         }
-        if (!AFrame && GivesHeldPicturesAtOnce(AOst) && !FitsBeforeStopDeadline(AOst, deadline, HeldPictures(AOst))) {
+        if (!AFrame && GivesHeldPicturesAtOnce(AOst) &&
+            !FitsBeforeStopDeadline(AOst, deadline + kWholeDrainAllowance, HeldPictures(AOst))) {
             TellLeftOut(Self, AOst, HeldPictures(AOst));
             return;
         }
@@ -122,9 +133,11 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     if (!pkt)
         Self.Fatal(TFailureKind::Fault, "Out of memory while encoding");
     while ((r = ff::avcodec_receive_packet(enc, pkt)) >= 0) {
-        if (!AFrame && deadline > 0 && ff::av_gettime_relative() > deadline) {
+        if (!AFrame && deadline > 0 && AOst.packets_received > 0 && !GivesHeldPicturesAtOnce(AOst) &&
+            ff::av_gettime_relative() > deadline) {
             // A stopped task's drain has run out of time: what the encoder
-            // still holds is left out, the file closes with what it has.
+            // still holds is left out, the file closes with what it has
+            // (a drain that gave every picture at once has paid for them).
             ff::av_packet_unref(pkt);
             TellLeftOut(Self, AOst, HeldPictures(AOst));
             return;

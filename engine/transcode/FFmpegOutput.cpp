@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "engine/common/StreamIO.h"
 #include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpeg.h"
+#include "platform/classes/FileIO.h"
 
 namespace {
 
@@ -38,6 +40,28 @@ bool IsPlainFileName(const std::string& AName)
 {
     size_t colon = AName.find(':');
     return colon == std::string::npos || colon == 1 || AName.compare(0, 5, "file:") == 0;
+}
+
+using TIoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+// The library's own opener, as a new context has it.
+std::atomic<TIoOpen> gLibraryIoOpen{nullptr};
+
+// A muxer that writes files of its own (the pictures of an image sequence,
+// segments, playlists) opens each through this: a named pipe is refused
+// with the system's answer to a pipe without a reader, not waited on.
+int GuardedIoOpen(AVFormatContext* S, AVIOContext** APb, const char* AUrl, int AFlags, AVDictionary** AOptions)
+{
+    if ((AFlags & AVIO_FLAG_WRITE) && AUrl && IsPlainFileName(AUrl)) {
+        const std::string why =
+            tarnello::classes::WriteTargetRefusal(std::strncmp(AUrl, "file:", 5) == 0 ? AUrl + 5 : AUrl);
+        if (!why.empty()) {
+            auto* self = static_cast<TCustomFFmpeg*>(S->opaque);
+            self->MuxerOpenRefusal = FormatText("Could not open file %s for writing: %s", AUrl, why.c_str());
+            GetFFLogger()->Log(self, llError, self->MuxerOpenRefusal);
+            return AVERROR(ENXIO);
+        }
+    }
+    return gLibraryIoOpen.load()(S, APb, AUrl, AFlags, AOptions);
 }
 
 }  // namespace
@@ -162,6 +186,12 @@ int TCustomFFmpeg::CheckOutputName(const std::string& AFileName, const std::stri
     if (::stat(path.c_str(), &sb) != 0)
         return 0;
     AExisted = true;
+    // Opening a named pipe for writing waits for a reader, and nothing
+    // (a stop, the write time-out) ends that wait.
+    if (const std::string why = tarnello::classes::WriteTargetRefusal(path); !why.empty()) {
+        SetLastErr(TFailureKind::Refusal, AFileName + ": " + why);
+        return -1;
+    }
     for (int i = 0; i < nb_input_files(); ++i)
         if (SameFile(sb, input_files[size_t(i)].ctx->url)) {
             SetLastErr(TFailureKind::Refusal,
@@ -459,6 +489,11 @@ int TCustomFFmpeg::opt_output_file(const std::string& AFileName, bool AJoin)
         return -1;
     }
     oc->interrupt_callback = FWriteCallback;
+    if (oc->io_open && oc->io_open != GuardedIoOpen) {
+        gLibraryIoOpen = oc->io_open;
+        oc->opaque = this;
+        oc->io_open = GuardedIoOpen;
+    }
     if (o.recording_time != INT64_MAX && o.recording_time > FOutputDuration)
         FOutputDuration = o.recording_time;
 

@@ -1,6 +1,8 @@
 #include "engine/transcode/FFmpegSetup.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -23,6 +25,7 @@
 #include "engine/transcode/FFmpegJoin.h"
 #include "engine/transcode/FFmpegWriter.h"
 #include "engine/transcode/FFmpeg.h"
+#include "platform/classes/FileIO.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -442,6 +445,19 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
             // libx264 keeps its own statistics file; name it the same way.
             if (!ff::av_dict_get(Ost.opts, "stats", nullptr, 0))
                 ff::av_dict_set(&Ost.opts, "stats", logname.c_str(), 0);
+            // It reads the file (and its macroblock-tree file) in the second
+            // pass and writes them under a temporary name in the first, with
+            // opens that would wait on a named pipe for ever.
+            const AVDictionaryEntry* stats = ff::av_dict_get(Ost.opts, "stats", nullptr, 0);
+            const std::string base = stats && stats->value ? stats->value : logname;
+            for (const char* tail : {"", ".mbtree", ".temp", ".mbtree.temp"}) {
+                const std::string why = tarnello::classes::WriteTargetRefusal(base + tail);
+                if (!why.empty()) {
+                    Self.SetLastErr(TFailureKind::Refusal, FormatText("Cannot use log file %s for two-pass encoding: %s",
+                                                                    (base + tail).c_str(), why.c_str()));
+                    return -1;
+                }
+            }
         } else if (enc->flags & AV_CODEC_FLAG_PASS2) {
             uint8_t* buf = nullptr;
             size_t size = 0;
@@ -470,10 +486,16 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
             std::memcpy(enc->stats_in, buf, size);
             std::free(buf);
         } else {
-            Ost.logfile = std::fopen(logname.c_str(), "wb");
+            // A named pipe is refused, not waited on: nothing would end the wait.
+            std::string why;
+            const int fd = tarnello::classes::OpenWriteTarget(logname, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, why);
+            if (fd >= 0 && !(Ost.logfile = ::fdopen(fd, "wb"))) {
+                why = tarnello::classes::SystemErrorText(errno);
+                ::close(fd);
+            }
             if (!Ost.logfile) {
                 Self.SetLastErr(TFailureKind::Refusal,
-                                FormatText("Cannot write log file %s for pass-1 encoding", logname.c_str()));
+                                FormatText("Cannot write log file %s for pass-1 encoding: %s", logname.c_str(), why.c_str()));
                 return -1;
             }
         }
@@ -743,7 +765,16 @@ int TCustomFFmpeg::transcode_init()
             break;
         of.ctx->interrupt_callback = FWriteCallback;
         if (!(of.ctx->oformat->flags & AVFMT_NOFILE) && !of.ctx->pb) {
-            // An existing file named as the output is opened (emptied) only now.
+            // An existing file named as the output is opened (emptied) only
+            // now; a named pipe put in its place meanwhile is refused.
+            const char* url = of.ctx->url;
+            const std::string why =
+                tarnello::classes::WriteTargetRefusal(std::strncmp(url, "file:", 5) == 0 ? url + 5 : url);
+            if (!why.empty()) {
+                error.Set(TFailureKind::Refusal, std::string(url) + ": " + why);
+                ret = AVERROR(EINVAL);
+                break;
+            }
             StampWrite();
             int r = ff::avio_open2(&of.ctx->pb, of.ctx->url, AVIO_FLAG_WRITE, &FWriteCallback, &of.opts);
             ClearWrite();

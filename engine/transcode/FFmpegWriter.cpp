@@ -1,5 +1,8 @@
 #include "engine/transcode/FFmpegWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "engine/common/FFTexts.h"
 #include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpeg.h"
+#include "platform/classes/FileIO.h"
 
 namespace {
 
@@ -93,6 +97,8 @@ void MuxNow(TCustomFFmpeg& Self, TOutputFile& AFile, AVPacket* APkt)
     // A muxer that refuses the packet, or a file the system cannot write
     // (disk full, size limit), is no fault of the program.
     if (r < 0) {
+        if (!Self.MuxerOpenRefusal.empty() && r != AVERROR(ENOMEM))
+            Self.Fatal(TFailureKind::Refusal, Self.MuxerOpenRefusal);
         Self.Fatal(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
                    ErrorCodeText("av_interleaved_write_frame()", r));
     }
@@ -366,6 +372,15 @@ void write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AStopped)
         return;
     TSoundHold& hold = all[size_t(AFileIndex)];
     TOutputFile& of = Self.output_files[size_t(AFileIndex)];
+    if (AStopped && hold.Pictures && hold.PictureEnd == AV_NOPTS_VALUE) {
+        // Stopped before its first picture: a file that declares pictures
+        // and holds none does not play. Its sound goes too, and a file
+        // left with nothing written is removed like any stopped at once.
+        for (AVPacket*& p : hold.Packets)
+            ff::av_packet_free(&p);
+        hold.Packets.clear();
+        return;
+    }
     // Pictures left out up to the end of the sound: the sound past the
     // pictures written goes with them, so that the streams end together.
     // Sound that goes on where the source has no pictures stays whole.
@@ -460,9 +475,16 @@ void write_encoded_packet(TCustomFFmpeg& Self, TOutputStream& AOst, AVPacket* AP
 void write_video_stats(TCustomFFmpeg& Self, TOutputStream& O, const AVPacket* APkt)
 {
     if (!Self.Writer().vstats_file) {
-        Self.Writer().vstats_file = std::fopen(Self.Fvstats_filename, "w");
+        // A named pipe is refused, not waited on: nothing would end the wait.
+        std::string why;
+        const int fd = tarnello::classes::OpenWriteTarget(Self.Fvstats_filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                                          0666, why);
+        if (fd >= 0 && !(Self.Writer().vstats_file = ::fdopen(fd, "w"))) {
+            why = tarnello::classes::SystemErrorText(errno);
+            ::close(fd);
+        }
         if (!Self.Writer().vstats_file)
-            Self.Fatal(TFailureKind::Refusal, std::string("fopen fail: ") + Self.Fvstats_filename);
+            Self.Fatal(TFailureKind::Refusal, std::string("fopen fail: ") + Self.Fvstats_filename + ": " + why);
     }
     const AVCodecContext* enc = O.enc_ctx;
     if (enc->codec_type != AVMEDIA_TYPE_VIDEO)

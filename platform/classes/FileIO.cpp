@@ -116,6 +116,47 @@ int OpenRegularFile(const std::string& fileName, int flags, mode_t mode)
     return fd.release();
 }
 
+namespace {
+
+std::string WriteTargetKindRefusal(mode_t mode)
+{
+    return S_ISREG(mode) || S_ISCHR(mode) ? std::string() : NotAFileReason(mode);
+}
+
+}  // namespace
+
+std::string WriteTargetRefusal(const std::string& fileName)
+{
+    struct stat st {};
+    return ::stat(fileName.c_str(), &st) == 0 ? WriteTargetKindRefusal(st.st_mode) : std::string();
+}
+
+int OpenWriteTarget(const std::string& fileName, int flags, mode_t mode, std::string& reason)
+{
+    reason = WriteTargetRefusal(fileName);
+    if (!reason.empty())
+        return -1;
+    FdGuard fd(::open(fileName.c_str(), flags | O_NONBLOCK, mode));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        // A pipe swapped in after the look, with no reader, answers ENXIO.
+        const int error = errno;
+        if (error == ENXIO && ::stat(fileName.c_str(), &st) == 0 && !WriteTargetKindRefusal(st.st_mode).empty())
+            reason = WriteTargetKindRefusal(st.st_mode);
+        else
+            reason = SystemErrorText(error);
+        return -1;
+    }
+    reason = WriteTargetKindRefusal(st.st_mode);
+    if (!reason.empty())
+        return -1;
+    // Writes wait as usual.
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status != -1)
+        ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
+    return fd.release();
+}
+
 std::string ReadWholeFile(const std::string& fileName)
 {
     FdGuard fd(OpenRegularFile(fileName, O_RDONLY | O_CLOEXEC));

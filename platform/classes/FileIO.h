@@ -26,6 +26,21 @@ std::string SystemErrorText(int error);
 // error.
 int OpenRegularFile(const std::string& fileName, int flags, mode_t mode = 0);
 
+// Why a file a conversion writes beside its output (statistics, pass logs,
+// dumped attachments, the output itself) cannot be written without waiting:
+// "It is a named pipe, not a file." for a pipe (opening it for writing waits
+// for a reader), likewise a socket or a block device; "" when the name is a
+// regular file, a character device such as /dev/null, or nothing yet.
+std::string WriteTargetRefusal(const std::string& fileName);
+
+// Opens such a file for writing (flags as for open(2), O_WRONLY or O_RDWR
+// with O_CREAT, O_TRUNC and the like; mode for a new file): what
+// WriteTargetRefusal refuses is not opened, and the open never waits (one
+// swapped in after the check is opened with O_NONBLOCK and refused then).
+// Returns the descriptor, or -1 with reason set to why: what the name is or
+// the system's error text ("No such file or directory").
+int OpenWriteTarget(const std::string& fileName, int flags, mode_t mode, std::string& reason);
+
 // Reads a whole file (a regular one, see OpenRegularFile); raises EFOpenError
 // naming the file when it cannot.
 std::string ReadWholeFile(const std::string& fileName);

@@ -142,5 +142,88 @@ TEST_F(EncoderMessagesTest, AnAttachmentThatIsNoRegularFileIsRefused)
     }
 }
 
+// Every named file the engine writes (the statistics of -vstats_file, a
+// first pass's log, libx264's statistics in either pass, an attachment
+// dumped with -dump_attachment, the output itself) is refused when it is a
+// named pipe: opening one for writing waits for a reader, where no stop or
+// time-out reaches. The run goes on in a child process that a time limit
+// ends, so a wait fails the test. The refusal says why; a device such as
+// /dev/null is still written.
+TEST_F(EncoderMessagesTest, NamedFilesTheEngineWritesAreNeverWaitedOnAsPipes)
+{
+    const std::string src = MediaFixture("h264_aac.mp4");
+    TempDir dir;
+    const std::string withFont = dir.file("with-font.mkv"), font = dir.file("font.ttf");
+    WriteTextFile(font, "not really a font");
+    ASSERT_EQ(RunCommand("ffmpeg -v error -nostdin -y -i '" + src + "' -t 1 -c copy -attach '" + font +
+                         "' -metadata:s:t mimetype=application/x-truetype-font '" + withFont + "'"),
+              0);
+    for (const char* name : {"stats", "pass1-0.log", "x1-0.log.temp", "x2-0.log", "out.mkv", "dumped", "img002.png"})
+        ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0644), 0) << name;
+    const std::string pipe = " It is a named pipe, not a file.";
+    const struct {
+        std::string Source, Input, Output, Options;
+        bool Refused;
+        std::string Text;  // the end's text, or (set-up refused) the encoder's
+    } cases[] = {
+        {src, "", "a.mkv", "-c:v mpeg4 -an -vstats_file " + dir.file("stats"), true,
+         "fopen fail: " + dir.file("stats") + ":" + pipe},
+        {src, "", "b.mkv", "-c:v mpeg4 -an -vstats_file " + dir.file("nofolder/stats"), true,
+         "fopen fail: " + dir.file("nofolder/stats") + ": No such file or directory"},
+        {src, "", "c.mkv", "-c:v mpeg4 -an -vstats_file /dev/null", false, ""},
+        {src, "", "d.mkv", "-c:v mpeg4 -an -pass 1 -passlogfile " + dir.file("pass1"), true,
+         "Cannot write log file " + dir.file("pass1-0.log") + " for pass-1 encoding:" + pipe},
+        {src, "", "e.mp4", "-c:v libx264 -an -pass 1 -passlogfile " + dir.file("x1"), true,
+         "Cannot use log file " + dir.file("x1-0.log.temp") + " for two-pass encoding:" + pipe},
+        {src, "", "f.mp4", "-c:v libx264 -an -pass 2 -passlogfile " + dir.file("x2"), true,
+         "Cannot use log file " + dir.file("x2-0.log") + " for two-pass encoding:" + pipe},
+        {src, "", "out.mkv", "-c:v mpeg4 -an", true, dir.file("out.mkv") + ":" + pipe},
+        {withFont, "-y -dump_attachment:t " + dir.file("dumped"), "g.mkv", "-c:v mpeg4 -an", false, ""},
+        // An image sequence's muxer opens a file per picture.
+        {src, "", "img%03d.png", "-c:v png -frames:v 3 -an", true,
+         "Could not open file " + dir.file("img002.png") + " for writing:" + pipe},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Input + c.Options);
+        const std::string out = dir.file(c.Output);
+        const TChildReport r = RunInChild(
+            [&] {
+                TLogCapture log;
+                TVAVorarez encoder(nullptr);
+                if (encoder.AddTask(c.Source, c.Input) < 0)
+                    return "add: " + encoder.LastErrMsg();
+                if (encoder.SetOutput(0, out, c.Options) < 0)
+                    return "set-up: " + encoder.LastErrMsg();
+                TTerminateInfo end;
+                encoder.OnTerminate = TTerminateEvent::Bind(&end, +[](void* AEnd, TObject*, const TTerminateInfo& AInfo) {
+                    if (AInfo.TaskIndex == 0)
+                        *static_cast<TTerminateInfo*>(AEnd) = AInfo;
+                });
+                encoder.Start(0);
+                std::string text = std::string(end.Finished ? "finished" : "ended") +
+                                   (end.EngineFailure ? " refused: " : ": ") + end.ExceptionMsg;
+                for (const std::string& l : log.Lines())
+                    if (l.rfind("Could not open file " + dir.file("dumped"), 0) == 0)
+                        text += " | " + l;
+                return text;
+            },
+            30);
+        EXPECT_TRUE(r.Exited) << "ended by signal " << r.Signal << " (a wait on a named pipe)";
+        if (!r.Exited)
+            continue;
+        if (c.Output == "out.mkv") {
+            EXPECT_EQ(r.Text, "set-up: " + c.Text);
+        } else if (c.Refused) {
+            EXPECT_EQ(r.Text, "ended refused: " + c.Text);
+            EXPECT_FALSE(FileExists(out));
+            EXPECT_FALSE(FileExists(dir.file("img003.png")));
+        } else if (!c.Input.empty()) {
+            EXPECT_EQ(r.Text, "finished:  | Could not open file " + dir.file("dumped") + " for writing:" + pipe);
+        } else {
+            EXPECT_EQ(r.Text, "finished: ");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnello::test

@@ -1,9 +1,11 @@
 // Stopping conversions from the main thread: a stop that waits keeps the
 // application's windows painting and answering (and survives a handler that
 // stops again meanwhile), and the count of running tasks stays true when
-// tasks that never started are stopped beside running ones.
+// tasks that never started are stopped beside running ones. A stopped
+// output plays, whichever encoder held its last pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "EncoderRunSupport.h"
 #include "TranscodeTestSupport.h"
 #include "engine/encoder/FFEncode.h"
 #include "platform/backend/Headless.h"
@@ -182,6 +185,131 @@ TEST_F(EncoderStopTest, TasksStoppedBeforeTheyStartLeaveTheRunningCountAlone)
     ASSERT_TRUE(ServeUntil([&] { return Ends.Has(-1); }));
     EXPECT_EQ(Encoder->RunningCount(), 0);
     EXPECT_FALSE(Gate.TimedOut);
+}
+
+// A stopped output plays: every stream it declares holds its data and the
+// whole file decodes without an error. libvpx holds about 25 pictures and
+// gives them all at once when drained, x264 holds its look-ahead, MPEG-4
+// almost nothing; each is stopped early (before its first picture came
+// out), in the middle of the run, and after the source's pictures have all
+// been read while its sound goes on. Sources are read at their own pace.
+// Stopped before the source's first picture, the sound alone would make a
+// file whose picture stream is empty: no file is left, as for a stop before
+// anything was written.
+struct TStopMoment {
+    const char* Name;
+    const std::string& Source;
+    int Pictures;       // the stop comes once this many pictures were handed over
+    int64_t SoundRead;  // or once the sound reached this far (microseconds)
+};
+
+struct TStopWatch {
+    std::atomic<int> Pictures{0};
+    std::atomic<int64_t> Duration{0};
+    void OnProgress(TObject*, PProgressInfo AInfo)
+    {
+        if (AInfo->FileIndex >= 0) {
+            Pictures = std::max(Pictures.load(), AInfo->FrameNumber);
+            Duration = std::max(Duration.load(), AInfo->CurrentDuration);
+        }
+    }
+};
+
+// The number of packets of each stream of the file, in order.
+std::vector<int> StreamPackets(const std::string& AFile)
+{
+    std::vector<int> r;
+    const std::string text =
+        CommandOutput("ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 '" + AFile + "'");
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        if (nl > at)
+            r.push_back(std::atoi(text.c_str() + at));
+        at = nl + 1;
+    }
+    return r;
+}
+
+class StoppedOutputTest : public TranscodeTest {};
+
+TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
+{
+    TempDir dir;
+    const std::string clip = dir.file("clip.mkv"), shortPictures = dir.file("short-pictures.mkv"),
+                      latePictures = dir.file("late-pictures.mkv");
+    MakeClip(clip, "-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -f lavfi -i sine=frequency=440:duration=6",
+             "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
+    MakeClip(shortPictures,
+             "-f lavfi -i testsrc2=size=160x120:rate=25:duration=3 -f lavfi -i sine=frequency=440:duration=30",
+             "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
+    MakeClip(latePictures,
+             "-itsoffset 4 -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=6",
+             "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
+    const struct {
+        const char* Options;
+        const char* Extension;
+    } encoders[] = {
+        {"-c:v libvpx-vp9 -c:a libopus", "webm"},
+        {"-c:v libx264 -c:a aac", "mp4"},
+        {"-c:v mpeg4 -c:a mp2", "mkv"},
+    };
+    const TStopMoment moments[] = {
+        {"early", clip, 1, 0},
+        {"mid-run", clip, 75, 0},
+        {"after-the-pictures", shortPictures, 0, 8000000},
+        {"before-the-first-picture", latePictures, 0, 1000000},
+    };
+    int n = 0;
+    for (const auto& e : encoders) {
+        for (const TStopMoment& m : moments) {
+            SCOPED_TRACE(std::string(e.Options) + ", stopped " + m.Name);
+            const std::string out = dir.file(std::to_string(n++) + "-" + m.Name + "." + e.Extension);
+            TEncoderRun run;
+            TStopWatch watch;
+            run.Encoder->OnProgress = TProgressEvent::Bind(&watch, &TStopWatch::OnProgress);
+            ASSERT_EQ(run.Encoder->AddTask(m.Source, "-re"), 0)
+                << run.Encoder->LastErrMsg();
+            ASSERT_GE(run.Encoder->SetOutput(0, out, e.Options), 0) << run.Encoder->LastErrMsg();
+            run.Encoder->Start(1);
+            for (int i = 0; i < 6000 && !run.Final(); ++i) {
+                if (m.Pictures > 0 ? watch.Pictures.load() >= m.Pictures : watch.Duration.load() >= m.SoundRead)
+                    break;
+                CheckSynchronize(10);
+            }
+            ASSERT_FALSE(run.Final()) << "the run ended before the stop";
+            const int handed = watch.Pictures.load();
+            run.Encoder->Stop(true);
+            for (int i = 0; i < 6000 && !run.Final(); ++i)
+                CheckSynchronize(10);
+            ASSERT_TRUE(run.Final());
+            const TTerminateInfo end = run.End(0);
+            EXPECT_FALSE(end.Finished);
+            EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+
+            if (&m.Source == &latePictures) {
+                EXPECT_FALSE(FileExists(out));
+                continue;
+            }
+            const std::string errors = out + ".errors";
+            EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>'" + errors + "'"), 0);
+            EXPECT_EQ(ReadTextFile(errors), "");
+            const std::vector<int> packets = StreamPackets(out);
+            ASSERT_EQ(packets.size(), 2u);
+            EXPECT_GT(packets[0], 0) << "a picture stream without pictures";
+            EXPECT_GT(packets[1], 0) << "a sound stream without sound";
+            // What was handed over before the stop is written: the source's
+            // last pictures, held by the encoder while the sound went on,
+            // are not lost.
+            if (&m.Source == &shortPictures) {
+                EXPECT_EQ(packets[0], 75);
+            } else {
+                EXPECT_GE(packets[0], handed);
+            }
+        }
+    }
 }
 
 }  // namespace

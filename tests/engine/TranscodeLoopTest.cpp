@@ -293,8 +293,9 @@ struct TTaskRead {
 // x264 holds many pictures: its drain is cut (the engine says how many
 // pictures are left out), and the sound they would have run under goes
 // with them, so that the streams still end together (within one sound
-// frame). libvpx gives all it holds in one long call, whole or not at all;
-// Vorbis packets in Ogg have lengths of their own. Sound where the source
+// frame). libvpx gives all it holds in one long call, whole or not at all
+// (whole when it fits in a longer allowance, and always when the stream has
+// no picture yet); Vorbis packets in Ogg have lengths of their own. Sound where the source
 // has no pictures belongs to no picture left out: a source whose pictures
 // end early, or pause for a still stretch, keeps its sound up to the stop
 // (whatever its encoder held or left out of the pictures).
@@ -363,11 +364,9 @@ TEST_F(TranscodeLoopTest, StopCutsTheDrainAndTheFileEndsCleanly)
                 leftOut += std::atoi(line.c_str() + 9);
         const TStoppedFile f = DecodeStoppedFile(out);
         EXPECT_EQ(f.Errors, "");
-        // An encoder may hold every picture of a source whose pictures
-        // ended long before the stop, and the stop leave them all out.
-        if (c.picturesToStop || leftOut == 0) {
-            ASSERT_GT(f.Pictures, 0);
-        }
+        // However much the encoder held, the picture stream is never left
+        // empty.
+        ASSERT_GT(f.Pictures, 0);
         if (c.cut) {
             EXPECT_GT(leftOut, 0) << "the drain was not cut";
         }
