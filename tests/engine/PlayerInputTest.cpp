@@ -610,17 +610,16 @@ protected:
                                                  "-preset ultrafast -g 250 -keyint_min 250 -sc_threshold 0 "
                                                  "-pix_fmt yuv420p -c:a aac -shortest");
     }
-    // The picture on screen is the one at ATarget: the clip's picture there,
-    // or the song's cover (shown at the place asked for).
-    bool PictureAt(int64_t ATarget, int64_t& AShown)
+    // The picture on screen is the one at ATarget (the song's cover is shown
+    // at the place asked for), or one at most AAfter after it.
+    bool PictureAt(int64_t ATarget, int64_t AAfter, int64_t& AShown)
     {
         AShown = -2;
         if (!Player.CurrentFrame(AShown)) return false;
-        return std::llabs(AShown - ATarget) <= (GetParam().Song ? kSecond / 5 : kPictures);
+        return AShown >= ATarget - kSecond / 50 && AShown <= ATarget + kSecond / 50 + AAfter;
     }
     // The pictures already queued when a pause comes are still shown as they
-    // fall due (two at most, and one on its way): the place held is the
-    // one asked for or up to three pictures after it.
+    // fall due (two at most, and one on its way).
     static constexpr int64_t kPictures = 3 * kSecond / 25;
     // Waits until no picture has come for 300 ms.
     bool PicturesSettled()
@@ -663,17 +662,22 @@ TEST_P(PlayerPauseAfterSeek, HoldsAtThePlaceAskedForAndPlaysOnFromThere)
         ASSERT_TRUE(Player.Pause());
     }
     EXPECT_TRUE(Player.Paused());
-    // A song's sound plays on from the new place while the seek waits for
-    // its cover (the Seek call, or the Pause's wait for it): the place held
-    // is at most the time since the seek after the place asked for.
+    // Where it holds: a seek that arrives after the pause, at its first
+    // picture. One that arrived before it (waited for, or within the
+    // Pause's wait for it) has played on until the pause took (a song's
+    // sound plays on from the new place while its cover is on its way),
+    // and the pictures queued then are still shown: at most that time and
+    // three pictures after the place asked for.
     const int64_t since = std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - asked).count();
+    const int64_t after = c.Wait == swHeld ? 0 : since + kPictures;
     const auto heldThere = [&](int64_t APos) {
-        return APos > target - kSecond / 5 && APos < target + kSecond / 5 + (c.Song ? since : 0);
+        return APos > target - kSecond / 5 && APos < target + kSecond / 5 + after;
     };
     // it lands at the place asked for while paused
     int64_t shown = -2;
     EXPECT_TRUE(WaitUntil([&] { return !Player.Seeking(); }, 10));
-    EXPECT_TRUE(WaitUntil([&] { return PictureAt(target, shown); }, 10)) << shown << " for " << target;
+    EXPECT_TRUE(WaitUntil([&] { return PictureAt(target, c.Song ? 0 : after, shown); }, 10))
+        << shown << " for " << target;
     EXPECT_TRUE(WaitUntil([&] { return heldThere(Player.CurrentPTS()); }, 10))
         << Player.CurrentPTS() << " for " << target << " asked " << since << " us before";
     EXPECT_TRUE(WaitUntil([&] {
@@ -684,9 +688,9 @@ TEST_P(PlayerPauseAfterSeek, HoldsAtThePlaceAskedForAndPlaysOnFromThere)
     if (!c.Song) {
         const double last = Display.Last().Pts / 12800.0;
         EXPECT_GE(last, target / 1e6 - 0.02);
-        EXPECT_LE(last, target / 1e6 + kPictures / 1e6 + 0.001);
+        EXPECT_LE(last, (target + after) / 1e6 + 0.001);
     }
-    EXPECT_TRUE(PictureAt(target, shown)) << shown << " for " << target;
+    EXPECT_TRUE(PictureAt(target, c.Song ? 0 : after, shown)) << shown << " for " << target;
     // and holds there: neither the position nor the picture moves
     const int64_t held = Player.CurrentPTS();
     const size_t pictures = Display.Count();
