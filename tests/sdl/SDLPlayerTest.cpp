@@ -213,8 +213,13 @@ TEST_F(SDLPlayerTest, APauseRightAfterASeekHoldsAtTheNewPlace)
     ASSERT_TRUE(player->Open(Folder->file("black.mp4"), Panels[0]->Handle(), false)) << player->LastErrMsg();
     ASSERT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 200000; }));
     const int64_t target = 2000000;
+    const auto asked = std::chrono::steady_clock::now();
     player->Seek(target, TSeekFlags{}, false);
     ASSERT_TRUE(player->Pause());
+    // (a seek that arrives within the Pause's wait for it plays on until the
+    // pause takes: the place held is at most that long after the one asked for)
+    const int64_t pausedAfter =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count();
     EXPECT_TRUE(PumpUntil([&] { return !player->Seeking(); }, std::chrono::seconds(10)));
     // (the pictures queued when the pause came are still shown as they fall
     // due: up to three pictures after the place; 300 ms without a new one
@@ -230,7 +235,7 @@ TEST_F(SDLPlayerTest, APauseRightAfterASeekHoldsAtTheNewPlace)
         return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300);
     }, std::chrono::seconds(10)));
     EXPECT_GE(pts, target - 40000);
-    EXPECT_LE(pts, target + 120000);
+    EXPECT_LE(pts, target + 120000 + pausedAfter) << "paused " << pausedAfter << " us after the seek";
     EXPECT_LT(std::llabs(player->CurrentPTS() - pts), 50000) << player->CurrentPTS() << " with " << pts;
     const int64_t held = player->CurrentPTS();
     EXPECT_FALSE(PumpUntil([&] { return std::llabs(player->CurrentPTS() - held) > 50000; }, std::chrono::seconds(1)))
