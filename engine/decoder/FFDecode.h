@@ -115,6 +115,13 @@ struct TWaveInfo {
     int64_t Duration = AV_NOPTS_VALUE;  // microseconds
 };
 
+// How far back (microseconds) ASteps steps of ADuration go from AFrom:
+// ASteps x ADuration, but from a place at or after the start never past one
+// frame before it (every further step lands at the same first key frame),
+// and AFrom minus the span always fits 64 bits: however many steps are
+// tried, nothing overflows.
+int64_t StepBackSpan(int64_t AFrom, int64_t ASteps, int64_t ADuration);
+
 class TCustomDecoder : public TFFBaseComponent {
 public:
     explicit TCustomDecoder(TComponent* AOwner);

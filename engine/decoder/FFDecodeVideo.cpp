@@ -477,9 +477,24 @@ bool TFFDecoder::Seek(int64_t APTS, TSeekFlags ASeekFlags) {
 bool TFFDecoder::DecodeNextKeyFrame(int AStreamIndex) {
     if (ChooseVideoStream(AStreamIndex) < 0) return false;
     int64_t d = FrameDuration();
-    int64_t target = (FPicture.PTS != AV_NOPTS_VALUE && FPicture.PTS > 0) ? FPicture.PTS + d : d;
+    int64_t target = d;
+    // (a picture stamped at the end of the 64-bit range has nothing after it)
+    if (FPicture.PTS != AV_NOPTS_VALUE && FPicture.PTS > 0 && __builtin_add_overflow(FPicture.PTS, d, &target))
+        target = INT64_MAX;
     if (!Seek(target, {})) return false;
     return Decode(AStreamIndex);
+}
+
+int64_t StepBackSpan(int64_t AFrom, int64_t ASteps, int64_t ADuration) {
+    ADuration = std::max<int64_t>(ADuration, 1);
+    ASteps = std::max<int64_t>(ASteps, 0);
+    // one frame before the start; from before the start, as far as AFrom
+    // minus the span stays above the smallest 64-bit value (the no-time mark)
+    int64_t limit = AFrom - (INT64_MIN + 1);
+    if (AFrom >= 0 && __builtin_add_overflow(AFrom, ADuration, &limit)) limit = INT64_MAX;
+    int64_t span;
+    if (__builtin_mul_overflow(ASteps, ADuration, &span) || span > limit) span = limit;
+    return span;
 }
 
 // A cover or a still image has one picture: a step back gives it again.
@@ -502,11 +517,12 @@ bool TFFDecoder::DecodePreviousKeyFrame(int AStreamIndex) {
     // so that a stream without reachable key frames cannot keep us forever.
     int64_t k = 1;
     for (int attempt = 0; attempt < 64; ++attempt) {
-        Seek(r - k * d, {sfBackward});
+        const int64_t back = StepBackSpan(r, k, d);
+        Seek(r - back, {sfBackward});
         if (Decode(AStreamIndex)) {
             int64_t pts = FPicture.PTS;
-            if (pts == AV_NOPTS_VALUE || pts < r || pts <= 0 || (pts == r && k * d > r)) return true;
-        } else if (k * d > r || FEOF) {
+            if (pts == AV_NOPTS_VALUE || pts < r || pts <= 0 || (pts == r && back > r)) return true;
+        } else if (back > r || FEOF) {
             FLastErrMsg = "Could not seek to the previous key-frame. " + FLastErrMsg;
             return false;
         }
@@ -520,7 +536,10 @@ bool TFFDecoder::DecodePreviousFrame(int AStreamIndex) {
     if (ChooseVideoStream(AStreamIndex) < 0) return false;
     int64_t d = FrameDuration();
     int64_t c = FPicture.PTS != AV_NOPTS_VALUE ? FPicture.PTS : (FLastPTS != AV_NOPTS_VALUE ? FLastPTS : 0);
-    int64_t target = c - 2 * d;
+    // (before a picture stamped near the start of the 64-bit range: as far
+    // back as that goes)
+    int64_t target;
+    if (__builtin_sub_overflow(c, 2 * d, &target) || target == AV_NOPTS_VALUE) target = AV_NOPTS_VALUE + 1;
     if (!DecodePreviousKeyFrame(AStreamIndex)) return false;
     // One picture only, or a key frame without a time stamp: nothing tells
     // which picture after it comes before the current one.

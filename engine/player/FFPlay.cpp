@@ -752,8 +752,17 @@ void TCustomPlayer::ReleaseWhenStopped(const std::weak_ptr<int>& ALife)
     });
 }
 
+void TCustomPlayer::WaitBrieflyForSeek()
+{
+    // (not under the data lock: the play thread may have to take the
+    // pictures of the place before the seek off the queue first)
+    auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (FSeeking && !FStopped && std::chrono::steady_clock::now() < limit) WaitSlice();
+}
+
 bool TCustomPlayer::Pause()
 {
+    if (!Paused()) WaitBrieflyForSeek();
     std::unique_lock<TDataLock> g;
     if (!LockData(g) || !FVideoState) return false;
     ToggleStatePause(true);
@@ -762,6 +771,7 @@ bool TCustomPlayer::Pause()
 
 bool TCustomPlayer::Resume()
 {
+    if (Paused()) WaitBrieflyForSeek();
     std::unique_lock<TDataLock> g;
     if (!LockData(g) || !FVideoState) return false;
     ToggleStatePause(false);
@@ -770,6 +780,7 @@ bool TCustomPlayer::Resume()
 
 bool TCustomPlayer::TogglePause()
 {
+    WaitBrieflyForSeek();
     std::unique_lock<TDataLock> g;
     if (!LockData(g) || !FVideoState) return false;
     ToggleStatePause(!FVideoState->paused);

@@ -380,6 +380,11 @@ public:
     void SeekTarget(TVideoState* is, int64_t APTS, int64_t ARel, TSeekFlags ASeekFlags);
     void WaitForStop();
     void WaitForSeekEnd();
+    // A pause or resume right after a seek first waits a quarter of a second
+    // at most for the seek to arrive (its first picture queued), so that the
+    // pause reports the new place at once; a seek that takes longer holds
+    // itself until its picture is there.
+    void WaitBrieflyForSeek();
     // Aborts every wait of the open file's threads (a stop that does not come).
     void ForceClose(TVideoState* is);
     // The destructor's end of a play thread that does not stop: True when

@@ -84,8 +84,13 @@ struct TVideoState {
     // the hold ends, unless a later seek has begun meanwhile.
     void EndPausedSeek(int ASerial);
     // A picture of the seek numbered ASerial was queued (or the input ended
-    // after it): when no later seek has begun, the player's seek is over.
+    // after it): when no later seek has begun, the player's seek is over
+    // (and its hold ends).
     bool SeekArrived(int ASerial);
+    // The player pauses: a seek still on its way decodes its first picture
+    // all the same (as one asked for while paused does), so the pause holds
+    // at the new place with its picture, not at the place before the seek.
+    void HoldSeekForPause();
     int last_paused = 0;
     int read_pause_return = 0;
     int seek_flags = 0;

@@ -239,7 +239,15 @@ bool TVideoState::SeekArrived(int ASerial)
     std::lock_guard<std::mutex> g(seek_lock);
     if (ASerial != seek_serial || seek_req) return false;
     Owner->FSeeking = false;
+    // (a pause may have held the seek after the picture left the filters)
+    seek_paused = 0;
     return true;
+}
+
+void TVideoState::HoldSeekForPause()
+{
+    std::lock_guard<std::mutex> g(seek_lock);
+    if (Owner->FSeeking) seek_paused = 1;
 }
 
 void TVideoState::EndPausedSeek(int ASerial)
@@ -585,6 +593,8 @@ void stream_toggle_pause(TVideoState* is)
         if (is->video_cover && is->video_current_pts_drift != 0)
             is->video_current_pts = NowSeconds() + is->video_current_pts_drift;
         is->paused = 1;
+        // (after the flag: a seek begun meanwhile reads it and holds itself)
+        is->HoldSeekForPause();
     }
 }
 

@@ -63,11 +63,37 @@ void SaveXHandlers()
     h.Saved = true;
 }
 
-void SetEnv(const char* AName, const char* AValue)
-{
-    if (AValue)
-        setenv(AName, AValue, 1);
-}
+// A process environment variable set for SDL's start only: what the process
+// had (a value or none) is put back when it goes, so that the drivers one
+// player asks for are not every later player's.
+class TStartEnv {
+public:
+    explicit TStartEnv(const char* AName) : FName(AName)
+    {
+        const char* before = getenv(AName);
+        FHad = before != nullptr;
+        if (FHad) FBefore = before;
+    }
+    ~TStartEnv()
+    {
+        if (FHad)
+            setenv(FName, FBefore.c_str(), 1);
+        else
+            unsetenv(FName);
+    }
+    TStartEnv(const TStartEnv&) = delete;
+    TStartEnv& operator=(const TStartEnv&) = delete;
+    // null leaves the process's value
+    void Set(const char* AValue)
+    {
+        if (AValue) setenv(FName, AValue, 1);
+    }
+
+private:
+    const char* FName;
+    bool FHad = false;
+    std::string FBefore;
+};
 
 std::string DriverName(char* (*AName)(char*, int))
 {
@@ -107,15 +133,11 @@ bool StartSDL(const TSDLFunctions& ASDL, HWND AScreen, const TSDLStartOptions& A
     }
 
     std::lock_guard<std::recursive_mutex> guard(TSDLLoader::ProcessLock());
-    SetEnv("SDL_AUDIODRIVER", SDLAudioDriverName(AOptions.AudioDriver));
-    // no display: SDL draws into memory, for this start only
-    const char* before = getenv("SDL_VIDEODRIVER");
-    const std::string videoBefore = before ? before : "";
-    const bool hadVideo = before != nullptr;
-    if (x11)
-        SetEnv("SDL_VIDEODRIVER", SDLVideoDriverName(AOptions.VideoDriver));
-    else
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // SDL reads its drivers when it starts: they are set for this start only
+    TStartEnv audioDriver("SDL_AUDIODRIVER"), videoDriver("SDL_VIDEODRIVER");
+    audioDriver.Set(SDLAudioDriverName(AOptions.AudioDriver));
+    // no display: SDL draws into memory
+    videoDriver.Set(x11 ? SDLVideoDriverName(AOptions.VideoDriver) : "dummy");
     if (child) setenv("SDL_WINDOWID", std::to_string(child).c_str(), 1);
     const Uint32 flags =
         SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE | (AOptions.NoAudio ? 0u : Uint32(SDL_INIT_AUDIO));
@@ -136,12 +158,6 @@ bool StartSDL(const TSDLFunctions& ASDL, HWND AScreen, const TSDLStartOptions& A
         }
     }
     unsetenv("SDL_WINDOWID");
-    if (!x11) {
-        if (hadVideo)
-            setenv("SDL_VIDEODRIVER", videoBefore.c_str(), 1);
-        else
-            unsetenv("SDL_VIDEODRIVER");
-    }
     RestoreXHandlersAfterSDL();
     if (rc < 0) {
         const char* why = ASDL.SDL_GetError ? ASDL.SDL_GetError() : nullptr;

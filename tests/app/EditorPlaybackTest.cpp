@@ -151,6 +151,13 @@ bool Until(const std::function<bool()>& Cond, std::chrono::milliseconds Limit = 
 struct TPlayerWithoutSDL : TWindowPlayerOf {
     using TWindowPlayerOf::TWindowPlayerOf;
     bool SDLLibLoaded() const override { return true; }
+    // the last place the window asked for
+    void Seek(std::int64_t APosition, bool AWait) override
+    {
+        LastSeek = APosition;
+        TWindowPlayerOf::Seek(APosition, AWait);
+    }
+    std::int64_t LastSeek = -1;
 };
 
 class EditorPlayback : public ::testing::TestWithParam<bool> {
@@ -248,7 +255,8 @@ protected:
         Until([] { return false; }, std::chrono::milliseconds(300));
     }
     // The trim window's thumb dragged with the pointer to AX of its bar;
-    // on X it waits until the position has passed AAtLeast.
+    // on X it waits until the position has passed AAtLeast (a negative one:
+    // only until the window has taken the drop).
     void DragTheThumb(int AX, std::int64_t AAtLeast)
     {
         TspSkinTrackBar* bar = ClipForm->videotrackbar2;
@@ -261,8 +269,9 @@ protected:
             const std::string drag = "xdotool mousemove " + at(from) + " mousedown 1 mousemove " +
                                      at(TPoint(from.x + distance / 2, from.y)) + " mousemove " + at(to) + " mouseup 1";
             ASSERT_EQ(std::system(drag.c_str()), 0);
-            ASSERT_TRUE(X11.PumpUntil([&] { return !ClipForm->PositionDragging && ClipForm->LastPosition > AAtLeast; }))
-                << ClipForm->LastPosition;
+            ASSERT_TRUE(X11.PumpUntil([&] {
+                return !ClipForm->PositionDragging && (AAtLeast < 0 || ClipForm->LastPosition > AAtLeast);
+            })) << ClipForm->LastPosition;
             X11.Peer().ParkPointer();
         } else {
             HeadlessMouseMove(from.x, from.y);
@@ -354,6 +363,114 @@ TEST_P(EditorPlayback, TheTrimWindowsBarDraggedToItsEndShowsTheLastPicture)
     })) << pts;
     EXPECT_TRUE(ClipForm->DIRudidi2->Paused());
     ClipForm->Close();
+    EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
+// A player paused right after a seek was asked of it (the seek not waited
+// for) holds at the place asked for: its position reports it, the picture
+// shown is the one there and stays, and playing goes on from there. A seek
+// that arrived within the Pause's wait for it played on until the pause
+// took: the place held is at most AAsked (the time from the seek to the
+// pause) after the one asked for.
+void ExpectHeldAt(TDIRudidi& APlayer, std::int64_t ATarget, std::chrono::steady_clock::duration AAsked)
+{
+    const std::int64_t after = std::chrono::duration_cast<std::chrono::microseconds>(AAsked).count();
+    EXPECT_TRUE(APlayer.Paused());
+    EXPECT_TRUE(Until([&] {
+        return APlayer.CurrentPTS() > ATarget - 200000 && APlayer.CurrentPTS() < ATarget + 200000 + after;
+    })) << APlayer.CurrentPTS() << " for " << ATarget;
+    // (the pictures already queued when the pause came are still shown as
+    // they fall due: up to three pictures after the place; 300 ms without
+    // a new one and they are through)
+    std::int64_t pts = -1, last = -2;
+    auto since = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Until([&] {
+        APlayer.CurrentFrame(pts);
+        if (pts != last) {
+            last = pts;
+            since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300);
+    }));
+    EXPECT_GE(pts, ATarget - 40000);
+    EXPECT_LE(pts, ATarget + 120000 + after) << "for " << ATarget << ", paused " << after << " us after";
+    const std::int64_t held = APlayer.CurrentPTS();
+    EXPECT_FALSE(Until([&] {
+        std::int64_t now = -1;
+        APlayer.CurrentFrame(now);
+        return std::llabs(APlayer.CurrentPTS() - held) > 50000 || now != pts;
+    }, std::chrono::seconds(1))) << APlayer.CurrentPTS() << " after " << held;
+    EXPECT_TRUE(APlayer.Paused());
+    EXPECT_FALSE(APlayer.Seeking());
+}
+
+// The trim window's bar let go while the clip plays, and Pause pressed at
+// once: the player holds at the place the bar was let go at. (On the memory
+// screen: on X the thumb moves on under the pointer xdotool is about to
+// press.)
+TEST_P(EditorPlaybackInMemory, TheTrimWindowPausedRightAfterTheBarIsLetGoHoldsThere)
+{
+    Prepare(ClipForm);
+    ClipForm->PrimaryButtonDown = IsPrimaryMouseButtonDown;
+    Players.push_back(std::make_unique<TPlayerWithoutSDL>(ClipForm->DIRudidi2.get()));
+    TPlayerWithoutSDL& player = *Players.back();
+    ClipForm->Player = &player;
+    ClipForm->Show();
+    ASSERT_TRUE(Until([] { return ClipForm->LastPosition > 500000; })) << ClipForm->LastPosition;
+    TspSkinTrackBar* bar = ClipForm->videotrackbar2;
+    ASSERT_NO_FATAL_FAILURE(DragTheThumb(bar->Width() * 8 / 10, -1));
+    // (the window has taken the drop: the seek is asked for, not waited for)
+    ASSERT_TRUE(Until([] { return !ClipForm->PositionDragging; }));
+    const auto asked = std::chrono::steady_clock::now();
+    ClipForm->PauseButtonClick(nullptr);
+    const auto pausedAfter = std::chrono::steady_clock::now() - asked;
+    // (80 % of the bar, 4.8 s of the 6 s clip, as far as its pixels go)
+    const std::int64_t target = player.LastSeek;
+    EXPECT_NEAR(static_cast<double>(target), 4800000.0, 360000.0);
+    ExpectHeldAt(*ClipForm->DIRudidi2, target, pausedAfter);
+    // the bar shows the place held and stays there
+    EXPECT_TRUE(Until([&] { return std::llabs(ClipForm->LastPosition - target) < 200000; }))
+        << ClipForm->LastPosition << " for " << target;
+    EXPECT_NEAR(bar->Value(), static_cast<int>(target / 6000), 30);
+    ClipForm->PlayButtonClick(nullptr);
+    std::int64_t lowest = ClipForm->DIRudidi2->CurrentPTS();
+    EXPECT_TRUE(Until([&] {
+        lowest = std::min(lowest, ClipForm->DIRudidi2->CurrentPTS());
+        return ClipForm->DIRudidi2->CurrentPTS() > target + 300000;
+    })) << ClipForm->DIRudidi2->CurrentPTS();
+    EXPECT_GT(lowest, target - 200000);
+    ClipForm->Close();
+    EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
+// The same in the edit window: both its previews hold at the place the bar
+// was let go at, and play on from there.
+TEST_P(EditorPlayback, TheEditWindowPausedRightAfterTheBarIsLetGoHoldsThere)
+{
+    PrepareCropForm();
+    CropForm->Show();
+    ASSERT_TRUE(Until([] { return CropForm->DIRudidi1->CurrentPTS() > 500000; }));
+    ASSERT_FALSE(CropForm->DIRudidi1->Paused());
+    CropForm->PositionDragging = true;
+    CropForm->videotrackbar->SetValue(CropForm->videotrackbar->MaxValue() * 3 / 4);
+    const std::int64_t target =
+        CropForm->FDuration * CropForm->videotrackbar->Value() / CropForm->videotrackbar->MaxValue();
+    const auto asked = std::chrono::steady_clock::now();
+    CropForm->videotrackbarLastChange(nullptr);
+    CropForm->PauseButtonClick(nullptr);
+    const auto pausedAfter = std::chrono::steady_clock::now() - asked;
+    for (TDIRudidi* player : {CropForm->DIRudidi1.get(), CropForm->DIRudidi2.get()}) {
+        SCOPED_TRACE(player == CropForm->DIRudidi1.get() ? "source" : "output");
+        ExpectHeldAt(*player, target, pausedAfter);
+    }
+    CropForm->PlayButtonClick(nullptr);
+    std::int64_t lowest = CropForm->DIRudidi1->CurrentPTS();
+    EXPECT_TRUE(Until([&] {
+        lowest = std::min(lowest, CropForm->DIRudidi1->CurrentPTS());
+        return CropForm->DIRudidi1->CurrentPTS() > target + 300000;
+    })) << CropForm->DIRudidi1->CurrentPTS();
+    EXPECT_GT(lowest, target - 200000);
+    CropForm->Close();
     EXPECT_TRUE(Reports.empty()) << Reports[0];
 }
 

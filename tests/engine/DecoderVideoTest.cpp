@@ -140,6 +140,40 @@ TEST_F(DecoderVideoTest, StepsByKeyFramesAndFrames) {
     EXPECT_EQ(dec.FrameInfo().PTS, 0);
 }
 
+// The step back to a key frame grows its span with each try (one frame,
+// then doubling up to 64 tries): the span stops one frame before the start,
+// so neither it nor the seek target leaves 64 bits at any try.
+TEST(DecoderStepBack, TheSpanOfEveryTryFitsAndStopsBeforeTheStart) {
+    const int64_t frame = 40000, r = 5 * 1000000;
+    // the tries' step counts as the step back counts them
+    int64_t k = 1;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const int64_t span = StepBackSpan(r, k, frame);
+        if (k <= (r + frame) / frame)
+            EXPECT_EQ(span, k * frame);
+        else
+            EXPECT_EQ(span, r + frame);
+        EXPECT_GE(r - span, -frame);
+        k = attempt < 8 ? k + 1 : k * 2;
+    }
+    const struct {
+        int64_t From, Steps, Duration, Span;
+    } cases[] = {
+        {0, 1, frame, frame},
+        {-80000, 3, frame, frame * 3},
+        {INT64_MAX, 2, frame, 2 * frame},
+        {INT64_MAX - 10, INT64_MAX / 2, frame, INT64_MAX},
+        {INT64_MIN + 5, 1, frame, 4},  // down to one above the no-time mark
+        {r, 10, 0, 10},                // a rate without a duration: one microsecond a step
+        {r, -1, frame, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.From) + " " + std::to_string(c.Steps) + " " + std::to_string(c.Duration));
+        EXPECT_EQ(StepBackSpan(c.From, c.Steps, c.Duration), c.Span);
+    }
+}
+
 TEST_F(DecoderVideoTest, StillPicturesDecodeOnceAndRefuseSeeks) {
     struct Case {
         const char* Name;

@@ -1,7 +1,8 @@
 // The player against inputs and outputs that misbehave: an output that
 // throws, reads that fail and recover, a stalled network input, byte seeks,
-// decoder settings, deinterlacing, and the filter chain rebuilt while the
-// display area is laid out again.
+// decoder settings, deinterlacing, the filter chain rebuilt while the
+// display area is laid out again, and a pause right after a seek (an input
+// that holds its reads keeps the seek on its way until after the pause).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -513,6 +515,211 @@ TEST_F(PlayerInputSuite, ChainRebuiltWhileTheDisplayIsLaidOutAgain)
     ASSERT_FALSE(Display.Modes.empty());
     for (const auto& m : Display.Modes) EXPECT_EQ(m, std::make_pair(200, 100));
 }
+
+// A Pause right after a seek, waited for or not, forward and back, in a clip
+// and in a song with a cover: the player holds at the place asked for, with
+// that place's picture shown and the position reporting it, and Resume plays
+// on from there.
+
+// A reader of "held:<file>" whose reads and seeks wait while the test holds
+// the input: a seek then stays on its way for as long as the test likes (a
+// slow disk or network), the Pause certainly coming before it arrives.
+struct THeldInput {
+    std::mutex Lock;
+    std::condition_variable Released;
+    bool Holding = false;
+    std::atomic<bool> Waiting{false};  // a read or seek is being held
+    void Wait()
+    {
+        std::unique_lock<std::mutex> l(Lock);
+        if (!Holding) return;
+        Waiting = true;
+        Released.wait(l, [this] { return !Holding; });
+        Waiting = false;
+    }
+    void Hold(bool AHold)
+    {
+        {
+            std::lock_guard<std::mutex> g(Lock);
+            Holding = AHold;
+        }
+        Released.notify_all();
+    }
+} gHeldInput;
+
+void* HeldOpen(const char* AName) { return std::fopen(AName + 5, "rb"); }
+
+int32_t HeldRead(void* AHandle, uint8_t* ABuffer, int32_t ASize)
+{
+    gHeldInput.Wait();
+    const size_t n = std::fread(ABuffer, 1, size_t(ASize), static_cast<FILE*>(AHandle));
+    return int32_t(n);
+}
+
+int64_t HeldSeek(void* AHandle, int64_t AOffset, int32_t AWhence)
+{
+    FILE* f = static_cast<FILE*>(AHandle);
+    if (AWhence == AVSEEK_SIZE) {
+        const long at = std::ftell(f);
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        std::fseek(f, at, SEEK_SET);
+        return size;
+    }
+    gHeldInput.Wait();
+    if (std::fseek(f, long(AOffset), AWhence) != 0) return -1;
+    return std::ftell(f);
+}
+
+void HeldClose(void* AHandle) { std::fclose(static_cast<FILE*>(AHandle)); }
+
+enum TSeekWait { swWaited, swNotWaited, swHeld };
+
+struct TPauseAfterSeek {
+    const char* Name;
+    bool Song;        // a song with a cover, else a clip with moving pictures
+    TSeekWait Wait;   // how the seek is along when the Pause comes
+    bool Forward;     // from 1 s to 8 s, else from past 8 s back to 2 s
+};
+
+class PlayerPauseAfterSeek : public PlayerTestBase, public ::testing::WithParamInterface<TPauseAfterSeek> {
+protected:
+    static constexpr int64_t kSecond = 1000000;
+    void SetUp() override
+    {
+        PlayerTestBase::SetUp();
+        ASSERT_TRUE(RegisterSourceReader("held:", TSourceReader{HeldOpen, HeldRead, HeldSeek, HeldClose}));
+    }
+    void TearDown() override
+    {
+        gHeldInput.Hold(false);
+        Player.Stop(true);
+        UnregisterSourceReader("held:");
+    }
+    // 12 s; the clip has a key picture every 10 s, so both seeks decode
+    // from the first picture to their place.
+    static std::string Media(bool ASong)
+    {
+        if (ASong)
+            return PlayerFixture("pause-song.mp3", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=12 "
+                                                   "-f lavfi -i color=c=0x2040E0:size=96x64:rate=25:duration=0.04 "
+                                                   "-map 0:a -map 1:v -c:a libmp3lame -c:v mjpeg "
+                                                   "-disposition:v attached_pic");
+        return PlayerFixture("pause-gop250.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=12 -f lavfi -i "
+                                                 "sine=frequency=440:sample_rate=48000:duration=12 -c:v libx264 "
+                                                 "-preset ultrafast -g 250 -keyint_min 250 -sc_threshold 0 "
+                                                 "-pix_fmt yuv420p -c:a aac -shortest");
+    }
+    // The picture on screen is the one at ATarget (the song's cover is shown
+    // at the place asked for), or one at most AAfter after it.
+    bool PictureAt(int64_t ATarget, int64_t AAfter, int64_t& AShown)
+    {
+        AShown = -2;
+        if (!Player.CurrentFrame(AShown)) return false;
+        return AShown >= ATarget - kSecond / 50 && AShown <= ATarget + kSecond / 50 + AAfter;
+    }
+    // The pictures already queued when a pause comes are still shown as they
+    // fall due (two at most, and one on its way).
+    static constexpr int64_t kPictures = 3 * kSecond / 25;
+    // Waits until no picture has come for 300 ms.
+    bool PicturesSettled()
+    {
+        size_t count = Display.Count();
+        auto since = TClock::now();
+        return WaitUntil([&] {
+            if (Display.Count() != count) {
+                count = Display.Count();
+                since = TClock::now();
+            }
+            return TClock::now() - since > std::chrono::milliseconds(300);
+        }, 10);
+    }
+};
+
+TEST_P(PlayerPauseAfterSeek, HoldsAtThePlaceAskedForAndPlaysOnFromThere)
+{
+    const TPauseAfterSeek& c = GetParam();
+    TPlayerEvents& events = NewEvents();
+    ASSERT_TRUE(Player.Open("held:" + Media(c.Song), 0, false)) << Player.LastErrMsg();
+    int64_t from = kSecond, target = 8 * kSecond;
+    if (!c.Forward) {
+        // (played to past 8 s by a seek there first)
+        Player.Seek(8 * kSecond, TSeekFlags{}, true);
+        from = 8 * kSecond + kSecond / 5;
+        target = 2 * kSecond;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > from; })) << Player.CurrentPTS();
+    if (c.Wait == swHeld) gHeldInput.Hold(true);
+    const auto asked = TClock::now();
+    Player.Seek(target, TSeekFlags{}, c.Wait == swWaited);
+    if (c.Wait == swHeld) {
+        // the seek is on its way, held by the input, when the Pause comes
+        ASSERT_TRUE(WaitUntil([&] { return gHeldInput.Waiting.load(); }, 10));
+        ASSERT_TRUE(Player.Pause());
+        EXPECT_TRUE(Player.Seeking());
+        gHeldInput.Hold(false);
+    } else {
+        ASSERT_TRUE(Player.Pause());
+    }
+    EXPECT_TRUE(Player.Paused());
+    // Where it holds: a seek that arrives after the pause, at its first
+    // picture. One that arrived before it (waited for, or within the
+    // Pause's wait for it) has played on until the pause took (a song's
+    // sound plays on from the new place while its cover is on its way),
+    // and the pictures queued then are still shown: at most that time and
+    // three pictures after the place asked for.
+    const int64_t since = std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - asked).count();
+    const int64_t after = c.Wait == swHeld ? 0 : since + kPictures;
+    const auto heldThere = [&](int64_t APos) {
+        return APos > target - kSecond / 5 && APos < target + kSecond / 5 + after;
+    };
+    // it lands at the place asked for while paused
+    int64_t shown = -2;
+    EXPECT_TRUE(WaitUntil([&] { return !Player.Seeking(); }, 10));
+    EXPECT_TRUE(WaitUntil([&] { return PictureAt(target, c.Song ? 0 : after, shown); }, 10))
+        << shown << " for " << target;
+    EXPECT_TRUE(WaitUntil([&] { return heldThere(Player.CurrentPTS()); }, 10))
+        << Player.CurrentPTS() << " for " << target << " asked " << since << " us before";
+    EXPECT_TRUE(WaitUntil([&] {
+        std::vector<int64_t> p = events.PositionsCopy();
+        return !p.empty() && heldThere(p.back());
+    }, 10));
+    ASSERT_TRUE(PicturesSettled());
+    if (!c.Song) {
+        const double last = Display.Last().Pts / 12800.0;
+        EXPECT_GE(last, target / 1e6 - 0.02);
+        EXPECT_LE(last, (target + after) / 1e6 + 0.001);
+    }
+    EXPECT_TRUE(PictureAt(target, c.Song ? 0 : after, shown)) << shown << " for " << target;
+    // and holds there: neither the position nor the picture moves
+    const int64_t held = Player.CurrentPTS();
+    const size_t pictures = Display.Count();
+    EXPECT_FALSE(WaitUntil([&] { return std::llabs(Player.CurrentPTS() - held) > kSecond / 20; }, 1))
+        << Player.CurrentPTS() << " after " << held;
+    EXPECT_TRUE(Player.Paused());
+    if (!c.Song) EXPECT_EQ(Display.Count(), pictures);
+    // Resume plays on from there
+    ASSERT_TRUE(Player.Resume());
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > target + kSecond / 4; }, 10)) << Player.CurrentPTS();
+    EXPECT_LT(Player.CurrentPTS(), target + 3 * kSecond);
+    if (!c.Song) EXPECT_LT(Display.Last().Pts / 12800.0, target / 1e6 + 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeks, PlayerPauseAfterSeek,
+    ::testing::Values(TPauseAfterSeek{"ClipForwardWaited", false, swWaited, true},
+                      TPauseAfterSeek{"ClipBackWaited", false, swWaited, false},
+                      TPauseAfterSeek{"ClipForwardNotWaited", false, swNotWaited, true},
+                      TPauseAfterSeek{"ClipBackNotWaited", false, swNotWaited, false},
+                      TPauseAfterSeek{"ClipForwardHeld", false, swHeld, true},
+                      TPauseAfterSeek{"ClipBackHeld", false, swHeld, false},
+                      TPauseAfterSeek{"SongForwardWaited", true, swWaited, true},
+                      TPauseAfterSeek{"SongBackWaited", true, swWaited, false},
+                      TPauseAfterSeek{"SongForwardNotWaited", true, swNotWaited, true},
+                      TPauseAfterSeek{"SongBackNotWaited", true, swNotWaited, false},
+                      TPauseAfterSeek{"SongForwardHeld", true, swHeld, true},
+                      TPauseAfterSeek{"SongBackHeld", true, swHeld, false}),
+    [](const ::testing::TestParamInfo<TPauseAfterSeek>& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
 }  // namespace tarnello::test

@@ -202,6 +202,78 @@ TEST_F(SDLPlayerTest, ASongsCoverShowsAndTheSoundMovesThePosition)
     HeadlessReset();
 }
 
+// Through the player's own SDL copy, a Pause right after a seek that was
+// not waited for: the player holds at the place asked for, with its picture
+// on screen, and plays on from there.
+TEST_F(SDLPlayerTest, APauseRightAfterASeekHoldsAtTheNewPlace)
+{
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    ASSERT_TRUE(player->Open(Folder->file("black.mp4"), Panels[0]->Handle(), false)) << player->LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 200000; }));
+    const int64_t target = 2000000;
+    const auto asked = std::chrono::steady_clock::now();
+    player->Seek(target, TSeekFlags{}, false);
+    ASSERT_TRUE(player->Pause());
+    // (a seek that arrives within the Pause's wait for it plays on until the
+    // pause takes: the place held is at most that long after the one asked for)
+    const int64_t pausedAfter =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count();
+    EXPECT_TRUE(PumpUntil([&] { return !player->Seeking(); }, std::chrono::seconds(10)));
+    // (the pictures queued when the pause came are still shown as they fall
+    // due: up to three pictures after the place; 300 ms without a new one
+    // and they are through)
+    int64_t pts = -1, last = -2;
+    auto since = std::chrono::steady_clock::now();
+    EXPECT_TRUE(PumpUntil([&] {
+        player->CurrentFrame(pts);
+        if (pts != last) {
+            last = pts;
+            since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300);
+    }, std::chrono::seconds(10)));
+    EXPECT_GE(pts, target - 40000);
+    EXPECT_LE(pts, target + 120000 + pausedAfter) << "paused " << pausedAfter << " us after the seek";
+    EXPECT_LT(std::llabs(player->CurrentPTS() - pts), 50000) << player->CurrentPTS() << " with " << pts;
+    const int64_t held = player->CurrentPTS();
+    EXPECT_FALSE(PumpUntil([&] { return std::llabs(player->CurrentPTS() - held) > 50000; }, std::chrono::seconds(1)))
+        << player->CurrentPTS() << " after " << held;
+    EXPECT_TRUE(player->Paused());
+    ASSERT_TRUE(player->Resume());
+    EXPECT_TRUE(PumpUntil([&] { return player->CurrentPTS() > target + 300000; }, std::chrono::seconds(10)))
+        << player->CurrentPTS();
+    EXPECT_LT(player->CurrentPTS(), target + 2000000);
+    player->Stop(true);
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
+// A player opened with a sound driver of its own leaves the process's
+// choice as it was: a later player plays with the process's driver.
+TEST_F(SDLPlayerTest, ASoundDriverAskedForIsNotALaterPlayersDriver)
+{
+    HeadlessReset();
+    MakeForm();
+    auto first = MakePlayer("SDL_p0.so");
+    first->SetAudioDriver(adWaveOut);
+    // (ALSA may be missing here: the open may fail, the variable is the point)
+    if (first->Open(Folder->file("black.mp4"), Panels[0]->Handle(), true)) first->Stop(true);
+    EXPECT_STREQ(getenv("SDL_AUDIODRIVER"), "dummy");
+    first.reset();
+    auto second = MakePlayer("SDL_p1.so");
+    PlayIntoPanel(*second, 1, Folder->file("white.mp4"), HeadlessWindowPixel);
+    char driver[32] = {};
+    ASSERT_NE(second->SDLFunctions().SDL_AudioDriverName(driver, sizeof driver), nullptr);
+    EXPECT_STREQ(driver, "dummy");
+    second->Stop(true);
+    second.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
 TEST_F(SDLPlayerTest, TwoPlayersOnTwoCopiesAtOnce)
 {
     HeadlessReset();

@@ -218,17 +218,41 @@ TEST_F(SDLStartUpTest, TheDriversInUseAreLogged)
     EXPECT_EQ(lines, (std::vector<std::string>{"using audio driver: dummy", "using video driver: dummy"}));
 }
 
-TEST_F(SDLStartUpTest, TheDriverAskedForIsSetAndAFailureIsReported)
+// The sound driver asked for is the one SDL starts with, for that start
+// only: the process keeps the value it had, or none, so a later start with
+// the default driver takes the process's choice again.
+TEST_F(SDLStartUpTest, TheDriverAskedForIsUsedForThatStartOnlyAndAFailureIsReported)
 {
+    for (const char* had : {"dummy", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(had ? had : "(none)");
+        if (had)
+            setenv("SDL_AUDIODRIVER", had, 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
+        std::string error;
+        TSDLStartOptions options;
+        options.AudioDriver = adWaveOut;
+        const bool ok = StartSDL(Loader.Functions(), 0, options, error);
+        if (ok) {
+            // (without a sound device SDL may start with no sound at all)
+            const std::string driver = AudioDriver();
+            EXPECT_TRUE(driver == "alsa" || driver.empty()) << driver;
+            QuitSDL(Loader.Functions(), 0);
+        } else {
+            EXPECT_EQ(error.rfind("Could not initialize SDL with ScreenHandle(0): ", 0), 0u) << error;
+        }
+        if (had)
+            EXPECT_STREQ(getenv("SDL_AUDIODRIVER"), had);
+        else
+            EXPECT_EQ(getenv("SDL_AUDIODRIVER"), nullptr);
+        EXPECT_EQ(getenv("SDL_VIDEODRIVER"), nullptr);
+    }
+    // the next start with the default driver uses the process's
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
-    TSDLStartOptions options;
-    options.AudioDriver = adWaveOut;
-    bool ok = StartSDL(Loader.Functions(), 0, options, error);
-    EXPECT_STREQ(getenv("SDL_AUDIODRIVER"), "alsa");
-    if (ok)
-        QuitSDL(Loader.Functions(), 0);
-    else
-        EXPECT_EQ(error.rfind("Could not initialize SDL with ScreenHandle(0): ", 0), 0u) << error;
+    ASSERT_TRUE(StartSDL(Loader.Functions(), 0, {}, error)) << error;
+    EXPECT_EQ(AudioDriver(), "dummy");
+    QuitSDL(Loader.Functions(), 0);
 }
 
 TEST_F(SDLStartUpTest, ADeadOrMissingLibraryOrWindowIsAClearError)
