@@ -61,15 +61,16 @@ public:
     int SkinHeight() const { return SkinRect.bottom - SkinRect.top; }
 };
 
-// Points Field at Value, moving the free notification that clears it when
-// the component goes away.
+// Points Field at Value and asks for the notice that clears it when the
+// component goes away. The old component's notice stays: another field of
+// Self may hold it too (a tool bar's images and hot images are often one
+// list), and it must still hear of its end; a notice about a component Self
+// no longer holds finds nothing to clear.
 template <class T>
 void SetComponentReference(TComponent* Self, T*& Field, T* Value)
 {
     if (Field == Value)
         return;
-    if (Field)
-        Field->RemoveFreeNotification(Self);
     Field = Value;
     if (Value)
         Value->FreeNotification(Self);

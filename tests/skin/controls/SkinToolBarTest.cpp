@@ -4,6 +4,7 @@
 // descriptions.
 #include "platform/classes/FormReader.h"
 #include "platform/classes/FormWriter.h"
+#include "platform/gui/ImgList.h"
 #include "platform/rtl/Clock.h"
 #include "platform/user/User.h"
 #include "skin/controls/SkinButtons.h"
@@ -148,6 +149,30 @@ TEST_F(SkinToolBarTest, ChildrenCentredAndSkinHandedDown)
 
 // At design time the bar's piece renames its buttons' pieces: speed
 // buttons, menu speed buttons and those with a drop-down part apart.
+// A picture list held in two of the bar's rows, one of them then cleared or
+// pointed elsewhere, is still forgotten by the other when it is freed.
+TEST_F(SkinToolBarTest, AListHeldTwiceIsForgottenWhenFreedAfterOneRowLetsGo)
+{
+    for (const bool relink : {false, true}) {
+        SCOPED_TRACE(relink ? "hot images changed" : "hot images cleared");
+        auto* bar = Bar();
+        auto elsewhere = std::make_unique<TComponent>(nullptr);
+        auto* shared = new TImageList(elsewhere.get());
+        auto* other = new TImageList(elsewhere.get());
+        bar->SetImages(shared);
+        bar->SetHotImages(shared);
+        bar->SetDisabledImages(shared);
+        bar->SetHotImages(relink ? other : nullptr);
+        bar->SetDisabledImages(nullptr);
+        shared->Free();
+        EXPECT_EQ(bar->Images(), nullptr);
+        EXPECT_EQ(bar->HotImages(), relink ? other : nullptr);
+        Form->Repaint();
+        Application->ProcessMessages();
+        bar->Free();
+    }
+}
+
 TEST(SkinToolBarDesign, ButtonPiecesFollowTheBarsPiece)
 {
     TspSkinToolBar bar(nullptr);
