@@ -592,6 +592,11 @@ void stream_toggle_pause(TVideoState* is)
         // clock stands where it is now, not where the cover was shown.
         if (is->video_cover && is->video_current_pts_drift != 0)
             is->video_current_pts = NowSeconds() + is->video_current_pts_drift;
+        // The sound clock stands where it was heard at the pause too, not
+        // where the last block of sound was handed over (up to a block
+        // earlier): a pause never moves the position back.
+        if (is->audio_current_pts_drift != 0)
+            is->audio_current_pts = get_audio_clock(is);
         is->paused = 1;
         // (after the flag: a seek begun meanwhile reads it and holds itself)
         is->HoldSeekForPause();
