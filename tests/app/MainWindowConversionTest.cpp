@@ -205,6 +205,22 @@ double LitShareOfItsBox(const std::vector<bool>& Mask, int Width)
 
 class MainWindowConversionTest : public AppTest {
 protected:
+    // 3 s of pictures under 40 s of sound: the encoders drain long after
+    // the pictures have all been read.
+    void MakeShortPicturesSource(const std::string& APath)
+    {
+        ASSERT_TRUE(MakeClip(APath, "-f lavfi -i testsrc=d=3:s=320x240 -f lavfi -i sine=d=40 -c:v libx264 -c:a aac"));
+    }
+    // A WebM preset through VP9, whose encoder holds many pictures back.
+    static TFormat Vp9Preset()
+    {
+        TFormat webm = VideoPreset("WebM", ".webm", "", "", "");
+        webm.VideoCodecName = "libvpx-vp9";
+        webm.VideoBitRate = "2000000";
+        webm.AudioCodecName = "libopus";
+        webm.SampleRate = "48000";
+        return webm;
+    }
     void SetUp() override
     {
         AppTest::SetUp();
@@ -2167,12 +2183,8 @@ TStatusLook LookAtStatusCell(TMainForm* f, int Row)
 TEST_F(MainWindowConversionTest, ARowShowsItsBarUntilItsTaskEndsAlsoWhileTheEncodersDrain)
 {
     const std::string source = dir_.file("short-pictures.mp4");
-    ASSERT_TRUE(MakeClip(source, "-f lavfi -i testsrc=d=3:s=320x240 -f lavfi -i sine=d=40 -c:v libx264 -c:a aac"));
-    TFormat webm = VideoPreset("WebM", ".webm", "", "", "");
-    webm.VideoCodecName = "libvpx-vp9";
-    webm.VideoBitRate = "2000000";
-    webm.AudioCodecName = "libopus";
-    webm.SampleRate = "48000";
+    ASSERT_NO_FATAL_FAILURE(MakeShortPicturesSource(source));
+    const TFormat webm = Vp9Preset();
     UsePreset(webm);
     Drop({source, Mp4("other.mp4", 1)});
     ASSERT_EQ(App().MediaFiles.size(), 2u);
@@ -2258,12 +2270,8 @@ TEST_F(MainWindowConversionTest, ARowShowsItsBarUntilItsTaskEndsAlsoWhileTheEnco
 TEST_F(MainWindowConversionTest, StopOnASourceWhosePicturesEndBeforeItsSoundStopsTheRun)
 {
     const std::string source = dir_.file("short-pictures.mp4");
-    ASSERT_TRUE(MakeClip(source, "-f lavfi -i testsrc=d=3:s=320x240 -f lavfi -i sine=d=40 -c:v libx264 -c:a aac"));
-    TFormat webm = VideoPreset("WebM", ".webm", "", "", "");
-    webm.VideoCodecName = "libvpx-vp9";
-    webm.VideoBitRate = "2000000";
-    webm.AudioCodecName = "libopus";
-    webm.SampleRate = "48000";
+    ASSERT_NO_FATAL_FAILURE(MakeShortPicturesSource(source));
+    const TFormat webm = Vp9Preset();
     TFormat mov = VideoPreset("MOV", ".mov", "", "", "");
     mov.VideoBitRate = "2000000";
     UsePreset(webm);
@@ -2309,9 +2317,11 @@ TEST_F(MainWindowConversionTest, StopOnASourceWhosePicturesEndBeforeItsSoundStop
             EXPECT_LT(seconds, 39.0) << bar;
         }
         // Cut by the Stop: "Cancelled". Everything read and the encoders'
-        // drain still given whole (the Stop came as they finished): the file
-        // is the whole conversion, and the row says so.
-        if (c.stopAt < 99.5f || seconds < 38.0) {
+        // drain still given whole (the Stop came as they finished, or the
+        // source's sound was all read before the Stop reached the task,
+        // whatever the bar showed when it was clicked): the file is the
+        // whole conversion, and the row says so.
+        if (seconds < 38.0) {
             EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled") << bar << " " << seconds;
             EXPECT_LT(App().MediaFiles[0].StatusS, 0.0f);
         } else {

@@ -203,6 +203,22 @@ protected:
         return names;
     }
 
+    // Converts a 40 s clip, the output folder to be opened at the end where
+    // no file manager can open it; returns once the run is under way.
+    void StartLongRun()
+    {
+    const std::string clip = dir_.file("long clip.mp4");
+    ASSERT_TRUE(tarnello::test::MakeClip(clip, "-f lavfi -i testsrc=size=640x480:rate=25:duration=40 -f lavfi "
+                                               "-i sine=duration=40 -c:v libx264 -preset ultrafast -pix_fmt yuv420p "
+                                               "-c:a aac -shortest"));
+    Drop({clip});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    MainForm->OpenOutputFolder1->SetChecked(true);
+    SetShellOpenHandler([](const std::string&) { return false; });  // no file manager here
+    Click(MainForm->StartButton);
+    ASSERT_TRUE(Serve([] { return MainForm->StopBtn->Enabled(); }, 30)) << "the run did not start";
+    }
+
     void StoppedRunRoad(bool OnX);
     void RefusalsRoad(bool OnX);
     void DialogsRoad(bool OnX);
@@ -374,16 +390,7 @@ void ExpectOwned(const TSeen& S, TCustomForm* Concerned, bool OnX, const std::st
 // belongs to the main window.
 void WindowOwners::StoppedRunRoad(bool OnX)
 {
-    const std::string clip = dir_.file("long clip.mp4");
-    ASSERT_TRUE(tarnello::test::MakeClip(clip, "-f lavfi -i testsrc=size=640x480:rate=25:duration=40 -f lavfi "
-                                               "-i sine=duration=40 -c:v libx264 -preset ultrafast -pix_fmt yuv420p "
-                                               "-c:a aac -shortest"));
-    Drop({clip});
-    ASSERT_EQ(App().MediaFiles.size(), 1u);
-    MainForm->OpenOutputFolder1->SetChecked(true);
-    SetShellOpenHandler([](const std::string&) { return false; });  // no file manager here
-    Click(MainForm->StartButton);
-    ASSERT_TRUE(Serve([] { return MainForm->StopBtn->Enabled(); }, 30)) << "the run did not start";
+    ASSERT_NO_FATAL_FAILURE(StartLongRun());
     Click(MainForm->StopBtn);
     const auto folderSaid = [&] {
         for (const TSeen& s : seen_)
@@ -612,16 +619,7 @@ void WindowOwners::RecorderRefusalRoad(bool OnX)
 void WindowOwners::RunEndUnderPreferencesRoad(bool OnX)
 {
     ASSERT_NE(PreferForm, nullptr);
-    const std::string clip = dir_.file("long clip.mp4");
-    ASSERT_TRUE(tarnello::test::MakeClip(clip, "-f lavfi -i testsrc=size=640x480:rate=25:duration=40 -f lavfi "
-                                               "-i sine=duration=40 -c:v libx264 -preset ultrafast -pix_fmt yuv420p "
-                                               "-c:a aac -shortest"));
-    Drop({clip});
-    ASSERT_EQ(App().MediaFiles.size(), 1u);
-    MainForm->OpenOutputFolder1->SetChecked(true);
-    SetShellOpenHandler([](const std::string&) { return false; });  // no file manager here
-    Click(MainForm->StartButton);
-    ASSERT_TRUE(Serve([] { return MainForm->StopBtn->Enabled(); }, 30)) << "the run did not start";
+    ASSERT_NO_FATAL_FAILURE(StartLongRun());
     int preferencesTurns = 0;
     Act = [&](TCustomForm* F) {
         if (F == PreferForm) {
