@@ -365,8 +365,13 @@ void TConversionRun::StartButtonClick()
         abandon(error, mark);
         return;
     }
-    for (const std::string& name : build.RenamedOutputs)
-        AddLogLine(TranslateText("A file of that name exists and is kept; converting to") + " \"" + name + "\"");
+    for (const std::string& name : build.RenamedOutputs) {
+        const bool shared =
+            std::find(build.SharedOutputs.begin(), build.SharedOutputs.end(), name) != build.SharedOutputs.end();
+        AddLogLine((shared ? TranslateText("Another checked item writes the same file; converting to")
+                           : TranslateText("A file of that name exists and is kept; converting to")) +
+                   " \"" + name + "\"");
+    }
     FItemOfTask = build.ItemOfTask;
     if (!second) {
         FItemFailed.assign(app.MediaFiles.size(), false);

@@ -499,10 +499,10 @@ TEST_F(RunControlTest, NothingCheckedStartsNothing)
 TEST_F(RunControlTest, BadItemsRefuseTheRunWithAMessage)
 {
     window.Folder = dir_.path();
-    App().MediaFiles[2].DestinationTitle = "a";  // the same file as item 0
+    App().MediaFiles[2].DestinationTitle = "a/c";  // no file's name
     run.StartButtonClick();
     ASSERT_EQ(window.Messages.size(), 1u);
-    EXPECT_NE(window.Messages[0].find("a.mp4"), std::string::npos);
+    EXPECT_NE(window.Messages[0].find("\"a/c\""), std::string::npos) << window.Messages[0];
     EXPECT_EQ(encoder.TasksCount(), 0);
     EXPECT_FALSE(run.ProcessUpdateTimerEnabled);
 }
