@@ -159,6 +159,7 @@ void TConversionRun::MarkCheckedNotStarted(const std::string& AReason)
 {
     // Every checked row says why it was not converted; they stay checked,
     // so Convert tries again once the folder is mended.
+    FSetUpFailure = AReason;
     for (TMediaFile& item : App().MediaFiles) {
         if (!item.Checked)
             continue;
@@ -342,11 +343,10 @@ void TConversionRun::StartButtonClick()
             app.MediaFiles[i].Status = before[i].first;
             app.MediaFiles[i].StatusS = before[i].second;
         }
-        if (second) {
-            // The first pass left the controls off for this one.
-            JoinConvertedFilesNow = false;
-            EndControls();
-        }
+        // A second pass of a join that cannot start is ended by the first
+        // pass's end, which marks every part with this reason (while the
+        // join's flag still makes task 0 stand for them all).
+        FSetUpFailure = AMessage;
         FWindow.RepaintQueue();
         AddLogLine(AMessage);
         if (!AMark.empty())
@@ -365,8 +365,13 @@ void TConversionRun::StartButtonClick()
         abandon(error, mark);
         return;
     }
-    for (const std::string& name : build.RenamedOutputs)
-        AddLogLine(TranslateText("A file of that name exists and is kept; converting to") + " \"" + name + "\"");
+    for (const std::string& name : build.RenamedOutputs) {
+        const bool shared =
+            std::find(build.SharedOutputs.begin(), build.SharedOutputs.end(), name) != build.SharedOutputs.end();
+        AddLogLine((shared ? TranslateText("Another checked item writes the same file; converting to")
+                           : TranslateText("A file of that name exists and is kept; converting to")) +
+                   " \"" + name + "\"");
+    }
     FItemOfTask = build.ItemOfTask;
     if (!second) {
         FItemFailed.assign(app.MediaFiles.size(), false);
@@ -763,13 +768,18 @@ void TConversionRun::FinishRun()
     if (firstPassEnd) {
         if (clean) {
             JoinConvertedFilesNow = true;
+            FSetUpFailure.clear();
             StartButtonClick();
             if (FRunning)
                 return;
             // The second pass could not start (its error is shown): the
             // parts stay where they are and the queue is the user's again.
-            // In the second pass task 0 stands for every part.
-            MarkTaskFailed(0, TranslateText("The parts could not be joined."));
+            // In the second pass task 0 stands for every part: the flag is
+            // cleared only once they all say why.
+            std::string why = TranslateText("The parts could not be joined.");
+            if (!FSetUpFailure.empty())
+                why += " " + FSetUpFailure;
+            MarkTaskFailed(0, why);
             JoinConvertedFilesNow = false;
             FWindow.RepaintQueue();
             EndControls();

@@ -202,6 +202,7 @@ private:
     std::vector<std::int64_t> FConvertedTime;  // per queue item, -1: show a percentage
     bool FRunFailed = false;
     bool FRunning = false;
+    std::string FSetUpFailure;  // why the last Convert could not set its tasks up
     std::string FRunFolder;
 };
 

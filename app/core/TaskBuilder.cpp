@@ -10,6 +10,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -229,27 +230,30 @@ std::string TemporaryPartName(const std::string& RunFolder, int Index, const std
     return RunFolder + "/vid" + std::to_string(Index + 1) + Ext;
 }
 
+std::string OutputNameKey(const std::string& Name) { return AnsiLowerCase(Name); }
+
 std::string FreeOutputName(const std::string& Folder, const std::string& Title, const std::string& Ext,
-                           std::set<std::string>& Taken)
+                           std::set<std::string>& Taken, const std::set<std::string>& Planned)
 {
-    const auto taken = [&](const std::string& Name) {
+    const auto taken = [&](const std::string& Name, bool Numbered) {
         std::error_code ec;
         const fs::file_type type = fs::symlink_status(Name, ec).type();
         // A name whose state cannot be read (a folder that cannot be searched,
         // a name too long) holds nothing of the user's, and every further
         // number would fail the same way: opening it tells the system's reason.
-        return Taken.count(Name) != 0 || (type != fs::file_type::not_found && type != fs::file_type::none);
+        const std::string key = OutputNameKey(Name);
+        return Taken.count(key) != 0 || (Numbered && Planned.count(key) != 0) ||
+               (type != fs::file_type::not_found && type != fs::file_type::none);
     };
     std::string name = Folder + "/" + Title + Ext;
-    for (int n = 2; taken(name); ++n)
+    for (int n = 2; taken(name, n > 2); ++n)
         name = Folder + "/" + Title + " (" + Num(n) + ")" + Ext;
-    Taken.insert(name);
+    Taken.insert(OutputNameKey(name));
     return name;
 }
 
 std::string CheckRunItems(bool JoinAllVideos, const std::string& OutputFolder)
 {
-    std::set<std::string> outputs;
     const auto& items = App().MediaFiles;
     const TFormat* joinPreset = nullptr;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
@@ -288,9 +292,6 @@ std::string CheckRunItems(bool JoinAllVideos, const std::string& OutputFolder)
         if (title.empty() || title == "." || title == ".." || title.find('/') != std::string::npos ||
             HasControlCharacter(title))
             return ItemName(i, item) + ": " + TranslateText("the title cannot name a file") + ": \"" + title + "\"";
-        if (!outputs.insert(OutputFolder + "/" + title + preset->FormatExt).second)
-            return TranslateText("Two checked items would write the same file") + ": \"" + title + preset->FormatExt +
-                   "\"";
     }
     return "";
 }
@@ -409,11 +410,24 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
     app.TaskOutputOptions.assign(static_cast<std::size_t>(checked), TOutputOptions{});
     app.TaskTextOverlays.assign(static_cast<std::size_t>(checked), TTextOverlay{});
 
-    std::set<std::string> taken;
+    // Two items of the run may want one file: the later one takes the next
+    // free name, one that no other item of the run wants either.
+    std::set<std::string> taken, planned;
+    if (!join)
+        for (int i = 0; i < static_cast<int>(app.MediaFiles.size()); ++i) {
+            const TMediaFile& item = app.MediaFiles[static_cast<std::size_t>(i)];
+            if (const TFormat* preset = ItemPreset(item); inRun(i) && preset != nullptr)
+                planned.insert(OutputNameKey(app.OutputFolder + "/" + item.DestinationTitle + preset->FormatExt));
+        }
     const auto outputName = [&](const std::string& Title, const std::string& Ext) {
-        const std::string name = FreeOutputName(app.OutputFolder, Title, Ext, taken);
-        if (name != app.OutputFolder + "/" + Title + Ext)
+        const std::string wanted = app.OutputFolder + "/" + Title + Ext;
+        const bool shared = taken.count(OutputNameKey(wanted)) != 0;
+        const std::string name = FreeOutputName(app.OutputFolder, Title, Ext, taken, planned);
+        if (name != wanted) {
             result.RenamedOutputs.push_back(name);
+            if (shared)
+                result.SharedOutputs.push_back(name);
+        }
         return name;
     };
     int t = 0;

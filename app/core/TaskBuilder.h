@@ -103,13 +103,16 @@ struct TBuildResult {
     std::string JoinOutputFile;               // second pass only
     // Outputs that took a free name because the plain one was taken.
     std::vector<std::string> RenamedOutputs;
+    // Those of them whose plain name an earlier item of the run writes.
+    std::vector<std::string> SharedOutputs;
     std::string Error;
     std::string Mark;
     bool Ok() const { return Error.empty(); }
 };
 
 // Checks what a run needs before anything is written: presets whose numbers
-// read, titles usable as file names, no two tasks writing one file.
+// read, titles usable as file names (two items of one name are no fault:
+// the later one takes a free name).
 // "" or the message naming item and value.
 std::string CheckRunItems(bool JoinAllVideos, const std::string& OutputFolder);
 // Writes the records of every checked item (App().OutputFolder must be set).
@@ -121,11 +124,16 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request);
 std::vector<int> UnreadableSources();
 
 // Title + Ext in Folder, or the first "Title (n)Ext" (n from 2) that names
-// no existing file (a dangling link counts) and is not in Taken; the name
-// chosen is added to Taken. A name whose state cannot be read (too long, in
-// a folder that cannot be searched) counts as free: opening it fails.
+// no existing file (a dangling link counts) and is not in Taken, nor in
+// Planned (names other outputs of the run want as they are); the name
+// chosen is added to Taken. Taken and Planned hold OutputNameKey's: two
+// names that differ in case alone are one file on the disks that fold case.
+// A name whose state cannot be read (too long, in a folder that cannot be
+// searched) counts as free: opening it fails.
 std::string FreeOutputName(const std::string& Folder, const std::string& Title, const std::string& Ext,
-                           std::set<std::string>& Taken);
+                           std::set<std::string>& Taken, const std::set<std::string>& Planned = {});
+// How Taken and Planned hold a file name: its letters in lower case.
+std::string OutputNameKey(const std::string& Name);
 
 // The temporary part of queue item Index (0-based) in the run's folder.
 std::string TemporaryPartName(const std::string& RunFolder, int Index, const std::string& Ext);

@@ -424,6 +424,27 @@ TEST_F(ConversionRunTest, ThreeClipsJoinIntoOne)
     EXPECT_TRUE(std::filesystem::exists(joined));
 }
 
+// Two checked items that would write one file both convert: the later one
+// takes the next free name, and the events log says which and why.
+TEST_F(ConversionRunTest, ItemsOfOneNameConvertUnderFreeNames)
+{
+    AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    for (const char* folder : {"one", "two"})
+        std::filesystem::create_directories(dir_.file(folder));
+    AddItem(Mp4("one/clip.mp4", 1), 320, 240).TimeEnd = 1000000;
+    AddItem(Mp4("two/clip.mp4", 2), 320, 240).TimeEnd = 2000000;
+    ASSERT_TRUE(Convert());
+    EXPECT_TRUE(window.Messages.empty()) << window.Messages[0];
+    for (const TMediaFile& m : App().MediaFiles)
+        EXPECT_EQ(m.Status, "100%");
+    EXPECT_NEAR(Number(out + "/clip.mp4", "-show_entries format=duration"), 1.0, 0.2);
+    EXPECT_NEAR(Number(out + "/clip (2).mp4", "-show_entries format=duration"), 2.0, 0.2);
+    const std::string log = App().EventsLog->Text();
+    EXPECT_NE(log.find("Another checked item writes the same file; converting to \"" + out + "/clip (2).mp4\""),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(ConversionRunTest, RefusingEncoderFailsOnlyItsItem)
 {
     const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));

@@ -339,6 +339,35 @@ TEST_F(RunControlTest, FailureInTheFirstJoinPassStartsNoSecondPass)
     EXPECT_TRUE(window.Start);
 }
 
+// A join whose second pass cannot be set up (its parts cannot be opened):
+// every part fails with the reason and stays checked, none keeps the first
+// pass's bar, and the queue is the user's again.
+TEST_F(RunControlTest, AJoinWhoseSecondPassCannotStartFailsEveryPart)
+{
+    ASSERT_TRUE(encoder.LoadAVLib("")) << encoder.LastErrMsg();
+    window.Folder = dir_.path();
+    run.JoinAllVideos = true;
+    End(0);
+    End(1);
+    End(-1);
+    EXPECT_FALSE(run.Running());
+    EXPECT_FALSE(run.JoinConvertedFilesNow);
+    for (const int i : {0, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Item(i).Status, "Failed");
+        EXPECT_FLOAT_EQ(Item(i).StatusS, -2.0f);
+        EXPECT_TRUE(Item(i).StatusFailed);
+        EXPECT_EQ(Item(i).StatusReason.rfind("The parts could not be joined. ", 0), 0u) << Item(i).StatusReason;
+        EXPECT_NE(Item(i).StatusReason.find("vid1.mp4"), std::string::npos) << Item(i).StatusReason;
+        EXPECT_TRUE(Item(i).Checked);
+    }
+    EXPECT_EQ(Item(1).Status, "Ready");
+    EXPECT_FALSE(Logged("Conversion successfully done."));
+    EXPECT_TRUE(window.ControlsEnabled);
+    EXPECT_TRUE(window.Start);
+    EXPECT_FALSE(window.Stop);
+}
+
 // A run that ends with a failed item leaves it checked and Convert on; a run
 // whose every item converted leaves nothing checked and Convert off.
 TEST_F(RunControlTest, ConvertFollowsTheCheckedItemsAfterARun)
@@ -499,10 +528,10 @@ TEST_F(RunControlTest, NothingCheckedStartsNothing)
 TEST_F(RunControlTest, BadItemsRefuseTheRunWithAMessage)
 {
     window.Folder = dir_.path();
-    App().MediaFiles[2].DestinationTitle = "a";  // the same file as item 0
+    App().MediaFiles[2].DestinationTitle = "a/c";  // no file's name
     run.StartButtonClick();
     ASSERT_EQ(window.Messages.size(), 1u);
-    EXPECT_NE(window.Messages[0].find("a.mp4"), std::string::npos);
+    EXPECT_NE(window.Messages[0].find("\"a/c\""), std::string::npos) << window.Messages[0];
     EXPECT_EQ(encoder.TasksCount(), 0);
     EXPECT_FALSE(run.ProcessUpdateTimerEnabled);
 }

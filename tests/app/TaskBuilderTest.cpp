@@ -463,15 +463,52 @@ TEST_F(AppTest, EmptySizeAndRateKeepTheSources)
     }
 }
 
-TEST_F(AppTest, TwoItemsWritingOneFileRefuseTheRun)
+// Checked items that would write one file all convert: the later ones take
+// the next free name, one no other item of the run wants as it is and no
+// file of the user's holds; names differing in case alone count as one.
+TEST_F(AppTest, ItemsWritingOneFileTakeTheNextFreeNames)
 {
+    TempDir tmp;
     AddPreset(VideoPreset("MP4", ".mp4", "640", "480", "25000"));
-    AddItem("/m/one/clip.avi", 640, 480);
-    AddItem("/m/two/clip.avi", 640, 480);
-    const std::string error = CheckRunItems(false, "/out");
-    EXPECT_NE(error.find("clip.mp4"), std::string::npos) << error;
-    App().MediaFiles[1].Checked = false;
-    EXPECT_EQ(CheckRunItems(false, "/out"), "");
+    const int mkv = AddPreset(VideoPreset("MKV", ".mkv", "640", "480", "25000"));
+    struct Case {
+        const char* source;
+        const char* title;
+        int preset;
+        const char* output;
+        bool renamed, shared;
+    } cases[] = {
+        {"/m/one/clip.avi", "clip", 0, "clip.mp4", false, false},
+        {"/m/two/clip.avi", "clip", 0, "clip (3).mp4", true, true},   // "clip (2)" is the last item's
+        {"/m/three/clip.avi", "Clip", 0, "Clip (5).mp4", true, true}, // "(4)" is the user's
+        {"/m/four/clip.avi", "clip", mkv, "clip.mkv", false, false},  // another extension
+        {"/m/five/song.avi", "song", 0, "song (2).mp4", true, false}, // the user's "song.mp4"
+        {"/m/six/clip.avi", "clip (2)", 0, "clip (2).mp4", false, false},
+    };
+    for (const Case& c : cases) {
+        TMediaFile& item = AddItem(c.source, 640, 480);
+        item.DestinationTitle = c.title;
+        item.FormatInd = c.preset;
+    }
+    WriteTextFile(tmp.file("Clip (4).mp4"), "mine");
+    WriteTextFile(tmp.file("song.mp4"), "mine too");
+    EXPECT_EQ(CheckRunItems(false, tmp.path()), "");
+    TBuildRequest r;
+    r.RunFolder = "/tmp/run";
+    App().OutputFolder = tmp.path();
+    const TBuildResult build = BuildConversionTasks(r);
+    ASSERT_TRUE(build.Ok()) << build.Error;
+    std::vector<std::string> outputs, renamed, shared;
+    for (const Case& c : cases) {
+        outputs.push_back(tmp.file(c.output));
+        if (c.renamed)
+            renamed.push_back(tmp.file(c.output));
+        if (c.shared)
+            shared.push_back(tmp.file(c.output));
+    }
+    EXPECT_EQ(build.TaskOutputFiles, outputs);
+    EXPECT_EQ(build.RenamedOutputs, renamed);
+    EXPECT_EQ(build.SharedOutputs, shared);
 }
 
 TEST_F(AppTest, TakenOutputNamesGiveWayToTheFirstFreeOne)
