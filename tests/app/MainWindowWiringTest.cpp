@@ -641,6 +641,77 @@ TEST_F(MainWindowWiring, RemovingTheItemThePreviewShowsClearsThePreview)
     MainPreview(*f).SetPlayer(ownPort);
 }
 
+// The preview's Play, Pause and Stop take the keyboard: Tab reaches them
+// in their row, Space plays and (the focus going over to Pause, which
+// covers Play) pauses, and Enter on Stop stops.
+TEST_F(MainWindowWiring, ThePreviewButtonsTakeTheKeyboard)
+{
+    const std::string clip = dir_.file("keys-clip.mp4");
+    ASSERT_TRUE(tarnello::test::MakeClip(clip, "-f lavfi -i testsrc2=s=160x120:r=25:d=4 -c:v libx264 -preset "
+                                               "ultrafast -pix_fmt yuv420p"));
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    ASSERT_TRUE(MainPreviewPlayer(*f).LoadAVLib("", false)) << MainPreviewPlayer(*f).LastErrMsg();
+    TMainPreviewWithoutSDL port(&MainPreviewPlayer(*f));
+    IPreviewPlayer* const ownPort = MainPreview(*f).Player();
+    MainPreview(*f).SetPlayer(&port);
+    TMediaFile item = Item("Keys", 0);
+    item.Source = clip;
+    App().MediaFiles.clear();
+    App().MediaFiles.push_back(std::move(item));
+    f->EnableControls(true, true);
+    f->RefreshQueue();
+    f->sgList->SetRow(1);
+    f->sgListClick(f->sgList);
+    const auto serve = [&](const std::function<bool()>& ACond) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ACond() && std::chrono::steady_clock::now() < limit) {
+            Application->ProcessMessages();
+            HeadlessProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ACond();
+    };
+    const auto key = [](WORD AKey) {
+        HeadlessKeyPress(AKey);
+        Application->ProcessMessages();
+        HeadlessProcessMessages();
+    };
+    // The buttons as windowed controls that take the focus (none when they
+    // cannot have it).
+    const auto windowed = [](TControl* C) { return dynamic_cast<TWinControl*>(C); };
+    const auto focusedIs = [&](TControl* C) { return f->ActiveControl() != nullptr && f->ActiveControl() == C; };
+    for (TControl* b : {static_cast<TControl*>(f->PlayButton), static_cast<TControl*>(f->PauseButton),
+                        static_cast<TControl*>(f->StopButton)}) {
+        ASSERT_NE(windowed(b), nullptr) << b->Name() << " takes no focus";
+        EXPECT_TRUE(windowed(b)->TabStop()) << b->Name();
+    }
+    // Tab from the position bar: Play, then Stop (Pause is hidden).
+    f->VideoTrackBar->SetFocus();
+    key(VK_TAB);
+    EXPECT_TRUE(focusedIs(f->PlayButton));
+    key(VK_TAB);
+    EXPECT_TRUE(focusedIs(f->StopButton)) << "Pause is hidden: Tab skips it";
+    windowed(f->PlayButton)->SetFocus();
+    ASSERT_TRUE(focusedIs(f->PlayButton));
+    key(VK_SPACE);
+    ASSERT_TRUE(serve([&] { return MainPreviewPlayer(*f).CurrentPTS() > 200000; }));
+    EXPECT_TRUE(f->PauseButton->Visible());
+    EXPECT_TRUE(focusedIs(f->PauseButton)) << "Pause covers Play and takes its focus";
+    key(VK_SPACE);
+    ASSERT_TRUE(serve([&] { return MainPreviewPlayer(*f).Paused(); }));
+    EXPECT_FALSE(f->PauseButton->Visible());
+    EXPECT_TRUE(focusedIs(f->PlayButton));
+    key(VK_TAB);
+    ASSERT_TRUE(focusedIs(f->StopButton));
+    key(VK_RETURN);
+    EXPECT_EQ(MainPreviewPlayer(*f).PlayState(), psStop);
+    EXPECT_EQ(MainPreview(*f).ShownSource(), "");
+    EXPECT_TRUE(f->imgPlayerArea->Visible());
+    MainPreview(*f).SetPlayer(ownPort);
+}
+
 TEST_F(MainWindowWiring, TheSideButtonsActOnTheSelectedItem)
 {
     TMainForm* f = Start();
