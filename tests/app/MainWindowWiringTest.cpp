@@ -691,6 +691,10 @@ TEST_F(MainWindowWiring, ThePreviewButtonsTakeTheKeyboard)
     f->VideoTrackBar->SetFocus();
     key(VK_TAB);
     EXPECT_TRUE(focusedIs(f->PlayButton));
+    // (The focused look fades in: the picture is taken once it has.)
+    serve([&] { return f->PlayButton->FMorphKf >= 1 || !f->PlayButton->MorphingApplies(); });
+    f->Repaint();
+    tarnello::test::SaveWindowShot(f->Handle(), tarnello::test::ShotPath("main-window-preview-focus.png"));
     key(VK_TAB);
     EXPECT_TRUE(focusedIs(f->StopButton)) << "Pause is hidden: Tab skips it";
     windowed(f->PlayButton)->SetFocus();
