@@ -535,6 +535,41 @@ struct TMainPreviewWithoutSDL : TPreviewPlayerOf {
     bool SDLLibLoaded() const override { return true; }
 };
 
+// The main preview on that player for as long as it lives. The player holds
+// its libraries as the preview's own opening has it do, so that it lets its
+// options go before they are unloaded.
+class TEnginePreview {
+public:
+    explicit TEnginePreview(TMainForm& AForm)
+        : FForm(AForm), FPort(&MainPreviewPlayer(AForm)), FOwnPort(MainPreview(AForm).Player())
+    {
+        Loaded = MainPreviewPlayer(AForm).LoadAVLib("", false);
+        MainPreview(AForm).SetPlayer(&FPort);
+    }
+    ~TEnginePreview() { MainPreview(FForm).SetPlayer(FOwnPort); }
+    TEnginePreview(const TEnginePreview&) = delete;
+    TEnginePreview& operator=(const TEnginePreview&) = delete;
+    bool Loaded = false;
+
+private:
+    TMainForm& FForm;
+    TMainPreviewWithoutSDL FPort;
+    IPreviewPlayer* FOwnPort;
+};
+
+// Serves the window's and the player's messages until ACond holds (at most
+// 20 seconds); ACond's value.
+bool ServePreview(const std::function<bool()>& ACond)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ACond() && std::chrono::steady_clock::now() < limit) {
+        Application->ProcessMessages();
+        HeadlessProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ACond();
+}
+
 // The preview shows a frame of the first item; removing another item leaves
 // it, removing that item (and emptying the queue while it plays) stops the
 // preview and gives the panel its idle look back.
@@ -546,12 +581,8 @@ TEST_F(MainWindowWiring, RemovingTheItemThePreviewShowsClearsThePreview)
     TMainForm* f = Start();
     ASSERT_NE(f, nullptr);
     Show(f);
-    // The player holds its libraries as the preview's own opening has it do,
-    // so that it lets its options go before they are unloaded.
-    ASSERT_TRUE(MainPreviewPlayer(*f).LoadAVLib("", false)) << MainPreviewPlayer(*f).LastErrMsg();
-    TMainPreviewWithoutSDL port(&MainPreviewPlayer(*f));
-    IPreviewPlayer* const ownPort = MainPreview(*f).Player();
-    MainPreview(*f).SetPlayer(&port);
+    TEnginePreview preview(*f);
+    ASSERT_TRUE(preview.Loaded) << MainPreviewPlayer(*f).LastErrMsg();
     const auto shown = [&] {
         TMediaFile item = Item("Shown", 0);
         item.Source = clip;
@@ -577,15 +608,7 @@ TEST_F(MainWindowWiring, RemovingTheItemThePreviewShowsClearsThePreview)
                                      HeadlessBackend().Pixel(corner.x, corner.y)};
     };
     const std::vector<COLORREF> idle = pixels();
-    const auto serve = [&](const std::function<bool()>& ACond) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!ACond() && std::chrono::steady_clock::now() < limit) {
-            Application->ProcessMessages();
-            HeadlessProcessMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return ACond();
-    };
+    const auto serve = ServePreview;
     const auto playAndPause = [&] {
         f->PlayButton->Click();
         ASSERT_TRUE(serve([&] { return MainPreviewPlayer(*f).CurrentPTS() > 500000; }));
@@ -638,7 +661,6 @@ TEST_F(MainWindowWiring, RemovingTheItemThePreviewShowsClearsThePreview)
     EXPECT_EQ(MainPreview(*f).ShownSource(), "");
     EXPECT_EQ(pixels(), idle);
     tarnello::test::SaveWindowShot(f->Handle(), tarnello::test::ShotPath("main-window-preview-cleared.png"));
-    MainPreview(*f).SetPlayer(ownPort);
 }
 
 // The preview's Play, Pause and Stop take the keyboard: Tab reaches them
@@ -652,10 +674,8 @@ TEST_F(MainWindowWiring, ThePreviewButtonsTakeTheKeyboard)
     TMainForm* f = Start();
     ASSERT_NE(f, nullptr);
     Show(f);
-    ASSERT_TRUE(MainPreviewPlayer(*f).LoadAVLib("", false)) << MainPreviewPlayer(*f).LastErrMsg();
-    TMainPreviewWithoutSDL port(&MainPreviewPlayer(*f));
-    IPreviewPlayer* const ownPort = MainPreview(*f).Player();
-    MainPreview(*f).SetPlayer(&port);
+    TEnginePreview preview(*f);
+    ASSERT_TRUE(preview.Loaded) << MainPreviewPlayer(*f).LastErrMsg();
     TMediaFile item = Item("Keys", 0);
     item.Source = clip;
     App().MediaFiles.clear();
@@ -664,15 +684,7 @@ TEST_F(MainWindowWiring, ThePreviewButtonsTakeTheKeyboard)
     f->RefreshQueue();
     f->sgList->SetRow(1);
     f->sgListClick(f->sgList);
-    const auto serve = [&](const std::function<bool()>& ACond) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!ACond() && std::chrono::steady_clock::now() < limit) {
-            Application->ProcessMessages();
-            HeadlessProcessMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return ACond();
-    };
+    const auto serve = ServePreview;
     const auto key = [](WORD AKey) {
         HeadlessKeyPress(AKey);
         Application->ProcessMessages();
@@ -713,7 +725,6 @@ TEST_F(MainWindowWiring, ThePreviewButtonsTakeTheKeyboard)
     EXPECT_EQ(MainPreviewPlayer(*f).PlayState(), psStop);
     EXPECT_EQ(MainPreview(*f).ShownSource(), "");
     EXPECT_TRUE(f->imgPlayerArea->Visible());
-    MainPreview(*f).SetPlayer(ownPort);
 }
 
 TEST_F(MainWindowWiring, TheSideButtonsActOnTheSelectedItem)
