@@ -75,6 +75,11 @@ public:
 
     bool Selecting() const { return FSelecting; }
     bool RegionOK() const { return FRegionOK; }
+    // The corner where the button went down, and the opposite one.
+    int X1() const { return FX1; }
+    int Y1() const { return FY1; }
+    int X2() const { return FX2; }
+    int Y2() const { return FY2; }
     // Top-left corner and size of the rectangle drawn.
     TCaptureRegion Region() const;
     // The hint at the cursor: position, the size while a rectangle is drawn,

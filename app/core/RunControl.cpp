@@ -133,12 +133,12 @@ bool TConversionRun::PrepareOutputFolder()
     app.OutputFolder = FWindow.DestinationFolder();
     if (app.OutputFolder.empty() || !DirectoryExists(app.OutputFolder)) {
         const std::string fallback = app.FallbackTempFolder;
-        FWindow.ShowMessage(TranslateText("Output folder does not exit. Converting to") + " \"" + fallback + "\".");
+        FWindow.ShowWarning(TranslateText("Output folder does not exit. Converting to") + " \"" + fallback + "\".");
         if (fallback.empty() || !(DirectoryExists(fallback) || ForceDirectories(fallback))) {
             const std::string text =
                 TranslateText("Could not create temporary directory. Please choose another output folder.");
             MarkCheckedNotStarted(text);
-            FWindow.ShowMessage(text);
+            FWindow.ShowWarning(text);
             return false;
         }
         app.OutputFolder = fallback;
@@ -254,7 +254,7 @@ void TConversionRun::StartButtonClick()
         FWindow.RepaintQueue();
     }
     const bool second = JoinConvertedFilesNow;
-    if (!second && converted && !FWindow.Ask(TranslateText("Some items are already converted. Convert them again?")))
+    if (!second && converted && !FWindow.AskWarning(TranslateText("Some items are already converted. Convert them again?")))
         return;
     if (!PrepareOutputFolder())
         return;

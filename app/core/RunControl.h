@@ -66,10 +66,16 @@ public:
     // Convert, Pause and Stop (buttons and their menu items).
     virtual void SetRunCommands(bool AStart, bool APause, bool AStop) = 0;
     virtual void RepaintQueue() = 0;
-    // A question with Yes and No; true for Yes.
+    // A question with Yes and No in a confirmation box; true for Yes.
     virtual bool Ask(const std::string& AText) = 0;
-    // A warning with an OK button.
+    // A question with Yes and No in a warning box (going on may overwrite or
+    // redo work); true for Yes.
+    virtual bool AskWarning(const std::string& AText) = 0;
+    // An information box with an OK button.
     virtual void ShowMessage(const std::string& AText) = 0;
+    // A warning box with an OK button (the run goes on differently than
+    // asked, or not at all, for a reason the user can mend).
+    virtual void ShowWarning(const std::string& AText) = 0;
     // A message titled as an error, with an OK button: what the user has to
     // change (no error report).
     virtual void ShowError(const std::string& AText) = 0;

@@ -288,13 +288,18 @@ void TClipForm::FormCreate(TObject*)
     TimeEnd->SetMaxLength(8);
 }
 
+void TClipForm::LayoutTrimBar()
+{
+    TrimmedTimeLine->SetBounds(Bar.LineLeft(), imgTrimLeft->Top() + TTrimBar::kHandleWidth / 2, Bar.LineWidth(), 1);
+    TrimmedTimeLine->SetVisible(Bar.LineWidth() > 0);
+}
+
 void TClipForm::ShowBar()
 {
     const int top = videotrackbar2->Top() + videotrackbar2->Height() + 2;
     imgTrimLeft->SetBounds(Bar.LeftHandle(), top, TTrimBar::kHandleWidth, TTrimBar::kHandleWidth);
     imgTrimRight->SetBounds(Bar.RightHandle(), top, TTrimBar::kHandleWidth, TTrimBar::kHandleWidth);
-    TrimmedTimeLine->SetBounds(Bar.LineLeft(), top + TTrimBar::kHandleWidth / 2, Bar.LineWidth(), 1);
-    TrimmedTimeLine->SetVisible(Bar.LineWidth() > 0);
+    LayoutTrimBar();
     TimeStart->SetTime(Bar.StartText());
     TimeEnd->SetTime(Bar.EndText());
 }

@@ -100,6 +100,11 @@ public:
 
     PUBLISHED(TClipForm, TForm);
 
+    // The line between the two handles, from the handles' places: it runs
+    // from 6 pixels right of the left handle's middle to 6 pixels left of the
+    // right one's, at the handles' middle height; hidden when they meet.
+    void LayoutTrimBar();
+
 private:
     // Moves the handles, the line and the time edits to the bar's state.
     void ShowBar();

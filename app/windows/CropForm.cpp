@@ -125,9 +125,9 @@ std::string_view TCropForm::FormDescription()
       Caption = ''
       Color = clWhite
       Cursor = crSizeNWSE
-      OnMouseDown = HandleMouseDown
-      OnMouseMove = HandleMouseMove
-      OnMouseUp = HandleMouseUp
+      OnMouseDown = szRightBottomMouseDown
+      OnMouseMove = szLeftTopMouseMove
+      OnMouseUp = szRightBottomMouseUp
     end
     object szTopMiddle: TPanel
       Left = 0
@@ -138,9 +138,9 @@ std::string_view TCropForm::FormDescription()
       Caption = ''
       Color = clWhite
       Cursor = crSizeNS
-      OnMouseDown = HandleMouseDown
-      OnMouseMove = HandleMouseMove
-      OnMouseUp = HandleMouseUp
+      OnMouseDown = szRightBottomMouseDown
+      OnMouseMove = szTopMiddleMouseMove
+      OnMouseUp = szRightBottomMouseUp
     end
     object szRightTop: TPanel
       Left = 0
@@ -151,9 +151,9 @@ std::string_view TCropForm::FormDescription()
       Caption = ''
       Color = clWhite
       Cursor = crSizeNESW
-      OnMouseDown = HandleMouseDown
-      OnMouseMove = HandleMouseMove
-      OnMouseUp = HandleMouseUp
+      OnMouseDown = szRightBottomMouseDown
+      OnMouseMove = szRightTopMouseMove
+      OnMouseUp = szRightBottomMouseUp
     end
     object szRightMiddle: TPanel
       Left = 0
@@ -164,9 +164,9 @@ std::string_view TCropForm::FormDescription()
       Caption = ''
       Color = clWhite
       Cursor = crSizeWE
-      OnMouseDown = HandleMouseDown
-      OnMouseMove = HandleMouseMove
-      OnMouseUp = HandleMouseUp
+      OnMouseDown = szRightBottomMouseDown
+      OnMouseMove = szRightMiddleMouseMove
+      OnMouseUp = szRightBottomMouseUp
     end
     object szRightBottom: TPanel
       Left = 0
@@ -177,9 +177,9 @@ std::string_view TCropForm::FormDescription()
       Caption = ''
       Color = clWhite
       Cursor = crSizeNWSE
-      OnMouseDown = HandleMouseDown
-      OnMouseMove = HandleMouseMove
-      OnMouseUp = HandleMouseUp
+      OnMouseDown = szRightBottomMouseDown
+      OnMouseMove = szRightBottomMouseMove
+      OnMouseUp = szRightBottomMouseUp
     end
     object szBottomMiddle: TPanel
       Left = 0
@@ -190,9 +190,9 @@ std::string_view TCropForm::FormDescription()
       Caption = ''
       Color = clWhite
       Cursor = crSizeNS
-      OnMouseDown = HandleMouseDown
-      OnMouseMove = HandleMouseMove
-      OnMouseUp = HandleMouseUp
+      OnMouseDown = szRightBottomMouseDown
+      OnMouseMove = szBottomMiddleMouseMove
+      OnMouseUp = szRightBottomMouseUp
     end
     object szLeftBottom: TPanel
       Left = 0
@@ -203,9 +203,9 @@ std::string_view TCropForm::FormDescription()
       Caption = ''
       Color = clWhite
       Cursor = crSizeNESW
-      OnMouseDown = HandleMouseDown
-      OnMouseMove = HandleMouseMove
-      OnMouseUp = HandleMouseUp
+      OnMouseDown = szRightBottomMouseDown
+      OnMouseMove = szLeftBottomMouseMove
+      OnMouseUp = szRightBottomMouseUp
     end
     object szLeftMiddle: TPanel
       Left = 0
@@ -216,9 +216,9 @@ std::string_view TCropForm::FormDescription()
       Caption = ''
       Color = clWhite
       Cursor = crSizeWE
-      OnMouseDown = HandleMouseDown
-      OnMouseMove = HandleMouseMove
-      OnMouseUp = HandleMouseUp
+      OnMouseDown = szRightBottomMouseDown
+      OnMouseMove = szLeftMiddleMouseMove
+      OnMouseUp = szRightBottomMouseUp
     end
   end
   object Panel1: TPanel
@@ -893,7 +893,9 @@ void TCropForm::DIRudidi1FileOpen(TObject*, const std::int64_t ADuration, int AF
         Player1->SetAudioVolume(MainForm->VolumeTrackBar->Value());
     const bool dvd = App().MediaMode == 1;
     const double aspect = Player1->DisplayAspect();
-    Frame = {AFrameWidth, AFrameHeight, crop::DisplayFrameHeight(AFrameWidth, AFrameHeight, dvd, aspect)};
+    SourceFrameWidth = AFrameWidth;
+    SourceFrameHeight = AFrameHeight;
+    DisplayFrameHeight = crop::DisplayFrameHeight(AFrameWidth, AFrameHeight, dvd, aspect);
     for (TspSkinSpinEdit* e : {edTop, edHeight})
         e->SetMaxValue(AFrameHeight);
     for (TspSkinSpinEdit* e : {edLeft, edWidth})
@@ -927,7 +929,7 @@ void TCropForm::DIRudidi1FileOpen(TObject*, const std::int64_t ADuration, int AF
     cmbAspectRatio->SetItemIndex(std::clamp(item->AspectRatio, 0, 3));
     SkipNextLayout = false;
     Player2->SetAspectRatio(static_cast<float>(crop::AspectOfChoice(cmbAspectRatio->ItemIndex(), dvd, aspect)));
-    Placement = crop::PlacePicture(Frame, panPreview1->Width(), panPreview1->Height());
+    PreviewVideoRect = PicturePlacement().VideoRect;
     FRestoring = false;
     PublishOverlays();
     LayoutCropHandles();
@@ -949,19 +951,25 @@ void TCropForm::ShowBox()
 void TCropForm::ReportGeometryError(const char* AText, const char* AMark, double AAspect, const std::string& AMore)
 {
     if (ReportError)
-        ReportError(TranslateText(AText) + " BitmapWidth=" + std::to_string(Frame.Width) +
-                        "; BitmapHeight=" + std::to_string(Frame.Height) + "; AspectRatio=" + FloatToStr(AAspect) +
+        ReportError(TranslateText(AText) + " BitmapWidth=" + std::to_string(SourceFrameWidth) +
+                        "; BitmapHeight=" + std::to_string(SourceFrameHeight) + "; AspectRatio=" + FloatToStr(AAspect) +
                         AMore,
                     AMark);
 }
 
+crop::TPlacement TCropForm::PicturePlacement() const
+{
+    return crop::PlacePicture(FrameSize(), panPreview1->Width(), panPreview1->Height());
+}
+
 void TCropForm::LayoutCropHandles()
 {
-    if (Frame.Width <= 0 || Frame.Height <= 0)
+    if (SourceFrameWidth <= 0 || SourceFrameHeight <= 0)
         return;
     try {
-        Placement = crop::PlacePicture(Frame, panPreview1->Width(), panPreview1->Height());
-        Box = crop::LayoutCropHandles(Placement, Frame, Edits());
+        const crop::TPlacement placement = PicturePlacement();
+        PreviewVideoRect = placement.VideoRect;
+        Box = crop::LayoutCropHandles(placement, FrameSize(), Edits());
         ShowBox();
     } catch (const std::exception&) {
         ReportGeometryError("Error painting Selection Area with edited values.", "CLM_ValuesToCropArea",
@@ -975,9 +983,9 @@ void TCropForm::LayoutOutputPreview()
         // The output player shows the picture flipped: the box the source
         // preview marks lies mirrored on it.
         const crop::TCropEdits shown =
-            chFlipVertical->Checked() ? crop::FlippedCropEdits(Edits(), Frame.Height) : Edits();
+            chFlipVertical->Checked() ? crop::FlippedCropEdits(Edits(), SourceFrameHeight) : Edits();
         const auto layout =
-            crop::LayoutOutputPreview(Frame, Player2->AspectRatio(), shown, Panel1->Width(), Panel1->Height());
+            crop::LayoutOutputPreview(FrameSize(), Player2->AspectRatio(), shown, Panel1->Width(), Panel1->Height());
         if (!layout)
             return;
         Panel2->SetBounds(layout->Panel2.Left, layout->Panel2.Top, layout->Panel2.Width, layout->Panel2.Height);
@@ -997,7 +1005,7 @@ void TCropForm::CropAreaToEdits(bool AReset)
     if (!frame || frame->Width() == 0 || frame->Height() == 0)
         return;
     try {
-        if (const auto edits = crop::CropAreaToEdits(Box, Placement, Frame, App().MediaMode == 1))
+        if (const auto edits = crop::CropAreaToEdits(Box, PicturePlacement(), FrameSize(), App().MediaMode == 1))
             SetEdits(*edits);
     } catch (const std::exception&) {
         ReportGeometryError("Error painting Selection Area.", "CLM_PaintCropArea", Player1->AspectRatio());
@@ -1005,7 +1013,7 @@ void TCropForm::CropAreaToEdits(bool AReset)
     }
     if (!AReset)
         return;
-    SetEdits({0, 0, Frame.Width, Frame.Height});
+    SetEdits({0, 0, SourceFrameWidth, SourceFrameHeight});
     for (TspSkinTrackBar* bar : {tbBrightness, tbContrast, tbSaturation, tbHue}) {
         bar->SetValue(0);
         AdjustmentChange(bar);
@@ -1032,7 +1040,7 @@ void TCropForm::CropAreaToEdits(bool AReset)
 
 void TCropForm::DragHandle(crop::THandle AHandle, crop::TPoint AProposed)
 {
-    const auto moved = crop::DragCropHandle(Box, AHandle, AProposed, Placement.VideoRect);
+    const auto moved = crop::DragCropHandle(Box, AHandle, AProposed, PreviewVideoRect);
     if (!moved)
         return;
     Box = *moved;
@@ -1044,7 +1052,7 @@ void TCropForm::DragHandle(crop::THandle AHandle, crop::TPoint AProposed)
     LayoutOutputPreview();
 }
 
-void TCropForm::HandleMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y)
+void TCropForm::szRightBottomMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y)
 {
     if (!crop::CanDragHandles(Player1->PlayState()))
         return;
@@ -1053,20 +1061,42 @@ void TCropForm::HandleMouseDown(TObject*, TMouseButton, TShiftState, int X, int 
     HandleDragging = true;
 }
 
-void TCropForm::HandleMouseMove(TObject* Sender, TShiftState, int X, int Y)
+void TCropForm::HandleMouseMove(crop::THandle AHandle, int X, int Y)
 {
     if (!HandleDragging)
         return;
-    const auto handles = Handles();
-    for (std::size_t i = 0; i < handles.size(); ++i)
-        if (handles[i] == Sender) {
-            const TPanel* h = handles[i];
-            DragHandle(static_cast<crop::THandle>(i), {h->Left() + X - DragStartX, h->Top() + Y - DragStartY});
-            return;
-        }
+    const TPanel* h = Handles()[AHandle];
+    DragHandle(AHandle, {h->Left() + X - DragStartX, h->Top() + Y - DragStartY});
 }
 
-void TCropForm::HandleMouseUp(TObject*, TMouseButton, TShiftState, int, int) { HandleDragging = false; }
+void TCropForm::szLeftTopMouseMove(TObject*, TShiftState, int X, int Y) { HandleMouseMove(crop::hLeftTop, X, Y); }
+void TCropForm::szRightBottomMouseMove(TObject*, TShiftState, int X, int Y)
+{
+    HandleMouseMove(crop::hRightBottom, X, Y);
+}
+void TCropForm::szLeftBottomMouseMove(TObject*, TShiftState, int X, int Y)
+{
+    HandleMouseMove(crop::hLeftBottom, X, Y);
+}
+void TCropForm::szRightTopMouseMove(TObject*, TShiftState, int X, int Y) { HandleMouseMove(crop::hRightTop, X, Y); }
+void TCropForm::szTopMiddleMouseMove(TObject*, TShiftState, int X, int Y)
+{
+    HandleMouseMove(crop::hTopMiddle, X, Y);
+}
+void TCropForm::szBottomMiddleMouseMove(TObject*, TShiftState, int X, int Y)
+{
+    HandleMouseMove(crop::hBottomMiddle, X, Y);
+}
+void TCropForm::szLeftMiddleMouseMove(TObject*, TShiftState, int X, int Y)
+{
+    HandleMouseMove(crop::hLeftMiddle, X, Y);
+}
+void TCropForm::szRightMiddleMouseMove(TObject*, TShiftState, int X, int Y)
+{
+    HandleMouseMove(crop::hRightMiddle, X, Y);
+}
+
+void TCropForm::szRightBottomMouseUp(TObject*, TMouseButton, TShiftState, int, int) { HandleDragging = false; }
 
 void TCropForm::cmbAspectRatioChange(TObject*)
 {
@@ -1403,16 +1433,16 @@ void TCropForm::ApplyClick(TObject*) { Apply(); }
 bool TCropForm::Apply()
 {
     TMediaFile* item = CurrentItem();
-    if (!item || Frame.Width <= 0)
+    if (!item || SourceFrameWidth <= 0)
         return true;
-    if (!crop::CropFitsFrame(Edits(), Frame.Width, Frame.Height)) {
+    if (!crop::CropFitsFrame(Edits(), SourceFrameWidth, SourceFrameHeight)) {
         // Nothing is written: the output would silently lose the crop.
-        Say(TranslateText("The crop area must lie inside the picture") + " (" + std::to_string(Frame.Width) + "x" +
-            std::to_string(Frame.Height) + ").");
+        Say(TranslateText("The crop area must lie inside the picture") + " (" + std::to_string(SourceFrameWidth) + "x" +
+            std::to_string(SourceFrameHeight) + ").");
         return false;
     }
     try {
-        crop::WriteCropToItem(Edits(), Frame.Width, Frame.Height, *item);
+        crop::WriteCropToItem(Edits(), SourceFrameWidth, SourceFrameHeight, *item);
         item->AspectRatio = cmbAspectRatio->ItemIndex();
         item->Brightness = tbBrightness->Value();
         item->Saturation = tbSaturation->Value();
@@ -1536,9 +1566,16 @@ void TCropForm::DeclarePublished(TPublisher<TCropForm>& P)
     P.Handler("DIRudidi1State", &TCropForm::DIRudidi1State);
     P.Handler("DIRudidi2State", &TCropForm::DIRudidi2State);
     P.Handler("DIRudidi2VideoHook", &TCropForm::DIRudidi2VideoHook);
-    P.Handler("HandleMouseDown", &TCropForm::HandleMouseDown);
-    P.Handler("HandleMouseMove", &TCropForm::HandleMouseMove);
-    P.Handler("HandleMouseUp", &TCropForm::HandleMouseUp);
+    P.Handler("szRightBottomMouseDown", &TCropForm::szRightBottomMouseDown);
+    P.Handler("szLeftTopMouseMove", &TCropForm::szLeftTopMouseMove);
+    P.Handler("szRightBottomMouseMove", &TCropForm::szRightBottomMouseMove);
+    P.Handler("szLeftBottomMouseMove", &TCropForm::szLeftBottomMouseMove);
+    P.Handler("szRightTopMouseMove", &TCropForm::szRightTopMouseMove);
+    P.Handler("szTopMiddleMouseMove", &TCropForm::szTopMiddleMouseMove);
+    P.Handler("szBottomMiddleMouseMove", &TCropForm::szBottomMiddleMouseMove);
+    P.Handler("szLeftMiddleMouseMove", &TCropForm::szLeftMiddleMouseMove);
+    P.Handler("szRightMiddleMouseMove", &TCropForm::szRightMiddleMouseMove);
+    P.Handler("szRightBottomMouseUp", &TCropForm::szRightBottomMouseUp);
     P.Handler("cmbAspectRatioChange", &TCropForm::cmbAspectRatioChange);
     P.Handler("edLeftChange", &TCropForm::edLeftChange);
     P.Handler("AdjustmentChange", &TCropForm::AdjustmentChange);

@@ -123,8 +123,12 @@ public:
     std::unique_ptr<TFont> OverlayFont;
 
     std::int64_t FDuration = 0;
-    crop::TFrameSize Frame;
-    crop::TPlacement Placement;
+    // The source frame: SourceFrameWidth x SourceFrameHeight pixels, shown
+    // SourceFrameWidth x DisplayFrameHeight (a DVD frame's rows at its
+    // display aspect; the frame's height for files).
+    int SourceFrameWidth = 0, SourceFrameHeight = 0, DisplayFrameHeight = 0;
+    // Where the picture lies inside panPreview1, in panel pixels.
+    crop::TBox PreviewVideoRect;
     crop::TBox Box;
     bool SkipNextLayout = false;
     bool PositionDragging = false;
@@ -160,10 +164,22 @@ public:
     void CropAreaToEdits(bool AReset);
     // A handle's drag: AProposed is the handle's new position.
     void DragHandle(crop::THandle AHandle, crop::TPoint AProposed);
+    // The mouse moved to (X, Y) inside handle AHandle: a drag proposes its
+    // new position.
+    void HandleMouseMove(crop::THandle AHandle, int X, int Y);
 
-    void HandleMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-    void HandleMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
-    void HandleMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // The eight handles share the press and the release; each has its own
+    // move, which drags that handle.
+    void szRightBottomMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void szLeftTopMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void szRightBottomMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void szLeftBottomMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void szRightTopMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void szTopMiddleMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void szBottomMiddleMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void szLeftMiddleMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void szRightMiddleMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void szRightBottomMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void cmbAspectRatioChange(TObject* Sender);
     void edLeftChange(TObject* Sender);
     void AdjustmentChange(TObject* Sender);
@@ -188,6 +204,9 @@ public:
     void CancelClick(TObject* Sender);
     void ResetAllClick(TObject* Sender);
 
+    crop::TFrameSize FrameSize() const { return {SourceFrameWidth, SourceFrameHeight, DisplayFrameHeight}; }
+    // The picture fitted and centred in panPreview1: scale and offsets.
+    crop::TPlacement PicturePlacement() const;
     // The crop edits as they stand.
     crop::TCropEdits Edits() const;
     // The eight handles in crop::THandle order.

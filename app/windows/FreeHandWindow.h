@@ -37,6 +37,11 @@ public:
     TRect PRegion;
     bool RegionOK() const { return FSelection.RegionOK(); }
     bool SelectRegion1() const { return FSelection.Selecting(); }
+    // The corner where the button went down (X1, Y1) and the opposite one.
+    int X1() const { return FSelection.X1(); }
+    int Y1() const { return FSelection.Y1(); }
+    int X2() const { return FSelection.X2(); }
+    int Y2() const { return FSelection.Y2(); }
     TBitmap* DesktopCopy() const { return fBMP.get(); }
     const std::string& HintShown() const { return FHintText; }
 

@@ -923,33 +923,36 @@ std::string_view TMainForm::FormDescription()
         SkinData = spSkinData1
         MaxValue = 1000
       end
-      object PlayButton: TspSkinSpeedButton
+      object PlayButton: TspSkinButton
         Left = 8
         Top = 192
         Width = 24
         Height = 20
         SkinData = spSkinData1
+        SkinDataName = 'toolbutton'
         ImageList = PlayerImages
         ImageIndex = 0
         OnClick = PlayButtonClick
       end
-      object PauseButton: TspSkinSpeedButton
+      object PauseButton: TspSkinButton
         Left = 8
         Top = 192
         Width = 24
         Height = 20
         SkinData = spSkinData1
+        SkinDataName = 'toolbutton'
         ImageList = PlayerImages
         ImageIndex = 1
         Visible = False
         OnClick = PauseButtonClick
       end
-      object StopButton: TspSkinSpeedButton
+      object StopButton: TspSkinButton
         Left = 34
         Top = 192
         Width = 24
         Height = 20
         SkinData = spSkinData1
+        SkinDataName = 'toolbutton'
         ImageList = PlayerImages
         ImageIndex = 2
         OnClick = StopButtonClick

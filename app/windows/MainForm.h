@@ -231,9 +231,9 @@ public:
     TImage* imgPlayerArea = nullptr;
     TImage* MusicIcon = nullptr;
     TspSkinTrackBar* VideoTrackBar = nullptr;
-    TspSkinSpeedButton* PlayButton = nullptr;
-    TspSkinSpeedButton* PauseButton = nullptr;
-    TspSkinSpeedButton* StopButton = nullptr;
+    TspSkinButton* PlayButton = nullptr;
+    TspSkinButton* PauseButton = nullptr;
+    TspSkinButton* StopButton = nullptr;
     TspSkinMenuButton* SnapshotButton = nullptr;
     TspSkinStdLabel* lblPlayTime = nullptr;
     TImage* VolumeImg = nullptr;

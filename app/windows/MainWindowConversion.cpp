@@ -80,12 +80,14 @@ public:
             Form.sgList->SetRowCount(rows);
         Form.sgList->Invalidate();
     }
-    bool Ask(const std::string& AText) override { return ConversionPrompts().Ask(Form, AText); }
-    void ShowMessage(const std::string& AText) override { ConversionPrompts().Inform(Form, AText); }
+    bool Ask(const std::string& AText) override { return ConversionPrompts().Ask(Form, AText, mtConfirmation); }
+    bool AskWarning(const std::string& AText) override { return ConversionPrompts().Ask(Form, AText, mtWarning); }
+    void ShowMessage(const std::string& AText) override { ConversionPrompts().Inform(Form, AText, mtInformation); }
+    void ShowWarning(const std::string& AText) override { ConversionPrompts().Inform(Form, AText, mtWarning); }
     void ShowError(const std::string& AText) override { ConversionPrompts().Error(Form, AText); }
     void ShowPlainMessage(const std::string& AText, const std::string& ACaption) override
     {
-        ConversionPrompts().Inform(Form, ACaption + ": " + AText);
+        ConversionPrompts().Inform(Form, ACaption + ": " + AText, mtInformation);
     }
     void SetJoinCaption(const std::string& ACaption) override { Form.JoinButton->SetCaption(ACaption); }
     void ShowSelectedItemSettings() override { Form.sgListClick(Form.sgList); }
@@ -139,7 +141,7 @@ public:
         Application->ProcessMessages();
         return false;
     }
-    void ShowMessage(const std::string& AText) override { ConversionPrompts().Inform(Form, AText); }
+    void ShowMessage(const std::string& AText) override { ConversionPrompts().Inform(Form, AText, mtInformation); }
     TMainForm& Form;
 };
 
@@ -177,8 +179,10 @@ bool RefusedDuringRun(TMainWindowConversion& C)
 
 bool AskDifferentMedia(TMainForm& Form)
 {
-    return ConversionPrompts().Ask(Form, TranslateText("You are going to open the different type of media.") +
-                                             "\r\n" + TranslateText("Therefore all records in the table will be cleared."));
+    return ConversionPrompts().Ask(Form,
+                                   TranslateText("You are going to open the different type of media.") + "\r\n" +
+                                       TranslateText("Therefore all records in the table will be cleared."),
+                                   mtWarning);
 }
 
 // Shows the queue's controls once it holds files; false when the media
@@ -271,11 +275,11 @@ TFileChooser& FileChooser()
 TConversionPrompts& ConversionPrompts()
 {
     static TConversionPrompts prompts{
-        [](TMainForm& F, const std::string& T) {
-            return F.SkinMessage->MessageDlg(T, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes;
+        [](TMainForm& F, const std::string& T, TMsgDlgType Type) {
+            return F.SkinMessage->MessageDlg(T, Type, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes;
         },
-        [](TMainForm& F, const std::string& T) {
-            F.SkinMessage->MessageDlg(T, mtInformation, TMsgDlgButtons{mbOK}, 0);
+        [](TMainForm& F, const std::string& T, TMsgDlgType Type) {
+            F.SkinMessage->MessageDlg(T, Type, TMsgDlgButtons{mbOK}, 0);
         },
         [](TMainForm& F, const std::string& T) { F.SkinMessage->MessageDlg(T, mtError, TMsgDlgButtons{mbOK}, 0); }};
     return prompts;
@@ -493,7 +497,7 @@ void FileInformationCommand(TMainForm& Form)
     const int index = row >= 0 && row < static_cast<int>(app.MediaFiles.size()) ? row : 0;
     TMediaInfoTexts t;
     if (!ReadMediaInfo(*Form.Quorvel->Decoder(), app.MediaFiles[static_cast<std::size_t>(index)].Source, t,
-                       [&Form](const std::string& AText) { ConversionPrompts().Inform(Form, AText); }))
+                       [&Form](const std::string& AText) { ConversionPrompts().Inform(Form, AText, mtInformation); }))
         return;
     if (!FileInfoForm)
         return;

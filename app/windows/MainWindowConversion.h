@@ -14,6 +14,8 @@
 //   nothing.
 // - The open dialog is reached through a replaceable chooser (FileChooser),
 //   empty until the dialog is connected; tests give their own.
+#include "skin/lists/SkinMessage.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,10 +34,12 @@ TFileChooser& FileChooser();
 std::vector<std::string> ChooseFilesInOpenDialog(TMainForm& Form);
 
 // Questions (Yes/No) and messages of these commands; the skinned message
-// box unless replaced (tests).
+// box unless replaced (tests). The box type gives the caption and the icon.
 struct TConversionPrompts {
-    std::function<bool(TMainForm&, const std::string& Text)> Ask;
-    std::function<void(TMainForm&, const std::string& Text)> Inform;
+    // Yes and No; true for Yes. Type: mtConfirmation or mtWarning.
+    std::function<bool(TMainForm&, const std::string& Text, TMsgDlgType Type)> Ask;
+    // OK. Type: mtInformation or mtWarning.
+    std::function<void(TMainForm&, const std::string& Text, TMsgDlgType Type)> Inform;
     // A message titled as an error (what the user has to change).
     std::function<void(TMainForm&, const std::string& Text)> Error;
 };

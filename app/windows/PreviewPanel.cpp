@@ -56,17 +56,30 @@ bool FileExists(const std::string& Path)
 
 }  // namespace
 
+void TPreviewPanel::ShowPauseButton(bool AVisible)
+{
+    auto* play = dynamic_cast<TWinControl*>(PlayButton);
+    auto* pause = dynamic_cast<TWinControl*>(PauseButton);
+    const bool playFocused = play && play->Focused();
+    const bool pauseFocused = pause && pause->Focused();
+    Show(PauseButton, AVisible);
+    if (AVisible && playFocused && pause && pause->CanFocus())
+        pause->SetFocus();
+    else if (!AVisible && pauseFocused && play && play->CanFocus())
+        play->SetFocus();
+}
+
 void TPreviewPanel::PlayButtonClick(TObject*)
 {
     const auto& files = App().MediaFiles;
     const int row = SelectedRow ? SelectedRow() : 0;
     if (files.empty() || row < 1 || row > static_cast<int>(files.size()))
         return;
-    Show(PauseButton, true);
+    ShowPauseButton(true);
     Show(imgPlayerArea, false);
     if (PreviewPlayState == psPause) {
         FPlayer->Resume();
-        Show(PauseButton, !FPlayer->Paused());
+        ShowPauseButton(!FPlayer->Paused());
         return;
     }
     const TMediaFile& item = files[static_cast<std::size_t>(row - 1)];
@@ -127,7 +140,7 @@ bool TPreviewPanel::OpenVideo(const std::string& Source)
     if (!FPlayer->Open(Source, screen))
         return fail(FPlayer->LastErrMsg(), "CLM_DIRudidiOpen");
     FShownSource = Source;
-    Show(PauseButton, true);
+    ShowPauseButton(true);
     return true;
 }
 
@@ -147,7 +160,7 @@ bool TPreviewPanel::LoadPlayerSDL()
 void TPreviewPanel::PauseButtonClick(TObject*)
 {
     FPlayer->TogglePause();
-    Show(PauseButton, !FPlayer->Paused());
+    ShowPauseButton(!FPlayer->Paused());
 }
 
 void TPreviewPanel::StopButtonClick(TObject*)
@@ -159,7 +172,7 @@ void TPreviewPanel::StopButtonClick(TObject*)
     if (panPreview)
         panPreview->Repaint();
     Show(imgPlayerArea, true);
-    Show(PauseButton, false);
+    ShowPauseButton(false);
     if (lblPlayTime)
         lblPlayTime->SetCaption(PreviewTimeText(FDuration) + " / " + PreviewTimeText(FDuration));
 }

@@ -109,6 +109,10 @@ public:
     bool LoadPlayerSDL();
     void PauseButtonClick(TObject* Sender);
     void StopButtonClick(TObject* Sender);
+    // Shows or hides the pause button over the play button. The keyboard
+    // focus goes along: the button covered or hidden while it has the focus
+    // hands it to the other, so Space pauses what it started and plays again.
+    void ShowPauseButton(bool AVisible);
     // After items left the queue: when the item the preview shows (playing
     // or paused) is no longer queued, the preview stops and is cleared.
     void QueueChanged();

@@ -67,7 +67,7 @@ void LoadRecording(const std::string& Path)
     if (MainForm && !AddMediaFiles(*MainForm, {Path})) {
         const std::string text = TranslateText("The recording is kept in") + ": " + Path;
         AddLogLine(text);
-        ConversionPrompts().Inform(*MainForm, text);
+        ConversionPrompts().Inform(*MainForm, text, mtInformation);
     }
 }
 
@@ -78,7 +78,7 @@ void OpenCommandLineFiles(const TCommandLineFiles& Files)
     if (!Files.Missing.empty()) {
         for (const std::string& name : Files.Missing)
             AddLogLine(MissingFileLogLine(name));
-        ConversionPrompts().Inform(*MainForm, MissingFilesText(Files.Missing));
+        ConversionPrompts().Inform(*MainForm, MissingFilesText(Files.Missing), mtInformation);
     }
     if (!Files.Found.empty())
         AddMediaFiles(*MainForm, Files.Found);

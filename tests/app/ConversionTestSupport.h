@@ -173,7 +173,19 @@ public:
         Questions.push_back(AText);
         return Answer;
     }
+    // A warning is kept with the other questions or messages, and once
+    // more among the warnings.
+    bool AskWarning(const std::string& AText) override
+    {
+        Warnings.push_back(AText);
+        return Ask(AText);
+    }
     void ShowMessage(const std::string& AText) override { Messages.push_back(AText); }
+    void ShowWarning(const std::string& AText) override
+    {
+        Warnings.push_back(AText);
+        ShowMessage(AText);
+    }
     void ShowError(const std::string& AText) override { Errors.push_back(AText); }
     void ShowPlainMessage(const std::string& AText, const std::string& ACaption) override
     {
@@ -188,7 +200,7 @@ public:
 
     bool ControlsEnabled = true, Start = true, Pause = false, Stop = false, Answer = true;
     int Ends = 0, Repaints = 0, Saves = 0, SettingsShown = 0;
-    std::vector<std::string> Questions, Messages, Errors;
+    std::vector<std::string> Questions, Messages, Errors, Warnings;
     std::string JoinCaption, Folder;
 };
 

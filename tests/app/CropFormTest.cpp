@@ -90,7 +90,7 @@ TEST_F(CropFormTest, AnItemWithoutMarginsOpensOnTheWholeFrameAndBothPlayersStart
     EXPECT_EQ(CropForm->Edits(), (crop::TCropEdits{0, 0, 640, 480}));
     EXPECT_EQ(CropForm->cmbAspectRatio->ItemIndex(), 0);
     // 640 x 480 in 319 x 222 fills the height: 296 wide from x 11.5.
-    EXPECT_EQ(CropForm->Placement.VideoRect, (crop::TBox{12, 0, 308, 222}));
+    EXPECT_EQ(CropForm->PreviewVideoRect, (crop::TBox{12, 0, 308, 222}));
     EXPECT_EQ(CropForm->szLeftTop->Left(), 12 - 4);
     EXPECT_EQ(CropForm->szRightBottom->Top(), 222 - 4);
     // The output preview's filters name the registered live values.
@@ -708,13 +708,13 @@ TEST_F(CropFormTest, UnderFlipTheOutputPreviewAndTheConversionKeepTheMarkedRows)
     CropForm->edHeight->SetValue(200);
     ASSERT_EQ(CropForm->Edits(), marked);
     // The handles mark the typed rows on the upright source preview.
-    EXPECT_EQ(CropForm->Box, crop::LayoutCropHandles(CropForm->Placement, CropForm->Frame, marked));
+    EXPECT_EQ(CropForm->Box, crop::LayoutCropHandles(CropForm->PicturePlacement(), CropForm->FrameSize(), marked));
     EXPECT_TRUE(same(shown(), layoutOf(mirrored)));
     // The bottom side dragged up on the source preview: the marked rows end
     // higher, and on the flipped picture the box starts lower.
-    CropForm->HandleMouseDown(CropForm->szBottomMiddle, mbLeft, {}, 4, 4);
-    CropForm->HandleMouseMove(CropForm->szBottomMiddle, {}, 4, 4 - 23);
-    CropForm->HandleMouseUp(CropForm->szBottomMiddle, mbLeft, {}, 4, 4 - 23);
+    CropForm->szRightBottomMouseDown(CropForm->szBottomMiddle, mbLeft, {}, 4, 4);
+    CropForm->szBottomMiddleMouseMove(CropForm->szBottomMiddle, {}, 4, 4 - 23);
+    CropForm->szRightBottomMouseUp(CropForm->szBottomMiddle, mbLeft, {}, 4, 4 - 23);
     const crop::TCropEdits dragged = CropForm->Edits();
     EXPECT_EQ(dragged.Top, 60);
     EXPECT_LT(dragged.Height, 200);
@@ -776,13 +776,13 @@ TEST_F(CropFormTest, HandlesDoNotMoveWhileStopped)
     Open();
     source.State = psStop;
     const int left = CropForm->szLeftTop->Left();
-    CropForm->HandleMouseDown(CropForm->szLeftTop, mbLeft, {}, 4, 4);
-    CropForm->HandleMouseMove(CropForm->szLeftTop, {}, 30, 30);
+    CropForm->szRightBottomMouseDown(CropForm->szLeftTop, mbLeft, {}, 4, 4);
+    CropForm->szLeftTopMouseMove(CropForm->szLeftTop, {}, 30, 30);
     EXPECT_EQ(CropForm->szLeftTop->Left(), left);
     source.State = psPlay;
-    CropForm->HandleMouseDown(CropForm->szLeftTop, mbLeft, {}, 4, 4);
-    CropForm->HandleMouseMove(CropForm->szLeftTop, {}, 4 + 37, 4 + 37);
-    CropForm->HandleMouseUp(CropForm->szLeftTop, mbLeft, {}, 0, 0);
+    CropForm->szRightBottomMouseDown(CropForm->szLeftTop, mbLeft, {}, 4, 4);
+    CropForm->szLeftTopMouseMove(CropForm->szLeftTop, {}, 4 + 37, 4 + 37);
+    CropForm->szRightBottomMouseUp(CropForm->szLeftTop, mbLeft, {}, 0, 0);
     EXPECT_EQ(CropForm->szLeftTop->Left(), left + 37);
     // Centres at (49, 37) in the panel: (49 - 11.5) and 37 over 222 / 480.
     EXPECT_EQ(CropForm->Edits().Left, 81);

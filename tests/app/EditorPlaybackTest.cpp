@@ -497,7 +497,7 @@ TEST_P(EditorPlayback, TheEditWindowPlaysBothPreviewsWithTheCropBox)
 {
     PrepareCropForm();
     CropForm->Show();
-    EXPECT_EQ(CropForm->Frame.Width, 320);
+    EXPECT_EQ(CropForm->SourceFrameWidth, 320);
     EXPECT_EQ(CropForm->Edits(), (crop::TCropEdits{40, 30, 240, 180}));
     ASSERT_TRUE(Until([] {
         TBitmap* a = CropForm->DIRudidi1->CurrentFrame();
@@ -988,7 +988,7 @@ TEST_P(EditorPlayback, TheMarkedPartIsWhatTheOutputPreviewShowsAndTheConversionK
             EXPECT_EQ(previewDark(0.0, 0.0, 1.0, 1.0), 0) << "a text in the output preview";
         }
         // The source preview marks the typed box on the upright picture.
-        EXPECT_EQ(CropForm->Box, crop::LayoutCropHandles(CropForm->Placement, CropForm->Frame,
+        EXPECT_EQ(CropForm->Box, crop::LayoutCropHandles(CropForm->PicturePlacement(), CropForm->FrameSize(),
                                                          crop::TCropEdits{100, 60, 400, 200}));
         // What the output preview shows at the spots, kept for the output.
         std::vector<std::array<int, 3>> shown;

@@ -36,6 +36,7 @@
 #include "engine/player/FFPlay.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/GraphicsObjects.h"
+#include "platform/gui/StandardIcons.h"
 #include "engine/encoder/FFEncode.h"
 #include "platform/backend/Headless.h"
 #include "platform/classes/FormReader.h"
@@ -234,11 +235,12 @@ protected:
         InstallEditorHooks();
         InstallRecorderHooks();
         savedPrompts_ = ConversionPrompts();
-        ConversionPrompts().Ask = [this](TMainForm&, const std::string& T) {
+        ConversionPrompts().Ask = [this](TMainForm&, const std::string& T, TMsgDlgType Type) {
             questions_.push_back(T);
+            questionTypes_.push_back(Type);
             return answer_;
         };
-        ConversionPrompts().Inform = [this](TMainForm&, const std::string& T) { messages_.push_back(T); };
+        ConversionPrompts().Inform = [this](TMainForm&, const std::string& T, TMsgDlgType) { messages_.push_back(T); };
         ConversionPrompts().Error = [this](TMainForm&, const std::string& T) { errors_.push_back(T); };
         const std::string program = dir_.file("program");
         fs::create_directories(program);
@@ -486,6 +488,7 @@ protected:
     TEndSpy spy;
     bool answer_ = true;
     std::vector<std::string> questions_, messages_, errors_;
+    std::vector<TMsgDlgType> questionTypes_;
     TConversionPrompts savedPrompts_;
 };
 
@@ -655,6 +658,52 @@ TEST_F(MainWindowConversionTest, AFileTheUserHasIsKeptAndTheOutputTakesAFreeName
     const std::string log = App().EventsLog->Text();
     EXPECT_NE(log.find("A file of that name exists and is kept; converting to \"" + output + "\""), std::string::npos)
         << log;
+}
+
+// Convert warns in the skinned warning box (its caption and exclamation
+// icon) when it would convert an item again, when the output folder is gone
+// and when the fallback folder cannot be made.
+TEST_F(MainWindowConversionTest, ConvertWarnsInWarningBoxes)
+{
+    ConversionPrompts() = savedPrompts_;  // the program's own boxes
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    Drop({Mp4("clip.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    App().MediaFiles[0].StatusS = 100;
+    const std::string blocker = dir_.file("blocker");
+    WriteTextFile(blocker, "a file where the fallback folder would go");
+    const std::string fallback = blocker + "/fallback";
+    App().FallbackTempFolder = fallback;
+    f->edDestinationFolder->SetText(dir_.file("gone"));
+    TIcon exclamation;
+    ASSERT_TRUE(LoadIcon(nullptr, IDI_EXCLAMATION, exclamation));
+    struct TShown {
+        std::string Caption, Text;
+        bool Exclamation;
+        bool operator==(const TShown&) const = default;
+    };
+    std::vector<TShown> shown;
+    const auto look = [&](TCustomForm* m) {
+        auto* box = dynamic_cast<TspMessageForm*>(m);
+        ASSERT_NE(box, nullptr);
+        const bool icon = box->Image && box->Image->Picture()->Icon()->Image().Bits == exclamation.Image().Bits;
+        shown.push_back({box->Caption(), box->Message->Caption(), icon});
+        m->SetModalResult(box->Button(mbYes) ? mrYes : mrOk);
+    };
+    liststest::TModalDriver driver({look, look, look});
+    f->StartButtonClick(f->StartButton);
+    EXPECT_EQ(driver.Done(), 3u);
+    const std::vector<TShown> expected{
+        {"Warning", "Some items are already converted. Convert them again?", true},
+        {"Warning", "Output folder does not exit. Converting to \"" + fallback + "\".", true},
+        {"Warning", "Could not create temporary directory. Please choose another output folder.", true}};
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(shown[i].Caption, expected[i].Caption) << i;
+        EXPECT_EQ(shown[i].Text, expected[i].Text) << i;
+        EXPECT_TRUE(shown[i].Exclamation) << i;
+    }
+    EXPECT_EQ(f->Quorvel->TasksCount(), 0);
 }
 
 TEST_F(MainWindowConversionTest, FilesDroppedDuringARunAreRefusedAndTheQueueKept)
@@ -1694,6 +1743,7 @@ TEST_F(MainWindowConversionTest, TheRecorderAsksAboutTheDVDQueueBeforeRecording)
     EXPECT_NE(questions_[0].find("different type of media"), std::string::npos);
     EXPECT_EQ(App().MediaFiles.size(), 2u);
     EXPECT_EQ(App().MediaMode, 1);
+    EXPECT_EQ(questionTypes_, std::vector<TMsgDlgType>{mtWarning});
 
     answer_ = true;
     liststest::TModalDriver driver({[&](TCustomForm* m) {

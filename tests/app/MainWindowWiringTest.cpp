@@ -535,6 +535,41 @@ struct TMainPreviewWithoutSDL : TPreviewPlayerOf {
     bool SDLLibLoaded() const override { return true; }
 };
 
+// The main preview on that player for as long as it lives. The player holds
+// its libraries as the preview's own opening has it do, so that it lets its
+// options go before they are unloaded.
+class TEnginePreview {
+public:
+    explicit TEnginePreview(TMainForm& AForm)
+        : FForm(AForm), FPort(&MainPreviewPlayer(AForm)), FOwnPort(MainPreview(AForm).Player())
+    {
+        Loaded = MainPreviewPlayer(AForm).LoadAVLib("", false);
+        MainPreview(AForm).SetPlayer(&FPort);
+    }
+    ~TEnginePreview() { MainPreview(FForm).SetPlayer(FOwnPort); }
+    TEnginePreview(const TEnginePreview&) = delete;
+    TEnginePreview& operator=(const TEnginePreview&) = delete;
+    bool Loaded = false;
+
+private:
+    TMainForm& FForm;
+    TMainPreviewWithoutSDL FPort;
+    IPreviewPlayer* FOwnPort;
+};
+
+// Serves the window's and the player's messages until ACond holds (at most
+// 20 seconds); ACond's value.
+bool ServePreview(const std::function<bool()>& ACond)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ACond() && std::chrono::steady_clock::now() < limit) {
+        Application->ProcessMessages();
+        HeadlessProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ACond();
+}
+
 // The preview shows a frame of the first item; removing another item leaves
 // it, removing that item (and emptying the queue while it plays) stops the
 // preview and gives the panel its idle look back.
@@ -546,12 +581,8 @@ TEST_F(MainWindowWiring, RemovingTheItemThePreviewShowsClearsThePreview)
     TMainForm* f = Start();
     ASSERT_NE(f, nullptr);
     Show(f);
-    // The player holds its libraries as the preview's own opening has it do,
-    // so that it lets its options go before they are unloaded.
-    ASSERT_TRUE(MainPreviewPlayer(*f).LoadAVLib("", false)) << MainPreviewPlayer(*f).LastErrMsg();
-    TMainPreviewWithoutSDL port(&MainPreviewPlayer(*f));
-    IPreviewPlayer* const ownPort = MainPreview(*f).Player();
-    MainPreview(*f).SetPlayer(&port);
+    TEnginePreview preview(*f);
+    ASSERT_TRUE(preview.Loaded) << MainPreviewPlayer(*f).LastErrMsg();
     const auto shown = [&] {
         TMediaFile item = Item("Shown", 0);
         item.Source = clip;
@@ -577,15 +608,7 @@ TEST_F(MainWindowWiring, RemovingTheItemThePreviewShowsClearsThePreview)
                                      HeadlessBackend().Pixel(corner.x, corner.y)};
     };
     const std::vector<COLORREF> idle = pixels();
-    const auto serve = [&](const std::function<bool()>& ACond) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!ACond() && std::chrono::steady_clock::now() < limit) {
-            Application->ProcessMessages();
-            HeadlessProcessMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return ACond();
-    };
+    const auto serve = ServePreview;
     const auto playAndPause = [&] {
         f->PlayButton->Click();
         ASSERT_TRUE(serve([&] { return MainPreviewPlayer(*f).CurrentPTS() > 500000; }));
@@ -638,7 +661,70 @@ TEST_F(MainWindowWiring, RemovingTheItemThePreviewShowsClearsThePreview)
     EXPECT_EQ(MainPreview(*f).ShownSource(), "");
     EXPECT_EQ(pixels(), idle);
     tarnello::test::SaveWindowShot(f->Handle(), tarnello::test::ShotPath("main-window-preview-cleared.png"));
-    MainPreview(*f).SetPlayer(ownPort);
+}
+
+// The preview's Play, Pause and Stop take the keyboard: Tab reaches them
+// in their row, Space plays and (the focus going over to Pause, which
+// covers Play) pauses, and Enter on Stop stops.
+TEST_F(MainWindowWiring, ThePreviewButtonsTakeTheKeyboard)
+{
+    const std::string clip = dir_.file("keys-clip.mp4");
+    ASSERT_TRUE(tarnello::test::MakeClip(clip, "-f lavfi -i testsrc2=s=160x120:r=25:d=4 -c:v libx264 -preset "
+                                               "ultrafast -pix_fmt yuv420p"));
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    TEnginePreview preview(*f);
+    ASSERT_TRUE(preview.Loaded) << MainPreviewPlayer(*f).LastErrMsg();
+    TMediaFile item = Item("Keys", 0);
+    item.Source = clip;
+    App().MediaFiles.clear();
+    App().MediaFiles.push_back(std::move(item));
+    f->EnableControls(true, true);
+    f->RefreshQueue();
+    f->sgList->SetRow(1);
+    f->sgListClick(f->sgList);
+    const auto serve = ServePreview;
+    const auto key = [](WORD AKey) {
+        HeadlessKeyPress(AKey);
+        Application->ProcessMessages();
+        HeadlessProcessMessages();
+    };
+    // The buttons as windowed controls that take the focus (none when they
+    // cannot have it).
+    const auto windowed = [](TControl* C) { return dynamic_cast<TWinControl*>(C); };
+    const auto focusedIs = [&](TControl* C) { return f->ActiveControl() != nullptr && f->ActiveControl() == C; };
+    for (TControl* b : {static_cast<TControl*>(f->PlayButton), static_cast<TControl*>(f->PauseButton),
+                        static_cast<TControl*>(f->StopButton)}) {
+        ASSERT_NE(windowed(b), nullptr) << b->Name() << " takes no focus";
+        EXPECT_TRUE(windowed(b)->TabStop()) << b->Name();
+    }
+    // Tab from the position bar: Play, then Stop (Pause is hidden).
+    f->VideoTrackBar->SetFocus();
+    key(VK_TAB);
+    EXPECT_TRUE(focusedIs(f->PlayButton));
+    // (The focused look fades in: the picture is taken once it has.)
+    serve([&] { return f->PlayButton->FMorphKf >= 1 || !f->PlayButton->MorphingApplies(); });
+    f->Repaint();
+    tarnello::test::SaveWindowShot(f->Handle(), tarnello::test::ShotPath("main-window-preview-focus.png"));
+    key(VK_TAB);
+    EXPECT_TRUE(focusedIs(f->StopButton)) << "Pause is hidden: Tab skips it";
+    windowed(f->PlayButton)->SetFocus();
+    ASSERT_TRUE(focusedIs(f->PlayButton));
+    key(VK_SPACE);
+    ASSERT_TRUE(serve([&] { return MainPreviewPlayer(*f).CurrentPTS() > 200000; }));
+    EXPECT_TRUE(f->PauseButton->Visible());
+    EXPECT_TRUE(focusedIs(f->PauseButton)) << "Pause covers Play and takes its focus";
+    key(VK_SPACE);
+    ASSERT_TRUE(serve([&] { return MainPreviewPlayer(*f).Paused(); }));
+    EXPECT_FALSE(f->PauseButton->Visible());
+    EXPECT_TRUE(focusedIs(f->PlayButton));
+    key(VK_TAB);
+    ASSERT_TRUE(focusedIs(f->StopButton));
+    key(VK_RETURN);
+    EXPECT_EQ(MainPreviewPlayer(*f).PlayState(), psStop);
+    EXPECT_EQ(MainPreview(*f).ShownSource(), "");
+    EXPECT_TRUE(f->imgPlayerArea->Visible());
 }
 
 TEST_F(MainWindowWiring, TheSideButtonsActOnTheSelectedItem)

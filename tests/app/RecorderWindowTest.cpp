@@ -188,7 +188,9 @@ TEST_F(RecorderWindow, TheAreaWindowCoversTheScreenAndTakesARectangle)
     // Drawn from bottom-right to top-left, the release arriving on a line
     // (its own coordinates).
     w->FormMouseDown(w, mbLeft, {}, 341, 231);
+    EXPECT_EQ((std::vector<int>{w->X1(), w->Y1(), w->X2(), w->Y2()}), (std::vector<int>{341, 231, 341, 231}));
     w->FormMouseMove(w, {}, 100, 100);
+    EXPECT_EQ((std::vector<int>{w->X1(), w->Y1(), w->X2(), w->Y2()}), (std::vector<int>{341, 231, 100, 100}));
     EXPECT_TRUE(w->Shape3->Visible() && w->Shape4->Visible());
     EXPECT_NE(w->HintShown().find("Selected Area : 241 x 131"), std::string::npos);
     Shoot(w, "area-window.png");

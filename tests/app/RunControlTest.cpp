@@ -536,6 +536,53 @@ TEST_F(RunControlTest, BadItemsRefuseTheRunWithAMessage)
     EXPECT_FALSE(run.ProcessUpdateTimerEnabled);
 }
 
+// What Convert warns of comes as a warning (a question or a message), not
+// as a confirmation or an information; the join questions stay confirmations.
+TEST_F(RunControlTest, ConvertWarnsOfRedoneItemsAndAMissingOutputFolder)
+{
+    // Join all (two items checked): a confirmation, no warning.
+    window.Answer = false;
+    run.JoinButtonClick();
+    EXPECT_EQ(window.Questions.size(), 1u);
+    EXPECT_TRUE(window.Warnings.empty());
+    const std::string blocker = dir_.file("blocker");
+    WriteTextFile(blocker, "a file where the fallback folder would go");
+    struct TCase {
+        const char* Name;
+        bool Converted;         // the checked item was converted before
+        bool FolderGone;        // the output folder does not exist
+        bool FallbackMade;      // the fallback folder can be made
+        std::vector<std::string> Warnings;
+    };
+    const std::string gone = "Output folder does not exit. Converting to \"";
+    const std::vector<TCase> cases{
+        {"converted again", true, false, true, {"Some items are already converted. Convert them again?"}},
+        {"output folder gone", false, true, true, {gone + dir_.file("fallback") + "\"."}},
+        {"no fallback folder", false, true, false,
+         {gone + blocker + "/fallback\".",
+          "Could not create temporary directory. Please choose another output folder."}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestWindow& w = window;
+        w.Questions.clear();
+        w.Messages.clear();
+        w.Warnings.clear();
+        w.Answer = false;  // "convert again?" No: nothing is started
+        w.Folder = c.FolderGone ? dir_.file("gone") : dir_.path();
+        App().FallbackTempFolder = c.FallbackMade ? dir_.file("fallback") : blocker + "/fallback";
+        for (TMediaFile& m : App().MediaFiles) {
+            m.Checked = false;
+            m.StatusS = 0;
+        }
+        App().MediaFiles[0].Checked = true;
+        App().MediaFiles[0].StatusS = c.Converted ? 100 : 0;
+        App().MediaFiles[0].Source = dir_.file("missing.avi");
+        run.StartButtonClick();
+        EXPECT_EQ(w.Warnings, c.Warnings);
+    }
+}
+
 TEST_F(RunControlTest, MissingOutputFolderFallsBack)
 {
     window.Folder = dir_.file("gone");
