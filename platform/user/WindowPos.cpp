@@ -36,14 +36,9 @@ bool Restack(TWnd* w, HWND after)
     else if (after == HWND_NOTOPMOST)
         w->ExStyle &= ~WS_EX_TOPMOST;
     // The front of the band w stands in: topmost windows and those they own
-    // stay in front of the others (behind the last of them, also when a
-    // window's owner has changed since it was placed).
-    auto bandFront = [&] {
-        if (InTopmostBand(w))
-            return list.begin();
-        auto last = std::find_if(list.rbegin(), list.rend(), [](const TWnd* s) { return InTopmostBand(s); });
-        return last.base();
-    };
+    // stay in front of the others.
+    const auto bandEnd = GatherTopmostBand(list);
+    auto bandFront = [&] { return InTopmostBand(w) ? list.begin() : bandEnd; };
     if (after == HWND_BOTTOM) {
         w->ExStyle &= IsTopLevel(w) ? ~WS_EX_TOPMOST : ~0u;
         list.push_back(w);
@@ -78,6 +73,9 @@ bool Restack(TWnd* w, HWND after)
         for (TWnd* o : owned)
             list.erase(std::remove(list.begin(), list.end(), o), list.end());
         list.insert(std::find(list.begin(), list.end(), w), owned.begin(), owned.end());
+        // What w owns and stays on top itself keeps its place in front of
+        // every ordinary window, wherever w went.
+        GatherTopmostBand(list);
     }
     return before != list;
 }
