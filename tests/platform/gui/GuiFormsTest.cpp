@@ -139,6 +139,18 @@ protected:
         Pump();
         Log.Lines.clear();
     }
+    // A dialog with its window whose default button closes it with mrOk.
+    TCustomForm* NewOkDialog()
+    {
+        TCustomForm* dlg = NewForm(200, 200, 200, 100);
+        auto* ok = new TTestButton(dlg);
+        ok->SetParent(dlg);
+        ok->Default = true;
+        ok->ModalResult = mrOk;
+        dlg->SetActiveControl(ok);
+        dlg->HandleNeeded();
+        return dlg;
+    }
     TCustomForm* Form = nullptr;
     std::vector<TTestButton*> Buttons;
     TTestButton* Ok = nullptr;
@@ -313,13 +325,7 @@ TEST_F(GuiDialogKeysTest, AModalFormWhoseHandlerRaisesIsHiddenAndGivenBack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TCustomForm* dlg = NewForm(200, 200, 200, 100);
-        auto* ok = new TTestButton(dlg);
-        ok->SetParent(dlg);
-        ok->Default = true;
-        ok->ModalResult = mrOk;
-        dlg->SetActiveControl(ok);
-        dlg->HandleNeeded();
+        TCustomForm* dlg = NewOkDialog();
         const HWND first = GetWindow(dlg->Handle(), GW_OWNER);
         if (c.Show)
             dlg->OnShow = MakeEvent(&raiser, &TRaiser::Show);
@@ -372,13 +378,7 @@ TEST_F(GuiDialogKeysTest, AModalFormIsOwnedByTheWindowItConcernsWhileItShows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TCustomForm* dlg = NewForm(200, 200, 200, 100);
-        auto* ok = new TTestButton(dlg);
-        ok->SetParent(dlg);
-        ok->Default = true;
-        ok->ModalResult = mrOk;
-        dlg->SetActiveControl(ok);
-        dlg->HandleNeeded();
+        TCustomForm* dlg = NewOkDialog();
         const HWND first = GetWindow(dlg->Handle(), GW_OWNER);
         dlg->SetPopupParent(c.PopupParent);
         dlg->SetStaysUsable(c.StaysUsable);
