@@ -333,6 +333,7 @@ struct TX11Backend::TState {
     void HandleInput(const XEvent& ev);
     bool MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin& rec);
     void UpdateTransientFor(HWND wnd, TXWin& rec, bool Mapping);
+    void UpdateWindowType(HWND wnd, const TXWin& rec);
     void FreeWindow(TXWin& rec);
     std::shared_ptr<TShmImage> MakeShm(const TXWin& rec, int w, int h);
     std::vector<TMonitorArea> QueryMonitors();
@@ -939,11 +940,7 @@ bool TX11Backend::TState::MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin&
     // The program draws every frame itself.
     long motif[5] = {2, 0, 0, 0, 0};
     XChangeProperty(Dpy, rec.Id, MotifHints, MotifHints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
-    HWND owner = GetWindow(wnd, GW_OWNER);
-    DWORD ex = static_cast<DWORD>(GetWindowLong(wnd, GWL_EXSTYLE));
-    Atom type = rec.Override ? ((ex & WS_EX_TOOLWINDOW) && (ex & WS_EX_TOPMOST) ? TypeTooltip : TypePopup)
-                             : (owner ? TypeDialog : TypeNormal);
-    XChangeProperty(Dpy, rec.Id, NetWmType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    UpdateWindowType(wnd, rec);
     // Other programs may drag files here; whether a drop is taken is decided
     // per point (windows that accept files).
     long xdndVersion = 5;
@@ -952,6 +949,18 @@ bool TX11Backend::TState::MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin&
     rec.TransientFor = 0;
     UpdateTransientFor(wnd, rec, false);
     return true;
+}
+
+// The window's type follows its owner and whether it is framed by a window
+// manager, both of which may change until it is mapped, so it is given again
+// as the window is mapped (a manager reads it then).
+void TX11Backend::TState::UpdateWindowType(HWND wnd, const TXWin& rec)
+{
+    const HWND owner = GetWindow(wnd, GW_OWNER);
+    const DWORD ex = static_cast<DWORD>(GetWindowLong(wnd, GWL_EXSTYLE));
+    Atom type = rec.Override ? ((ex & WS_EX_TOOLWINDOW) && (ex & WS_EX_TOPMOST) ? TypeTooltip : TypePopup)
+                             : (owner ? TypeDialog : TypeNormal);
+    XChangeProperty(Dpy, rec.Id, NetWmType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
 }
 
 // WM_TRANSIENT_FOR names the owner's window: a window manager keeps the
@@ -1209,6 +1218,7 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
             XChangeWindowAttributes(dpy, rec.Id, CWOverrideRedirect, &a);
             rec.Override = over;
         }
+        F->UpdateWindowType(wnd, rec);
         XSizeHints hints{};
         hints.flags = USPosition | USSize | PPosition | PSize;
         hints.x = r.left;

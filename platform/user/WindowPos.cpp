@@ -24,12 +24,14 @@ bool Overlaps(const RECT& a, const RECT& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Moves w within its parent's list; true when the order changed.
+// Moves w within its parent's list; true when the order or w's topmost
+// state changed.
 bool Restack(TWnd* w, HWND after)
 {
     std::lock_guard lock(User().Lock);
     auto& list = w->Parent->Children;
     std::vector<TWnd*> before = list;
+    const DWORD exBefore = w->ExStyle;
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
     if (after == HWND_TOPMOST)
         w->ExStyle |= WS_EX_TOPMOST;
@@ -77,7 +79,9 @@ bool Restack(TWnd* w, HWND after)
         // every ordinary window, wherever w went.
         GatherTopmostBand(list);
     }
-    return before != list;
+    // Joining or leaving the topmost band in place is a change the back-end
+    // hears as well (a window manager keeps the window above, or no longer).
+    return before != list || ((exBefore ^ w->ExStyle) & WS_EX_TOPMOST) != 0;
 }
 
 } // namespace

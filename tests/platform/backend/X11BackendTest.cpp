@@ -1257,11 +1257,62 @@ TEST_F(X11Test, StayOnTopWindowsStayInFrontWhateverTheirOwnersDo)
     SetWindowPos(older, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     EXPECT_TRUE(PumpUntil([&] { return !markedAbove(dialog); }, 5000)) << "the shown dialog kept its mark";
     EXPECT_TRUE(markedAbove(palette));
+    // No longer on top where it stands (in front already), the palette loses
+    // its mark too.
+    SetWindowPos(palette, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(PumpUntil([&] { return !markedAbove(palette); }, 5000)) << "the palette kept its mark";
     B->Sync();
     Settle();
     EXPECT_EQ(X11ErrorCount(), errors) << "X errors were printed while stacking";
     for (HWND w : {dialog, older, palette, owner})
         DestroyWindow(w);
+    Settle();
+}
+
+// A window's type for the window manager follows the owner it has when it
+// is shown, not the one it was made with.
+TEST_F(X11Test, AWindowsTypeFollowsTheOwnerItIsShownWith)
+{
+    const Atom netType = XInternAtom(Peer, "_NET_WM_WINDOW_TYPE", False);
+    const auto typeOf = [&](HWND w) {
+        Atom type = None, value = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(Peer, B->XWindowOf(w), netType, 0, 1, False, XA_ATOM, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && format == 32 && n == 1)
+            value = static_cast<Atom>(*reinterpret_cast<unsigned long*>(data));
+        if (data)
+            XFree(data);
+        return value;
+    };
+    HWND owner = Top("Owner", 100, 100, 200, 150, WS_POPUP | WS_CAPTION);
+    ShowWindow(owner, SW_SHOW);
+    const struct {
+        const char* Name;
+        DWORD Style;
+        bool OwnedWhenMade, OwnedWhenShown;
+        const char* Type;
+    } cases[] = {
+        {"given an owner before it shows", WS_POPUP | WS_CAPTION, false, true, "_NET_WM_WINDOW_TYPE_DIALOG"},
+        {"a pop-up given back to no owner", WS_POPUP | WS_CAPTION, true, false, "_NET_WM_WINDOW_TYPE_NORMAL"},
+        {"a frameless pop-up given back to no owner", WS_POPUP, true, false, "_NET_WM_WINDOW_TYPE_NORMAL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HWND w = CreateWindowEx(0, "LogWnd", "Typed", c.Style, 150, 150, 120, 80, c.OwnedWhenMade ? owner : nullptr,
+                                nullptr, nullptr, nullptr);
+        SetWindowLongPtr(w, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(c.OwnedWhenShown ? owner : nullptr));
+        ShowWindow(w, SW_SHOWNOACTIVATE);
+        EXPECT_TRUE(PumpUntil([&] {
+            XWindowAttributes wa{};
+            return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
+        }, 5000));
+        EXPECT_EQ(typeOf(w), XInternAtom(Peer, c.Type, False));
+        DestroyWindow(w);
+    }
+    DestroyWindow(owner);
     Settle();
 }
 
