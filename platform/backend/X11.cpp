@@ -166,6 +166,7 @@ struct TXWin {
     std::vector<long> BlurRects;
     Cursor DefinedPointer = 0;  // the pointer defined on the window (0: the server's)
     Window TransientFor = 0;    // the owner's window WM_TRANSIENT_FOR names (0: none)
+    bool StaysAbove = false;    // asked to stay above the ordinary windows (_NET_WM_STATE_ABOVE)
 };
 
 struct TNativeChild {
@@ -332,6 +333,7 @@ struct TX11Backend::TState {
     void HandleInput(const XEvent& ev);
     bool MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin& rec);
     void UpdateTransientFor(HWND wnd, TXWin& rec, bool Mapping);
+    void UpdateWindowType(HWND wnd, const TXWin& rec);
     void FreeWindow(TXWin& rec);
     std::shared_ptr<TShmImage> MakeShm(const TXWin& rec, int w, int h);
     std::vector<TMonitorArea> QueryMonitors();
@@ -343,6 +345,7 @@ struct TX11Backend::TState {
     void UpdateBlur(const TXWin& rec);
     bool BlurOffered();
     void Restack();
+    void FollowStayAbove();
     bool WantsOverride(HWND wnd) const;
     bool WantsArgb(const TTopLevelInfo& info) const
     {
@@ -937,11 +940,7 @@ bool TX11Backend::TState::MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin&
     // The program draws every frame itself.
     long motif[5] = {2, 0, 0, 0, 0};
     XChangeProperty(Dpy, rec.Id, MotifHints, MotifHints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
-    HWND owner = GetWindow(wnd, GW_OWNER);
-    DWORD ex = static_cast<DWORD>(GetWindowLong(wnd, GWL_EXSTYLE));
-    Atom type = rec.Override ? ((ex & WS_EX_TOOLWINDOW) && (ex & WS_EX_TOPMOST) ? TypeTooltip : TypePopup)
-                             : (owner ? TypeDialog : TypeNormal);
-    XChangeProperty(Dpy, rec.Id, NetWmType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    UpdateWindowType(wnd, rec);
     // Other programs may drag files here; whether a drop is taken is decided
     // per point (windows that accept files).
     long xdndVersion = 5;
@@ -950,6 +949,18 @@ bool TX11Backend::TState::MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin&
     rec.TransientFor = 0;
     UpdateTransientFor(wnd, rec, false);
     return true;
+}
+
+// The window's type follows its owner and whether it is framed by a window
+// manager, both of which may change until it is mapped, so it is given again
+// as the window is mapped (a manager reads it then).
+void TX11Backend::TState::UpdateWindowType(HWND wnd, const TXWin& rec)
+{
+    const HWND owner = GetWindow(wnd, GW_OWNER);
+    const DWORD ex = static_cast<DWORD>(GetWindowLong(wnd, GWL_EXSTYLE));
+    Atom type = rec.Override ? ((ex & WS_EX_TOOLWINDOW) && (ex & WS_EX_TOPMOST) ? TypeTooltip : TypePopup)
+                             : (owner ? TypeDialog : TypeNormal);
+    XChangeProperty(Dpy, rec.Id, NetWmType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
 }
 
 // WM_TRANSIENT_FOR names the owner's window: a window manager keeps the
@@ -1207,6 +1218,7 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
             XChangeWindowAttributes(dpy, rec.Id, CWOverrideRedirect, &a);
             rec.Override = over;
         }
+        F->UpdateWindowType(wnd, rec);
         XSizeHints hints{};
         hints.flags = USPosition | USSize | PPosition | PSize;
         hints.x = r.left;
@@ -1214,7 +1226,8 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
         hints.width = static_cast<int>(Clamp16(r.right - r.left));
         hints.height = static_cast<int>(Clamp16(r.bottom - r.top));
         XSetWMNormalHints(dpy, rec.Id, &hints);
-        if (info.Topmost && !rec.Override)
+        rec.StaysAbove = info.Topmost && !rec.Override;
+        if (rec.StaysAbove)
             XChangeProperty(dpy, rec.Id, F->NetWmState, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(&F->StateAbove), 1);
         else
@@ -1254,6 +1267,7 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
         if (it != F->Wins.end() && it->second.Id == rec.Id)
             it->second = rec;
     }
+    F->FollowStayAbove();
     F->Restack();
     if (putAll && info.Surface) {
         RECT all{0, 0, r.right - r.left, r.bottom - r.top};
@@ -1261,6 +1275,63 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
     }
     UpdateNativeChildren(wnd);
     XFlush(dpy);
+}
+
+// A shown window joins or leaves the stay-on-top band when it or its owner,
+// near or far, does, so the mark is followed on every change of any window,
+// not only as a window is mapped. A window manager owns the state of a
+// mapped window and is asked to change it; without one the mark is the
+// window's own.
+void TX11Backend::TState::FollowStayAbove()
+{
+    struct TShown {
+        HWND Wnd;
+        Window Id;
+        bool StaysAbove;
+    };
+    std::vector<TShown> shown;
+    {
+        std::lock_guard lock(this->Lock);
+        for (const auto& [wnd, rec] : Wins)
+            if (rec.Mapped && !rec.Override)
+                shown.push_back({wnd, rec.Id, rec.StaysAbove});
+    }
+    // The window system is asked outside our lock (it calls us under its own).
+    std::vector<TShown> changed;
+    for (const TShown& w : shown) {
+        TTopLevelInfo info;
+        if (UserTopLevelInfo(w.Wnd, &info) && info.Topmost != w.StaysAbove)
+            changed.push_back({w.Wnd, w.Id, info.Topmost});
+    }
+    if (changed.empty())
+        return;
+    {
+        std::lock_guard lock(this->Lock);
+        for (const TShown& w : changed) {
+            auto it = Wins.find(w.Wnd);
+            if (it != Wins.end() && it->second.Id == w.Id)
+                it->second.StaysAbove = w.StaysAbove;
+        }
+    }
+    const bool managed = XGetSelectionOwner(Dpy, WmSelection) != None;
+    for (const TShown& w : changed) {
+        if (managed) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = w.Id;
+            e.xclient.message_type = NetWmState;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = w.StaysAbove ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
+            e.xclient.data.l[1] = static_cast<long>(StateAbove);
+            e.xclient.data.l[3] = 1;  // asked by a program
+            XSendEvent(Dpy, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        } else if (w.StaysAbove) {
+            XChangeProperty(Dpy, w.Id, NetWmState, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&StateAbove), 1);
+        } else {
+            XDeleteProperty(Dpy, w.Id, NetWmState);
+        }
+    }
 }
 
 void TX11Backend::TState::Restack()

@@ -572,8 +572,20 @@ TModalResult TCustomForm::ShowModal()
             SetActiveWindow(previous);
         return result;
     } catch (...) {
+        // A handler that raised (showing, closing) ends the showing too: the
+        // form is hidden before it goes back to its first owner, so it never
+        // stays in front with an owner it was not shown over. The caller
+        // hears the first fault, also when hiding raises again.
         restore();
+        try {
+            Hide();
+        } catch (...) {
+            if (HandleAllocated())
+                ShowWindow(FHandle, SW_HIDE);
+        }
         restoreOwner();
+        if (previous && IsWindow(previous))
+            SetActiveWindow(previous);
         throw;
     }
 }

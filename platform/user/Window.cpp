@@ -95,6 +95,11 @@ bool InTopmostBand(const TWnd* w)
     return false;
 }
 
+std::vector<TWnd*>::iterator GatherTopmostBand(std::vector<TWnd*>& list)
+{
+    return std::stable_partition(list.begin(), list.end(), [](const TWnd* s) { return InTopmostBand(s); });
+}
+
 bool IsReallyVisible(const TWnd* w)
 {
     const TWnd* desktop = DesktopWnd();
@@ -201,10 +206,8 @@ void LinkChild(TWnd* parent, TWnd* w, bool atBottom)
         return;
     }
     // Topmost windows, and the windows they own, stay in front of the others.
-    auto it = list.begin();
-    if (!InTopmostBand(w))
-        it = std::find_if(list.rbegin(), list.rend(), [](const TWnd* s) { return InTopmostBand(s); }).base();
-    list.insert(it, w);
+    auto bandEnd = GatherTopmostBand(list);
+    list.insert(InTopmostBand(w) ? list.begin() : bandEnd, w);
 }
 
 void UnlinkChild(TWnd* w)

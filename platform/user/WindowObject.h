@@ -133,6 +133,12 @@ TWnd* TopLevelOf(TWnd* w);
 // owned, near or far, by a topmost one (an owned window stands in front of
 // its owner, so a stay-on-top window's dialog is never stacked beneath it).
 bool InTopmostBand(const TWnd* w);
+// Moves the windows of the topmost band in front of the others, each side
+// keeping its order, and gives the first window behind the band. A window
+// that joined or left the band since it was placed (its owner changed, or
+// its owner's topmost state) goes to its side: the band is one block at
+// the front, so its edge is where the first ordinary window stands.
+std::vector<TWnd*>::iterator GatherTopmostBand(std::vector<TWnd*>& list);
 // Visible with all its ancestors.
 bool IsReallyVisible(const TWnd* w);
 // Screen position of the window's top-left corner and of its client area.

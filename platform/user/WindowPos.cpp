@@ -24,26 +24,23 @@ bool Overlaps(const RECT& a, const RECT& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Moves w within its parent's list; true when the order changed.
+// Moves w within its parent's list; true when the order or w's topmost
+// state changed.
 bool Restack(TWnd* w, HWND after)
 {
     std::lock_guard lock(User().Lock);
     auto& list = w->Parent->Children;
     std::vector<TWnd*> before = list;
+    const DWORD exBefore = w->ExStyle;
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
     if (after == HWND_TOPMOST)
         w->ExStyle |= WS_EX_TOPMOST;
     else if (after == HWND_NOTOPMOST)
         w->ExStyle &= ~WS_EX_TOPMOST;
     // The front of the band w stands in: topmost windows and those they own
-    // stay in front of the others (behind the last of them, also when a
-    // window's owner has changed since it was placed).
-    auto bandFront = [&] {
-        if (InTopmostBand(w))
-            return list.begin();
-        auto last = std::find_if(list.rbegin(), list.rend(), [](const TWnd* s) { return InTopmostBand(s); });
-        return last.base();
-    };
+    // stay in front of the others.
+    const auto bandEnd = GatherTopmostBand(list);
+    auto bandFront = [&] { return InTopmostBand(w) ? list.begin() : bandEnd; };
     if (after == HWND_BOTTOM) {
         w->ExStyle &= IsTopLevel(w) ? ~WS_EX_TOPMOST : ~0u;
         list.push_back(w);
@@ -78,8 +75,13 @@ bool Restack(TWnd* w, HWND after)
         for (TWnd* o : owned)
             list.erase(std::remove(list.begin(), list.end(), o), list.end());
         list.insert(std::find(list.begin(), list.end(), w), owned.begin(), owned.end());
+        // What w owns and stays on top itself keeps its place in front of
+        // every ordinary window, wherever w went.
+        GatherTopmostBand(list);
     }
-    return before != list;
+    // Joining or leaving the topmost band in place is a change the back-end
+    // hears as well (a window manager keeps the window above, or no longer).
+    return before != list || ((exBefore ^ w->ExStyle) & WS_EX_TOPMOST) != 0;
 }
 
 } // namespace

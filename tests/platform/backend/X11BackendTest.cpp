@@ -1179,6 +1179,143 @@ TEST_F(X11Test, WindowsStackInTheProgramsOrderUnderAWindowManager)
     Settle();
 }
 
+// A stay-on-top palette stays in front of an ordinary window when its owner
+// is sent to the back, and a shown dialog is marked to stay above (for a
+// window manager) while its owner stays on top, and no longer once it does
+// not. Runs without and under a window manager (ctest
+// X11Stacking.UnderAWindowManager).
+TEST_F(X11Test, StayOnTopWindowsStayInFrontWhateverTheirOwnersDo)
+{
+    const Window root = DefaultRootWindow(Peer);
+    const int errors = X11ErrorCount();
+    // Where a window stands among the root's children (its frame, when
+    // managed), bottom first.
+    const auto stackPlace = [&](HWND w) {
+        Window x = B->XWindowOf(w);
+        for (;;) {
+            Window r = 0, parent = 0, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(Peer, x, &r, &parent, &kids, &n))
+                return -1L;
+            if (kids)
+                XFree(kids);
+            if (parent == root || parent == 0)
+                break;
+            x = parent;
+        }
+        Window r = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(Peer, root, &r, &parent, &kids, &n))
+            return -1L;
+        const std::vector<Window> all(kids, kids + n);
+        if (kids)
+            XFree(kids);
+        return static_cast<long>(std::find(all.begin(), all.end(), x) - all.begin());
+    };
+    const Atom netState = XInternAtom(Peer, "_NET_WM_STATE", False);
+    const Atom above = XInternAtom(Peer, "_NET_WM_STATE_ABOVE", False);
+    const auto markedAbove = [&](HWND w) {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(Peer, B->XWindowOf(w), netState, 0, 64, False, XA_ATOM, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && format == 32) {
+            const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+            found = std::find(atoms, atoms + n, above) != atoms + n;
+        }
+        if (data)
+            XFree(data);
+        return found;
+    };
+    const auto viewable = [&](HWND w) {
+        XWindowAttributes wa{};
+        return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
+    };
+    HWND owner = Top("Owner", 100, 100, 300, 200, WS_POPUP | WS_CAPTION);
+    HWND palette = CreateWindowEx(WS_EX_TOPMOST, "LogWnd", "Palette", WS_POPUP | WS_CAPTION, 120, 120, 120, 80,
+                                  owner, nullptr, nullptr, nullptr);
+    HWND older = Top("Older", 160, 140, 300, 200, WS_POPUP | WS_CAPTION);
+    HWND dialog = CreateWindowEx(0, "LogWnd", "Dialog", WS_POPUP | WS_CAPTION, 200, 180, 120, 80, older, nullptr,
+                                 nullptr, nullptr);
+    for (HWND w : {owner, palette, older, dialog}) {
+        ShowWindow(w, SW_SHOW);
+        ASSERT_TRUE(PumpUntil([&] { return viewable(w); }, 5000));
+    }
+    Settle();
+    EXPECT_FALSE(markedAbove(dialog));
+    // The owner sent to the back leaves its palette in front of the others.
+    SetWindowPos(owner, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(PumpUntil([&] { return stackPlace(palette) > stackPlace(older) && stackPlace(older) > stackPlace(owner); },
+                          5000))
+        << "the palette went behind an ordinary window with its owner";
+    // The dialog's owner stays on top while the dialog shows, then no longer.
+    SetWindowPos(older, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(PumpUntil([&] { return markedAbove(dialog); }, 5000)) << "the shown dialog was not marked to stay above";
+    SetWindowPos(older, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(PumpUntil([&] { return !markedAbove(dialog); }, 5000)) << "the shown dialog kept its mark";
+    EXPECT_TRUE(markedAbove(palette));
+    // No longer on top where it stands (in front already), the palette loses
+    // its mark too.
+    SetWindowPos(palette, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(PumpUntil([&] { return !markedAbove(palette); }, 5000)) << "the palette kept its mark";
+    B->Sync();
+    Settle();
+    EXPECT_EQ(X11ErrorCount(), errors) << "X errors were printed while stacking";
+    for (HWND w : {dialog, older, palette, owner})
+        DestroyWindow(w);
+    Settle();
+}
+
+// A window's type for the window manager follows the owner it has when it
+// is shown, not the one it was made with.
+TEST_F(X11Test, AWindowsTypeFollowsTheOwnerItIsShownWith)
+{
+    const Atom netType = XInternAtom(Peer, "_NET_WM_WINDOW_TYPE", False);
+    const auto typeOf = [&](HWND w) {
+        Atom type = None, value = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(Peer, B->XWindowOf(w), netType, 0, 1, False, XA_ATOM, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && format == 32 && n == 1)
+            value = static_cast<Atom>(*reinterpret_cast<unsigned long*>(data));
+        if (data)
+            XFree(data);
+        return value;
+    };
+    HWND owner = Top("Owner", 100, 100, 200, 150, WS_POPUP | WS_CAPTION);
+    ShowWindow(owner, SW_SHOW);
+    const struct {
+        const char* Name;
+        DWORD Style;
+        bool OwnedWhenMade, OwnedWhenShown;
+        const char* Type;
+    } cases[] = {
+        {"given an owner before it shows", WS_POPUP | WS_CAPTION, false, true, "_NET_WM_WINDOW_TYPE_DIALOG"},
+        {"a pop-up given back to no owner", WS_POPUP | WS_CAPTION, true, false, "_NET_WM_WINDOW_TYPE_NORMAL"},
+        {"a frameless pop-up given back to no owner", WS_POPUP, true, false, "_NET_WM_WINDOW_TYPE_NORMAL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HWND w = CreateWindowEx(0, "LogWnd", "Typed", c.Style, 150, 150, 120, 80, c.OwnedWhenMade ? owner : nullptr,
+                                nullptr, nullptr, nullptr);
+        SetWindowLongPtr(w, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(c.OwnedWhenShown ? owner : nullptr));
+        ShowWindow(w, SW_SHOWNOACTIVATE);
+        EXPECT_TRUE(PumpUntil([&] {
+            XWindowAttributes wa{};
+            return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
+        }, 5000));
+        EXPECT_EQ(typeOf(w), XInternAtom(Peer, c.Type, False));
+        DestroyWindow(w);
+    }
+    DestroyWindow(owner);
+    Settle();
+}
+
 TEST_F(X11Test, ErrorHandlerLogsAndSurvivesAnotherLibrarysHandler)
 {
     Display* dpy = B->Display();

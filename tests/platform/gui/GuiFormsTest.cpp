@@ -139,6 +139,18 @@ protected:
         Pump();
         Log.Lines.clear();
     }
+    // A dialog with its window whose default button closes it with mrOk.
+    TCustomForm* NewOkDialog()
+    {
+        TCustomForm* dlg = NewForm(200, 200, 200, 100);
+        auto* ok = new TTestButton(dlg);
+        ok->SetParent(dlg);
+        ok->Default = true;
+        ok->ModalResult = mrOk;
+        dlg->SetActiveControl(ok);
+        dlg->HandleNeeded();
+        return dlg;
+    }
     TCustomForm* Form = nullptr;
     std::vector<TTestButton*> Buttons;
     TTestButton* Ok = nullptr;
@@ -293,6 +305,47 @@ TEST_F(GuiDialogKeysTest, ShowModalReturnsTheModalResultOfTheButtonAndReEnablesO
         EInvalidOperation);
 }
 
+// A handler that raises while a modal form shows ends the showing: the
+// caller hears the fault, and the form is hidden, back with its first owner,
+// and the other forms usable again, as after a normal end.
+TEST_F(GuiDialogKeysTest, AModalFormWhoseHandlerRaisesIsHiddenAndGivenBack)
+{
+    struct TRaiser : TObject {
+        void Show(TObject*) { throw EInvalidOperation("refused on show"); }
+        void CloseQuery(TObject*, bool&) { throw EInvalidOperation("refused on close query"); }
+        void Close(TObject*, TCloseAction&) { throw EInvalidOperation("refused on close"); }
+    } raiser;
+    const struct {
+        const char* Name;
+        bool Show, CloseQuery, Close;
+    } cases[] = {
+        {"its show handler", true, false, false},
+        {"its close query", false, true, false},
+        {"its close handler", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomForm* dlg = NewOkDialog();
+        const HWND first = GetWindow(dlg->Handle(), GW_OWNER);
+        if (c.Show)
+            dlg->OnShow = MakeEvent(&raiser, &TRaiser::Show);
+        if (c.CloseQuery)
+            dlg->OnCloseQuery = MakeEvent(&raiser, &TRaiser::CloseQuery);
+        if (c.Close)
+            dlg->OnClose = MakeEvent(&raiser, &TRaiser::Close);
+        SetActiveWindow(Form->Handle());
+        Pump();
+        HeadlessKeyPress(VK_RETURN);
+        EXPECT_THROW(dlg->ShowModal(), EInvalidOperation);
+        EXPECT_FALSE(IsWindowVisible(dlg->Handle()));
+        EXPECT_FALSE(dlg->Visible());
+        EXPECT_EQ(GetWindow(dlg->Handle(), GW_OWNER), first);
+        EXPECT_TRUE(IsWindowEnabled(Form->Handle()));
+        EXPECT_EQ(GetActiveWindow(), Form->Handle());
+        Pump();
+    }
+}
+
 // A modal form belongs, while it shows, to the shown window it concerns:
 // its PopupParent, else the active window; a window it leaves usable stays
 // enabled. Hidden again it goes back to its first owner.
@@ -325,13 +378,7 @@ TEST_F(GuiDialogKeysTest, AModalFormIsOwnedByTheWindowItConcernsWhileItShows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TCustomForm* dlg = NewForm(200, 200, 200, 100);
-        auto* ok = new TTestButton(dlg);
-        ok->SetParent(dlg);
-        ok->Default = true;
-        ok->ModalResult = mrOk;
-        dlg->SetActiveControl(ok);
-        dlg->HandleNeeded();
+        TCustomForm* dlg = NewOkDialog();
         const HWND first = GetWindow(dlg->Handle(), GW_OWNER);
         dlg->SetPopupParent(c.PopupParent);
         dlg->SetStaysUsable(c.StaysUsable);

@@ -645,6 +645,57 @@ TEST_F(UserInputTest, WindowsOwnedByATopmostWindowStandInFrontOfIt)
     EXPECT_EQ(order(), (std::vector<HWND>{made, onTop, far, dialog, other}));
 }
 
+// A stay-on-top palette stays in front of every ordinary window, whatever
+// its ordinary owner does, and the ordinary windows made or raised since
+// stand behind it only: in front of the older ordinary ones.
+TEST_F(UserInputTest, AStayOnTopPaletteStaysInFrontWhateverItsOwnerDoes)
+{
+    const auto order = [] {
+        std::vector<HWND> all(8);
+        all.resize(static_cast<std::size_t>(UserTopLevelWindows(all.data(), 8)));
+        return all;
+    };
+    struct TOwnerMove {
+        const char* Name;
+        void (*Move)(HWND Owner, HWND Other);
+    };
+    constexpr UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    const TOwnerMove moves[] = {
+        {"sent to the back", [](HWND Owner, HWND) { SetWindowPos(Owner, HWND_BOTTOM, 0, 0, 0, 0, keep); }},
+        {"placed behind the other", [](HWND Owner, HWND Other) { SetWindowPos(Owner, Other, 0, 0, 0, 0, keep); }},
+        {"made topmost and ordinary again",
+         [](HWND Owner, HWND) {
+             SetWindowPos(Owner, HWND_TOPMOST, 0, 0, 0, 0, keep);
+             SetWindowPos(Owner, HWND_NOTOPMOST, 0, 0, 0, 0, keep);
+             SetWindowPos(Owner, HWND_BOTTOM, 0, 0, 0, 0, keep);
+         }},
+    };
+    for (const TOwnerMove& m : moves) {
+        SCOPED_TRACE(m.Name);
+        HWND owner = Top("Owner", 0, 0, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        HWND palette = CreateWindowEx(WS_EX_TOPMOST, "LogWnd", "Palette", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50,
+                                      owner, nullptr, nullptr, nullptr);
+        HWND older = Top("Older", 50, 50, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        EXPECT_EQ(order(), (std::vector<HWND>{palette, older, owner}));
+        m.Move(owner, older);
+        EXPECT_EQ(order(), (std::vector<HWND>{palette, older, owner}));
+        HWND later = Top("Later", 70, 70, 100, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        EXPECT_EQ(order(), (std::vector<HWND>{palette, later, older, owner}));
+        SetWindowPos(older, HWND_TOP, 0, 0, 0, 0, keep);
+        SetWindowPos(later, HWND_TOP, 0, 0, 0, 0, keep);
+        EXPECT_EQ(order(), (std::vector<HWND>{palette, later, older, owner}));
+        // Raised, the owner comes in front of the ordinary windows only.
+        SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, keep);
+        EXPECT_EQ(order(), (std::vector<HWND>{palette, owner, later, older}));
+        TTopLevelInfo info;
+        ASSERT_TRUE(UserTopLevelInfo(palette, &info));
+        EXPECT_TRUE(info.Topmost);
+        for (HWND w : {later, older, owner})
+            DestroyWindow(w);
+        EXPECT_FALSE(IsWindow(palette));
+    }
+}
+
 TEST_F(UserInputTest, OwnedWindowsStayAboveTheirOwner)
 {
     HWND owner = Top("Owner", 0, 0, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
