@@ -237,6 +237,24 @@ std::vector<int> StreamPackets(const std::string& AFile)
     return r;
 }
 
+// Serves the main thread until the run ends or AReady holds (60 s at most).
+template <class TReady>
+void ServeUntilStopMoment(TEncoderRun& ARun, TReady AReady)
+{
+    for (int i = 0; i < 6000 && !ARun.Final() && !AReady(); ++i)
+        CheckSynchronize(10);
+}
+
+// Stops with waiting, serves the main thread until the run's end (60 s at
+// most) and gives the task's end (TaskIndex -2 when none came).
+TTerminateInfo StopAndWaitForTheEnd(TEncoderRun& ARun)
+{
+    ARun.Encoder->Stop(true);
+    for (int i = 0; i < 6000 && !ARun.Final(); ++i)
+        CheckSynchronize(10);
+    return ARun.End(0);
+}
+
 class StoppedOutputTest : public TranscodeTest {};
 
 TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
@@ -278,18 +296,13 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
                 << run.Encoder->LastErrMsg();
             ASSERT_GE(run.Encoder->SetOutput(0, out, e.Options), 0) << run.Encoder->LastErrMsg();
             run.Encoder->Start(1);
-            for (int i = 0; i < 6000 && !run.Final(); ++i) {
-                if (m.Pictures > 0 ? watch.Pictures.load() >= m.Pictures : watch.Duration.load() >= m.SoundRead)
-                    break;
-                CheckSynchronize(10);
-            }
+            ServeUntilStopMoment(run, [&] {
+                return m.Pictures > 0 ? watch.Pictures.load() >= m.Pictures : watch.Duration.load() >= m.SoundRead;
+            });
             ASSERT_FALSE(run.Final()) << "the run ended before the stop";
             const int handed = watch.Pictures.load();
-            run.Encoder->Stop(true);
-            for (int i = 0; i < 6000 && !run.Final(); ++i)
-                CheckSynchronize(10);
-            ASSERT_TRUE(run.Final());
-            const TTerminateInfo end = run.End(0);
+            const TTerminateInfo end = StopAndWaitForTheEnd(run);
+            ASSERT_EQ(end.TaskIndex, 0);
             EXPECT_FALSE(end.Finished);
             EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
 
@@ -315,12 +328,6 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
         }
     }
 }
-
-}  // namespace
-}  // namespace tarnello::test
-
-namespace tarnello::test {
-namespace {
 
 int64_t FileSize(const std::string& AName)
 {
@@ -397,17 +404,12 @@ TEST_F(StoppedOutputTest, AStopBeforeTheFirstPictureKeepsNoFile)
         ASSERT_EQ(run.Encoder->AddTask(c.Source, c.Input), 0) << run.Encoder->LastErrMsg();
         ASSERT_GE(run.Encoder->SetOutput(0, out, c.Options), 0) << run.Encoder->LastErrMsg();
         run.Encoder->Start(1);
-        for (int i = 0; i < 6000 && !run.Final(); ++i) {
-            if (c.Pictures > 0 ? watch.Pictures.load() >= c.Pictures : watch.Duration.load() >= c.SoundRead)
-                break;
-            CheckSynchronize(10);
-        }
+        ServeUntilStopMoment(run, [&] {
+            return c.Pictures > 0 ? watch.Pictures.load() >= c.Pictures : watch.Duration.load() >= c.SoundRead;
+        });
         ASSERT_FALSE(run.Final()) << "the run ended before the stop: " << run.End(0).ExceptionMsg;
-        run.Encoder->Stop(true);
-        for (int i = 0; i < 6000 && !run.Final(); ++i)
-            CheckSynchronize(10);
-        ASSERT_TRUE(run.Final());
-        const TTerminateInfo end = run.End(0);
+        const TTerminateInfo end = StopAndWaitForTheEnd(run);
+        ASSERT_EQ(end.TaskIndex, 0);
         EXPECT_FALSE(end.Finished);
         EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
         EXPECT_LT(end.WrittenDuration, 0) << "a task that kept no file wrote nothing";
@@ -435,15 +437,11 @@ TEST_F(StoppedOutputTest, AStopDuringTheDrainEndsIt)
               0)
         << run.Encoder->LastErrMsg();
     run.Encoder->Start(1);
-    for (int i = 0; i < 6000 && !run.Final() && FileSize(out) < 65536; ++i)
-        CheckSynchronize(10);
+    ServeUntilStopMoment(run, [&] { return FileSize(out) >= 65536; });
     ASSERT_FALSE(run.Final()) << "the run ended before the stop";
     ASSERT_GE(FileSize(out), 65536) << "the drain wrote nothing";
-    run.Encoder->Stop(true);
-    for (int i = 0; i < 6000 && !run.Final(); ++i)
-        CheckSynchronize(10);
-    ASSERT_TRUE(run.Final());
-    const TTerminateInfo end = run.End(0);
+    const TTerminateInfo end = StopAndWaitForTheEnd(run);
+    ASSERT_EQ(end.TaskIndex, 0);
     EXPECT_FALSE(end.Finished);
     EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
     const std::string errors = out + ".errors";
