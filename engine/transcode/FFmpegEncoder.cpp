@@ -77,20 +77,21 @@ bool GivesHeldPicturesAtOnce(const TOutputStream& AOst)
     return AOst.enc && std::strncmp(AOst.enc->name, "libvpx", 6) == 0;
 }
 
-// Pixels a second libvpx (at its own default speed) encodes on a busy core:
-// a 1080p picture takes it half a second.
-constexpr int64_t kSlowVpxPixelsPerSecond = 4000000;
+// Pixels a second an encoder at its own default speed is reckoned to encode
+// on a busy core before it has shown its pace: a 1080p picture takes half a
+// second.
+constexpr int64_t kSlowPixelsPerSecond = 4000000;
 
 // The time one picture takes the encoder. Measured only once the encoder
-// gives packets: until then a call may just store the picture (libvpx and
-// x264 fill their look-ahead first). libvpx has then shown no pace yet and
-// its drain cannot be cut short, so it is reckoned from the pictures' size
-// at a slow machine's pace; other encoders are cut at the deadline itself.
+// gives packets: until then a call may just store the picture (libvpx, x264
+// and x265 fill their look-ahead first), and the first picture asked of a
+// drain may take the whole look-ahead's work (x265's frame threads). Until
+// it is measured, it is reckoned from the pictures' size at a slow pace.
 int64_t PicturePace(const TOutputStream& AOst)
 {
-    if (AOst.frame_encode_time > 0 || !GivesHeldPicturesAtOnce(AOst) || !AOst.enc_ctx)
+    if (AOst.frame_encode_time > 0 || !AOst.enc_ctx)
         return AOst.frame_encode_time;
-    return int64_t(AOst.enc_ctx->width) * AOst.enc_ctx->height * AV_TIME_BASE / kSlowVpxPixelsPerSecond;
+    return int64_t(AOst.enc_ctx->width) * AOst.enc_ctx->height * AV_TIME_BASE / kSlowPixelsPerSecond;
 }
 
 bool FitsBeforeStopDeadline(const TOutputStream& AOst, int64_t ADeadline, int64_t APictures)

@@ -743,11 +743,18 @@ void TCustomFFmpeg::Transcode()
             continue;
         // A stop that left a file without its pictures (they had not
         // started, or the encoder gave none in time), or without anything,
-        // leaves no file: it would not play.
-        if (!write_waiting_sound(*this, f, FBroken) || (FBroken && of.packets_written == 0)) {
+        // leaves no file: it would not play. The parts of a join write to
+        // one file through records of their own: it is judged whole.
+        int64_t packets = of.packets_written;
+        if (FJoinMode)
+            for (const TOutputFile& part : output_files)
+                packets += &part == &of ? 0 : part.packets_written;
+        if (!write_waiting_sound(*this, f, FBroken) && !FJoinMode) {
             of.not_kept = true;
             GetFFLogger()->Log(this, llInfo, "Stopped before the first picture of output file #%d: the file is not kept",
                                f);
+        } else if (FBroken && packets == 0) {
+            of.not_kept = true;
         } else {
             kept = true;
         }
