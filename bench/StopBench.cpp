@@ -18,6 +18,14 @@
 //
 // Goal: Stop returns within 1 s (the program's exit after "Yes" is Stop and
 // the program's own end, within 2 s).
+//
+//   tarnello_bench_stop --encoders [runs]
+//       Stop per encoder (VP9, x264, x265, MPEG-4) at 640x480 and 1080p,
+//       from a 20 s 1080p H.264 + AAC clip: 0.3, 1 and 3 s after the start
+//       and while the encoders drain (a 2 s clip, stopped once it is all
+//       read), alone and beside two other encodes of the same kind. Timed
+//       from the call of Stop to the end of every task. Run it on two cores
+//       (taskset -c 0,1). Goal: every case within 2 s.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,13 +201,148 @@ std::string CheckFile(const std::string& AFile)
            buf;
 }
 
+// ------------------------------------------------------------------------
+// Stop per encoder
+
+struct TEncoderCase {
+    const char* Name;
+    const char* Options;
+    const char* Ext;
+};
+
+const TEncoderCase kEncoderCases[] = {
+    {"VP9", "-c:v libvpx-vp9 -b:v 2M -c:a libopus", ".webm"},
+    {"x264", "-c:v libx264 -c:a aac", ".mp4"},
+    {"x265", "-c:v libx265 -c:a aac", ".mp4"},
+    {"MPEG-4", "-c:v mpeg4 -q:v 3 -c:a aac", ".mp4"},
+};
+
+bool MakeClip(const std::string& AClip, int ASeconds)
+{
+    if (bench::FileHasData(AClip))
+        return true;
+    const std::string seconds = std::to_string(ASeconds);
+    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=" +
+                             seconds + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + seconds +
+                             " -ac 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 8M -c:a aac '" + AClip + "'";
+    return std::system(make.c_str()) == 0 && bench::FileHasData(AClip);
+}
+
+struct TDrainWatch {
+    std::atomic<bool> Final{false};
+    std::atomic<bool> AllRead{false};
+    void OnProgress(TObject*, PProgressInfo AInfo)
+    {
+        // The report that comes once every stream of the task was read,
+        // before its encoders are drained.
+        if (AInfo->TaskIndex == 0 && AInfo->FileIndex >= 0 && AInfo->TotalDuration > 0 &&
+            AInfo->CurrentDuration >= AInfo->TotalDuration - 100000)
+            AllRead = true;
+    }
+    void OnTerminate(TObject*, const TTerminateInfo& AInfo)
+    {
+        if (AInfo.TaskIndex < 0)
+            Final = true;
+    }
+};
+
+// Milliseconds from the call of Stop(true) to the end of every task, ACount
+// tasks converting AClip with AOptions; AAfterMs < 0: stopped once the
+// first task has read its source whole. -2 when the run ended first.
+double TimeEncoderStop(const std::string& AClip, const std::string& AFolder, const TEncoderCase& ACase,
+                       const std::string& ASize, int ACount, int AAfterMs, bool& ANotKept)
+{
+    TDrainWatch watch;
+    TVAVorarez encoder(nullptr);
+    encoder.OnProgress = TProgressEvent::Bind(&watch, &TDrainWatch::OnProgress);
+    encoder.OnTerminate = TTerminateEvent::Bind(&watch, &TDrainWatch::OnTerminate);
+    encoder.SetProgressInterval(100);
+    std::vector<std::string> outs;
+    for (int i = 0; i < ACount; ++i) {
+        outs.push_back(AFolder + "/stop-encoder-" + std::to_string(i) + ACase.Ext);
+        ::unlink(outs.back().c_str());
+        const int t = encoder.AddTask(AClip, "");
+        if (t < 0 || encoder.SetOutput(t, outs.back(), std::string(ACase.Options) + " -s " + ASize) < 0) {
+            std::fprintf(stderr, "set-up of %s: %s\n", ACase.Name, encoder.LastErrMsg().c_str());
+            return -1;
+        }
+    }
+    encoder.Start(ACount);
+    const auto start = Clock::now();
+    while (!watch.Final && (AAfterMs >= 0 ? Clock::now() < start + std::chrono::milliseconds(AAfterMs)
+                                          : !watch.AllRead.load()))
+        CheckSynchronize(1);
+    if (watch.Final)
+        return -2;
+    const auto stop = Clock::now();
+    encoder.Stop(true);
+    while (!watch.Final)
+        CheckSynchronize(1);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - stop).count();
+    ANotKept = !bench::FileHasData(outs[0]);
+    return ms;
+}
+
+int EncoderStops(int ARuns, const std::string& AFolder)
+{
+    const std::string clip = AFolder + "/tarnello-bench-stop-1080p-20s.mp4",
+                      drainClip = AFolder + "/tarnello-bench-stop-1080p-2s.mp4";
+    if (!MakeClip(clip, 20) || !MakeClip(drainClip, 2)) {
+        std::fprintf(stderr, "cannot make the clips\n");
+        return 1;
+    }
+    if (!FFLoader().Load(EncoderLibraries)) {
+        std::fprintf(stderr, "cannot load the media libraries\n");
+        return 1;
+    }
+    std::printf("%-7s %-9s %-7s %-26s %8s %8s  %s\n", "encoder", "size", "stop", "tasks", "median", "longest",
+                "goal <= 2000 ms");
+    const struct {
+        const char* Name;
+        int AfterMs;
+    } moments[] = {{"0.3 s", 300}, {"1 s", 1000}, {"3 s", 3000}, {"drain", -1}};
+    for (const TEncoderCase& c : kEncoderCases) {
+        for (const char* size : {"640x480", "1920x1080"}) {
+            for (const auto& m : moments) {
+                for (const int count : {1, 3}) {
+                    std::vector<double> times;
+                    int notKept = 0;
+                    for (int i = 0; i < ARuns; ++i) {
+                        bool gone = false;
+                        const double ms = TimeEncoderStop(m.AfterMs < 0 ? drainClip : clip, AFolder, c, size, count,
+                                                          m.AfterMs, gone);
+                        if (ms == -1)
+                            return 1;
+                        if (ms >= 0)
+                            times.push_back(ms);
+                        notKept += gone ? 1 : 0;
+                    }
+                    const char* tasks = count == 1 ? "alone" : "beside two other encodes";
+                    if (times.empty()) {
+                        std::printf("%-7s %-9s %-7s %-26s ended before the stop\n", c.Name, size, m.Name, tasks);
+                        continue;
+                    }
+                    const double longest = *std::max_element(times.begin(), times.end());
+                    std::printf("%-7s %-9s %-7s %-26s %5.0f ms %5.0f ms  %s%s\n", c.Name, size, m.Name, tasks,
+                                Median(times), longest, longest <= 2000 ? "met" : "NOT MET",
+                                notKept ? " (file not kept: no picture in time)" : "");
+                    std::fflush(stdout);
+                }
+            }
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::string self = argv[0];
     const std::string folder = self.rfind('/') == std::string::npos ? "." : self.substr(0, self.rfind('/'));
+    if (argc > 1 && std::string(argv[1]) == "--encoders")
+        return EncoderStops(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, folder);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::string clip = argc > 2 ? argv[2] : folder + "/tarnello-bench-stop.mp4";
     std::set<std::string> chosen;
     for (int i = 3; i < argc; ++i)

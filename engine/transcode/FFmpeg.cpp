@@ -195,9 +195,9 @@ namespace {
 std::atomic<int> gConversionsRunning{0};
 // How long the video encoders may go on after a stop, so that a stop ends
 // within its second: the pictures queued for them and what they still hold
-// then are left out, and the file ends at the last picture written (a
-// stream goes on to its first picture, and a drain that gives all its
-// pictures at once has a longer allowance: FFmpegEncoder).
+// then are left out, and the file ends at the last picture written (a file
+// with no picture by then is not kept; a drain that gives all its pictures
+// at once has a longer allowance: FFmpegEncoder).
 constexpr int64_t kStopFlushMicroseconds = 500000;
 }  // namespace
 

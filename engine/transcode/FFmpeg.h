@@ -276,7 +276,7 @@ protected:
 
     // Removes output files this task created: always when empty, and every
     // one when the task failed. Only regular files are touched.
-    void RemoveCreatedOutputs(bool AFailed);
+    void RemoveCreatedOutputs(bool AFailed, const std::vector<std::string>& ANotKept = {});
     // The output set-up's failure path for output file index AFileIndex.
     void DropOutput(int AFirstStream, int AFileIndex, AVFormatContext* ACtx, bool ACreated, const std::string& AName);
     void FreeOutputStream(TOutputStream& AOst);

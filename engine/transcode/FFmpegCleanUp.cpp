@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
@@ -88,11 +91,12 @@ bool IsRegularFile(const std::string& AName, int64_t& ASize)
 
 }  // namespace
 
-void TCustomFFmpeg::RemoveCreatedOutputs(bool AFailed)
+void TCustomFFmpeg::RemoveCreatedOutputs(bool AFailed, const std::vector<std::string>& ANotKept)
 {
     for (const std::string& name : FCreatedFiles) {
         int64_t size = 0;
-        if (IsRegularFile(name, size) && (size == 0 || AFailed))
+        const bool notKept = std::find(ANotKept.begin(), ANotKept.end(), name) != ANotKept.end();
+        if (IsRegularFile(name, size) && (size == 0 || AFailed || notKept))
             ::unlink(name.c_str());
     }
     FCreatedFiles.clear();
@@ -116,7 +120,10 @@ void TCustomFFmpeg::CleanUp()
         packets += of.packets_written;
     const bool removeAll = FFatalException || (FBroken && packets == 0);
     AVFormatContext* freed = nullptr;
+    std::vector<std::string> notKept;
     for (TOutputFile& of : output_files) {
+        if (of.not_kept && of.created_file)
+            notKept.push_back(of.created_name);
         if (of.ctx && of.ctx != freed) {
             if (of.ctx->oformat && !(of.ctx->oformat->flags & AVFMT_NOFILE))
                 CloseOutputIO(of.ctx->pb);
@@ -129,8 +136,9 @@ void TCustomFFmpeg::CleanUp()
     }
     output_files.clear();
     // A failed conversion leaves none of the files it made; a stopped or
-    // finished one keeps them unless they stayed empty.
-    RemoveCreatedOutputs(removeAll);
+    // finished one keeps them unless they stayed empty, or the stop left
+    // them without pictures.
+    RemoveCreatedOutputs(removeAll, notKept);
 
     for (TOutputStream& ost : output_streams)
         FreeOutputStream(ost);

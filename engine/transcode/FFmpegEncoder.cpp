@@ -60,18 +60,13 @@ namespace {
 
 // After a stop a video encoder goes on only until the stop's deadline, at
 // the pace it kept of late: a picture it could not finish by then is left
-// out, and so is what it still holds, once the stream has pictures written
-// (until then it goes on to its first picture, however long that takes).
-// Sound encoders hold a frame or two and are fast: they go on to the end,
-// so that the sound reaches the pictures.
+// out, and so is what it still holds. That holds before its first picture
+// too: a file whose pictures could not start in time is not kept (the end
+// of the task says so). Sound encoders hold a frame or two and are fast:
+// they go on to the end, so that the sound reaches the pictures.
 int64_t HeldPictures(const TOutputStream& AOst)
 {
     return std::max<int64_t>(0, AOst.frames_sent - AOst.packets_received);
-}
-
-bool FitsBeforeStopDeadline(const TOutputStream& AOst, int64_t ADeadline, int64_t APictures)
-{
-    return ff::av_gettime_relative() + APictures * AOst.frame_encode_time <= ADeadline;
 }
 
 // libvpx gives all the pictures it holds (its lag, 25 by default) in the
@@ -82,11 +77,34 @@ bool GivesHeldPicturesAtOnce(const TOutputStream& AOst)
     return AOst.enc && std::strncmp(AOst.enc->name, "libvpx", 6) == 0;
 }
 
+// Pixels a second an encoder at its own default speed is reckoned to encode
+// on a busy core before it has shown its pace: a 1080p picture takes half a
+// second.
+constexpr int64_t kSlowPixelsPerSecond = 4000000;
+
+// The time one picture takes the encoder. Measured only once the encoder
+// gives packets: until then a call may just store the picture (libvpx, x264
+// and x265 fill their look-ahead first), and the first picture asked of a
+// drain may take the whole look-ahead's work (x265's frame threads). Until
+// it is measured, it is reckoned from the pictures' size at a slow pace.
+int64_t PicturePace(const TOutputStream& AOst)
+{
+    if (AOst.frame_encode_time > 0 || !AOst.enc_ctx)
+        return AOst.frame_encode_time;
+    return int64_t(AOst.enc_ctx->width) * AOst.enc_ctx->height * AV_TIME_BASE / kSlowPixelsPerSecond;
+}
+
+bool FitsBeforeStopDeadline(const TOutputStream& AOst, int64_t ADeadline, int64_t APictures)
+{
+    return ff::av_gettime_relative() + APictures * PicturePace(AOst) <= ADeadline;
+}
+
 // Such a drain may run this much past the stop's deadline: left out whole,
 // it would take the last second of pictures of an ordinary stream (or all
 // the pictures of a source that ended before the stop); one that would take
-// longer still (large pictures, slow settings) is left out.
-constexpr int64_t kWholeDrainAllowance = 1500000;
+// longer still (large pictures, slow settings) is left out. With the
+// deadline itself, a stop still ends within its two seconds.
+constexpr int64_t kWholeDrainAllowance = 1000000;
 
 // The pictures left out are the latest handed over: the writer leaves out
 // the sound under them too.
@@ -100,14 +118,27 @@ void TellLeftOut(TCustomFFmpeg& Self, const TOutputStream& AOst, int64_t AHeld)
     note_pictures_left_out(Self, AOst.file_index);
 }
 
+// The stop's deadline as it stands (0: no stop, or a sound encoder). Read
+// afresh wherever an encoder may be at work for long: a stop may come
+// while a drain runs.
+int64_t StopDeadlineFor(const TCustomFFmpeg& Self, const AVCodecContext* AEnc)
+{
+    return AEnc->codec_type == AVMEDIA_TYPE_VIDEO ? Self.StopFlushDeadline() : 0;
+}
+
+// Whether a stopped drain leaves the rest out rather than ask the encoder
+// for its next picture, which could not come by the deadline.
+bool DrainOutOfTime(const TCustomFFmpeg& Self, const TOutputStream& AOst)
+{
+    const int64_t deadline = StopDeadlineFor(Self, AOst.enc_ctx);
+    return deadline > 0 && !GivesHeldPicturesAtOnce(AOst) && !FitsBeforeStopDeadline(AOst, deadline, 1);
+}
+
 void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame)
 {
     AVCodecContext* enc = AOst.enc_ctx;
     const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
-    const int64_t deadline = video ? Self.StopFlushDeadline() : 0;
-    // Nothing is left out of a stream before its first picture is written:
-    // a stream the file declares and holds nothing of does not play.
-    if (deadline > 0 && AOst.packets_received > 0) {
+    if (const int64_t deadline = StopDeadlineFor(Self, enc); deadline > 0) {
         if (AFrame && !FitsBeforeStopDeadline(AOst, deadline, 1)) {
             ++AOst.frames_left_out;
             return;
@@ -119,6 +150,7 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
         }
     }
     const int64_t start = AFrame ? ff::av_gettime_relative() : 0;
+    const bool giving = AOst.packets_received > 0;
     int r = ff::avcodec_send_frame(enc, AFrame);
     // An encoder that refuses what it is given is no fault of the program;
     // one that runs out of memory is.
@@ -132,16 +164,16 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     AVPacket* pkt = holder.P;
     if (!pkt)
         Self.Fatal(TFailureKind::Fault, "Out of memory while encoding");
-    while ((r = ff::avcodec_receive_packet(enc, pkt)) >= 0) {
-        if (!AFrame && deadline > 0 && AOst.packets_received > 0 && !GivesHeldPicturesAtOnce(AOst) &&
-            ff::av_gettime_relative() > deadline) {
-            // A stopped task's drain has run out of time: what the encoder
-            // still holds is left out, the file closes with what it has
-            // (a drain that gave every picture at once has paid for them).
-            ff::av_packet_unref(pkt);
+    for (;;) {
+        // A stopped task's drain that has run out of time: what the encoder
+        // still holds is left out, the file closes with what it has (a
+        // drain that gave every picture at once has paid for them).
+        if (!AFrame && DrainOutOfTime(Self, AOst)) {
             TellLeftOut(Self, AOst, HeldPictures(AOst));
             return;
         }
+        if ((r = ff::avcodec_receive_packet(enc, pkt)) < 0)
+            break;
         ++AOst.packets_received;
         ff::av_packet_rescale_ts(pkt, enc->time_base, AOst.st->time_base);
         if (Self.JoinMode() && pkt->dts != AV_NOPTS_VALUE) {
@@ -164,12 +196,12 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
         Self.Fatal(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
                    ErrorCodeText("Encoding failed", r));
     }
-    if (AFrame) {
+    if (AFrame && giving) {
         // Smoothed over the last few pictures: the encoder's pace as it
         // stands (a pipelined encoder's calls take its throughput's time).
         const int64_t took = ff::av_gettime_relative() - start;
         AOst.frame_encode_time = AOst.frame_encode_time ? (AOst.frame_encode_time * 7 + took) / 8 : took;
-    } else if (deadline > 0 && AOst.frames_left_out > 0) {
+    } else if (!AFrame && StopDeadlineFor(Self, enc) > 0 && AOst.frames_left_out > 0) {
         TellLeftOut(Self, AOst, 0);
     }
 }

@@ -736,11 +736,28 @@ void TCustomFFmpeg::Transcode()
     }
     for (int i = 0; i < nb_output_streams(); ++i)
         drain_bitstream_filters(*this, output_streams[size_t(i)]);
+    bool kept = false;
     for (int f = 0; f < nb_output_files(); ++f) {
         TOutputFile& of = output_files[size_t(f)];
         if (!of.header_written)
             continue;
-        write_waiting_sound(*this, f, FBroken);
+        // A stop that left a file without its pictures (they had not
+        // started, or the encoder gave none in time), or without anything,
+        // leaves no file: it would not play. The parts of a join write to
+        // one file through records of their own: it is judged whole.
+        int64_t packets = of.packets_written;
+        if (FJoinMode)
+            for (const TOutputFile& part : output_files)
+                packets += &part == &of ? 0 : part.packets_written;
+        if (!write_waiting_sound(*this, f, FBroken) && !FJoinMode) {
+            of.not_kept = true;
+            GetFFLogger()->Log(this, llInfo, "Stopped before the first picture of output file #%d: the file is not kept",
+                               f);
+        } else if (FBroken && packets == 0) {
+            of.not_kept = true;
+        } else {
+            kept = true;
+        }
         StampWrite();
         const int w = ff::av_write_trailer(of.ctx);
         ClearWrite();
@@ -752,5 +769,8 @@ void TCustomFFmpeg::Transcode()
             break;
     }
     print_report(*this, start, true, -1);
+    // A stop that kept no file wrote nothing.
+    if (FBroken && !kept)
+        SetWrittenDuration(-1);
     FFinished = !FBroken;
 }

@@ -454,7 +454,8 @@ bool TCustomFFmpeg::OpenOutputFile(TOutputFile& AFile, const std::string& AFileN
     if (AExisted || !IsPlainFileName(AName))
         return false;
     AFile.created_file = true;
-    FCreatedFiles.push_back(AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName);
+    AFile.created_name = AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName;
+    FCreatedFiles.push_back(AFile.created_name);
     return true;
 }
 

@@ -13,6 +13,7 @@
 // first group's muxer stream and encoder context (join_copy marks them).
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -76,6 +77,8 @@ struct TOutputFile {
     bool header_written = false;
     int64_t packets_written = 0;  // packets handed to the muxer
     bool created_file = false;  // this task created the file (clean-up may delete it)
+    std::string created_name;   // its name then
+    bool not_kept = false;      // a stop left it without pictures: clean-up removes it
 };
 
 struct TOutputStream {

@@ -364,22 +364,22 @@ void note_pictures_left_out(TCustomFFmpeg& Self, int AFileIndex)
     SoundHoldOf(Self, AFileIndex).LeftOut = true;
 }
 
-void write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AStopped)
+bool write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AStopped)
 {
     TWriterLock lock(Self);
     std::vector<TSoundHold>& all = Self.Writer().Sound;
     if (size_t(AFileIndex) >= all.size())
-        return;
+        return true;
     TSoundHold& hold = all[size_t(AFileIndex)];
     TOutputFile& of = Self.output_files[size_t(AFileIndex)];
     if (AStopped && hold.Pictures && hold.PictureEnd == AV_NOPTS_VALUE) {
         // Stopped before its first picture: a file that declares pictures
-        // and holds none does not play. Its sound goes too, and a file
-        // left with nothing written is removed like any stopped at once.
+        // and holds none does not play, even with sound written before the
+        // stop (pictures that start late). The sound still held goes too.
         for (AVPacket*& p : hold.Packets)
             ff::av_packet_free(&p);
         hold.Packets.clear();
-        return;
+        return false;
     }
     // Pictures left out up to the end of the sound: the sound past the
     // pictures written goes with them, so that the streams end together.
@@ -393,6 +393,7 @@ void write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AStopped)
             continue;
         MuxNow(Self, of, p.P);
     }
+    return true;
 }
 
 int64_t written_picture_end(TCustomFFmpeg& Self, int AFileIndex)

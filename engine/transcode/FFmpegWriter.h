@@ -61,8 +61,9 @@ constexpr int64_t kStopSoundAllowance = AV_TIME_BASE / 2;
 // (AStopped) that left pictures out, the sound under them and past them is
 // left out too, down to the pictures' end, so that sound and pictures end
 // together; sound where the source has no pictures is written whole. A
-// stop before the first picture was written leaves the sound out.
-void write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AStopped);
+// stop before the first picture was written leaves the sound out, and the
+// answer is false: the file has no pictures to play and is not kept.
+bool write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AStopped);
 // A picture handed to the stream's encoder (microseconds on the output's
 // time line): the writer learns from them where the file has pictures.
 void note_picture_given(TCustomFFmpeg& Self, const TOutputStream& AOst, int64_t AStart, int64_t AEnd);

@@ -5,16 +5,20 @@
 // output plays, whichever encoder held its last pictures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "EncoderRunSupport.h"
 #include "TranscodeTestSupport.h"
+#include "engine/common/FFLog.h"
 #include "engine/encoder/FFEncode.h"
 #include "platform/backend/Headless.h"
 #include "platform/rtl/Exceptions.h"
@@ -233,6 +237,24 @@ std::vector<int> StreamPackets(const std::string& AFile)
     return r;
 }
 
+// Serves the main thread until the run ends or AReady holds (60 s at most).
+template <class TReady>
+void ServeUntilStopMoment(TEncoderRun& ARun, TReady AReady)
+{
+    for (int i = 0; i < 6000 && !ARun.Final() && !AReady(); ++i)
+        CheckSynchronize(10);
+}
+
+// Stops with waiting, serves the main thread until the run's end (60 s at
+// most) and gives the task's end (TaskIndex -2 when none came).
+TTerminateInfo StopAndWaitForTheEnd(TEncoderRun& ARun)
+{
+    ARun.Encoder->Stop(true);
+    for (int i = 0; i < 6000 && !ARun.Final(); ++i)
+        CheckSynchronize(10);
+    return ARun.End(0);
+}
+
 class StoppedOutputTest : public TranscodeTest {};
 
 TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
@@ -274,18 +296,13 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
                 << run.Encoder->LastErrMsg();
             ASSERT_GE(run.Encoder->SetOutput(0, out, e.Options), 0) << run.Encoder->LastErrMsg();
             run.Encoder->Start(1);
-            for (int i = 0; i < 6000 && !run.Final(); ++i) {
-                if (m.Pictures > 0 ? watch.Pictures.load() >= m.Pictures : watch.Duration.load() >= m.SoundRead)
-                    break;
-                CheckSynchronize(10);
-            }
+            ServeUntilStopMoment(run, [&] {
+                return m.Pictures > 0 ? watch.Pictures.load() >= m.Pictures : watch.Duration.load() >= m.SoundRead;
+            });
             ASSERT_FALSE(run.Final()) << "the run ended before the stop";
             const int handed = watch.Pictures.load();
-            run.Encoder->Stop(true);
-            for (int i = 0; i < 6000 && !run.Final(); ++i)
-                CheckSynchronize(10);
-            ASSERT_TRUE(run.Final());
-            const TTerminateInfo end = run.End(0);
+            const TTerminateInfo end = StopAndWaitForTheEnd(run);
+            ASSERT_EQ(end.TaskIndex, 0);
             EXPECT_FALSE(end.Finished);
             EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
 
@@ -310,6 +327,134 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
             }
         }
     }
+}
+
+int64_t FileSize(const std::string& AName)
+{
+    struct stat st {};
+    return ::stat(AName.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+// The engine's log lines, kept from construction to destruction (at
+// llInfo and above).
+struct TLogLines {
+    std::mutex Lock;
+    std::vector<std::string> Lines;
+    TLogLevel Level = GetFFLogger()->LogLevel();
+    TLogLines()
+    {
+        GetFFLogger()->SetLogLevel(llInfo);
+        GetFFLogger()->SetOnLog(TLogEvent::Bind(this, &TLogLines::OnLog));
+    }
+    ~TLogLines()
+    {
+        GetFFLogger()->SetOnLog(TLogEvent());
+        GetFFLogger()->SetLogLevel(Level);
+    }
+    void OnLog(TObject*, Cardinal, TLogLevel, const std::string& AMsg)
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        Lines.push_back(AMsg);
+    }
+    bool Has(const std::string& APart)
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        return std::any_of(Lines.begin(), Lines.end(),
+                           [&](const std::string& L) { return L.find(APart) != std::string::npos; });
+    }
+};
+
+// A stop that leaves a file without its first picture keeps no file: not
+// when the source's pictures start after more than the sound's wait (its
+// sound was written, its picture stream is empty), not when libvpx, which
+// gives its first pictures only in one long call at the end, holds more
+// pictures than it could encode in the stop's time. The task ends stopped,
+// with nothing written, and the log says why.
+TEST_F(StoppedOutputTest, AStopBeforeTheFirstPictureKeepsNoFile)
+{
+    TempDir dir;
+    const std::string latePictures = dir.file("late-pictures.mkv"), large = dir.file("large.mkv");
+    MakeClip(latePictures,
+             "-itsoffset 12 -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
+             "sine=frequency=440:duration=16",
+             "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
+    MakeClip(large, "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4",
+             "-c:v mpeg4 -q:v 5 -c:a pcm_s16le");
+    const struct {
+        const char* Name;
+        const std::string& Source;
+        const char* Input;
+        const char* Options;
+        const char* Extension;
+        int Pictures;       // the stop comes once this many pictures were handed over
+        int64_t SoundRead;  // or once the sound reached this far (microseconds)
+    } cases[] = {
+        // Read far enough to find the late pictures' stream.
+        {"pictures after 12 s of sound", latePictures, "-re -analyzeduration 20000000", "-c:v libx264 -c:a aac", "mp4",
+         0, 10600000},
+        {"libvpx holding 720p pictures", large, "-re", "-c:v libvpx-vp9 -lag-in-frames 25 -c:a libopus", "webm", 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string out = dir.file(std::string(c.Name).substr(0, 8) + "." + c.Extension);
+        TLogLines log;
+        TEncoderRun run;
+        TStopWatch watch;
+        run.Encoder->OnProgress = TProgressEvent::Bind(&watch, &TStopWatch::OnProgress);
+        ASSERT_EQ(run.Encoder->AddTask(c.Source, c.Input), 0) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->SetOutput(0, out, c.Options), 0) << run.Encoder->LastErrMsg();
+        run.Encoder->Start(1);
+        ServeUntilStopMoment(run, [&] {
+            return c.Pictures > 0 ? watch.Pictures.load() >= c.Pictures : watch.Duration.load() >= c.SoundRead;
+        });
+        ASSERT_FALSE(run.Final()) << "the run ended before the stop: " << run.End(0).ExceptionMsg;
+        const TTerminateInfo end = StopAndWaitForTheEnd(run);
+        ASSERT_EQ(end.TaskIndex, 0);
+        EXPECT_FALSE(end.Finished);
+        EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+        EXPECT_LT(end.WrittenDuration, 0) << "a task that kept no file wrote nothing";
+        EXPECT_FALSE(FileExists(out)) << "a file without pictures was kept";
+        EXPECT_TRUE(log.Has("Stopped before the first picture of output file #0: the file is not kept"));
+    }
+}
+
+// A stop that comes while an encoder's drain runs ends it at the stop's
+// deadline: x264 holding its whole look-ahead of slowly encoded pictures
+// would otherwise go on giving them for seconds. The stop comes once the
+// drain has written pictures (the look-ahead holds the whole source, so
+// nothing is written before it); what is left out is left out of the
+// sound too, and the file plays with both its streams.
+TEST_F(StoppedOutputTest, AStopDuringTheDrainEndsIt)
+{
+    TempDir dir;
+    const std::string clip = dir.file("clip.mkv"), out = dir.file("drained.mp4");
+    MakeClip(clip, "-f lavfi -i testsrc2=size=320x240:rate=25:duration=10 -f lavfi -i sine=frequency=440:duration=10",
+             "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
+    TEncoderRun run;
+    ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+    ASSERT_GE(run.Encoder->SetOutput(0, out,
+                                     "-c:v libx264 -preset veryslow -threads 1 -rc-lookahead 250 -c:a aac"),
+              0)
+        << run.Encoder->LastErrMsg();
+    run.Encoder->Start(1);
+    ServeUntilStopMoment(run, [&] { return FileSize(out) >= 65536; });
+    ASSERT_FALSE(run.Final()) << "the run ended before the stop";
+    ASSERT_GE(FileSize(out), 65536) << "the drain wrote nothing";
+    const TTerminateInfo end = StopAndWaitForTheEnd(run);
+    ASSERT_EQ(end.TaskIndex, 0);
+    EXPECT_FALSE(end.Finished);
+    EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+    const std::string errors = out + ".errors";
+    EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>'" + errors + "'"), 0);
+    EXPECT_EQ(ReadTextFile(errors), "");
+    const std::vector<int> packets = StreamPackets(out);
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_GT(packets[0], 0);
+    EXPECT_LT(packets[0], 250) << "the drain went on after the stop";
+    // The sound ends with the pictures (aac frames of 1024 samples at 44.1
+    // kHz: 43 a second, against 25 pictures a second).
+    EXPECT_GT(packets[1], 0);
+    EXPECT_LE(packets[1], packets[0] * 43 / 25 + 30);
 }
 
 }  // namespace
