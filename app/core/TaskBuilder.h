@@ -109,7 +109,8 @@ struct TBuildResult {
 };
 
 // Checks what a run needs before anything is written: presets whose numbers
-// read, titles usable as file names, no two tasks writing one file.
+// read, titles usable as file names (not too long for the output folder),
+// no two tasks writing one file.
 // "" or the message naming item and value.
 std::string CheckRunItems(bool JoinAllVideos, const std::string& OutputFolder);
 // Writes the records of every checked item (App().OutputFolder must be set).
@@ -121,9 +122,11 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request);
 std::vector<int> UnreadableSources();
 
 // Title + Ext in Folder, or the first "Title (n)Ext" (n from 2) that names
-// no existing file (a dangling link counts) and is not in Taken; the name
-// chosen is added to Taken. A name whose state cannot be read (too long, in
-// a folder that cannot be searched) counts as free: opening it fails.
+// no existing file (a dangling link counts) and is not in Taken, its title
+// shortened where the number would make the name too long for the folder;
+// the name chosen is added to Taken. A name whose state cannot be read (too
+// long, in a folder that cannot be searched) counts as free: opening it
+// fails.
 std::string FreeOutputName(const std::string& Folder, const std::string& Title, const std::string& Ext,
                            std::set<std::string>& Taken);
 
