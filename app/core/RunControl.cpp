@@ -4,6 +4,7 @@
 #include "app/core/AppData.h"
 #include "app/core/ErrorReport.h"
 #include "app/core/EventsLog.h"
+#include "app/core/FolderFailure.h"
 #include "app/core/MediaQueue.h"
 #include "app/core/TaskBuilder.h"
 #include "app/core/TimeText.h"
@@ -46,16 +47,39 @@ bool LaunchProgram(const std::vector<std::string>& AArgv)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string RefusalText(const std::vector<std::string>& ANames, const std::string& AEngineText)
+namespace {
+
+// "\"a\", \"b\": " for the files named, "" for none.
+std::string NamesPrefix(const std::vector<std::string>& ANames)
 {
     std::string names;
     for (const std::string& n : ANames)
         names += (names.empty() ? "\"" : ", \"") + n + "\"";
-    std::string text = names.empty() ? std::string() : names + ": ";
+    return names.empty() ? std::string() : names + ": ";
+}
+
+}  // namespace
+
+std::string RefusedSourceText(const std::vector<std::string>& ANames, const std::string& AEngineText)
+{
+    return NamesPrefix(ANames) + TranslateText("The converter cannot read this file.") + "\r\n" +
+           TranslateText("The converter says") + ": " + AEngineText + "\r\n" +
+           TranslateText("If the file was replaced since it was added, add it again; otherwise remove it from the "
+                         "list.");
+}
+
+std::string RefusalText(const std::vector<std::string>& ANames, const std::string& AEngineText,
+                        const std::string& AFolder)
+{
+    std::string text = NamesPrefix(ANames);
+    // A disk or folder that takes no file is the user's to change there,
+    // whatever the format.
+    if (std::string folder = AFolder.empty() ? std::string() : FolderFailureText(AFolder, AEngineText, false);
+        !folder.empty())
+        return text + folder;
     text += TranslateText("The chosen format and settings cannot convert this file.") + "\r\n" +
             TranslateText("The converter says") + ": " + AEngineText + "\r\n" +
-            TranslateText("Choose another format for it or change its settings (or, when the disk is full, another "
-                          "output folder), then convert it again.");
+            TranslateText("Choose another format for it or change its settings, then convert it again.");
     return text;
 }
 
@@ -412,15 +436,26 @@ std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult&
                     "CLM_SetOutputFileMerge"};
         return {};
     }
+    // What the engine refuses of the user's files, names and settings is
+    // told plainly with the file named (no mark: no error report).
+    const auto itemName = [&](std::size_t ATask) {
+        const auto i = static_cast<std::size_t>(ABuild.ItemOfTask[ATask]);
+        return std::vector<std::string>{i < app.MediaFiles.size() ? app.MediaFiles[i].SourceTitleExt : std::string()};
+    };
     for (std::size_t t = 0; t < tasks; ++t) {
         const int index = FEncoder.AddTask(ABuild.TaskSources[t], &app.TaskInputOptions[t]);
+        if (index < 0 && FEncoder.LastErrKind() == TFailureKind::Refusal)
+            return {RefusedSourceText(itemName(t), FEncoder.LastErrMsg()), ""};
         if (index < 0)
             return {FEncoder.LastErrMsg(), "CLM_FFAddTaskToMeged"};
         const std::int64_t silence = t < ABuild.TaskSilence.size() ? ABuild.TaskSilence[t] : 0;
         if (silence > 0 &&
             FEncoder.AddInput(index, "silence", "-f silence -duration " + std::to_string(silence)) < 0)
             return {FEncoder.LastErrMsg(), "CLM_FFAddTaskToMeged"};
-        if (FEncoder.SetOutput(index, ABuild.TaskOutputFiles[t], &app.TaskOutputOptions[t]) < 0)
+        const bool outputSet = FEncoder.SetOutput(index, ABuild.TaskOutputFiles[t], &app.TaskOutputOptions[t]) >= 0;
+        if (!outputSet && FEncoder.LastErrKind() == TFailureKind::Refusal)
+            return {RefusalText(itemName(t), FEncoder.LastErrMsg(), ExtractFileDir(ABuild.TaskOutputFiles[t])), ""};
+        if (!outputSet)
             return {TranslateText("Cannot set output file") + ": " + FEncoder.LastErrMsg() + "\r\n" +
                         TranslateText("Please choose other output folder or rename output file."),
                     "CLM_SetOutputFile"};
@@ -732,7 +767,9 @@ void TConversionRun::QuorvelTerminate(TObject*, const TTerminateInfo& ATerminate
             std::vector<std::string> names;
             for (const std::size_t i : ItemsOfTask(info.TaskIndex))
                 names.push_back(app.MediaFiles[i].SourceTitleExt);
-            FWindow.ShowError(RefusalText(names, info.ExceptionMsg));
+            const std::string folder =
+                info.OutputFileNames.empty() ? app.OutputFolder : ExtractFileDir(info.OutputFileNames[0]);
+            FWindow.ShowError(RefusalText(names, info.ExceptionMsg, folder));
         } else {
             SendErrorReport(TranslateText("Conversion terminated with error") + ": " + info.ExceptionMsg,
                             "CLM_Terminate");

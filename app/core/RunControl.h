@@ -218,8 +218,13 @@ std::string TaskWarningText(const TTerminateInfo& AInfo);
 
 // The message of a task whose file and settings the engine refused: the
 // files named (Names: the source titles), what the engine said, and what
-// to change.
-std::string RefusalText(const std::vector<std::string>& ANames, const std::string& AEngineText);
+// to change; a disk or folder that took no file (AFolder, where the task
+// writes) is named as the cause instead of the format.
+std::string RefusalText(const std::vector<std::string>& ANames, const std::string& AEngineText,
+                        const std::string& AFolder = "");
+// The message of a source the engine refused to open when its task was
+// added (replaced with something that is not media since it was queued).
+std::string RefusedSourceText(const std::vector<std::string>& ANames, const std::string& AEngineText);
 
 // Status text of a percentage: two decimals, the locale's separator, "%".
 std::string PercentText(float AValue);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 #include <fstream>
 #include <set>
 #include <system_error>
+
+#include <unistd.h>
 
 
 namespace fs = std::filesystem;
@@ -232,6 +235,41 @@ std::string TemporaryPartName(const std::string& RunFolder, int Index, const std
 
 std::string OutputNameKey(const std::string& Name) { return AnsiLowerCase(Name); }
 
+namespace {
+
+// The longest file name, in bytes, that Folder's file system takes.
+std::size_t LongestFileName(const std::string& Folder)
+{
+    const long longest = pathconf(Folder.empty() ? "." : Folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+// Whether Title + Ext can name a file in Folder (its length alone).
+bool OutputNameFits(const std::string& Folder, const std::string& Title, const std::string& Ext)
+{
+    const std::size_t name = Title.size() + Ext.size();
+    return name <= LongestFileName(Folder) && Folder.size() + 1 + name < PATH_MAX;
+}
+
+// Title cut (on a character's first byte) so that Title + Suffix + Ext
+// names a file in Folder; Title itself when it fits or nothing is left.
+std::string FittingTitle(const std::string& Folder, const std::string& Title, const std::string& Suffix,
+                         const std::string& Ext)
+{
+    std::string title = Title;
+    while (!title.empty() && !OutputNameFits(Folder, title + Suffix, Ext)) {
+        title.pop_back();
+        while (!title.empty() && (static_cast<unsigned char>(title.back()) & 0xC0) == 0x80)
+            title.pop_back();
+        // A character's first byte left alone is cut with its followers.
+        if (!title.empty() && static_cast<unsigned char>(title.back()) >= 0xC0)
+            title.pop_back();
+    }
+    return title.empty() ? Title : title;
+}
+
+}  // namespace
+
 std::string FreeOutputName(const std::string& Folder, const std::string& Title, const std::string& Ext,
                            std::set<std::string>& Taken, const std::set<std::string>& Planned)
 {
@@ -245,9 +283,12 @@ std::string FreeOutputName(const std::string& Folder, const std::string& Title, 
         return Taken.count(key) != 0 || (Numbered && Planned.count(key) != 0) ||
                (type != fs::file_type::not_found && type != fs::file_type::none);
     };
+    // A numbered name the file system cannot take is shortened to fit.
     std::string name = Folder + "/" + Title + Ext;
-    for (int n = 2; taken(name, n > 2); ++n)
-        name = Folder + "/" + Title + " (" + Num(n) + ")" + Ext;
+    for (int n = 2; taken(name, n > 2); ++n) {
+        const std::string number = " (" + Num(n) + ")";
+        name = Folder + "/" + FittingTitle(Folder, Title, number, Ext) + number + Ext;
+    }
     Taken.insert(OutputNameKey(name));
     return name;
 }
@@ -292,6 +333,9 @@ std::string CheckRunItems(bool JoinAllVideos, const std::string& OutputFolder)
         if (title.empty() || title == "." || title == ".." || title.find('/') != std::string::npos ||
             HasControlCharacter(title))
             return ItemName(i, item) + ": " + TranslateText("the title cannot name a file") + ": \"" + title + "\"";
+        if (!OutputNameFits(OutputFolder, title, preset->FormatExt))
+            return ItemName(i, item) + ": " +
+                   TranslateText("the title is too long to name a file in the output folder. Shorten it.");
     }
     return "";
 }

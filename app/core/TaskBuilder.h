@@ -111,8 +111,8 @@ struct TBuildResult {
 };
 
 // Checks what a run needs before anything is written: presets whose numbers
-// read, titles usable as file names (two items of one name are no fault:
-// the later one takes a free name).
+// read, titles usable as file names and not too long for the output folder
+// (two items of one name are no fault: the later one takes a free name).
 // "" or the message naming item and value.
 std::string CheckRunItems(bool JoinAllVideos, const std::string& OutputFolder);
 // Writes the records of every checked item (App().OutputFolder must be set).
@@ -125,11 +125,12 @@ std::vector<int> UnreadableSources();
 
 // Title + Ext in Folder, or the first "Title (n)Ext" (n from 2) that names
 // no existing file (a dangling link counts) and is not in Taken, nor in
-// Planned (names other outputs of the run want as they are); the name
-// chosen is added to Taken. Taken and Planned hold OutputNameKey's: two
-// names that differ in case alone are one file on the disks that fold case.
-// A name whose state cannot be read (too long, in a folder that cannot be
-// searched) counts as free: opening it fails.
+// Planned (names other outputs of the run want as they are), its title
+// shortened where the number would make the name too long for the folder;
+// the name chosen is added to Taken. Taken and Planned hold OutputNameKey's:
+// two names that differ in case alone are one file on the disks that fold
+// case. A name whose state cannot be read (too long, in a folder that cannot
+// be searched) counts as free: opening it fails.
 std::string FreeOutputName(const std::string& Folder, const std::string& Title, const std::string& Ext,
                            std::set<std::string>& Taken, const std::set<std::string>& Planned = {});
 // How Taken and Planned hold a file name: its letters in lower case.

@@ -3,6 +3,7 @@
 #include "app/core/AppData.h"
 #include "app/core/ErrorReport.h"
 #include "app/core/EventsLog.h"
+#include "app/core/FolderFailure.h"
 #include "app/core/TaskBuilder.h"
 #include "app/core/Translation.h"
 #include "app/windows/FreeHandWindow.h"
@@ -448,9 +449,18 @@ void TRecForm::QuorvelTerminate(TObject*, const TTerminateInfo& Info)
             std::string text;
             for (const std::string& f : Info.OutputFileNames)
                 text += "\"" + f + "\": ";
-            text += TranslateText("The recording could not go on.") + "\r\n" + TranslateText("The converter says") +
-                    ": " + Info.ExceptionMsg + "\r\n" +
-                    TranslateText("Choose a folder for recordings with room in it, check the devices, then record again.");
+            text += TranslateText("The recording could not go on.") + "\r\n";
+            // A disk or folder that takes no more is named as the cause.
+            const std::string folder = Info.OutputFileNames.empty()
+                                           ? std::string()
+                                           : FolderFailureText(ExtractFileDir(Info.OutputFileNames[0]),
+                                                               Info.ExceptionMsg, true);
+            if (!folder.empty())
+                text += folder;
+            else
+                text += TranslateText("The converter says") + ": " + Info.ExceptionMsg + "\r\n" +
+                        TranslateText("Choose a folder for recordings with room in it, check the devices, then "
+                                      "record again.");
             AskUser(text, mtError, TMsgDlgButtons{mbOK});
         } else {
             SendErrorReport(TranslateText("Recording terminated with exception") + ": " + Info.ExceptionMsg,

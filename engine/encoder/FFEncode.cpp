@@ -223,7 +223,7 @@ bool TCustomEncoder::LoadAVLib(const TPathFileName& APath)
         return true;
     FFLoader().SetLibraryPath(APath);
     if (!FFLoader().Load(EncoderLibraries)) {
-        FLastErrMsg = FFLoader().LastErrMsg();
+        SetLastErr(TFailureKind::Fault, FFLoader().LastErrMsg());
         return false;
     }
     FHoldsLibraries = true;
@@ -344,15 +344,32 @@ int TCustomEncoder::OpenInput(TFFmpeg& ATask, const TPathFileName& AFileName, PI
         int r = ATask.opt_input_file(nullptr, AFileName);
         if (r < 0) {
             ATask.StoreInput(idx, nullptr);
-            FLastErrMsg = !ATask.LastErrMsg().empty() ? ATask.LastErrMsg() : "Cannot open input " + AFileName;
+            TakeLastErr(ATask, "Cannot open input " + AFileName);
             return r;
         }
         ATask.SetDecoder(idx, ATask.input_files[size_t(r)].ctx);
         return r;
+    } catch (const FFmpegRefusal& e) {
+        SetLastErr(TFailureKind::Refusal, e.Message());
+        return -1;
     } catch (const Exception& e) {
-        FLastErrMsg = e.Message();
+        SetLastErr(TFailureKind::Fault, e.Message());
         return -1;
     }
+}
+
+void TCustomEncoder::SetLastErr(TFailureKind AKind, const std::string& AMsg)
+{
+    FLastErrMsg = AMsg;
+    FLastErrKind = AKind;
+}
+
+void TCustomEncoder::TakeLastErr(const TFFmpeg& ATask, const std::string& ADefault)
+{
+    if (ATask.LastErrMsg().empty())
+        SetLastErr(TFailureKind::Fault, ADefault);
+    else
+        SetLastErr(ATask.LastErrKind(), ATask.LastErrMsg());
 }
 
 int TCustomEncoder::AddTask(const TPathFileName& AFileName, PInputOptions AOptions)
@@ -453,19 +470,22 @@ int TCustomEncoder::OpenOutput(int ATaskIndex, const TPathFileName& AFileName, P
         task->BindStream(AFileName, AStream);
         int r = task->opt_output_file(AFileName, join);
         if (r < 0) {
-            FLastErrMsg = !task->LastErrMsg().empty() ? task->LastErrMsg() : "Cannot create output " + AFileName;
+            TakeLastErr(*task, "Cannot create output " + AFileName);
             task->StoreOutput(idx, nullptr);
             return r;
         }
         if (join && task->JoinMode()) {
             int j = task->JoinInputs();
             if (j < 0)
-                FLastErrMsg = task->LastErrMsg();
+                TakeLastErr(*task, "Cannot join the inputs of " + AFileName);
             return j;
         }
         return r;
+    } catch (const FFmpegRefusal& e) {
+        SetLastErr(TFailureKind::Refusal, e.Message());
+        return -1;
     } catch (const Exception& e) {
-        FLastErrMsg = e.Message();
+        SetLastErr(TFailureKind::Fault, e.Message());
         return -1;
     }
 }
@@ -533,7 +553,7 @@ void TCustomEncoder::ClearTasks()
     // the final end may call this, so nothing here waits for them.
     ReapDeliveries(false);
     FTasks.clear();
-    FLastErrMsg.clear();
+    SetLastErr(TFailureKind::Fault, std::string());
     {
         TCriticalSectionGuard g(FTerminateLock);
         FCompleteTasks = 0;

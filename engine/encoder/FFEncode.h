@@ -215,6 +215,10 @@ public:
 
     TFFDecoder* Decoder() const { return FDecoder.get(); }
     const std::string& LastErrMsg() const { return FLastErrMsg; }
+    // Whose the last failure of AddTask, AddInput or SetOutput is: a
+    // refusal of the user's file, name or settings, or a fault of the
+    // program (also when the engine gave no reason).
+    TFailureKind LastErrKind() const { return FLastErrKind; }
     int TasksCount() const;
     bool HaltOnInvalidOption() const { return FHaltOnInvalidOption; }
     void SetHaltOnInvalidOption(bool AValue) { FHaltOnInvalidOption = AValue; }
@@ -288,7 +292,12 @@ private:
     void ReapDeliveries(bool AWaitAll);
     void StopAllTasks(bool AWaitForStop);
 
+    void SetLastErr(TFailureKind AKind, const std::string& AMsg);
+    // Keeps ATask's failure, or ADefault as a fault when it recorded none.
+    void TakeLastErr(const TFFmpeg& ATask, const std::string& ADefault);
+
     std::string FLastErrMsg;
+    TFailureKind FLastErrKind = TFailureKind::Fault;
     void* FData = nullptr;
     bool FHaltOnInvalidOption = true;
     bool FPreview = false;

@@ -788,8 +788,15 @@ int TCustomFFmpeg::transcode_init()
         int r = ff::avformat_write_header(of.ctx, &of.opts);
         ClearWrite();
         if (r < 0) {
-            error.Set(TFailureKind::Refusal,
-                      FormatText("Could not write header for output file #%d (incorrect codec parameters ?)", i));
+            // A write the system refused (a full disk, a file grown past its
+            // limit) is no fault of the codec parameters: its reason is told
+            // with the file.
+            const int ioError = of.ctx->pb && of.ctx->pb->error < 0 ? of.ctx->pb->error : 0;
+            if (ioError < 0)
+                error.Set(TFailureKind::Refusal, ErrorCodeText(of.ctx->url, ioError));
+            else
+                error.Set(TFailureKind::Refusal,
+                          FormatText("Could not write header for output file #%d (incorrect codec parameters ?)", i));
             ret = AVERROR(EINVAL);
             break;
         }

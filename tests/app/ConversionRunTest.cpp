@@ -6,6 +6,7 @@
 #include "app/core/AppCore.h"
 #include "app/core/RunControl.h"
 #include "app/core/TaskBuilder.h"
+#include "app/core/Translation.h"
 #include "engine/encoder/FFEncode.h"
 #include "engine/filters/NativeEqualizer.h"
 #include "platform/classes/StringList.h"
@@ -534,6 +535,120 @@ TEST_F(ConversionRunTest, AFaultOfTheProgramInARunKeepsTheErrorReport)
     EXPECT_TRUE(window.Errors.empty()) << window.Errors[0];
     EXPECT_TRUE(window.Messages.empty());
     EXPECT_EQ(Marks(), std::vector<std::string>{"CLM_Terminate"});
+}
+
+// The user's own mistakes found as the run is set up are told plainly,
+// naming the file and what to change: no error report, nothing started,
+// the rows as they were.
+TEST_F(ConversionRunTest, TheUsersMistakesBeforeTheRunAreToldPlainly)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void()> Make;
+        const char* Said;
+    };
+    const TCase cases[] = {
+        // 252 bytes and ".ts": the MP4 output's name would be 256 bytes.
+        {"a source name that makes an output name too long",
+         [this] {
+             const std::string name = std::string(252, 'n') + ".ts";
+             AddItem(Clip(name, std::string(VideoIn) + " -c:v mpeg2video"), 320, 240);
+         },
+         "the title is too long to name a file in the output folder. Shorten it."},
+        {"a typed title too long for the folder",
+         [this] { AddItem(Mp4("clip.mp4"), 320, 240).DestinationTitle = std::string(300, 't'); },
+         "the title is too long to name a file in the output folder. Shorten it."},
+        // A hand-edited custom preset whose extra parameters do not parse.
+        {"extra parameters that do not parse",
+         [this] {
+             App().Profiles[0].Formats[0].ExtraParam = "-nosuchoption 7";
+             AddItem(Mp4("clip.mp4"), 320, 240);
+         },
+         "\"clip.mp4\": The chosen format and settings cannot convert this file.\r\nThe converter says: "},
+        {"a source replaced with something that is not media",
+         [this] {
+             const std::string file = Mp4("gone.mp4");
+             AddItem(file, 320, 240);
+             WriteTextFile(file, "not a video any more");
+         },
+         "\"gone.mp4\": The converter cannot read this file.\r\nThe converter says: "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetApplicationData();
+        App().TempFilesFolder = dir_.file("temp");
+        AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+        c.Make();
+        window.Messages.clear();
+        ClearPendingReports();
+        const int ends = window.Ends;
+        run.StartButtonClick();
+        EXPECT_FALSE(run.ProcessUpdateTimerEnabled);
+        EXPECT_EQ(window.Ends, ends);
+        EXPECT_TRUE(Marks().empty()) << PendingReports()[0].Message;
+        EXPECT_TRUE(window.Errors.empty());
+        EXPECT_EQ(App().MediaFiles[0].Status, "Ready");
+        EXPECT_TRUE(std::filesystem::is_empty(out));
+        EXPECT_EQ(window.Messages.size(), 1u);
+        if (!window.Messages.empty())
+            EXPECT_NE(window.Messages[0].find(c.Said), std::string::npos) << window.Messages[0];
+    }
+    ClearPendingReports();
+}
+
+// A file of the output's name is there and the numbered name would be too
+// long for the folder: the number goes on a shortened title, the user's
+// file is kept.
+TEST_F(ConversionRunTest, ANumberedNameTooLongForTheFolderIsShortened)
+{
+    AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    const std::string title(250, 'a');
+    AddItem(Mp4("clip.mp4"), 320, 240).DestinationTitle = title;
+    WriteTextFile(out + "/" + title + ".mp4", "the user's own file");
+    ASSERT_TRUE(Convert());
+    EXPECT_EQ(App().MediaFiles[0].Status, "100%");
+    EXPECT_TRUE(Marks().empty());
+    EXPECT_EQ(ReadTextFile(out + "/" + title + ".mp4"), "the user's own file");
+    const std::string numbered = out + "/" + std::string(255 - 8, 'a') + " (2).mp4";
+    EXPECT_TRUE(std::filesystem::exists(numbered));
+    EXPECT_GT(Number(numbered, "-show_entries format=duration"), 0.5);
+}
+
+// The output folder's disk fills during the run (the process may write no
+// more than 16 KB to a file): the folder and the system's reason are told,
+// in the user's language, not a refusal of the format.
+TEST_F(ConversionRunTest, AFullDiskNamesTheFolderNotTheFormat)
+{
+    AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    const std::string clip = Mp4("clip.mp4", 2);
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        if (language == 1) {
+            ASSERT_EQ(LoadLanguages(BuildFolder() + "/languages", nullptr), "");
+            App().ShownLanguageIndex = 1;
+            App().MediaFiles.clear();
+        }
+        AddItem(clip, 320, 240);
+        window.Errors.clear();
+        {
+            TFileSizeLimit full(16 * 1024);
+            ASSERT_TRUE(Convert());
+        }
+        EXPECT_TRUE(Marks().empty());
+        ASSERT_EQ(window.Errors.size(), 1u);
+        const std::string& text = window.Errors[0];
+        const std::string said = "\"clip.mp4\": " + TranslateText("Cannot write into the folder") + " \"" + out +
+                                 "\": File too large\r\n" +
+                                 TranslateText("Make room on that disk or choose an output folder on another disk, "
+                                               "then convert it again.");
+        EXPECT_EQ(text, said);
+        EXPECT_EQ(text.find(TranslateText("The chosen format and settings cannot convert this file.")),
+                  std::string::npos);
+        if (language == 1)
+            EXPECT_NE(text.find("No se puede escribir en la carpeta"), std::string::npos) << text;
+    }
+    App().TranslationTable.clear();
+    App().ShownLanguageIndex = 0;
 }
 
 TEST_F(ConversionRunTest, StopMidRunKeepsFinishedItems)

@@ -1153,7 +1153,7 @@ TEST_F(MainWindowConversionTest, ATruncatedSourceEndsWithAWarningAndALogLine)
 TEST_F(MainWindowConversionTest, AnOutputThatCannotBeMadeAbandonsTheRunAndLeavesTheRowsAsTheyWere)
 {
     // A format the engine knows no muxer for: the output cannot be set, a
-    // fault of the preset, reported as such.
+    // refusal of the preset, told plainly with the file named.
     UsePreset(VideoPreset("ZZZ", ".zzzq", "320", "240", "25000"));
     Drop({Mp4("clip.mp4", 1)});
     ASSERT_EQ(App().MediaFiles.size(), 1u);
@@ -1164,7 +1164,10 @@ TEST_F(MainWindowConversionTest, AnOutputThatCannotBeMadeAbandonsTheRunAndLeaves
     Application->ProcessMessages();
     EXPECT_FALSE(f->Quorvel->Working());
     EXPECT_EQ(spy.Ends, ends);
-    EXPECT_EQ(Marks(), std::vector<std::string>{"CLM_SetOutputFile"});
+    EXPECT_TRUE(Marks().empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("\"clip.mp4\": The chosen format and settings cannot convert this file.\r\n", 0), 0u)
+        << messages_[0];
     const TMediaFile& item = App().MediaFiles[0];
     EXPECT_EQ(item.Status, statusBefore);
     EXPECT_FLOAT_EQ(item.StatusS, percentBefore);
@@ -1174,7 +1177,9 @@ TEST_F(MainWindowConversionTest, AnOutputThatCannotBeMadeAbandonsTheRunAndLeaves
     EXPECT_FALSE(f->ProcessUpdateTimer->Enabled());
     const TStringList& log = *App().EventsLog;
     ASSERT_GT(log.Count(), 0);
-    EXPECT_NE(log[log.Count() - 1].find("Cannot set output file"), std::string::npos) << log[log.Count() - 1];
+    EXPECT_NE(log[log.Count() - 1].find("The chosen format and settings cannot convert this file."),
+              std::string::npos)
+        << log[log.Count() - 1];
     EXPECT_FALSE(fs::exists(out + "/clip.zzzq"));
 }
 
@@ -1430,8 +1435,23 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
         }});
         savedPrompts_.Error(*f, RefusalText({"bad.mp4"}, "Error while opening encoder for output stream #0:0"));
         EXPECT_EQ(driver.Done(), 1u);
-        App().ShownLanguageIndex = 0;
         EXPECT_EQ(caption, "Error");
+        // A full disk names the folder (disk-full-message.png, disk-full-message-es.png).
+        const std::string full =
+            RefusalText({"bad.mp4"}, "Error writing trailer: No space left on device", "/home/user/Videos");
+        EXPECT_EQ(full.find(TranslateText("The chosen format and settings cannot convert this file.")),
+                  std::string::npos)
+            << full;
+        EXPECT_NE(full.find("\"/home/user/Videos\": No space left on device"), std::string::npos) << full;
+        liststest::TModalDriver fullDriver({[&](TCustomForm* m) {
+            m->Repaint();
+            Application->ProcessMessages();
+            SaveWindowShot(m->Handle(), ShotPath(language ? "disk-full-message-es.png" : "disk-full-message.png"));
+            m->SetModalResult(mrOk);
+        }});
+        savedPrompts_.Error(*f, full);
+        EXPECT_EQ(fullDriver.Done(), 1u);
+        App().ShownLanguageIndex = 0;
     }
     EXPECT_EQ(RefusalText({"bad.mp4"}, "x").rfind("\"bad.mp4\": ", 0), 0u);
     // The controls come back for another try: Convert too, since the failed
@@ -1482,9 +1502,7 @@ TEST_F(MainWindowConversionTest, TheEngineLinesReachTheHistoryAndTheSentReport)
     // history for a report that comes later.
     ASSERT_TRUE(ConvertAndWait());
     EXPECT_TRUE(window.Shown.empty());
-    App().MediaFiles[0].FormatInd = AddPreset(VideoPreset("ZZZ", ".zzzq", "320", "240", "25000"));
-    f->StartButtonClick(f->StartButton);
-    Application->ProcessMessages();
+    SendErrorReport("A later fault", "CLM_Later");
     ASSERT_EQ(window.Shown.size(), 1u);
     // The mail's body is the history: the engine's lines first, then the
     // events log and the message.

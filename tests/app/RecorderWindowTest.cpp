@@ -402,9 +402,10 @@ TEST_F(RecorderRun, ADiskThatFillsMidwayEndsTheRecordingWithTheRefusal)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messageTypes[0], mtError);
     const std::string& text = messages[0];
-    EXPECT_EQ(text.rfind("\"" + file + "\": The recording could not go on.\r\nThe converter says: ", 0), 0u) << text;
-    EXPECT_NE(text.find("File too large"), std::string::npos) << text;
-    EXPECT_NE(text.find("Choose a folder for recordings with room in it"), std::string::npos) << text;
+    // The folder is named with the system's reason, not the codec.
+    EXPECT_EQ(text, "\"" + file + "\": The recording could not go on.\r\nCannot write into the folder \"" +
+                        ExtractFileDir(file) + "\": File too large\r\nMake room on that disk or choose a folder for "
+                                               "recordings on another disk, then record again.");
     EXPECT_FALSE(shownWhileIconic[0]) << "the message came while the program was minimised";
     EXPECT_TRUE(PendingReports().empty()) << PendingReports().front().Message;
     // Idle again: Record can start a new recording, the hot keys do nothing.

@@ -539,8 +539,8 @@ TEST_F(AppTest, TakenOutputNamesGiveWayToTheFirstFreeOne)
 }
 
 // Names whose state cannot be read end the search at once: a folder name
-// too long, and numbered names that grow too long while the plain one is
-// the user's. (The search ran for ever; it runs in a thread of its own so
+// too long, and numbered names that would grow too long while the plain
+// one is the user's. (The search ran for ever; it runs in a thread of its own so
 // that a search that does not end fails the test instead of stalling it.)
 TEST_F(AppTest, FreeOutputNameEndsWhereNamesCannotBeRead)
 {
@@ -554,7 +554,8 @@ TEST_F(AppTest, FreeOutputNameEndsWhereNamesCannotBeRead)
         std::string Folder, Title, Expected;
     } cases[] = {
         {longFolder, "clip", longFolder + "/clip.mp4"},
-        {folder, title, folder + "/" + title + " (2).mp4"},
+        // The number goes on a title shortened to fit the folder's names.
+        {folder, title, folder + "/" + std::string(255 - 8, 't') + " (2).mp4"},
     };
     for (const Case& c : cases) {
         auto result = std::make_shared<std::promise<std::string>>();

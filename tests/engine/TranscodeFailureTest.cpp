@@ -280,5 +280,43 @@ TEST_F(TranscodeFailureTest, AFullDiskFailsTheTaskAndRemovesItsOutput)
     EXPECT_EQ(Probe(small, "-show_entries stream=codec_name,sample_rate"), "codec_name=pcm_s16le\nsample_rate=8000\n");
 }
 
+// No room at all for the file: an MP4's header is the first thing written,
+// and its failure tells the file and the system's reason (not the codec
+// parameters), as a refusal.
+TEST_F(TranscodeFailureTest, NoRoomForTheHeaderTellsTheSystemsReason)
+{
+    const std::string clip = Clip("clip.nut");
+    const std::string out = Dir.file("no room.mp4");
+    const TChildReport child = RunWithFileLimit(16, [&] {
+        TEncoderRun run;
+        if (run.Encoder->AddTask(clip, "") != 0 || run.Encoder->SetOutput(0, out, "-c:v mpeg4 -c:a aac") < 0)
+            return "set-up failed: " + run.Encoder->LastErrMsg();
+        if (!run.Run(0))
+            return std::string("no final end");
+        const TTerminateInfo e = run.End(0);
+        return std::to_string(e.Exception) + std::to_string(e.EngineFailure) + ":" + e.ExceptionMsg;
+    });
+    ASSERT_TRUE(child.Exited) << "ended by signal " << child.Signal << " " << child.Text;
+    EXPECT_EQ(child.Text, "11:" + out + ": File too large");
+}
+
+// What the encoder refuses while a task is set up says whose it is: a file
+// that is not media, options that do not parse, a name too long to exist.
+TEST_F(TranscodeFailureTest, SetUpRefusalsAreTheUsers)
+{
+    const std::string clip = Clip("clip.nut");
+    const std::string text = Dir.file("text.mp4");
+    WriteTextFile(text, "not a video");
+    TEncoderRun run;
+    EXPECT_LT(run.Encoder->AddTask(text, ""), 0);
+    EXPECT_EQ(run.Encoder->LastErrKind(), TFailureKind::Refusal) << run.Encoder->LastErrMsg();
+    ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+    EXPECT_LT(run.Encoder->SetOutput(0, Dir.file("out.mp4"), "-nosuchoption 7"), 0);
+    EXPECT_EQ(run.Encoder->LastErrKind(), TFailureKind::Refusal) << run.Encoder->LastErrMsg();
+    EXPECT_LT(run.Encoder->SetOutput(0, Dir.file(std::string(300, 'n') + ".mp4"), ""), 0);
+    EXPECT_EQ(run.Encoder->LastErrKind(), TFailureKind::Refusal) << run.Encoder->LastErrMsg();
+    EXPECT_NE(run.Encoder->LastErrMsg().find("File name too long"), std::string::npos) << run.Encoder->LastErrMsg();
+}
+
 }  // namespace
 }  // namespace tarnello::test
