@@ -110,6 +110,7 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     if (deadline > 0 && AOst.packets_received > 0) {
         if (AFrame && !FitsBeforeStopDeadline(AOst, deadline, 1)) {
             ++AOst.frames_left_out;
+            Self.NoteStopCut();
             return;
         }
         if (!AFrame && GivesHeldPicturesAtOnce(AOst) &&

@@ -288,6 +288,8 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
             const TTerminateInfo end = run.End(0);
             EXPECT_FALSE(end.Finished);
             EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+            // Every moment here comes with source still to read.
+            EXPECT_TRUE(end.StopCut);
 
             if (&m.Source == &latePictures) {
                 EXPECT_FALSE(FileExists(out));
