@@ -608,9 +608,9 @@ bool TConversionRun::TaskEndedWhole(const TTerminateInfo& AInfo) const
     // The user's Stop reached it: its output is whole only when the engine
     // left nothing out (every source read, every picture the encoders held
     // given in time, the sound kept whole) and wrote its end. How far the
-    // bar got says nothing of what the encoders still held.
-    return !AInfo.StopCut && AInfo.WrittenDuration >= 0 && !ItemsOfTask(AInfo.TaskIndex).empty() &&
-           TaskWarningText(AInfo).empty();
+    // bar got says nothing of what the encoders still held. A whole output
+    // is judged as any finished one (damage in the source is a warning).
+    return !AInfo.StopCut && AInfo.WrittenDuration >= 0 && !ItemsOfTask(AInfo.TaskIndex).empty();
 }
 
 bool TConversionRun::ItemConverting(int AItem) const

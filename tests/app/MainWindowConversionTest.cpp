@@ -2321,7 +2321,7 @@ TEST_F(MainWindowConversionTest, ARowShowsItsBarUntilItsTaskEndsAlsoWhileTheEnco
 TEST_F(MainWindowConversionTest, AStopThatCutsTheDrainLeavesTheRowCancelled)
 {
     const std::string source = dir_.file("clip.mp4");
-    ASSERT_TRUE(MakeClip(source, "-f lavfi -i testsrc2=size=320x240:rate=25:duration=3 "
+    ASSERT_TRUE(MakeClip(source, "-f lavfi -i testsrc2=size=640x360:rate=25:duration=3 "
                                  "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
                                  "-c:v libx264 -preset ultrafast -c:a aac"));
     const TFileContent whole = DecodedContent(source);
@@ -2348,7 +2348,8 @@ TEST_F(MainWindowConversionTest, AStopThatCutsTheDrainLeavesTheRowCancelled)
     progress.After = nullptr;
     const TFileContent stopped = DecodedContent(out + "/stopped.mp4");
     ASSERT_GT(stopped.Pictures, 0);
-    ASSERT_FALSE(HoldsAllOf(stopped, whole)) << "the Stop did not cut the drain: " << Figures(stopped, whole);
+    ASSERT_LT(stopped.Pictures, whole.Pictures) << "the Stop did not cut the drain: " << Figures(stopped, whole);
+    EXPECT_LT(stopped.SoundEnd, whole.SoundEnd - 2 * whole.SoundFrame) << Figures(stopped, whole);
     EXPECT_EQ(item.Status, "Cancelled") << Figures(stopped, whole);
     EXPECT_EQ(item.StatusReason, "Stopped by the user.");
     EXPECT_FLOAT_EQ(item.StatusS, -2.0f);

@@ -257,9 +257,12 @@ TEST_F(RunControlTest, AStopWhileTheEncodersDrainCancelsOnlyWhatItCut)
         {"ended before the Stop reached it", 1000, true, false, 40000000, "100%"},
         {"stopped while reading, length unknown", 1000, false, true, -1, "Cancelled"},
         {"stopped while reading", 700, false, true, 39000000, "Cancelled"},
+        // Last: a warned row stays so for the rest of this run object.
+        {"whole, from a damaged source", 1000, false, false, 40000000, "Warning"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        App().EventsLog->Clear();
         for (const int i : {0, 2}) {
             App().MediaFiles[static_cast<std::size_t>(i)].Checked = true;
             App().MediaFiles[static_cast<std::size_t>(i)].StatusS = 0;
@@ -283,16 +286,19 @@ TEST_F(RunControlTest, AStopWhileTheEncodersDrainCancelsOnlyWhatItCut)
         t.TaskIndex = 1;
         t.Finished = c.finished;
         t.StopCut = c.cut;
+        t.DecodeErrors = std::string(c.status) == "Warning" ? 1 : 0;
         t.WrittenDuration = c.written;
         t.ExpectedDuration = 40000000;
         run.QuorvelTerminate(nullptr, t);
         End(-1);
         EXPECT_EQ(Item(0).Status, "Cancelled");
         EXPECT_EQ(Item(2).Status, c.status);
-        const bool whole = std::string(c.status) == "100%";
-        EXPECT_EQ(Item(2).StatusS, whole ? 100.0f : -2.0f);
-        // Convert asks again only for what came out whole.
-        EXPECT_EQ(Item(2).AlreadyConverted(), whole);
+        const std::string status = c.status;
+        EXPECT_EQ(Item(2).StatusS, status == "100%" ? 100.0f : status == "Warning" ? WarningStatus : -2.0f);
+        // Convert asks again only for what came out whole without a warning.
+        EXPECT_EQ(Item(2).AlreadyConverted(), status == "100%");
+        // The events log tells the warning of a whole output, never one of a cut one.
+        EXPECT_EQ(Logged(Item(2).DestinationTitle + ": The source has damaged data"), status == "Warning");
         EXPECT_FALSE(Item(2).Checked);
         EXPECT_FALSE(Logged("Conversion successfully done."));
     }
