@@ -572,6 +572,7 @@ void TCustomFFmpeg::Transcode()
     if (!pkt)
         Fatal(TFailureKind::Fault, "Out of memory");
 
+    bool readToItsEnd = false;  // the loop ended where the reading does, not by a stop
     while (!FBroken) {
         if (convertThread && convertThread->ThreadID() == GetCurrentThreadId()) {
             // Live sources record nothing while the run is held, and their
@@ -630,8 +631,10 @@ void TCustomFFmpeg::Transcode()
             }
         }
         if (file < 0) {
-            if (FJoinMode || noPacketCount == 0)
+            if (FJoinMode || noPacketCount == 0) {
+                readToItsEnd = true;
                 break;
+            }
             std::fill(noPacket.begin(), noPacket.end(), 0);
             noPacketCount = 0;
             ff::av_usleep(10000);
@@ -659,8 +662,10 @@ void TCustomFFmpeg::Transcode()
                 ++FDecodeErrors;
             in.eof_reached = 1;
             if (FJoinMode) {
-                if (joinIndex + 1 >= nb_input_files())
+                if (joinIndex + 1 >= nb_input_files()) {
+                    readToItsEnd = true;
                     break;
+                }
                 // The end of one part: its decoders give what they hold, and
                 // the next part continues where this one ended.
                 int64_t end = FlushInputFile(*this, file);
@@ -676,8 +681,10 @@ void TCustomFFmpeg::Transcode()
                 ++joinIndex;
                 continue;
             }
-            if (Fopt_shortest)
+            if (Fopt_shortest) {
+                readToItsEnd = true;
                 break;
+            }
             continue;
         }
         noPacketCount = 0;
@@ -747,7 +754,7 @@ void TCustomFFmpeg::Transcode()
     // while the encoders give what they hold (which may take a while).
     if (!FBroken)
         print_report(*this, start, false, FJoinMode ? joinIndex : 0);
-    else if (InputLeftUnread(*this))
+    else if (!readToItsEnd && InputLeftUnread(*this))
         NoteStopCut();
     stop_reader_threads(*this);
     SetLoopEnded(true);
