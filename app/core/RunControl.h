@@ -22,8 +22,9 @@
 //   may still drain for a while, and the row shows its bar until the task's
 //   end. A Stop that meets a task in that drain leaves it "Cancelled" unless
 //   the engine left nothing out of its output (no input unread, no picture
-//   the encoders held, no sound under them); a task that ended on its own
-//   before the Stop reached it keeps its "100%".
+//   the encoders held, no sound under them): such a task is judged as a
+//   finished one ("100%", or "Warning" for damage in its source); a task that
+//   ended on its own before the Stop reached it keeps its "100%".
 // - A source of unknown length (TotalDuration 0) shows the converted time.
 // - Closing the main window during a run asks first: ending the program
 //   under running tasks would leave outputs without their index.
