@@ -645,14 +645,12 @@ bool TConversionRun::TaskEndedWhole(const TTerminateInfo& AInfo) const
 {
     if (AInfo.Finished || StopMark == 0)
         return true;
-    // The user's Stop reached it: its output is whole only when every
-    // stream had been read and the encoders gave all they held in time.
-    if (AInfo.ExpectedDuration <= 0 || AInfo.WrittenDuration < 0 || !TaskWarningText(AInfo).empty())
-        return false;
-    const std::vector<std::size_t> items = ItemsOfTask(AInfo.TaskIndex);
-    return !items.empty() && std::all_of(items.begin(), items.end(), [](std::size_t i) {
-        return App().MediaFiles[i].StatusS >= ConvertedPictureStatus;
-    });
+    // The user's Stop reached it: its output is whole only when the engine
+    // left nothing out (every source read, every picture the encoders held
+    // given in time, the sound kept whole) and wrote its end. How far the
+    // bar got says nothing of what the encoders still held. A whole output
+    // is judged as any finished one (damage in the source is a warning).
+    return !AInfo.StopCut && AInfo.WrittenDuration >= 0 && !ItemsOfTask(AInfo.TaskIndex).empty();
 }
 
 bool TConversionRun::ItemConverting(int AItem) const

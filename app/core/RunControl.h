@@ -21,8 +21,10 @@
 //   progress alone never reaches 100: once every stream is read the encoders
 //   may still drain for a while, and the row shows its bar until the task's
 //   end. A Stop that meets a task in that drain leaves it "Cancelled" unless
-//   its output came out whole (the length expected, every stream read); a
-//   task that ended on its own before the Stop reached it keeps its "100%".
+//   the engine left nothing out of its output (no input unread, no picture
+//   the encoders held, no sound under them): such a task is judged as a
+//   finished one ("100%", or "Warning" for damage in its source); a task that
+//   ended on its own before the Stop reached it keeps its "100%".
 // - A source of unknown length (TotalDuration 0) shows the converted time.
 // - Closing the main window during a run asks first: ending the program
 //   under running tasks would leave outputs without their index.
@@ -193,7 +195,7 @@ private:
     // Judges a task that ended cleanly; true when it got a warning.
     bool MarkTaskWarning(const TTerminateInfo& AInfo);
     // The task ended with its output whole: on its own, or a Stop met it
-    // once every stream had been read and the encoders still gave it all.
+    // and the engine says it left nothing out (TTerminateInfo::StopCut).
     bool TaskEndedWhole(const TTerminateInfo& AInfo) const;
     void FinishRun();
     void EndControls();

@@ -744,6 +744,7 @@ void TCustomEncoder::DoTerminate(TObject* Sender)
         info.DecodeErrors = task->DecodeErrors();
         info.WrittenDuration = task->WrittenDuration();
         info.ExpectedDuration = task->OutputDuration();
+        info.StopCut = task->StopCut();
         FTerminateInfo = info;
         if (viaThread)
             SendTerminate(info, false);

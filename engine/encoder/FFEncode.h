@@ -95,6 +95,11 @@ struct TTerminateInfo {
     int DecodeErrors = 0;
     int64_t WrittenDuration = -1;
     int64_t ExpectedDuration = -1;
+    // A Stop left something out of the output (input unread, pictures an
+    // encoder still held, the sound under them): the file is not the whole
+    // conversion. False for a task the Stop reached after nothing was left
+    // to lose.
+    bool StopCut = false;
 };
 
 struct THookInfo {

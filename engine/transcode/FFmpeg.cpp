@@ -112,6 +112,7 @@ void TCustomFFmpeg::ResetDefaults()
     FOutputDuration = -1;
     FDecodeErrors = 0;
     FWrittenDuration = -1;
+    FStopCut = false;
     FLastRead = INT64_MAX;
     FLastWrite = INT64_MAX;
     FLoopEnded = false;
@@ -231,6 +232,7 @@ TThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority)
     }
     FConverting = true;
     FBroken = false;
+    FStopCut = false;
     FFinished = false;
     FTerminated = false;
     if (!AUseThread) {
@@ -331,6 +333,7 @@ void TCustomFFmpeg::StopTask(bool AWaitForStop)
     // A task stopped before it ran wrote nothing: the files its set-up
     // created go now, not when the task list is cleared.
     FBroken = true;
+    NoteStopCut();
     CleanUp();
     FTermEvent.ResetEvent();
     FTermThread = new TDoTerminateThread(this);

@@ -218,6 +218,12 @@ public:
     // The length written, of the output's longest stream (-1: not known yet).
     int64_t WrittenDuration() const { return FWrittenDuration.load(); }
     void SetWrittenDuration(int64_t AValue) { FWrittenDuration = AValue; }
+    // A stop left something of the sources out of the output: input not
+    // read, pictures an encoder could not give in the stop's time, the
+    // sound under them, repeated pictures not written. A stopped task
+    // whose output lost nothing is as whole as one that finished.
+    bool StopCut() const { return FStopCut.load(); }
+    void NoteStopCut() { FStopCut = true; }
     bool JoinMode() const { return FJoinMode; }
     TThread* Thread() const { return FThread; }
     void SetLoopEnded(bool AValue) { FLoopEnded = AValue; }
@@ -337,6 +343,7 @@ protected:
     int64_t FOutputDuration = -1;
     std::atomic<int> FDecodeErrors{0};
     std::atomic<int64_t> FWrittenDuration{-1};
+    std::atomic<bool> FStopCut{false};
     std::atomic<int64_t> FLastRead{INT64_MAX};
     std::atomic<int64_t> FLastWrite{INT64_MAX};
     AVIOInterruptCB FReadCallback{};

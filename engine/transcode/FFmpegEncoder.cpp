@@ -141,6 +141,7 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     if (const int64_t deadline = StopDeadlineFor(Self, enc); deadline > 0) {
         if (AFrame && !FitsBeforeStopDeadline(AOst, deadline, 1)) {
             ++AOst.frames_left_out;
+            Self.NoteStopCut();
             return;
         }
         if (!AFrame && GivesHeldPicturesAtOnce(AOst) &&

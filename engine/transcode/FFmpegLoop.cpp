@@ -42,6 +42,31 @@ bool SoundIsLive(const TCustomFFmpeg& Self, const TOutputStream& O)
     return ctx->iformat && (ctx->iformat->flags & AVFMT_NOFILE);
 }
 
+// The output file has reached its -fs limit: its streams take no more.
+bool ReachedSizeLimit(const TOutputFile& AFile)
+{
+    return AFile.ctx->pb && AFile.limit_filesize != INT64_MAX && ff::avio_tell(AFile.ctx->pb) >= AFile.limit_filesize;
+}
+
+// Whether the loop left input that an output still wanted unread (a stop
+// ended it): the same streams the loop chooses from.
+bool InputLeftUnread(const TCustomFFmpeg& Self)
+{
+    if (Self.JoinMode())
+        return std::any_of(Self.input_files.begin(), Self.input_files.end(),
+                           [](const TInputFile& AIn) { return !AIn.eof_reached; });
+    for (const TOutputStream& o : Self.output_streams) {
+        if (o.source_index < 0 || o.is_past_recording_time)
+            continue;
+        const TOutputFile& of = Self.output_files[size_t(o.file_index)];
+        if (ReachedSizeLimit(of))
+            continue;
+        if (!Self.input_files[size_t(Self.input_streams[size_t(o.source_index)].file_index)].eof_reached)
+            return true;
+    }
+    return false;
+}
+
 // A later part of a join works through the first group's record.
 TOutputStream& Owner(TCustomFFmpeg& Self, TOutputStream& O)
 {
@@ -135,10 +160,14 @@ void RepeatStills(TCustomFFmpeg& Self, int AFile, int64_t AUpTo)
                 continue;
             const int64_t start = Self.output_files[size_t(o.file_index)].start_time;
             const AVRational tb = o.enc_ctx->time_base;
-            while (!Self.Broken()) {
+            for (;;) {
                 const int64_t slot = o.sync_opts;
                 if (ff::av_rescale_q(slot + 1, tb, kMicro) + start > AUpTo)
                     break;
+                if (Self.Broken()) {
+                    Self.NoteStopCut();  // the still ends short of where it was to go
+                    break;
+                }
                 I.pts = ff::av_rescale_q(slot, tb, kMicro) + start;
                 if (!output_wants_input(Self, I, ost))
                     break;
@@ -178,8 +207,12 @@ int64_t FlushInputFile(TCustomFFmpeg& Self, int AFile)
             if (IsAttachedPicture(ist.st) && ist.decoding_needed && !ist.decoder_flushed && !ist.still)
                 DecodePacket(Self, ist, nullptr);
         }
-        if (end == AV_NOPTS_VALUE && in.ctx && in.ctx->duration > 0 && !Self.Broken())
-            end = (in.ctx->start_time != AV_NOPTS_VALUE ? in.ctx->start_time : 0) + in.ctx->duration + in.ts_offset;
+        if (end == AV_NOPTS_VALUE && in.ctx && in.ctx->duration > 0) {
+            if (Self.Broken())
+                Self.NoteStopCut();  // the still is not shown for the file's length
+            else
+                end = (in.ctx->start_time != AV_NOPTS_VALUE ? in.ctx->start_time : 0) + in.ctx->duration + in.ts_offset;
+        }
         RepeatStills(Self, AFile, end);
         for (int k = in.ist_index; k < in.ist_index + in.nb_streams; ++k) {
             TInputStream& ist = Self.input_streams[size_t(k)];
@@ -507,8 +540,10 @@ void print_report(TCustomFFmpeg& Self, int64_t AStart, bool ALast, int AFileInde
 
 void TCustomFFmpeg::Transcode()
 {
-    if (FBroken)
+    if (FBroken) {
+        NoteStopCut();
         return;
+    }
     // The set-up starts from no error at all: neither the text nor the kind
     // of an earlier failure is left to be taken for this one.
     ClearLastErr();
@@ -537,6 +572,7 @@ void TCustomFFmpeg::Transcode()
     if (!pkt)
         Fatal(TFailureKind::Fault, "Out of memory");
 
+    bool readToItsEnd = false;  // the loop ended where the reading does, not by a stop
     while (!FBroken) {
         if (convertThread && convertThread->ThreadID() == GetCurrentThreadId()) {
             // Live sources record nothing while the run is held, and their
@@ -572,7 +608,7 @@ void TCustomFFmpeg::Transcode()
                 const TOutputFile& of = output_files[size_t(o.file_index)];
                 if (noPacket[size_t(ist.file_index)])
                     continue;
-                if (of.ctx->pb && of.limit_filesize != INT64_MAX && ff::avio_tell(of.ctx->pb) >= of.limit_filesize)
+                if (ReachedSizeLimit(of))
                     continue;
                 const double opts = o.stream_copy ? (o.last_dts == AV_NOPTS_VALUE ? 0 : o.last_dts * av_q2d(o.st->time_base))
                                                    : o.sync_opts * av_q2d(o.enc_ctx->time_base);
@@ -595,8 +631,10 @@ void TCustomFFmpeg::Transcode()
             }
         }
         if (file < 0) {
-            if (FJoinMode || noPacketCount == 0)
+            if (FJoinMode || noPacketCount == 0) {
+                readToItsEnd = true;
                 break;
+            }
             std::fill(noPacket.begin(), noPacket.end(), 0);
             noPacketCount = 0;
             ff::av_usleep(10000);
@@ -624,8 +662,10 @@ void TCustomFFmpeg::Transcode()
                 ++FDecodeErrors;
             in.eof_reached = 1;
             if (FJoinMode) {
-                if (joinIndex + 1 >= nb_input_files())
+                if (joinIndex + 1 >= nb_input_files()) {
+                    readToItsEnd = true;
                     break;
+                }
                 // The end of one part: its decoders give what they hold, and
                 // the next part continues where this one ended.
                 int64_t end = FlushInputFile(*this, file);
@@ -641,8 +681,10 @@ void TCustomFFmpeg::Transcode()
                 ++joinIndex;
                 continue;
             }
-            if (Fopt_shortest)
+            if (Fopt_shortest) {
+                readToItsEnd = true;
                 break;
+            }
             continue;
         }
         noPacketCount = 0;
@@ -712,6 +754,8 @@ void TCustomFFmpeg::Transcode()
     // while the encoders give what they hold (which may take a while).
     if (!FBroken)
         print_report(*this, start, false, FJoinMode ? joinIndex : 0);
+    else if (!readToItsEnd && InputLeftUnread(*this))
+        NoteStopCut();
     stop_reader_threads(*this);
     SetLoopEnded(true);
     if (FBroken)

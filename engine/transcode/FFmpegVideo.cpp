@@ -387,7 +387,11 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream&
     // -sameq keeps the decoded picture's own.
     if (!Self.Fsame_quant)
         F->quality = enc->global_quality;
-    for (int64_t i = 0; i < nb_frames && (i == 0 || !Self.Broken()); ++i) {
+    for (int64_t i = 0; i < nb_frames; ++i) {
+        if (i > 0 && Self.Broken()) {
+            Self.NoteStopCut();
+            break;
+        }
         F->pts = O.sync_opts;
         F->pict_type = AV_PICTURE_TYPE_NONE;
         if (O.forced_kf_index < O.forced_kf_count && F->pts >= O.forced_kf_pts[O.forced_kf_index]) {

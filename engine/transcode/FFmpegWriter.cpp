@@ -362,6 +362,7 @@ void note_pictures_left_out(TCustomFFmpeg& Self, int AFileIndex)
 {
     TWriterLock lock(Self);
     SoundHoldOf(Self, AFileIndex).LeftOut = true;
+    Self.NoteStopCut();
 }
 
 bool write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AStopped)
@@ -379,6 +380,7 @@ bool write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AStopped)
         for (AVPacket*& p : hold.Packets)
             ff::av_packet_free(&p);
         hold.Packets.clear();
+        Self.NoteStopCut();
         return false;
     }
     // Pictures left out up to the end of the sound: the sound past the
@@ -389,8 +391,10 @@ bool write_waiting_sound(TCustomFFmpeg& Self, int AFileIndex, bool AStopped)
         TPacketHolder p(hold.Packets.front());
         hold.Packets.pop_front();
         const int64_t t = PacketTime(of, p.P);
-        if (cut && t != AV_NOPTS_VALUE && t >= hold.PictureEnd)
+        if (cut && t != AV_NOPTS_VALUE && t >= hold.PictureEnd) {
+            Self.NoteStopCut();
             continue;
+        }
         MuxNow(Self, of, p.P);
     }
     return true;

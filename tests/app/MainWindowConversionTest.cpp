@@ -2242,6 +2242,57 @@ TStatusLook LookAtStatusCell(TMainForm* f, int Row)
     return look;
 }
 
+// What a file holds, decoded: its pictures and where its sound ends
+// (seconds), to set a stopped file against the whole conversion.
+struct TFileContent {
+    int Pictures = 0;
+    double SoundEnd = 0;
+    double SoundFrame = 0;  // the longest sound frame
+};
+
+TFileContent DecodedContent(const std::string& AFile)
+{
+    const std::string text = ShellOutput("ffprobe -v error -show_entries frame=media_type,pts_time,nb_samples "
+                                         "-of csv=p=0 '" + AFile + "' 2>/dev/null");
+    const int rate = std::atoi(
+        ShellOutput("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 '" + AFile +
+                    "' 2>/dev/null")
+            .c_str());
+    TFileContent c;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        const std::string line = text.substr(at, nl - at);
+        at = nl + 1;
+        if (line.rfind("video", 0) == 0) {
+            ++c.Pictures;
+        } else if (line.rfind("audio", 0) == 0) {
+            double pts = 0;
+            int samples = 0;
+            if (std::sscanf(line.c_str(), "audio,%lf,%d", &pts, &samples) == 2 && rate > 0) {
+                c.SoundFrame = std::max(c.SoundFrame, double(samples) / rate);
+                c.SoundEnd = std::max(c.SoundEnd, pts + double(samples) / rate);
+            }
+        }
+    }
+    return c;
+}
+
+// Whether the stopped file holds all the whole one does: every picture and
+// its sound to the end (within a sound frame and the encoders' padding).
+bool HoldsAllOf(const TFileContent& AStopped, const TFileContent& AWhole)
+{
+    return AStopped.Pictures >= AWhole.Pictures && AStopped.SoundEnd >= AWhole.SoundEnd - 2 * AWhole.SoundFrame;
+}
+
+std::string Figures(const TFileContent& AStopped, const TFileContent& AWhole)
+{
+    return std::to_string(AStopped.Pictures) + " of " + std::to_string(AWhole.Pictures) + " pictures, sound to " +
+           std::to_string(AStopped.SoundEnd) + " s of " + std::to_string(AWhole.SoundEnd) + " s";
+}
+
 // Every stream of a task read is not its end: VP9 gives the pictures it
 // holds for a while after that. Meanwhile the row shows its bar and its
 // text, not the converted picture, which comes with the task's end; a Stop
@@ -2310,20 +2361,67 @@ TEST_F(MainWindowConversionTest, ARowShowsItsBarUntilItsTaskEndsAlsoWhileTheEnco
     EXPECT_EQ(stopping.Status, "Stopping...");
     EXPECT_TRUE(stopping.Bar);
     EXPECT_NE(stopping.Middle, done.Middle);
-    // What the stop left: the row says what the file is.
-    const std::string probe = ProbeText(out + "/stopped.webm", "-show_entries format=duration");
-    ASSERT_EQ(probe.rfind("duration=", 0), 0u) << probe;
-    const double seconds = std::atof(probe.c_str() + 9);
+    // What the stop left: the row says what the file is, against the whole
+    // conversion of the first run (VP9's held pictures given whole or left
+    // out whole).
+    const TFileContent whole = DecodedContent(out + "/short-pictures.webm");
+    ASSERT_EQ(whole.Pictures, 75);
+    const TFileContent stopped = DecodedContent(out + "/stopped.webm");
     const TStatusLook after = LookAtStatusCell(f, 1);
-    if (seconds < 38.0) {
-        EXPECT_EQ(after.Status, "Cancelled") << seconds;
+    if (!HoldsAllOf(stopped, whole)) {
+        EXPECT_EQ(after.Status, "Cancelled") << Figures(stopped, whole);
         EXPECT_EQ(item.StatusReason, "Stopped by the user.");
         EXPECT_NE(after.Middle, done.Middle);
     } else {
-        EXPECT_EQ(after.Status, "100%") << seconds;
+        EXPECT_EQ(after.Status, "100%") << Figures(stopped, whole);
         EXPECT_EQ(after.Middle, done.Middle);
     }
     EXPECT_FALSE(after.Bar);
+    EXPECT_FALSE(item.Checked);
+    ExpectIdleWindow();
+}
+
+// x264 at its slowest holds many pictures: a Stop pressed once everything
+// is read (the bar at its top, the task still at work) cuts its drain, and
+// the file lacks the source's last pictures and the sound under them. The
+// row says "Cancelled", never the converted picture or "100%", and a later
+// Convert does not count it as converted.
+TEST_F(MainWindowConversionTest, AStopThatCutsTheDrainLeavesTheRowCancelled)
+{
+    const std::string source = dir_.file("clip.mp4");
+    ASSERT_TRUE(MakeClip(source, "-f lavfi -i testsrc2=size=640x360:rate=25:duration=3 "
+                                 "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
+                                 "-c:v libx264 -preset ultrafast -c:a aac"));
+    const TFileContent whole = DecodedContent(source);
+    ASSERT_EQ(whole.Pictures, 75);
+    TFormat slow = VideoPreset("MP4", ".mp4", "", "", "");
+    slow.ExtraParam = "-preset veryslow";
+    UsePreset(slow);
+    Drop({source});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    TMediaFile& item = App().MediaFiles[0];
+    item.DestinationTitle = "stopped";
+    TProgressSpy progress;
+    progress.Attach(*f->Quorvel);
+    bool allRead = false;
+    progress.After = [&](const TProgressInfo& I) {
+        allRead = allRead || (I.FileIndex >= 0 && App().MediaFiles[0].StatusS >= 99.5f);
+    };
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return allRead || spy.Ends > ends; }));
+    ASSERT_EQ(spy.Ends, ends) << "the run ended before the Stop";
+    f->StopBtnClick(f->StopBtn);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
+    progress.After = nullptr;
+    const TFileContent stopped = DecodedContent(out + "/stopped.mp4");
+    ASSERT_GT(stopped.Pictures, 0);
+    ASSERT_LT(stopped.Pictures, whole.Pictures) << "the Stop did not cut the drain: " << Figures(stopped, whole);
+    EXPECT_LT(stopped.SoundEnd, whole.SoundEnd - 2 * whole.SoundFrame) << Figures(stopped, whole);
+    EXPECT_EQ(item.Status, "Cancelled") << Figures(stopped, whole);
+    EXPECT_EQ(item.StatusReason, "Stopped by the user.");
+    EXPECT_FLOAT_EQ(item.StatusS, -2.0f);
+    EXPECT_FALSE(item.AlreadyConverted());
     EXPECT_FALSE(item.Checked);
     ExpectIdleWindow();
 }
@@ -2339,6 +2437,10 @@ TEST_F(MainWindowConversionTest, StopOnASourceWhosePicturesEndBeforeItsSoundStop
 {
     const std::string source = dir_.file("short-pictures.mp4");
     ASSERT_NO_FATAL_FAILURE(MakeShortPicturesSource(source));
+    // The whole conversion holds every picture and all the sound.
+    TFileContent sourceContent = DecodedContent(source);
+    ASSERT_EQ(sourceContent.Pictures, 75);
+    sourceContent.SoundFrame = std::max(sourceContent.SoundFrame, 0.03);  // the output's sound frames may be longer
     const TFormat webm = Vp9Preset();
     TFormat mov = VideoPreset("MOV", ".mov", "", "", "");
     mov.VideoBitRate = "2000000";
@@ -2378,22 +2480,22 @@ TEST_F(MainWindowConversionTest, StopOnASourceWhosePicturesEndBeforeItsSoundStop
         f->StopBtnClick(f->StopBtn);
         ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
         const std::string file = out + "/" + title + c.ext;
-        const std::string probe = ProbeText(file, "-show_entries format=duration");
-        ASSERT_EQ(probe.rfind("duration=", 0), 0u) << probe;
-        const double seconds = std::atof(probe.c_str() + 9);
+        const TFileContent stopped = DecodedContent(file);
+        ASSERT_GT(stopped.Pictures, 0) << bar;
         if (c.shorter) {
-            EXPECT_LT(seconds, 39.0) << bar;
+            EXPECT_LT(stopped.SoundEnd, 39.0) << bar;
         }
-        // Cut by the Stop: "Cancelled". Everything read and the encoders'
-        // drain still given whole (the Stop came as they finished, or the
-        // source's sound was all read before the Stop reached the task,
-        // whatever the bar showed when it was clicked): the file is the
-        // whole conversion, and the row says so.
-        if (seconds < 38.0) {
-            EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled") << bar << " " << seconds;
+        // Cut by the Stop (a picture or sound missing against the source):
+        // "Cancelled". Everything read and the encoders' drain still given
+        // whole (the Stop came as they finished, or the source's sound was
+        // all read before the Stop reached the task, whatever the bar showed
+        // when it was clicked): the file is the whole conversion, and the
+        // row says so.
+        if (!HoldsAllOf(stopped, sourceContent)) {
+            EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled") << bar << " " << Figures(stopped, sourceContent);
             EXPECT_LT(App().MediaFiles[0].StatusS, 0.0f);
         } else {
-            EXPECT_EQ(App().MediaFiles[0].Status, "100%") << bar << " " << seconds;
+            EXPECT_EQ(App().MediaFiles[0].Status, "100%") << bar << " " << Figures(stopped, sourceContent);
         }
         ExpectIdleWindow();
     }

@@ -49,13 +49,15 @@ protected:
         run.QuorvelTerminate(nullptr, t);
     }
     // The end of a task that the user's Stop reached (the engine says it did
-    // not finish), with the length written against the length expected.
+    // not finish, and left out what it had not read), with the length
+    // written against the length expected.
     void EndStopped(int task, std::int64_t written = -1, std::int64_t expected = -1)
     {
         TTerminateInfo t;
         t.TaskIndex = task;
         t.WrittenDuration = written;
         t.ExpectedDuration = expected;
+        t.StopCut = true;
         run.QuorvelTerminate(nullptr, t);
     }
     bool Logged(const std::string& text) const
@@ -234,25 +236,33 @@ TEST_F(RunControlTest, StoppedRunKeepsFinishedItemsAndCancelsTheOthers)
 
 // Every stream read is not the end: the bar stops short of 100 until the
 // task's end says what came out. A Stop that met the task while its encoders
-// drained cancels it when its output was cut, and keeps it when the output
-// came out whole or the task had ended on its own before the Stop reached it.
+// drained cancels it when the engine left something out (the length written
+// counts what was handed to the encoders, not what they gave), and keeps it
+// when nothing was left out, however far the bar got, or when the task had
+// ended on its own before the Stop reached it.
 TEST_F(RunControlTest, AStopWhileTheEncodersDrainCancelsOnlyWhatItCut)
 {
     struct Case {
         const char* name;
         std::int64_t read;      // of 1000
         bool finished;          // the engine's word: the Stop did not reach it
+        bool cut;               // the engine's word: the Stop left something out
         std::int64_t written;   // microseconds, of 40 s expected
         const char* status;
     } cases[] = {
-        {"cut in the drain", 1000, false, 3000000, "Cancelled"},
-        {"whole although stopped in the drain", 1000, false, 40000000, "100%"},
-        {"ended before the Stop reached it", 1000, true, 40000000, "100%"},
-        {"stopped while reading, length unknown", 1000, false, -1, "Cancelled"},
-        {"stopped while reading", 700, false, 39000000, "Cancelled"},
+        {"cut in the drain", 1000, false, true, 40000000, "Cancelled"},
+        {"cut in the drain, short", 1000, false, true, 3000000, "Cancelled"},
+        {"whole although stopped in the drain", 1000, false, false, 40000000, "100%"},
+        {"whole although the bar stopped short", 990, false, false, 39800000, "100%"},
+        {"ended before the Stop reached it", 1000, true, false, 40000000, "100%"},
+        {"stopped while reading, length unknown", 1000, false, true, -1, "Cancelled"},
+        {"stopped while reading", 700, false, true, 39000000, "Cancelled"},
+        // Last: a warned row stays so for the rest of this run object.
+        {"whole, from a damaged source", 1000, false, false, 40000000, "Warning"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        App().EventsLog->Clear();
         for (const int i : {0, 2}) {
             App().MediaFiles[static_cast<std::size_t>(i)].Checked = true;
             App().MediaFiles[static_cast<std::size_t>(i)].StatusS = 0;
@@ -275,13 +285,20 @@ TEST_F(RunControlTest, AStopWhileTheEncodersDrainCancelsOnlyWhatItCut)
         TTerminateInfo t;
         t.TaskIndex = 1;
         t.Finished = c.finished;
+        t.StopCut = c.cut;
+        t.DecodeErrors = std::string(c.status) == "Warning" ? 1 : 0;
         t.WrittenDuration = c.written;
         t.ExpectedDuration = 40000000;
         run.QuorvelTerminate(nullptr, t);
         End(-1);
         EXPECT_EQ(Item(0).Status, "Cancelled");
         EXPECT_EQ(Item(2).Status, c.status);
-        EXPECT_EQ(Item(2).StatusS, std::string(c.status) == "100%" ? 100.0f : -2.0f);
+        const std::string status = c.status;
+        EXPECT_EQ(Item(2).StatusS, status == "100%" ? 100.0f : status == "Warning" ? WarningStatus : -2.0f);
+        // Convert asks again only for what came out whole without a warning.
+        EXPECT_EQ(Item(2).AlreadyConverted(), status == "100%");
+        // The events log tells the warning of a whole output, never one of a cut one.
+        EXPECT_EQ(Logged(Item(2).DestinationTitle + ": The source has damaged data"), status == "Warning");
         EXPECT_FALSE(Item(2).Checked);
         EXPECT_FALSE(Logged("Conversion successfully done."));
     }

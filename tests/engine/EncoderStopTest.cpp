@@ -305,6 +305,8 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
             ASSERT_EQ(end.TaskIndex, 0);
             EXPECT_FALSE(end.Finished);
             EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+            // Every moment here comes with source still to read.
+            EXPECT_TRUE(end.StopCut);
 
             if (&m.Source == &latePictures) {
                 EXPECT_FALSE(FileExists(out));

@@ -357,6 +357,7 @@ TEST_F(TranscodeLoopTest, StopCutsTheDrainAndTheFileEndsCleanly)
             d.Task.Stop(true);
             EXPECT_FALSE(d.Task.Finished());
             EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
+            EXPECT_TRUE(d.Task.StopCut()) << "stopped with its source still to read";
         }
         int leftOut = 0;
         for (const std::string& line : log.Lines())
@@ -383,6 +384,84 @@ TEST_F(TranscodeLoopTest, StopCutsTheDrainAndTheFileEndsCleanly)
             // pictures' end.
             EXPECT_GE(f.SoundEnd, soundRead - f.SoundFrame) << figures;
             EXPECT_LE(f.SoundEnd, std::max(soundRead, f.PictureEnd) + f.SoundFrame) << figures;
+        }
+    }
+}
+
+// A task whose sources are all read, stopped before its encoders have
+// given what they hold: the report that says everything is read holds the
+// task until the stop has come, so the stop always meets the drain. The
+// task's word on whether the stop left anything out (StopCut) is what the
+// file shows against the source: every picture and the whole sound, or not.
+// An encoder without delay gives everything in the stop's time; a slow x264
+// holds more pictures than it can give then; libvpx gives its lag whole or
+// not at all.
+struct TStopInTheDrain {
+    TCustomFFmpeg* Task = nullptr;
+    std::atomic<bool> AllRead{false};
+    static void OnProgress(void* Data, TObject*, int AFileIndex, int, int, const float, const float, const int64_t,
+                           const int64_t, const int64_t)
+    {
+        auto* self = static_cast<TStopInTheDrain*>(Data);
+        if (AFileIndex < 0 || self->AllRead.exchange(true))
+            return;
+        // Bounded: a test that never stops lets the task go on after a minute.
+        for (int waited = 0; waited < 60000 && !self->Task->Broken(); ++waited)
+            ff::av_usleep(1000);
+    }
+};
+
+TEST_F(TranscodeLoopTest, AStopInTheDrainSaysWhetherItLeftAnythingOut)
+{
+    TempDir dir;
+    const std::string source = dir.file("source.mkv");
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=3 "
+                         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
+                         "-c:v mpeg4 -q:v 4 -c:a pcm_s16le '" + source + "'"),
+              0);
+    const TStoppedFile whole = DecodeStoppedFile(source);
+    ASSERT_EQ(whole.Pictures, 75);
+    struct Case {
+        const char* options;
+        const char* file;
+        int cut;  // 1: always, 0: never, -1: either (the file tells)
+    } cases[] = {
+        {"-c:v mpeg4 -q:v 4 -c:a mp2", "mpeg4.mkv", 0},
+        {"-c:v libx264 -preset veryslow -c:a aac", "x264.mp4", 1},
+        {"-s 320x180 -c:v libvpx-vp9 -b:v 300k -c:a libopus", "vp9.webm", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options + std::string(" into ") + c.file);
+        const std::string out = dir.file(c.file);
+        TStopInTheDrain drain;
+        bool cut = false;
+        {
+            TTaskDriver d;
+            drain.Task = &d.Task;
+            // No report while reading: the first is the one that says all is read.
+            d.Task.ReportInterval = INT64_MAX / 2;
+            d.Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&drain), &TStopInTheDrain::OnProgress);
+            ASSERT_EQ(d.AddInput(source), 0) << d.Task.LastErrMsg();
+            ASSERT_EQ(d.SetOutput(out, c.options), 0) << d.Task.LastErrMsg();
+            TThread* t = d.Task.StartConvert(true);
+            ASSERT_NE(t, nullptr);
+            t->Start();
+            ASSERT_TRUE(WaitUntil([&] { return drain.AllRead.load(); }, 120000));
+            d.Task.Stop(true);
+            EXPECT_FALSE(d.Task.Finished());
+            EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
+            cut = d.Task.StopCut();
+        }
+        const TStoppedFile f = DecodeStoppedFile(out);
+        EXPECT_EQ(f.Errors, "");
+        ASSERT_GT(f.Pictures, 0);
+        const std::string figures = std::to_string(f.Pictures) + " of " + std::to_string(whole.Pictures) +
+                                    " pictures, sound to " + std::to_string(f.SoundEnd) + " s of " +
+                                    std::to_string(whole.SoundEnd) + " s";
+        const bool lost = f.Pictures < whole.Pictures || f.SoundEnd < whole.SoundEnd - f.SoundFrame;
+        EXPECT_EQ(cut, lost) << figures;
+        if (c.cut >= 0) {
+            EXPECT_EQ(cut, c.cut == 1) << figures;
         }
     }
 }
