@@ -1,5 +1,6 @@
 #include "platform/gui/ActnList.h"
 
+#include "platform/classes/ComponentLinks.h"
 #include "platform/gui/ImgList.h"
 
 #include <algorithm>
@@ -236,11 +237,7 @@ TContainedAction* TCustomActionList::Actions(int Index) const
 
 void TCustomActionList::SetImages(TCustomImageList* v)
 {
-    if (FImages)
-        FImages->RemoveFreeNotification(this);
-    FImages = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FImages, v);
 }
 
 void TCustomActionList::Notification(TComponent* AComponent, TOperation Operation)

@@ -1,6 +1,7 @@
 #include "platform/gui/ComCtrls.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/classes/ComponentLinks.h"
 #include "platform/classes/StringList.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
@@ -258,11 +259,7 @@ void TCustomTabControl::SetImages(TCustomImageList* Value)
 {
     if (Value == FImages)
         return;
-    if (FImages)
-        FImages->RemoveFreeNotification(this);
-    FImages = Value;
-    if (FImages)
-        FImages->FreeNotification(this);
+    SetComponentReference(this, FImages, Value);
     ApplyImageList();
 }
 
@@ -891,11 +888,7 @@ void TCustomUpDown::SetAssociate(TWinControl* Value)
         throw EInvalidOperation("An up-down control cannot be its own associate");
     if (Value == FAssociate)
         return;
-    if (FAssociate)
-        FAssociate->RemoveFreeNotification(this);
-    FAssociate = Value;
-    if (FAssociate)
-        FAssociate->FreeNotification(this);
+    SetComponentReference(this, FAssociate, Value);
     if (FHandle && !FAssociate)
         SendMessage(FHandle, UDM_SETBUDDY, 0, 0);
     ApplyBuddy();

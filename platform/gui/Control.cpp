@@ -1,5 +1,6 @@
 #include "platform/gui/Control.h"
 
+#include "platform/classes/ComponentLinks.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ControlsInternal.h"
@@ -575,11 +576,7 @@ void TControl::SetPopupMenu(TPopupMenu* v)
 {
     if (FPopupMenu == v)
         return;
-    if (FPopupMenu)
-        FPopupMenu->RemoveFreeNotification(this);
-    FPopupMenu = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FPopupMenu, v);
 }
 
 void TControl::SetCursor(TCursor v)

@@ -1,5 +1,6 @@
 #include "platform/gui/Forms.h"
 
+#include "platform/classes/ComponentLinks.h"
 #include "platform/gdi/FontFamilies.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gui/ActnList.h"
@@ -337,11 +338,7 @@ void TCustomForm::SetWindowState(TWindowState v)
 
 void TCustomForm::SetMenu(TMainMenu* v)
 {
-    if (FMenu)
-        FMenu->RemoveFreeNotification(this);
-    FMenu = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FMenu, v);
 }
 
 void TCustomForm::SetVisible(bool v)

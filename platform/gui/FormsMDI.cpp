@@ -1,6 +1,7 @@
 // The MDI side of forms: the main form's client window, child windows in
 // it, their activation and the window menu reference.
 #include "platform/gui/Forms.h"
+#include "platform/classes/ComponentLinks.h"
 #include "platform/gui/Menus.h"
 #include "platform/user/MdiClient.h"
 
@@ -101,13 +102,7 @@ void TCustomForm::Next()
 
 void TCustomForm::SetWindowMenu(TMenuItem* v)
 {
-    if (v == FWindowMenu)
-        return;
-    if (FWindowMenu)
-        FWindowMenu->RemoveFreeNotification(this);
-    FWindowMenu = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FWindowMenu, v);
 }
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)

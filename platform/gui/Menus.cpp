@@ -1,5 +1,6 @@
 #include "platform/gui/Menus.h"
 
+#include "platform/classes/ComponentLinks.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ImgList.h"
 
@@ -510,11 +511,7 @@ void TMenu::SetImages(TCustomImageList* v)
 {
     if (FImages == v)
         return;
-    if (FImages)
-        FImages->RemoveFreeNotification(this);
-    FImages = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FImages, v);
     MenuChanged(this, nullptr, true);
 }
 
@@ -585,11 +582,7 @@ void TPopupMenu::SetPopupComponent(TComponent* v)
 {
     if (FPopupComponent == v)
         return;
-    if (FPopupComponent)
-        FPopupComponent->RemoveFreeNotification(this);
-    FPopupComponent = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FPopupComponent, v);
 }
 
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation)

@@ -1,5 +1,6 @@
 #include "platform/gui/StdCtrls.h"
 
+#include "platform/classes/ComponentLinks.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/Menus.h"
@@ -50,11 +51,7 @@ void TCustomLabel::SetShowAccelChar(bool v)
 
 void TCustomLabel::SetFocusControl(TWinControl* v)
 {
-    if (FFocusControl)
-        FFocusControl->RemoveFreeNotification(this);
-    FFocusControl = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FFocusControl, v);
 }
 
 void TCustomLabel::Notification(TComponent* AComponent, TOperation Operation)

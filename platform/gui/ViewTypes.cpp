@@ -1,5 +1,6 @@
 #include "platform/gui/ViewTypes.h"
 
+#include "platform/classes/ComponentLinks.h"
 #include "platform/gui/WinControl.h"
 
 TCustomDrawState CustomDrawStateOf(UINT ItemState)
@@ -57,13 +58,9 @@ void TNativeImageList::Build(TCustomImageList* Source)
 void SetViewImageList(TWinControl* View, TCustomImageList*& Field, TCustomImageList* Value,
                       TNativeImageList& Native, UINT SetMessage, WPARAM Which)
 {
-    // The old list's free notification stays: the view's other list may be
-    // the same one (large and small pictures often are), and it must still
-    // hear of its end; a notice about a list the view no longer holds finds
-    // nothing to clear.
-    Field = Value;
-    if (Value)
-        Value->FreeNotification(View);
+    // The view's other list may be the same one (large and small pictures
+    // often are): the old list's free notification stays.
+    SetComponentReference(View, Field, Value);
     if (View->HandleAllocated()) {
         SendMessage(View->Handle(), SetMessage, Which, 0);
         Native.Build(Value);

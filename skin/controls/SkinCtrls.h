@@ -5,6 +5,7 @@
 // change; FIndex -1 means the built-in look), the off-screen paint with
 // optional blending over the parent, the geometry of resizable pieces and
 // the control's side of the skin-change and parent-background protocols.
+#include "platform/classes/ComponentLinks.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/ImgList.h"
@@ -61,21 +62,6 @@ public:
     int SkinHeight() const { return SkinRect.bottom - SkinRect.top; }
 };
 
-// Points Field at Value and asks for the notice that clears it when the
-// component goes away. The old component's notice stays: another field of
-// Self may hold it too (a tool bar's images and hot images are often one
-// list), and it must still hear of its end; a notice about a component Self
-// no longer holds finds nothing to clear.
-template <class T>
-void SetComponentReference(TComponent* Self, T*& Field, T* Value)
-{
-    if (Field == Value)
-        return;
-    Field = Value;
-    if (Value)
-        Value->FreeNotification(Self);
-}
-
 // Looks up the piece index; -1 without skin data, with an empty skin or
 // without a piece of that name.
 int FindSkinPiece(const TspSkinData* Data, const std::string& Name);
@@ -103,13 +89,7 @@ public:
     // Stores the skin and, when it is loaded and not being designed, applies it.
     virtual void SetSkinData(TspSkinData* Value)
     {
-        if (FSD != Value) {
-            if (FSD)
-                FSD->RemoveFreeNotification(this);
-            if (Value)
-                Value->FreeNotification(this);
-        }
-        FSD = Value;
+        SetComponentReference(this, FSD, Value);
         if (FSD && !FSD->Empty && !this->ComponentState().Contains(csDesigning))
             ChangeSkinData();
     }

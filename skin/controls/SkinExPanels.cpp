@@ -108,11 +108,7 @@ void TspSkinExPanel::SetSpacing(int Value)
 
 void TspSkinExPanel::SetCaptionImageList(TCustomImageList* Value)
 {
-    if (FCaptionImageList)
-        FCaptionImageList->RemoveFreeNotification(this);
-    FCaptionImageList = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FCaptionImageList, Value);
     Repaint();
 }
 

@@ -51,13 +51,7 @@ TspSkinStdLabel::~TspSkinStdLabel() = default;
 
 void TspSkinStdLabel::SetSkinData(TspSkinData* Value)
 {
-    if (FSD != Value) {
-        if (FSD)
-            FSD->RemoveFreeNotification(this);
-        if (Value)
-            Value->FreeNotification(this);
-    }
-    FSD = Value;
+    SetComponentReference(this, FSD, Value);
     if (FSD)
         ChangeSkinData();
 }

@@ -63,13 +63,7 @@ void TspSkinLinkLabel::SetDefaultActiveFontColor(TColor Value)
 
 void TspSkinLinkLabel::SetSkinData(TspSkinData* Value)
 {
-    if (FSD != Value) {
-        if (FSD)
-            FSD->RemoveFreeNotification(this);
-        if (Value)
-            Value->FreeNotification(this);
-    }
-    FSD = Value;
+    SetComponentReference(this, FSD, Value);
     if (FSD)
         ChangeSkinData();
 }

@@ -383,13 +383,7 @@ void TspFormSkinner::UpDateChildActiveInMenu()
 
 void TspFormSkinner::SetMDITabsBar(TspSkinMDITabsBar* Value)
 {
-    if (Value == FMDITabsBar)
-        return;
-    if (FMDITabsBar)
-        FMDITabsBar->RemoveFreeNotification(this);
-    FMDITabsBar = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FMDITabsBar, Value);
 }
 
 void TspFormSkinner::MDINotification(TComponent* AComponent, TOperation Operation)

@@ -201,6 +201,11 @@ void TspFormSkinner::Notification(TComponent* AComponent, TOperation Operation)
             FBorderLayer->Hide();
             FBorderLayer->InitFrame(nullptr, FForm);
         }
+        // The form goes on in the default look: no frame object or paint
+        // keeps reading the skin that went away.
+        if (!ComponentState().Contains(csDestroying) && !ComponentState().Contains(csDesigning) && FForm &&
+            !FForm->ComponentState().Contains(csDestroying))
+            ApplySkin();
     }
     if (AComponent == FMSD)
         FMSD = nullptr;
@@ -232,25 +237,9 @@ void TspFormSkinner::Notification(TComponent* AComponent, TOperation Operation)
     std::erase_if(AreaList, [AComponent](const TspAreaLink& l) { return l.Component == AComponent; });
 }
 
-namespace {
-
-template <class T>
-void Watch(TComponent* Self, T*& Field, T* Value)
-{
-    if (Field == Value)
-        return;
-    if (Field)
-        Field->RemoveFreeNotification(Self);
-    Field = Value;
-    if (Value)
-        Value->FreeNotification(Self);
-}
-
-}  // namespace
-
 void TspFormSkinner::SetSkinData(TspSkinData* Value)
 {
-    Watch(this, FSD, Value);
+    SetComponentReference(this, FSD, Value);
     if (FSD && FForm->FormStyle() != fsMDIChild)
         FSkinnableForm = FSD->SkinnableForm();
     for (TspSkinScrollBar* b : {FMDIHScrollBar, FMDIVScrollBar})
@@ -262,7 +251,7 @@ void TspFormSkinner::SetSkinData(TspSkinData* Value)
         FSysTrayMenu->SetSkinData(FSD);
 }
 
-void TspFormSkinner::SetStatusBar(TspSkinStatusBar* Value) { Watch(this, FStatusBar, Value); }
+void TspFormSkinner::SetStatusBar(TspSkinStatusBar* Value) { SetComponentReference(this, FStatusBar, Value); }
 
 void TspFormSkinner::ShowStatusBarGrip(bool Value)
 {
@@ -282,16 +271,16 @@ void TspFormSkinner::SetMainMenuBar(TspSkinMainMenuBar* Value)
         Value->SetFormSkinner(this);
 }
 
-void TspFormSkinner::SetMenusSkinData(TspSkinData* Value) { Watch(this, FMSD, Value); }
+void TspFormSkinner::SetMenusSkinData(TspSkinData* Value) { SetComponentReference(this, FMSD, Value); }
 void TspFormSkinner::SetMainMenu(TMainMenu* Value)
 {
-    Watch(this, FMainMenu, Value);
+    SetComponentReference(this, FMainMenu, Value);
     if (FSD && !FSD->Empty && !ComponentState().Contains(csDesigning))
         UpdateMainMenu(true);
 }
-void TspFormSkinner::SetSystemMenu(TPopupMenu* Value) { Watch(this, FSystemMenu, Value); }
-void TspFormSkinner::SetQuickImageList(TCustomImageList* Value) { Watch(this, FQuickImageList, Value); }
-void TspFormSkinner::SetSkinHint(TspSkinHint* Value) { Watch(this, FSkinHint, Value); }
+void TspFormSkinner::SetSystemMenu(TPopupMenu* Value) { SetComponentReference(this, FSystemMenu, Value); }
+void TspFormSkinner::SetQuickImageList(TCustomImageList* Value) { SetComponentReference(this, FQuickImageList, Value); }
+void TspFormSkinner::SetSkinHint(TspSkinHint* Value) { SetComponentReference(this, FSkinHint, Value); }
 
 void TspFormSkinner::SetSupportNCArea(bool Value)
 {

@@ -237,16 +237,12 @@ void TspTrayIcon::SetShowHint(bool Value)
 
 void TspTrayIcon::SetPopupMenu(TspSkinPopupMenu* Value)
 {
-    FPopupMenu = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FPopupMenu, Value);
 }
 
 void TspTrayIcon::SetIconList(TCustomImageList* Value)
 {
-    FIconList = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FIconList, Value);
     SetIconIndex(0);
 }
 

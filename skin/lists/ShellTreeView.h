@@ -4,6 +4,7 @@
 // TspShellFolder (freed exactly once, when the node goes). Linked to a shell
 // list, selecting a node shows that folder there and the list's navigation
 // selects the node here; FUpdating keeps a change from echoing back.
+#include "platform/classes/ComponentLinks.h"
 #include "skin/controls/SkinTreeView.h"
 #include "skin/lists/ShellContextMenu.h"
 #include "skin/lists/ShellItems.h"
@@ -122,36 +123,17 @@ public:
 };
 
 // Links a shell control to a partner of another kind (nullptr unlinks), the
-// same from either side: the old partner's back-link is cleared and its
-// removal notice dropped; a new partner linked elsewhere leaves that control
-// first; it then gets a back-link, a removal notice both ways and Self's Root.
-// The notice lasts while both live, whatever owner either moves to, and the
-// controls clear a link only when the partner is freed: a freed partner thus
-// never stays behind in either control, and a moved one stays linked.
+// same from either side (LinkComponentPartner), and gives a new partner
+// Self's Root. The link lasts while both live, whatever owner either moves
+// to, and the controls clear a link only when the partner is freed: a freed
+// partner thus never stays behind in either control, and a moved one stays
+// linked.
 template <class TSelf, class TPartner>
 void LinkShellPartner(TSelf* Self, TPartner* TSelf::*Link, TSelf* TPartner::*BackLink, TPartner* Value,
                       const std::string& Root)
 {
-    TPartner* old = Self->*Link;
-    if (Value == old)
-        return;
-    if (old) {
-        Self->*Link = nullptr;
-        if (old->*BackLink == Self)
-            old->*BackLink = nullptr;
-        old->RemoveFreeNotification(Self);
-    }
-    if (!Value)
-        return;
-    if (TSelf* previous = Value->*BackLink; previous && previous != Self) {
-        previous->*Link = nullptr;
-        Value->*BackLink = nullptr;
-        previous->RemoveFreeNotification(Value);
-    }
-    Self->*Link = Value;
-    Value->*BackLink = Self;
-    Value->FreeNotification(Self);
-    Value->SetRoot(Root);
+    if (LinkComponentPartner(Self, Link, BackLink, Value) && Value)
+        Value->SetRoot(Root);
 }
 
 // A watcher of one folder (not its sub-folders) that runs OnChange.

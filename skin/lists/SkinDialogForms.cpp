@@ -51,16 +51,12 @@ std::unique_ptr<TFont> DialogDefaultFont()
 
 void TspSkinDialogComponent::SetSkinData(TspSkinData* Value)
 {
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FSD, Value);
 }
 
 void TspSkinDialogComponent::SetCtrlSkinData(TspSkinData* Value)
 {
-    FCtrlFSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FCtrlFSD, Value);
 }
 
 void TspSkinDialogComponent::Notification(TComponent* AComponent, TOperation Operation)

@@ -1,6 +1,7 @@
 #include "skin/lists/SkinFileCtrls.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/classes/ComponentLinks.h"
 #include "platform/classes/FormReader.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
@@ -298,7 +299,7 @@ TspSkinDriveComboBox::TspSkinDriveComboBox(TComponent* AOwner)
 
 TspSkinDriveComboBox::~TspSkinDriveComboBox()
 {
-    if (FDirList)
+    if (FDirList && FDirList->FDriveCombo == this)
         FDirList->FDriveCombo = nullptr;
 }
 
@@ -415,17 +416,7 @@ void TspSkinDriveComboBox::SetTextCase(TTextCase Value)
 
 void TspSkinDriveComboBox::SetDirList(TspSkinDirectoryListBox* Value)
 {
-    if (FDirList == Value)
-        return;
-    if (FDirList) {
-        FDirList->FDriveCombo = nullptr;
-        FDirList->RemoveFreeNotification(this);
-    }
-    FDirList = Value;
-    if (FDirList) {
-        FDirList->FDriveCombo = this;
-        FDirList->FreeNotification(this);
-    }
+    LinkComponentPartner(this, &TspSkinDriveComboBox::FDirList, &TspSkinDirectoryListBox::FDriveCombo, Value);
 }
 
 void TspSkinDriveComboBox::Notification(TComponent* AComponent, TOperation Operation)
@@ -471,9 +462,9 @@ TspSkinDirectoryListBox::TspSkinDirectoryListBox(TComponent* AOwner)
 
 TspSkinDirectoryListBox::~TspSkinDirectoryListBox()
 {
-    if (FFileList)
+    if (FFileList && FFileList->FDirList == this)
         FFileList->FDirList = nullptr;
-    if (FDriveCombo)
+    if (FDriveCombo && FDriveCombo->FDirList == this)
         FDriveCombo->FDirList = nullptr;
 }
 
@@ -682,30 +673,16 @@ void TspSkinDirectoryListBox::DrawDirectoryItem(TObject*, TCanvas* Cnvs, int Ind
 
 void TspSkinDirectoryListBox::SetFileList(TspSkinFileListBox* Value)
 {
-    if (FFileList == Value)
-        return;
-    if (FFileList) {
-        FFileList->FDirList = nullptr;
-        FFileList->RemoveFreeNotification(this);
-    }
-    FFileList = Value;
-    if (FFileList) {
-        FFileList->FDirList = this;
-        FFileList->FreeNotification(this);
-    }
+    LinkComponentPartner(this, &TspSkinDirectoryListBox::FFileList, &TspSkinFileListBox::FDirList, Value);
 }
 
 void TspSkinDirectoryListBox::SetDirLabel(TspSkinStdLabel* Value)
 {
     if (FDirLabel == Value)
         return;
+    SetComponentReference(this, FDirLabel, Value);
     if (FDirLabel)
-        FDirLabel->RemoveFreeNotification(this);
-    FDirLabel = Value;
-    if (FDirLabel) {
-        FDirLabel->FreeNotification(this);
         DirectoryChanged();
-    }
 }
 
 void TspSkinDirectoryListBox::Notification(TComponent* AComponent, TOperation Operation)
@@ -735,9 +712,9 @@ TspSkinFileListBox::TspSkinFileListBox(TComponent* AOwner) : TspSkinListBox(AOwn
 
 TspSkinFileListBox::~TspSkinFileListBox()
 {
-    if (FDirList)
+    if (FDirList && FDirList->FFileList == this)
         FDirList->FFileList = nullptr;
-    if (FFilterCombo)
+    if (FFilterCombo && FFilterCombo->FFileList == this)
         FFilterCombo->FFileList = nullptr;
 }
 
@@ -941,11 +918,8 @@ void TspSkinFileListBox::SetFileEdit(TEdit* Value)
 {
     if (FFileEdit == Value)
         return;
-    if (FFileEdit)
-        FFileEdit->RemoveFreeNotification(this);
-    FFileEdit = Value;
+    SetComponentReference(this, FFileEdit, Value);
     if (FFileEdit) {
-        FFileEdit->FreeNotification(this);
         const int i = ItemIndex();
         FFileEdit->SetText(i != -1 ? DisplayText(Items()->Get(i)) : FMask);
         FFileEdit->SelectAll();
@@ -976,7 +950,7 @@ TspSkinFilterComboBox::TspSkinFilterComboBox(TComponent* AOwner)
 
 TspSkinFilterComboBox::~TspSkinFilterComboBox()
 {
-    if (FFileList)
+    if (FFileList && FFileList->FFilterCombo == this)
         FFileList->FFilterCombo = nullptr;
 }
 
@@ -1039,17 +1013,7 @@ void TspSkinFilterComboBox::Change()
 
 void TspSkinFilterComboBox::SetFileList(TspSkinFileListBox* Value)
 {
-    if (FFileList == Value)
-        return;
-    if (FFileList) {
-        FFileList->FFilterCombo = nullptr;
-        FFileList->RemoveFreeNotification(this);
-    }
-    FFileList = Value;
-    if (FFileList) {
-        FFileList->FFilterCombo = this;
-        FFileList->FreeNotification(this);
-    }
+    LinkComponentPartner(this, &TspSkinFilterComboBox::FFileList, &TspSkinFileListBox::FFilterCombo, Value);
 }
 
 void TspSkinFilterComboBox::Notification(TComponent* AComponent, TOperation Operation)

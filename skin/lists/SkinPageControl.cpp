@@ -195,9 +195,7 @@ TspSkinPageControl::~TspSkinPageControl() = default;
 
 void TspSkinPageControl::SetSkinData(TspSkinData* Value)
 {
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FSD, Value);
     if (FSD && !FSD->Empty && !ComponentState().Contains(csDesigning))
         ChangeSkinData();
 }
@@ -268,9 +266,7 @@ void TspSkinPageControl::SetShowCloseButtons(bool Value)
 
 void TspSkinPageControl::SetImages(TCustomImageList* Value)
 {
-    FImages = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FImages, Value);
     ApplyReservedRoom();
     Invalidate();
 }

@@ -508,6 +508,77 @@ TEST_F(FileCtrlsTest, LinkedControlsStayLinkedWhenOneChangesOwner)
             }
 }
 
+// A partner already linked to another control of the same kind leaves it
+// when linked anew: the former control lets go (no one-way link is left),
+// the new pair follows each other, and the former control's end leaves the
+// new link alone.
+TEST_F(FileCtrlsTest, APartnerLinkedAnewLeavesItsFormerControl)
+{
+    enum class TPair { DriveFolder, FolderFile, FilterFile };
+    const char* const names[] = {"drive box and folder list", "folder list and file list",
+                                 "filter box and file list"};
+    for (const TPair pair : {TPair::DriveFolder, TPair::FolderFile, TPair::FilterFile}) {
+        SCOPED_TRACE(names[int(pair)]);
+        // Former and New are the controls that link; Partner is linked to both in turn.
+        TWinControl* former = nullptr;
+        TWinControl* now = nullptr;
+        TWinControl* partner = nullptr;
+        std::function<TWinControl*(TWinControl*)> linkOf;
+        std::function<void(TWinControl*)> link;
+        if (pair == TPair::DriveFolder) {
+            former = Make<TspSkinDriveComboBox>(10, 10, 200, 20);
+            now = Make<TspSkinDriveComboBox>(10, 170, 200, 20);
+            partner = Make<TspSkinDirectoryListBox>(10, 40, 200, 120);
+            linkOf = [](TWinControl* c) { return static_cast<TspSkinDriveComboBox*>(c)->DirList(); };
+            link = [partner](TWinControl* c) {
+                static_cast<TspSkinDriveComboBox*>(c)->SetDirList(static_cast<TspSkinDirectoryListBox*>(partner));
+            };
+        } else if (pair == TPair::FolderFile) {
+            former = Make<TspSkinDirectoryListBox>(10, 40, 200, 120);
+            now = Make<TspSkinDirectoryListBox>(10, 170, 200, 120);
+            partner = Make<TspSkinFileListBox>(220, 40, 150, 120);
+            linkOf = [](TWinControl* c) { return static_cast<TspSkinDirectoryListBox*>(c)->FileList(); };
+            link = [partner](TWinControl* c) {
+                static_cast<TspSkinDirectoryListBox*>(c)->SetFileList(static_cast<TspSkinFileListBox*>(partner));
+            };
+        } else {
+            former = Make<TspSkinFilterComboBox>(220, 170, 150, 20);
+            now = Make<TspSkinFilterComboBox>(220, 200, 150, 20);
+            partner = Make<TspSkinFileListBox>(220, 40, 150, 120);
+            linkOf = [](TWinControl* c) { return static_cast<TspSkinFilterComboBox*>(c)->FileList(); };
+            link = [partner](TWinControl* c) {
+                static_cast<TspSkinFilterComboBox*>(c)->SetFileList(static_cast<TspSkinFileListBox*>(partner));
+            };
+        }
+        HeadlessProcessMessages();
+        link(former);
+        link(now);
+        EXPECT_EQ(linkOf(former), nullptr);
+        EXPECT_EQ(linkOf(now), partner);
+        former->Free();
+        EXPECT_EQ(linkOf(now), partner);
+        // The new pair still follows each other, both ways where there are two.
+        if (pair == TPair::DriveFolder) {
+            auto* l = static_cast<TspSkinDirectoryListBox*>(partner);
+            l->SetDirectory(Root + "/vol/Movies");
+            EXPECT_EQ(static_cast<TspSkinDriveComboBox*>(now)->Drive(), Root + "/vol");
+        } else if (pair == TPair::FolderFile) {
+            auto* f = static_cast<TspSkinFileListBox*>(partner);
+            static_cast<TspSkinDirectoryListBox*>(now)->SetDirectory(Root + "/vol/Movies");
+            EXPECT_EQ(f->Directory(), Root + "/vol/Movies");
+            f->ApplyFilePath(Root + "/vol/music");
+            EXPECT_EQ(static_cast<TspSkinDirectoryListBox*>(now)->Directory(), Root + "/vol/music");
+        } else {
+            static_cast<TspSkinFilterComboBox*>(now)->SetFilter("AVI|*.avi|All|*.*");
+            EXPECT_EQ(static_cast<TspSkinFileListBox*>(partner)->Mask(), "*.avi");
+        }
+        // The partner's end reaches the new control.
+        partner->Free();
+        EXPECT_EQ(linkOf(now), nullptr);
+        now->Free();
+    }
+}
+
 TEST(SkinFileCtrlsDescriptions, WrittenBackEqual)
 {
     RegisterSkinFileCtrlsClasses();
