@@ -225,6 +225,7 @@ bool TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
     std::lock_guard<std::mutex> g(seek_lock);
     if (seek_req) return false;
     Owner->FSeeking = true;
+    Owner->FSeekEvent = false;
     ++seek_serial;
     seek_paused = paused ? 1 : 0;
     seek_pos = APos;
@@ -238,10 +239,16 @@ bool TVideoState::SeekArrived(int ASerial)
 {
     std::lock_guard<std::mutex> g(seek_lock);
     if (ASerial != seek_serial || seek_req) return false;
-    Owner->FSeeking = false;
+    Owner->EndSeek();
     // (a pause may have held the seek after the picture left the filters)
     seek_paused = 0;
     return true;
+}
+
+void TVideoState::SeekWaitRanOut(int ASerial)
+{
+    std::lock_guard<std::mutex> g(seek_lock);
+    if (ASerial == seek_serial) Owner->FSeekEvent = true;
 }
 
 void TVideoState::HoldSeekForPause()
