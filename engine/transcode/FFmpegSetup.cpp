@@ -788,8 +788,11 @@ int TCustomFFmpeg::transcode_init()
         int r = ff::avformat_write_header(of.ctx, &of.opts);
         ClearWrite();
         if (r < 0) {
+            // (a file the muxer opened for itself, refused, is the reason)
+            const std::string why = TakeMuxerOpenRefusal(r);
             error.Set(TFailureKind::Refusal,
-                      FormatText("Could not write header for output file #%d (incorrect codec parameters ?)", i));
+                      !why.empty() ? why
+                                   : FormatText("Could not write header for output file #%d (incorrect codec parameters ?)", i));
             ret = AVERROR(EINVAL);
             break;
         }
