@@ -472,7 +472,7 @@ public:
     std::atomic<TPlayState> FState{psStop};
     std::atomic<bool> FSeeking{false};
     // Clear while callers wait for the seek asked for: set when it arrives
-    // or fails, and when a pause's wait for it ran out.
+    // or fails, and when a pause's, resume's or step's wait for it ran out.
     std::atomic<bool> FSeekEvent{true};
     std::atomic<int64_t> FLastRead{INT64_MAX};
     // A stream switch: asked for by the main thread, carried out by the read

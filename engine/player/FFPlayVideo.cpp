@@ -225,8 +225,9 @@ bool TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
     std::lock_guard<std::mutex> g(seek_lock);
     if (seek_req) return false;
     Owner->FSeeking = true;
-    Owner->FSeekEvent = false;
     ++seek_serial;
+    // (after the number: who sees the event clear reads this seek's)
+    Owner->FSeekEvent = false;
     seek_paused = paused ? 1 : 0;
     seek_pos = APos;
     seek_rel = ARel;
