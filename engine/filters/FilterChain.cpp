@@ -6,6 +6,7 @@
 #include "engine/bindings/AVFilterStubs.h"
 #include "engine/bindings/AVUtilStubs.h"
 #include "engine/common/EngineRegistry.h"
+#include "platform/classes/FileIO.h"
 
 namespace {
 
@@ -87,6 +88,59 @@ TChainItem ParseItem(const std::string& AText)
     it.Name = Trimmed(it.Body.substr(0, eq));
     it.Args = eq == std::string::npos ? std::string() : it.Body.substr(eq + 1);
     return it;
+}
+
+// A token as libavfilter reads it: quotes removed, an escaped character
+// kept as itself, spaces around it (outside quotes) dropped.
+std::string Unquoted(const std::string& S)
+{
+    std::string r;
+    size_t end = 0;  // r's length up to its last character that counts
+    bool quoted = false;
+    size_t i = S.find_first_not_of(" \t\r\n");
+    for (; i != std::string::npos && i < S.size(); ++i) {
+        const char c = S[i];
+        if (c == '\'') {
+            quoted = !quoted;
+            end = r.size();
+        } else if (c == '\\' && !quoted && i + 1 < S.size()) {
+            r += S[++i];
+            end = r.size();
+        } else {
+            r += c;
+            if (quoted || (c != ' ' && c != '\t' && c != '\r' && c != '\n'))
+                end = r.size();
+        }
+    }
+    r.resize(end);
+    return r;
+}
+
+// Filters open the files their options name (a movie or amovie source,
+// subtitles, fonts, look-up tables, command and statistics files) while the
+// graph is built, where no stop reaches: a named pipe there would keep the
+// set-up waiting for its other end for ever. Every option value of the text
+// that names one refuses the text: "<name>: It is a named pipe, not a
+// file."; "" when none does.
+std::string NamedFileRefusal(const std::string& AText)
+{
+    for (const std::string& chain : SplitTopLevel(AText, ';'))
+        for (const std::string& item : SplitTopLevel(chain, ',')) {
+            // the graph's quoting first, then each option's own
+            for (const std::string& option : SplitTopLevel(Unquoted(ParseItem(item).Args), ':')) {
+                std::string value = Unquoted(option);
+                const size_t eq = option.find('=');
+                if (eq != std::string::npos &&
+                    option.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-/. \t") == eq)
+                    value = Unquoted(option.substr(eq + 1));
+                const std::string path = value.compare(0, 5, "file:") == 0 ? value.substr(5) : value;
+                if (path.empty())
+                    continue;
+                if (const std::string why = tarnello::classes::OpenWaitRefusal(path); !why.empty())
+                    return path + ": " + why;
+            }
+        }
+    return std::string();
 }
 
 std::string JoinItems(const std::vector<std::string>& AItems, const char* ASep)
@@ -251,6 +305,9 @@ int TVideoFilterChain::Build(const TVideoChainParams& P)
 {
     std::vector<TFilterTextPart> parts;
     if (!SplitVideoFilterText(P.Text, parts, LastError))
+        return AVERROR(EINVAL);
+    LastError = NamedFileRefusal(P.Text);
+    if (!LastError.empty())
         return AVERROR(EINVAL);
 
     // Every engine stage must exist before a graph is built.

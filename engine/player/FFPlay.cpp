@@ -252,7 +252,13 @@ void TCustomPlayer::ResetState()
         Fframe_width_set = 0;
         Fframe_height_set = 0;
     }
+    EndSeek();
+}
+
+void TCustomPlayer::EndSeek()
+{
     FSeeking = false;
+    FSeekEvent = true;
 }
 
 void TCustomPlayer::SetState(TPlayState AState)
@@ -754,10 +760,19 @@ void TCustomPlayer::ReleaseWhenStopped(const std::weak_ptr<int>& ALife)
 
 void TCustomPlayer::WaitBrieflyForSeek()
 {
+    int serial;
+    {
+        std::lock_guard<std::mutex> l(FStateLock);
+        if (!FVideoState || FSeekEvent) return;
+        serial = FVideoState->seek_serial;
+    }
     // (not under the data lock: the play thread may have to take the
     // pictures of the place before the seek off the queue first)
     auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    while (FSeeking && !FStopped && std::chrono::steady_clock::now() < limit) WaitSlice();
+    while (!FSeekEvent && !FStopped && std::chrono::steady_clock::now() < limit) WaitSlice();
+    if (FSeekEvent || FStopped) return;
+    std::lock_guard<std::mutex> l(FStateLock);
+    if (TVideoState* is = FVideoState) is->SeekWaitRanOut(serial);
 }
 
 bool TCustomPlayer::Pause()
@@ -789,6 +804,9 @@ bool TCustomPlayer::TogglePause()
 
 void TCustomPlayer::StepToNextFrame()
 {
+    // a step from a seek's place steps from its picture, not from one of
+    // the place before it still on its way
+    if (Paused()) WaitBrieflyForSeek();
     std::unique_lock<TDataLock> g;
     if (!LockData(g)) return;
     TVideoState* is = FVideoState;

@@ -380,11 +380,16 @@ public:
     void SeekTarget(TVideoState* is, int64_t APTS, int64_t ARel, TSeekFlags ASeekFlags);
     void WaitForStop();
     void WaitForSeekEnd();
-    // A pause or resume right after a seek first waits a quarter of a second
-    // at most for the seek to arrive (its first picture queued), so that the
-    // pause reports the new place at once; a seek that takes longer holds
-    // itself until its picture is there.
+    // A pause, resume or step right after a seek first waits a quarter of a
+    // second at most for the seek to arrive (its first picture queued), so
+    // that the pause reports the new place at once; a seek that takes longer
+    // holds itself until its picture is there. A wait that ran out is not
+    // waited again for the same seek (it may never arrive: a filter that
+    // fails, an input that ended).
     void WaitBrieflyForSeek();
+    // The seek asked for is over (arrived, failed, or the file closed):
+    // nothing waits for it any more.
+    void EndSeek();
     // Aborts every wait of the open file's threads (a stop that does not come).
     void ForceClose(TVideoState* is);
     // The destructor's end of a play thread that does not stop: True when
@@ -466,6 +471,9 @@ public:
     bool FLoading = false;
     std::atomic<TPlayState> FState{psStop};
     std::atomic<bool> FSeeking{false};
+    // Clear while callers wait for the seek asked for: set when it arrives
+    // or fails, and when a pause's, resume's or step's wait for it ran out.
+    std::atomic<bool> FSeekEvent{true};
     std::atomic<int64_t> FLastRead{INT64_MAX};
     // A stream switch: asked for by the main thread, carried out by the read
     // thread between two reads (it alone fills the queues it ends).

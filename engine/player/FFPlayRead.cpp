@@ -623,7 +623,7 @@ void DoSeek(TVideoState* is)
     is->video_drained = 0;
     // (before the request is cleared: a seek asked for right after it is
     // still on its way)
-    if (is->video_stream < 0 || ret < 0) player->FSeeking = false;
+    if (is->video_stream < 0 || ret < 0) player->EndSeek();
     is->seek_req = 0;
 }
 

@@ -87,6 +87,9 @@ struct TVideoState {
     // after it): when no later seek has begun, the player's seek is over
     // (and its hold ends).
     bool SeekArrived(int ASerial);
+    // A wait for the seek numbered ASerial ran out: unless a later seek has
+    // begun, later callers do not wait for it (it still holds a pause).
+    void SeekWaitRanOut(int ASerial);
     // The player pauses: a seek still on its way decodes its first picture
     // all the same (as one asked for while paused does), so the pause holds
     // at the new place with its picture, not at the place before the seek.

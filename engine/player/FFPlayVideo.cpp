@@ -226,6 +226,8 @@ bool TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
     if (seek_req) return false;
     Owner->FSeeking = true;
     ++seek_serial;
+    // (after the number: who sees the event clear reads this seek's)
+    Owner->FSeekEvent = false;
     seek_paused = paused ? 1 : 0;
     seek_pos = APos;
     seek_rel = ARel;
@@ -238,10 +240,16 @@ bool TVideoState::SeekArrived(int ASerial)
 {
     std::lock_guard<std::mutex> g(seek_lock);
     if (ASerial != seek_serial || seek_req) return false;
-    Owner->FSeeking = false;
+    Owner->EndSeek();
     // (a pause may have held the seek after the picture left the filters)
     seek_paused = 0;
     return true;
+}
+
+void TVideoState::SeekWaitRanOut(int ASerial)
+{
+    std::lock_guard<std::mutex> g(seek_lock);
+    if (ASerial == seek_serial) Owner->FSeekEvent = true;
 }
 
 void TVideoState::HoldSeekForPause()

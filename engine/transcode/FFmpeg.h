@@ -193,6 +193,10 @@ public:
     // segment) was refused: the failed write tells it (the muxer's own
     // error says only that the write failed).
     std::string MuxerOpenRefusal;
+    // The reason a failed muxer call (AError) is told by: that refusal, when
+    // one came since the last was told (taken, so a later failure keeps its
+    // own reason), else "". A lack of memory is the program's, never told so.
+    std::string TakeMuxerOpenRefusal(int AError);
     // Whether a read that began at ALastRead (INT64_MAX: none under way) is
     // to be given up: the task stopped, or the read time-out passed.
     int ReadInterrupted(int64_t ALastRead);

@@ -194,7 +194,7 @@ void DumpAttachment(TCustomFFmpeg& Self, AVStream* St, const std::string& AFileN
     // A named pipe is not waited on: nothing would end the wait.
     const std::string path = name.compare(0, 5, "file:") == 0 ? name.substr(5) : name;
     if (const std::string why = tarnello::classes::WriteTargetRefusal(path); !why.empty()) {
-        GetFFLogger()->Log(&Self, llWarning, "Could not open file %s for writing: %s", name.c_str(), why.c_str());
+        GetFFLogger()->Log(&Self, llWarning, "Could not open file %s for writing. %s", name.c_str(), why.c_str());
         return;
     }
     AVIOContext* out = nullptr;
@@ -203,7 +203,7 @@ void DumpAttachment(TCustomFFmpeg& Self, AVStream* St, const std::string& AFileN
     int r = ff::avio_open2(&out, name.c_str(), AVIO_FLAG_WRITE, &cb, nullptr);
     Self.ClearWrite();
     if (r < 0) {
-        GetFFLogger()->Log(&Self, llWarning, ErrorCodeText("Could not open file " + name + " for writing", r));
+        GetFFLogger()->Log(&Self, llWarning, "Could not open file " + name + " for writing. " + ErrorCodeMessage(r));
         return;
     }
     ff::avio_write(out, par->extradata, par->extradata_size);

@@ -547,6 +547,7 @@ void TCustomFFmpeg::Transcode()
     // The set-up starts from no error at all: neither the text nor the kind
     // of an earlier failure is left to be taken for this one.
     ClearLastErr();
+    MuxerOpenRefusal.clear();
     int r = transcode_init();
     if (r < 0) {
         // A failure the set-up did not name is the program's.
@@ -806,9 +807,12 @@ void TCustomFFmpeg::Transcode()
         const int w = ff::av_write_trailer(of.ctx);
         ClearWrite();
         of.header_written = false;
-        if (w < 0)
+        if (w < 0) {
+            if (const std::string why = TakeMuxerOpenRefusal(w); !why.empty())
+                Fatal(TFailureKind::Refusal, why);
             Fatal(w == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
                   ErrorCodeText("Error writing trailer", w));
+        }
         if (FJoinMode)
             break;
     }

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <atomic>
+#include <utility>
 #include <climits>
 #include <cstdio>
 #include <vector>
@@ -56,7 +57,7 @@ int GuardedIoOpen(AVFormatContext* S, AVIOContext** APb, const char* AUrl, int A
             tarnello::classes::WriteTargetRefusal(std::strncmp(AUrl, "file:", 5) == 0 ? AUrl + 5 : AUrl);
         if (!why.empty()) {
             auto* self = static_cast<TCustomFFmpeg*>(S->opaque);
-            self->MuxerOpenRefusal = FormatText("Could not open file %s for writing: %s", AUrl, why.c_str());
+            self->MuxerOpenRefusal = FormatText("Could not open file %s for writing. %s", AUrl, why.c_str());
             GetFFLogger()->Log(self, llError, self->MuxerOpenRefusal);
             return AVERROR(ENXIO);
         }
@@ -65,6 +66,12 @@ int GuardedIoOpen(AVFormatContext* S, AVIOContext** APb, const char* AUrl, int A
 }
 
 }  // namespace
+
+std::string TCustomFFmpeg::TakeMuxerOpenRefusal(int AError)
+{
+    std::string why = std::exchange(MuxerOpenRefusal, std::string());
+    return AError == AVERROR(ENOMEM) ? std::string() : why;
+}
 
 std::vector<TPickedStream> PickAutomaticStreams(const TCustomFFmpeg& Self, const TOptionsContext& O,
                                                 const AVFormatContext* AOutCtx, int AFirst, int AEnd)

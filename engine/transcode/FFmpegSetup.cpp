@@ -788,11 +788,14 @@ int TCustomFFmpeg::transcode_init()
         int r = ff::avformat_write_header(of.ctx, &of.opts);
         ClearWrite();
         if (r < 0) {
-            // A write the system refused (a full disk, a file grown past its
-            // limit) is no fault of the codec parameters: its reason is told
-            // with the file.
+            // A file the muxer opened for itself and was refused, or a write
+            // the system refused (a full disk, a file grown past its limit),
+            // is no fault of the codec parameters: its reason is told.
+            const std::string why = TakeMuxerOpenRefusal(r);
             const int ioError = of.ctx->pb && of.ctx->pb->error < 0 ? of.ctx->pb->error : 0;
-            if (ioError < 0)
+            if (!why.empty())
+                error.Set(TFailureKind::Refusal, why);
+            else if (ioError < 0)
                 error.Set(TFailureKind::Refusal, ErrorCodeText(of.ctx->url, ioError));
             else
                 error.Set(TFailureKind::Refusal,

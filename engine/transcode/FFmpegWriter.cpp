@@ -97,8 +97,8 @@ void MuxNow(TCustomFFmpeg& Self, TOutputFile& AFile, AVPacket* APkt)
     // A muxer that refuses the packet, or a file the system cannot write
     // (disk full, size limit), is no fault of the program.
     if (r < 0) {
-        if (!Self.MuxerOpenRefusal.empty() && r != AVERROR(ENOMEM))
-            Self.Fatal(TFailureKind::Refusal, Self.MuxerOpenRefusal);
+        if (const std::string why = Self.TakeMuxerOpenRefusal(r); !why.empty())
+            Self.Fatal(TFailureKind::Refusal, why);
         Self.Fatal(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
                    ErrorCodeText("av_interleaved_write_frame()", r));
     }

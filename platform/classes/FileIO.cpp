@@ -131,6 +131,14 @@ std::string WriteTargetRefusal(const std::string& fileName)
     return ::stat(fileName.c_str(), &st) == 0 ? WriteTargetKindRefusal(st.st_mode) : std::string();
 }
 
+std::string OpenWaitRefusal(const std::string& fileName)
+{
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return {};
+    return NotAFileReason(st.st_mode);
+}
+
 int OpenWriteTarget(const std::string& fileName, int flags, mode_t mode, std::string& reason)
 {
     reason = WriteTargetRefusal(fileName);

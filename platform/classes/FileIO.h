@@ -33,6 +33,13 @@ int OpenRegularFile(const std::string& fileName, int flags, mode_t mode = 0);
 // regular file, a character device such as /dev/null, or nothing yet.
 std::string WriteTargetRefusal(const std::string& fileName);
 
+// Why a name a library opens by itself (a filter's source, subtitles, font
+// or statistics file) could keep the opening waiting for ever: "It is a
+// named pipe, not a file." for a pipe (it waits for the other end), likewise
+// a socket; "" for anything else (a file, a folder, a device, nothing yet),
+// which the library answers at once.
+std::string OpenWaitRefusal(const std::string& fileName);
+
 // Opens such a file for writing (flags as for open(2), O_WRONLY or O_RDWR
 // with O_CREAT, O_TRUNC and the like; mode for a new file): what
 // WriteTargetRefusal refuses is not opened, and the open never waits (one

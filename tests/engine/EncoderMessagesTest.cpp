@@ -146,9 +146,11 @@ TEST_F(EncoderMessagesTest, AnAttachmentThatIsNoRegularFileIsRefused)
 // first pass's log, libx264's statistics in either pass, an attachment
 // dumped with -dump_attachment, the output itself) is refused when it is a
 // named pipe: opening one for writing waits for a reader, where no stop or
-// time-out reaches. The run goes on in a child process that a time limit
-// ends, so a wait fails the test. The refusal says why; a device such as
-// /dev/null is still written.
+// time-out reaches. So is a file named in a filter's options (a source, a
+// subtitle file, a table), which the filters open while they are set up.
+// The run goes on in a child process that a time limit ends, so a wait
+// fails the test. The refusal says why; a device such as /dev/null is still
+// written, a regular file still read.
 TEST_F(EncoderMessagesTest, NamedFilesTheEngineWritesAreNeverWaitedOnAsPipes)
 {
     const std::string src = MediaFixture("h264_aac.mp4");
@@ -158,7 +160,8 @@ TEST_F(EncoderMessagesTest, NamedFilesTheEngineWritesAreNeverWaitedOnAsPipes)
     ASSERT_EQ(RunCommand("ffmpeg -v error -nostdin -y -i '" + src + "' -t 1 -c copy -attach '" + font +
                          "' -metadata:s:t mimetype=application/x-truetype-font '" + withFont + "'"),
               0);
-    for (const char* name : {"stats", "pass1-0.log", "x1-0.log.temp", "x2-0.log", "out.mkv", "dumped", "img002.png"})
+    for (const char* name : {"stats", "pass1-0.log", "x1-0.log.temp", "x2-0.log", "out.mkv", "dumped", "img002.png",
+                             "list.csv", "movie.mp4", "subs.srt", "table.cube"})
         ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0644), 0) << name;
     const std::string pipe = " It is a named pipe, not a file.";
     const struct {
@@ -181,7 +184,19 @@ TEST_F(EncoderMessagesTest, NamedFilesTheEngineWritesAreNeverWaitedOnAsPipes)
         {withFont, "-y -dump_attachment:t " + dir.file("dumped"), "g.mkv", "-c:v mpeg4 -an", false, ""},
         // An image sequence's muxer opens a file per picture.
         {src, "", "img%03d.png", "-c:v png -frames:v 3 -an", true,
-         "Could not open file " + dir.file("img002.png") + " for writing:" + pipe},
+         "Could not open file " + dir.file("img002.png") + " for writing." + pipe},
+        // A segment list is opened with the header.
+        {src, "", "seg%03d.ts", "-f segment -map 0:v -segment_list " + dir.file("list.csv") + " -c:v mpeg4", true,
+         "Could not open file " + dir.file("list.csv") + " for writing." + pipe},
+        // Files named in a filter's options are opened while the filters
+        // are set up (by any option: a source, subtitles, a table).
+        {src, "", "h.mkv", "-c:v mpeg4 -an -vf movie=" + dir.file("movie.mp4") + "[wm];[in][wm]overlay[out]", true,
+         "Error opening filters: " + dir.file("movie.mp4") + ":" + pipe},
+        {src, "", "i.mkv", "-c:v mpeg4 -an -vf subtitles=filename=" + dir.file("subs.srt"), true,
+         "Error opening filters: " + dir.file("subs.srt") + ":" + pipe},
+        {src, "", "j.mkv", "-c:v mpeg4 -an -vf lut3d=file=" + dir.file("table.cube"), true,
+         "Error opening filters: " + dir.file("table.cube") + ":" + pipe},
+        {src, "", "k.mkv", "-c:v mpeg4 -an -frames:v 3 -vf movie=" + src + "[wm];[in][wm]overlay[out]", false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Input + c.Options);
@@ -218,7 +233,7 @@ TEST_F(EncoderMessagesTest, NamedFilesTheEngineWritesAreNeverWaitedOnAsPipes)
             EXPECT_FALSE(FileExists(out));
             EXPECT_FALSE(FileExists(dir.file("img003.png")));
         } else if (!c.Input.empty()) {
-            EXPECT_EQ(r.Text, "finished:  | Could not open file " + dir.file("dumped") + " for writing:" + pipe);
+            EXPECT_EQ(r.Text, "finished:  | Could not open file " + dir.file("dumped") + " for writing." + pipe);
         } else {
             EXPECT_EQ(r.Text, "finished: ");
         }

@@ -16,12 +16,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "PlayerTestSupport.h"
 #include "TranscodeTestSupport.h"
 #include "engine/common/SourceReaders.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Threads.h"
 
 namespace tarnello::test {
 namespace {
@@ -582,7 +584,7 @@ struct TPauseAfterSeek {
     bool Forward;     // from 1 s to 8 s, else from past 8 s back to 2 s
 };
 
-class PlayerPauseAfterSeek : public PlayerTestBase, public ::testing::WithParamInterface<TPauseAfterSeek> {
+class PlayerHeldInput : public PlayerTestBase {
 protected:
     static constexpr int64_t kSecond = 1000000;
     void SetUp() override
@@ -635,6 +637,8 @@ protected:
         }, 10);
     }
 };
+
+class PlayerPauseAfterSeek : public PlayerHeldInput, public ::testing::WithParamInterface<TPauseAfterSeek> {};
 
 TEST_P(PlayerPauseAfterSeek, HoldsAtThePlaceAskedForAndPlaysOnFromThere)
 {
@@ -720,6 +724,94 @@ INSTANTIATE_TEST_SUITE_P(
                       TPauseAfterSeek{"SongForwardHeld", true, swHeld, true},
                       TPauseAfterSeek{"SongBackHeld", true, swHeld, false}),
     [](const ::testing::TestParamInfo<TPauseAfterSeek>& AInfo) { return std::string(AInfo.param.Name); });
+
+// A call the main thread serves when it next waits: a pause, resume or step
+// that waits for a seek serves it during the call, one that does not, only
+// afterwards.
+struct TServedMarker {
+    std::atomic<int> Served{0};
+    std::function<void()> Then;
+    void Queue()
+    {
+        TThread::ForceQueue(nullptr, [this] {
+            ++Served;
+            if (Then) Then();
+        });
+    }
+};
+
+// A seek that does not arrive (its input held here; a failing filter or an
+// input that ended in use) is waited for by the first pause only: the
+// resumes and pauses after it answer at once. A new seek is waited for again.
+TEST_F(PlayerHeldInput, ASeekThatDoesNotArriveIsWaitedForOnce)
+{
+    ASSERT_TRUE(Player.Open("held:" + Media(false), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > kSecond; })) << Player.CurrentPTS();
+    gHeldInput.Hold(true);
+    Player.Seek(8 * kSecond, TSeekFlags{}, false);
+    ASSERT_TRUE(WaitUntil([&] { return gHeldInput.Waiting.load(); }, 10));
+    TServedMarker marker;
+    marker.Queue();
+    ASSERT_TRUE(Player.Pause());
+    EXPECT_EQ(marker.Served, 1) << "the first pause waits for the seek";
+    EXPECT_TRUE(Player.Seeking());
+    const struct {
+        const char* Name;
+        bool (TCustomPlayer::*Call)();
+        bool PausedAfter;
+    } calls[] = {{"Resume", &TCustomPlayer::Resume, false},
+                 {"Pause", &TCustomPlayer::Pause, true},
+                 {"TogglePause", &TCustomPlayer::TogglePause, false},
+                 {"TogglePause", &TCustomPlayer::TogglePause, true}};
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.Name);
+        const int before = marker.Served;
+        marker.Queue();
+        ASSERT_TRUE((Player.*c.Call)());
+        EXPECT_EQ(marker.Served, before) << "waited for the seek again";
+        EXPECT_EQ(Player.Paused(), c.PausedAfter);
+        CheckSynchronize(0);
+        EXPECT_EQ(marker.Served, before + 1);
+    }
+    // it still lands, paused, at the place asked for
+    gHeldInput.Hold(false);
+    EXPECT_TRUE(WaitUntil([&] { return !Player.Seeking(); }, 10));
+    EXPECT_TRUE(Player.Paused());
+    // a new seek is waited for again
+    gHeldInput.Hold(true);
+    Player.Seek(2 * kSecond, TSeekFlags{}, false);
+    ASSERT_TRUE(WaitUntil([&] { return gHeldInput.Waiting.load(); }, 10));
+    const int before = marker.Served;
+    marker.Queue();
+    ASSERT_TRUE(Player.Resume());
+    EXPECT_EQ(marker.Served, before + 1);
+}
+
+// A step asked for while a seek is on its way waits for the seek first, so
+// it steps on from the new place's picture (the picture shown there and
+// then one more), not from a picture of the place before the seek.
+TEST_F(PlayerHeldInput, AStepWaitsForTheSeekOnItsWay)
+{
+    ASSERT_TRUE(Player.Open("held:" + Media(false), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > kSecond; })) << Player.CurrentPTS();
+    ASSERT_TRUE(Player.Pause());
+    gHeldInput.Hold(true);
+    const int64_t target = 8 * kSecond;
+    Player.Seek(target, TSeekFlags{}, false);
+    ASSERT_TRUE(WaitUntil([&] { return gHeldInput.Waiting.load(); }, 10));
+    // the seek goes on once the step waits for it
+    TServedMarker marker;
+    marker.Then = [] { gHeldInput.Hold(false); };
+    marker.Queue();
+    Player.StepToNextFrame();
+    EXPECT_EQ(marker.Served, 1) << "the step did not wait for the seek";
+    gHeldInput.Hold(false);
+    EXPECT_TRUE(WaitUntil([&] { return !Player.Seeking(); }, 10));
+    EXPECT_TRUE(WaitUntil([&] { return Player.Paused(); }, 10));
+    ASSERT_TRUE(PicturesSettled());
+    EXPECT_GE(Display.Last().Pts / 12800.0, target / 1e6 - 0.02);
+    EXPECT_TRUE(Player.Paused());
+}
 
 }  // namespace
 }  // namespace tarnello::test

@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -116,6 +119,41 @@ TEST(NonRegularFiles, RegularFilesAndLinksToThemStillOpen)
     EXPECT_EQ(again.Size(), 5);
     // Reading waits as usual: the descriptor is no longer non-blocking.
     EXPECT_EQ(::fcntl(again.Handle(), F_GETFL) & O_NONBLOCK, 0);
+}
+
+// A name a library opens by itself (a filter's source or font) is refused
+// only where the open would wait: a named pipe or a socket. Files, folders
+// (a fonts folder), devices (/dev/null as a statistics file) and names not
+// there yet are the library's to answer.
+TEST(NonRegularFiles, WhatALibraryOpensIsRefusedOnlyWhereTheOpenWouldWait)
+{
+    TempDir dir;
+    FifoWatch pipe(dir.file("movie.mp4"));
+    const std::string socketPath = dir.file("sock");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    tarnello::test::WriteTextFile(dir.file("subs.srt"), "1");
+    const struct {
+        std::string Path, Refusal;
+    } cases[] = {
+        {pipe.path(), "It is a named pipe, not a file."},
+        {socketPath, "It is a socket, not a file."},
+        {dir.file("subs.srt"), ""},
+        {dir.path(), ""},
+        {"/dev/null", ""},
+        {dir.file("missing.ttf"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(tarnello::classes::OpenWaitRefusal(c.Path), c.Refusal);
+    }
+    EXPECT_FALSE(pipe.opened());
+    ::close(sock);
 }
 
 // The shell's pictures come from a folder of the skin: a pipe named as one
