@@ -79,8 +79,11 @@ bool GivesHeldPicturesAtOnce(const TOutputStream& AOst)
 
 // Pixels a second an encoder at its own default speed is reckoned to encode
 // on a busy core before it has shown its pace: a 1080p picture takes half a
-// second.
+// second. A drain that gives every held picture at once cannot be cut once
+// it has begun, so its guess errs further on the slow side (libvpx beside
+// two other encodes on two cores made about 3 million a second).
 constexpr int64_t kSlowPixelsPerSecond = 4000000;
+constexpr int64_t kSlowPixelsPerSecondUncut = 2000000;
 
 // The time one picture takes the encoder. Measured only once the encoder
 // gives packets: until then a call may just store the picture (libvpx, x264
@@ -91,7 +94,8 @@ int64_t PicturePace(const TOutputStream& AOst)
 {
     if (AOst.frame_encode_time > 0 || !AOst.enc_ctx)
         return AOst.frame_encode_time;
-    return int64_t(AOst.enc_ctx->width) * AOst.enc_ctx->height * AV_TIME_BASE / kSlowPixelsPerSecond;
+    const int64_t rate = GivesHeldPicturesAtOnce(AOst) ? kSlowPixelsPerSecondUncut : kSlowPixelsPerSecond;
+    return int64_t(AOst.enc_ctx->width) * AOst.enc_ctx->height * AV_TIME_BASE / rate;
 }
 
 bool FitsBeforeStopDeadline(const TOutputStream& AOst, int64_t ADeadline, int64_t APictures)
