@@ -23,9 +23,11 @@
 //       Stop per encoder (VP9, x264, x265, MPEG-4) at 640x480 and 1080p,
 //       from a 20 s 1080p H.264 + AAC clip: 0.3, 1 and 3 s after the start
 //       and while the encoders drain (a 2 s clip, stopped once it is all
-//       read), alone and beside two other encodes of the same kind. Timed
-//       from the call of Stop to the end of every task. Run it on two cores
-//       (taskset -c 0,1). Goal: every case within 2 s.
+//       read), alone and beside two other encodes of the same kind; then
+//       x264 on a 4K source whose pictures end at 2 s under 30 s of sound,
+//       stopped while it drains. Timed from the call of Stop to the end of
+//       every task. Run it on two cores (taskset -c 0,1). Goal: every case
+//       within 2 s (at 4K, the picture in flight more).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,13 +219,17 @@ const TEncoderCase kEncoderCases[] = {
     {"MPEG-4", "-c:v mpeg4 -q:v 3 -c:a aac", ".mp4"},
 };
 
-bool MakeClip(const std::string& AClip, int ASeconds)
+// A clip of ASeconds of sound whose pictures (ASize) last APictureSeconds
+// (all of it when 0).
+bool MakeClip(const std::string& AClip, int ASeconds, const char* ASize = "1920x1080", int APictureSeconds = 0)
 {
     if (bench::FileHasData(AClip))
         return true;
     const std::string seconds = std::to_string(ASeconds);
-    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=" +
-                             seconds + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + seconds +
+    const std::string pictures = std::to_string(APictureSeconds ? APictureSeconds : ASeconds);
+    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + std::string(ASize) +
+                             ":rate=25:duration=" + pictures +
+                             " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + seconds +
                              " -ac 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 8M -c:a aac '" + AClip + "'";
     return std::system(make.c_str()) == 0 && bench::FileHasData(AClip);
 }
@@ -262,7 +268,8 @@ double TimeEncoderStop(const std::string& AClip, const std::string& AFolder, con
         outs.push_back(AFolder + "/stop-encoder-" + std::to_string(i) + ACase.Ext);
         ::unlink(outs.back().c_str());
         const int t = encoder.AddTask(AClip, "");
-        if (t < 0 || encoder.SetOutput(t, outs.back(), std::string(ACase.Options) + " -s " + ASize) < 0) {
+        const std::string size = ASize.empty() ? "" : " -s " + ASize;
+        if (t < 0 || encoder.SetOutput(t, outs.back(), std::string(ACase.Options) + size) < 0) {
             std::fprintf(stderr, "set-up of %s: %s\n", ACase.Name, encoder.LastErrMsg().c_str());
             return -1;
         }
@@ -330,6 +337,29 @@ int EncoderStops(int ARuns, const std::string& AFolder)
                 }
             }
         }
+    }
+    // Larger pictures: a 4K source whose pictures end at 2 s under 30 s of
+    // sound, converted by x264 at its own size and stopped while x264
+    // drains (the goal there: 2 s and the picture in flight).
+    const std::string bigClip = AFolder + "/tarnello-bench-stop-4k-pictures-2s-sound-30s.mp4";
+    if (!MakeClip(bigClip, 30, "3840x2160", 2)) {
+        std::fprintf(stderr, "cannot make the 4K clip\n");
+        return 1;
+    }
+    for (const int count : {1, 3}) {
+        std::vector<double> times;
+        for (int i = 0; i < ARuns; ++i) {
+            bool gone = false;
+            const double ms = TimeEncoderStop(bigClip, AFolder, kEncoderCases[1], "", count, -1, gone);
+            if (ms == -1)
+                return 1;
+            if (ms >= 0)
+                times.push_back(ms);
+        }
+        if (!times.empty())
+            std::printf("%-7s %-9s %-7s %-26s %5.0f ms %5.0f ms\n", "x264", "3840x2160", "drain",
+                        count == 1 ? "alone" : "beside two other encodes", Median(times),
+                        *std::max_element(times.begin(), times.end()));
     }
     return 0;
 }
