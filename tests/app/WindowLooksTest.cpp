@@ -338,6 +338,7 @@ TEST_P(WindowLooks, MessageBoxesShowTheirTextAndOnlyButtonsThatWork)
     struct Case {
         std::string Text;
         const char* Shot;
+        TMsgDlgType Type = mtInformation;
     } cases[] = {
         {"The file /home/me/old_video_file.mkv exists.", "message"},
         {"The file /home/me/old video file.mkv exists.", "message-spaces"},
@@ -345,6 +346,8 @@ TEST_P(WindowLooks, MessageBoxesShowTheirTextAndOnlyButtonsThatWork)
         {"OK?", "message-narrow"},
         // The loading window's own box, as an invalid file is refused.
         {"File clip.txt is not a valid media file or its format is not supported.", "message-loading"},
+        // The run's warning, with its Yes and No.
+        {"Some items are already converted. Convert them again?", "message-warning", mtWarning},
     };
     std::map<std::string, int> ink;  // bright pixels of each message's text
     for (const Case& c : cases) {
@@ -399,7 +402,7 @@ TEST_P(WindowLooks, MessageBoxesShowTheirTextAndOnlyButtonsThatWork)
         if (std::string(c.Shot) == "message-loading")
             LoadForm->ShowMessage(c.Text);
         else
-            AskUser(c.Text, mtInformation, TMsgDlgButtons{mbOK});
+            AskUser(c.Text, c.Type, c.Type == mtWarning ? TMsgDlgButtons{mbYes, mbNo} : TMsgDlgButtons{mbOK});
         EXPECT_TRUE(shown) << c.Text;
         EXPECT_TRUE(cut.empty()) << cut.front();
         // Close only: no greyed maximize, minimize or roll-up places.
