@@ -339,10 +339,10 @@ convert() {
   before=$(area $(row "$r"))
   click "${convert_button[@]}"
   if [[ "${2:-}" == again ]]; then
-    wait_for 30 "the question to convert again" visible '^Confirm$'
+    wait_for 30 "the question to convert again" visible '^Warning$'
     shot convert-again-question
     xdotool key Return
-    wait_for 30 "the question to close" hidden '^Confirm$'
+    wait_for 30 "the question to close" hidden '^Warning$'
   fi
   wait_for 120 "the conversion to start" logged "Started Conversion."
 }
