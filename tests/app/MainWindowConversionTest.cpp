@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <climits>
 #include <cmath>
 #include <regex>
@@ -2280,11 +2281,12 @@ TFileContent DecodedContent(const std::string& AFile)
     return c;
 }
 
-// Whether the stopped file holds all the whole one does: every picture and
-// its sound to the end (within a sound frame and the encoders' padding).
+// Whether the stopped file holds all the whole conversion (same source,
+// same preset) does: every picture and its sound to the end. A stop that
+// cut one sound frame cut the file: the engine says so, and so does this.
 bool HoldsAllOf(const TFileContent& AStopped, const TFileContent& AWhole)
 {
-    return AStopped.Pictures >= AWhole.Pictures && AStopped.SoundEnd >= AWhole.SoundEnd - 2 * AWhole.SoundFrame;
+    return AStopped.Pictures >= AWhole.Pictures && AStopped.SoundEnd >= AWhole.SoundEnd - 0.001;
 }
 
 std::string Figures(const TFileContent& AStopped, const TFileContent& AWhole)
@@ -2437,10 +2439,6 @@ TEST_F(MainWindowConversionTest, StopOnASourceWhosePicturesEndBeforeItsSoundStop
 {
     const std::string source = dir_.file("short-pictures.mp4");
     ASSERT_NO_FATAL_FAILURE(MakeShortPicturesSource(source));
-    // The whole conversion holds every picture and all the sound.
-    TFileContent sourceContent = DecodedContent(source);
-    ASSERT_EQ(sourceContent.Pictures, 75);
-    sourceContent.SoundFrame = std::max(sourceContent.SoundFrame, 0.03);  // the output's sound frames may be longer
     const TFormat webm = Vp9Preset();
     TFormat mov = VideoPreset("MOV", ".mov", "", "", "");
     mov.VideoBitRate = "2000000";
@@ -2448,6 +2446,20 @@ TEST_F(MainWindowConversionTest, StopOnASourceWhosePicturesEndBeforeItsSoundStop
     const int webmIndex = App().CurrentFormatIndex, movIndex = AddPreset(mov);
     Drop({source});
     ASSERT_EQ(App().MediaFiles.size(), 1u);
+    // The whole conversion through each preset, every picture and all the
+    // sound: what a stopped file is held against.
+    std::map<int, TFileContent> whole;
+    for (const auto& [format, ext] : {std::pair{webmIndex, ".webm"}, std::pair{movIndex, ".mov"}}) {
+        TMediaFile& item = App().MediaFiles[0];
+        item.FormatInd = format;
+        item.DestinationTitle = std::string("whole-") + (ext + 1);
+        item.Checked = true;
+        ASSERT_TRUE(ConvertAndWait());
+        ASSERT_EQ(item.Status, "100%") << ext;
+        whole[format] = DecodedContent(out + "/whole-" + (ext + 1) + ext);
+        ASSERT_EQ(whole[format].Pictures, 75) << ext;
+        ASSERT_GT(whole[format].SoundEnd, 39.9) << ext;
+    }
     struct Case {
         int format;
         const char* ext;
@@ -2491,11 +2503,12 @@ TEST_F(MainWindowConversionTest, StopOnASourceWhosePicturesEndBeforeItsSoundStop
         // all read before the Stop reached the task, whatever the bar showed
         // when it was clicked): the file is the whole conversion, and the
         // row says so.
-        if (!HoldsAllOf(stopped, sourceContent)) {
-            EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled") << bar << " " << Figures(stopped, sourceContent);
+        const TFileContent& full = whole[c.format];
+        if (!HoldsAllOf(stopped, full)) {
+            EXPECT_EQ(App().MediaFiles[0].Status, "Cancelled") << bar << " " << Figures(stopped, full);
             EXPECT_LT(App().MediaFiles[0].StatusS, 0.0f);
         } else {
-            EXPECT_EQ(App().MediaFiles[0].Status, "100%") << bar << " " << Figures(stopped, sourceContent);
+            EXPECT_EQ(App().MediaFiles[0].Status, "100%") << bar << " " << Figures(stopped, full);
         }
         ExpectIdleWindow();
     }
