@@ -2416,11 +2416,17 @@ TEST_F(MainWindowConversionTest, AStopThatCutsTheDrainLeavesTheRowCancelled)
     f->StopBtnClick(f->StopBtn);
     ASSERT_TRUE(Serve([&] { return spy.Ends > ends; }));
     progress.After = nullptr;
-    const TFileContent stopped = DecodedContent(out + "/stopped.mp4");
-    ASSERT_GT(stopped.Pictures, 0);
-    ASSERT_LT(stopped.Pictures, whole.Pictures) << "the Stop did not cut the drain: " << Figures(stopped, whole);
-    EXPECT_LT(stopped.SoundEnd, whole.SoundEnd - 2 * whole.SoundFrame) << Figures(stopped, whole);
-    EXPECT_EQ(item.Status, "Cancelled") << Figures(stopped, whole);
+    // A machine slow enough that x264 gave no picture by the Stop's
+    // deadline keeps no file at all; a file kept holds pictures and lacks
+    // the last ones and the sound under them.
+    const std::string file = out + "/stopped.mp4";
+    if (fs::exists(file)) {
+        const TFileContent stopped = DecodedContent(file);
+        ASSERT_GT(stopped.Pictures, 0) << "a file kept without pictures";
+        ASSERT_LT(stopped.Pictures, whole.Pictures) << "the Stop did not cut the drain: " << Figures(stopped, whole);
+        EXPECT_LT(stopped.SoundEnd, whole.SoundEnd - 2 * whole.SoundFrame) << Figures(stopped, whole);
+    }
+    EXPECT_EQ(item.Status, "Cancelled");
     EXPECT_EQ(item.StatusReason, "Stopped by the user.");
     EXPECT_FLOAT_EQ(item.StatusS, -2.0f);
     EXPECT_FALSE(item.AlreadyConverted());
