@@ -482,7 +482,8 @@ void TCustomFFmpeg::CloseEncoders(TCodecListNode*& AHead)
 {
     CloseCodecList(AHead, [](void* AStream) {
         auto* ost = static_cast<TOutputStream*>(AStream);
-        if (ost->encoding_needed && ost->enc_ctx) {
+        // An encoder a stop left to end alone is closed by its own thread.
+        if (ost->encoding_needed && ost->enc_ctx && !ost->enc_ctx_left) {
             ff::av_freep(&ost->enc_ctx->stats_in);
             ff::avcodec_close(ost->enc_ctx);
         }

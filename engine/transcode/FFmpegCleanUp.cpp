@@ -27,9 +27,10 @@
 void TCustomFFmpeg::FreeOutputStream(TOutputStream& O)
 {
     if (!O.join_copy) {
-        if (O.enc_ctx)
+        if (O.enc_ctx && !O.enc_ctx_left)
             ff::av_freep(&O.enc_ctx->stats_in);
-        ff::avcodec_free_context(&O.enc_ctx);
+        if (!O.enc_ctx_left)
+            ff::avcodec_free_context(&O.enc_ctx);
         for (int i = 0; i < O.nb_bitstream_filters; ++i)
             ff::av_bsf_free(&O.bitstream_filters[i]);
         std::free(O.bitstream_filters);
@@ -40,6 +41,7 @@ void TCustomFFmpeg::FreeOutputStream(TOutputStream& O)
     }
     O.join_params = nullptr;
     O.enc_ctx = nullptr;
+    O.enc_ctx_left = false;
     O.bitstream_filters = nullptr;
     O.nb_bitstream_filters = 0;
     O.bitstream_refused = 0;

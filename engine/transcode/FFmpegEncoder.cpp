@@ -1,12 +1,18 @@
 #include "engine/transcode/FFmpegEncoder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVUtilStubs.h"
+#include "engine/bindings/FFLoad.h"
 #include "engine/common/FFLog.h"
 #include "engine/common/FFTexts.h"
 #include "engine/transcode/FFmpeg.h"
@@ -23,6 +29,11 @@ constexpr size_t kQueuedFrames = 4;
 // encoder little time: more of them are queued, so that the hand-over is
 // not paid frame by frame.
 constexpr size_t kQueuedAudioFrames = 64;
+// How long the process's end waits for encoders a stop left to end their
+// drain alone (a longer one ends with the process).
+constexpr int64_t kLeftWorkersExitWait = 3000000;
+// What a left worker still calls once its encoder's call returns.
+constexpr TLibraries kLeftWorkerLibraries{avCodec, avUtil};
 
 struct TFrameFree {
     void operator()(AVFrame* F) const { ff::av_frame_free(&F); }
@@ -30,12 +41,77 @@ struct TFrameFree {
 using TFrameRef = std::unique_ptr<AVFrame, TFrameFree>;
 
 // One encoder in its own thread; a null frame in the queue drains it.
+//
+// A call of the encoder may outlast a stop's time (libvpx encodes all it
+// holds in the first call of its drain): the task then leaves the worker to
+// end that call on its own. So the worker holds Hold whenever it touches the
+// task (its stream, its writer, its log) and lets go of it only while the
+// encoder works; once Left, it touches nothing of the task again, drops what
+// the encoder gives and frees the encoder (Enc) when the call returns.
 struct TEncoderWorker {
     explicit TEncoderWorker(bool AAudio) : Frames(AAudio ? kQueuedAudioFrames : kQueuedFrames) {}
     TOutputStream* Ost = nullptr;
     TStageQueue<TFrameRef> Frames;
-    TStageThread Thread;
+    std::mutex Hold;
+    std::condition_variable Ended;
+    bool Done = false;  // the worker's body has ended (under Hold)
+    bool Left = false;  // the task went on without it (under Hold)
+    AVCodecContext* Enc = nullptr;  // a left worker's encoder, its own to free
+    bool HoldsLibraries = false;    // a left worker keeps what it calls loaded
+    TStageThread Thread;  // last: its destructor waits for the thread first
 };
+
+// Workers a stopped task left, until their encoder's call returns. Never
+// destroyed: one may still run while the process ends.
+struct TLeftWorkers {
+    std::mutex Lock;
+    std::vector<std::unique_ptr<TEncoderWorker>> List;
+};
+
+TLeftWorkers& LeftWorkers()
+{
+    static auto* left = new TLeftWorkers;
+    return *left;
+}
+
+bool WorkerDone(TEncoderWorker& W)
+{
+    std::lock_guard<std::mutex> l(W.Hold);
+    return W.Done;
+}
+
+// Joins and frees the left workers that have ended (under the list's lock).
+void ReapLeftWorkers(TLeftWorkers& ALeft)
+{
+    auto& list = ALeft.List;
+    list.erase(std::remove_if(list.begin(), list.end(), [](const std::unique_ptr<TEncoderWorker>& W) {
+                   return WorkerDone(*W);  // the destructor joins the ended thread
+               }),
+               list.end());
+}
+
+void WaitForLeftWorkersAtExit()
+{
+    wait_for_left_encoders(kLeftWorkersExitWait);
+}
+
+// A task's worker at the task's end: its thread is joined, or, when the
+// task left it, the worker is kept until its call returns.
+void EndWorker(std::unique_ptr<TEncoderWorker> W)
+{
+    W->Frames.Abort();
+    {
+        std::lock_guard<std::mutex> l(W->Hold);
+        if (!W->Left || W->Done)
+            return;  // the destructor waits for the thread
+    }
+    TLeftWorkers& left = LeftWorkers();
+    std::lock_guard<std::mutex> l(left.Lock);
+    ReapLeftWorkers(left);
+    left.List.push_back(std::move(W));
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(&WaitForLeftWorkersAtExit); });
+}
 
 }  // namespace
 
@@ -52,11 +128,53 @@ void TStageStateOps<TEncoderStageState>::Free(TEncoderStageState* AState)
 {
     if (AState)
         for (auto& w : AState->Workers)
-            w->Frames.Abort();
-    delete AState;  // the workers' destructors wait for their threads
+            EndWorker(std::move(w));
+    delete AState;
+}
+
+bool wait_for_left_encoders(int64_t AMaxMicroseconds)
+{
+    // The libraries may be unbound by now (the process's end): the clock
+    // is the system's.
+    TLeftWorkers& left = LeftWorkers();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(AMaxMicroseconds);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> l(left.Lock);
+            ReapLeftWorkers(left);
+            if (left.List.empty())
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 namespace {
+
+// A worker's hold on its task while it encodes (null: encoding inline, in
+// the task's own thread).
+struct TTaskHold {
+    TEncoderWorker& W;
+    std::unique_lock<std::mutex>& Lock;
+};
+
+// One call of the encoder itself, the task's hold let go meanwhile; false
+// when the task left the worker during the call (the worker must then
+// return without touching the task).
+template <typename TCall>
+bool CallEncoder(TTaskHold* AHold, int& AResult, TCall ACall)
+{
+    if (!AHold) {
+        AResult = ACall();
+        return true;
+    }
+    AHold->Lock.unlock();
+    AResult = ACall();
+    AHold->Lock.lock();
+    return !AHold->W.Left;
+}
 
 // After a stop a video encoder goes on only until the stop's deadline, at
 // the pace it kept of late: a picture it could not finish by then is left
@@ -138,7 +256,7 @@ bool DrainOutOfTime(const TCustomFFmpeg& Self, const TOutputStream& AOst)
     return deadline > 0 && !GivesHeldPicturesAtOnce(AOst) && !FitsBeforeStopDeadline(AOst, deadline, 1);
 }
 
-void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame)
+void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame, TTaskHold* AHold = nullptr)
 {
     AVCodecContext* enc = AOst.enc_ctx;
     const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
@@ -156,7 +274,9 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     }
     const int64_t start = AFrame ? ff::av_gettime_relative() : 0;
     const bool giving = AOst.packets_received > 0;
-    int r = ff::avcodec_send_frame(enc, AFrame);
+    int r = 0;
+    if (!CallEncoder(AHold, r, [&] { return ff::avcodec_send_frame(enc, AFrame); }))
+        return;
     // An encoder that refuses what it is given is no fault of the program;
     // one that runs out of memory is.
     if (r < 0 && r != AVERROR_EOF) {
@@ -177,7 +297,9 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
             TellLeftOut(Self, AOst, HeldPictures(AOst));
             return;
         }
-        if ((r = ff::avcodec_receive_packet(enc, pkt)) < 0)
+        if (!CallEncoder(AHold, r, [&] { return ff::avcodec_receive_packet(enc, pkt); }))
+            return;
+        if (r < 0)
             break;
         ++AOst.packets_received;
         ff::av_packet_rescale_ts(pkt, enc->time_base, AOst.st->time_base);
@@ -213,13 +335,96 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
 
 void RunWorker(TCustomFFmpeg& Self, TEncoderWorker& W)
 {
+    std::unique_lock<std::mutex> lock(W.Hold);
+    TTaskHold hold{W, lock};
     TFrameRef f;
-    while (W.Frames.Pop(f)) {
-        EncodeInline(Self, *W.Ost, f.get());
-        if (!f)
-            return;  // drained
+    for (;;) {
+        lock.unlock();
+        const bool got = W.Frames.Pop(f);
+        lock.lock();
+        if (!got || W.Left)
+            return;
+        EncodeInline(Self, *W.Ost, f.get(), &hold);
+        if (!f || W.Left)
+            return;  // drained, or left
         f.reset();
     }
+}
+
+// The worker's body has ended, however: a left worker frees its encoder,
+// and the task waiting for the drain learns of it.
+void EndOfWorker(TEncoderWorker& W)
+{
+    bool release = false;
+    {
+        std::lock_guard<std::mutex> l(W.Hold);
+        W.Done = true;
+        if (W.Left) {
+            ff::av_freep(&W.Enc->stats_in);
+            ff::avcodec_free_context(&W.Enc);
+            release = W.HoldsLibraries;
+        }
+        W.Ended.notify_all();
+    }
+    if (release)
+        FFLoader().Unload(kLeftWorkerLibraries);
+}
+
+bool StartWorker(TCustomFFmpeg& Self, TEncoderWorker& W, bool AInPlaceOfTask)
+{
+    TEncoderWorker* p = &W;
+    auto body = [&Self, p] {
+        struct TEnd {
+            TEncoderWorker& W;
+            ~TEnd() { EndOfWorker(W); }
+        } end{*p};
+        RunWorker(Self, *p);
+    };
+    auto onFailure = [p] { p->Frames.Abort(); };
+    return AInPlaceOfTask ? p->Thread.StartInPlaceOfTask(body, onFailure) : p->Thread.Start(body, onFailure);
+}
+
+// Waits for a worker's drain to end. A stopped task waits until the stop's
+// deadline and the drain's allowance: then it leaves the worker to end its
+// call alone, and what the encoder held and had queued is left out (false).
+bool AwaitDrain(TCustomFFmpeg& Self, TEncoderWorker& W)
+{
+    int64_t leftOut = 0;
+    {
+        std::unique_lock<std::mutex> l(W.Hold);
+        for (;;) {
+            if (W.Done)
+                return true;
+            const int64_t deadline = StopDeadlineFor(Self, W.Ost->enc_ctx);
+            if (deadline > 0 && ff::av_gettime_relative() >= deadline + kWholeDrainAllowance)
+                break;
+            // A stop may come meanwhile: its deadline is looked at again.
+            W.Ended.wait_for(l, std::chrono::milliseconds(10));
+        }
+        W.Left = true;
+        // The task's component may unload the libraries while the call
+        // still runs.
+        W.HoldsLibraries = FFLoader().Load(kLeftWorkerLibraries);
+        W.Enc = W.Ost->enc_ctx;
+        W.Ost->enc_ctx_left = true;
+        leftOut = HeldPictures(*W.Ost) + int64_t(W.Frames.Size());
+        W.Frames.Abort();
+    }
+    GetFFLogger()->Log(&Self, llInfo,
+                       "Stopped while the encoder of output stream #%d:%d was draining: it is left to end alone",
+                       W.Ost->file_index, W.Ost->index);
+    TellLeftOut(Self, *W.Ost, leftOut);
+    Self.NoteStopCut();
+    return false;
+}
+
+// Encoders of joined outputs and of a task with -vstats stay inline (their
+// packets read state the video path changes as it goes), and so do those
+// of a task run in the main thread (an encoder thread's log lines wait for
+// the main thread, which would be waiting for the encoder).
+bool EncodersMayRunApart(TCustomFFmpeg& Self)
+{
+    return !Self.JoinMode() && !Self.Fvstats_filename && !IsMainThread();
 }
 
 TEncoderWorker* WorkerOf(TCustomFFmpeg& Self, const TOutputStream& AOst)
@@ -250,10 +455,7 @@ TEncoderWorker* WorkerOf(TCustomFFmpeg& Self, const TOutputStream& AOst)
 
 void start_encoder_threads(TCustomFFmpeg& Self)
 {
-    // A task run inline in the main thread keeps its encoders inline too:
-    // an encoder thread's log lines wait for the main thread, which would be
-    // waiting for the encoder.
-    if (Self.JoinMode() || Self.Fvstats_filename || IsMainThread())
+    if (!EncodersMayRunApart(Self))
         return;
     TEncoderStageState& stage = Self.EncoderStage();
     // Video encoders first: when the budget runs short, they are where the
@@ -264,9 +466,8 @@ void start_encoder_threads(TCustomFFmpeg& Self)
                 continue;
             auto w = std::make_unique<TEncoderWorker>(type == AVMEDIA_TYPE_AUDIO);
             w->Ost = &o;
-            TEncoderWorker* p = w.get();
             // No thread to spare: this encoder stays inline.
-            if (!p->Thread.Start([&Self, p] { RunWorker(Self, *p); }, [p] { p->Frames.Abort(); }))
+            if (!StartWorker(Self, *w, false))
                 continue;
             stage.Workers.push_back(std::move(w));
         }
@@ -283,6 +484,16 @@ void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* A
                            ff::av_rescale_q(AFrame->pts + 1, tb, AVRational{1, AV_TIME_BASE}));
     }
     TEncoderWorker* w = WorkerOf(Self, AOst);
+    if (!w && !AFrame && AOst.enc_ctx->codec_type == AVMEDIA_TYPE_VIDEO && EncodersMayRunApart(Self)) {
+        // An inline video encoder drains in a thread of its own all the
+        // same, while the task waits: a stop can then leave it.
+        auto apart = std::make_unique<TEncoderWorker>(false);
+        apart->Ost = &AOst;
+        if (StartWorker(Self, *apart, true)) {
+            w = apart.get();
+            Self.EncoderStage().Workers.push_back(std::move(apart));
+        }
+    }
     if (!w || !w->Thread.Running()) {
         EncodeInline(Self, AOst, AFrame);
         return;
@@ -293,11 +504,13 @@ void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* A
         if (!f || ff::av_frame_ref(f.get(), AFrame) < 0)
             Self.Fatal(TFailureKind::Fault, "Out of memory while encoding");
     }
-    if (!w->Frames.Push(f))
+    if (!(AFrame ? w->Frames.Push(f) : w->Frames.PushLast(f)))
         RaiseWorkerFailure(Self, *w);
     if (!AFrame) {
-        // Drained: the encoder gave all it held once its thread ended.
-        w->Frames.Close();
+        // Drained: the encoder gave all it held once its thread ended (or a
+        // stop left it to end alone).
+        if (!AwaitDrain(Self, *w))
+            return;
         w->Thread.Join();
         if (!w->Thread.FailureText().empty())
             RaiseWorkerFailure(Self, *w);
@@ -316,6 +529,6 @@ void stop_encoder_threads(TCustomFFmpeg& Self)
     for (auto& w : stage.Workers)
         w->Frames.Abort();
     for (auto& w : stage.Workers)
-        w->Thread.Join();
+        EndWorker(std::move(w));
     stage.Workers.clear();
 }

@@ -9,7 +9,12 @@
 // path waits while the queue is full) and goes on with the next one while
 // the encoder works, and the writer serialises the packets of every thread.
 // Draining (a null frame) waits until the encoder gave all it holds, so
-// after it the stage is as it is inline. Encoders of joined outputs and of
+// after it the stage is as it is inline. A video encoder always drains in a
+// thread (one made for the drain when it ran inline), so that a stop need
+// not wait for a call of the encoder that outlasts the stop's time (libvpx
+// encodes all it holds in one call): once the stop's time is out, the task
+// leaves the encoder to end that call alone and closes its file without
+// what the encoder held. Encoders of joined outputs and of
 // a task with -vstats stay inline (their packets read state the video path
 // changes as it goes), and so do those of a task run in the main thread
 // (the encoder's log lines wait for the main thread).
@@ -18,6 +23,8 @@
 // cannot write (FFmpegException). A failure in the encoder's thread stops
 // the thread; the task's thread raises it, with its text, when it next
 // hands the stage a frame.
+#include <cstdint>
+
 #include "engine/transcode/FFmpegRecords.h"
 
 #include "engine/transcode/StageState.h"
@@ -36,5 +43,9 @@ void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* A
 // reference to each frame it is handed).
 bool encoder_runs_apart(TCustomFFmpeg& Self, const TOutputStream& AOst);
 // Ends every encoder thread at once (what is queued is dropped) and waits
-// for them; the task's end, however it ends.
+// for them; the task's end, however it ends. An encoder a stop left to end
+// its drain alone is not waited for: it ends on its own.
 void stop_encoder_threads(TCustomFFmpeg& Self);
+// Waits until the encoders stopped tasks left have ended, at most
+// AMaxMicroseconds; true when none is left. The process's end waits so.
+bool wait_for_left_encoders(int64_t AMaxMicroseconds);

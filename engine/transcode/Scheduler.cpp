@@ -41,7 +41,19 @@ bool TStageThread::Start(std::function<void()> ABody, std::function<void()> AOnF
 {
     if (FThread.joinable() || !TakeThread())
         return false;
-    auto run = [this, body = std::move(ABody), onFailure = std::move(AOnFailure)] {
+    return Launch(std::move(ABody), std::move(AOnFailure), true);
+}
+
+bool TStageThread::StartInPlaceOfTask(std::function<void()> ABody, std::function<void()> AOnFailure)
+{
+    if (FThread.joinable())
+        return false;
+    return Launch(std::move(ABody), std::move(AOnFailure), false);
+}
+
+bool TStageThread::Launch(std::function<void()> ABody, std::function<void()> AOnFailure, bool ACounted)
+{
+    auto run = [this, body = std::move(ABody), onFailure = std::move(AOnFailure), ACounted] {
         tInStageThread = true;
         std::string failure;
         TFailureKind kind = TFailureKind::Fault;
@@ -68,12 +80,14 @@ bool TStageThread::Start(std::function<void()> ABody, std::function<void()> AOnF
             if (onFailure)
                 onFailure();
         }
-        --gThreadsInUse;
+        if (ACounted)
+            --gThreadsInUse;
     };
     try {
         FThread = std::thread(std::move(run));
     } catch (const std::system_error&) {
-        --gThreadsInUse;
+        if (ACounted)
+            --gThreadsInUse;
         return false;
     }
     return true;

@@ -52,6 +52,19 @@ public:
         FNotEmpty.notify_one();
         return true;
     }
+    // The stream's last item, queued whatever the queue holds, and the end
+    // of the stream: a producer that ends the stream never waits for room.
+    bool PushLast(T& AItem)
+    {
+        std::lock_guard<std::mutex> l(FLock);
+        if (FClosed || FAborted)
+            return false;
+        FItems.push_back(std::move(AItem));
+        FClosed = true;
+        FNotEmpty.notify_all();
+        FNotFull.notify_all();
+        return true;
+    }
     // Waits while the queue is empty; false at the end of the stream (closed
     // and empty) or once aborted.
     bool Pop(T& AItem)
@@ -116,6 +129,10 @@ public:
     // spare (false: nothing was started). AOnFailure runs in the stage
     // thread after a failure left the body, its text already kept.
     bool Start(std::function<void()> ABody, std::function<void()> AOnFailure);
+    // The same, outside the budget: for the last of a stage's work that the
+    // task's own thread would otherwise do (it waits meanwhile), so that the
+    // count does not grow. False only when no thread could be made.
+    bool StartInPlaceOfTask(std::function<void()> ABody, std::function<void()> AOnFailure);
     // Waits for the body to end (at once when it was never started).
     void Join();
     bool Running() const { return FThread.joinable(); }
@@ -135,6 +152,8 @@ public:
     static int ThreadBudget();
 
 private:
+    bool Launch(std::function<void()> ABody, std::function<void()> AOnFailure, bool ACounted);
+
     std::thread FThread;
     mutable std::mutex FLock;
     std::string FFailure;

@@ -20,6 +20,7 @@
 #include "TranscodeTestSupport.h"
 #include "engine/common/FFLog.h"
 #include "engine/encoder/FFEncode.h"
+#include "engine/transcode/FFmpegEncoder.h"
 #include "platform/backend/Headless.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Threads.h"
@@ -364,6 +365,14 @@ struct TLogLines {
         return std::any_of(Lines.begin(), Lines.end(),
                            [&](const std::string& L) { return L.find(APart) != std::string::npos; });
     }
+    std::string Text()
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        std::string all;
+        for (const std::string& l : Lines)
+            all += l + "\n";
+        return all;
+    }
 };
 
 // A stop that leaves a file without its first picture keeps no file: not
@@ -457,6 +466,74 @@ TEST_F(StoppedOutputTest, AStopDuringTheDrainEndsIt)
     // kHz: 43 a second, against 25 pictures a second).
     EXPECT_GT(packets[1], 0);
     EXPECT_LE(packets[1], packets[0] * 43 / 25 + 30);
+}
+
+// libvpx encodes all the pictures it holds in the first call of its drain,
+// and nothing interrupts that call (here 25 pictures at its slowest
+// settings: seconds). A stop that comes while it runs does not wait for it:
+// the task ends without those pictures, the encoder ends its call alone and
+// writes nothing more: the file ends with the pictures it gave before (its
+// first, or with a longer source the first six), the sound with them.
+TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCall)
+{
+    TempDir dir;
+    const struct {
+        const char* Name;
+        const char* Seconds;
+        int Pictures;
+        int64_t ReadWhole;  // microseconds: the source is read whole
+        int WaitMs;         // then the stop comes once the drain runs
+    } cases[] = {
+        {"the drain holds all but the first picture", "1", 25, 900000, 300},
+        {"pictures came before the drain", "1.2", 30, 1100000, 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string clip = dir.file(std::string(c.Seconds) + ".mkv"),
+                          out = dir.file(std::string(c.Seconds) + ".webm");
+        MakeClip(clip,
+                 std::string("-f lavfi -i testsrc2=size=640x480:rate=25:duration=") + c.Seconds +
+                     " -f lavfi -i sine=frequency=440:duration=" + c.Seconds,
+                 "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
+        TLogLines log;
+        TEncoderRun run;
+        TStopWatch watch;
+        run.Encoder->OnProgress = TProgressEvent::Bind(&watch, &TStopWatch::OnProgress);
+        ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->SetOutput(0, out,
+                                         "-c:v libvpx-vp9 -lag-in-frames 25 -deadline best -cpu-used 0 -threads 1 "
+                                         "-c:a libopus"),
+                  0)
+            << run.Encoder->LastErrMsg();
+        run.Encoder->Start(1);
+        ServeUntilStopMoment(run, [&] { return watch.Duration.load() >= c.ReadWhole; });
+        const auto drains = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.WaitMs);
+        while (!run.Final() && std::chrono::steady_clock::now() < drains)
+            CheckSynchronize(10);
+        ASSERT_FALSE(run.Final()) << "the run ended before the stop: " << run.End(0).ExceptionMsg;
+        const TTerminateInfo end = StopAndWaitForTheEnd(run);
+        ASSERT_EQ(end.TaskIndex, 0);
+        EXPECT_FALSE(end.Finished);
+        EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+        // Left while its call ran (or, on a slow machine, left out whole
+        // before the drain began).
+        EXPECT_TRUE(log.Has("Stopped while the encoder of output stream #0:0 was draining: it is left to end alone") ||
+                    log.Has(" pictures of output stream #0:0 are left out"));
+        const int64_t size = FileSize(out);
+        EXPECT_TRUE(end.StopCut);
+        const std::string errors = out + ".errors";
+        EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>'" + errors + "'"), 0);
+        EXPECT_EQ(ReadTextFile(errors), "");
+        const std::vector<int> packets = StreamPackets(out);
+        ASSERT_EQ(packets.size(), 2u);
+        EXPECT_GT(packets[0], 0);
+        EXPECT_LT(packets[0], c.Pictures) << "the drain was waited for";
+        // The sound ends with the pictures (opus: 50 packets a second).
+        EXPECT_LE(packets[1], packets[0] * 2 + 10) << packets[0] << " pictures\n" << log.Text();
+        // The encoder ends its call alone, and what it gives goes nowhere.
+        EXPECT_TRUE(wait_for_left_encoders(60000000));
+        EXPECT_EQ(FileSize(out), size);
+    }
 }
 
 }  // namespace
