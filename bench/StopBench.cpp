@@ -19,11 +19,12 @@
 // Goal: Stop returns within 1 s (the program's exit after "Yes" is Stop and
 // the program's own end, within 2 s).
 //
-//   tarnello_bench_stop --encoders [runs]
-//       Stop per encoder (VP9, x264, x265, MPEG-4) at 640x480 and 1080p,
+//   tarnello_bench_stop --encoders [runs] [encoder...]
+//       Stop per encoder (VP9, x264, x265, MPEG-4, or those named) at
+//       640x480 and 1080p,
 //       from a 20 s 1080p H.264 + AAC clip: 0.3, 1 and 3 s after the start
 //       and while the encoders drain (a 2 s clip, stopped once it is all
-//       read), alone and beside two other encodes of the same kind; then
+//       read, and half a second later), alone and beside two other encodes of the same kind; then
 //       x264 on a 4K source whose pictures end at 2 s under 30 s of sound,
 //       stopped while it drains. Timed from the call of Stop to the end of
 //       every task. Run it on two cores (taskset -c 0,1). Goal: every case
@@ -253,8 +254,9 @@ struct TDrainWatch {
 };
 
 // Milliseconds from the call of Stop(true) to the end of every task, ACount
-// tasks converting AClip with AOptions; AAfterMs < 0: stopped once the
-// first task has read its source whole. -2 when the run ended first.
+// tasks converting AClip with AOptions; AAfterMs < 0: stopped -1 - AAfterMs
+// ms after the first task has read its source whole (its drain then runs).
+// -2 when the run ended first.
 double TimeEncoderStop(const std::string& AClip, const std::string& AFolder, const TEncoderCase& ACase,
                        const std::string& ASize, int ACount, int AAfterMs, bool& ANotKept)
 {
@@ -279,6 +281,9 @@ double TimeEncoderStop(const std::string& AClip, const std::string& AFolder, con
     while (!watch.Final && (AAfterMs >= 0 ? Clock::now() < start + std::chrono::milliseconds(AAfterMs)
                                           : !watch.AllRead.load()))
         CheckSynchronize(1);
+    const auto read = Clock::now();
+    while (!watch.Final && AAfterMs < 0 && Clock::now() < read + std::chrono::milliseconds(-1 - AAfterMs))
+        CheckSynchronize(1);
     if (watch.Final)
         return -2;
     const auto stop = Clock::now();
@@ -290,7 +295,7 @@ double TimeEncoderStop(const std::string& AClip, const std::string& AFolder, con
     return ms;
 }
 
-int EncoderStops(int ARuns, const std::string& AFolder)
+int EncoderStops(int ARuns, const std::string& AFolder, const std::set<std::string>& AChosen)
 {
     const std::string clip = AFolder + "/tarnello-bench-stop-1080p-20s.mp4",
                       drainClip = AFolder + "/tarnello-bench-stop-1080p-2s.mp4";
@@ -302,13 +307,15 @@ int EncoderStops(int ARuns, const std::string& AFolder)
         std::fprintf(stderr, "cannot load the media libraries\n");
         return 1;
     }
-    std::printf("%-7s %-9s %-7s %-26s %8s %8s  %s\n", "encoder", "size", "stop", "tasks", "median", "longest",
+    std::printf("%-7s %-9s %-8s %-26s %8s %8s  %s\n", "encoder", "size", "stop", "tasks", "median", "longest",
                 "goal <= 2000 ms");
     const struct {
         const char* Name;
         int AfterMs;
-    } moments[] = {{"0.3 s", 300}, {"1 s", 1000}, {"3 s", 3000}, {"drain", -1}};
+    } moments[] = {{"0.3 s", 300}, {"1 s", 1000}, {"3 s", 3000}, {"drain", -1}, {"drain+.5", -501}};
     for (const TEncoderCase& c : kEncoderCases) {
+        if (!AChosen.empty() && !AChosen.count(c.Name))
+            continue;
         for (const char* size : {"640x480", "1920x1080"}) {
             for (const auto& m : moments) {
                 for (const int count : {1, 3}) {
@@ -326,11 +333,11 @@ int EncoderStops(int ARuns, const std::string& AFolder)
                     }
                     const char* tasks = count == 1 ? "alone" : "beside two other encodes";
                     if (times.empty()) {
-                        std::printf("%-7s %-9s %-7s %-26s ended before the stop\n", c.Name, size, m.Name, tasks);
+                        std::printf("%-7s %-9s %-8s %-26s ended before the stop\n", c.Name, size, m.Name, tasks);
                         continue;
                     }
                     const double longest = *std::max_element(times.begin(), times.end());
-                    std::printf("%-7s %-9s %-7s %-26s %5.0f ms %5.0f ms  %s%s\n", c.Name, size, m.Name, tasks,
+                    std::printf("%-7s %-9s %-8s %-26s %5.0f ms %5.0f ms  %s%s\n", c.Name, size, m.Name, tasks,
                                 Median(times), longest, longest <= 2000 ? "met" : "NOT MET",
                                 notKept ? " (file not kept: no picture in time)" : "");
                     std::fflush(stdout);
@@ -341,6 +348,8 @@ int EncoderStops(int ARuns, const std::string& AFolder)
     // Larger pictures: a 4K source whose pictures end at 2 s under 30 s of
     // sound, converted by x264 at its own size and stopped while x264
     // drains (the goal there: 2 s and the picture in flight).
+    if (!AChosen.empty() && !AChosen.count(kEncoderCases[1].Name))
+        return 0;
     const std::string bigClip = AFolder + "/tarnello-bench-stop-4k-pictures-2s-sound-30s.mp4";
     if (!MakeClip(bigClip, 30, "3840x2160", 2)) {
         std::fprintf(stderr, "cannot make the 4K clip\n");
@@ -357,7 +366,7 @@ int EncoderStops(int ARuns, const std::string& AFolder)
                 times.push_back(ms);
         }
         if (!times.empty())
-            std::printf("%-7s %-9s %-7s %-26s %5.0f ms %5.0f ms\n", "x264", "3840x2160", "drain",
+            std::printf("%-7s %-9s %-8s %-26s %5.0f ms %5.0f ms\n", "x264", "3840x2160", "drain",
                         count == 1 ? "alone" : "beside two other encodes", Median(times),
                         *std::max_element(times.begin(), times.end()));
     }
@@ -370,8 +379,12 @@ int main(int argc, char** argv)
 {
     std::string self = argv[0];
     const std::string folder = self.rfind('/') == std::string::npos ? "." : self.substr(0, self.rfind('/'));
-    if (argc > 1 && std::string(argv[1]) == "--encoders")
-        return EncoderStops(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, folder);
+    if (argc > 1 && std::string(argv[1]) == "--encoders") {
+        std::set<std::string> encoders;
+        for (int i = 3; i < argc; ++i)
+            encoders.insert(argv[i]);
+        return EncoderStops(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, folder, encoders);
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::string clip = argc > 2 ? argv[2] : folder + "/tarnello-bench-stop.mp4";
     std::set<std::string> chosen;
