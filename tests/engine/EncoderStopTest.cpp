@@ -21,6 +21,7 @@
 #include "engine/common/FFLog.h"
 #include "engine/encoder/FFEncode.h"
 #include "engine/transcode/FFmpegEncoder.h"
+#include "engine/transcode/Scheduler.h"
 #include "platform/backend/Headless.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Threads.h"
@@ -473,7 +474,9 @@ TEST_F(StoppedOutputTest, AStopDuringTheDrainEndsIt)
 // settings: seconds). A stop that comes while it runs does not wait for it:
 // the task ends without those pictures, the encoder ends its call alone and
 // writes nothing more: the file ends with the pictures it gave before (its
-// first, or with a longer source the first six), the sound with them.
+// first, or with a longer source the first six), the sound with them. An
+// encoder that ran in the task's thread (no stage thread to spare) drains
+// in a thread of its own, so that it can be left the same way.
 TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCall)
 {
     TempDir dir;
@@ -483,18 +486,41 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
         int Pictures;
         int64_t ReadWhole;  // microseconds: the source is read whole
         int WaitMs;         // then the stop comes once the drain runs
+        bool Busy;          // other work holds every stage thread the process may run
     } cases[] = {
-        {"the drain holds all but the first picture", "1", 25, 900000, 300},
-        {"pictures came before the drain", "1.2", 30, 1100000, 1500},
+        {"the drain holds all but the first picture", "1", 25, 900000, 300, false},
+        {"pictures came before the drain", "1.2", 30, 1100000, 1500, false},
+        // The encoder runs in the task's thread, and drains in one of its own.
+        {"no stage thread to spare", "1", 25, 900000, 300, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        // Stage threads that wait until the case ends, however it ends.
+        struct TBusy {
+            TStageQueue<int> Gate{1};
+            std::vector<std::unique_ptr<TStageThread>> Threads;
+            ~TBusy()
+            {
+                Gate.Close();
+                Threads.clear();
+            }
+        } busy;
+        for (int i = TStageThread::ThreadsInUse(); c.Busy && i < TStageThread::ThreadBudget(); ++i) {
+            busy.Threads.push_back(std::make_unique<TStageThread>());
+            ASSERT_TRUE(busy.Threads.back()->Start(
+                [&busy] {
+                    int v;
+                    busy.Gate.Pop(v);
+                },
+                nullptr));
+        }
         const std::string clip = dir.file(std::string(c.Seconds) + ".mkv"),
-                          out = dir.file(std::string(c.Seconds) + ".webm");
-        MakeClip(clip,
-                 std::string("-f lavfi -i testsrc2=size=640x480:rate=25:duration=") + c.Seconds +
-                     " -f lavfi -i sine=frequency=440:duration=" + c.Seconds,
-                 "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
+                          out = dir.file(std::string(c.Seconds) + (c.Busy ? "-busy" : "") + ".webm");
+        if (!FileExists(clip))
+            MakeClip(clip,
+                     std::string("-f lavfi -i testsrc2=size=640x480:rate=25:duration=") + c.Seconds +
+                         " -f lavfi -i sine=frequency=440:duration=" + c.Seconds,
+                     "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
         TLogLines log;
         TEncoderRun run;
         TStopWatch watch;

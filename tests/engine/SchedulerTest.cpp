@@ -88,6 +88,33 @@ TEST(SchedulerTest, CloseEndsTheStreamAfterWhatIsLeft)
     EXPECT_FALSE(q.Pop(v));
 }
 
+// The stream's last item goes in however full the queue is (the producer
+// that ends a stream never waits), and ends the stream after it.
+TEST(SchedulerTest, TheLastItemNeverWaitsForRoom)
+{
+    TStageQueue<int> q(2);
+    for (int i = 0; i < 2; ++i) {
+        int v = i;
+        ASSERT_TRUE(q.Push(v));
+    }
+    int last = 2;
+    EXPECT_TRUE(q.PushLast(last));
+    EXPECT_EQ(q.Size(), 3u);
+    int late = 9;
+    EXPECT_FALSE(q.Push(late));
+    EXPECT_FALSE(q.PushLast(late));
+    int v = -1;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(q.Pop(v));
+        EXPECT_EQ(v, i);
+    }
+    EXPECT_FALSE(q.Pop(v));
+    // Nothing goes into an aborted queue.
+    TStageQueue<int> aborted(2);
+    aborted.Abort();
+    EXPECT_FALSE(aborted.PushLast(last));
+}
+
 TEST(SchedulerTest, AbortFreesAWaitingProducerAndConsumer)
 {
     struct Case {
@@ -192,6 +219,40 @@ TEST(SchedulerTest, StageThreadsStayWithinTheBudget)
     // Room again once they ended.
     TStageThread again;
     EXPECT_TRUE(again.Start([] {}, nullptr));
+}
+
+// A thread that does a task's last work in its place (the task waits) runs
+// even when the budget is spent, and does not count against it.
+TEST(SchedulerTest, AThreadInPlaceOfItsTaskIsOutsideTheBudget)
+{
+    const int budget = TStageThread::ThreadBudget();
+    const int before = TStageThread::ThreadsInUse();
+    TStageQueue<int> gate(1);
+    auto waitAtGate = [&] {
+        int v;
+        gate.Pop(v);
+    };
+    std::vector<std::unique_ptr<TStageThread>> stages;
+    for (int i = before; i < budget; ++i) {
+        stages.push_back(std::make_unique<TStageThread>());
+        ASSERT_TRUE(stages.back()->Start(waitAtGate, nullptr));
+    }
+    ASSERT_EQ(TStageThread::ThreadsInUse(), budget);
+    TStageThread apart;
+    std::atomic<bool> ran{false};
+    ASSERT_TRUE(apart.StartInPlaceOfTask([&] { ran = true; }, nullptr));
+    apart.Join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(TStageThread::ThreadsInUse(), budget);
+    // A failure there is kept as any stage's.
+    TStageThread failing;
+    ASSERT_TRUE(failing.StartInPlaceOfTask([] { throw std::runtime_error("Video encoding failed"); }, nullptr));
+    failing.Join();
+    EXPECT_EQ(failing.FailureText(), "Video encoding failed");
+    EXPECT_EQ(TStageThread::ThreadsInUse(), budget);
+    gate.Close();
+    stages.clear();
+    EXPECT_EQ(TStageThread::ThreadsInUse(), before);
 }
 
 }  // namespace
