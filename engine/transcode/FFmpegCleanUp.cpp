@@ -20,6 +20,7 @@
 #include "engine/common/StreamIO.h"
 #include "engine/filters/FilterChain.h"
 #include "engine/transcode/FFmpeg.h"
+#include "engine/transcode/FFmpegEncoder.h"
 #include "engine/transcode/FFmpegInput.h"
 #include "engine/transcode/FFmpegVideo.h"
 #include "engine/transcode/FFmpegWriter.h"
@@ -27,10 +28,13 @@
 void TCustomFFmpeg::FreeOutputStream(TOutputStream& O)
 {
     if (!O.join_copy) {
-        if (O.enc_ctx && !O.enc_ctx_left)
-            ff::av_freep(&O.enc_ctx->stats_in);
-        if (!O.enc_ctx_left)
+        if (O.enc_ctx_left) {
+            release_left_encoder(O.enc_ctx);
+        } else {
+            if (O.enc_ctx)
+                ff::av_freep(&O.enc_ctx->stats_in);
             ff::avcodec_free_context(&O.enc_ctx);
+        }
         for (int i = 0; i < O.nb_bitstream_filters; ++i)
             ff::av_bsf_free(&O.bitstream_filters[i]);
         std::free(O.bitstream_filters);

@@ -31,7 +31,7 @@ constexpr size_t kQueuedFrames = 4;
 constexpr size_t kQueuedAudioFrames = 64;
 // How long the process's end waits for encoders a stop left to end their
 // drain alone (a longer one ends with the process).
-constexpr int64_t kLeftWorkersExitWait = 3000000;
+constexpr int64_t kLeftWorkersExitWait = 500000;
 // What a left worker still calls once its encoder's call returns.
 constexpr TLibraries kLeftWorkerLibraries{avCodec, avUtil};
 
@@ -56,8 +56,11 @@ struct TEncoderWorker {
     std::condition_variable Ended;
     bool Done = false;  // the worker's body has ended (under Hold)
     bool Left = false;  // the task went on without it (under Hold)
-    AVCodecContext* Enc = nullptr;  // a left worker's encoder, its own to free
-    bool HoldsLibraries = false;    // a left worker keeps what it calls loaded
+    // A left worker's encoder: the task still reads its settings until its
+    // clean-up, so whichever of the two ends last frees it.
+    AVCodecContext* Enc = nullptr;
+    bool TaskReleased = false;
+    bool HoldsLibraries = false;  // a left worker keeps what it calls loaded
     TStageThread Thread;  // last: its destructor waits for the thread first
 };
 
@@ -80,7 +83,15 @@ bool WorkerDone(TEncoderWorker& W)
     return W.Done;
 }
 
+void FreeEncoder(AVCodecContext*& AEnc)
+{
+    if (AEnc)
+        ff::av_freep(&AEnc->stats_in);
+    ff::avcodec_free_context(&AEnc);
+}
+
 // Joins and frees the left workers that have ended (under the list's lock).
+// An encoder its task has not released yet stays the task's to free.
 void ReapLeftWorkers(TLeftWorkers& ALeft)
 {
     auto& list = ALeft.List;
@@ -130,6 +141,25 @@ void TStageStateOps<TEncoderStageState>::Free(TEncoderStageState* AState)
         for (auto& w : AState->Workers)
             EndWorker(std::move(w));
     delete AState;
+}
+
+void release_left_encoder(AVCodecContext*& AEnc)
+{
+    TLeftWorkers& left = LeftWorkers();
+    std::lock_guard<std::mutex> l(left.Lock);
+    for (auto& w : left.List) {
+        std::lock_guard<std::mutex> hold(w->Hold);
+        if (w->Enc != AEnc)
+            continue;
+        if (w->Done) {
+            FreeEncoder(w->Enc);
+        } else {
+            w->TaskReleased = true;  // the worker frees it once its call returns
+        }
+        AEnc = nullptr;
+        return;
+    }
+    FreeEncoder(AEnc);  // its worker has ended and gone
 }
 
 bool wait_for_left_encoders(int64_t AMaxMicroseconds)
@@ -360,8 +390,8 @@ void EndOfWorker(TEncoderWorker& W)
         std::lock_guard<std::mutex> l(W.Hold);
         W.Done = true;
         if (W.Left) {
-            ff::av_freep(&W.Enc->stats_in);
-            ff::avcodec_free_context(&W.Enc);
+            if (W.TaskReleased)
+                FreeEncoder(W.Enc);
             release = W.HoldsLibraries;
         }
         W.Ended.notify_all();

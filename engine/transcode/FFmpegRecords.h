@@ -151,7 +151,8 @@ struct TOutputStream {
     int64_t frame_encode_time = 0;
     int64_t frames_left_out = 0;
     // A stop left the encoder to end its drain on its own, in its thread:
-    // that thread frees the context once the encoder's call returns.
+    // the context is read-only to the task from then on, and freed by
+    // whichever ends last (release_left_encoder).
     bool enc_ctx_left = false;
     int64_t last_dts = AV_NOPTS_VALUE;
     bool join_copy = false;
