@@ -448,13 +448,35 @@ bool AwaitDrain(TCustomFFmpeg& Self, TEncoderWorker& W)
     return false;
 }
 
-// Encoders of joined outputs and of a task with -vstats stay inline (their
-// packets read state the video path changes as it goes), and so do those
-// of a task run in the main thread (an encoder thread's log lines wait for
-// the main thread, which would be waiting for the encoder).
+// Encoders of a task with -vstats stay inline, and so do those of a task run
+// in the main thread (an encoder thread's log lines wait for the main
+// thread, which would be waiting for the encoder).
+bool DrainsMayRunApart(TCustomFFmpeg& Self)
+{
+    return !Self.Fvstats_filename && !IsMainThread();
+}
+
+// Encoders of joined outputs stay inline while they encode (their packets
+// read state the video path changes as it goes); their drains, which the
+// task waits for, may run apart.
 bool EncodersMayRunApart(TCustomFFmpeg& Self)
 {
-    return !Self.JoinMode() && !Self.Fvstats_filename && !IsMainThread();
+    return !Self.JoinMode() && DrainsMayRunApart(Self);
+}
+
+// A worker whose drain ended, or that a stop left, serves its stream no
+// more: a joined stream's next encoder starts inline.
+void DropWorker(TCustomFFmpeg& Self, TEncoderWorker* AWorker)
+{
+    auto& workers = Self.EncoderStage().Workers;
+    for (auto it = workers.begin(); it != workers.end(); ++it) {
+        if (it->get() == AWorker) {
+            std::unique_ptr<TEncoderWorker> w = std::move(*it);
+            workers.erase(it);
+            EndWorker(std::move(w));
+            return;
+        }
+    }
 }
 
 TEncoderWorker* WorkerOf(TCustomFFmpeg& Self, const TOutputStream& AOst)
@@ -514,7 +536,7 @@ void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* A
                            ff::av_rescale_q(AFrame->pts + 1, tb, AVRational{1, AV_TIME_BASE}));
     }
     TEncoderWorker* w = WorkerOf(Self, AOst);
-    if (!w && !AFrame && AOst.enc_ctx->codec_type == AVMEDIA_TYPE_VIDEO && EncodersMayRunApart(Self)) {
+    if (!w && !AFrame && AOst.enc_ctx->codec_type == AVMEDIA_TYPE_VIDEO && DrainsMayRunApart(Self)) {
         // An inline video encoder drains in a thread of its own all the
         // same, while the task waits: a stop can then leave it.
         auto apart = std::make_unique<TEncoderWorker>(false);
@@ -539,11 +561,12 @@ void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* A
     if (!AFrame) {
         // Drained: the encoder gave all it held once its thread ended (or a
         // stop left it to end alone).
-        if (!AwaitDrain(Self, *w))
-            return;
-        w->Thread.Join();
-        if (!w->Thread.FailureText().empty())
-            RaiseWorkerFailure(Self, *w);
+        if (AwaitDrain(Self, *w)) {
+            w->Thread.Join();
+            if (!w->Thread.FailureText().empty())
+                RaiseWorkerFailure(Self, *w);
+        }
+        DropWorker(Self, w);
     }
 }
 

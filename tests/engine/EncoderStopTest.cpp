@@ -221,6 +221,16 @@ struct TStopWatch {
     }
 };
 
+// What the ffmpeg tool says while it decodes the file whole ("" when it
+// decodes cleanly).
+std::string DecodingErrors(const std::string& AFile)
+{
+    const std::string errors = AFile + ".errors";
+    const int code = RunCommand("ffmpeg -nostdin -v error -i '" + AFile + "' -f null - 2>'" + errors + "'");
+    const std::string text = ReadTextFile(errors);
+    return code == 0 ? text : "the ffmpeg tool failed: " + text;
+}
+
 // The number of packets of each stream of the file, in order.
 std::vector<int> StreamPackets(const std::string& AFile)
 {
@@ -314,9 +324,7 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
                 EXPECT_FALSE(FileExists(out));
                 continue;
             }
-            const std::string errors = out + ".errors";
-            EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>'" + errors + "'"), 0);
-            EXPECT_EQ(ReadTextFile(errors), "");
+            EXPECT_EQ(DecodingErrors(out), "");
             const std::vector<int> packets = StreamPackets(out);
             ASSERT_EQ(packets.size(), 2u);
             EXPECT_GT(packets[0], 0) << "a picture stream without pictures";
@@ -456,9 +464,7 @@ TEST_F(StoppedOutputTest, AStopDuringTheDrainEndsIt)
     ASSERT_EQ(end.TaskIndex, 0);
     EXPECT_FALSE(end.Finished);
     EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
-    const std::string errors = out + ".errors";
-    EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>'" + errors + "'"), 0);
-    EXPECT_EQ(ReadTextFile(errors), "");
+    EXPECT_EQ(DecodingErrors(out), "");
     const std::vector<int> packets = StreamPackets(out);
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_GT(packets[0], 0);
@@ -484,14 +490,19 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
         const char* Name;
         const char* Seconds;
         int Pictures;
-        int64_t ReadWhole;  // microseconds: the source is read whole
+        int64_t ReadWhole;  // microseconds: the source is read whole (0: at the start)
         int WaitMs;         // then the stop comes once the drain runs
         bool Busy;          // other work holds every stage thread the process may run
+        bool Joined;        // the source twice, joined: the first part's drain
     } cases[] = {
-        {"the drain holds all but the first picture", "1", 25, 900000, 300, false},
-        {"pictures came before the drain", "1.2", 30, 1100000, 1500, false},
+        {"the drain holds all but the first picture", "1", 25, 900000, 300, false, false},
+        {"pictures came before the drain", "1.2", 30, 1100000, 1500, false, false},
         // The encoder runs in the task's thread, and drains in one of its own.
-        {"no stage thread to spare", "1", 25, 900000, 300, true},
+        {"no stage thread to spare", "1", 25, 900000, 300, true, false},
+        // A joined output's encoders run in the task's thread, and are
+        // drained at the end of each part: the first part's drain is left
+        // (a join reports no progress before it; the drain lasts seconds).
+        {"the end of a joined part", "1", 25, 0, 2500, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -515,7 +526,8 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
                 nullptr));
         }
         const std::string clip = dir.file(std::string(c.Seconds) + ".mkv"),
-                          out = dir.file(std::string(c.Seconds) + (c.Busy ? "-busy" : "") + ".webm");
+                          out = dir.file(std::string(c.Seconds) + (c.Busy ? "-busy" : "") +
+                                         (c.Joined ? "-joined" : "") + ".webm");
         if (!FileExists(clip))
             MakeClip(clip,
                      std::string("-f lavfi -i testsrc2=size=640x480:rate=25:duration=") + c.Seconds +
@@ -526,9 +538,12 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
         TStopWatch watch;
         run.Encoder->OnProgress = TProgressEvent::Bind(&watch, &TStopWatch::OnProgress);
         ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+        if (c.Joined)
+            ASSERT_GE(run.Encoder->AddInput(0, clip, ""), 0) << run.Encoder->LastErrMsg();
         ASSERT_GE(run.Encoder->SetOutput(0, out,
-                                         "-c:v libvpx-vp9 -lag-in-frames 25 -deadline best -cpu-used 0 -threads 1 "
-                                         "-c:a libopus"),
+                                         std::string("-c:v libvpx-vp9 -lag-in-frames 25 -deadline best -cpu-used 0 "
+                                                     "-threads 1 -c:a libopus") +
+                                             (c.Joined ? " -Join" : "")),
                   0)
             << run.Encoder->LastErrMsg();
         run.Encoder->Start(1);
@@ -547,15 +562,14 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
                     log.Has(" pictures of output stream #0:0 are left out"));
         const int64_t size = FileSize(out);
         EXPECT_TRUE(end.StopCut);
-        const std::string errors = out + ".errors";
-        EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>'" + errors + "'"), 0);
-        EXPECT_EQ(ReadTextFile(errors), "");
+        EXPECT_EQ(DecodingErrors(out), "");
         const std::vector<int> packets = StreamPackets(out);
         ASSERT_EQ(packets.size(), 2u);
         EXPECT_GT(packets[0], 0);
         EXPECT_LT(packets[0], c.Pictures) << "the drain was waited for";
         // The sound ends with the pictures (opus: 50 packets a second).
-        EXPECT_LE(packets[1], packets[0] * 2 + 10) << packets[0] << " pictures\n" << log.Text();
+        if (!c.Joined)
+            EXPECT_LE(packets[1], packets[0] * 2 + 10) << packets[0] << " pictures\n" << log.Text();
         // The encoder ends its call alone, and what it gives goes nowhere.
         EXPECT_TRUE(wait_for_left_encoders(60000000));
         EXPECT_EQ(FileSize(out), size);
