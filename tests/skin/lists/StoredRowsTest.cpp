@@ -12,6 +12,7 @@
 #include "platform/classes/FormReader.h"
 #include "platform/classes/FormWriter.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
 #include "skin/lists/SkinLists.h"
 
 #include <cmath>
@@ -195,6 +196,25 @@ protected:
         RegisterClasses<TStoredRowsForm>();
     }
 
+    // The registered classes a form can hold: not forms (roots, never
+    // children) and not menu items, which live in their menu (the menus'
+    // classes are registered too when every test of the program runs in one
+    // process).
+    std::vector<TComponentClass> ClassesOnAForm()
+    {
+        std::vector<TComponentClass> held;
+        for (TComponentClass cls : RegisteredClasses()) {
+            if (cls->Name == "TStoredRowsForm")
+                continue;
+            auto* f = new TStoredRowsForm(Owner);
+            TComponent* c = cls->Create(f);
+            if (!dynamic_cast<TCustomForm*>(c) && !dynamic_cast<TMenuItem*>(c))
+                held.push_back(cls);
+            delete f;  // and c, which it owns
+        }
+        return held;
+    }
+
     // A form holding one new component of the class, named C.
     TStoredRowsForm* Host(TComponentClass Class)
     {
@@ -236,18 +256,12 @@ TEST_F(StoredRowsTest, EveryPublishedRowOfEveryClassSurvivesAWriteAndARead)
     std::set<std::string> lost;  // Class.Property
     std::vector<std::string> details;
     int classes = 0, rows = 0;
-    for (TComponentClass cls : RegisteredClasses()) {
-        if (cls->Name == "TStoredRowsForm")
-            continue;
+    for (TComponentClass cls : ClassesOnAForm()) {
         TStoredRowsForm* probe = nullptr;
         try {
             probe = Host(cls);
         } catch (const std::exception& e) {
             ADD_FAILURE() << cls->Name << " cannot be made on a form: " << e.what();
-            delete probe;
-            continue;
-        }
-        if (dynamic_cast<TCustomForm*>(probe->C)) {  // forms are roots, never children
             delete probe;
             continue;
         }
@@ -338,14 +352,8 @@ TEST_F(StoredRowsTest, RowsWhoseSettersSetEachOtherSurviveAWriteAndARead)
     };
     std::set<std::string> pairs, lost;
     std::vector<std::string> details;
-    for (TComponentClass cls : RegisteredClasses()) {
-        if (cls->Name == "TStoredRowsForm")
-            continue;
+    for (TComponentClass cls : ClassesOnAForm()) {
         TStoredRowsForm* probe = Host(cls);
-        if (dynamic_cast<TCustomForm*>(probe->C)) {
-            delete probe;
-            continue;
-        }
         std::vector<TRowPath> paths;
         CollectRows(probe->C, {}, paths);
         // Which rows does setting each row change?
