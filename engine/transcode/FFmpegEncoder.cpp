@@ -46,8 +46,8 @@ using TFrameRef = std::unique_ptr<AVFrame, TFrameFree>;
 // holds in the first call of its drain): the task then leaves the worker to
 // end that call on its own. So the worker holds Hold whenever it touches the
 // task (its stream, its writer, its log) and lets go of it only while the
-// encoder works; once Left, it touches nothing of the task again, drops what
-// the encoder gives and frees the encoder (Enc) when the call returns.
+// encoder works; once Left, it touches nothing of the task again and drops
+// what the encoder gives.
 struct TEncoderWorker {
     explicit TEncoderWorker(bool AAudio) : Frames(AAudio ? kQueuedAudioFrames : kQueuedFrames) {}
     TOutputStream* Ost = nullptr;
