@@ -448,20 +448,20 @@ bool AwaitDrain(TCustomFFmpeg& Self, TEncoderWorker& W)
     return false;
 }
 
-// Encoders of a task with -vstats stay inline, and so do those of a task run
-// in the main thread (an encoder thread's log lines wait for the main
-// thread, which would be waiting for the encoder).
-bool DrainsMayRunApart(TCustomFFmpeg& Self)
+// Encoders of a task run in the main thread stay inline (an encoder
+// thread's log lines wait for the main thread, which would be waiting for
+// the encoder).
+bool DrainsMayRunApart(TCustomFFmpeg&)
 {
-    return !Self.Fvstats_filename && !IsMainThread();
+    return !IsMainThread();
 }
 
-// Encoders of joined outputs stay inline while they encode (their packets
-// read state the video path changes as it goes); their drains, which the
-// task waits for, may run apart.
+// Encoders of joined outputs and of a task with -vstats stay inline while
+// they encode (their packets read state the video path changes as it goes);
+// their drains, which the task waits for, may run apart.
 bool EncodersMayRunApart(TCustomFFmpeg& Self)
 {
-    return !Self.JoinMode() && DrainsMayRunApart(Self);
+    return !Self.JoinMode() && !Self.Fvstats_filename && DrainsMayRunApart(Self);
 }
 
 // A worker whose drain ended, or that a stop left, serves its stream no

@@ -10,7 +10,8 @@
 // the encoder works, and the writer serialises the packets of every thread.
 // Draining (a null frame) waits until the encoder gave all it holds, so
 // after it the stage is as it is inline. A video encoder always drains in a
-// thread (one made for the drain when it ran inline), so that a stop need
+// thread (one made for the drain when it ran inline, joined and -vstats
+// outputs included: the task waits meanwhile), so that a stop need
 // not wait for a call of the encoder that outlasts the stop's time (libvpx
 // encodes all it holds in one call): once the stop's time is out, the task
 // leaves the encoder to end that call alone and closes its file without

@@ -482,7 +482,8 @@ TEST_F(StoppedOutputTest, AStopDuringTheDrainEndsIt)
 // writes nothing more: the file ends with the pictures it gave before (its
 // first, or with a longer source the first six), the sound with them. An
 // encoder that ran in the task's thread (no stage thread to spare) drains
-// in a thread of its own, so that it can be left the same way.
+// in a thread of its own, so that it can be left the same way (no thread
+// to spare, -vstats, the end of a joined part).
 TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCall)
 {
     TempDir dir;
@@ -494,15 +495,17 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
         int WaitMs;         // then the stop comes once the drain runs
         bool Busy;          // other work holds every stage thread the process may run
         bool Joined;        // the source twice, joined: the first part's drain
+        bool Stats;         // -vstats: the encoders run in the task's thread
     } cases[] = {
-        {"the drain holds all but the first picture", "1", 25, 900000, 300, false, false},
-        {"pictures came before the drain", "1.2", 30, 1100000, 1500, false, false},
+        {"the drain holds all but the first picture", "1", 25, 900000, 300, false, false, false},
+        {"pictures came before the drain", "1.2", 30, 1100000, 1500, false, false, false},
         // The encoder runs in the task's thread, and drains in one of its own.
-        {"no stage thread to spare", "1", 25, 900000, 300, true, false},
+        {"no stage thread to spare", "1", 25, 900000, 300, true, false, false},
+        {"picture statistics written", "1", 25, 900000, 300, false, false, true},
         // A joined output's encoders run in the task's thread, and are
         // drained at the end of each part: the first part's drain is left
         // (a join reports no progress before it; the drain lasts seconds).
-        {"the end of a joined part", "1", 25, 0, 2500, false, true},
+        {"the end of a joined part", "1", 25, 0, 2500, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -527,7 +530,8 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
         }
         const std::string clip = dir.file(std::string(c.Seconds) + ".mkv"),
                           out = dir.file(std::string(c.Seconds) + (c.Busy ? "-busy" : "") +
-                                         (c.Joined ? "-joined" : "") + ".webm");
+                                         (c.Joined ? "-joined" : "") + (c.Stats ? "-stats" : "") + ".webm"),
+                          stats = dir.file("stats.log");
         if (!FileExists(clip))
             MakeClip(clip,
                      std::string("-f lavfi -i testsrc2=size=640x480:rate=25:duration=") + c.Seconds +
@@ -543,7 +547,8 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
         ASSERT_GE(run.Encoder->SetOutput(0, out,
                                          std::string("-c:v libvpx-vp9 -lag-in-frames 25 -deadline best -cpu-used 0 "
                                                      "-threads 1 -c:a libopus") +
-                                             (c.Joined ? " -Join" : "")),
+                                             (c.Joined ? " -Join" : "") +
+                                             (c.Stats ? " -vstats_file " + stats : "")),
                   0)
             << run.Encoder->LastErrMsg();
         run.Encoder->Start(1);
@@ -571,8 +576,12 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
         if (!c.Joined)
             EXPECT_LE(packets[1], packets[0] * 2 + 10) << packets[0] << " pictures\n" << log.Text();
         // The encoder ends its call alone, and what it gives goes nowhere.
+        const int64_t statsSize = FileSize(stats);
         EXPECT_TRUE(wait_for_left_encoders(60000000));
         EXPECT_EQ(FileSize(out), size);
+        EXPECT_EQ(FileSize(stats), statsSize);
+        if (c.Stats)
+            EXPECT_GT(statsSize, 0) << "the pictures written were not counted";
     }
 }
 
