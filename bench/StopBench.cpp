@@ -20,7 +20,8 @@
 // the program's own end, within 2 s).
 //
 //   tarnello_bench_stop --encoders [runs] [encoder...]
-//       Stop per encoder (VP9, x264, x265, MPEG-4, or those named) at
+//       Stop per encoder (VP9, x264, x265, MPEG-4, and x264 behind a slow
+//       denoising filter; or those named) at
 //       640x480 and 1080p,
 //       from a 20 s 1080p H.264 + AAC clip: 0.3, 1 and 3 s after the start
 //       and while the encoders drain (a 2 s clip, stopped once it is all
@@ -218,6 +219,8 @@ const TEncoderCase kEncoderCases[] = {
     {"x264", "-c:v libx264 -c:a aac", ".mp4"},
     {"x265", "-c:v libx265 -c:a aac", ".mp4"},
     {"MPEG-4", "-c:v mpeg4 -q:v 3 -c:a aac", ".mp4"},
+    // A slow filter before a fast encoder: the time goes into the filters.
+    {"denoise", "-vf nlmeans -c:v libx264 -preset ultrafast -c:a aac", ".mp4"},
 };
 
 // A clip of ASeconds of sound whose pictures (ASize) last APictureSeconds

@@ -150,6 +150,13 @@ struct TOutputStream {
     int64_t packets_received = 0;
     int64_t frame_encode_time = 0;
     int64_t frames_left_out = 0;
+    // The filters' pace, kept by the task's thread: how long one filtered
+    // picture took of late (microseconds), and the pictures pushed into
+    // the filters and not yet taken out. A stop tells from them whether a
+    // picture can still go through the filters in its time.
+    int64_t filter_picture_time = 0;
+    int64_t filter_pending = 0;
+    bool filters_left_out = false;  // the log said so
     // A stop left the encoder to end its drain on its own, in its thread:
     // the context is read-only to the task from then on, and freed by
     // whichever ends last (release_left_encoder).

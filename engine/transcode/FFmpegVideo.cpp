@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/bindings/AVCodecStubs.h"
@@ -413,6 +414,31 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream&
     }
 }
 
+// After a stop, a picture goes through the filters only while it could
+// come out of them by the stop's deadline, at the pace they kept of late: a
+// slow filter (a denoiser takes a second a 1080p picture) would otherwise
+// hold the stop for every picture the decoders and the filters still hold,
+// and the encoders would leave them out all the same.
+bool FiltersOutOfTime(TCustomFFmpeg& Self, const TOutputStream& O)
+{
+    const int64_t deadline = Self.StopFlushDeadline();
+    return deadline > 0 && ff::av_gettime_relative() + O.filter_picture_time > deadline;
+}
+
+// Pictures a stop kept from the filters, or left in them, are left out of
+// the file, and the sound under them too.
+void LeaveOutOfFilters(TCustomFFmpeg& Self, TOutputStream& O)
+{
+    O.filter_pending = 0;
+    Self.NoteStopCut();
+    note_pictures_left_out(Self, O.file_index);
+    if (!std::exchange(O.filters_left_out, true))
+        GetFFLogger()->Log(&Self, llInfo,
+                           "Stopped: the pictures still on their way through the filters of output stream #%d:%d "
+                           "are left out",
+                           O.file_index, O.index);
+}
+
 // Filtered pictures go on to the encoder until the chain wants more input.
 void PullFiltered(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I)
 {
@@ -422,7 +448,17 @@ void PullFiltered(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I)
         Self.Fatal(TFailureKind::Fault, "Out of memory");
     const AVRational tb = chain.TimeBase();
     int r;
-    while ((r = chain.Pull(f)) >= 0) {
+    for (;;) {
+        if (O.filter_pending > 0 && FiltersOutOfTime(Self, O)) {
+            LeaveOutOfFilters(Self, O);
+            return;
+        }
+        const int64_t start = ff::av_gettime_relative();
+        if ((r = chain.Pull(f)) < 0)
+            break;
+        const int64_t took = ff::av_gettime_relative() - start;
+        O.filter_picture_time = O.filter_picture_time ? (O.filter_picture_time * 7 + took) / 8 : took;
+        O.filter_pending = std::max<int64_t>(0, O.filter_pending - 1);
         f->pts = f->pts == AV_NOPTS_VALUE ? 0 : ff::av_rescale_q(f->pts, tb, kMicro);
         // (Written only when it changes: the encoder may be reading it in
         // its own thread.)
@@ -454,6 +490,10 @@ void do_video_out(TCustomFFmpeg& Self, TOutputStream& O, TInputStream& I, AVFram
     if (F && I.pts < 0 && Self.input_files[size_t(I.file_index)].seeked)
         return;
     if (F) {
+        if (FiltersOutOfTime(Self, O)) {
+            LeaveOutOfFilters(Self, O);
+            return;
+        }
         if (!F->sample_aspect_ratio.num)
             F->sample_aspect_ratio = I.st->sample_aspect_ratio;
         F->pts = I.pts;
@@ -462,6 +502,8 @@ void do_video_out(TCustomFFmpeg& Self, TOutputStream& O, TInputStream& I, AVFram
     if (r < 0 && r != AVERROR_EOF)
         Self.Fatal(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
                    "Failed to inject frame into filter network");
+    if (F)
+        ++O.filter_pending;
     PullFiltered(Self, O, I);
 }
 

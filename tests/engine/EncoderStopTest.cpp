@@ -585,5 +585,39 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
     }
 }
 
+// After a stop, a picture goes through slow filters only while it could
+// still come out by the stop's time: the pictures the decoder holds (a
+// source with B-pictures) and those on their way through a denoiser that
+// takes seconds a picture are left out, not filtered one by one while the
+// stop waits. The file ends with what was encoded, and decodes.
+TEST_F(StoppedOutputTest, AStopLeavesOutWhatSlowFiltersWouldTakeTooLongFor)
+{
+    TempDir dir;
+    const std::string clip = dir.file("clip.mp4"), out = dir.file("denoised.mp4");
+    MakeClip(clip, "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=2",
+             "-c:v libx264 -preset veryfast -bf 3 -c:a aac");
+    TLogLines log;
+    TEncoderRun run;
+    TStopWatch watch;
+    run.Encoder->OnProgress = TProgressEvent::Bind(&watch, &TStopWatch::OnProgress);
+    ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+    ASSERT_GE(run.Encoder->SetOutput(0, out, "-vf nlmeans=r=31:threads=1 -c:v libx264 -preset ultrafast -c:a aac"), 0)
+        << run.Encoder->LastErrMsg();
+    run.Encoder->Start(1);
+    // Once a picture came through the filters, their pace is known.
+    ServeUntilStopMoment(run, [&] { return watch.Pictures.load() >= 1; });
+    ASSERT_FALSE(run.Final()) << "the run ended before the stop: " << run.End(0).ExceptionMsg;
+    const TTerminateInfo end = StopAndWaitForTheEnd(run);
+    ASSERT_EQ(end.TaskIndex, 0);
+    EXPECT_FALSE(end.Finished);
+    EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+    EXPECT_TRUE(end.StopCut);
+    EXPECT_TRUE(log.Has("Stopped: the pictures still on their way through the filters of output stream #0:0 are "
+                        "left out"))
+        << log.Text();
+    if (FileExists(out))
+        EXPECT_EQ(DecodingErrors(out), "");
+}
+
 }  // namespace
 }  // namespace tarnello::test
