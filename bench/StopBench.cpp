@@ -368,10 +368,12 @@ int EncoderStops(int ARuns, const std::string& AFolder, const std::set<std::stri
             if (ms >= 0)
                 times.push_back(ms);
         }
-        if (!times.empty())
-            std::printf("%-7s %-9s %-8s %-26s %5.0f ms %5.0f ms\n", "x264", "3840x2160", "drain",
-                        count == 1 ? "alone" : "beside two other encodes", Median(times),
-                        *std::max_element(times.begin(), times.end()));
+        const char* tasks = count == 1 ? "alone" : "beside two other encodes";
+        if (times.empty())
+            std::printf("%-7s %-9s %-8s %-26s ended before the stop\n", "x264", "3840x2160", "drain", tasks);
+        else
+            std::printf("%-7s %-9s %-8s %-26s %5.0f ms %5.0f ms\n", "x264", "3840x2160", "drain", tasks,
+                        Median(times), *std::max_element(times.begin(), times.end()));
     }
     return 0;
 }
