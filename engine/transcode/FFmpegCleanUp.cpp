@@ -28,13 +28,7 @@
 void TCustomFFmpeg::FreeOutputStream(TOutputStream& O)
 {
     if (!O.join_copy) {
-        if (O.enc_ctx_left) {
-            release_left_encoder(O.enc_ctx);
-        } else {
-            if (O.enc_ctx)
-                ff::av_freep(&O.enc_ctx->stats_in);
-            ff::avcodec_free_context(&O.enc_ctx);
-        }
+        free_stream_encoder(O);
         for (int i = 0; i < O.nb_bitstream_filters; ++i)
             ff::av_bsf_free(&O.bitstream_filters[i]);
         std::free(O.bitstream_filters);

@@ -143,7 +143,9 @@ void TStageStateOps<TEncoderStageState>::Free(TEncoderStageState* AState)
     delete AState;
 }
 
-void release_left_encoder(AVCodecContext*& AEnc)
+namespace {
+
+void ReleaseLeftEncoder(AVCodecContext*& AEnc)
 {
     TLeftWorkers& left = LeftWorkers();
     std::lock_guard<std::mutex> l(left.Lock);
@@ -160,6 +162,17 @@ void release_left_encoder(AVCodecContext*& AEnc)
         return;
     }
     FreeEncoder(AEnc);  // its worker has ended and gone
+}
+
+}  // namespace
+
+void free_stream_encoder(TOutputStream& AOst)
+{
+    if (AOst.enc_ctx_left)
+        ReleaseLeftEncoder(AOst.enc_ctx);
+    else
+        FreeEncoder(AOst.enc_ctx);
+    AOst.enc_ctx_left = false;
 }
 
 bool wait_for_left_encoders(int64_t AMaxMicroseconds)

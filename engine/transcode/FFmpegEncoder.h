@@ -47,9 +47,10 @@ bool encoder_runs_apart(TCustomFFmpeg& Self, const TOutputStream& AOst);
 // for them; the task's end, however it ends. An encoder a stop left to end
 // its drain alone is not waited for: it ends on its own.
 void stop_encoder_threads(TCustomFFmpeg& Self);
-// The task's clean-up of an encoder a stop left (enc_ctx_left): freed now
-// when its worker has ended, else by the worker once its call returns.
-void release_left_encoder(AVCodecContext*& AEnc);
+// The task's clean-up of a stream's encoder. One a stop left to drain alone
+// (enc_ctx_left) is freed now when its worker has ended, else by the worker
+// once its call returns.
+void free_stream_encoder(TOutputStream& AOst);
 // Waits until the encoders stopped tasks left have ended, at most
 // AMaxMicroseconds; true when none is left. The process's end waits so.
 bool wait_for_left_encoders(int64_t AMaxMicroseconds);

@@ -392,14 +392,8 @@ void ReopenJoinEncoders(TCustomFFmpeg& Self, int APart, int64_t AEnd)
                           "different from the one already written",
                           APart + 1, o.index, MediaName(type));
         Self.RemoveFromCodecList(Self.FEncoderList, &o);
-        if (o.enc_ctx_left) {
-            // A stop left the old encoder to end its drain alone.
-            release_left_encoder(o.enc_ctx);
-            o.enc_ctx_left = false;
-        } else {
-            ff::av_freep(&o.enc_ctx->stats_in);
-            ff::avcodec_free_context(&o.enc_ctx);
-        }
+        // A stop may have left the old encoder to end its drain alone.
+        free_stream_encoder(o);
         o.enc_ctx = fresh.c;
         fresh.c = nullptr;
         Self.AddToCodecList(Self.FEncoderList, &o);

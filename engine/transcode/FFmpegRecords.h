@@ -159,7 +159,7 @@ struct TOutputStream {
     bool filters_left_out = false;  // the log said so
     // A stop left the encoder to end its drain on its own, in its thread:
     // the context is read-only to the task from then on, and freed by
-    // whichever ends last (release_left_encoder).
+    // whichever ends last (free_stream_encoder).
     bool enc_ctx_left = false;
     int64_t last_dts = AV_NOPTS_VALUE;
     bool join_copy = false;
