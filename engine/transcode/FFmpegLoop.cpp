@@ -794,12 +794,13 @@ void TCustomFFmpeg::Transcode()
         if (FJoinMode)
             for (const TOutputFile& part : output_files)
                 packets += &part == &of ? 0 : part.packets_written;
-        if (!write_waiting_sound(*this, f, FBroken) && !FJoinMode) {
+        const bool soundAlone = !write_waiting_sound(*this, f, FBroken) && !FJoinMode;
+        if (soundAlone || (FBroken && packets == 0)) {
             of.not_kept = true;
-            GetFFLogger()->Log(this, llInfo, "Stopped before the first picture of output file #%d: the file is not kept",
-                               f);
-        } else if (FBroken && packets == 0) {
-            of.not_kept = true;
+            // A joined file holds pictures, or nothing.
+            if (soundAlone || FJoinMode)
+                GetFFLogger()->Log(this, llInfo,
+                                   "Stopped before the first picture of output file #%d: the file is not kept", f);
         } else {
             kept = true;
         }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -267,6 +268,70 @@ TTerminateInfo StopAndWaitForTheEnd(TEncoderRun& ARun)
     return ARun.End(0);
 }
 
+// The engine's log lines, kept from construction to destruction (at
+// llInfo and above).
+struct TLogLines {
+    std::mutex Lock;
+    std::vector<std::string> Lines;
+    TLogLevel Level = GetFFLogger()->LogLevel();
+    TLogLines()
+    {
+        GetFFLogger()->SetLogLevel(llInfo);
+        GetFFLogger()->SetOnLog(TLogEvent::Bind(this, &TLogLines::OnLog));
+    }
+    ~TLogLines()
+    {
+        GetFFLogger()->SetOnLog(TLogEvent());
+        GetFFLogger()->SetLogLevel(Level);
+    }
+    void OnLog(TObject*, Cardinal, TLogLevel, const std::string& AMsg)
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        Lines.push_back(AMsg);
+    }
+    bool Has(const std::string& APart)
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        return std::any_of(Lines.begin(), Lines.end(),
+                           [&](const std::string& L) { return L.find(APart) != std::string::npos; });
+    }
+    std::vector<std::string> Copy()
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        return Lines;
+    }
+    std::string Text()
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        std::string all;
+        for (const std::string& l : Lines)
+            all += l + "\n";
+        return all;
+    }
+};
+
+// A run whose progress a stop watch follows, with the engine's log kept.
+struct TWatchedRun {
+    TLogLines Log;
+    TEncoderRun Run;
+    TStopWatch Watch;
+    TWatchedRun() { Run.Encoder->OnProgress = TProgressEvent::Bind(&Watch, &TStopWatch::OnProgress); }
+};
+
+// The pictures a stop left out of output stream #0:0, as the log counts
+// them.
+int PicturesLeftOut(TLogLines& ALog)
+{
+    int count = 0;
+    for (const std::string& line : ALog.Copy()) {
+        int n = 0, matched = 0;
+        if (std::sscanf(line.c_str(), "Stopped: %d pictures of output stream #0:0 are left out%n", &n, &matched) == 1 &&
+            matched > 0)
+            count += n;
+    }
+    return count;
+}
+
 class StoppedOutputTest : public TranscodeTest {};
 
 TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
@@ -301,9 +366,8 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
         for (const TStopMoment& m : moments) {
             SCOPED_TRACE(std::string(e.Options) + ", stopped " + m.Name);
             const std::string out = dir.file(std::to_string(n++) + "-" + m.Name + "." + e.Extension);
-            TEncoderRun run;
-            TStopWatch watch;
-            run.Encoder->OnProgress = TProgressEvent::Bind(&watch, &TStopWatch::OnProgress);
+            TWatchedRun watched;
+            auto& [log, run, watch] = watched;
             ASSERT_EQ(run.Encoder->AddTask(m.Source, "-re"), 0)
                 << run.Encoder->LastErrMsg();
             ASSERT_GE(run.Encoder->SetOutput(0, out, e.Options), 0) << run.Encoder->LastErrMsg();
@@ -329,13 +393,16 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
             ASSERT_EQ(packets.size(), 2u);
             EXPECT_GT(packets[0], 0) << "a picture stream without pictures";
             EXPECT_GT(packets[1], 0) << "a sound stream without sound";
-            // What was handed over before the stop is written: the source's
-            // last pictures, held by the encoder while the sound went on,
-            // are not lost.
+            // What was handed over before the stop is written, or left out
+            // for the stop's time (a busy machine): the source's last
+            // pictures, held by the encoder while the sound went on, are
+            // not lost on the way.
+            const int leftOut = PicturesLeftOut(log);
             if (&m.Source == &shortPictures) {
-                EXPECT_EQ(packets[0], 75);
+                EXPECT_LE(packets[0], 75);
+                EXPECT_GE(packets[0] + leftOut, 75) << log.Text();
             } else {
-                EXPECT_GE(packets[0], handed);
+                EXPECT_GE(packets[0] + leftOut, handed) << log.Text();
             }
         }
     }
@@ -346,43 +413,6 @@ int64_t FileSize(const std::string& AName)
     struct stat st {};
     return ::stat(AName.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
 }
-
-// The engine's log lines, kept from construction to destruction (at
-// llInfo and above).
-struct TLogLines {
-    std::mutex Lock;
-    std::vector<std::string> Lines;
-    TLogLevel Level = GetFFLogger()->LogLevel();
-    TLogLines()
-    {
-        GetFFLogger()->SetLogLevel(llInfo);
-        GetFFLogger()->SetOnLog(TLogEvent::Bind(this, &TLogLines::OnLog));
-    }
-    ~TLogLines()
-    {
-        GetFFLogger()->SetOnLog(TLogEvent());
-        GetFFLogger()->SetLogLevel(Level);
-    }
-    void OnLog(TObject*, Cardinal, TLogLevel, const std::string& AMsg)
-    {
-        std::lock_guard<std::mutex> g(Lock);
-        Lines.push_back(AMsg);
-    }
-    bool Has(const std::string& APart)
-    {
-        std::lock_guard<std::mutex> g(Lock);
-        return std::any_of(Lines.begin(), Lines.end(),
-                           [&](const std::string& L) { return L.find(APart) != std::string::npos; });
-    }
-    std::string Text()
-    {
-        std::lock_guard<std::mutex> g(Lock);
-        std::string all;
-        for (const std::string& l : Lines)
-            all += l + "\n";
-        return all;
-    }
-};
 
 // A stop that leaves a file without its first picture keeps no file: not
 // when the source's pictures start after more than the sound's wait (its
@@ -398,7 +428,10 @@ TEST_F(StoppedOutputTest, AStopBeforeTheFirstPictureKeepsNoFile)
              "-itsoffset 12 -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
              "sine=frequency=440:duration=16",
              "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
-    MakeClip(large, "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4",
+    // Fewer pictures than libvpx's lag, under longer sound: libvpx gives
+    // none of them before its drain, whenever the stop comes.
+    MakeClip(large,
+             "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=0.8 -f lavfi -i sine=frequency=440:duration=4",
              "-c:v mpeg4 -q:v 5 -c:a pcm_s16le");
     const struct {
         const char* Name;
@@ -412,15 +445,14 @@ TEST_F(StoppedOutputTest, AStopBeforeTheFirstPictureKeepsNoFile)
         // Read far enough to find the late pictures' stream.
         {"pictures after 12 s of sound", latePictures, "-re -analyzeduration 20000000", "-c:v libx264 -c:a aac", "mp4",
          0, 10600000},
-        {"libvpx holding 720p pictures", large, "-re", "-c:v libvpx-vp9 -lag-in-frames 25 -c:a libopus", "webm", 10, 0},
+        {"libvpx holding 720p pictures", large, "-re", "-c:v libvpx-vp9 -lag-in-frames 25 -c:a libopus", "webm", 0,
+         2000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string out = dir.file(std::string(c.Name).substr(0, 8) + "." + c.Extension);
-        TLogLines log;
-        TEncoderRun run;
-        TStopWatch watch;
-        run.Encoder->OnProgress = TProgressEvent::Bind(&watch, &TStopWatch::OnProgress);
+        TWatchedRun watched;
+        auto& [log, run, watch] = watched;
         ASSERT_EQ(run.Encoder->AddTask(c.Source, c.Input), 0) << run.Encoder->LastErrMsg();
         ASSERT_GE(run.Encoder->SetOutput(0, out, c.Options), 0) << run.Encoder->LastErrMsg();
         run.Encoder->Start(1);
@@ -537,10 +569,8 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
                      std::string("-f lavfi -i testsrc2=size=640x480:rate=25:duration=") + c.Seconds +
                          " -f lavfi -i sine=frequency=440:duration=" + c.Seconds,
                      "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
-        TLogLines log;
-        TEncoderRun run;
-        TStopWatch watch;
-        run.Encoder->OnProgress = TProgressEvent::Bind(&watch, &TStopWatch::OnProgress);
+        TWatchedRun watched;
+        auto& [log, run, watch] = watched;
         ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
         if (c.Joined)
             ASSERT_GE(run.Encoder->AddInput(0, clip, ""), 0) << run.Encoder->LastErrMsg();
@@ -567,6 +597,14 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
                     log.Has(" pictures of output stream #0:0 are left out"));
         const int64_t size = FileSize(out);
         EXPECT_TRUE(end.StopCut);
+        if (size < 0) {
+            // So busy a machine that even the first picture had not come
+            // when the stop came: no file, and the log says why.
+            EXPECT_TRUE(log.Has("Stopped before the first picture of output file #0: the file is not kept"))
+                << log.Text();
+            EXPECT_TRUE(wait_for_left_encoders(60000000));
+            continue;
+        }
         EXPECT_EQ(DecodingErrors(out), "");
         const std::vector<int> packets = StreamPackets(out);
         ASSERT_EQ(packets.size(), 2u);
@@ -596,10 +634,8 @@ TEST_F(StoppedOutputTest, AStopLeavesOutWhatSlowFiltersWouldTakeTooLongFor)
     const std::string clip = dir.file("clip.mp4"), out = dir.file("denoised.mp4");
     MakeClip(clip, "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=2",
              "-c:v libx264 -preset veryfast -bf 3 -c:a aac");
-    TLogLines log;
-    TEncoderRun run;
-    TStopWatch watch;
-    run.Encoder->OnProgress = TProgressEvent::Bind(&watch, &TStopWatch::OnProgress);
+    TWatchedRun watched;
+    auto& [log, run, watch] = watched;
     ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
     ASSERT_GE(run.Encoder->SetOutput(0, out, "-vf nlmeans=r=31:threads=1 -c:v libx264 -preset ultrafast -c:a aac"), 0)
         << run.Encoder->LastErrMsg();

@@ -394,8 +394,9 @@ TEST_F(TranscodeLoopTest, StopCutsTheDrainAndTheFileEndsCleanly)
 // task's word on whether the stop left anything out (StopCut) is what the
 // file shows against the source: every picture and the whole sound, or not.
 // An encoder without delay gives everything in the stop's time; a slow x264
-// holds more pictures than it can give then; libvpx gives its lag whole or
-// not at all.
+// holds more pictures than it can give then (the source is longer than all
+// it holds, so its first pictures are written before the drain, however
+// busy the machine); libvpx gives its lag whole or not at all.
 struct TStopInTheDrain {
     TCustomFFmpeg* Task = nullptr;
     std::atomic<bool> AllRead{false};
@@ -415,12 +416,12 @@ TEST_F(TranscodeLoopTest, AStopInTheDrainSaysWhetherItLeftAnythingOut)
 {
     TempDir dir;
     const std::string source = dir.file("source.mkv");
-    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=3 "
-                         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=6 "
+                         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=6 "
                          "-c:v mpeg4 -q:v 4 -c:a pcm_s16le '" + source + "'"),
               0);
     const TStoppedFile whole = DecodeStoppedFile(source);
-    ASSERT_EQ(whole.Pictures, 75);
+    ASSERT_EQ(whole.Pictures, 150);
     struct Case {
         const char* options;
         const char* file;
