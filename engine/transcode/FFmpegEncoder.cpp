@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/bindings/AVCodecStubs.h"
@@ -267,8 +268,11 @@ bool FitsBeforeStopDeadline(const TOutputStream& AOst, int64_t ADeadline, int64_
 // Such a drain may run this much past the stop's deadline: left out whole,
 // it would take the last second of pictures of an ordinary stream (or all
 // the pictures of a source that ended before the stop); one that would take
-// longer still (large pictures, slow settings) is left out. With the
-// deadline itself, a stop still ends within its two seconds.
+// longer still (large pictures, slow settings) is left out. So may the
+// pictures of a stream that had given none when the stop came: without
+// them its file is not kept (x264's frame threads hold a picture each, so
+// a short recording of the screen has none written when it is stopped).
+// With the deadline itself, a stop still ends within its two seconds.
 constexpr int64_t kWholeDrainAllowance = 1000000;
 
 // The pictures left out are the latest handed over: the writer leaves out
@@ -291,11 +295,30 @@ int64_t StopDeadlineFor(const TCustomFFmpeg& Self, const AVCodecContext* AEnc)
     return AEnc->codec_type == AVMEDIA_TYPE_VIDEO ? Self.StopFlushDeadline() : 0;
 }
 
-// Whether a stopped drain leaves the rest out rather than ask the encoder
-// for its next picture, which could not come by the deadline.
-bool DrainOutOfTime(const TCustomFFmpeg& Self, const TOutputStream& AOst)
+// The time a stopped stream's pictures have: the stop's deadline, and the
+// allowance for one that had given no picture when the stop came (0: no
+// stop, or sound). Whether it had is seen the first time its encoder
+// meets the stop.
+int64_t PicturesDeadline(const TCustomFFmpeg& Self, TOutputStream& AOst)
 {
     const int64_t deadline = StopDeadlineFor(Self, AOst.enc_ctx);
+    if (deadline > 0 && !std::exchange(AOst.stop_met, true))
+        AOst.no_picture_at_stop = AOst.packets_received == 0;
+    return deadline > 0 && AOst.no_picture_at_stop ? deadline + kWholeDrainAllowance : deadline;
+}
+
+// The encoder's pace, smoothed over the last few pictures (a pipelined
+// encoder's calls take its throughput's time).
+void NotePicturePace(TOutputStream& AOst, int64_t ATook)
+{
+    AOst.frame_encode_time = AOst.frame_encode_time ? (AOst.frame_encode_time * 7 + ATook) / 8 : ATook;
+}
+
+// Whether a stopped drain leaves the rest out rather than ask the encoder
+// for its next picture, which could not come by its deadline.
+bool DrainOutOfTime(const TCustomFFmpeg& Self, TOutputStream& AOst)
+{
+    const int64_t deadline = PicturesDeadline(Self, AOst);
     return deadline > 0 && !GivesHeldPicturesAtOnce(AOst) && !FitsBeforeStopDeadline(AOst, deadline, 1);
 }
 
@@ -304,7 +327,7 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     AVCodecContext* enc = AOst.enc_ctx;
     const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
     if (const int64_t deadline = StopDeadlineFor(Self, enc); deadline > 0) {
-        if (AFrame && !FitsBeforeStopDeadline(AOst, deadline, 1)) {
+        if (AFrame && !FitsBeforeStopDeadline(AOst, PicturesDeadline(Self, AOst), 1)) {
             ++AOst.frames_left_out;
             Self.NoteStopCut();
             return;
@@ -340,10 +363,15 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
             TellLeftOut(Self, AOst, HeldPictures(AOst));
             return;
         }
+        const int64_t asked = ff::av_gettime_relative();
         if (!CallEncoder(AHold, r, [&] { return ff::avcodec_receive_packet(enc, pkt); }))
             return;
         if (r < 0)
             break;
+        // A stopped drain learns the encoder's pace from the pictures it
+        // gives, one a call: one that had given none before has shown none.
+        if (!AFrame && !GivesHeldPicturesAtOnce(AOst) && StopDeadlineFor(Self, enc) > 0)
+            NotePicturePace(AOst, ff::av_gettime_relative() - asked);
         ++AOst.packets_received;
         ff::av_packet_rescale_ts(pkt, enc->time_base, AOst.st->time_base);
         if (Self.JoinMode() && pkt->dts != AV_NOPTS_VALUE) {
@@ -367,10 +395,7 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
                    ErrorCodeText("Encoding failed", r));
     }
     if (AFrame && giving) {
-        // Smoothed over the last few pictures: the encoder's pace as it
-        // stands (a pipelined encoder's calls take its throughput's time).
-        const int64_t took = ff::av_gettime_relative() - start;
-        AOst.frame_encode_time = AOst.frame_encode_time ? (AOst.frame_encode_time * 7 + took) / 8 : took;
+        NotePicturePace(AOst, ff::av_gettime_relative() - start);
     } else if (!AFrame && StopDeadlineFor(Self, enc) > 0 && AOst.frames_left_out > 0) {
         TellLeftOut(Self, AOst, 0);
     }

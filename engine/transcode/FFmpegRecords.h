@@ -150,6 +150,10 @@ struct TOutputStream {
     int64_t packets_received = 0;
     int64_t frame_encode_time = 0;
     int64_t frames_left_out = 0;
+    // Whether the encoder had given no picture when it first met the stop
+    // (stop_met): its file's existence hangs on its first pictures.
+    bool stop_met = false;
+    bool no_picture_at_stop = false;
     // The filters' pace, kept by the task's thread: how long one filtered
     // picture took of late (microseconds), and the pictures pushed into
     // the filters and not yet taken out. A stop tells from them whether a
