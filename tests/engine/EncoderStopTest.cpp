@@ -507,40 +507,6 @@ TEST_F(StoppedOutputTest, AStopDuringTheDrainEndsIt)
     EXPECT_LE(packets[1], packets[0] * 43 / 25 + 30);
 }
 
-// A fast encoder that still holds all its pictures when the stop comes
-// gives them in the stop's time: x264's frame threads hold a picture each,
-// so a short recording of the screen at five pictures a second, on a
-// processor with many cores, has none written before the drain. Its 1080p
-// pictures are not left out (and the file dropped) for a guess at a pace
-// the encoder never had the time to show.
-TEST_F(StoppedOutputTest, AFastEncoderGivesThePicturesItHeldAtTheStop)
-{
-    TempDir dir;
-    const std::string clip = dir.file("screen.mkv"), out = dir.file("recording.mp4");
-    MakeClip(clip, "-f lavfi -i testsrc2=size=1920x1080:rate=5:duration=4 -f lavfi -i sine=frequency=440:duration=4",
-             "-c:v mpeg4 -q:v 5 -c:a pcm_s16le");
-    TWatchedRun watched;
-    auto& [log, run, watch] = watched;
-    ASSERT_EQ(run.Encoder->AddTask(clip, "-re"), 0) << run.Encoder->LastErrMsg();
-    // Twelve frame threads: the pictures of the first two seconds and more.
-    ASSERT_GE(run.Encoder->SetOutput(0, out, "-c:v libx264 -preset ultrafast -threads 12 -r 5 -c:a aac"), 0)
-        << run.Encoder->LastErrMsg();
-    run.Encoder->Start(1);
-    ServeUntilStopMoment(run, [&] { return watch.Pictures.load() >= 5; });
-    ASSERT_FALSE(run.Final()) << "the run ended before the stop";
-    const int handed = watch.Pictures.load();
-    const TTerminateInfo end = StopAndWaitForTheEnd(run);
-    ASSERT_EQ(end.TaskIndex, 0);
-    EXPECT_FALSE(end.Finished);
-    EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
-    ASSERT_TRUE(FileExists(out)) << log.Text();
-    EXPECT_EQ(DecodingErrors(out), "");
-    const std::vector<int> packets = StreamPackets(out);
-    ASSERT_EQ(packets.size(), 2u);
-    EXPECT_GE(packets[0], handed) << log.Text();
-    EXPECT_GT(packets[1], 0);
-}
-
 // libvpx encodes all the pictures it holds in the first call of its drain,
 // and nothing interrupts that call (here 25 pictures at its slowest
 // settings: seconds). A stop that comes while it runs does not wait for it:

@@ -467,6 +467,44 @@ TEST_F(TranscodeLoopTest, AStopInTheDrainSaysWhetherItLeftAnythingOut)
     }
 }
 
+// A fast encoder that still holds all its pictures when the stop comes
+// gives them in the stop's time: x264's frame threads hold a picture each,
+// so a short recording of the screen at five pictures a second, on a
+// processor with many cores, has none written before the drain. Its 1080p
+// pictures are not left out (and the file dropped) for a guess at a pace
+// the encoder never had the time to show.
+TEST_F(TranscodeLoopTest, AFastEncoderGivesThePicturesItHeldAtTheStop)
+{
+    TempDir dir;
+    const std::string source = dir.file("screen.mkv"), out = dir.file("recording.mp4");
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=5:duration=2 "
+                         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 "
+                         "-c:v mpeg4 -q:v 5 -c:a pcm_s16le '" + source + "'"),
+              0);
+    TStopInTheDrain drain;
+    {
+        TTaskDriver d;
+        drain.Task = &d.Task;
+        d.Task.ReportInterval = INT64_MAX / 2;
+        d.Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&drain), &TStopInTheDrain::OnProgress);
+        ASSERT_EQ(d.AddInput(source), 0) << d.Task.LastErrMsg();
+        // Twelve frame threads hold more than the source's ten pictures.
+        ASSERT_EQ(d.SetOutput(out, "-c:v libx264 -preset ultrafast -threads 12 -r 5 -c:a aac"), 0)
+            << d.Task.LastErrMsg();
+        TThread* t = d.Task.StartConvert(true);
+        ASSERT_NE(t, nullptr);
+        t->Start();
+        ASSERT_TRUE(WaitUntil([&] { return drain.AllRead.load(); }, 120000));
+        d.Task.Stop(true);
+        EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
+        EXPECT_FALSE(d.Task.StopCut()) << "pictures were left out";
+    }
+    const TStoppedFile f = DecodeStoppedFile(out);
+    EXPECT_EQ(f.Errors, "");
+    EXPECT_EQ(f.Pictures, 10);
+    EXPECT_GE(f.SoundEnd, 2.0 - f.SoundFrame);
+}
+
 // Two conversions running at once: libvpx's VP8 encoder, whose threads
 // wait for each other by spinning, gets half the processors each rather
 // than all of them ("auto"), read while the picture is encoded.
