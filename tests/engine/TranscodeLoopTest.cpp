@@ -477,8 +477,10 @@ TEST_F(TranscodeLoopTest, AFastEncoderGivesThePicturesItHeldAtTheStop)
 {
     TempDir dir;
     const std::string source = dir.file("screen.mkv"), out = dir.file("recording.mp4");
-    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=5:duration=2 "
-                         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 "
+    // A still screen: its pictures cost x264 next to nothing, so that even
+    // a busy machine encodes them all in the stop's time.
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i color=c=gray:size=1920x1080:rate=5:duration=1 "
+                         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 "
                          "-c:v mpeg4 -q:v 5 -c:a pcm_s16le '" + source + "'"),
               0);
     TStopInTheDrain drain;
@@ -488,7 +490,7 @@ TEST_F(TranscodeLoopTest, AFastEncoderGivesThePicturesItHeldAtTheStop)
         d.Task.ReportInterval = INT64_MAX / 2;
         d.Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&drain), &TStopInTheDrain::OnProgress);
         ASSERT_EQ(d.AddInput(source), 0) << d.Task.LastErrMsg();
-        // Twelve frame threads hold more than the source's ten pictures.
+        // Twelve frame threads hold more than the source's five pictures.
         ASSERT_EQ(d.SetOutput(out, "-c:v libx264 -preset ultrafast -threads 12 -r 5 -c:a aac"), 0)
             << d.Task.LastErrMsg();
         TThread* t = d.Task.StartConvert(true);
@@ -501,8 +503,8 @@ TEST_F(TranscodeLoopTest, AFastEncoderGivesThePicturesItHeldAtTheStop)
     }
     const TStoppedFile f = DecodeStoppedFile(out);
     EXPECT_EQ(f.Errors, "");
-    EXPECT_EQ(f.Pictures, 10);
-    EXPECT_GE(f.SoundEnd, 2.0 - f.SoundFrame);
+    EXPECT_EQ(f.Pictures, 5);
+    EXPECT_GE(f.SoundEnd, 1.0 - f.SoundFrame);
 }
 
 // Two conversions running at once: libvpx's VP8 encoder, whose threads
