@@ -108,6 +108,11 @@ void TspBitmap::LoadFromStream(TStream* Stream)
     if (w == std::numeric_limits<std::int32_t>::min() ||
         static_cast<std::int64_t>(std::abs(w)) * h > kMaxStreamPixelBytes / 4)  // pixels, not bytes: no overflow
         throw EReadError("Bad bitmap size in stream");
+    // A short stream still loads, the rest of its pixels left as they were;
+    // one that holds less than a quarter of the picture it declares is
+    // refused, as a PCX file is.
+    if (Remaining(Stream) < static_cast<std::int64_t>(std::abs(w)) * h)
+        throw EReadError("Bad bitmap size in stream");
     SetSize(w, h);
     if (Empty() || FWidth != w || FHeight != h)
         return;
@@ -189,6 +194,15 @@ void TspBitmap::LoadFromPcxStream(TStream* Stream)
 
     const std::int64_t total = CheckedMul<std::int64_t>(height, rowSize);
     if (total > kMaxStreamPixelBytes)
+        throw EInvalidGraphic("Bad PCX picture size");
+    // A short file still loads, its missing rows left blank; but one whose
+    // data could not fill a quarter of the picture it declares (run-length
+    // coding gives at most 63 pixels for two bytes) is refused: a file of a
+    // few hundred bytes would otherwise have a picture of gigabytes built
+    // and copied.
+    const std::int64_t available = std::max<std::int64_t>(0, streamSize - dataStart);
+    const std::int64_t fillable = encoding == 1 ? available / 2 * 63 + available % 2 : available;
+    if (total / 4 > fillable)
         throw EInvalidGraphic("Bad PCX picture size");
     std::vector<BYTE> data(static_cast<std::size_t>(std::max<std::int64_t>(0, streamSize - dataStart)));
     const std::int64_t got = data.empty() ? 0 : Stream->Read(data.data(), static_cast<std::int64_t>(data.size()));

@@ -97,6 +97,7 @@ TEST(BitmapStream, DamagedHeadersRaise)
         {"largest bottom-up size", 0, std::numeric_limits<std::int32_t>::max(), -std::numeric_limits<std::int32_t>::max()},
         {"most negative height", 0, 1, std::numeric_limits<std::int32_t>::min()},
         {"most negative width", 0, std::numeric_limits<std::int32_t>::min(), 1},
+        {"a large picture in a short stream", 0, 4000, 4000},
     };
     for (const auto& c : cases) {
         TMemoryStream s;
@@ -222,6 +223,9 @@ TEST(BitmapPcx, DamagedFilesRaise)
         {"three planes", Pcx(10, 5, 1, 3, 2, 4, {}, true, 8, 3)},
         {"crossed corners", swapped},
         {"huge picture", Pcx(10, 5, 1, 60000, 60000, 60000, {}, true)},
+        // Two bytes of data for sixteen million pixels.
+        {"a large picture in a small file", Pcx(10, 5, 1, 4000, 4000, 4000, {0xC1, 1}, true)},
+        {"a large raw picture in a small file", Pcx(10, 5, 0, 4000, 4000, 4000, {1, 2, 3}, true)},
     };
     for (const auto& c : cases) {
         TspBitmap b;
