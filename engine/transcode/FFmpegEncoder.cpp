@@ -275,6 +275,7 @@ bool FitsBeforeStopDeadline(const TOutputStream& AOst, int64_t ADeadline, int64_
 // With the deadline itself, a stop still ends within its two seconds.
 constexpr int64_t kWholeDrainAllowance = 1000000;
 
+
 // The pictures left out are the latest handed over: the writer leaves out
 // the sound under them too.
 void TellLeftOut(TCustomFFmpeg& Self, const TOutputStream& AOst, int64_t AHeld)
@@ -308,18 +309,36 @@ int64_t PicturesDeadline(const TCustomFFmpeg& Self, TOutputStream& AOst)
 }
 
 // The encoder's pace, smoothed over the last few pictures (a pipelined
-// encoder's calls take its throughput's time).
+// encoder's calls take its throughput's time). At least a microsecond: 0
+// stands for a pace not yet shown, which is guessed.
 void NotePicturePace(TOutputStream& AOst, int64_t ATook)
 {
-    AOst.frame_encode_time = AOst.frame_encode_time ? (AOst.frame_encode_time * 7 + ATook) / 8 : ATook;
+    const int64_t pace = AOst.frame_encode_time ? (AOst.frame_encode_time * 7 + ATook) / 8 : ATook;
+    AOst.frame_encode_time = std::max<int64_t>(1, pace);
+}
+
+// Whether a stopped stream's encoder is handed its next picture, or asked
+// for the next it holds: while that could come by the stream's deadline at
+// the encoder's pace. A stream that had given no picture when the stop
+// came, and has given none since, has shown no pace, and its file hangs on
+// its first pictures: in the encoder's own thread, which the task leaves
+// once that deadline has passed, they are asked for while any time is left
+// (a guess at the pace of a 1080p picture took more than the stop's time,
+// and x264's frame threads had them all encoded).
+bool NextPictureFits(const TCustomFFmpeg& Self, TOutputStream& AOst, bool AApart)
+{
+    const int64_t deadline = PicturesDeadline(Self, AOst);
+    if (AApart && AOst.no_picture_at_stop && AOst.packets_received == 0)
+        return ff::av_gettime_relative() < deadline;
+    return FitsBeforeStopDeadline(AOst, deadline, 1);
 }
 
 // Whether a stopped drain leaves the rest out rather than ask the encoder
 // for its next picture, which could not come by its deadline.
-bool DrainOutOfTime(const TCustomFFmpeg& Self, TOutputStream& AOst)
+bool DrainOutOfTime(const TCustomFFmpeg& Self, TOutputStream& AOst, bool AApart)
 {
-    const int64_t deadline = PicturesDeadline(Self, AOst);
-    return deadline > 0 && !GivesHeldPicturesAtOnce(AOst) && !FitsBeforeStopDeadline(AOst, deadline, 1);
+    return StopDeadlineFor(Self, AOst.enc_ctx) > 0 && !GivesHeldPicturesAtOnce(AOst) &&
+           !NextPictureFits(Self, AOst, AApart);
 }
 
 void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame, TTaskHold* AHold = nullptr)
@@ -327,7 +346,7 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     AVCodecContext* enc = AOst.enc_ctx;
     const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
     if (const int64_t deadline = StopDeadlineFor(Self, enc); deadline > 0) {
-        if (AFrame && !FitsBeforeStopDeadline(AOst, PicturesDeadline(Self, AOst), 1)) {
+        if (AFrame && !NextPictureFits(Self, AOst, AHold != nullptr)) {
             ++AOst.frames_left_out;
             Self.NoteStopCut();
             return;
@@ -359,19 +378,25 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
         // A stopped task's drain that has run out of time: what the encoder
         // still holds is left out, the file closes with what it has (a
         // drain that gave every picture at once has paid for them).
-        if (!AFrame && DrainOutOfTime(Self, AOst)) {
+        if (!AFrame && DrainOutOfTime(Self, AOst, AHold != nullptr)) {
             TellLeftOut(Self, AOst, HeldPictures(AOst));
             return;
         }
         const int64_t asked = ff::av_gettime_relative();
+        const int64_t held = HeldPictures(AOst);
         if (!CallEncoder(AHold, r, [&] { return ff::avcodec_receive_packet(enc, pkt); }))
             return;
         if (r < 0)
             break;
         // A stopped drain learns the encoder's pace from the pictures it
         // gives, one a call: one that had given none before has shown none.
-        if (!AFrame && !GivesHeldPicturesAtOnce(AOst) && StopDeadlineFor(Self, enc) > 0)
-            NotePicturePace(AOst, ff::av_gettime_relative() - asked);
+        // Its first call waits for the work in flight on every picture it
+        // held (x264's frame threads encode them side by side, and give the
+        // rest at once): that time is shared among them, not one picture's.
+        if (!AFrame && !GivesHeldPicturesAtOnce(AOst) && StopDeadlineFor(Self, enc) > 0) {
+            const int64_t took = ff::av_gettime_relative() - asked;
+            NotePicturePace(AOst, std::exchange(AOst.drain_paced, true) ? took : took / std::max<int64_t>(1, held));
+        }
         ++AOst.packets_received;
         ff::av_packet_rescale_ts(pkt, enc->time_base, AOst.st->time_base);
         if (Self.JoinMode() && pkt->dts != AV_NOPTS_VALUE) {

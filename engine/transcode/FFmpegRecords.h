@@ -149,6 +149,8 @@ struct TOutputStream {
     int64_t frames_sent = 0;
     int64_t packets_received = 0;
     int64_t frame_encode_time = 0;
+    // A stopped drain has measured a call of its own.
+    bool drain_paced = false;
     int64_t frames_left_out = 0;
     // Whether the encoder had given no picture when it first met the stop
     // (stop_met): its file's existence hangs on its first pictures.

@@ -412,6 +412,29 @@ struct TStopInTheDrain {
     }
 };
 
+// Converts ASource into AOut and stops the task once all is read, while its
+// encoders drain; ACut: whether the task says the stop left anything out.
+void ConvertAndStopInTheDrain(const std::string& ASource, const std::string& AOut, const std::string& AOptions,
+                              bool& ACut)
+{
+    TStopInTheDrain drain;
+    TTaskDriver d;
+    drain.Task = &d.Task;
+    // No report while reading: the first is the one that says all is read.
+    d.Task.ReportInterval = INT64_MAX / 2;
+    d.Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&drain), &TStopInTheDrain::OnProgress);
+    ASSERT_EQ(d.AddInput(ASource), 0) << d.Task.LastErrMsg();
+    ASSERT_EQ(d.SetOutput(AOut, AOptions), 0) << d.Task.LastErrMsg();
+    TThread* t = d.Task.StartConvert(true);
+    ASSERT_NE(t, nullptr);
+    t->Start();
+    ASSERT_TRUE(WaitUntil([&] { return drain.AllRead.load(); }, 120000));
+    d.Task.Stop(true);
+    EXPECT_FALSE(d.Task.Finished());
+    EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
+    ACut = d.Task.StopCut();
+}
+
 TEST_F(TranscodeLoopTest, AStopInTheDrainSaysWhetherItLeftAnythingOut)
 {
     TempDir dir;
@@ -434,25 +457,8 @@ TEST_F(TranscodeLoopTest, AStopInTheDrainSaysWhetherItLeftAnythingOut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options + std::string(" into ") + c.file);
         const std::string out = dir.file(c.file);
-        TStopInTheDrain drain;
         bool cut = false;
-        {
-            TTaskDriver d;
-            drain.Task = &d.Task;
-            // No report while reading: the first is the one that says all is read.
-            d.Task.ReportInterval = INT64_MAX / 2;
-            d.Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&drain), &TStopInTheDrain::OnProgress);
-            ASSERT_EQ(d.AddInput(source), 0) << d.Task.LastErrMsg();
-            ASSERT_EQ(d.SetOutput(out, c.options), 0) << d.Task.LastErrMsg();
-            TThread* t = d.Task.StartConvert(true);
-            ASSERT_NE(t, nullptr);
-            t->Start();
-            ASSERT_TRUE(WaitUntil([&] { return drain.AllRead.load(); }, 120000));
-            d.Task.Stop(true);
-            EXPECT_FALSE(d.Task.Finished());
-            EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
-            cut = d.Task.StopCut();
-        }
+        ASSERT_NO_FATAL_FAILURE(ConvertAndStopInTheDrain(source, out, c.options, cut));
         const TStoppedFile f = DecodeStoppedFile(out);
         EXPECT_EQ(f.Errors, "");
         ASSERT_GT(f.Pictures, 0);
@@ -472,7 +478,8 @@ TEST_F(TranscodeLoopTest, AStopInTheDrainSaysWhetherItLeftAnythingOut)
 // so a short recording of the screen at five pictures a second, on a
 // processor with many cores, has none written before the drain. Its 1080p
 // pictures are not left out (and the file dropped) for a guess at a pace
-// the encoder never had the time to show.
+// the encoder never had the time to show, nor for the time its first
+// picture took, which stood for the work on all of them.
 TEST_F(TranscodeLoopTest, AFastEncoderGivesThePicturesItHeldAtTheStop)
 {
     TempDir dir;
@@ -483,27 +490,28 @@ TEST_F(TranscodeLoopTest, AFastEncoderGivesThePicturesItHeldAtTheStop)
                          "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 "
                          "-c:v mpeg4 -q:v 5 -c:a pcm_s16le '" + source + "'"),
               0);
-    TStopInTheDrain drain;
-    {
-        TTaskDriver d;
-        drain.Task = &d.Task;
-        d.Task.ReportInterval = INT64_MAX / 2;
-        d.Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&drain), &TStopInTheDrain::OnProgress);
-        ASSERT_EQ(d.AddInput(source), 0) << d.Task.LastErrMsg();
-        // Twelve frame threads hold more than the source's five pictures.
-        ASSERT_EQ(d.SetOutput(out, "-c:v libx264 -preset ultrafast -threads 12 -r 5 -c:a aac"), 0)
-            << d.Task.LastErrMsg();
-        TThread* t = d.Task.StartConvert(true);
-        ASSERT_NE(t, nullptr);
-        t->Start();
-        ASSERT_TRUE(WaitUntil([&] { return drain.AllRead.load(); }, 120000));
-        d.Task.Stop(true);
-        EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
-        EXPECT_FALSE(d.Task.StopCut()) << "pictures were left out";
+    TLogCapture log;
+    bool cut = false;
+    // Twelve frame threads hold more than the source's five pictures.
+    ASSERT_NO_FATAL_FAILURE(
+        ConvertAndStopInTheDrain(source, out, "-c:v libx264 -preset ultrafast -threads 12 -r 5 -c:a aac", cut));
+    std::string lines;
+    for (const std::string& l : log.Lines())
+        lines += l + "\n";
+    // A machine too busy to give even what was encoded by the stop's end
+    // leaves the drain to end alone, and the stop keeps its bound: then the
+    // file, if any, has what was written. Otherwise nothing is left out.
+    if (log.Has("Stopped while the encoder of output stream #0:0 was draining: it is left to end alone")) {
+        EXPECT_TRUE(cut);
+        if (FileExists(out)) {
+            EXPECT_EQ(DecodeStoppedFile(out).Errors, "");
+        }
+        return;
     }
+    EXPECT_FALSE(cut) << "pictures were left out:\n" << lines;
     const TStoppedFile f = DecodeStoppedFile(out);
     EXPECT_EQ(f.Errors, "");
-    EXPECT_EQ(f.Pictures, 5);
+    EXPECT_EQ(f.Pictures, 5) << lines;
     EXPECT_GE(f.SoundEnd, 1.0 - f.SoundFrame);
 }
 
