@@ -324,11 +324,12 @@ void NotePicturePace(TOutputStream& AOst, int64_t ATook)
 // its first pictures: in the encoder's own thread, which the task leaves
 // once that deadline has passed, they are asked for while any time is left
 // (a guess at the pace of a 1080p picture took more than the stop's time,
-// and x264's frame threads had them all encoded).
+// and x264's frame threads had them all encoded). Not so libvpx's: its
+// drain is whole or nothing, and more pictures only make it longer.
 bool NextPictureFits(const TCustomFFmpeg& Self, TOutputStream& AOst, bool AApart)
 {
     const int64_t deadline = PicturesDeadline(Self, AOst);
-    if (AApart && AOst.no_picture_at_stop && AOst.packets_received == 0)
+    if (AApart && AOst.no_picture_at_stop && AOst.packets_received == 0 && !GivesHeldPicturesAtOnce(AOst))
         return ff::av_gettime_relative() < deadline;
     return FitsBeforeStopDeadline(AOst, deadline, 1);
 }
