@@ -275,7 +275,6 @@ bool FitsBeforeStopDeadline(const TOutputStream& AOst, int64_t ADeadline, int64_
 // With the deadline itself, a stop still ends within its two seconds.
 constexpr int64_t kWholeDrainAllowance = 1000000;
 
-
 // The pictures left out are the latest handed over: the writer leaves out
 // the sound under them too.
 void TellLeftOut(TCustomFFmpeg& Self, const TOutputStream& AOst, int64_t AHeld)
@@ -317,29 +316,23 @@ void NotePicturePace(TOutputStream& AOst, int64_t ATook)
     AOst.frame_encode_time = std::max<int64_t>(1, pace);
 }
 
-// Whether a stopped stream's encoder is handed its next picture, or asked
-// for the next it holds: while that could come by the stream's deadline at
-// the encoder's pace. A stream that had given no picture when the stop
-// came, and has given none since, has shown no pace, and its file hangs on
-// its first pictures: in the encoder's own thread, which the task leaves
-// once that deadline has passed, they are asked for while any time is left
-// (a guess at the pace of a 1080p picture took more than the stop's time,
-// and x264's frame threads had them all encoded). Not so libvpx's: its
-// drain is whole or nothing, and more pictures only make it longer.
-bool NextPictureFits(const TCustomFFmpeg& Self, TOutputStream& AOst, bool AApart)
-{
-    const int64_t deadline = PicturesDeadline(Self, AOst);
-    if (AApart && AOst.no_picture_at_stop && AOst.packets_received == 0 && !GivesHeldPicturesAtOnce(AOst))
-        return ff::av_gettime_relative() < deadline;
-    return FitsBeforeStopDeadline(AOst, deadline, 1);
-}
-
 // Whether a stopped drain leaves the rest out rather than ask the encoder
-// for its next picture, which could not come by its deadline.
+// for its next picture, which could not come by its deadline at the
+// encoder's pace. A stream that had given no picture when the stop came,
+// and has given none since, has shown no pace, and its file hangs on the
+// pictures its encoder holds: in the encoder's own thread, which the task
+// leaves once that deadline has passed, they are asked for while any time
+// is left (a guess at the pace of a 1080p picture took more than the time
+// left, and x264's frame threads had them all encoded). Pictures still to
+// be handed over keep the guess: more of them only make the drain longer.
 bool DrainOutOfTime(const TCustomFFmpeg& Self, TOutputStream& AOst, bool AApart)
 {
-    return StopDeadlineFor(Self, AOst.enc_ctx) > 0 && !GivesHeldPicturesAtOnce(AOst) &&
-           !NextPictureFits(Self, AOst, AApart);
+    const int64_t deadline = PicturesDeadline(Self, AOst);
+    if (deadline <= 0 || GivesHeldPicturesAtOnce(AOst))
+        return false;
+    if (AApart && AOst.no_picture_at_stop && AOst.packets_received == 0)
+        return ff::av_gettime_relative() >= deadline;
+    return !FitsBeforeStopDeadline(AOst, deadline, 1);
 }
 
 void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame, TTaskHold* AHold = nullptr)
@@ -347,7 +340,7 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     AVCodecContext* enc = AOst.enc_ctx;
     const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
     if (const int64_t deadline = StopDeadlineFor(Self, enc); deadline > 0) {
-        if (AFrame && !NextPictureFits(Self, AOst, AHold != nullptr)) {
+        if (AFrame && !FitsBeforeStopDeadline(AOst, PicturesDeadline(Self, AOst), 1)) {
             ++AOst.frames_left_out;
             Self.NoteStopCut();
             return;
