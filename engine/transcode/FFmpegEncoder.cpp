@@ -247,17 +247,25 @@ bool GivesHeldPicturesAtOnce(const TOutputStream& AOst)
 constexpr int64_t kSlowPixelsPerSecond = 4000000;
 constexpr int64_t kSlowPixelsPerSecondUncut = 2000000;
 
+// The time one picture takes the encoder before it has shown its pace,
+// reckoned from the pictures' size at a slow pace (the size is set before
+// the first picture: any thread may read it).
+int64_t GuessedPicturePace(const TOutputStream& AOst)
+{
+    const int64_t rate = GivesHeldPicturesAtOnce(AOst) ? kSlowPixelsPerSecondUncut : kSlowPixelsPerSecond;
+    return int64_t(AOst.enc_ctx->width) * AOst.enc_ctx->height * AV_TIME_BASE / rate;
+}
+
 // The time one picture takes the encoder. Measured only once the encoder
 // gives packets: until then a call may just store the picture (libvpx, x264
 // and x265 fill their look-ahead first), and the first picture asked of a
 // drain may take the whole look-ahead's work (x265's frame threads). Until
-// it is measured, it is reckoned from the pictures' size at a slow pace.
+// it is measured, it is guessed.
 int64_t PicturePace(const TOutputStream& AOst)
 {
     if (AOst.frame_encode_time > 0 || !AOst.enc_ctx)
         return AOst.frame_encode_time;
-    const int64_t rate = GivesHeldPicturesAtOnce(AOst) ? kSlowPixelsPerSecondUncut : kSlowPixelsPerSecond;
-    return int64_t(AOst.enc_ctx->width) * AOst.enc_ctx->height * AV_TIME_BASE / rate;
+    return GuessedPicturePace(AOst);
 }
 
 bool FitsBeforeStopDeadline(const TOutputStream& AOst, int64_t ADeadline, int64_t APictures)
@@ -561,6 +569,15 @@ TEncoderWorker* WorkerOf(TCustomFFmpeg& Self, const TOutputStream& AOst)
 }
 
 }  // namespace
+
+int64_t handover_deadline(TCustomFFmpeg& Self, TOutputStream& AOst)
+{
+    const int64_t deadline = Self.StopFlushDeadline();
+    if (deadline <= 0 || !AOst.enc_ctx || AOst.frame_number > 0 ||
+        written_picture_end(Self, AOst.file_index) != AV_NOPTS_VALUE)
+        return deadline;
+    return std::max(deadline, deadline + kWholeDrainAllowance - GuessedPicturePace(AOst));
+}
 
 void start_encoder_threads(TCustomFFmpeg& Self)
 {

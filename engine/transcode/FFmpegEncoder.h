@@ -40,6 +40,15 @@ void start_encoder_threads(TCustomFFmpeg& Self);
 // Sends one frame (null: drain) to the stream's encoder and writes what it
 // gives back; in the encoder's thread the frame is a new reference.
 void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame);
+// After a stop, the time by which a picture must leave the stream's
+// filters to be handed to its encoder (0: no stop): the stop's deadline.
+// A file with no picture written hangs on its first, and its encoder has
+// an allowance past that deadline: until one picture is handed over, it
+// may come while it leaves the encoder the time of one picture at the pace
+// guessed for it (the task's thread cannot read the pace the encoder's
+// thread measures). More would only delay the encoder's first picture (a
+// look-ahead weighs them all before it gives one). Task's thread only.
+int64_t handover_deadline(TCustomFFmpeg& Self, TOutputStream& AOst);
 // Whether the stream's encoder runs in a thread of its own (it then keeps a
 // reference to each frame it is handed).
 bool encoder_runs_apart(TCustomFFmpeg& Self, const TOutputStream& AOst);

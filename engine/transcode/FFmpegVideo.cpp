@@ -415,13 +415,13 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream&
 }
 
 // After a stop, a picture goes through the filters only while it could
-// come out of them by the stop's deadline, at the pace they kept of late: a
-// slow filter (a denoiser takes a second a 1080p picture) would otherwise
-// hold the stop for every picture the decoders and the filters still hold,
-// and the encoders would leave them out all the same.
-bool FiltersOutOfTime(TCustomFFmpeg& Self, const TOutputStream& O)
+// come out of them in time to be handed to the encoder, at the pace they
+// kept of late: a slow filter (a denoiser takes a second a 1080p picture)
+// would otherwise hold the stop for every picture the decoders and the
+// filters still hold, and the encoders would leave them out all the same.
+bool FiltersOutOfTime(TCustomFFmpeg& Self, TOutputStream& O)
 {
-    const int64_t deadline = Self.StopFlushDeadline();
+    const int64_t deadline = handover_deadline(Self, O);
     return deadline > 0 && ff::av_gettime_relative() + O.filter_picture_time > deadline;
 }
 

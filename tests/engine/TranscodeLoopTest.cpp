@@ -399,6 +399,9 @@ TEST_F(TranscodeLoopTest, StopCutsTheDrainAndTheFileEndsCleanly)
 // busy the machine); libvpx gives its lag whole or not at all.
 struct TStopInTheDrain {
     TCustomFFmpeg* Task = nullptr;
+    // After the stop, the task is held on until this long past the stop's
+    // deadline (microseconds; negative: not held on).
+    int64_t HoldPastDeadline = -1;
     std::atomic<bool> AllRead{false};
     static void OnProgress(void* Data, TObject*, int AFileIndex, int, int, const float, const float, const int64_t,
                            const int64_t, const int64_t)
@@ -409,30 +412,43 @@ struct TStopInTheDrain {
         // Bounded: a test that never stops lets the task go on after a minute.
         for (int waited = 0; waited < 60000 && !self->Task->Broken(); ++waited)
             ff::av_usleep(1000);
+        const int64_t deadline = self->Task->StopFlushDeadline();
+        if (self->HoldPastDeadline >= 0 && deadline > 0)
+            while (ff::av_gettime_relative() < deadline + self->HoldPastDeadline)
+                ff::av_usleep(1000);
     }
 };
 
-// Converts ASource into AOut and stops the task once all is read, while its
-// encoders drain; ACut: whether the task says the stop left anything out.
+struct TDrainStopped {
+    bool Cut = false;      // the task says the stop left something out
+    int64_t EndLate = 0;   // how long past the stop's deadline the task ended (µs)
+};
+
+// Converts ASource (read with AInputOptions) into AOut and stops the task
+// once all is read, while its encoders drain; AHoldPastDeadline: see
+// TStopInTheDrain.
 void ConvertAndStopInTheDrain(const std::string& ASource, const std::string& AOut, const std::string& AOptions,
-                              bool& ACut)
+                              TDrainStopped& AStopped, const std::string& AInputOptions = "",
+                              int64_t AHoldPastDeadline = -1)
 {
     TStopInTheDrain drain;
     TTaskDriver d;
     drain.Task = &d.Task;
+    drain.HoldPastDeadline = AHoldPastDeadline;
     // No report while reading: the first is the one that says all is read.
     d.Task.ReportInterval = INT64_MAX / 2;
     d.Task.OnProgress = TTaskProgressEvent::Bind(static_cast<void*>(&drain), &TStopInTheDrain::OnProgress);
-    ASSERT_EQ(d.AddInput(ASource), 0) << d.Task.LastErrMsg();
+    ASSERT_EQ(d.AddInput(ASource, AInputOptions), 0) << d.Task.LastErrMsg();
     ASSERT_EQ(d.SetOutput(AOut, AOptions), 0) << d.Task.LastErrMsg();
     TThread* t = d.Task.StartConvert(true);
     ASSERT_NE(t, nullptr);
     t->Start();
     ASSERT_TRUE(WaitUntil([&] { return drain.AllRead.load(); }, 120000));
     d.Task.Stop(true);
+    AStopped.EndLate = ff::av_gettime_relative() - d.Task.StopFlushDeadline();
     EXPECT_FALSE(d.Task.Finished());
     EXPECT_FALSE(d.Task.FatalException()) << d.Task.FatalMessage();
-    ACut = d.Task.StopCut();
+    AStopped.Cut = d.Task.StopCut();
 }
 
 TEST_F(TranscodeLoopTest, AStopInTheDrainSaysWhetherItLeftAnythingOut)
@@ -457,8 +473,9 @@ TEST_F(TranscodeLoopTest, AStopInTheDrainSaysWhetherItLeftAnythingOut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options + std::string(" into ") + c.file);
         const std::string out = dir.file(c.file);
-        bool cut = false;
-        ASSERT_NO_FATAL_FAILURE(ConvertAndStopInTheDrain(source, out, c.options, cut));
+        TDrainStopped stopped;
+        ASSERT_NO_FATAL_FAILURE(ConvertAndStopInTheDrain(source, out, c.options, stopped));
+        const bool cut = stopped.Cut;
         const TStoppedFile f = DecodeStoppedFile(out);
         EXPECT_EQ(f.Errors, "");
         ASSERT_GT(f.Pictures, 0);
@@ -473,46 +490,69 @@ TEST_F(TranscodeLoopTest, AStopInTheDrainSaysWhetherItLeftAnythingOut)
     }
 }
 
-// A fast encoder that still holds all its pictures when the stop comes
-// gives them in the stop's time: x264's frame threads hold a picture each,
-// so a short recording of the screen at five pictures a second, on a
-// processor with many cores, has none written before the drain. Its 1080p
-// pictures are not left out (and the file dropped) for a guess at a pace
-// the encoder never had the time to show, nor for the time its first
-// picture took, which stood for the work on all of them.
-TEST_F(TranscodeLoopTest, AFastEncoderGivesThePicturesItHeldAtTheStop)
+// A recording stopped before its first picture is written keeps what its
+// file hangs on once the stop's plain time is out: its encoder has a second
+// more. x264's frame threads hold a picture each, so a short 1080p
+// recording of the screen has none written when it is stopped. The task is
+// held on past the stop's deadline, so that the pictures meet each rule
+// whatever the machine's speed; its encoders stay inline (-vstats), so
+// that at the stop every picture the decoder gave is with the encoder.
+//  - A decoder with more frame threads than the source has pictures still
+//    holds them all: the first goes through the filters while the encoder
+//    has the time of more than the pace guessed for a 1080p picture (half a
+//    second), and is written; the rest are left out (more handed over would
+//    only delay the encoder's first picture).
+//  - Those x264 holds are asked for when it has less than that guess, though
+//    it has encoded them all: nothing is left out.
+// A machine too busy to do that in the time may leave more out, and then
+// the stop has spent its time.
+TEST_F(TranscodeLoopTest, ARecordingWithNoPictureYetKeepsWhatItsFileHangsOnAtTheStop)
 {
     TempDir dir;
-    const std::string source = dir.file("screen.mkv"), out = dir.file("recording.mp4");
-    // A still screen: its pictures cost x264 next to nothing, so that even
-    // a busy machine encodes them all in the stop's time.
+    const std::string source = dir.file("screen.mkv");
+    // A still screen: its pictures cost x264 next to nothing.
     ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i color=c=gray:size=1920x1080:rate=5:duration=1 "
                          "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 "
                          "-c:v mpeg4 -q:v 5 -c:a pcm_s16le '" + source + "'"),
               0);
-    TLogCapture log;
-    bool cut = false;
-    // Twelve frame threads hold more than the source's five pictures.
-    ASSERT_NO_FATAL_FAILURE(
-        ConvertAndStopInTheDrain(source, out, "-c:v libx264 -preset ultrafast -threads 12 -r 5 -c:a aac", cut));
-    std::string lines;
-    for (const std::string& l : log.Lines())
-        lines += l + "\n";
-    // A machine too busy to give even what was encoded by the stop's end
-    // leaves the drain to end alone, and the stop keeps its bound: then the
-    // file, if any, has what was written. Otherwise nothing is left out.
-    if (log.Has("Stopped while the encoder of output stream #0:0 was draining: it is left to end alone")) {
-        EXPECT_TRUE(cut);
-        if (FileExists(out)) {
-            EXPECT_EQ(DecodeStoppedFile(out).Errors, "");
+    struct Case {
+        const char* what;
+        const char* input;         // the decoder's options
+        const char* file;
+        int64_t holdPastDeadline;  // µs
+        int pictures;
+        bool cut;
+        int64_t mayFailFrom;       // µs past the deadline: the machine's bound
+    } cases[] = {
+        {"the pictures the decoder holds", "-threads 8", "decoded.mp4", 50000, 1, true, 450000},
+        {"the pictures the encoder holds", "-threads 1", "held.mp4", 500000, 5, false, 1000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = dir.file(c.file);
+        TLogCapture log;
+        TDrainStopped stopped;
+        ASSERT_NO_FATAL_FAILURE(ConvertAndStopInTheDrain(
+            source, out,
+            "-c:v libx264 -preset ultrafast -threads 12 -c:a aac -vstats_file " + dir.file("vstats.log"), stopped,
+            c.input, c.holdPastDeadline));
+        std::string lines;
+        for (const std::string& l : log.Lines())
+            lines += l + "\n";
+        const bool kept = FileExists(out);
+        const TStoppedFile f = kept ? DecodeStoppedFile(out) : TStoppedFile{};
+        if (kept) {
+            EXPECT_EQ(f.Errors, "");
+            EXPECT_GE(f.SoundEnd, f.PictureEnd - f.SoundFrame);
         }
-        return;
+        if (!kept || f.Pictures != c.pictures || stopped.Cut != c.cut) {
+            EXPECT_TRUE(stopped.Cut);
+            EXPECT_GE(stopped.EndLate, c.mayFailFrom)
+                << (kept ? std::to_string(f.Pictures) : std::string("no")) << " pictures kept, the task ended "
+                << stopped.EndLate << " µs past the stop's deadline\n"
+                << lines;
+        }
     }
-    EXPECT_FALSE(cut) << "pictures were left out:\n" << lines;
-    const TStoppedFile f = DecodeStoppedFile(out);
-    EXPECT_EQ(f.Errors, "");
-    EXPECT_EQ(f.Pictures, 5) << lines;
-    EXPECT_GE(f.SoundEnd, 1.0 - f.SoundFrame);
 }
 
 // Two conversions running at once: libvpx's VP8 encoder, whose threads
