@@ -570,7 +570,7 @@ TEncoderWorker* WorkerOf(TCustomFFmpeg& Self, const TOutputStream& AOst)
 
 }  // namespace
 
-int64_t handover_deadline(TCustomFFmpeg& Self, TOutputStream& AOst)
+int64_t handover_deadline(TCustomFFmpeg& Self, const TOutputStream& AOst)
 {
     const int64_t deadline = Self.StopFlushDeadline();
     if (deadline <= 0 || !AOst.enc_ctx || AOst.frame_number > 0 ||

@@ -48,7 +48,7 @@ void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* A
 // guessed for it (the task's thread cannot read the pace the encoder's
 // thread measures). More would only delay the encoder's first picture (a
 // look-ahead weighs them all before it gives one). Task's thread only.
-int64_t handover_deadline(TCustomFFmpeg& Self, TOutputStream& AOst);
+int64_t handover_deadline(TCustomFFmpeg& Self, const TOutputStream& AOst);
 // Whether the stream's encoder runs in a thread of its own (it then keeps a
 // reference to each frame it is handed).
 bool encoder_runs_apart(TCustomFFmpeg& Self, const TOutputStream& AOst);

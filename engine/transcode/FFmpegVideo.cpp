@@ -419,7 +419,7 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream&
 // kept of late: a slow filter (a denoiser takes a second a 1080p picture)
 // would otherwise hold the stop for every picture the decoders and the
 // filters still hold, and the encoders would leave them out all the same.
-bool FiltersOutOfTime(TCustomFFmpeg& Self, TOutputStream& O)
+bool FiltersOutOfTime(TCustomFFmpeg& Self, const TOutputStream& O)
 {
     const int64_t deadline = handover_deadline(Self, O);
     return deadline > 0 && ff::av_gettime_relative() + O.filter_picture_time > deadline;
