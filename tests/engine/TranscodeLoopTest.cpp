@@ -410,10 +410,14 @@ struct TStopInTheDrain {
         if (AFileIndex < 0 || self->AllRead.exchange(true))
             return;
         // Bounded: a test that never stops lets the task go on after a minute.
-        for (int waited = 0; waited < 60000 && !self->Task->Broken(); ++waited)
+        // The stop says it is broken before it sets its deadline: a hold
+        // waits for the deadline.
+        const bool hold = self->HoldPastDeadline >= 0;
+        for (int waited = 0; waited < 60000 && !(hold ? self->Task->StopFlushDeadline() > 0 : self->Task->Broken());
+             ++waited)
             ff::av_usleep(1000);
         const int64_t deadline = self->Task->StopFlushDeadline();
-        if (self->HoldPastDeadline >= 0 && deadline > 0)
+        if (hold && deadline > 0)
             while (ff::av_gettime_relative() < deadline + self->HoldPastDeadline)
                 ff::av_usleep(1000);
     }
@@ -539,6 +543,8 @@ TEST_F(TranscodeLoopTest, ARecordingWithNoPictureYetKeepsWhatItsFileHangsOnAtThe
         std::string lines;
         for (const std::string& l : log.Lines())
             lines += l + "\n";
+        // The task was held on as asked.
+        EXPECT_GE(stopped.EndLate, c.holdPastDeadline);
         const bool kept = FileExists(out);
         const TStoppedFile f = kept ? DecodeStoppedFile(out) : TStoppedFile{};
         if (kept) {
