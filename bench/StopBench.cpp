@@ -30,7 +30,19 @@
 //       stopped while it drains. Timed from the call of Stop to the end of
 //       every task. Run it on two cores (taskset -c 0,1). Goal: every case
 //       within 2 s (at 4K, the picture in flight more).
+//
+//   tarnello_bench_stop --setup [runs] [encoder...]
+//       Stop during the set-up: VP9, x264 and x265 at 1080p (or those
+//       named), from the same 20 s clip, 0.05 and 0.15 s after the start
+//       (the decoders and encoders are being opened, the header written),
+//       one task and three, alone and beside two other encodes of the same
+//       kind (the ffmpeg tool's, running all along). Timed from the call of
+//       Stop to the end of every task; "no file" when no task kept one.
+//       Run it on two cores (taskset -c 0,1). Goal: within 2 s.
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -261,7 +273,7 @@ struct TDrainWatch {
 // ms after the first task has read its source whole (its drain then runs).
 // -2 when the run ended first.
 double TimeEncoderStop(const std::string& AClip, const std::string& AFolder, const TEncoderCase& ACase,
-                       const std::string& ASize, int ACount, int AAfterMs, bool& ANotKept)
+                       const std::string& ASize, int ACount, int AAfterMs, bool& ANotKept, int* AKept = nullptr)
 {
     TDrainWatch watch;
     TVAVorarez encoder(nullptr);
@@ -295,6 +307,8 @@ double TimeEncoderStop(const std::string& AClip, const std::string& AFolder, con
         CheckSynchronize(1);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - stop).count();
     ANotKept = !bench::FileHasData(outs[0]);
+    if (AKept)
+        *AKept = int(std::count_if(outs.begin(), outs.end(), [](const std::string& F) { return bench::FileHasData(F); }));
     return ms;
 }
 
@@ -378,6 +392,99 @@ int EncoderStops(int ARuns, const std::string& AFolder, const std::set<std::stri
     return 0;
 }
 
+// ------------------------------------------------------------------------
+// Stop during the set-up
+
+const TEncoderCase kSetupCases[] = {
+    {"VP9", "-c:v libvpx-vp9 -b:v 2000000 -c:a libopus -ar 48000 -ac 2 -b:a 128000", ".webm"},
+    {"x264", "-c:v libx264 -c:a aac", ".mp4"},
+    {"x265", "-c:v libx265 -c:a aac", ".mp4"},
+};
+
+// Two encodes of the ffmpeg tool with the case's options, looping over the
+// clip until they are ended (their process ids).
+std::vector<pid_t> StartOtherEncodes(const std::string& AClip, const TEncoderCase& ACase)
+{
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 2; ++i) {
+        const std::string command = "exec ffmpeg -nostdin -v quiet -stream_loop -1 -i '" + AClip + "' " +
+                                    ACase.Options + " -f null -";
+        const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+            pids.push_back(pid);
+    }
+    // Let them get to work.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return pids;
+}
+
+void EndOtherEncodes(const std::vector<pid_t>& APids)
+{
+    for (const pid_t pid : APids)
+        ::kill(pid, SIGTERM);
+    for (const pid_t pid : APids)
+        ::waitpid(pid, nullptr, 0);
+}
+
+int SetupStops(int ARuns, const std::string& AFolder, const std::set<std::string>& AChosen)
+{
+    const std::string clip = AFolder + "/tarnello-bench-stop-1080p-20s.mp4";
+    if (!MakeClip(clip, 20)) {
+        std::fprintf(stderr, "cannot make the clip\n");
+        return 1;
+    }
+    if (!FFLoader().Load(EncoderLibraries)) {
+        std::fprintf(stderr, "cannot load the media libraries\n");
+        return 1;
+    }
+    std::printf("%-7s %-9s %-8s %-8s %-26s %8s %8s  %s\n", "encoder", "size", "stop", "tasks", "", "median",
+                "longest", "goal <= 2000 ms");
+    for (const TEncoderCase& c : kSetupCases) {
+        if (!AChosen.empty() && !AChosen.count(c.Name))
+            continue;
+        for (const bool beside : {false, true}) {
+            const std::vector<pid_t> others = beside ? StartOtherEncodes(clip, c) : std::vector<pid_t>();
+            for (const int afterMs : {50, 150}) {
+                for (const int count : {1, 3}) {
+                    std::vector<double> times;
+                    int kept = 0;
+                    for (int i = 0; i < ARuns; ++i) {
+                        bool gone = false;
+                        int k = 0;
+                        const double ms = TimeEncoderStop(clip, AFolder, c, "", count, afterMs, gone, &k);
+                        if (ms == -1) {
+                            EndOtherEncodes(others);
+                            return 1;
+                        }
+                        if (ms >= 0)
+                            times.push_back(ms);
+                        kept += k;
+                    }
+                    const char* where = beside ? "beside two other encodes" : "alone";
+                    char moment[16];
+                    std::snprintf(moment, sizeof moment, "%.2f s", afterMs / 1000.0);
+                    const std::string tasks = count == 1 ? "1 task" : std::to_string(count) + " tasks";
+                    if (times.empty()) {
+                        std::printf("%-7s %-9s %-8s %-8s %-26s ended before the stop\n", c.Name, "1920x1080", moment,
+                                    tasks.c_str(), where);
+                        continue;
+                    }
+                    const double longest = *std::max_element(times.begin(), times.end());
+                    std::printf("%-7s %-9s %-8s %-8s %-26s %5.0f ms %5.0f ms  %s, %s\n", c.Name, "1920x1080", moment,
+                                tasks.c_str(), where, Median(times), longest, longest <= 2000 ? "met" : "NOT MET",
+                                kept ? (std::to_string(kept) + " of " + std::to_string(ARuns * count) + " files kept")
+                                           .c_str()
+                                     : "no file");
+                    std::fflush(stdout);
+                }
+            }
+            EndOtherEncodes(others);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -389,6 +496,12 @@ int main(int argc, char** argv)
         for (int i = 3; i < argc; ++i)
             encoders.insert(argv[i]);
         return EncoderStops(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, folder, encoders);
+    }
+    if (argc > 1 && std::string(argv[1]) == "--setup") {
+        std::set<std::string> encoders;
+        for (int i = 3; i < argc; ++i)
+            encoders.insert(argv[i]);
+        return SetupStops(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, folder, encoders);
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::string clip = argc > 2 ? argv[2] : folder + "/tarnello-bench-stop.mp4";
