@@ -62,6 +62,10 @@ struct TEncoderWorker {
     AVCodecContext* Enc = nullptr;
     bool TaskReleased = false;
     bool HoldsLibraries = false;  // a left worker keeps what it calls loaded
+    // An encoder opened apart: the options it opens with (the worker's own
+    // copy, handed back with what the encoder left of them) and the result.
+    AVDictionary* OpenOptions = nullptr;
+    int OpenResult = 0;
     TStageThread Thread;  // last: its destructor waits for the thread first
 };
 
@@ -479,6 +483,28 @@ bool StartWorker(TCustomFFmpeg& Self, TEncoderWorker& W, bool AInPlaceOfTask)
     return AInPlaceOfTask ? p->Thread.StartInPlaceOfTask(body, onFailure) : p->Thread.Start(body, onFailure);
 }
 
+// Waits (under W's hold) until the worker's body has ended (true) or
+// ALeave says the task goes on without it. The task then leaves the worker
+// to end its call alone with AEnc: whichever of the two ends last frees it.
+template <typename TLeave>
+bool AwaitWorker(TEncoderWorker& W, std::unique_lock<std::mutex>& ALock, AVCodecContext* AEnc, TLeave ALeave)
+{
+    for (;;) {
+        if (W.Done)
+            return true;
+        if (ALeave())
+            break;
+        // A stop may come meanwhile: it is looked at again.
+        W.Ended.wait_for(ALock, std::chrono::milliseconds(10));
+    }
+    W.Left = true;
+    // The task's component may unload the libraries while the call still
+    // runs.
+    W.HoldsLibraries = FFLoader().Load(kLeftWorkerLibraries);
+    W.Enc = AEnc;
+    return false;
+}
+
 // Waits for a worker's drain to end. A stopped task waits until the stop's
 // deadline and the drain's allowance: then it leaves the worker to end its
 // call alone, and what the encoder held and had queued is left out (false).
@@ -487,20 +513,11 @@ bool AwaitDrain(TCustomFFmpeg& Self, TEncoderWorker& W)
     int64_t leftOut = 0;
     {
         std::unique_lock<std::mutex> l(W.Hold);
-        for (;;) {
-            if (W.Done)
-                return true;
-            const int64_t deadline = StopDeadlineFor(Self, W.Ost->enc_ctx);
-            if (deadline > 0 && ff::av_gettime_relative() >= deadline + kWholeDrainAllowance)
-                break;
-            // A stop may come meanwhile: its deadline is looked at again.
-            W.Ended.wait_for(l, std::chrono::milliseconds(10));
-        }
-        W.Left = true;
-        // The task's component may unload the libraries while the call
-        // still runs.
-        W.HoldsLibraries = FFLoader().Load(kLeftWorkerLibraries);
-        W.Enc = W.Ost->enc_ctx;
+        if (AwaitWorker(W, l, W.Ost->enc_ctx, [&] {
+                const int64_t deadline = StopDeadlineFor(Self, W.Ost->enc_ctx);
+                return deadline > 0 && ff::av_gettime_relative() >= deadline + kWholeDrainAllowance;
+            }))
+            return true;
         W.Ost->enc_ctx_left = true;
         leftOut = HeldPictures(*W.Ost) + int64_t(W.Frames.Size());
         W.Frames.Abort();
@@ -642,6 +659,69 @@ void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* A
         }
         DropWorker(Self, w);
     }
+}
+
+int open_encoder(TCustomFFmpeg& Self, TOutputStream& AOst, AVCodecContext* AEnc, AVDictionary** AOptions,
+                 bool ATaskKeeps)
+{
+    // Sound encoders open in no time; so does anything in a task run in the
+    // main thread, which stays inline.
+    if (AEnc->codec_type != AVMEDIA_TYPE_VIDEO || !DrainsMayRunApart(Self))
+        return ff::avcodec_open2(AEnc, AOst.enc, AOptions);
+    auto w = std::make_unique<TEncoderWorker>(false);
+    w->Ost = &AOst;
+    if (ff::av_dict_copy(&w->OpenOptions, *AOptions, 0) < 0) {
+        ff::av_dict_free(&w->OpenOptions);
+        return AVERROR(ENOMEM);
+    }
+    TEncoderWorker* p = w.get();
+    const AVCodec* codec = AOst.enc;
+    auto body = [p, AEnc, codec] {
+        struct TEnd {
+            TEncoderWorker& W;
+            ~TEnd() { EndOfWorker(W); }
+        } end{*p};
+        AVDictionary* options = nullptr;
+        {
+            std::lock_guard<std::mutex> l(p->Hold);
+            options = std::exchange(p->OpenOptions, nullptr);
+        }
+        const int r = ff::avcodec_open2(AEnc, codec, &options);
+        std::lock_guard<std::mutex> l(p->Hold);
+        if (p->Left) {
+            ff::av_dict_free(&options);  // nothing of the task is touched again
+            return;
+        }
+        p->OpenResult = r;
+        p->OpenOptions = options;
+    };
+    if (!w->Thread.StartInPlaceOfTask(body, [] {})) {
+        ff::av_dict_free(&w->OpenOptions);
+        return ff::avcodec_open2(AEnc, AOst.enc, AOptions);
+    }
+    {
+        std::unique_lock<std::mutex> l(w->Hold);
+        // Nothing is written after a stop: the task does not wait for the
+        // open (libvpx's VP9 at 1080p beside other encodes takes over a
+        // second).
+        if (!AwaitWorker(*w, l, AEnc, [&] { return Self.Broken(); })) {
+            if (ATaskKeeps)
+                AOst.enc_ctx_left = true;
+            else
+                w->TaskReleased = true;
+        }
+    }
+    if (w->Left) {
+        GetFFLogger()->Log(&Self, llInfo,
+                           "Stopped while the encoder of output stream #%d:%d was opening: it is left to end alone",
+                           AOst.file_index, AOst.index);
+        EndWorker(std::move(w));
+        return kEncoderOpenLeft;
+    }
+    w->Thread.Join();
+    ff::av_dict_free(AOptions);
+    *AOptions = std::exchange(w->OpenOptions, nullptr);
+    return w->OpenResult;
 }
 
 bool encoder_runs_apart(TCustomFFmpeg& Self, const TOutputStream& AOst)

@@ -49,6 +49,19 @@ void encode_and_write(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* A
 // thread measures). More would only delay the encoder's first picture (a
 // look-ahead weighs them all before it gives one). Task's thread only.
 int64_t handover_deadline(TCustomFFmpeg& Self, const TOutputStream& AOst);
+// What open_encoder gives when a stop left the open to end alone.
+constexpr int kEncoderOpenLeft = 1;
+// Opens AEnc, the stream's encoder (its set-up's, or a joined part's new
+// one), with AOptions: 0, or the library's negative error. A video
+// encoder opens in a thread of its own while the task waits, so that a
+// stop need not wait for the open (libvpx's VP9 at 1080p beside other
+// encodes takes over a second): the task then leaves the open to end alone
+// (kEncoderOpenLeft). The worker frees AEnc once its call has returned and
+// the task has released it: with ATaskKeeps the stream is marked
+// (enc_ctx_left) and free_stream_encoder releases it, otherwise it is
+// released at once.
+int open_encoder(TCustomFFmpeg& Self, TOutputStream& AOst, AVCodecContext* AEnc, AVDictionary** AOptions,
+                 bool ATaskKeeps);
 // Whether the stream's encoder runs in a thread of its own (it then keeps a
 // reference to each frame it is handed).
 bool encoder_runs_apart(TCustomFFmpeg& Self, const TOutputStream& AOst);

@@ -354,6 +354,13 @@ void ReopenJoinEncoders(TCustomFFmpeg& Self, int APart, int64_t AEnd)
         }
         if (type != AVMEDIA_TYPE_SUBTITLE)  // a subtitle encoder holds nothing between packets
             encode_and_write(Self, o, nullptr);
+        // After a stop the next part is not converted: its encoder is not
+        // opened, and the one drained stays as it is until the clean-up
+        // (a stop may have left it to end its drain alone).
+        if (Self.Broken()) {
+            o.encoder_flushed = 1;
+            continue;
+        }
 
         TContextGuard fresh{CopyEncoderSettings(o.join_params, o.enc)};
         if (!fresh.c)
@@ -378,8 +385,13 @@ void ReopenJoinEncoders(TCustomFFmpeg& Self, int APart, int64_t AEnd)
         // Never a constant-rate factor here: libx264 would read 0 as lossless.
         AVDictionary* opts = nullptr;
         ff::av_dict_copy(&opts, o.opts, 0);
-        const int r = ff::avcodec_open2(fresh.c, o.enc, &opts);
+        const int r = open_encoder(Self, o, fresh.c, &opts, false);
         ff::av_dict_free(&opts);
+        if (r == kEncoderOpenLeft) {
+            fresh.c = nullptr;  // the open, left to end alone, frees it
+            o.encoder_flushed = 1;
+            continue;
+        }
         if (r < 0)
             Self.FatalFmt(TFailureKind::Refusal,
                           "Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "

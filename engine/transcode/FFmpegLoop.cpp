@@ -18,6 +18,7 @@
 #include "engine/transcode/FFmpegInput.h"
 #include "engine/transcode/FFmpegJoin.h"
 #include "engine/transcode/FFmpegReader.h"
+#include "engine/transcode/FFmpegSetup.h"
 #include "engine/transcode/FFmpegVideo.h"
 #include "engine/transcode/FFmpegWriter.h"
 #include "engine/transcode/FFmpeg.h"
@@ -549,6 +550,13 @@ void TCustomFFmpeg::Transcode()
     ClearLastErr();
     MuxerOpenRefusal.clear();
     int r = transcode_init();
+    if (r == kSetupStopped) {
+        // Nothing was written: what the set-up opened is closed and the
+        // files it made are removed with the task's clean-up.
+        NoteStopCut();
+        GetFFLogger()->Log(this, llInfo, "Stopped during the set-up: nothing is written");
+        return;
+    }
     if (r < 0) {
         // A failure the set-up did not name is the program's.
         if (LastErrMsg().empty())

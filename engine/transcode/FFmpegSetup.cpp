@@ -21,6 +21,7 @@
 #include "engine/common/StreamSpecifiers.h"
 #include "engine/common/TextFormat.h"
 #include "engine/transcode/FFmpegCodecs.h"
+#include "engine/transcode/FFmpegEncoder.h"
 #include "engine/transcode/FFmpegFilters.h"
 #include "engine/transcode/FFmpegJoin.h"
 #include "engine/transcode/FFmpegWriter.h"
@@ -592,10 +593,15 @@ int TCustomFFmpeg::transcode_init()
             break;
     }
 
+    // A stop ends the set-up between its steps: nothing is written after
+    // it, so no further filter chain is built, no codec opened and no
+    // header written (a file that was there already is left as it was).
     for (int i = 0; i < nb_output_streams(); ++i) {
         TOutputStream& ost = output_streams[size_t(i)];
         if (ost.attachment_filename || ost.source_index < 0)
             continue;
+        if (FBroken)
+            return kSetupStopped;
         TInputStream& ist = input_streams[size_t(ost.source_index)];
         AVFormatContext* oc = output_files[size_t(ost.file_index)].ctx;
         if (ost.join_copy) {
@@ -639,12 +645,16 @@ int TCustomFFmpeg::transcode_init()
     TSetupError error;
     int ret = 0;
     std::vector<bool> decoderOpen(size_t(nb_input_streams()), false);
-    for (int i = 0; i < nb_output_streams() && ret >= 0; ++i) {
+    for (int i = 0; i < nb_output_streams() && ret == 0; ++i) {
         TOutputStream& ost = output_streams[size_t(i)];
         if (!ost.encoding_needed || ost.join_copy)
             continue;
         if (FJoinMode && i >= JoinStreamsPerPart(*this))
             break;
+        if (FBroken) {
+            ret = kSetupStopped;
+            break;
+        }
         TInputStream& ist = input_streams[size_t(ost.source_index)];
         if (!ost.enc) {
             error.Set(TFailureKind::Refusal, FormatText("Encoder (codec %s) not found for output stream #%d:%d (%s)",
@@ -689,7 +699,12 @@ int TCustomFFmpeg::transcode_init()
             }
         }
         ShareSpinningThreads(ost);
-        if (ff::avcodec_open2(ost.enc_ctx, ost.enc, &ost.opts) < 0) {
+        const int opened = open_encoder(*this, ost, ost.enc_ctx, &ost.opts, true);
+        if (opened == kEncoderOpenLeft) {
+            ret = kSetupStopped;
+            break;
+        }
+        if (opened < 0) {
             error.Set(TFailureKind::Refusal,
                       FormatText(
                           "Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "
@@ -730,11 +745,13 @@ int TCustomFFmpeg::transcode_init()
         }
     }
 
-    for (int i = 0; i < nb_input_streams() && ret >= 0; ++i)
-        if (!decoderOpen[size_t(i)])
+    for (int i = 0; i < nb_input_streams() && ret == 0; ++i)
+        if (FBroken)
+            ret = kSetupStopped;
+        else if (!decoderOpen[size_t(i)])
             ret = open_input_decoder(*this, i, error);
 
-    if (ret >= 0)
+    if (ret == 0)
         for (const TInputFile& f : input_files)
             for (unsigned p = 0; p < f.ctx->nb_programs; ++p) {
                 AVProgram* pg = f.ctx->programs[p];
@@ -748,8 +765,12 @@ int TCustomFFmpeg::transcode_init()
             }
 
     bool wantSdp = true;
-    for (int i = 0; i < nb_output_files() && ret >= 0; ++i) {
+    for (int i = 0; i < nb_output_files() && ret == 0; ++i) {
         TOutputFile& of = output_files[size_t(i)];
+        if (FBroken) {
+            ret = kSetupStopped;
+            break;
+        }
         for (int k = of.ost_index; k < nb_output_streams(); ++k) {
             TOutputStream& ost = output_streams[size_t(k)];
             if (ost.file_index != i)
@@ -810,6 +831,8 @@ int TCustomFFmpeg::transcode_init()
             break;
     }
 
+    if (ret == kSetupStopped)
+        return ret;
     log_stream_mapping(*this);
     if (ret < 0) {
         SetLastErr(error.Kind(), error.Text());

@@ -13,11 +13,17 @@
 // be read or written, a header the muxer refuses: a negative result with the
 // text in LastErrMsg (codec and header errors are logged after the mapping
 // lines); experimental codecs and unused codec options raise FFmpegException.
+// A stop ends the set-up between its steps (kSetupStopped): no encoder
+// opens, no decoder, no header is written once it has come, and a video
+// encoder still opening is left to end alone.
 #include <string>
 
 #include "engine/transcode/FFmpegRecords.h"
 
 class TCustomFFmpeg;
+
+// What transcode_init gives when a stop ended it before its end.
+constexpr int kSetupStopped = 1;
 
 void pick_sample_format(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* AEnc);
 void pick_sample_rate(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* AEnc);

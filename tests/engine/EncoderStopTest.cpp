@@ -284,10 +284,37 @@ struct TLogLines {
         GetFFLogger()->SetOnLog(TLogEvent());
         GetFFLogger()->SetLogLevel(Level);
     }
+    // A stop from the log: the first line holding StopAt stops StopEncoder
+    // (without waiting). An engine's own lines are taken in the main thread
+    // while the task waits, so the stop comes at that step of the task.
+    std::string StopAt;
+    TVAVorarez* StopEncoder = nullptr;
+    std::atomic<bool> Stopped{false};
     void OnLog(TObject*, Cardinal, TLogLevel, const std::string& AMsg)
     {
+        {
+            std::lock_guard<std::mutex> g(Lock);
+            Lines.push_back(AMsg);
+        }
+        if (StopEncoder && !StopAt.empty() && AMsg.find(StopAt) != std::string::npos && !Stopped.exchange(true))
+            StopEncoder->Stop(false);
+        // A hold in the thread that logs the first line holding HoldAt
+        // (lines taken in the thread that logs them), until Release (or a
+        // minute).
+        if (!HoldAt.empty() && AMsg.find(HoldAt) != std::string::npos && !Held.exchange(true)) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!Release && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::string HoldAt;
+    std::atomic<bool> Held{false};
+    std::atomic<bool> Release{false};
+    int Count(const std::string& APart)
+    {
         std::lock_guard<std::mutex> g(Lock);
-        Lines.push_back(AMsg);
+        return int(std::count_if(Lines.begin(), Lines.end(),
+                                 [&](const std::string& L) { return L.find(APart) != std::string::npos; }));
     }
     bool Has(const std::string& APart)
     {
@@ -468,6 +495,170 @@ TEST_F(StoppedOutputTest, AStopBeforeTheFirstPictureKeepsNoFile)
         EXPECT_FALSE(FileExists(out)) << "a file without pictures was kept";
         EXPECT_TRUE(log.Has("Stopped before the first picture of output file #0: the file is not kept"));
     }
+}
+
+// A stop that comes while a task is set up ends it there: no further filter
+// chain is built, no codec opened and no header written, and the task ends
+// stopped, with no file (a file that was there already is left as it was).
+// The stop comes from the engine's log at a given step of the set-up (the
+// task waits while the main thread takes the line), whatever the machine's
+// speed. x264 says when it opens.
+TEST_F(StoppedOutputTest, AStopDuringTheSetUpEndsItThere)
+{
+    TempDir dir;
+    const std::string clip = dir.file("rgb.mkv");
+    // Pictures x264 cannot take as they are and sound aac cannot: each
+    // stream's settings say so.
+    MakeClip(clip, "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=2",
+             "-c:v png -pix_fmt rgb24 -c:a pcm_s16le");
+    const struct {
+        const char* Name;
+        const char* StopAt;   // the stop comes with this line
+        const char* Streams;  // the order of the output's streams
+        bool X264Opened;      // x264 opened before the stop
+        bool Existing;        // the output names a file that is there already
+    } cases[] = {
+        {"the first stream's settings", "Incompatible sample format", "-map 0:a -map 0:v", false, false},
+        {"the picture stream's settings", "Incompatible pixel format", "-map 0:a -map 0:v", false, false},
+        // The sound's encoder says its rate is low once it is open.
+        {"the sound's encoder opened", "The bitrate parameter is set too low", "-map 0:a -map 0:v", false, false},
+        {"every encoder opened", "The bitrate parameter is set too low", "-map 0:v -map 0:a", true, false},
+        {"every encoder opened, a file there already", "The bitrate parameter is set too low", "-map 0:v -map 0:a",
+         true, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string out = dir.file("set-up-" + std::to_string(n++) + ".mp4");
+        if (c.Existing)
+            WriteTextFile(out, "the user's file");
+        TWatchedRun watched;
+        auto& [log, run, watch] = watched;
+        log.StopAt = c.StopAt;
+        log.StopEncoder = run.Encoder.get();
+        ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->SetOutput(0, out, std::string(c.Streams) + " -c:v libx264 -c:a aac -b:a 500"), 0)
+            << run.Encoder->LastErrMsg();
+        run.Encoder->Start(1);
+        for (int i = 0; i < 6000 && !run.Final(); ++i)
+            CheckSynchronize(10);
+        ASSERT_TRUE(run.Final()) << "the task did not end";
+        for (int i = 0; i < 20; ++i)  // the libraries' lines queued meanwhile
+            CheckSynchronize(10);
+        ASSERT_TRUE(log.Stopped) << "the stop never came:\n" << log.Text();
+        const TTerminateInfo end = run.End(0);
+        ASSERT_EQ(end.TaskIndex, 0);
+        EXPECT_FALSE(end.Finished);
+        EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+        EXPECT_TRUE(end.StopCut);
+        EXPECT_LT(end.WrittenDuration, 0) << "a task that kept no file wrote nothing";
+        EXPECT_TRUE(log.Has("Stopped during the set-up: nothing is written")) << log.Text();
+        EXPECT_EQ(log.Has("using cpu capabilities"), c.X264Opened) << log.Text();
+        // The mapping is told once the headers are written.
+        EXPECT_FALSE(log.Has("Stream mapping:")) << log.Text();
+        if (c.Existing)
+            EXPECT_EQ(ReadTextFile(out), "the user's file") << "the header was written";
+        else
+            EXPECT_FALSE(FileExists(out)) << "a stopped set-up left a file";
+    }
+}
+
+// A stop does not wait for a video encoder that is opening (libvpx's VP9 at
+// 1080p beside other encodes takes over a second): the task leaves the open
+// to end alone and ends stopped, with no file; the open's context is freed
+// once it returns. Here x264's open is held in its first log line (taken in
+// the thread that logs it) until the task has ended.
+TEST_F(StoppedOutputTest, AStopDoesNotWaitForAnEncoderThatIsOpening)
+{
+    TempDir dir;
+    const std::string clip = dir.file("clip.mkv"), out = dir.file("opening.mp4");
+    MakeClip(clip, "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=2",
+             "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
+    struct TMainThreadLines {
+        ~TMainThreadLines() { GetFFLogger()->SetTriggerEventInMainThread(true); }
+    } restore;
+    GetFFLogger()->SetTriggerEventInMainThread(false);
+    TWatchedRun watched;
+    auto& [log, run, watch] = watched;
+    log.HoldAt = "using cpu capabilities";
+    ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+    ASSERT_GE(run.Encoder->SetOutput(0, out, "-c:v libx264 -c:a aac"), 0) << run.Encoder->LastErrMsg();
+    run.Encoder->Start(1);
+    for (int i = 0; i < 6000 && !run.Final() && !log.Held; ++i)
+        CheckSynchronize(10);
+    ASSERT_TRUE(log.Held) << "x264 never opened:\n" << log.Text();
+    run.Encoder->Stop(false);
+    for (int i = 0; i < 3000 && !run.Final(); ++i)
+        CheckSynchronize(10);
+    const bool endedWhileOpening = run.Final();
+    log.Release = true;
+    EXPECT_TRUE(endedWhileOpening) << "the task waited for the encoder's open";
+    for (int i = 0; i < 6000 && !run.Final(); ++i)
+        CheckSynchronize(10);
+    ASSERT_TRUE(run.Final());
+    const TTerminateInfo end = run.End(0);
+    EXPECT_FALSE(end.Finished);
+    EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+    EXPECT_TRUE(end.StopCut);
+    EXPECT_LT(end.WrittenDuration, 0);
+    EXPECT_TRUE(log.Has("Stopped while the encoder of output stream #0:0 was opening: it is left to end alone"))
+        << log.Text();
+    EXPECT_FALSE(FileExists(out)) << "a stopped set-up left a file";
+    EXPECT_TRUE(wait_for_left_encoders(60000000));
+}
+
+// The end of a joined part after a stop opens no encoder for the next part:
+// the stop comes while the first part's last picture (which its decoder
+// gives only once the part's end is read) is in the task's picture hook.
+// The part written is kept.
+TEST_F(StoppedOutputTest, AStopAtTheEndOfAJoinedPartOpensNoEncoderForTheNext)
+{
+    TempDir dir;
+    const std::string clip = dir.file("part.mkv"), out = dir.file("joined.mp4");
+    constexpr int kPictures = 10;
+    MakeClip(clip, "-f lavfi -i testsrc2=size=160x120:rate=25:duration=0.4", "-c:v mpeg4 -bf 2 -q:v 3");
+    struct TPictureGate {
+        std::atomic<int> Entered{0};
+        std::atomic<bool> Hold{true};
+        std::atomic<bool> TimedOut{false};
+        void OnHook(TObject*, PHookInfo)
+        {
+            if (++Entered != kPictures)
+                return;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (Hold.load() && !(TimedOut = std::chrono::steady_clock::now() > until))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    } gate;
+    TWatchedRun watched;
+    auto& [log, run, watch] = watched;
+    run.Encoder->OnVideoInputHook = TEncoderVideoHookEvent::Bind(&gate, &TPictureGate::OnHook);
+    ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+    ASSERT_GE(run.Encoder->AddInput(0, clip, ""), 0) << run.Encoder->LastErrMsg();
+    ASSERT_GE(run.Encoder->SetOutput(0, out, "-an -c:v libx264 -Join -VideoInputHook"), 0) << run.Encoder->LastErrMsg();
+    run.Encoder->Start(1);
+    for (int i = 0; i < 6000 && !run.Final() && gate.Entered < kPictures; ++i)
+        CheckSynchronize(10);
+    ASSERT_EQ(gate.Entered.load(), kPictures) << "the first part's last picture did not come";
+    run.Encoder->Stop(false);
+    gate.Hold = false;
+    for (int i = 0; i < 6000 && !run.Final(); ++i)
+        CheckSynchronize(10);
+    ASSERT_TRUE(run.Final()) << "the task did not end";
+    for (int i = 0; i < 20; ++i)  // the libraries' lines queued meanwhile
+        CheckSynchronize(10);
+    EXPECT_FALSE(gate.TimedOut);
+    const TTerminateInfo end = run.End(0);
+    EXPECT_FALSE(end.Finished);
+    EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+    EXPECT_TRUE(end.StopCut) << "the second part was not converted";
+    EXPECT_EQ(log.Count("using cpu capabilities"), 1) << "an encoder opened for the next part\n" << log.Text();
+    ASSERT_TRUE(FileExists(out));
+    EXPECT_EQ(DecodingErrors(out), "");
+    const std::vector<int> packets = StreamPackets(out);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_GT(packets[0], 0);
+    EXPECT_LE(packets[0], kPictures);
 }
 
 // A stop that comes while an encoder's drain runs ends it at the stop's
