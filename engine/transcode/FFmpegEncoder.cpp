@@ -469,18 +469,26 @@ void EndOfWorker(TEncoderWorker& W)
         FFLoader().Unload(kLeftWorkerLibraries);
 }
 
-bool StartWorker(TCustomFFmpeg& Self, TEncoderWorker& W, bool AInPlaceOfTask)
+// Starts W's thread with ABody (outside the stage budget: AInPlaceOfTask);
+// its end is told however the body ends.
+template <typename TBody>
+bool StartWorkerBody(TEncoderWorker& W, bool AInPlaceOfTask, TBody ABody)
 {
     TEncoderWorker* p = &W;
-    auto body = [&Self, p] {
+    auto body = [p, ABody] {
         struct TEnd {
             TEncoderWorker& W;
             ~TEnd() { EndOfWorker(W); }
         } end{*p};
-        RunWorker(Self, *p);
+        ABody();
     };
     auto onFailure = [p] { p->Frames.Abort(); };
     return AInPlaceOfTask ? p->Thread.StartInPlaceOfTask(body, onFailure) : p->Thread.Start(body, onFailure);
+}
+
+bool StartWorker(TCustomFFmpeg& Self, TEncoderWorker& W, bool AInPlaceOfTask)
+{
+    return StartWorkerBody(W, AInPlaceOfTask, [&Self, p = &W] { RunWorker(Self, *p); });
 }
 
 // Waits (under W's hold) until the worker's body has ended (true) or
@@ -677,10 +685,6 @@ int open_encoder(TCustomFFmpeg& Self, TOutputStream& AOst, AVCodecContext* AEnc,
     TEncoderWorker* p = w.get();
     const AVCodec* codec = AOst.enc;
     auto body = [p, AEnc, codec] {
-        struct TEnd {
-            TEncoderWorker& W;
-            ~TEnd() { EndOfWorker(W); }
-        } end{*p};
         AVDictionary* options = nullptr;
         {
             std::lock_guard<std::mutex> l(p->Hold);
@@ -695,7 +699,7 @@ int open_encoder(TCustomFFmpeg& Self, TOutputStream& AOst, AVCodecContext* AEnc,
         p->OpenResult = r;
         p->OpenOptions = options;
     };
-    if (!w->Thread.StartInPlaceOfTask(body, [] {})) {
+    if (!StartWorkerBody(*w, true, body)) {
         ff::av_dict_free(&w->OpenOptions);
         return ff::avcodec_open2(AEnc, AOst.enc, AOptions);
     }
@@ -722,6 +726,43 @@ int open_encoder(TCustomFFmpeg& Self, TOutputStream& AOst, AVCodecContext* AEnc,
     ff::av_dict_free(AOptions);
     *AOptions = std::exchange(w->OpenOptions, nullptr);
     return w->OpenResult;
+}
+
+void close_stopped_encoders(TCustomFFmpeg& Self)
+{
+    if (Self.StopFlushDeadline() <= 0 || !DrainsMayRunApart(Self))
+        return;
+    // Each closes in a thread of its own, side by side; the task waits for
+    // them as for a drain.
+    std::vector<std::unique_ptr<TEncoderWorker>> closing;
+    for (TOutputStream& o : Self.output_streams) {
+        if (!o.encoding_needed || o.join_copy || !o.enc_ctx || o.enc_ctx_left || !o.enc_ctx->codec ||
+            o.enc_ctx->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        auto w = std::make_unique<TEncoderWorker>(false);
+        w->Ost = &o;
+        AVCodecContext* enc = o.enc_ctx;
+        if (!StartWorkerBody(*w, true, [enc] {
+                ff::av_freep(&enc->stats_in);
+                ff::avcodec_close(enc);
+            }))
+            continue;  // closed with the task's other codecs
+        Self.RemoveFromCodecList(Self.FEncoderList, &o);
+        closing.push_back(std::move(w));
+    }
+    for (auto& w : closing) {
+        std::unique_lock<std::mutex> l(w->Hold);
+        if (!AwaitWorker(*w, l, w->Ost->enc_ctx, [&] {
+                return ff::av_gettime_relative() >= Self.StopFlushDeadline() + kWholeDrainAllowance;
+            })) {
+            w->Ost->enc_ctx_left = true;
+            GetFFLogger()->Log(&Self, llInfo,
+                               "Stopped while the encoder of output stream #%d:%d was closing: it is left to end alone",
+                               w->Ost->file_index, w->Ost->index);
+        }
+    }
+    for (auto& w : closing)
+        EndWorker(std::move(w));
 }
 
 bool encoder_runs_apart(TCustomFFmpeg& Self, const TOutputStream& AOst)

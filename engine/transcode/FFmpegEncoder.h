@@ -62,6 +62,12 @@ constexpr int kEncoderOpenLeft = 1;
 // released at once.
 int open_encoder(TCustomFFmpeg& Self, TOutputStream& AOst, AVCodecContext* AEnc, AVDictionary** AOptions,
                  bool ATaskKeeps);
+// After a stop, once the trailers are written: the video encoders close
+// side by side, each in a thread of its own, and those still closing at
+// the stop's deadline and the drain's allowance are left to end alone
+// (closing x265 waits for the pictures its frame threads are encoding:
+// seconds at 1080p beside other encodes), to be freed as a left drain's.
+void close_stopped_encoders(TCustomFFmpeg& Self);
 // Whether the stream's encoder runs in a thread of its own (it then keeps a
 // reference to each frame it is handed).
 bool encoder_runs_apart(TCustomFFmpeg& Self, const TOutputStream& AOst);

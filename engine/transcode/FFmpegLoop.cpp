@@ -829,5 +829,7 @@ void TCustomFFmpeg::Transcode()
     // A stop that kept no file wrote nothing.
     if (FBroken && !kept)
         SetWrittenDuration(-1);
+    if (FBroken)
+        close_stopped_encoders(*this);
     FFinished = !FBroken;
 }

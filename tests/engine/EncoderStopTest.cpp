@@ -607,6 +607,49 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForAnEncoderThatIsOpening)
     EXPECT_TRUE(wait_for_left_encoders(60000000));
 }
 
+// Nor does a stopped task wait for a video encoder's close once its file
+// is written (closing x265 waits for the pictures its frame threads are
+// encoding: seconds at 1080p beside other encodes): past the stop's time it
+// is left to end alone. Here x264's close is held in its summary line.
+TEST_F(StoppedOutputTest, AStopDoesNotWaitForAnEncoderThatIsClosing)
+{
+    TempDir dir;
+    const std::string clip = dir.file("clip.mkv"), out = dir.file("closing.mp4");
+    MakeClip(clip, "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4",
+             "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
+    struct TMainThreadLines {
+        ~TMainThreadLines() { GetFFLogger()->SetTriggerEventInMainThread(true); }
+    } restore;
+    GetFFLogger()->SetTriggerEventInMainThread(false);
+    TWatchedRun watched;
+    auto& [log, run, watch] = watched;
+    log.HoldAt = "frame I:";
+    ASSERT_EQ(run.Encoder->AddTask(clip, "-re"), 0) << run.Encoder->LastErrMsg();
+    ASSERT_GE(run.Encoder->SetOutput(0, out, "-c:v libx264 -c:a aac"), 0) << run.Encoder->LastErrMsg();
+    run.Encoder->Start(1);
+    ServeUntilStopMoment(run, [&] { return watch.Pictures.load() >= 10; });
+    ASSERT_FALSE(run.Final()) << "the run ended before the stop: " << run.End(0).ExceptionMsg;
+    run.Encoder->Stop(false);
+    for (int i = 0; i < 3000 && !run.Final(); ++i)
+        CheckSynchronize(10);
+    const bool endedWhileClosing = run.Final();
+    const bool held = log.Held;
+    log.Release = true;
+    EXPECT_TRUE(held) << "x264 never closed";
+    EXPECT_TRUE(endedWhileClosing) << "the task waited for the encoder's close";
+    for (int i = 0; i < 6000 && !run.Final(); ++i)
+        CheckSynchronize(10);
+    ASSERT_TRUE(run.Final());
+    const TTerminateInfo end = run.End(0);
+    EXPECT_FALSE(end.Finished);
+    EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+    EXPECT_TRUE(log.Has("Stopped while the encoder of output stream #0:0 was closing: it is left to end alone"))
+        << log.Text();
+    EXPECT_TRUE(wait_for_left_encoders(60000000));
+    ASSERT_TRUE(FileExists(out));
+    EXPECT_EQ(DecodingErrors(out), "");
+}
+
 // The end of a joined part after a stop opens no encoder for the next part:
 // the stop comes while the first part's last picture (which its decoder
 // gives only once the part's end is read) is in the task's picture hook.
