@@ -563,91 +563,71 @@ TEST_F(StoppedOutputTest, AStopDuringTheSetUpEndsItThere)
     }
 }
 
-// A stop does not wait for a video encoder that is opening (libvpx's VP9 at
-// 1080p beside other encodes takes over a second): the task leaves the open
-// to end alone and ends stopped, with no file; the open's context is freed
-// once it returns. Here x264's open is held in its first log line (taken in
-// the thread that logs it) until the task has ended.
-TEST_F(StoppedOutputTest, AStopDoesNotWaitForAnEncoderThatIsOpening)
+// A stop does not wait for a video encoder's open (libvpx's VP9 at 1080p
+// beside other encodes takes over a second), nor, once the file is
+// written, for its close (closing x265 waits for the pictures its frame
+// threads are encoding: seconds at 1080p beside other encodes): the task
+// leaves the call to end alone, past the stop's time for a close, and ends
+// stopped; the encoder is freed once the call returns. Here x264's call is
+// held in its first log line of the call (taken in the thread that logs it)
+// until the task has ended, or half a minute has passed.
+TEST_F(StoppedOutputTest, AStopDoesNotWaitForAnEncoderThatOpensOrCloses)
 {
     TempDir dir;
-    const std::string clip = dir.file("clip.mkv"), out = dir.file("opening.mp4");
-    MakeClip(clip, "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=2",
-             "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
-    struct TMainThreadLines {
-        ~TMainThreadLines() { GetFFLogger()->SetTriggerEventInMainThread(true); }
-    } restore;
-    GetFFLogger()->SetTriggerEventInMainThread(false);
-    TWatchedRun watched;
-    auto& [log, run, watch] = watched;
-    log.HoldAt = "using cpu capabilities";
-    ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
-    ASSERT_GE(run.Encoder->SetOutput(0, out, "-c:v libx264 -c:a aac"), 0) << run.Encoder->LastErrMsg();
-    run.Encoder->Start(1);
-    for (int i = 0; i < 6000 && !run.Final() && !log.Held; ++i)
-        CheckSynchronize(10);
-    ASSERT_TRUE(log.Held) << "x264 never opened:\n" << log.Text();
-    run.Encoder->Stop(false);
-    for (int i = 0; i < 3000 && !run.Final(); ++i)
-        CheckSynchronize(10);
-    const bool endedWhileOpening = run.Final();
-    log.Release = true;
-    EXPECT_TRUE(endedWhileOpening) << "the task waited for the encoder's open";
-    for (int i = 0; i < 6000 && !run.Final(); ++i)
-        CheckSynchronize(10);
-    ASSERT_TRUE(run.Final());
-    const TTerminateInfo end = run.End(0);
-    EXPECT_FALSE(end.Finished);
-    EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
-    EXPECT_TRUE(end.StopCut);
-    EXPECT_LT(end.WrittenDuration, 0);
-    EXPECT_TRUE(log.Has("Stopped while the encoder of output stream #0:0 was opening: it is left to end alone"))
-        << log.Text();
-    EXPECT_FALSE(FileExists(out)) << "a stopped set-up left a file";
-    EXPECT_TRUE(wait_for_left_encoders(60000000));
-}
-
-// Nor does a stopped task wait for a video encoder's close once its file
-// is written (closing x265 waits for the pictures its frame threads are
-// encoding: seconds at 1080p beside other encodes): past the stop's time it
-// is left to end alone. Here x264's close is held in its summary line.
-TEST_F(StoppedOutputTest, AStopDoesNotWaitForAnEncoderThatIsClosing)
-{
-    TempDir dir;
-    const std::string clip = dir.file("clip.mkv"), out = dir.file("closing.mp4");
+    const std::string clip = dir.file("clip.mkv");
     MakeClip(clip, "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4",
              "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
     struct TMainThreadLines {
         ~TMainThreadLines() { GetFFLogger()->SetTriggerEventInMainThread(true); }
     } restore;
     GetFFLogger()->SetTriggerEventInMainThread(false);
-    TWatchedRun watched;
-    auto& [log, run, watch] = watched;
-    log.HoldAt = "frame I:";
-    ASSERT_EQ(run.Encoder->AddTask(clip, "-re"), 0) << run.Encoder->LastErrMsg();
-    ASSERT_GE(run.Encoder->SetOutput(0, out, "-c:v libx264 -c:a aac"), 0) << run.Encoder->LastErrMsg();
-    run.Encoder->Start(1);
-    ServeUntilStopMoment(run, [&] { return watch.Pictures.load() >= 10; });
-    ASSERT_FALSE(run.Final()) << "the run ended before the stop: " << run.End(0).ExceptionMsg;
-    run.Encoder->Stop(false);
-    for (int i = 0; i < 3000 && !run.Final(); ++i)
-        CheckSynchronize(10);
-    const bool endedWhileClosing = run.Final();
-    const bool held = log.Held;
-    log.Release = true;
-    EXPECT_TRUE(held) << "x264 never closed";
-    EXPECT_TRUE(endedWhileClosing) << "the task waited for the encoder's close";
-    for (int i = 0; i < 6000 && !run.Final(); ++i)
-        CheckSynchronize(10);
-    ASSERT_TRUE(run.Final());
-    const TTerminateInfo end = run.End(0);
-    EXPECT_FALSE(end.Finished);
-    EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
-    EXPECT_TRUE(log.Has("Stopped while the encoder of output stream #0:0 was closing: it is left to end alone"))
-        << log.Text();
-    EXPECT_TRUE(wait_for_left_encoders(60000000));
-    ASSERT_TRUE(FileExists(out));
-    EXPECT_EQ(DecodingErrors(out), "");
+    const struct {
+        const char* Call;    // "opening" or "closing"
+        const char* HoldAt;  // x264's line in that call
+        int StopAfter;       // the stop comes once this many pictures were handed over (0: in the hold)
+    } cases[] = {
+        {"opening", "using cpu capabilities", 0},
+        {"closing", "frame I:", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Call);
+        const std::string out = dir.file(std::string(c.Call) + ".mp4");
+        TWatchedRun watched;
+        auto& [log, run, watch] = watched;
+        log.HoldAt = c.HoldAt;
+        ASSERT_EQ(run.Encoder->AddTask(clip, "-re"), 0) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->SetOutput(0, out, "-c:v libx264 -c:a aac"), 0) << run.Encoder->LastErrMsg();
+        run.Encoder->Start(1);
+        ServeUntilStopMoment(run, [&] { return c.StopAfter ? watch.Pictures.load() >= c.StopAfter : log.Held.load(); });
+        ASSERT_FALSE(run.Final()) << "the run ended before the stop: " << run.End(0).ExceptionMsg;
+        run.Encoder->Stop(false);
+        for (int i = 0; i < 3000 && !run.Final(); ++i)
+            CheckSynchronize(10);
+        const bool endedInTheCall = run.Final();
+        const bool held = log.Held;
+        log.Release = true;
+        EXPECT_TRUE(held) << "x264 was not " << c.Call;
+        EXPECT_TRUE(endedInTheCall) << "the task waited for the encoder";
+        for (int i = 0; i < 6000 && !run.Final(); ++i)
+            CheckSynchronize(10);
+        ASSERT_TRUE(run.Final());
+        const TTerminateInfo end = run.End(0);
+        EXPECT_FALSE(end.Finished);
+        EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+        EXPECT_TRUE(log.Has(std::string("Stopped while the encoder of output stream #0:0 was ") + c.Call +
+                            ": it is left to end alone"))
+            << log.Text();
+        EXPECT_TRUE(wait_for_left_encoders(60000000));
+        // Stopped in its open, the task wrote nothing; in its close, the file
+        // was whole before.
+        ASSERT_EQ(FileExists(out), c.StopAfter > 0);
+        if (c.StopAfter) {
+            EXPECT_EQ(DecodingErrors(out), "");
+        } else {
+            EXPECT_TRUE(end.StopCut);
+            EXPECT_LT(end.WrittenDuration, 0);
+        }
+    }
 }
 
 // The end of a joined part after a stop opens no encoder for the next part:
