@@ -116,6 +116,17 @@ void pick_pixel_format(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* 
     c->pix_fmt = best;
 }
 
+std::string EncoderOpenFailureText(int AFileIndex, int AIndex, AVMediaType AType, const std::string& AReason)
+{
+    std::string text = FormatText("Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect "
+                                  "parameters such as bit_rate, rate, width or height. Please check error log "
+                                  "message(reported by FFLogger) to find out more detail information.",
+                                  AFileIndex, AIndex, MediaName(AType));
+    if (!AReason.empty())
+        text += " (" + AReason + ")";
+    return text;
+}
+
 std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst)
 {
     std::string prefix;
@@ -689,13 +700,10 @@ int TCustomFFmpeg::transcode_init()
             }
         }
         ShareSpinningThreads(ost);
+        TakeLastLibraryError();
         if (ff::avcodec_open2(ost.enc_ctx, ost.enc, &ost.opts) < 0) {
-            error.Set(TFailureKind::Refusal,
-                      FormatText(
-                          "Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "
-                          "as bit_rate, rate, width or height. Please check error log message(reported by FFLogger) to "
-                          "find out more detail information.",
-                          ost.file_index, ost.index, MediaName(ost.enc_ctx->codec_type)));
+            error.Set(TFailureKind::Refusal, EncoderOpenFailureText(ost.file_index, ost.index,
+                                                                    ost.enc_ctx->codec_type, TakeLastLibraryError()));
             ret = AVERROR(EINVAL);
             break;
         }
