@@ -11,7 +11,7 @@
 #include "engine/common/FFTexts.h"
 #include "engine/transcode/FFmpegFilters.h"
 #include "engine/transcode/FFmpegOutput.h"
-#include "engine/transcode/FFmpegSetup.h"
+#include "engine/transcode/FFmpegCodecs.h"
 #include "engine/common/TextFormat.h"
 #include "engine/transcode/FFmpegEncoder.h"
 #include "engine/transcode/FFmpegWriter.h"

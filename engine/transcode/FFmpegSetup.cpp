@@ -116,17 +116,6 @@ void pick_pixel_format(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* 
     c->pix_fmt = best;
 }
 
-std::string EncoderOpenFailureText(int AFileIndex, int AIndex, AVMediaType AType, const std::string& AReason)
-{
-    std::string text = FormatText("Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect "
-                                  "parameters such as bit_rate, rate, width or height. Please check error log "
-                                  "message(reported by FFLogger) to find out more detail information.",
-                                  AFileIndex, AIndex, MediaName(AType));
-    if (!AReason.empty())
-        text += " (" + AReason + ")";
-    return text;
-}
-
 std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst)
 {
     std::string prefix;

@@ -22,9 +22,5 @@ class TCustomFFmpeg;
 void pick_sample_format(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* AEnc);
 void pick_sample_rate(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* AEnc);
 void pick_pixel_format(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* AEnc);
-// The refusal of an encoder that would not open with the stream's settings;
-// the library's own reason (the option and the value it could not set, for
-// one) follows in parentheses when it gave one.
-std::string EncoderOpenFailureText(int AFileIndex, int AIndex, AVMediaType AType, const std::string& AReason);
 // The name of a two-pass statistics file of an output stream.
 std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst);
