@@ -358,7 +358,7 @@ void TConversionRun::StartButtonClick()
     before.reserve(app.MediaFiles.size());
     for (const TMediaFile& item : app.MediaFiles)
         before.emplace_back(item.Status, item.StatusS);
-    const auto abandon = [&](const std::string& AMessage, const std::string& AMark) {
+    const auto abandon = [&](const std::string& AMessage, const std::string& AMark, const std::string& AReason = "") {
         FEncoder.ClearTasks();
         app.TaskInputOptions.clear();
         app.TaskOutputOptions.clear();
@@ -370,7 +370,7 @@ void TConversionRun::StartButtonClick()
         // A second pass of a join that cannot start is ended by the first
         // pass's end, which marks every part with this reason (while the
         // join's flag still makes task 0 stand for them all).
-        FSetUpFailure = AMessage;
+        FSetUpFailure = AReason.empty() ? AMessage : AReason;
         FWindow.RepaintQueue();
         AddLogLine(AMessage);
         if (!AMark.empty())
@@ -386,7 +386,9 @@ void TConversionRun::StartButtonClick()
         return;
     }
     if (const auto [error, mark] = AddTasks(build); !error.empty()) {
-        abandon(error, mark);
+        // A refusal's message frames the engine's words; the rows of a
+        // join's parts take the words alone.
+        abandon(error, mark, mark.empty() ? FEncoder.LastErrMsg() : std::string());
         return;
     }
     for (const std::string& name : build.RenamedOutputs) {
@@ -423,28 +425,41 @@ std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult&
 {
     TApplicationData& app = App();
     const std::size_t tasks = ABuild.ItemOfTask.size();
-    if (JoinConvertedFilesNow) {
-        for (std::size_t t = 0; t < tasks; ++t) {
-            const int r = t == 0 ? FEncoder.AddTask(ABuild.TaskSources[t], &app.TaskInputOptions[t])
-                                 : FEncoder.AddInput(0, ABuild.TaskSources[t], &app.TaskInputOptions[t]);
-            if (r < 0)
-                return {FEncoder.LastErrMsg(), t == 0 ? "CLM_FFAddTaskToMerged" : "CLM_FFAddInputFileToMerged"};
-        }
-        app.TaskOutputOptions[0].Join = true;
-        if (FEncoder.SetOutput(0, ABuild.JoinOutputFile, &app.TaskOutputOptions[0]) < 0)
-            return {TranslateText("Cannot set output file (merged)") + ": " + FEncoder.LastErrMsg(),
-                    "CLM_SetOutputFileMerge"};
-        return {};
-    }
     // What the engine refuses of the user's files, names and settings is
     // told plainly with the file named (no mark: no error report).
     const auto itemName = [&](std::size_t ATask) {
         const auto i = static_cast<std::size_t>(ABuild.ItemOfTask[ATask]);
         return std::vector<std::string>{i < app.MediaFiles.size() ? app.MediaFiles[i].SourceTitleExt : std::string()};
     };
+    const auto refused = [&] { return FEncoder.LastErrKind() == TFailureKind::Refusal; };
+    if (JoinConvertedFilesNow) {
+        // The second pass of a join: the parts are one task's inputs and
+        // the preset's values go to the joined output, so a refusal there is
+        // the user's as in any other run.
+        for (std::size_t t = 0; t < tasks; ++t) {
+            const int r = t == 0 ? FEncoder.AddTask(ABuild.TaskSources[t], &app.TaskInputOptions[t])
+                                 : FEncoder.AddInput(0, ABuild.TaskSources[t], &app.TaskInputOptions[t]);
+            if (r < 0 && refused())
+                return {RefusalText(itemName(t), FEncoder.LastErrMsg(), ExtractFileDir(ABuild.TaskSources[t])), ""};
+            if (r < 0)
+                return {FEncoder.LastErrMsg(), t == 0 ? "CLM_FFAddTaskToMerged" : "CLM_FFAddInputFileToMerged"};
+        }
+        app.TaskOutputOptions[0].Join = true;
+        if (FEncoder.SetOutput(0, ABuild.JoinOutputFile, &app.TaskOutputOptions[0]) < 0) {
+            if (refused()) {
+                std::vector<std::string> names;
+                for (std::size_t t = 0; t < tasks; ++t)
+                    names.push_back(itemName(t).front());
+                return {RefusalText(names, FEncoder.LastErrMsg(), ExtractFileDir(ABuild.JoinOutputFile)), ""};
+            }
+            return {TranslateText("Cannot set output file (merged)") + ": " + FEncoder.LastErrMsg(),
+                    "CLM_SetOutputFileMerge"};
+        }
+        return {};
+    }
     for (std::size_t t = 0; t < tasks; ++t) {
         const int index = FEncoder.AddTask(ABuild.TaskSources[t], &app.TaskInputOptions[t]);
-        if (index < 0 && FEncoder.LastErrKind() == TFailureKind::Refusal)
+        if (index < 0 && refused())
             return {RefusedSourceText(itemName(t), FEncoder.LastErrMsg()), ""};
         if (index < 0)
             return {FEncoder.LastErrMsg(), "CLM_FFAddTaskToMeged"};
@@ -453,7 +468,7 @@ std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult&
             FEncoder.AddInput(index, "silence", "-f silence -duration " + std::to_string(silence)) < 0)
             return {FEncoder.LastErrMsg(), "CLM_FFAddTaskToMeged"};
         const bool outputSet = FEncoder.SetOutput(index, ABuild.TaskOutputFiles[t], &app.TaskOutputOptions[t]) >= 0;
-        if (!outputSet && FEncoder.LastErrKind() == TFailureKind::Refusal)
+        if (!outputSet && refused())
             return {RefusalText(itemName(t), FEncoder.LastErrMsg(), ExtractFileDir(ABuild.TaskOutputFiles[t])), ""};
         if (!outputSet)
             return {TranslateText("Cannot set output file") + ": " + FEncoder.LastErrMsg() + "\r\n" +

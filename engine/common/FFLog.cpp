@@ -280,6 +280,8 @@ thread_local std::string tLastLibraryError;
 
 std::string TakeLastLibraryError() { return std::exchange(tLastLibraryError, std::string()); }
 
+void PutLastLibraryError(std::string AText) { tLastLibraryError = std::move(AText); }
+
 extern "C" void AVLogCallback(void* avcl, int level, const char* fmt, va_list vl) {
     // Kept whatever the threshold: a failure's reason is wanted even when
     // the log is quiet.

@@ -104,3 +104,7 @@ extern "C" void AVLogCallback(void* avcl, int level, const char* fmt, va_list vl
 // thread (without its context), and forgets it: the reason behind a failed
 // call, such as a demuxer's complaint before it refuses a file.
 std::string TakeLastLibraryError();
+// Makes AText the calling thread's last library error: the reason a call
+// made in another thread on this thread's behalf gave (an encoder opened
+// apart).
+void PutLastLibraryError(std::string AText);

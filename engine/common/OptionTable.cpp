@@ -17,6 +17,7 @@
 #include "engine/bindings/AVUtilStubs.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/common/FFTexts.h"
+#include "engine/common/OptionValueError.h"
 #include "engine/common/TextFormat.h"
 #include "engine/bindings/SwResampleStubs.h"
 #include "engine/bindings/SwScaleStubs.h"
@@ -250,7 +251,7 @@ int32_t ParseIntText(const char* Opt, const char* Text)
 {
     int32_t v;
     if (!Text || !TryStrToInt(Text, v))
-        throw Exception(FormatText("Expected integer for %s but found %s", Opt, Text ? Text : ""));
+        throw EOptionValueError(FormatText("Expected integer for %s but found %s", Opt, Text ? Text : ""));
     return v;
 }
 
@@ -258,7 +259,7 @@ int64_t ParseInt64Text(const char* Opt, const char* Text)
 {
     int64_t v;
     if (!Text || !TryStrToInt64(Text, v))
-        throw Exception(FormatText("Expected int64 for %s but found %s", Opt, Text ? Text : ""));
+        throw EOptionValueError(FormatText("Expected int64 for %s but found %s", Opt, Text ? Text : ""));
     return v;
 }
 
@@ -266,7 +267,7 @@ float ParseSingleText(const char* Opt, const char* Text)
 {
     double v;
     if (!Text || !TryStrToFloat(Text, v) || std::fabs(v) > 3.402823466e38)
-        throw Exception(FormatText("Expected float for %s but found %s", Opt, Text ? Text : ""));
+        throw EOptionValueError(FormatText("Expected float for %s but found %s", Opt, Text ? Text : ""));
     return float(v);
 }
 
@@ -274,7 +275,7 @@ double ParseDoubleText(const char* Opt, const char* Text)
 {
     double v;
     if (!Text || !TryStrToFloat(Text, v))
-        throw Exception(FormatText("Expected double for %s but found %s", Opt, Text ? Text : ""));
+        throw EOptionValueError(FormatText("Expected double for %s but found %s", Opt, Text ? Text : ""));
     return v;
 }
 
@@ -284,7 +285,7 @@ int64_t ParseTimeText(const char* Opt, const char* Text, bool IsDuration)
     // parser cannot read fails.
     int64_t us = 0;
     if (!ff::av_parse_time || ff::av_parse_time(&us, Text ? Text : "", IsDuration ? 1 : 0) < 0)
-        throw Exception(FormatText("Invalid %s specification for %s: %s", IsDuration ? "duration" : "date", Opt,
+        throw EOptionValueError(FormatText("Invalid %s specification for %s: %s", IsDuration ? "duration" : "date", Opt,
                                Text ? Text : ""));
     return us;
 }

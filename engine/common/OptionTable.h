@@ -9,8 +9,8 @@
 // per-stream filtering of codec options are in StreamSpecifiers.
 //
 // Failures come back as negative FFmpeg error codes with the error text in
-// the parse's ErrorText (TOptionParse) and a line in FFmpeg's log; the value parsers and GrowArray raise plain
-// exceptions (Exception) instead, which the option entry points pass on.
+// the parse's ErrorText (TOptionParse) and a line in FFmpeg's log; the value parsers (EOptionValueError in
+// OptionValueError.h) and GrowArray (Exception) raise instead, which the option entry points pass on.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -6,7 +6,20 @@
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVUtilStubs.h"
+#include "engine/common/TextFormat.h"
 #include "engine/transcode/FFmpeg.h"
+
+std::string EncoderOpenFailureText(int AFileIndex, int AIndex, AVMediaType AType, const std::string& AReason)
+{
+    const char* media = ff::av_get_media_type_string(AType);
+    std::string text = FormatText("Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect "
+                                  "parameters such as bit_rate, rate, width or height. Please check error log "
+                                  "message(reported by FFLogger) to find out more detail information.",
+                                  AFileIndex, AIndex, media ? media : "unknown");
+    if (!AReason.empty())
+        text += " (" + AReason + ")";
+    return text;
+}
 
 const AVCodec* FindCodecByName(TCustomFFmpeg& Self, const char* AName, AVMediaType AType, bool AEncoder)
 {

@@ -9,11 +9,16 @@
 // experimental" (FFmpegException; an unused option only sets LastErrMsg
 // when the task does not halt on invalid options).
 #include <cstdint>
+#include <string>
 
 #include "engine/transcode/FFmpegRecords.h"
 
 class TCustomFFmpeg;
 
+// The refusal of an encoder that would not open with the stream's settings;
+// the library's own reason (the option and the value it could not set, for
+// one) follows in parentheses when it gave one.
+std::string EncoderOpenFailureText(int AFileIndex, int AIndex, AVMediaType AType, const std::string& AReason);
 // The encoder or decoder of that name; fatal "Unknown %s '%s'" and
 // "Invalid %s type '%s'".
 const AVCodec* FindCodecByName(TCustomFFmpeg& Self, const char* AName, AVMediaType AType, bool AEncoder);

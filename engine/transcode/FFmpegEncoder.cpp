@@ -66,6 +66,7 @@ struct TEncoderWorker {
     // copy, handed back with what the encoder left of them) and the result.
     AVDictionary* OpenOptions = nullptr;
     int OpenResult = 0;
+    std::string OpenError;  // the library's reason, logged in the worker's thread
     TStageThread Thread;  // last: its destructor waits for the thread first
 };
 
@@ -690,13 +691,16 @@ int open_encoder(TCustomFFmpeg& Self, TOutputStream& AOst, AVCodecContext* AEnc,
             std::lock_guard<std::mutex> l(p->Hold);
             options = std::exchange(p->OpenOptions, nullptr);
         }
+        TakeLastLibraryError();
         const int r = ff::avcodec_open2(AEnc, codec, &options);
+        std::string reason = TakeLastLibraryError();
         std::lock_guard<std::mutex> l(p->Hold);
         if (p->Left) {
             ff::av_dict_free(&options);  // nothing of the task is touched again
             return;
         }
         p->OpenResult = r;
+        p->OpenError = std::move(reason);
         p->OpenOptions = options;
     };
     if (!StartWorkerBody(*w, true, body)) {
@@ -725,6 +729,7 @@ int open_encoder(TCustomFFmpeg& Self, TOutputStream& AOst, AVCodecContext* AEnc,
     w->Thread.Join();
     ff::av_dict_free(AOptions);
     *AOptions = std::exchange(w->OpenOptions, nullptr);
+    PutLastLibraryError(std::move(w->OpenError));
     return w->OpenResult;
 }
 

@@ -7,9 +7,11 @@
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
 #include "engine/bindings/AVUtilStubs.h"
+#include "engine/common/FFLog.h"
 #include "engine/common/FFTexts.h"
 #include "engine/transcode/FFmpegFilters.h"
 #include "engine/transcode/FFmpegOutput.h"
+#include "engine/transcode/FFmpegCodecs.h"
 #include "engine/common/TextFormat.h"
 #include "engine/transcode/FFmpegEncoder.h"
 #include "engine/transcode/FFmpegWriter.h"
@@ -385,6 +387,7 @@ void ReopenJoinEncoders(TCustomFFmpeg& Self, int APart, int64_t AEnd)
         // Never a constant-rate factor here: libx264 would read 0 as lossless.
         AVDictionary* opts = nullptr;
         ff::av_dict_copy(&opts, o.opts, 0);
+        TakeLastLibraryError();
         const int r = open_encoder(Self, o, fresh.c, &opts, false);
         ff::av_dict_free(&opts);
         if (r == kEncoderOpenLeft) {
@@ -393,11 +396,7 @@ void ReopenJoinEncoders(TCustomFFmpeg& Self, int APart, int64_t AEnd)
             continue;
         }
         if (r < 0)
-            Self.FatalFmt(TFailureKind::Refusal,
-                          "Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "
-                          "as bit_rate, rate, width or height. Please check error log message(reported by FFLogger) "
-                          "to find out more detail information.",
-                          0, o.index, MediaName(type));
+            Self.Fatal(TFailureKind::Refusal, EncoderOpenFailureText(0, o.index, type, TakeLastLibraryError()));
         if (!SameStreamHeader(fresh.c, o.join_params))
             Self.FatalFmt(TFailureKind::Refusal,
                           "Cannot join input #%d: the encoder of output stream #0:%d (%s) made a stream header "

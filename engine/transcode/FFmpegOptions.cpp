@@ -17,6 +17,7 @@
 #include "engine/common/CommandLine.h"
 #include "engine/common/TextFormat.h"
 #include "engine/common/StreamSpecifiers.h"
+#include "engine/common/OptionValueError.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -385,7 +386,15 @@ void TFFmpegOptions::ParseOptions(const std::string& Text)
         opt_loglevel(&optctx, "loglevel", level);
         OptionError() = keep;
     }
-    int r = ApplyOptions(FParse, count, argv.data(), HaltOnInvalidOption, options);
+    int r = 0;
+    try {
+        r = ApplyOptions(FParse, count, argv.data(), HaltOnInvalidOption, options);
+    } catch (const EOptionValueError& e) {
+        // A value that does not read as its option's kind is the giver's to
+        // change, whatever the halting mode: refused with the option and the
+        // value named.
+        Fatal(TFailureKind::Refusal, e.Message());
+    }
     if (HaltOnInvalidOption && r < 0)
         Fatal(TFailureKind::Refusal,
               !OptionError().empty() ? OptionError() : ErrorCodeText("Failed to parse options", r));

@@ -10,7 +10,7 @@
 // set-up consumes them and then calls ResetOptionsContext. Errors: in halting
 // mode the first bad option ends the call with FFmpegException carrying the
 // error text of the task's option parse (FParse, the one error channel of
-// option parsing); value parsers raise plain Exception with their own texts.
+// option parsing); a value that does not read (EOptionValueError) ends it as FFmpegRefusal in either mode.
 //
 // TCustomFFmpeg derives from TFFmpegOptions and overrides the hooks below for
 // what needs the task's files: the inputs opened so far (maps, -target's norm),

@@ -13,6 +13,7 @@
 #include "engine/transcode/FFmpegStreamOptions.h"
 #include "engine/common/FFTexts.h"
 #include "engine/common/StreamSpecifiers.h"
+#include "engine/common/OptionValueError.h"
 #include "engine/bindings/MyUtilStubs.h"
 #include "engine/transcode/FFmpeg.h"
 
@@ -328,7 +329,7 @@ void ParseForcedKeyFrames(TCustomFFmpeg& Self, const char* AText, TOutputStream&
         std::string item = comma ? std::string(p, size_t(comma - p)) : std::string(p);
         try {
             AOst.forced_kf_pts[i] = ParseTimeText("force_key_frames", item.c_str(), true);
-        } catch (const Exception& e) {
+        } catch (const EOptionValueError& e) {
             Self.Fatal(TFailureKind::Refusal, e.Message());
         }
         if (comma)

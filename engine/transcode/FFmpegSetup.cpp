@@ -699,18 +699,15 @@ int TCustomFFmpeg::transcode_init()
             }
         }
         ShareSpinningThreads(ost);
+        TakeLastLibraryError();
         const int opened = open_encoder(*this, ost, ost.enc_ctx, &ost.opts, true);
         if (opened == kEncoderOpenLeft) {
             ret = kSetupStopped;
             break;
         }
         if (opened < 0) {
-            error.Set(TFailureKind::Refusal,
-                      FormatText(
-                          "Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such "
-                          "as bit_rate, rate, width or height. Please check error log message(reported by FFLogger) to "
-                          "find out more detail information.",
-                          ost.file_index, ost.index, MediaName(ost.enc_ctx->codec_type)));
+            error.Set(TFailureKind::Refusal, EncoderOpenFailureText(ost.file_index, ost.index,
+                                                                    ost.enc_ctx->codec_type, TakeLastLibraryError()));
             ret = AVERROR(EINVAL);
             break;
         }

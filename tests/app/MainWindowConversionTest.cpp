@@ -10,6 +10,7 @@
 #include "ConversionTestSupport.h"
 #include "app/core/DVDPlugIn.h"
 #include "app/core/MediaLoading.h"
+#include "app/core/PresetFiles.h"
 #include "app/core/RunControl.h"
 #include "app/core/Settings.h"
 #include "platform/classes/Registry.h"
@@ -1182,6 +1183,90 @@ TEST_F(MainWindowConversionTest, AnOutputThatCannotBeMadeAbandonsTheRunAndLeaves
               std::string::npos)
         << log[log.Count() - 1];
     EXPECT_FALSE(fs::exists(out + "/clip.zzzq"));
+}
+
+// A hand-edited custom presets file whose extra parameters or value fields
+// hold a value that does not read as its option's kind: the run does not
+// start, and the user is told plainly which option and value the converter
+// could not read, with the file named; no error report is offered. A codec
+// value is read when the run opens the encoder: the row fails with the
+// option and the value named, told the same way.
+TEST_F(MainWindowConversionTest, AValueInACustomPresetThatDoesNotReadIsSaidNamingTheOptionAndTheValue)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));
+    Drop({Mp4("clip.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    const struct {
+        std::string TFormat::*Field;
+        std::string Value, Said;
+    } cases[] = {
+        {&TFormat::ExtraParam, "-t abc", "Invalid duration specification for t: abc"},
+        {&TFormat::ExtraParam, "-ss zz", "Invalid duration specification for ss: zz"},
+        {&TFormat::Channel, "two", "Expected integer for ac but found two"},
+        {&TFormat::SampleRate, "44.1k", "Expected integer for ar but found 44.1k"},
+        {&TFormat::ExtraParam, "-frames:v x", "Expected int64 for frames:v but found x"},
+        {&TFormat::ExtraParam, "-fs big", "Expected int64 for fs but found big"},
+        {&TFormat::ExtraParam, "-vol loud", "Expected integer for vol but found loud"},
+        {&TFormat::ExtraParam, "-force_key_frames abc", "Invalid duration specification for force_key_frames: abc"},
+        {&TFormat::VideoBitRate, "fast", "(Error setting option b to value fast.)"},
+    };
+    const std::size_t atRun = std::size(cases) - 1;  // the cases read when the run opens the encoder
+    // The file as the user left it, read as the program reads it at start.
+    std::string text = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\">\r\n<ROWDATA>\r\n";
+    for (const auto& c : cases) {
+        TFormat preset = VideoPreset("Mine " + c.Value, ".mp4", "320", "240", "25000");
+        preset.*c.Field = c.Value;
+        text += CustomProfileRow(preset) + "\r\n";
+    }
+    text += "</ROWDATA>\r\n</DATAPACKET>\r\n";
+    App().AppDataFolder = dir_.file("appdata");
+    fs::create_directories(App().AppDataFolder);
+    WriteTextFile(CustomProfilesFileName(), text);
+    App().Profiles.clear();
+    LoadPresetFiles();
+    const auto& custom = App().Profiles.at(static_cast<std::size_t>(App().CustomProfileIndex));
+    ASSERT_EQ(custom.Formats.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.Value);
+        ASSERT_EQ(custom.Formats[k].*c.Field, c.Value);
+        TMediaFile& item = App().MediaFiles[0];
+        item.ProfileInd = App().CustomProfileIndex;
+        item.FormatInd = static_cast<int>(k);
+        item.Checked = true;
+        const std::string statusBefore = item.Status;
+        messages_.clear();
+        errors_.clear();
+        const int ends = spy.Ends;
+        if (k >= atRun) {
+            ASSERT_TRUE(ConvertAndWait());
+            EXPECT_EQ(App().MediaFiles[0].Status, "Failed");
+            EXPECT_NE(App().MediaFiles[0].StatusReason.find(c.Said), std::string::npos)
+                << App().MediaFiles[0].StatusReason;
+            App().MediaFiles[0].Status = statusBefore;
+        } else {
+            f->StartButtonClick(f->StartButton);
+            Application->ProcessMessages();
+            EXPECT_FALSE(f->Quorvel->Working());
+            EXPECT_EQ(spy.Ends, ends);
+            EXPECT_EQ(App().MediaFiles[0].Status, statusBefore);
+        }
+        EXPECT_TRUE(Marks().empty());  // the user's to mend: no error report
+        std::vector<std::string> shown = messages_;
+        shown.insert(shown.end(), errors_.begin(), errors_.end());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind("\"clip.mp4\": The chosen format and settings cannot convert this file.\r\n", 0), 0u)
+            << shown[0];
+        EXPECT_NE(shown[0].find(c.Said), std::string::npos) << shown[0];
+        const TStringList& log = *App().EventsLog;
+        ASSERT_GT(log.Count(), 0);
+        bool logged = false;
+        for (int l = 0; l < log.Count(); ++l)
+            logged = logged || log[l].find(c.Said) != std::string::npos;
+        EXPECT_TRUE(logged);
+        EXPECT_TRUE(f->StartButton->Enabled());
+        EXPECT_FALSE(fs::exists(out + "/clip.mp4"));
+    }
 }
 
 TEST_F(MainWindowConversionTest, AFolderThatTakesNoFilesIsSaidPlainlyAndNothingStarts)

@@ -379,6 +379,16 @@ TEST_F(RunControlTest, AJoinWhoseSecondPassCannotStartFailsEveryPart)
         EXPECT_TRUE(Item(i).Checked);
     }
     EXPECT_EQ(Item(1).Status, "Ready");
+    // A part the engine cannot open is a refusal, not the program's fault:
+    // said plainly with the part's item and the file named, and no error
+    // report; the rows take the engine's words.
+    EXPECT_TRUE(Marks().empty());
+    std::vector<std::string> shown = window.Messages;
+    shown.insert(shown.end(), window.Errors.begin(), window.Errors.end());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("\"a.avi\": ", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("vid1.mp4"), std::string::npos) << shown[0];
+    EXPECT_EQ(Item(0).StatusReason.find("\r\n"), std::string::npos) << Item(0).StatusReason;
     EXPECT_FALSE(Logged("Conversion successfully done."));
     EXPECT_TRUE(window.ControlsEnabled);
     EXPECT_TRUE(window.Start);

@@ -240,5 +240,89 @@ TEST_F(EncoderMessagesTest, NamedFilesTheEngineWritesAreNeverWaitedOnAsPipes)
     }
 }
 
+// A value the user wrote that does not read as its option's kind (a number,
+// a time, a size, a list of times) is the user's to change, not a fault of
+// the program: every road that reads an option text (a task's first input,
+// a further input, the output, a joined output) refuses it with the option
+// and the value named, adds nothing and writes nothing. A codec option's
+// value is read when the run opens the encoder: the run's end is a refusal
+// that names them too.
+TEST_F(EncoderMessagesTest, AValueThatDoesNotReadIsRefusedNamingTheOptionAndTheValue)
+{
+    const std::string src = MediaFixture("h264_aac.mp4");
+    TempDir dir;
+    enum TRoad { rTask, rInput, rOutput, rJoin, rRun };
+    const struct {
+        TRoad Road;
+        std::string Options, Error;
+    } cases[] = {
+        {rOutput, "-t abc", "Invalid duration specification for t: abc"},
+        {rOutput, "-ss zz", "Invalid duration specification for ss: zz"},
+        {rOutput, "-ac two", "Expected integer for ac but found two"},
+        {rOutput, "-ar 44.1k", "Expected integer for ar but found 44.1k"},
+        {rOutput, "-frames:v x", "Expected int64 for frames:v but found x"},
+        {rOutput, "-vframes x", "Expected int64 for frames:v but found x"},
+        {rOutput, "-fs big", "Expected int64 for fs but found big"},
+        {rOutput, "-vol loud", "Expected integer for vol but found loud"},
+        {rOutput, "-q:v good", "Expected double for q:v but found good"},
+        {rOutput, "-aq good", "Expected double for q:a but found good"},
+        {rOutput, "-muxdelay later", "Expected float for muxdelay but found later"},
+        {rOutput, "-rmvol half", "Expected float for rmvol but found half"},
+        {rOutput, "-t_microsecond 1s", "Expected int64 for t_microsecond but found 1s"},
+        {rOutput, "-map_chapters first", "Expected integer for map_chapters but found first"},
+        {rOutput, "-timestamp never", "Invalid date specification for timestamp: never"},
+        {rOutput, "-force_key_frames abc", "Invalid duration specification for force_key_frames: abc"},
+        {rOutput, "-force_key_frames 1,x,3", "Invalid duration specification for force_key_frames: x"},
+        {rTask, "-ss zz", "Invalid duration specification for ss: zz"},
+        {rTask, "-itsoffset soon", "Invalid duration specification for itsoffset: soon"},
+        {rTask, "-itsscale:v x", "Expected double for itsscale:v but found x"},
+        {rInput, "-t abc", "Invalid duration specification for t: abc"},
+        {rJoin, "-ac two", "Expected integer for ac but found two"},
+        {rRun, "-b:v fast", "(Error setting option b to value fast.)"},
+        {rRun, "-c:v mpeg4 -g x", "(Error setting option g to value x.)"},
+        {rRun, "-c:v libx264 -crf abc", "(Error setting option crf to value abc.)"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Options);
+        TVAVorarez encoder(nullptr);
+        const std::string out = dir.file("v" + std::to_string(n++) + ".mkv");
+        int r = 0;
+        if (c.Road == rTask) {
+            r = encoder.AddTask(src, c.Options);
+            EXPECT_EQ(encoder.TasksCount(), 0);
+        } else {
+            ASSERT_EQ(encoder.AddTask(src, ""), 0) << encoder.LastErrMsg();
+            if (c.Road == rInput) {
+                r = encoder.AddInput(0, src, c.Options);
+            } else if (c.Road == rJoin) {
+                ASSERT_EQ(encoder.AddInput(0, src, ""), 1) << encoder.LastErrMsg();
+                r = encoder.SetOutput(0, out, c.Options + " -Join");
+            } else {
+                r = encoder.SetOutput(0, out, c.Options);
+            }
+        }
+        if (c.Road == rRun) {
+            ASSERT_EQ(r, 0) << encoder.LastErrMsg();
+            TTerminateInfo end;
+            encoder.OnTerminate = TTerminateEvent::Bind(&end, +[](void* AEnd, TObject*, const TTerminateInfo& AInfo) {
+                if (AInfo.TaskIndex == 0)
+                    *static_cast<TTerminateInfo*>(AEnd) = AInfo;
+            });
+            encoder.Start(0);
+            EXPECT_TRUE(end.Exception);
+            EXPECT_TRUE(end.EngineFailure);
+            EXPECT_EQ(end.ExceptionMsg.rfind("Error while opening encoder for output stream #0:0 (video)", 0), 0u)
+                << end.ExceptionMsg;
+            EXPECT_NE(end.ExceptionMsg.find(c.Error), std::string::npos) << end.ExceptionMsg;
+        } else {
+            EXPECT_LT(r, 0);
+            EXPECT_EQ(encoder.LastErrMsg(), c.Error);
+            EXPECT_EQ(encoder.LastErrKind(), TFailureKind::Refusal);
+        }
+        EXPECT_FALSE(FileExists(out));
+    }
+}
+
 }  // namespace
 }  // namespace tarnello::test

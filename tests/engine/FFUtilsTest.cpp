@@ -12,6 +12,7 @@
 
 #include "OptionsTestSupport.h"
 #include "engine/common/OptionTable.h"
+#include "engine/common/OptionValueError.h"
 #include "engine/common/StreamSpecifiers.h"
 #include "engine/bindings/SwResampleStubs.h"
 #include "engine/bindings/SwScaleStubs.h"
@@ -262,11 +263,13 @@ TEST(OptionValueParsers, ErrorsNameTheOptionAndTheText)
         {[] { ParseDoubleText("q", "2.5.1"); }, "Expected double for q but found 2.5.1"},
         {[] { ParseDoubleText("q", "-.5E-2"); }, nullptr},
     };
+    // The giver's mistake, of its own class: whoever reads an option text
+    // tells it as a refusal of the value.
     for (const Case& c : cases) {
         try {
             c.call();
             EXPECT_EQ(c.error, nullptr);
-        } catch (const Exception& e) {
+        } catch (const EOptionValueError& e) {
             ASSERT_NE(c.error, nullptr) << e.Message();
             EXPECT_EQ(e.Message(), c.error);
         }
@@ -281,13 +284,13 @@ TEST_F(OptionTableTest, TimeTextsAreDurationsOrDates)
     try {
         ParseTimeText("t", "abc", true);
         ADD_FAILURE();
-    } catch (const Exception& e) {
+    } catch (const EOptionValueError& e) {
         EXPECT_EQ(e.Message(), "Invalid duration specification for t: abc");
     }
     try {
         ParseTimeText("timestamp", "yesterday", false);
         ADD_FAILURE();
-    } catch (const Exception& e) {
+    } catch (const EOptionValueError& e) {
         EXPECT_EQ(e.Message(), "Invalid date specification for timestamp: yesterday");
     }
     EXPECT_GT(ParseTimeText("timestamp", "2024-01-02 03:04:05", false), 0);

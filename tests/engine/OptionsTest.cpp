@@ -319,10 +319,16 @@ TEST_F(OptionsTest, FatalErrorsAreFFmpegExceptionsWithLastErrMsg)
     } catch (const FFmpegException& e) {
         EXPECT_EQ(task.LastErrMsg(), e.Message());
     }
-    // A parser's plain exception is not turned into a fatal error.
-    TTestTask other;
-    EXPECT_THROW(other.ParseOptions("-ar x"), Exception);
-    EXPECT_EQ(other.LastErrMsg(), "");
+    // A value that does not read as its option's kind is refused, with the
+    // option and the value named, in either halting mode.
+    for (const bool halt : {true, false}) {
+        SCOPED_TRACE(halt);
+        TTestTask other;
+        other.HaltOnInvalidOption = halt;
+        EXPECT_THROW(other.ParseOptions("-ar x"), FFmpegRefusal);
+        EXPECT_EQ(other.LastErrMsg(), "Expected integer for ar but found x");
+        EXPECT_EQ(other.LastErrKind(), TFailureKind::Refusal);
+    }
 }
 
 TEST_F(OptionsTest, NonHaltingModeLogsAndGoesOn)
