@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/bindings/AVUtilStubs.h"
 #include "engine/bindings/SwResampleStubs.h"
 #include "engine/bindings/SwScaleStubs.h"
+#include "engine/common/FFTexts.h"
 #include "engine/common/StreamIO.h"
 #include "engine/filters/FilterChain.h"
 #include "engine/transcode/FFmpeg.h"
@@ -89,6 +91,31 @@ bool IsRegularFile(const std::string& AName, int64_t& ASize)
     return true;
 }
 
+// An output written under a temporary name in place of an existing file.
+struct TReplacement {
+    std::string Temp, Target, Given;
+};
+
+// A kept output takes the place of the file it was named after: its
+// temporary file, still there after the clean-up's removals, is renamed
+// over it with the old file's permissions. "" when done (or nothing was
+// kept), else the reason; the temporary file is then removed and the old
+// file stays.
+std::string ReplaceByKeptOutput(const TReplacement& AReplacement)
+{
+    int64_t size = 0;
+    if (!IsRegularFile(AReplacement.Temp, size))
+        return std::string();
+    struct stat old {};
+    if (::stat(AReplacement.Target.c_str(), &old) == 0)
+        ::chmod(AReplacement.Temp.c_str(), old.st_mode & 07777);
+    if (::rename(AReplacement.Temp.c_str(), AReplacement.Target.c_str()) == 0)
+        return std::string();
+    const int error = errno;
+    ::unlink(AReplacement.Temp.c_str());
+    return ErrorCodeText(AReplacement.Given, AVERROR(error));
+}
+
 }  // namespace
 
 void TCustomFFmpeg::RemoveCreatedOutputs(bool AFailed, const std::vector<std::string>& ANotKept)
@@ -107,7 +134,7 @@ void TCustomFFmpeg::CleanUp()
     release_video_hooks(*this);
     FAudioPath.Reset();
     if (!ff::avformat_free_context) {
-        FCreatedFiles.clear();
+        RemoveCreatedOutputs(false);
         return;
     }
     // Nodes of the codec lists point into the records freed below.
@@ -121,9 +148,12 @@ void TCustomFFmpeg::CleanUp()
     const bool removeAll = FFatalException || (FBroken && packets == 0);
     AVFormatContext* freed = nullptr;
     std::vector<std::string> notKept;
+    std::vector<TReplacement> replacements;
     for (TOutputFile& of : output_files) {
         if (of.not_kept && of.created_file)
             notKept.push_back(of.created_name);
+        if (of.created_file && !of.replaced_name.empty())
+            replacements.push_back({of.created_name, of.replaced_name, of.given_name});
         if (of.ctx && of.ctx != freed) {
             if (of.ctx->oformat && !(of.ctx->oformat->flags & AVFMT_NOFILE))
                 CloseOutputIO(of.ctx->pb);
@@ -139,6 +169,9 @@ void TCustomFFmpeg::CleanUp()
     // finished one keeps them unless they stayed empty, or the stop left
     // them without pictures.
     RemoveCreatedOutputs(removeAll, notKept);
+    for (const TReplacement& r : replacements)
+        if (const std::string why = ReplaceByKeptOutput(r); !why.empty())
+            EndWithFailure(why, TFailureKind::Refusal);
 
     for (TOutputStream& ost : output_streams)
         FreeOutputStream(ost);
