@@ -86,13 +86,16 @@ TEST_F(ExistingOutputTest, OnlyAKeptOutputReplacesTheFileOfItsName)
         std::string Input;
         const char* Options;
         bool Kept;
+        double Duration;  // of a kept output (seconds)
     } cases[] = {
-        {"kept.mkv", clip, "-c:v mpeg4 -c:a mp2", true},
-        {"link.mkv", clip, "-c:v mpeg4 -c:a mp2", true},
+        {"kept.mkv", clip, "-c:v mpeg4 -c:a mp2", true, 2.0},
+        {"link.mkv", clip, "-c:v mpeg4 -c:a mp2", true, 2.0},
+        // The clip twice, one file through the join's records.
+        {"joined.mkv", clip, "-c:v mpeg4 -c:a mp2 -Join", true, 4.0},
         // Fails after its header and some pictures were written.
-        {"failed.mkv", damaged, "-c:v mpeg4 -xerror", false},
+        {"failed.mkv", damaged, "-c:v mpeg4 -xerror", false, 0},
         // Fails before anything is written (H.263 takes a few sizes only).
-        {"refused.mkv", clip, "-c:v h263 -s 320x240 -an", false},
+        {"refused.mkv", clip, "-c:v h263 -s 320x240 -an", false, 0},
     };
     for (const auto& c : cases) {
         if (std::string(c.Output) != "link.mkv")
@@ -104,6 +107,8 @@ TEST_F(ExistingOutputTest, OnlyAKeptOutputReplacesTheFileOfItsName)
     int n = 0;
     for (const auto& c : cases) {
         ASSERT_EQ(run.Encoder->AddTask(c.Input, ""), n) << run.Encoder->LastErrMsg();
+        if (c.Duration > 2.0)
+            ASSERT_GE(run.Encoder->AddInput(n, c.Input, ""), 0) << run.Encoder->LastErrMsg();
         ASSERT_GE(run.Encoder->SetOutput(n, Dir.file(c.Output), c.Options), 0) << run.Encoder->LastErrMsg();
         ++n;
     }
@@ -115,7 +120,7 @@ TEST_F(ExistingOutputTest, OnlyAKeptOutputReplacesTheFileOfItsName)
         const std::string out = Dir.file(c.Output);
         if (c.Kept) {
             EXPECT_TRUE(end.Finished) << end.ExceptionMsg;
-            EXPECT_NEAR(ProbeNumber(out, "-show_entries format=duration"), 2.0, 0.1);
+            EXPECT_NEAR(ProbeNumber(out, "-show_entries format=duration"), c.Duration, 0.1);
             EXPECT_EQ(ModeOf(out), mode_t(0640)) << "the replaced file's permissions";
         } else {
             EXPECT_TRUE(end.Exception);
