@@ -1,6 +1,7 @@
 // The task's clean-up: closes what every stage opened and frees the
 // records, then removes the output files the task created when they stayed
-// empty or the task failed. It reaches into the stages (input files, video
+// empty or the task failed, and puts a kept output written beside an
+// existing file in that file's place. It reaches into the stages (input files, video
 // path, writer), so it stands apart from FFmpeg.cpp, which every stage
 // includes and which includes no stage.
 #include <sys/stat.h>
