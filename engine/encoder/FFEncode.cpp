@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/bindings/FFLoad.h"
+#include "engine/common/FreedMemory.h"
 #include "engine/common/MainThread.h"
 #include "engine/common/StreamIO.h"
 #include "platform/gui/Graphics.h"
@@ -187,6 +188,7 @@ void TCustomEncoder::ReapDeliveries(bool AWaitAll)
 
 TCustomEncoder::TCustomEncoder(TComponent* AOwner) : TFFBaseComponent(AOwner)
 {
+    LimitMemoryPools();
     FDecoder = std::make_unique<TFFDecoder>(nullptr);
 }
 
@@ -760,6 +762,9 @@ void TCustomEncoder::DoTerminate(TObject* Sender)
     if (FCompleteTasks < TasksCount() || FTerminated)
         return;
     FTerminated = true;
+    // The run has ended: what its tasks and encoders freed goes back to the
+    // system before the run's end is told.
+    ReturnFreedMemory();
     if (OnTerminate) {
         TTerminateInfo final;
         final.TaskIndex = -1;

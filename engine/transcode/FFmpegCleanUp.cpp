@@ -1,12 +1,14 @@
 // The task's clean-up: closes what every stage opened and frees the
 // records, then removes the output files the task created when they stayed
-// empty or the task failed. It reaches into the stages (input files, video
+// empty or the task failed, and puts a kept output written beside an
+// existing file in that file's place. It reaches into the stages (input files, video
 // path, writer), so it stands apart from FFmpeg.cpp, which every stage
 // includes and which includes no stage.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +19,7 @@
 #include "engine/bindings/AVUtilStubs.h"
 #include "engine/bindings/SwResampleStubs.h"
 #include "engine/bindings/SwScaleStubs.h"
+#include "engine/common/FFTexts.h"
 #include "engine/common/StreamIO.h"
 #include "engine/filters/FilterChain.h"
 #include "engine/transcode/FFmpeg.h"
@@ -89,6 +92,31 @@ bool IsRegularFile(const std::string& AName, int64_t& ASize)
     return true;
 }
 
+// An output written under a temporary name in place of an existing file.
+struct TReplacement {
+    std::string Temp, Target, Given;
+};
+
+// A kept output takes the place of the file it was named after: its
+// temporary file, still there after the clean-up's removals, is renamed
+// over it with the old file's permissions. "" when done (or nothing was
+// kept), else the reason; the temporary file is then removed and the old
+// file stays.
+std::string ReplaceByKeptOutput(const TReplacement& AReplacement)
+{
+    int64_t size = 0;
+    if (!IsRegularFile(AReplacement.Temp, size))
+        return std::string();
+    struct stat old {};
+    if (::stat(AReplacement.Target.c_str(), &old) == 0)
+        ::chmod(AReplacement.Temp.c_str(), old.st_mode & 07777);
+    if (::rename(AReplacement.Temp.c_str(), AReplacement.Target.c_str()) == 0)
+        return std::string();
+    const int error = errno;
+    ::unlink(AReplacement.Temp.c_str());
+    return ErrorCodeText(AReplacement.Given, AVERROR(error));
+}
+
 }  // namespace
 
 void TCustomFFmpeg::RemoveCreatedOutputs(bool AFailed, const std::vector<std::string>& ANotKept)
@@ -107,7 +135,7 @@ void TCustomFFmpeg::CleanUp()
     release_video_hooks(*this);
     FAudioPath.Reset();
     if (!ff::avformat_free_context) {
-        FCreatedFiles.clear();
+        RemoveCreatedOutputs(false);
         return;
     }
     // Nodes of the codec lists point into the records freed below.
@@ -121,9 +149,12 @@ void TCustomFFmpeg::CleanUp()
     const bool removeAll = FFatalException || (FBroken && packets == 0);
     AVFormatContext* freed = nullptr;
     std::vector<std::string> notKept;
+    std::vector<TReplacement> replacements;
     for (TOutputFile& of : output_files) {
         if (of.not_kept && of.created_file)
             notKept.push_back(of.created_name);
+        if (of.created_file && !of.replaced_name.empty())
+            replacements.push_back({of.created_name, of.replaced_name, of.given_name});
         if (of.ctx && of.ctx != freed) {
             if (of.ctx->oformat && !(of.ctx->oformat->flags & AVFMT_NOFILE))
                 CloseOutputIO(of.ctx->pb);
@@ -139,6 +170,9 @@ void TCustomFFmpeg::CleanUp()
     // finished one keeps them unless they stayed empty, or the stop left
     // them without pictures.
     RemoveCreatedOutputs(removeAll, notKept);
+    for (const TReplacement& r : replacements)
+        if (const std::string why = ReplaceByKeptOutput(r); !why.empty())
+            EndWithFailure(why, TFailureKind::Refusal);
 
     for (TOutputStream& ost : output_streams)
         FreeOutputStream(ost);

@@ -15,6 +15,7 @@
 #include "engine/bindings/AVUtilStubs.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/common/FFLog.h"
+#include "engine/common/FreedMemory.h"
 #include "engine/common/FFTexts.h"
 #include "engine/transcode/FFmpeg.h"
 #include "engine/transcode/FFmpegWriter.h"
@@ -456,18 +457,24 @@ void RunWorker(TCustomFFmpeg& Self, TEncoderWorker& W)
 void EndOfWorker(TEncoderWorker& W)
 {
     bool release = false;
+    bool freed = false;
     {
         std::lock_guard<std::mutex> l(W.Hold);
         W.Done = true;
         if (W.Left) {
-            if (W.TaskReleased)
+            if (W.TaskReleased) {
                 FreeEncoder(W.Enc);
+                freed = true;
+            }
             release = W.HoldsLibraries;
         }
         W.Ended.notify_all();
     }
     if (release)
         FFLoader().Unload(kLeftWorkerLibraries);
+    // Its run has ended before it: what the encoder held goes back now.
+    if (freed)
+        ReturnFreedMemory();
 }
 
 // Starts W's thread with ABody (outside the stage budget: AInPlaceOfTask);

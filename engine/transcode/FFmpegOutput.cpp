@@ -436,9 +436,12 @@ bool TCustomFFmpeg::OpenOutputFile(TOutputFile& AFile, const std::string& AFileN
                                    bool AExisted)
 {
     // The file is opened last, so that a set-up failing on its options
-    // leaves an existing file untouched. An existing file is only checked
-    // here and opened (emptied) when the conversion writes its header: a
-    // task that fails or is stopped before then keeps it as it was.
+    // leaves nothing behind. An existing file is never opened for writing:
+    // the output goes to a new file beside it, which takes its place only
+    // when the output is kept (the clean-up), so a task that fails or is
+    // stopped before then leaves the file as it was. A device (/dev/null)
+    // is only checked here and opened when the conversion writes its
+    // header.
     AVFormatContext* oc = AFile.ctx;
     if (oc->oformat->flags & AVFMT_NOFILE)
         return false;
@@ -447,21 +450,56 @@ bool TCustomFFmpeg::OpenOutputFile(TOutputFile& AFile, const std::string& AFileN
             SetupFailed(TFailureKind::Fault, ErrorCodeText(AFileName, AVERROR(ENOMEM)));
         return false;
     }
-    if (AExisted && IsPlainFileName(AName)) {
-        const std::string path = AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName;
+    const bool plain = IsPlainFileName(AName);
+    const std::string path = plain && AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName;
+    std::string written = AName;
+    if (AExisted && plain) {
         if (::access(path.c_str(), W_OK) != 0)
             SetupFailed(TFailureKind::Refusal, ErrorCodeText(AFileName, AVERROR(errno)));
-        return false;
+        struct stat sb {};
+        if (::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
+            return false;
+        // A link goes on leading to the file that holds the output.
+        char* real = ::realpath(path.c_str(), nullptr);
+        AFile.replaced_name = real ? real : path;
+        std::free(real);
+        // The temporary name keeps the extension, which muxers may read.
+        const size_t slash = AFile.replaced_name.rfind('/');
+        const size_t dot = AFile.replaced_name.rfind('.');
+        const std::string extension =
+            dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? AFile.replaced_name.substr(dot)
+                                                                                        : std::string();
+        const int fd = tarnello::classes::CreateTempBeside(AFile.replaced_name, written, extension);
+        if (fd < 0) {
+            const int error = errno;
+            AFile.replaced_name.clear();
+            SetupFailed(TFailureKind::Refusal, ErrorCodeText(AFileName, AVERROR(error)));
+        }
+        ::close(fd);
+        // The muxer reads its file back by this name (an MP4 moving its
+        // index to the front).
+        char* url = ff::av_strdup(written.c_str());
+        if (!url) {
+            ::unlink(written.c_str());
+            AFile.replaced_name.clear();
+            SetupFailed(TFailureKind::Fault, ErrorCodeText(AFileName, AVERROR(ENOMEM)));
+        }
+        AFile.given_name = oc->url;
+        ff::av_free(oc->url);
+        oc->url = url;
     }
     StampWrite();
-    const int r = ff::avio_open2(&oc->pb, AName.c_str(), AVIO_FLAG_WRITE, &FWriteCallback, &AFile.opts);
+    const int r = ff::avio_open2(&oc->pb, written.c_str(), AVIO_FLAG_WRITE, &FWriteCallback, &AFile.opts);
     ClearWrite();
-    if (r < 0)
+    if (r < 0) {
+        if (!AFile.replaced_name.empty())
+            ::unlink(written.c_str());
         SetupFailed(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal, ErrorCodeText(AFileName, r));
-    if (AExisted || !IsPlainFileName(AName))
+    }
+    if (!plain)
         return false;
     AFile.created_file = true;
-    AFile.created_name = AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName;
+    AFile.created_name = AFile.replaced_name.empty() ? path : written;
     FCreatedFiles.push_back(AFile.created_name);
     return true;
 }

@@ -79,7 +79,21 @@ struct TOutputFile {
     bool created_file = false;  // this task created the file (clean-up may delete it)
     std::string created_name;   // its name then
     bool not_kept = false;      // a stop left it without pictures: clean-up removes it
+    // An output named after an existing file is written under a temporary
+    // name beside it (created_name, the context's url), which takes the
+    // place of the file (replaced_name) only when the output is kept; so a
+    // failed or stopped task leaves the file as it was. given_name is the
+    // name the output was given: what messages and the pass logs name.
+    std::string replaced_name;
+    std::string given_name;
 };
+
+// The name an output was given (its context's url, unless it is written
+// under a temporary name).
+inline const char* GivenOutputName(const TOutputFile& AFile)
+{
+    return AFile.given_name.empty() ? AFile.ctx->url : AFile.given_name.c_str();
+}
 
 struct TOutputStream {
     int32_t file_index = 0;

@@ -128,7 +128,7 @@ std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst
         // output still find theirs.
         std::string out;
         if (AOst.file_index < Self.nb_output_files() && Self.output_files[size_t(AOst.file_index)].ctx)
-            out = Self.output_files[size_t(AOst.file_index)].ctx->url;
+            out = GivenOutputName(Self.output_files[size_t(AOst.file_index)]);
         const size_t dot = out.find_last_of('.');
         const size_t slash = out.find_last_of('/');
         if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
@@ -199,7 +199,7 @@ void log_stream_mapping(TCustomFFmpeg& Self)
 {
     for (int i = 0; i < Self.nb_output_files(); ++i) {
         AVFormatContext* oc = Self.output_files[size_t(i)].ctx;
-        ff::av_dump_format(oc, i, oc->url, 1);
+        ff::av_dump_format(oc, i, GivenOutputName(Self.output_files[size_t(i)]), 1);
         if (Self.JoinMode())
             break;
     }
@@ -582,7 +582,7 @@ int TCustomFFmpeg::transcode_init()
     for (int i = 0; i < nb_output_files(); ++i) {
         AVFormatContext* oc = output_files[size_t(i)].ctx;
         if (!oc->nb_streams && !(oc->oformat->flags & AVFMT_NOSTREAMS)) {
-            ff::av_dump_format(oc, i, oc->url, 1);
+            ff::av_dump_format(oc, i, GivenOutputName(output_files[size_t(i)]), 1);
             // The settings leave nothing of this input to write (a song
             // without a picture through a video-only format).
             SetLastErr(TFailureKind::Refusal, FormatText("Output file #%d does not contain any stream", i));
@@ -814,7 +814,7 @@ int TCustomFFmpeg::transcode_init()
             if (!why.empty())
                 error.Set(TFailureKind::Refusal, why);
             else if (ioError < 0)
-                error.Set(TFailureKind::Refusal, ErrorCodeText(of.ctx->url, ioError));
+                error.Set(TFailureKind::Refusal, ErrorCodeText(GivenOutputName(of), ioError));
             else
                 error.Set(TFailureKind::Refusal,
                           FormatText("Could not write header for output file #%d (incorrect codec parameters ?)", i));

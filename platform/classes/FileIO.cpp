@@ -4,7 +4,9 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -189,6 +191,18 @@ std::string ReadWholeFile(const std::string& fileName)
     return data;
 }
 
+int CreateTempBeside(const std::string& fileName, std::string& tempName, const std::string& suffix)
+{
+    const auto slash = fileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : fileName.substr(0, slash));
+    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    std::string name = folder + "/." + base + ".tmp-XXXXXX" + suffix;
+    const int fd = ::mkostemps(name.data(), int(suffix.size()), O_CLOEXEC);
+    if (fd >= 0)
+        tempName = std::move(name);
+    return fd;
+}
+
 void WriteFileAtomically(const std::string& fileName, std::string_view data, mode_t newMode,
                          TWriteDurability durability)
 {
@@ -208,8 +222,8 @@ void WriteFileAtomically(const std::string& fileName, std::string_view data, mod
         mode = existing.st_mode & 07777;
     }
 
-    std::string temp = folder + "/." + base + ".tmp-XXXXXX";
-    FdGuard fd(::mkostemp(temp.data(), O_CLOEXEC));
+    std::string temp;
+    FdGuard fd(CreateTempBeside(fileName, temp));
     if (fd.get() < 0)
         RaiseCreate(fileName, errno);
     int error = 0;

@@ -52,6 +52,13 @@ int OpenWriteTarget(const std::string& fileName, int flags, mode_t mode, std::st
 // naming the file when it cannot.
 std::string ReadWholeFile(const std::string& fileName);
 
+// Creates a new, empty file (close-on-exec, mode 0600) in fileName's folder
+// under a hidden name made from fileName's: "folder/.base.tmp-XXXXXX" and
+// suffix. Content written there replaces fileName by a rename once whole, and
+// a rename within one folder is atomic. Returns the descriptor and sets
+// tempName; -1 with errno set when it cannot.
+int CreateTempBeside(const std::string& fileName, std::string& tempName, const std::string& suffix = std::string());
+
 // Replaces fileName's content atomically; the file keeps its permissions,
 // a new one gets newMode. Raises EFCreateError naming the file on failure and
 // leaves the old content in place. Nothing is written outside fileName's folder.

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "TranscodeTestSupport.h"
+#include "engine/common/FreedMemory.h"
 #include "engine/encoder/FFEncode.h"
+#include "engine/transcode/FFmpegEncoder.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Threads.h"
 #include "support/TestSupport.h"
@@ -19,12 +21,14 @@ namespace {
 struct TEnded {
     std::vector<TTerminateInfo> Ends;
     std::vector<bool> InMainThread;
+    std::vector<int64_t> MemoryReturns;  // FreedMemoryReturns() at each end
     int MaxRunning = 0;
     TVAVorarez* Encoder = nullptr;
     void OnTerminate(TObject*, const TTerminateInfo& AInfo)
     {
         Ends.push_back(AInfo);
         InMainThread.push_back(IsMainThread());
+        MemoryReturns.push_back(FreedMemoryReturns());
         MaxRunning = std::max(MaxRunning, Encoder->RunningCount());
     }
     bool FinalSeen() const
@@ -203,6 +207,44 @@ TEST_F(EncoderTest, RunDeliversEveryEndThenOneFinalEnd)
         }
         EXPECT_TRUE(Encoder.Terminated());
         EXPECT_TRUE(Encoder.Working());
+    }
+}
+
+// The memory a run's tasks and encoders freed goes back to the system when
+// the run ends, before its end is told; not at each task's end while the
+// run goes on. A run in the caller's thread, one on conversion threads, and
+// one stopped before its tasks started.
+TEST_F(EncoderTest, TheRunsEndGivesTheFreedMemoryBack)
+{
+    const struct {
+        int Threads;
+        int Tasks;
+        bool Stop;
+    } cases[] = {{0, 2, false}, {2, 3, false}, {1, 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("threads " + std::to_string(c.Threads) + " tasks " + std::to_string(c.Tasks) +
+                     (c.Stop ? ", stopped" : ""));
+        Encoder.ClearTasks();
+        Ended.Ends.clear();
+        Ended.MemoryReturns.clear();
+        for (int i = 0; i < c.Tasks; ++i)
+            AddWavTask(i);
+        // Encoders earlier tests' stops left have ended: nothing else
+        // gives memory back meanwhile.
+        ASSERT_TRUE(wait_for_left_encoders(30000000));
+        const int64_t before = FreedMemoryReturns();
+        Encoder.Start(c.Threads);
+        if (c.Stop)
+            Encoder.Stop(true);
+        WaitForFinal();
+        ASSERT_EQ(int(Ended.MemoryReturns.size()), c.Tasks + 1);
+        EXPECT_EQ(Ended.Ends.back().TaskIndex, -1);
+        EXPECT_EQ(Ended.MemoryReturns.back(), before + 1);
+        if (c.Threads <= 0) {
+            // Each task's end is told while the next task has yet to run.
+            for (int i = 0; i < c.Tasks; ++i)
+                EXPECT_EQ(Ended.MemoryReturns[size_t(i)], before) << i;
+        }
     }
 }
 
