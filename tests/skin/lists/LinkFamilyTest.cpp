@@ -38,6 +38,7 @@
 #include "skin/forms/FormSkinner.h"
 #include "skin/forms/SkinHint.h"
 #include "skin/forms/SkinImagesMenu.h"
+#include "skin/forms/SkinMenuBar.h"
 #include "skin/forms/SkinMenus.h"
 #include "skin/forms/SkinTrayIcon.h"
 #include "skin/lists/SkinLists.h"
@@ -93,6 +94,9 @@ protected:
         Items = new TPopupMenu(Elsewhere);
         AddItem(Items);
         AddItem(Items);
+        BarMenu = new TspSkinMainMenu(Elsewhere);
+        AddItem(BarMenu);
+        AddItem(BarMenu->Items()->Items(0));
     }
     void TearDown() override
     {
@@ -150,6 +154,9 @@ protected:
         if (auto* im = dynamic_cast<TspSkinImagesMenu*>(C))
             for (int i = 0; i < 2; ++i)
                 im->ImagesItems()->Add()->Caption = "Picture " + std::to_string(i);
+        // A menu bar has a menu to open (a row that names its menu sets another).
+        if (auto* bar = dynamic_cast<TspSkinMainMenuBar*>(C); bar && !bar->MainMenu())
+            bar->SetMainMenu(BarMenu);
         if (auto* res = dynamic_cast<TspResourceStrData*>(C)) {
             TStringList lines;
             lines.Add("OK=Vale");
@@ -164,11 +171,12 @@ protected:
         b.Canvas()->FillRect(TRect(0, 0, List->Width(), List->Height()));
         List->Add(&b, nullptr);
     }
-    static void AddItem(TMenu* Menu)
+    static void AddItem(TMenu* Menu) { AddItem(Menu->Items()); }
+    static void AddItem(TMenuItem* Parent)
     {
-        auto* item = new TMenuItem(Menu);
-        item->SetCaption("Item " + std::to_string(Menu->Items()->Count()));
-        Menu->Items()->Add(item);
+        auto* item = new TMenuItem(Parent);
+        item->SetCaption("Item " + std::to_string(Parent->Count()));
+        Parent->Add(item);
     }
 
     // Uses C through its own wiring; a row left pointing at a freed
@@ -202,6 +210,21 @@ protected:
             Pump();
             im->ItemIndex = im->ItemIndex == 1 ? 0 : 1;
             im->CloseUp(true);
+            Pump();
+        }
+        if (auto* bar = dynamic_cast<TspSkinMainMenuBar*>(C); bar && bar->HandleAllocated() && bar->ItemCount() > 0) {
+            // Its first menu opens (through the form skinner's menu chain when
+            // it has one) and closes.
+            bar->CalcObjectRects();
+            const TRect r = bar->Item(0)->ObjectRect;
+            POINT o{r.left + 4, r.top + r.Height() / 2};
+            ClientToScreen(bar->Handle(), &o);
+            HeadlessClick(o.x, o.y);
+            Application->ProcessMessages();
+            Pump();
+            HeadlessKeyPress(VK_ESCAPE);
+            HeadlessKeyPress(VK_ESCAPE);
+            Application->ProcessMessages();
             Pump();
         }
         if (auto* chain = dynamic_cast<TspSkinMenu*>(C)) {
@@ -368,6 +391,7 @@ protected:
     TComponent* Elsewhere = nullptr;
     TspSkinData* Ambient = nullptr;
     TPopupMenu* Items = nullptr;  // what a skin menu chain opens
+    TspSkinMainMenu* BarMenu = nullptr;  // what a menu bar without a menu of its row shows
     THeadlessTray Tray;
     std::map<std::string, TComponentClass> HeldClasses;
     int Placed = 0;
