@@ -17,9 +17,9 @@
 // holder moved to another owner and then the held freed first. After each
 // step the survivor is used through its own wiring (a paint, a new size, a
 // change notice of its skin data or image list, a scroll bar's change and
-// click, a menu's new item, an images menu's choice, a double click on a
-// tray icon, a splitter's drag, a key to the focused control, the form's
-// skin change). Under the address sanitizer a row or
+// click, a menu's new item, an images menu's choice, a menu bar's menu
+// opened and closed, a double click on a tray icon, a splitter's drag, a key
+// to the focused control, the form's skin change). Under the address sanitizer a row or
 // a bound handler left pointing at a freed participant is a reported use
 // after free; a row still naming the freed component fails by itself.
 #include "platform/backend/HeadlessTray.h"
