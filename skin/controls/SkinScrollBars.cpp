@@ -1,6 +1,7 @@
 #include "skin/controls/SkinScrollBars.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/classes/ComponentLinks.h"
 #include "platform/user/MessageQueue.h"
 #include "skin/core/EffectBmp.h"
 #include "skin/core/SkinBarPieces.h"
@@ -44,6 +45,31 @@ TspSkinScrollBar::~TspSkinScrollBar()
 {
     if (FTimerRunning && HandleAllocated())
         KillTimer(Handle(), kRepeatTimer);
+}
+
+void TspSkinScrollBar::ReleaseHandlers(const void* Target)
+{
+    for (TNotifyEvent* e : {&OnChange, &OnLastChange, &OnUpButtonClick, &OnDownButtonClick, &OnPageUp, &OnPageDown})
+        if (*e && e->Data() == Target)
+            *e = nullptr;
+}
+
+void SetBoundScrollBar(TComponent* Holder, const void* Bound, TspSkinScrollBar*& Field, TspSkinScrollBar* Value)
+{
+    if (Field && Field != Value)
+        Field->ReleaseHandlers(Bound);
+    SetComponentReference(Holder, Field, Value);
+}
+
+bool ForgetBoundScrollBar(TComponent* AComponent, const void* Bound, TspSkinScrollBar*& Field)
+{
+    if (!Field || AComponent != Field)
+        return false;
+    // A bar being freed is past its own members: only a living one is touched.
+    if (!IsBeingFreed(AComponent))
+        Field->ReleaseHandlers(Bound);
+    Field = nullptr;
+    return true;
 }
 
 // ---- values ------------------------------------------------------------------------

@@ -59,6 +59,8 @@ public:
     TNotifyEvent OnDownButtonClick;
     TNotifyEvent OnPageUp;
     TNotifyEvent OnPageDown;
+    // Clears every handler above that is bound to Target.
+    void ReleaseHandlers(const void* Target);
 
     // The parts and the drag and repeat state, as the last CalcRects left them.
     TspScrollBarPart Buttons[3];
@@ -133,3 +135,13 @@ private:
 };
 
 void RegisterSkinScrollBarClasses();
+
+// The row of a control that drives a bar it holds through handlers it binds
+// on the bar (a view's, memo's or grid's bars): the bar the row lets go of
+// (for another bar, for nil, at the control's end) keeps no handler bound to
+// Bound, the object the handlers were bound to.
+void SetBoundScrollBar(TComponent* Holder, const void* Bound, TspSkinScrollBar*& Field, TspSkinScrollBar* Value);
+// For the holder's Notification(opRemove): clears the row when AComponent is
+// its bar; a bar that only leaves its owner and lives on keeps no handler
+// bound to Bound. True when the row held AComponent.
+bool ForgetBoundScrollBar(TComponent* AComponent, const void* Bound, TspSkinScrollBar*& Field);

@@ -1,6 +1,7 @@
 #include "skin/controls/SkinSplitters.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/classes/ComponentLinks.h"
 #include "skin/controls/ValueControlParts.h"
 #include "platform/user/Input.h"
 #include "skin/core/SkinButtonPieces.h"
@@ -35,6 +36,25 @@ TspCustomSplitter::~TspCustomSplitter()
     // A drag cut short by destruction gives the key handler back.
     if (FActiveControl)
         FActiveControl->OnKeyDown = FOldKeyDown;
+}
+
+void TspCustomSplitter::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TspSkinControl::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    // Without its neighbour the drag is over: the focused control gets its
+    // key handler back too.
+    const bool neighbour = AComponent == FControl;
+    if (neighbour)
+        FControl = nullptr;
+    if (FActiveControl && (neighbour || AComponent == FActiveControl)) {
+        // One being freed is past its own members.
+        if (!(AComponent == FActiveControl && IsBeingFreed(AComponent)))
+            FActiveControl->OnKeyDown = FOldKeyDown;
+        FActiveControl = nullptr;
+        FOldKeyDown = TKeyEvent();
+    }
 }
 
 void TspCustomSplitter::SetMinSize(int Value)
@@ -122,7 +142,7 @@ void TspCustomSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X,
     TspSkinControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft)
         return;
-    FControl = FindResizeTarget();
+    SetComponentReference(this, FControl, FindResizeTarget());
     FDownPos = TPoint(X, Y);
     if (!FControl)
         return;
@@ -144,7 +164,7 @@ void TspCustomSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X,
     ComputeSplit(X, Y, FNewSize, FSplit);
     if (TCustomForm* form = GetParentForm(this)) {
         if (TWinControl* active = form->ActiveControl()) {
-            FActiveControl = active;
+            SetComponentReference(this, FActiveControl, active);
             FOldKeyDown = active->OnKeyDown;
             active->OnKeyDown = MakeEvent(this, &TspCustomSplitter::SplitKeyDown);
         }

@@ -31,6 +31,10 @@ public:
     TControl* FindResizeTarget();
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void WndProc(TMessage& Message) override;
+    // A drag's resized neighbour or focused control freed (or gone to
+    // another owner) is forgotten, and the drag ends: the focused control
+    // gets its key handler back.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     PUBLISHED(TspCustomSplitter, TspSkinControl);
 

@@ -12,7 +12,7 @@ TBitmap* SkinPictureAt(const TspSkinData* Data, int Index)
 
 void AttachViewBar(TComponent* View, TspSkinScrollBar*& Field, TspSkinScrollBar* Value, TNotifyEvent OnChange)
 {
-    SetComponentReference(View, Field, Value);
+    SetBoundScrollBar(View, OnChange.Data(), Field, Value);
     if (!Value)
         return;
     Value->SetEnabled(true);

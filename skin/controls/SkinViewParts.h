@@ -60,6 +60,11 @@ public:
     {
         InitSkinDefaultFont(*FDefaultFont);
     }
+    ~TspSkinViewLink() override
+    {
+        SetBoundScrollBar(this, this, FVScrollBar, nullptr);
+        SetBoundScrollBar(this, this, FHScrollBar, nullptr);
+    }
 
     TspSkinData* SkinData() const { return FSD; }
     void SetSkinData(TspSkinData* Value)
@@ -116,10 +121,8 @@ public:
             return;
         if (AComponent == FSD)
             FSD = nullptr;
-        if (AComponent == FVScrollBar)
-            FVScrollBar = nullptr;
-        if (AComponent == FHScrollBar)
-            FHScrollBar = nullptr;
+        ForgetBoundScrollBar(AComponent, this, FVScrollBar);
+        ForgetBoundScrollBar(AComponent, this, FHScrollBar);
     }
 
 protected:

@@ -1,5 +1,6 @@
 #include "skin/core/CompressedSkin.h"
 
+#include "platform/classes/ComponentLinks.h"
 #include "platform/classes/FormReader.h"
 
 #include "platform/classes/IniFiles.h"
@@ -337,11 +338,8 @@ void TspSkinData::SaveToCompressedFile(const std::string& FileName)
 
 void TspSkinData::SetCompressedStoredSkin(TspCompressedStoredSkin* Value)
 {
-    if (FCompressedStoredSkin && FCompressedStoredSkin != Value)
-        RemoveFreeNotification(FCompressedStoredSkin);
-    FCompressedStoredSkin = Value;
+    SetComponentReference(this, FCompressedStoredSkin, Value);
     if (Value) {
-        FreeNotification(Value);
         if (!ComponentState().Contains(csDesigning))
             LoadCompressedStoredSkin(Value);
     }
@@ -349,12 +347,9 @@ void TspSkinData::SetCompressedStoredSkin(TspCompressedStoredSkin* Value)
 
 void TspSkinData::SetSkinList(TspCompressedSkinList* Value)
 {
-    if (FCompressedSkinList && FCompressedSkinList != Value)
-        RemoveFreeNotification(FCompressedSkinList);
-    FCompressedSkinList = Value;
+    SetComponentReference(this, FCompressedSkinList, Value);
     if (!Value)
         return;
-    FreeNotification(Value);
     if (!ComponentState().Contains(csDesigning) && FCompressedSkinIndex >= 0 &&
         FCompressedSkinIndex < Value->Skins().Count())
         LoadCompressedStoredSkin(Value->Skins().Items(FCompressedSkinIndex)->Skin());

@@ -1,7 +1,8 @@
 #include "skin/core/SkinMessages.h"
 
-#include "skin/core/SkinData.h"
+#include "platform/classes/ComponentLinks.h"
 #include "skin/core/ResourceStrData.h"
+#include "skin/core/SkinData.h"
 #include "skin/core/SkinSeams.h"
 
 #include <algorithm>
@@ -119,11 +120,7 @@ void TspSkinData::SetAeroBlurEnabled(bool Value)
 
 void TspSkinData::SetResourceStrData(TspResourceStrData* Value)
 {
-    if (FResourceStrData && FResourceStrData != Value)
-        RemoveFreeNotification(FResourceStrData);
-    FResourceStrData = Value;
-    if (Value)
-        FreeNotification(Value);
+    SetComponentReference(this, FResourceStrData, Value);
     if (!ComponentState().Contains(csDesigning))
         SendSkinDataMessage(WM_SKINRESSTRCHANGED);
 }

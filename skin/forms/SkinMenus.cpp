@@ -130,23 +130,9 @@ TspSkinMenu::~TspSkinMenu()
 
 void TspSkinMenu::SetDefaultMenuItemFont(TFont* Value) { FDefaultMenuItemFont->Assign(Value); }
 
-void TspSkinMenu::SetPopupCtrl(TControl* Value)
-{
-    if (PopupCtrl && PopupCtrl != DCtrl)
-        PopupCtrl->RemoveFreeNotification(this);
-    PopupCtrl = Value;
-    if (Value)
-        Value->FreeNotification(this);
-}
+void TspSkinMenu::SetPopupCtrl(TControl* Value) { SetComponentReference(this, PopupCtrl, Value); }
 
-void TspSkinMenu::SetDCtrl(TControl* Value)
-{
-    if (DCtrl && DCtrl != PopupCtrl)
-        DCtrl->RemoveFreeNotification(this);
-    DCtrl = Value;
-    if (Value)
-        Value->FreeNotification(this);
-}
+void TspSkinMenu::SetDCtrl(TControl* Value) { SetComponentReference(this, DCtrl, Value); }
 
 void TspSkinMenu::Notification(TComponent* AComponent, TOperation Operation)
 {

@@ -283,10 +283,6 @@ TspSkinCustomEdit::TspSkinCustomEdit(TComponent* AOwner)
 TspSkinCustomEdit::~TspSkinCustomEdit()
 {
     StopHoverPoll();
-    if (FSD)
-        FSD->RemoveFreeNotification(this);
-    if (FImages)
-        FImages->RemoveFreeNotification(this);
 }
 
 void TspSkinCustomEdit::Notification(TComponent* AComponent, TOperation Operation)

@@ -90,8 +90,9 @@ TspSkinCustomGrid::TspSkinCustomGrid(TComponent* AOwner)
 TspSkinCustomGrid::~TspSkinCustomGrid()
 {
     StopGridTimer();
-    FHScrollBar = nullptr;
-    FVScrollBar = nullptr;
+    // The bars live on: none keeps a handler of this grid.
+    SetBoundScrollBar(this, this, FHScrollBar, nullptr);
+    SetBoundScrollBar(this, this, FVScrollBar, nullptr);
 }
 
 void TspSkinCustomGrid::CreateParams(TCreateParams& Params)

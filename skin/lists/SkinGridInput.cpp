@@ -49,7 +49,7 @@ bool TspSkinCustomGrid::IsFocusedGrid()
 
 void TspSkinCustomGrid::SetHScrollBar(TspSkinScrollBar* Value)
 {
-    SetComponentReference(this, FHScrollBar, Value);
+    SetBoundScrollBar(this, this, FHScrollBar, Value);
     if (Value) {
         Value->SetEnabled(true);
         Value->SetVisible(false);
@@ -64,7 +64,7 @@ void TspSkinCustomGrid::SetHScrollBar(TspSkinScrollBar* Value)
 
 void TspSkinCustomGrid::SetVScrollBar(TspSkinScrollBar* Value)
 {
-    SetComponentReference(this, FVScrollBar, Value);
+    SetBoundScrollBar(this, this, FVScrollBar, Value);
     if (Value) {
         Value->SetEnabled(true);
         Value->SetVisible(false);
@@ -85,10 +85,8 @@ void TspSkinCustomGrid::Notification(TComponent* AComponent, TOperation Operatio
     TspSkinControl::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    if (AComponent == FHScrollBar)
-        FHScrollBar = nullptr;
-    if (AComponent == FVScrollBar)
-        FVScrollBar = nullptr;
+    ForgetBoundScrollBar(AComponent, this, FHScrollBar);
+    ForgetBoundScrollBar(AComponent, this, FVScrollBar);
 }
 
 void TspSkinCustomGrid::SetVisible(bool v)

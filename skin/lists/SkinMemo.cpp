@@ -29,10 +29,9 @@ TspSkinMemo::TspSkinMemo(TComponent* AOwner) : TCustomMemo(AOwner), FDefaultFont
 TspSkinMemo::~TspSkinMemo()
 {
     FreeEditContextMenu(FSysPopupMenu, true);
+    // The bars live on: neither keeps a handler of this memo.
     SetVScrollBar(nullptr);
     SetHScrollBar(nullptr);
-    if (FSD)
-        FSD->RemoveFreeNotification(this);
 }
 
 void TspSkinMemo::Notification(TComponent* AComponent, TOperation Operation)
@@ -42,10 +41,8 @@ void TspSkinMemo::Notification(TComponent* AComponent, TOperation Operation)
         return;
     if (AComponent == FSD)
         FSD = nullptr;
-    if (AComponent == FVScrollBar)
-        FVScrollBar = nullptr;
-    if (AComponent == FHScrollBar)
-        FHScrollBar = nullptr;
+    ForgetBoundScrollBar(AComponent, this, FVScrollBar);
+    ForgetBoundScrollBar(AComponent, this, FHScrollBar);
 }
 
 void TspSkinMemo::Loaded()
@@ -148,7 +145,7 @@ void TspSkinMemo::SetAlphaBlendValue(std::uint8_t Value)
 
 void TspSkinMemo::SetVScrollBar(TspSkinScrollBar* Value)
 {
-    SetComponentReference(this, FVScrollBar, Value);
+    SetBoundScrollBar(this, this, FVScrollBar, Value);
     if (FVScrollBar) {
         FVScrollBar->SetRange(0, 0, 0, 0);
         FVScrollBar->OnChange = MakeEvent(this, &TspSkinMemo::ScrollBarChanged);
@@ -158,7 +155,7 @@ void TspSkinMemo::SetVScrollBar(TspSkinScrollBar* Value)
 
 void TspSkinMemo::SetHScrollBar(TspSkinScrollBar* Value)
 {
-    SetComponentReference(this, FHScrollBar, Value);
+    SetBoundScrollBar(this, this, FHScrollBar, Value);
     if (FHScrollBar) {
         FHScrollBar->SetRange(0, 0, 0, 0);
         FHScrollBar->OnChange = MakeEvent(this, &TspSkinMemo::ScrollBarChanged);

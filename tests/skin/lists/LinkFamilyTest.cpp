@@ -1,0 +1,528 @@
+// The lifetime of every link of the skin library, as one table.
+//
+// A row is a holder and a component it holds: every published component row
+// of every registered class of the library (skin data, menus skin data,
+// image lists, popup and main menus, scroll bars with the handlers the
+// holder binds on them, partner controls, the form skinner's tray icon,
+// status bar, menu bar and tabs bar, hints, images menus, dialogs, string
+// tables and stored skins), and the links no published row names (a skin
+// menu's popup and drawing controls, a splitter drag's neighbour and the
+// focused control whose key handler it borrows, a quick button's menu, the shared
+// application message hook and the hints' show-hint chain, a skinned form's
+// area links).
+//
+// Each row is linked on a shown form that a form skinner skins, then the two
+// participants are freed in each order: the holder first, the held first,
+// the held moved to another owner and then the holder freed first, the
+// holder moved to another owner and then the held freed first. After each
+// step the survivor is used through its own wiring (a paint, a new size, a
+// change notice of its skin data or image list, a scroll bar's change and
+// click, a menu's new item, an images menu's choice, a menu bar's menu
+// opened and closed, a double click on a tray icon, a splitter's drag, a key
+// to the focused control, the form's skin change). Under the address sanitizer a row or
+// a bound handler left pointing at a freed participant is a reported use
+// after free; a row still naming the freed component fails by itself.
+#include "platform/backend/HeadlessTray.h"
+#include "platform/classes/ClassRegistry.h"
+#include "platform/gui/ImgList.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/user/Messages.h"
+#include "platform/user/Window.h"
+#include "skin/controls/SkinScrollBars.h"
+#include "skin/controls/SkinSplitters.h"
+#include "skin/core/CompressedSkin.h"
+#include "skin/core/ResourceStrData.h"
+#include "skin/core/SkinData.h"
+#include "skin/core/SkinMessages.h"
+#include "skin/forms/FormSkinner.h"
+#include "skin/forms/SkinHint.h"
+#include "skin/forms/SkinImagesMenu.h"
+#include "skin/forms/SkinMenuBar.h"
+#include "skin/forms/SkinMenus.h"
+#include "skin/forms/SkinTrayIcon.h"
+#include "skin/lists/SkinLists.h"
+
+#include "skin/forms/FormTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The two participants of a row, linked.
+struct TLinked {
+    TComponent* Holder = nullptr;
+    TComponent* Held = nullptr;
+    // What the holder's row names now (empty when the row has no reader).
+    std::function<TComponent*()> Row;
+};
+
+enum class TOrder { HolderFirst, HeldFirst, HeldMovedThenHolderFirst, HolderMovedThenHeldFirst };
+
+const char* OrderName(TOrder Order)
+{
+    switch (Order) {
+    case TOrder::HolderFirst: return "the holder first";
+    case TOrder::HeldFirst: return "the held first";
+    case TOrder::HeldMovedThenHolderFirst: return "the held moved to another owner, then the holder first";
+    case TOrder::HolderMovedThenHeldFirst: return "the holder moved to another owner, then the held first";
+    }
+    return "";
+}
+
+bool IsSkinLibraryClass(const std::string& Name) { return Name.rfind("Tsp", 0) == 0; }
+
+class LinkFamilyTest : public formtest::TFormTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override
+    {
+        formtest::TFormTest::SetUp();
+        RegisterSkinListsClasses();
+        // A file list box's edit is the platform's.
+        RegisterClasses<TEdit>();
+        SetTrayHost(&Tray);
+        // Neither form nor owner: components moved here live on until freed.
+        Elsewhere = new TComponent(nullptr);
+        Ambient = new TspSkinData(Elsewhere);
+        ASSERT_TRUE(Ambient->LoadFromFile(formtest::SkinNewIni())) << Ambient->LastError();
+        Items = new TPopupMenu(Elsewhere);
+        AddItem(Items);
+        AddItem(Items);
+        BarMenu = new TspSkinMainMenu(Elsewhere);
+        AddItem(BarMenu);
+        AddItem(BarMenu->Items()->Items(0));
+    }
+    void TearDown() override
+    {
+        if (Form)
+            Form->Free();
+        Form = nullptr;
+        Elsewhere->Free();
+        formtest::TFormTest::TearDown();
+        SetTrayHost(nullptr);
+    }
+
+    // A new shown form skinned by the ambient skin data; with Skinner false
+    // a plain one (a second form skinner is the row's holder or held).
+    void NewForm(bool WithSkinner = true)
+    {
+        if (Form)
+            Form->Free();
+        Form = new TForm(Owner);
+        Form->SetBorderStyle(bsSizeable);
+        Form->SetCaption("Links");
+        Form->SetBounds(40, 40, 420, 320);
+        Skinner = nullptr;
+        if (WithSkinner) {
+            Skinner = new TspFormSkinner(Form);
+            Skinner->SetSkinData(Ambient);
+        }
+        Form->Show();
+        Pump();
+    }
+
+    // A component of the class on the form: a control is placed on it.
+    TComponent* Place(TComponentClass Class)
+    {
+        TComponent* c = Class->Create(Form);
+        c->SetParentComponent(Form);
+        if (auto* ctl = dynamic_cast<TControl*>(c)) {
+            if (!ctl->Parent() && !dynamic_cast<TCustomForm*>(c))
+                if (auto* w = dynamic_cast<TWinControl*>(Form))
+                    ctl->SetParent(w);
+            ctl->SetBounds(20 + 7 * (Placed % 10), 30 + 9 * (Placed % 10), 160, 90);
+        }
+        ++Placed;
+        Prepare(c);
+        return c;
+    }
+    // What a component needs to be worth holding: a skin, images, items.
+    void Prepare(TComponent* C)
+    {
+        if (auto* sd = dynamic_cast<TspSkinData*>(C))
+            EXPECT_TRUE(sd->LoadFromFile(formtest::SkinNewIni())) << sd->LastError();
+        if (auto* il = dynamic_cast<TCustomImageList*>(C))
+            AddImage(il);
+        if (auto* m = dynamic_cast<TMenu*>(C))
+            AddItem(m);
+        if (auto* im = dynamic_cast<TspSkinImagesMenu*>(C))
+            for (int i = 0; i < 2; ++i)
+                im->ImagesItems()->Add()->Caption = "Picture " + std::to_string(i);
+        // A menu bar has a menu to open (a row that names its menu sets another).
+        if (auto* bar = dynamic_cast<TspSkinMainMenuBar*>(C); bar && !bar->MainMenu())
+            bar->SetMainMenu(BarMenu);
+        if (auto* res = dynamic_cast<TspResourceStrData*>(C)) {
+            TStringList lines;
+            lines.Add("OK=Vale");
+            res->SetResStrings(&lines);
+        }
+    }
+    static void AddImage(TCustomImageList* List)
+    {
+        TBitmap b;
+        b.SetSize(List->Width(), List->Height());
+        b.Canvas()->Brush()->SetColor(clRed);
+        b.Canvas()->FillRect(TRect(0, 0, List->Width(), List->Height()));
+        List->Add(&b, nullptr);
+    }
+    static void AddItem(TMenu* Menu) { AddItem(Menu->Items()); }
+    static void AddItem(TMenuItem* Parent)
+    {
+        auto* item = new TMenuItem(Parent);
+        item->SetCaption("Item " + std::to_string(Parent->Count()));
+        Parent->Add(item);
+    }
+
+    // Uses C through its own wiring; a row left pointing at a freed
+    // participant is read here.
+    void Use(TComponent* C, bool SkinChange = false)
+    {
+        if (auto* sd = dynamic_cast<TspSkinData*>(C))
+            sd->SendSkinDataMessage(WM_SKINCHANGED);
+        if (auto* il = dynamic_cast<TCustomImageList*>(C))
+            AddImage(il);
+        if (auto* m = dynamic_cast<TMenu*>(C))
+            AddItem(m);
+        if (auto* res = dynamic_cast<TspResourceStrData*>(C)) {
+            TStringList lines;
+            lines.Add("OK=Bien");
+            res->SetResStrings(&lines);
+        }
+        if (auto* bar = dynamic_cast<TspSkinScrollBar*>(C)) {
+            // A change, and a click on the page part the holder hears of.
+            bar->SetRange(0, 100, 0, 10);
+            bar->SetPosition(bar->Position() + 5);
+            if (bar->HandleAllocated() && bar->Width() > 4 && bar->Height() > 4) {
+                const LPARAM at = MAKELPARAM(bar->Width() - 3, bar->Height() - 3);
+                bar->Perform(WM_LBUTTONDOWN, MK_LBUTTON, at);
+                bar->Perform(WM_LBUTTONUP, 0, at);
+            }
+        }
+        if (auto* im = dynamic_cast<TspSkinImagesMenu*>(C)) {
+            // A choice: the menu buttons that show its picture hear of it.
+            im->Popup(60, 60);
+            Pump();
+            im->ItemIndex = im->ItemIndex == 1 ? 0 : 1;
+            im->CloseUp(true);
+            Pump();
+        }
+        if (auto* bar = dynamic_cast<TspSkinMainMenuBar*>(C); bar && bar->HandleAllocated() && bar->ItemCount() > 0) {
+            // Its first menu opens (through the form skinner's menu chain when
+            // it has one) and closes.
+            bar->CalcObjectRects();
+            const TRect r = bar->Item(0)->ObjectRect;
+            POINT o{r.left + 4, r.top + r.Height() / 2};
+            ClientToScreen(bar->Handle(), &o);
+            HeadlessClick(o.x, o.y);
+            Application->ProcessMessages();
+            Pump();
+            HeadlessKeyPress(VK_ESCAPE);
+            HeadlessKeyPress(VK_ESCAPE);
+            Application->ProcessMessages();
+            Pump();
+        }
+        if (auto* chain = dynamic_cast<TspSkinMenu*>(C)) {
+            chain->Popup(nullptr, Ambient, 0, TRect(80, 80, 90, 90), Items->Items(), false);
+            Pump();
+            chain->CloseFrom(0);
+            Pump();
+        }
+        if (auto* tray = dynamic_cast<TspTrayIcon*>(C)) {
+            tray->SetIconVisible(true);
+            Pump();
+            if (tray->Handle())
+                Tray.Mouse(tray->Handle(), 1, WM_LBUTTONDBLCLK);
+            Pump();
+        }
+        if (auto* splitter = dynamic_cast<TspCustomSplitter*>(C)) {
+            // A drag goes on (the neighbour is resized), and ends once a
+            // participant has gone.
+            splitter->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(8 + Placed++ % 5, 10));
+            if (SkinChange)
+                splitter->Perform(WM_LBUTTONUP, 0, MAKELPARAM(8, 10));
+        }
+        if (auto* w = dynamic_cast<TWinControl*>(C); w && Form && Form->ActiveControl() == w)
+            w->Perform(WM_KEYDOWN, VK_RIGHT, 0);
+        if (auto* ctl = dynamic_cast<TControl*>(C)) {
+            ctl->SetBounds(ctl->Left() + 1, ctl->Top() + 1, ctl->Width() + 2, ctl->Height() + 2);
+            ctl->Perform(CM_MOUSEENTER, 0, 0);
+            ctl->Perform(CM_MOUSELEAVE, 0, 0);
+            ctl->Invalidate();
+        }
+        if (auto* w = dynamic_cast<TWinControl*>(C); w && w->HandleAllocated())
+            RedrawWindow(w->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        // The form's skin changes: every skinned control of it takes its
+        // look again, and the whole form is laid out and painted.
+        if (SkinChange)
+            Ambient->SendSkinDataMessage(WM_SKINCHANGED);
+        if (SkinChange && Form && Form->HandleAllocated()) {
+            Form->SetBounds(Form->Left(), Form->Top(), Form->Width() + 1, Form->Height() + 1);
+            RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        }
+        if (SkinChange)
+            Pump();
+        else
+            HeadlessProcessMessages();
+    }
+
+    // Frees both participants of the row in Order, using the survivor after
+    // each step.
+    void Run(const std::string& Name, const std::function<TLinked()>& Link, TOrder Order)
+    {
+        SCOPED_TRACE(Name + ", " + OrderName(Order));
+        // The address sanitizer ends the program at its first report, before
+        // any trace: the row goes to the log first.
+        std::fprintf(stderr, "row %s, %s\n", Name.c_str(), OrderName(Order));
+        TLinked l = Link();
+        ASSERT_TRUE(l.Holder && l.Held);
+        Use(l.Holder);
+        Use(l.Held);
+        if (Order == TOrder::HeldMovedThenHolderFirst)
+            Elsewhere->InsertComponent(l.Held);
+        if (Order == TOrder::HolderMovedThenHeldFirst)
+            Elsewhere->InsertComponent(l.Holder);
+        if (Order == TOrder::HeldMovedThenHolderFirst || Order == TOrder::HolderMovedThenHeldFirst) {
+            Use(l.Holder);
+            Use(l.Held);
+        }
+        if (Order == TOrder::HolderFirst || Order == TOrder::HeldMovedThenHolderFirst) {
+            l.Holder->Free();
+            Use(l.Held, true);
+            l.Held->Free();
+        } else {
+            l.Held->Free();
+            if (l.Row)
+                EXPECT_EQ(l.Row(), nullptr) << "the row still names the freed component";
+            Use(l.Holder, true);
+            l.Holder->Free();
+        }
+        Use(Form, true);
+    }
+    void RunInEveryOrder(const std::string& Name, const std::function<TLinked()>& Link)
+    {
+        for (TOrder order : {TOrder::HolderFirst, TOrder::HeldFirst, TOrder::HeldMovedThenHolderFirst,
+                             TOrder::HolderMovedThenHeldFirst}) {
+            Run(Name, Link, order);
+            ++Runs;
+        }
+    }
+
+    // The class a published component row takes: the first that its setter
+    // accepts, the library's own kinds tried first.
+    TComponentClass HeldClassFor(TComponentClass HolderClass, const TPropertyInfo* Row)
+    {
+        const std::string key = HolderClass->Name + "." + Row->Name;
+        if (auto it = HeldClasses.find(key); it != HeldClasses.end())
+            return it->second;
+        std::vector<TComponentClass> candidates;
+        for (const char* name : {"TspSkinData", "TImageList", "TspSkinPopupMenu", "TspSkinMainMenu", "TspSkinScrollBar",
+                                 "TspResourceStrData", "TEdit"})
+            if (TComponentClass c = GetClass(name))
+                candidates.push_back(c);
+        for (TComponentClass c : RegisteredClasses())
+            candidates.push_back(c);
+        TComponentClass found = nullptr;
+        NewForm();
+        TComponent* probe = Place(HolderClass);
+        for (TComponentClass c : candidates) {
+            TComponent* held = c->Create(Form);
+            if (dynamic_cast<TCustomForm*>(held) || dynamic_cast<TMenuItem*>(held)) {
+                held->Free();
+                continue;
+            }
+            held->SetParentComponent(Form);
+            const bool taken = Row->SetComponent(probe, held) && Row->GetObject(probe) == held;
+            if (taken)
+                Row->SetComponent(probe, nullptr);
+            held->Free();
+            if (taken) {
+                found = c;
+                break;
+            }
+        }
+        probe->Free();
+        HeldClasses[key] = found;
+        return found;
+    }
+
+    // Every published component row of the class.
+    void RunPublishedRows(TComponentClass Class)
+    {
+        const TPropertyTable* table = nullptr;
+        {
+            NewForm();
+            TComponent* probe = Class->Create(Form);
+            table = probe->PropertyTable();
+            probe->Free();
+        }
+        ASSERT_NE(table, nullptr);
+        for (const TPropertyInfo* row : table->AllProperties()) {
+            if (row->Kind != TPropertyKind::Component || !row->SetComponent || !row->GetObject)
+                continue;
+            // The page shown is one of the control's own pages: no other
+            // component can be held there.
+            if (row->Name == "ActivePage")
+                continue;
+            TComponentClass heldClass = HeldClassFor(Class, row);
+            ASSERT_NE(heldClass, nullptr) << Class->Name << "." << row->Name << " takes no registered class";
+            const bool skinnerInvolved = Class->Name == "TspFormSkinner" || heldClass->Name == "TspFormSkinner";
+            RunInEveryOrder(Class->Name + "." + row->Name + " holding a " + heldClass->Name, [&] {
+                // Both participants of the last run are gone: its form serves again.
+                if (!Form || (Skinner != nullptr) == skinnerInvolved)
+                    NewForm(!skinnerInvolved);
+                TLinked l;
+                l.Holder = Place(Class);
+                l.Held = Place(heldClass);
+                EXPECT_TRUE(row->SetComponent(l.Holder, l.Held));
+                EXPECT_EQ(row->GetObject(l.Holder), l.Held);
+                TComponent* holder = l.Holder;
+                l.Row = [row, holder] { return static_cast<TComponent*>(row->GetObject(holder)); };
+                return l;
+            });
+        }
+    }
+
+    TComponent* Elsewhere = nullptr;
+    TspSkinData* Ambient = nullptr;
+    TPopupMenu* Items = nullptr;  // what a skin menu chain opens
+    TspSkinMainMenu* BarMenu = nullptr;  // what a menu bar without a menu of its row shows
+    THeadlessTray Tray;
+    std::map<std::string, TComponentClass> HeldClasses;
+    int Placed = 0;
+    int Runs = 0;
+};
+
+// Every class of the skin library that a form can hold, and the hand rows.
+std::vector<std::string> RowNames()
+{
+    RegisterSkinListsClasses();
+    std::vector<std::string> names;
+    for (TComponentClass cls : RegisteredClasses())
+        if (IsSkinLibraryClass(cls->Name))
+            names.push_back(cls->Name);
+    for (const char* hand : {"SkinMenuPopupControl", "SkinMenuDrawingControl", "SplitterDragNeighbour",
+                             "SplitterDragFocus", "QuickButtonMenu", "AppMessageHook",
+                             "ShowHintChain", "SkinnedFormArea"})
+        names.push_back(hand);
+    return names;
+}
+
+TEST_P(LinkFamilyTest, EachParticipantFreedInEachOrder)
+{
+    const std::string name = GetParam();
+    if (TComponentClass cls = GetClass(name)) {
+        {
+            NewForm();
+            TComponent* c = cls->Create(Form);
+            const bool onAForm = !dynamic_cast<TCustomForm*>(c) && !dynamic_cast<TMenuItem*>(c);
+            c->Free();
+            if (!onAForm)
+                GTEST_SKIP() << name << " is not held on a form";
+        }
+        RunPublishedRows(cls);
+        if (Runs == 0)
+            GTEST_SKIP() << name << " holds no component in a published row";
+        return;
+    }
+    if (name == "SkinMenuPopupControl" || name == "SkinMenuDrawingControl") {
+        const bool popup = name == "SkinMenuPopupControl";
+        RunInEveryOrder(name, [this, popup] {
+            NewForm();
+            auto* menu = new TspSkinMenu(Form, Form);
+            TComponent* control = Place(GetClass("TspSkinButton"));
+            // Open for the control; once closed it is the control drawn last.
+            menu->Popup(static_cast<TControl*>(control), Ambient, 0, TRect(60, 60, 70, 70), Items->Items(), false);
+            Pump();
+            if (!popup)
+                menu->CloseFrom(0);
+            return TLinked{menu, control, [menu, popup] {
+                               return static_cast<TComponent*>(popup ? menu->PopupControl() : menu->DCtrl);
+                           }};
+        });
+    } else if (name == "SplitterDragNeighbour" || name == "SplitterDragFocus") {
+        // A drag under way holds the neighbour it resizes and borrows the
+        // focused control's key handler.
+        const bool neighbour = name == "SplitterDragNeighbour";
+        RunInEveryOrder(name, [this, neighbour] {
+            NewForm();
+            auto* panel = static_cast<TControl*>(Place(GetClass("TspSkinPanel")));
+            panel->SetAlign(alLeft);
+            auto* splitter = static_cast<TspCustomSplitter*>(Place(GetClass("TspSkinSplitterEx")));
+            splitter->SetAlign(alLeft);
+            splitter->SetLeft(panel->Left() + panel->Width() + 1);
+            TWinControl* edit = nullptr;
+            if (!neighbour) {
+                edit = static_cast<TWinControl*>(Place(GetClass("TspSkinEdit")));
+                edit->SetAlign(alClient);
+                edit->SetFocus();
+                Pump();
+                EXPECT_EQ(Form->ActiveControl(), edit);
+            }
+            splitter->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 10));
+            EXPECT_EQ(splitter->FControl, panel);
+            if (neighbour)
+                return TLinked{splitter, panel, [splitter] { return static_cast<TComponent*>(splitter->FControl); }};
+            return TLinked{splitter, edit, {}};
+        });
+    } else if (name == "QuickButtonMenu") {
+        RunInEveryOrder(name, [this] {
+            NewForm();
+            auto* menu = static_cast<TspSkinPopupMenu*>(Place(GetClass("TspSkinPopupMenu")));
+            TspQuickButtonItem* item = Skinner->QuickButtons()->Add();
+            item->SetPopupMenu(menu);
+            return TLinked{Skinner, menu, [item] { return static_cast<TComponent*>(item->PopupMenu()); }};
+        });
+    } else if (name == "AppMessageHook") {
+        // Two skinned forms on the one application message hook.
+        RunInEveryOrder(name, [this] {
+            NewForm();
+            TspFormSkinner* first = Skinner;
+            auto* other = new TForm(Form);
+            auto* second = new TspFormSkinner(other);
+            second->SetSkinData(Ambient);
+            other->Show();
+            first->HookAppMessages();
+            second->HookAppMessages();
+            PostMessage(Form->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+            Application->ProcessMessages();
+            return TLinked{first, second, {}};
+        });
+    } else if (name == "ShowHintChain") {
+        // Two hints on the application's show-hint chain.
+        RunInEveryOrder(name, [this] {
+            NewForm();
+            auto* a = static_cast<TspSkinHint*>(Place(GetClass("TspSkinHint")));
+            auto* b = static_cast<TspSkinHint*>(Place(GetClass("TspSkinHint")));
+            a->SetSkinData(Ambient);
+            b->SetSkinData(Ambient);
+            return TLinked{a, b, {}};
+        });
+    } else if (name == "SkinnedFormArea") {
+        // A control linked to an area of the form's skin (skin-new has
+        // none: the ambient skin is given one; a skin change would renew
+        // the links from the skin's own list).
+        if (Ambient->GetAreaIndex("linkarea") < 0)
+            Ambient->AreaList.push_back(
+                std::make_unique<TspDataSkinArea>("linkarea", TRect(20, 40, 200, 120), false, false, false, false, false));
+        RunInEveryOrder(name, [this] {
+            NewForm();
+            auto* control = static_cast<TControl*>(Place(GetClass("TspSkinPanel")));
+            Skinner->LinkControlToArea("linkarea", control);
+            EXPECT_EQ(Skinner->AreaList.size(), 1u) << "the area link was not made";
+            return TLinked{Skinner, control, {}};
+        });
+    } else {
+        FAIL() << "no row named " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LinkFamilyTest, ::testing::ValuesIn(RowNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
+
+}  // namespace
