@@ -1,6 +1,7 @@
 #include "skin/controls/SkinSplitters.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/classes/ComponentLinks.h"
 #include "skin/controls/ValueControlParts.h"
 #include "platform/user/Input.h"
 #include "skin/core/SkinButtonPieces.h"
@@ -33,8 +34,32 @@ TspCustomSplitter::TspCustomSplitter(TComponent* AOwner) : TspSkinControl(AOwner
 TspCustomSplitter::~TspCustomSplitter()
 {
     // A drag cut short by destruction gives the key handler back.
+    ReleaseActiveControl();
+}
+
+void TspCustomSplitter::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TspSkinControl::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    // The neighbour being resized or the control holding the keys went
+    // during a drag: the drag goes on without it.
+    if (AComponent == FControl)
+        FControl = nullptr;
+    if (AComponent == FActiveControl) {
+        FActiveControl = nullptr;
+        FOldKeyDown = TKeyEvent();
+    }
+}
+
+// The active control's key handler goes back to what it was, unless it was
+// set to something else during the drag.
+void TspCustomSplitter::ReleaseActiveControl()
+{
     if (FActiveControl)
-        FActiveControl->OnKeyDown = FOldKeyDown;
+        ReleaseBoundHandler(FActiveControl->OnKeyDown, MakeEvent(this, &TspCustomSplitter::SplitKeyDown), FOldKeyDown);
+    FActiveControl = nullptr;
+    FOldKeyDown = TKeyEvent();
 }
 
 void TspCustomSplitter::SetMinSize(int Value)
@@ -122,7 +147,8 @@ void TspCustomSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X,
     TspSkinControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft)
         return;
-    FControl = FindResizeTarget();
+    ReleaseActiveControl();
+    SetComponentReference<TControl>(this, FControl, FindResizeTarget());
     FDownPos = TPoint(X, Y);
     if (!FControl)
         return;
@@ -144,7 +170,7 @@ void TspCustomSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X,
     ComputeSplit(X, Y, FNewSize, FSplit);
     if (TCustomForm* form = GetParentForm(this)) {
         if (TWinControl* active = form->ActiveControl()) {
-            FActiveControl = active;
+            SetComponentReference(this, FActiveControl, active);
             FOldKeyDown = active->OnKeyDown;
             active->OnKeyDown = MakeEvent(this, &TspCustomSplitter::SplitKeyDown);
         }
@@ -223,13 +249,8 @@ void TspCustomSplitter::SplitKeyDown(TObject* Sender, WORD& Key, TShiftState Shi
 
 void TspCustomSplitter::EndSplitDrag()
 {
-    if (FControl) {
-        FControl = nullptr;
-        if (FActiveControl)
-            FActiveControl->OnKeyDown = FOldKeyDown;
-        FActiveControl = nullptr;
-        FOldKeyDown = TKeyEvent();
-    }
+    FControl = nullptr;
+    ReleaseActiveControl();
     if (OnMoved)
         OnMoved(this);
 }

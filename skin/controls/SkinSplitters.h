@@ -12,6 +12,7 @@ class TspCustomSplitter : public TspSkinControl {
 public:
     explicit TspCustomSplitter(TComponent* AOwner);
     ~TspCustomSplitter() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     int MinSize() const { return FMinSize; }
     void SetMinSize(int Value);
@@ -46,6 +47,7 @@ private:
     void ComputeSplit(int X, int Y, int& NewSize, int& Split);
     void ApplyNewSize();
     void SplitKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void ReleaseActiveControl();
 
     int FMinSize = 30;
     bool FAutoSnap = true;

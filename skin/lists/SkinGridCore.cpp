@@ -90,6 +90,8 @@ TspSkinCustomGrid::TspSkinCustomGrid(TComponent* AOwner)
 TspSkinCustomGrid::~TspSkinCustomGrid()
 {
     StopGridTimer();
+    ReleaseScrollBar(FHScrollBar);
+    ReleaseScrollBar(FVScrollBar);
     FHScrollBar = nullptr;
     FVScrollBar = nullptr;
 }

@@ -319,6 +319,7 @@ protected:
     void CancelGridMode();
     bool IsOverSizingEdge(int X, int Y);
     void TimerTick();
+    void ReleaseScrollBar(TspSkinScrollBar* Bar);
     void HandleVBarChange(TObject*);
     void HandleHBarChange(TObject*);
     void HandleVBarUpButton(TObject*);

@@ -5,6 +5,7 @@
 // window, as a native bar's would.
 #include "skin/lists/SkinGridCore.h"
 
+#include "platform/classes/ComponentLinks.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/rtl/SysUtils.h"
@@ -47,8 +48,31 @@ bool TspSkinCustomGrid::IsFocusedGrid()
 
 // ---- scroll bars -----------------------------------------------------------------
 
+// The handlers this grid gave a scroll bar go back when it lets go of the
+// bar (given another one or none, or at its end), those still its own: a
+// bar that outlives the grid must not call into it.
+void TspSkinCustomGrid::ReleaseScrollBar(TspSkinScrollBar* Bar)
+{
+    if (!Bar)
+        return;
+    using THandler = void (TspSkinCustomGrid::*)(TObject*);
+    static constexpr THandler handlers[] = {
+        &TspSkinCustomGrid::HandleHBarChange,   &TspSkinCustomGrid::HandleVBarChange,
+        &TspSkinCustomGrid::HandleHBarUpButton, &TspSkinCustomGrid::HandleHBarDownButton,
+        &TspSkinCustomGrid::HandleVBarUpButton, &TspSkinCustomGrid::HandleVBarDownButton,
+        &TspSkinCustomGrid::HandleHBarPageUp,   &TspSkinCustomGrid::HandleHBarPageDown,
+        &TspSkinCustomGrid::HandleVBarPageUp,   &TspSkinCustomGrid::HandleVBarPageDown,
+    };
+    for (TNotifyEvent* slot : {&Bar->OnChange, &Bar->OnLastChange, &Bar->OnUpButtonClick, &Bar->OnDownButtonClick,
+                               &Bar->OnPageUp, &Bar->OnPageDown})
+        for (THandler h : handlers)
+            ReleaseBoundHandler(*slot, MakeEvent(this, h));
+}
+
 void TspSkinCustomGrid::SetHScrollBar(TspSkinScrollBar* Value)
 {
+    if (FHScrollBar != Value)
+        ReleaseScrollBar(FHScrollBar);
     SetComponentReference(this, FHScrollBar, Value);
     if (Value) {
         Value->SetEnabled(true);
@@ -64,6 +88,8 @@ void TspSkinCustomGrid::SetHScrollBar(TspSkinScrollBar* Value)
 
 void TspSkinCustomGrid::SetVScrollBar(TspSkinScrollBar* Value)
 {
+    if (FVScrollBar != Value)
+        ReleaseScrollBar(FVScrollBar);
     SetComponentReference(this, FVScrollBar, Value);
     if (Value) {
         Value->SetEnabled(true);

@@ -1,6 +1,7 @@
 #include "skin/lists/SkinMemo.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/classes/ComponentLinks.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/user/Desktop.h"
 #include "platform/user/Messages.h"
@@ -146,8 +147,19 @@ void TspSkinMemo::SetAlphaBlendValue(std::uint8_t Value)
         Invalidate();
 }
 
+// The change handler this memo gave a scroll bar goes back when it lets go
+// of the bar (given another one or none, or at its end), while still its
+// own: a bar that outlives the memo must not call into it.
+void TspSkinMemo::ReleaseScrollBar(TspSkinScrollBar* Bar)
+{
+    if (Bar)
+        ReleaseBoundHandler(Bar->OnChange, MakeEvent(this, &TspSkinMemo::ScrollBarChanged));
+}
+
 void TspSkinMemo::SetVScrollBar(TspSkinScrollBar* Value)
 {
+    if (FVScrollBar != Value)
+        ReleaseScrollBar(FVScrollBar);
     SetComponentReference(this, FVScrollBar, Value);
     if (FVScrollBar) {
         FVScrollBar->SetRange(0, 0, 0, 0);
@@ -158,6 +170,8 @@ void TspSkinMemo::SetVScrollBar(TspSkinScrollBar* Value)
 
 void TspSkinMemo::SetHScrollBar(TspSkinScrollBar* Value)
 {
+    if (FHScrollBar != Value)
+        ReleaseScrollBar(FHScrollBar);
     SetComponentReference(this, FHScrollBar, Value);
     if (FHScrollBar) {
         FHScrollBar->SetRange(0, 0, 0, 0);

@@ -84,6 +84,7 @@ protected:
 private:
     void UpdateTextArea();
     void ScrollBarChanged(TObject* Sender);
+    void ReleaseScrollBar(TspSkinScrollBar* Bar);
     void OnDefaultFontChange(TObject*);
     void HoverChanged(bool Before);
     bool Hot() const { return FMouseIn || FHasFocus; }
