@@ -753,6 +753,7 @@ TEST_F(UserInputTest, AWindowGivenAnotherOwnerWhileShownTakesItsPlaceAtOnce)
         HWND other = Top("Other", 80, 80, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         c.Change(dialog, onTop, plain);
         EXPECT_EQ(names(), c.Order);
+        HeadlessProcessMessages();
         EXPECT_TRUE(tarnello::test::SaveScreenArea(0, 0, 300, 300,
                                                    "owner-change-" + std::to_string(&c - cases) + ".png"));
         TTopLevelInfo info;
