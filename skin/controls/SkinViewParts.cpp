@@ -1,5 +1,6 @@
 #include "skin/controls/SkinViewParts.h"
 
+#include "platform/classes/ComponentLinks.h"
 #include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinImage.h"
 
@@ -12,6 +13,9 @@ TBitmap* SkinPictureAt(const TspSkinData* Data, int Index)
 
 void AttachViewBar(TComponent* View, TspSkinScrollBar*& Field, TspSkinScrollBar* Value, TNotifyEvent OnChange)
 {
+    // A bar let go of keeps no handler of the view (one set since stays).
+    if (Field && Field != Value)
+        ReleaseBoundHandler(Field->OnChange, OnChange);
     SetComponentReference(View, Field, Value);
     if (!Value)
         return;

@@ -16,7 +16,8 @@
 TBitmap* SkinPictureAt(const TspSkinData* Data, int Index);
 
 // A view's bar setter: the bar is remembered with a free notification, and
-// a new bar is enabled, hidden and reports its moves to OnChange.
+// a new bar is enabled, hidden and reports its moves to OnChange; the bar
+// let go of gives OnChange back (while it still holds it).
 void AttachViewBar(TComponent* View, TspSkinScrollBar*& Field, TspSkinScrollBar* Value, TNotifyEvent OnChange);
 
 // Shows or hides Bar with Guard set around the change; true when the bar's
@@ -59,6 +60,13 @@ public:
         : TBase(AOwner), FSkinDataName(ASkinDataName), FDefaultFont(std::make_unique<TFont>())
     {
         InitSkinDefaultFont(*FDefaultFont);
+    }
+
+    ~TspSkinViewLink() override
+    {
+        // Bars that outlive the view keep no handler of it.
+        AttachViewBar(this, FVScrollBar, nullptr, MakeEvent(this, &TspSkinViewLink::VScrollBarChanged));
+        AttachViewBar(this, FHScrollBar, nullptr, MakeEvent(this, &TspSkinViewLink::HScrollBarChanged));
     }
 
     TspSkinData* SkinData() const { return FSD; }
