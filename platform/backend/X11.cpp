@@ -166,6 +166,7 @@ struct TXWin {
     std::vector<long> BlurRects;
     Cursor DefinedPointer = 0;  // the pointer defined on the window (0: the server's)
     Window TransientFor = 0;    // the owner's window WM_TRANSIENT_FOR names (0: none)
+    HWND MarkedOwner = nullptr; // the owner TransientFor was decided for
     bool StaysAbove = false;    // asked to stay above the ordinary windows (_NET_WM_STATE_ABOVE)
 };
 
@@ -966,13 +967,15 @@ void TX11Backend::TState::UpdateWindowType(HWND wnd, const TXWin& rec)
 // WM_TRANSIENT_FOR names the owner's window: a window manager keeps the
 // window above its owner and lets it take the focus from it. The owner may
 // change while the window lives (a dialog shown over the window it concerns),
-// so it is looked at again as the window is mapped. A window manager gives
+// so it is looked at again as the window is mapped, and when a shown window
+// is given another owner (GWL_HWNDPARENT). A window manager gives
 // a new window transient for a window without the keyboard focus none
 // (focus stealing prevention): while the keyboard is with another program,
 // the window is mapped as its own, as before, and takes the focus.
 void TX11Backend::TState::UpdateTransientFor(HWND wnd, TXWin& rec, bool Mapping)
 {
     const HWND owner = GetWindow(wnd, GW_OWNER);
+    rec.MarkedOwner = owner;
     Window want = 0;
     if (owner) {
         std::lock_guard lock(this->Lock);
@@ -1236,6 +1239,10 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
         rec.Mapped = true;
         rec.Iconic = false;
         putAll = true;
+    } else if (shown && GetWindow(wnd, GW_OWNER) != rec.MarkedOwner) {
+        // Given another owner while it shows: the mark names that one now
+        // (the focus matters only to a window being mapped).
+        F->UpdateTransientFor(wnd, rec, false);
     } else if (!shown && rec.Mapped) {
         XUnmapWindow(dpy, rec.Id);
         {

@@ -52,3 +52,18 @@ bool LinkComponentPartner(TSelf* Self, TPartner* TSelf::*Link, TSelf* TPartner::
     Value->FreeNotification(Self);
     return true;
 }
+
+// Takes back a handler (an event or a window procedure) that Self put on
+// another component: Slot goes back to Previous only while it still holds
+// Ours, so whatever was set there since stays. A holder lets go of what it
+// bound this way whenever it lets go of the component, not only at its own
+// end, so the component never calls into a holder that is gone. Returns
+// whether the handler was still ours.
+template <class TEvent>
+bool ReleaseBoundHandler(TEvent& Slot, const TEvent& Ours, const TEvent& Previous = TEvent{})
+{
+    if (!(Slot == Ours))
+        return false;
+    Slot = Previous;
+    return true;
+}

@@ -788,7 +788,9 @@ void ChangeStyle(TWnd* w, int index, DWORD value)
             if (IsTopLevel(w) && IsReallyVisible(w))
                 RedrawWindow(w->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         }
-        if (((old ^ ss.styleNew) & WS_EX_LAYERED) && IsTopLevel(w) && UserBackend())
+        if (((old ^ ss.styleNew) & WS_EX_TOPMOST) && IsTopLevel(w))
+            FollowStandingChange(w);
+        else if (((old ^ ss.styleNew) & WS_EX_LAYERED) && IsTopLevel(w) && UserBackend())
             UserBackend()->WindowChanged(w->Handle, WindowScreenRect(w));
     }
     CallWndProc(w, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
@@ -845,7 +847,10 @@ LONG_PTR SetWindowLongPtr(HWND wnd, int index, LONG_PTR value)
                     top = nullptr;
                     break;
                 }
-            w->Owner = top;
+            if (w->Owner != top) {
+                w->Owner = top;
+                FollowStandingChange(w);
+            }
         }
         return old;
     case GWL_ID: w->Id = value; return old;

@@ -139,6 +139,12 @@ bool InTopmostBand(const TWnd* w);
 // its owner's topmost state) goes to its side: the band is one block at
 // the front, so its edge is where the first ordinary window stands.
 std::vector<TWnd*>::iterator GatherTopmostBand(std::vector<TWnd*>& list);
+// A top-level window whose owner or own topmost state changed without a
+// placing (GWL_HWNDPARENT, WS_EX_TOPMOST in GWL_EXSTYLE) is placed again
+// where it stands, as SetWindowPos would restack it: in front of its owners,
+// what it owns in front of it, on its side of the band's edge; the back-end
+// hears of it (its order, its band, its owner).
+void FollowStandingChange(TWnd* w);
 // Visible with all its ancestors.
 bool IsReallyVisible(const TWnd* w);
 // Screen position of the window's top-left corner and of its client area.

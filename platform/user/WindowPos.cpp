@@ -86,6 +86,35 @@ bool Restack(TWnd* w, HWND after)
 
 } // namespace
 
+void FollowStandingChange(TWnd* w)
+{
+    if (!w || !IsTopLevel(w))
+        return;
+    if (w->ThreadId != GetCurrentThreadId()) {
+        const HWND wnd = w->Handle;
+        RunInWindowThread(w, [wnd] {
+            FollowStandingChange(WndFromHandle(wnd));
+            return LRESULT{0};
+        });
+        return;
+    }
+    // Placed again where it stands: behind the window now in front of it.
+    HWND after = HWND_TOP;
+    {
+        std::lock_guard lock(User().Lock);
+        const auto& list = w->Parent->Children;
+        const auto self = std::find(list.begin(), list.end(), w);
+        if (self != list.begin() && self != list.end())
+            after = (*(self - 1))->Handle;
+    }
+    const RECT screen = WindowScreenRect(w);
+    Restack(w, after);
+    // Told even when the order stayed: the window, or one it owns, may have
+    // joined or left the band where it stands.
+    if (UserBackend())
+        UserBackend()->WindowChanged(w->Handle, screen);
+}
+
 BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     TWnd* w = WndFromHandle(wnd);

@@ -34,8 +34,7 @@ TspCustomSplitter::TspCustomSplitter(TComponent* AOwner) : TspSkinControl(AOwner
 TspCustomSplitter::~TspCustomSplitter()
 {
     // A drag cut short by destruction gives the key handler back.
-    if (FActiveControl)
-        FActiveControl->OnKeyDown = FOldKeyDown;
+    ReleaseActiveControl();
 }
 
 void TspCustomSplitter::Notification(TComponent* AComponent, TOperation Operation)
@@ -43,18 +42,24 @@ void TspCustomSplitter::Notification(TComponent* AComponent, TOperation Operatio
     TspSkinControl::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    // Without its neighbour the drag is over: the focused control gets its
-    // key handler back too.
-    const bool neighbour = AComponent == FControl;
-    if (neighbour)
+    // The neighbour being resized or the control holding the keys went
+    // during a drag: the drag goes on without it.
+    if (AComponent == FControl)
         FControl = nullptr;
-    if (FActiveControl && (neighbour || AComponent == FActiveControl)) {
-        // One being freed is past its own members.
-        if (!(AComponent == FActiveControl && IsBeingFreed(AComponent)))
-            FActiveControl->OnKeyDown = FOldKeyDown;
+    if (AComponent == FActiveControl) {
         FActiveControl = nullptr;
         FOldKeyDown = TKeyEvent();
     }
+}
+
+// The active control's key handler goes back to what it was, unless it was
+// set to something else during the drag.
+void TspCustomSplitter::ReleaseActiveControl()
+{
+    if (FActiveControl)
+        ReleaseBoundHandler(FActiveControl->OnKeyDown, MakeEvent(this, &TspCustomSplitter::SplitKeyDown), FOldKeyDown);
+    FActiveControl = nullptr;
+    FOldKeyDown = TKeyEvent();
 }
 
 void TspCustomSplitter::SetMinSize(int Value)
@@ -142,7 +147,8 @@ void TspCustomSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X,
     TspSkinControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft)
         return;
-    SetComponentReference(this, FControl, FindResizeTarget());
+    ReleaseActiveControl();
+    SetComponentReference<TControl>(this, FControl, FindResizeTarget());
     FDownPos = TPoint(X, Y);
     if (!FControl)
         return;
@@ -243,13 +249,8 @@ void TspCustomSplitter::SplitKeyDown(TObject* Sender, WORD& Key, TShiftState Shi
 
 void TspCustomSplitter::EndSplitDrag()
 {
-    if (FControl) {
-        FControl = nullptr;
-        if (FActiveControl)
-            FActiveControl->OnKeyDown = FOldKeyDown;
-        FActiveControl = nullptr;
-        FOldKeyDown = TKeyEvent();
-    }
+    FControl = nullptr;
+    ReleaseActiveControl();
     if (OnMoved)
         OnMoved(this);
 }

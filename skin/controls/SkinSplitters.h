@@ -12,6 +12,7 @@ class TspCustomSplitter : public TspSkinControl {
 public:
     explicit TspCustomSplitter(TComponent* AOwner);
     ~TspCustomSplitter() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     int MinSize() const { return FMinSize; }
     void SetMinSize(int Value);
@@ -31,10 +32,6 @@ public:
     TControl* FindResizeTarget();
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void WndProc(TMessage& Message) override;
-    // A drag's resized neighbour or focused control freed (or gone to
-    // another owner) is forgotten, and the drag ends: the focused control
-    // gets its key handler back.
-    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     PUBLISHED(TspCustomSplitter, TspSkinControl);
 
@@ -50,6 +47,7 @@ private:
     void ComputeSplit(int X, int Y, int& NewSize, int& Split);
     void ApplyNewSize();
     void SplitKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void ReleaseActiveControl();
 
     int FMinSize = 30;
     bool FAutoSnap = true;

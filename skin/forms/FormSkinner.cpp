@@ -1,5 +1,6 @@
 // The form component's properties, construction and lookups.
 #include "skin/forms/FormSkinner.h"
+#include "platform/classes/ComponentLinks.h"
 #include "skin/controls/SkinPanels.h"
 #include "skin/controls/SkinScrollBars.h"
 
@@ -154,13 +155,8 @@ TspFormSkinner::~TspFormSkinner()
     if (Application && Application->OnRestore == MakeEvent(this, &TspFormSkinner::AppRestore))
         Application->OnRestore = nullptr;
     RemoveMDIClientProc();
-    // The tray icon outlives this component: its double click must not reach it.
-    if (FTrayIcon) {
-        if (FTrayIcon->OnDblClick == MakeEvent(this, &TspFormSkinner::TrayRestoreClick))
-            FTrayIcon->OnDblClick = nullptr;
-        FTrayIcon->RemoveFreeNotification(this);
-        FTrayIcon = nullptr;
-    }
+    // The tray icon may outlive this component: what it gave the icon goes.
+    ReleaseTrayIcon();
     // The owned menus tell this component of their going: while it is whole.
     FSysTrayMenu.reset();
     FSysMenu.reset();
@@ -173,6 +169,7 @@ TspFormSkinner::~TspFormSkinner()
     AreaList.clear();
     // While the form itself is being freed it is no longer whole: leave it alone.
     if (FInstalled && FForm && !FForm->ComponentState().Contains(csDestroying)) {
+        ReleaseBoundHandler(FForm->OnShortCut, MakeEvent(this, &TspFormSkinner::FormShortCut));
         FForm->WindowProc = OldWindowProc;
         // The platform draws the frame again from here on.
         if (FForm->HandleAllocated()) {

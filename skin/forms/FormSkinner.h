@@ -664,6 +664,7 @@ public:
     // An outside show effect ended: the border fades in with the form.
     void HandleEffectShowEnd();
     void TrayRestoreClick(TObject*) { RestoreFromTray(); }
+    void ReleaseTrayIcon();
     std::unique_ptr<TTimer> MorphTimer, MouseTimer, AnimateTimer;
     // Glow layers: one for the frame object under the pointer, one for a
     // frame button whose menu is open.

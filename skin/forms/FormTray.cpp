@@ -1,5 +1,6 @@
 // The skinned form and the tray: minimising the application into the tray
 // through a TspTrayIcon and bringing it back, and the form's tray menu.
+#include "platform/classes/ComponentLinks.h"
 #include "platform/gui/Forms.h"
 #include "platform/user/Focus.h"
 #include "platform/user/Window.h"
@@ -8,11 +9,24 @@
 #include "skin/forms/SkinMenus.h"
 #include "skin/forms/SkinTrayIcon.h"
 
+// The menu and double click the tray icon was given go with the icon when
+// this component lets go of it (only while they are still ours): an icon
+// that outlives the component must not call into it.
+void TspFormSkinner::ReleaseTrayIcon()
+{
+    if (!FTrayIcon)
+        return;
+    ReleaseBoundHandler(FTrayIcon->OnDblClick, MakeEvent(this, &TspFormSkinner::TrayRestoreClick));
+    if (FSysTrayMenu && FTrayIcon->PopupMenu() == FSysTrayMenu.get())
+        FTrayIcon->SetPopupMenu(nullptr);
+    FTrayIcon = nullptr;
+}
+
 void TspFormSkinner::SetTrayIcon(TspTrayIcon* Value)
 {
-    if (FTrayIcon && FTrayIcon != Value)
-        FTrayIcon->RemoveFreeNotification(this);
-    FTrayIcon = Value;
+    if (FTrayIcon != Value)
+        ReleaseTrayIcon();
+    SetComponentReference(this, FTrayIcon, Value);
     const bool designing = ComponentState().Contains(csDesigning) && !ComponentState().Contains(csLoading);
     if (!Value) {
         if (designing) {
@@ -22,7 +36,6 @@ void TspFormSkinner::SetTrayIcon(TspTrayIcon* Value)
         }
         return;
     }
-    Value->FreeNotification(this);
     if (!AlwaysShowInTray)
         Value->SetIconVisible(false);
     const bool trayDesigned = Value->ComponentState().Contains(csDesigning) && !Value->ComponentState().Contains(csLoading);

@@ -1,6 +1,7 @@
 #include "skin/forms/SkinTrayIcon.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/classes/ComponentLinks.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/user/Focus.h"
@@ -116,24 +117,24 @@ void TspTrayIcon::UnhookApplication()
     NewAppProc = nullptr;
 }
 
+// The form hooked is the one that owned the icon when it was made, wherever
+// the icon goes since: it is remembered (and heard of when it is freed), so
+// the unhooking finds it rather than the current owner.
 void TspTrayIcon::HookOwner()
 {
     TWinControl* owner = OwnerControl();
+    SetComponentReference(this, FHookedOwner, owner);
     OldWndProc = owner->WindowProc;
     owner->WindowProc = MakeEvent(this, &TspTrayIcon::OwnerWndProc);
-    FOwnerHooked = true;
 }
 
 void TspTrayIcon::UnhookOwner()
 {
-    TWinControl* owner = OwnerControl();
-    if (!FOwnerHooked || !owner)
-        return;
-    FOwnerHooked = false;
+    TWinControl* hooked = FHookedOwner;
+    FHookedOwner = nullptr;
     // A form being freed is no longer whole: leave it alone.
-    if (!owner->ComponentState().Contains(csDestroying) &&
-        owner->WindowProc == MakeEvent(this, &TspTrayIcon::OwnerWndProc))
-        owner->WindowProc = OldWndProc;
+    if (hooked && !hooked->ComponentState().Contains(csDestroying))
+        ReleaseBoundHandler(hooked->WindowProc, MakeEvent(this, &TspTrayIcon::OwnerWndProc), OldWndProc);
 }
 
 void TspTrayIcon::AppWndProc(TMessage& Message)
@@ -154,7 +155,7 @@ void TspTrayIcon::AppWndProc(TMessage& Message)
 
 void TspTrayIcon::OwnerWndProc(TMessage& Message)
 {
-    TWinControl* owner = OwnerControl();
+    TWinControl* owner = FHookedOwner;
     if (Message.Msg == WM_ACTIVATE && (LOWORD(Message.WParam) == WA_ACTIVE || LOWORD(Message.WParam) == WA_CLICKACTIVE) &&
         Screen && Screen->ActiveControl()) {
         TWinControl* active = Screen->ActiveControl();
@@ -164,7 +165,7 @@ void TspTrayIcon::OwnerWndProc(TMessage& Message)
             SetFocus(active->Handle());
     } else if (Message.Msg == WM_SHOWWINDOW && Message.WParam == 1 && Message.LParam == 0) {
         RestoreAppWindow(FAppWnd);
-        if (owner->HandleAllocated())
+        if (owner && owner->HandleAllocated())
             SetForegroundWindow(owner->Handle());
     }
     if (OldWndProc)
@@ -316,6 +317,8 @@ void TspTrayIcon::Notification(TComponent* AComponent, TOperation Operation)
         FPopupMenu = nullptr;
     if (AComponent == FIconList)
         FIconList = nullptr;
+    if (AComponent == FHookedOwner)
+        FHookedOwner = nullptr;
 }
 
 // ---- Mouse ------------------------------------------------------------------

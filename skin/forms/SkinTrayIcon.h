@@ -128,7 +128,7 @@ private:
     HWND FAppWnd = nullptr;
     WNDPROC OldAppProc = nullptr, NewAppProc = nullptr;
     TWndMethod OldWndProc;
-    bool FOwnerHooked = false;
+    TWinControl* FHookedOwner = nullptr;  // the form whose window procedure is hooked
 };
 
 void RegisterSkinTrayIconClasses();

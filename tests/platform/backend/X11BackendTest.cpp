@@ -133,6 +133,54 @@ protected:
         return ok;
     }
 
+    // Where a window stands among the root's children (its frame, when
+    // managed), bottom first; -1 when it cannot be told.
+    long StackPlace(HWND w)
+    {
+        const Window root = DefaultRootWindow(Peer);
+        Window x = B->XWindowOf(w);
+        for (;;) {
+            Window r = 0, parent = 0, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(Peer, x, &r, &parent, &kids, &n))
+                return -1L;
+            if (kids)
+                XFree(kids);
+            if (parent == root || parent == 0)
+                break;
+            x = parent;
+        }
+        Window r = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(Peer, root, &r, &parent, &kids, &n))
+            return -1L;
+        const std::vector<Window> all(kids, kids + n);
+        if (kids)
+            XFree(kids);
+        return static_cast<long>(std::find(all.begin(), all.end(), x) - all.begin());
+    }
+    // Whether the window is marked to stay above the ordinary ones
+    // (_NET_WM_STATE_ABOVE).
+    bool MarkedAbove(HWND w)
+    {
+        const Atom netState = XInternAtom(Peer, "_NET_WM_STATE", False);
+        const Atom above = XInternAtom(Peer, "_NET_WM_STATE_ABOVE", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(Peer, B->XWindowOf(w), netState, 0, 64, False, XA_ATOM, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && format == 32) {
+            const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+            found = std::find(atoms, atoms + n, above) != atoms + n;
+        }
+        if (data)
+            XFree(data);
+        return found;
+    }
+
     // The root window's pixels as 0xRRGGBB, read by the second connection.
     DWORD RootPixel(int x, int y)
     {
@@ -1186,50 +1234,7 @@ TEST_F(X11Test, WindowsStackInTheProgramsOrderUnderAWindowManager)
 // X11Stacking.UnderAWindowManager).
 TEST_F(X11Test, StayOnTopWindowsStayInFrontWhateverTheirOwnersDo)
 {
-    const Window root = DefaultRootWindow(Peer);
     const int errors = X11ErrorCount();
-    // Where a window stands among the root's children (its frame, when
-    // managed), bottom first.
-    const auto stackPlace = [&](HWND w) {
-        Window x = B->XWindowOf(w);
-        for (;;) {
-            Window r = 0, parent = 0, *kids = nullptr;
-            unsigned n = 0;
-            if (!XQueryTree(Peer, x, &r, &parent, &kids, &n))
-                return -1L;
-            if (kids)
-                XFree(kids);
-            if (parent == root || parent == 0)
-                break;
-            x = parent;
-        }
-        Window r = 0, parent = 0, *kids = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(Peer, root, &r, &parent, &kids, &n))
-            return -1L;
-        const std::vector<Window> all(kids, kids + n);
-        if (kids)
-            XFree(kids);
-        return static_cast<long>(std::find(all.begin(), all.end(), x) - all.begin());
-    };
-    const Atom netState = XInternAtom(Peer, "_NET_WM_STATE", False);
-    const Atom above = XInternAtom(Peer, "_NET_WM_STATE_ABOVE", False);
-    const auto markedAbove = [&](HWND w) {
-        Atom type = None;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool found = false;
-        if (XGetWindowProperty(Peer, B->XWindowOf(w), netState, 0, 64, False, XA_ATOM, &type, &format, &n, &after,
-                               &data) == Success &&
-            data && format == 32) {
-            const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-            found = std::find(atoms, atoms + n, above) != atoms + n;
-        }
-        if (data)
-            XFree(data);
-        return found;
-    };
     const auto viewable = [&](HWND w) {
         XWindowAttributes wa{};
         return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
@@ -1245,26 +1250,80 @@ TEST_F(X11Test, StayOnTopWindowsStayInFrontWhateverTheirOwnersDo)
         ASSERT_TRUE(PumpUntil([&] { return viewable(w); }, 5000));
     }
     Settle();
-    EXPECT_FALSE(markedAbove(dialog));
+    EXPECT_FALSE(MarkedAbove(dialog));
     // The owner sent to the back leaves its palette in front of the others.
     SetWindowPos(owner, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_TRUE(PumpUntil([&] { return stackPlace(palette) > stackPlace(older) && stackPlace(older) > stackPlace(owner); },
+    EXPECT_TRUE(PumpUntil([&] { return StackPlace(palette) > StackPlace(older) && StackPlace(older) > StackPlace(owner); },
                           5000))
         << "the palette went behind an ordinary window with its owner";
     // The dialog's owner stays on top while the dialog shows, then no longer.
     SetWindowPos(older, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_TRUE(PumpUntil([&] { return markedAbove(dialog); }, 5000)) << "the shown dialog was not marked to stay above";
+    EXPECT_TRUE(PumpUntil([&] { return MarkedAbove(dialog); }, 5000)) << "the shown dialog was not marked to stay above";
     SetWindowPos(older, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_TRUE(PumpUntil([&] { return !markedAbove(dialog); }, 5000)) << "the shown dialog kept its mark";
-    EXPECT_TRUE(markedAbove(palette));
+    EXPECT_TRUE(PumpUntil([&] { return !MarkedAbove(dialog); }, 5000)) << "the shown dialog kept its mark";
+    EXPECT_TRUE(MarkedAbove(palette));
     // No longer on top where it stands (in front already), the palette loses
     // its mark too.
     SetWindowPos(palette, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_TRUE(PumpUntil([&] { return !markedAbove(palette); }, 5000)) << "the palette kept its mark";
+    EXPECT_TRUE(PumpUntil([&] { return !MarkedAbove(palette); }, 5000)) << "the palette kept its mark";
     B->Sync();
     Settle();
     EXPECT_EQ(X11ErrorCount(), errors) << "X errors were printed while stacking";
     for (HWND w : {dialog, older, palette, owner})
+        DestroyWindow(w);
+    Settle();
+}
+
+// A shown window given another owner (GWL_HWNDPARENT) follows it on X as it
+// does in the program's order: WM_TRANSIENT_FOR names the new owner (and
+// goes with it), the mark to stay above comes and goes with a stay-on-top
+// owner, and the window stands in front of its owner and on its side of the
+// stay-on-top windows. Runs without and under a window manager (ctest
+// X11Stacking.UnderAWindowManager).
+TEST_F(X11Test, AShownWindowFollowsTheOwnerItIsGiven)
+{
+    const int errors = X11ErrorCount();
+    const auto transientFor = [&](HWND w) {
+        Window t = 0;
+        return XGetTransientForHint(Peer, B->XWindowOf(w), &t) ? t : Window{0};
+    };
+    const auto viewable = [&](HWND w) {
+        XWindowAttributes wa{};
+        return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
+    };
+    HWND onTop = Top("OnTop", 100, 100, 300, 200, WS_POPUP | WS_CAPTION, WS_EX_TOPMOST);
+    HWND plain = Top("Plain", 140, 120, 300, 200, WS_POPUP | WS_CAPTION);
+    HWND dialog = Top("Dialog", 200, 180, 160, 100, WS_POPUP | WS_CAPTION);
+    for (HWND w : {onTop, plain, dialog}) {
+        ShowWindow(w, SW_SHOW);
+        ASSERT_TRUE(PumpUntil([&] { return viewable(w); }, 5000));
+    }
+    Settle();
+    ASSERT_EQ(transientFor(dialog), Window{0});
+    ASSERT_FALSE(MarkedAbove(dialog));
+    // Given the stay-on-top owner: marked for it and in front of it.
+    SetWindowLongPtr(dialog, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(onTop));
+    EXPECT_TRUE(PumpUntil([&] { return transientFor(dialog) == B->XWindowOf(onTop); }, 5000))
+        << "WM_TRANSIENT_FOR does not name the new owner";
+    EXPECT_TRUE(PumpUntil([&] { return MarkedAbove(dialog); }, 5000)) << "not marked to stay above with its owner";
+    EXPECT_TRUE(PumpUntil([&] { return StackPlace(dialog) > StackPlace(onTop) && StackPlace(onTop) > StackPlace(plain); },
+                          5000))
+        << "the window stands behind its stay-on-top owner or an ordinary window";
+    // Given an ordinary owner: out of the band, behind the stay-on-top window.
+    SetWindowLongPtr(dialog, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(plain));
+    EXPECT_TRUE(PumpUntil([&] { return transientFor(dialog) == B->XWindowOf(plain); }, 5000))
+        << "WM_TRANSIENT_FOR does not name the ordinary owner";
+    EXPECT_TRUE(PumpUntil([&] { return !MarkedAbove(dialog); }, 5000)) << "the window kept its mark";
+    EXPECT_TRUE(PumpUntil([&] { return StackPlace(onTop) > StackPlace(dialog) && StackPlace(dialog) > StackPlace(plain); },
+                          5000))
+        << "the window stays in front of the stay-on-top window or behind its owner";
+    // Given no owner: no mark.
+    SetWindowLongPtr(dialog, GWL_HWNDPARENT, 0);
+    EXPECT_TRUE(PumpUntil([&] { return transientFor(dialog) == Window{0}; }, 5000)) << "WM_TRANSIENT_FOR stayed";
+    B->Sync();
+    Settle();
+    EXPECT_EQ(X11ErrorCount(), errors) << "X errors were printed while stacking";
+    for (HWND w : {dialog, plain, onTop})
         DestroyWindow(w);
     Settle();
 }

@@ -696,6 +696,95 @@ TEST_F(UserInputTest, AStayOnTopPaletteStaysInFrontWhateverItsOwnerDoes)
     }
 }
 
+// A window's owner (GWL_HWNDPARENT) or its own stay-on-top bit (in its
+// extended style) changed while it shows places it at once where placing
+// it would: given a stay-on-top owner, it and what it owns stand in front of
+// that owner and of every ordinary window; leaving the band, they stand
+// behind the stay-on-top windows, in front of the ordinary ones. Placed
+// again or with another window raised, it keeps to that.
+TEST_F(UserInputTest, AWindowGivenAnotherOwnerWhileShownTakesItsPlaceAtOnce)
+{
+    const auto names = [] {
+        std::vector<HWND> all(8);
+        all.resize(static_cast<std::size_t>(UserTopLevelWindows(all.data(), 8)));
+        std::vector<std::string> n;
+        for (HWND h : all)
+            n.push_back(GetWindowTextString(h));
+        return n;
+    };
+    constexpr UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    const struct {
+        const char* Name;
+        bool OwnedByOnTop;
+        DWORD ExStyle;
+        void (*Change)(HWND Dialog, HWND OnTop, HWND Plain);
+        std::vector<std::string> Order;
+        bool Topmost;
+    } cases[] = {
+        {"given a stay-on-top owner", false, 0,
+         [](HWND Dialog, HWND OnTop, HWND) {
+             SetWindowLongPtr(Dialog, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(OnTop));
+         },
+         {"Far", "Dialog", "OnTop", "Other", "Plain"}, true},
+        {"made stay-on-top by its extended style", false, 0,
+         [](HWND Dialog, HWND, HWND) {
+             SetWindowLongPtr(Dialog, GWL_EXSTYLE, GetWindowLongPtr(Dialog, GWL_EXSTYLE) | WS_EX_TOPMOST);
+         },
+         {"OnTop", "Far", "Dialog", "Other", "Plain"}, true},
+        {"owned by a stay-on-top window, given an ordinary owner", true, 0,
+         [](HWND Dialog, HWND, HWND Plain) {
+             SetWindowLongPtr(Dialog, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(Plain));
+         },
+         {"OnTop", "Far", "Dialog", "Other", "Plain"}, false},
+        {"stay-on-top, made ordinary by its extended style", false, WS_EX_TOPMOST,
+         [](HWND Dialog, HWND, HWND) {
+             SetWindowLongPtr(Dialog, GWL_EXSTYLE, GetWindowLongPtr(Dialog, GWL_EXSTYLE) & ~LONG_PTR{WS_EX_TOPMOST});
+         },
+         {"OnTop", "Far", "Dialog", "Other", "Plain"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HWND onTop = Top("OnTop", 0, 0, 200, 200, WS_POPUP | WS_CAPTION | WS_VISIBLE, WS_EX_TOPMOST);
+        HWND plain = Top("Plain", 20, 20, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        HWND dialog = CreateWindowEx(c.ExStyle, "LogWnd", "Dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 100,
+                                     60, c.OwnedByOnTop ? onTop : nullptr, nullptr, nullptr, nullptr);
+        HWND far = CreateWindowEx(0, "LogWnd", "Far", WS_POPUP | WS_CAPTION | WS_VISIBLE, 60, 60, 50, 40, dialog,
+                                  nullptr, nullptr, nullptr);
+        HWND other = Top("Other", 80, 80, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        c.Change(dialog, onTop, plain);
+        EXPECT_EQ(names(), c.Order);
+        HeadlessProcessMessages();
+        EXPECT_TRUE(tarnello::test::SaveScreenArea(0, 0, 300, 300,
+                                                   "owner-change-" + std::to_string(&c - cases) + ".png"));
+        TTopLevelInfo info;
+        for (HWND w : {dialog, far}) {
+            ASSERT_TRUE(UserTopLevelInfo(w, &info));
+            EXPECT_EQ(info.Topmost, c.Topmost) << GetWindowTextString(w);
+        }
+        // Placed again without a change of order, it stays where it went.
+        SetWindowPos(dialog, nullptr, 45, 45, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(names(), c.Order);
+        // Raised, an ordinary window stays behind the band, and every owned
+        // window in front of its owner.
+        SetWindowPos(plain, HWND_TOP, 0, 0, 0, 0, keep);
+        std::vector<HWND> now(8);
+        now.resize(static_cast<std::size_t>(UserTopLevelWindows(now.data(), 8)));
+        bool band = true;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            ASSERT_TRUE(UserTopLevelInfo(now[i], &info));
+            EXPECT_TRUE(band || !info.Topmost) << GetWindowTextString(now[i]) << " stands behind an ordinary window";
+            band = band && info.Topmost;
+            const HWND owner = GetWindow(now[i], GW_OWNER);
+            if (owner) {
+                EXPECT_NE(std::find(now.begin() + static_cast<std::ptrdiff_t>(i), now.end(), owner), now.end())
+                    << GetWindowTextString(now[i]) << " stands behind its owner";
+            }
+        }
+        for (HWND w : {other, dialog, plain, onTop})
+            DestroyWindow(w);
+    }
+}
+
 TEST_F(UserInputTest, OwnedWindowsStayAboveTheirOwner)
 {
     HWND owner = Top("Owner", 0, 0, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);

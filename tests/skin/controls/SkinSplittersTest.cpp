@@ -133,6 +133,66 @@ TEST_F(SplitterTest, EscEndsTheDragKeepingTheSize)
     EXPECT_EQ(keys.N, 2);
 }
 
+// What a drag holds may change under it: the control with the keys or the
+// neighbour being resized freed, or the key handler set anew. The drag goes
+// on and ends touching nothing freed, and a handler set since stays.
+TEST_F(SplitterTest, ADragOutlivesWhatItHolds)
+{
+    enum TChange { FreeEdit, FreePanel, NewHandler };
+    const struct {
+        const char* Name;
+        TChange Change;
+    } cases[] = {
+        {"the control with the keys freed", FreeEdit},
+        {"the resized neighbour freed", FreePanel},
+        {"the key handler set anew", NewHandler},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* edit = new TEdit(Owner);
+        edit->SetParent(Form);
+        edit->SetAlign(alBottom);
+        edit->SetFocus();
+        TCounter keys, newKeys;
+        const auto count = +[](void* d, TObject*, WORD&, TShiftState) { ++static_cast<TCounter*>(d)->N; };
+        edit->OnKeyDown = TKeyEvent::Bind(&keys, count);
+        auto* panel = Panel(alLeft, 0, 0, 200, 250);
+        auto* s = Splitter(alLeft, 250, 0);
+        Press(s, 1, 1);
+        MoveTo(s, 41, 1);
+        ASSERT_EQ(s->FControl, panel);
+        switch (c.Change) {
+        case FreeEdit:
+            edit->Free();
+            edit = nullptr;
+            break;
+        case FreePanel:
+            panel->Free();
+            panel = nullptr;
+            EXPECT_EQ(s->FControl, nullptr);
+            break;
+        case NewHandler: edit->OnKeyDown = TKeyEvent::Bind(&newKeys, count); break;
+        }
+        MoveTo(s, 61, 1);
+        Release();
+        EXPECT_EQ(s->FControl, nullptr);
+        if (panel) {
+            EXPECT_EQ(panel->Width(), 300);  // the bar went along to 240: 60 further
+        }
+        if (edit) {
+            edit->SetFocus();
+            HeadlessKeyPress('B');
+            HeadlessProcessMessages();
+            EXPECT_EQ(keys.N, c.Change == FreePanel ? 1 : 0);  // given back, or replaced since
+            EXPECT_EQ(newKeys.N, c.Change == NewHandler ? 1 : 0);
+        }
+        for (TControl* x : {static_cast<TControl*>(s), static_cast<TControl*>(panel), static_cast<TControl*>(edit)})
+            if (x)
+                x->Free();
+        HeadlessProcessMessages();
+    }
+}
+
 TEST_F(SplitterTest, RightAlignedMovesItsPanel)
 {
     auto* panel = Panel(alRight, 500, 0, 100, 300);

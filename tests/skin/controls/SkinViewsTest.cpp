@@ -112,6 +112,49 @@ TEST_F(ViewsTest, ABarStepScrollsWholeRows)
     EXPECT_EQ(v->TopItem()->Index(), 1);
 }
 
+// A view that lets go of its bars (given other ones or none) takes back its
+// change handlers, those still its own, and freed it leaves none on its
+// bars: a bar that outlives the view then moves and reaches nothing freed.
+TEST_F(ViewsTest, BarsLetGoOfKeepNoHandlerOfTheView)
+{
+    const struct {
+        const char* Name;
+        bool ToOthers, LetGo;
+    } cases[] = {
+        {"given no bars", false, true},
+        {"given other bars", true, true},
+        {"freed with its bars", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* v = Report(25);
+        FitRows(v, 10);
+        v->UpDateScrollBars();
+        ASSERT_TRUE(static_cast<bool>(VBar->OnChange));
+        TspSkinScrollBar* otherV = c.ToOthers ? Make<TspSkinScrollBar>(340, 10, 19, 200) : nullptr;
+        if (c.LetGo) {
+            v->SetVScrollBar(otherV);
+            v->SetHScrollBar(nullptr);
+            EXPECT_FALSE(static_cast<bool>(VBar->OnChange));
+            EXPECT_FALSE(static_cast<bool>(HBar->OnChange));
+            if (otherV) {
+                EXPECT_TRUE(static_cast<bool>(otherV->OnChange));
+            }
+        }
+        v->Free();
+        for (TspSkinScrollBar* b : {VBar, HBar, otherV})
+            if (b) {
+                EXPECT_FALSE(static_cast<bool>(b->OnChange));
+            }
+        VBar->SetRange(0, 24, 0, 10);
+        VBar->SetPosition(3);  // moved by itself: nothing freed is called
+        EXPECT_EQ(VBar->Position(), 3);
+        for (TspSkinScrollBar* b : {VBar, HBar, otherV})
+            if (b)
+                b->Free();
+    }
+}
+
 TEST_F(ViewsTest, AViewWithoutBarsNeverFails)
 {
     auto* v = Make<TspSkinListView>(10, 10, 200, 100);

@@ -133,8 +133,34 @@ TEST_F(FormSkinnerTest, TheWindowProcedureIsReplacedAndHandedBack)
     const TWndMethod mine = MakeEvent(Skinner, &TspFormSkinner::SkinFormWndProc);
     EXPECT_TRUE(Form->WindowProc == mine);
     delete Skinner;
+    Skinner = nullptr;
     EXPECT_FALSE(Form->WindowProc == mine);
     EXPECT_EQ(FindFormSkinner(Form), nullptr);
+}
+
+// The short-cut handler the component puts on its form goes with it: a key
+// the form then looks at as a short cut reaches nothing freed. A handler set
+// on the form since is the form's and stays.
+TEST_F(FormSkinnerTest, TheShortCutHandlerGoesWithTheComponent)
+{
+    MakeForm(100, 100, 300, 200);
+    ASSERT_TRUE(static_cast<bool>(Form->OnShortCut));
+    delete Skinner;
+    Skinner = nullptr;
+    EXPECT_FALSE(static_cast<bool>(Form->OnShortCut));
+    TMessage key{WM_KEYDOWN, VK_SPACE, 0, 0};
+    EXPECT_FALSE(Form->IsShortCut(key));
+
+    struct TMine {
+        int Calls = 0;
+        void ShortCut(TMessage&, bool&) { ++Calls; }
+    } mine;
+    auto* again = new TspFormSkinner(Form);
+    Form->OnShortCut = MakeEvent(&mine, &TMine::ShortCut);
+    delete again;
+    ASSERT_TRUE(static_cast<bool>(Form->OnShortCut));
+    Form->IsShortCut(key);
+    EXPECT_EQ(mine.Calls, 1);
 }
 
 TEST_F(FormSkinnerTest, TheFrameIsNeverThePlatformsAndQueriesAnswerAsTheSkinnedFrame)

@@ -469,6 +469,104 @@ TEST_F(SkinTrayIconTest, FreeingTheComponentClearsTheDoubleClickItGaveTheIcon)
     EXPECT_TRUE(Form->Visible());
 }
 
+// A form component that lets go of its tray icon (given no icon or another
+// one) takes back the double click and the menu it gave the icon, and only
+// those: freed later, it is reached by no double click on that icon, while
+// a double click the creator set in its place stays.
+TEST_F(SkinTrayIconTest, LettingGoOfTheIconTakesBackWhatTheComponentGaveIt)
+{
+    MakeTray();
+    const struct {
+        const char* Name;
+        bool ToAnother, CreatorsOwnSince;
+    } cases[] = {
+        {"given no icon", false, false},
+        {"given another icon", true, false},
+        {"given no icon after the creator set a double click of its own", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* form = new TForm(Owner);
+        auto* skinner = new TspFormSkinner(form);
+        std::unique_ptr<TspTrayIcon> old(new TspTrayIcon(nullptr));
+        skinner->SetTrayIcon(old.get());
+        ASSERT_TRUE(static_cast<bool>(old->OnDblClick));
+        ASSERT_NE(old->PopupMenu(), nullptr);
+        if (c.CreatorsOwnSince)
+            old->OnDblClick = MakeEvent(this, &SkinTrayIconTest::DblClicked);
+        std::unique_ptr<TspTrayIcon> other(c.ToAnother ? new TspTrayIcon(nullptr) : nullptr);
+        skinner->SetTrayIcon(other.get());
+        EXPECT_EQ(skinner->TrayIcon(), other.get());
+        EXPECT_EQ(old->PopupMenu(), nullptr);
+        EXPECT_EQ(static_cast<bool>(old->OnDblClick), c.CreatorsOwnSince);
+        if (other) {
+            EXPECT_NE(other->PopupMenu(), nullptr);
+            EXPECT_TRUE(static_cast<bool>(other->OnDblClick));
+        }
+        form->Free();  // and the component with it
+        if (other) {
+            EXPECT_FALSE(static_cast<bool>(other->OnDblClick));
+        }
+        Log.clear();
+        old->SetIconVisible(true);
+        Pump();
+        Tick(2000);
+        Tray.Mouse(old->Handle(), 1, WM_LBUTTONDBLCLK);
+        HeadlessProcessMessages();
+        Tick(1000);
+        EXPECT_EQ(Log, c.CreatorsOwnSince ? std::vector<std::string>{"dblclick"} : std::vector<std::string>{});
+    }
+}
+
+// A tray icon hooks the window of the form that owns it when it is made,
+// and unhooks that form wherever it has gone since: moved to another owner
+// or to none, freed, it leaves the form a window procedure that reaches
+// nothing freed. While moved it still serves the form it hooked; a hooked
+// form freed first is left alone by the icon.
+TEST_F(SkinTrayIconTest, AnIconThatChangesOwnerUnhooksTheFormItHooked)
+{
+    MakeTray();
+    const struct {
+        const char* Name;
+        bool ToAnotherForm, FormGoesFirst;
+    } cases[] = {
+        {"moved to another form", true, false},
+        {"given up by its form", false, false},
+        {"moved to another form, the first form freed first", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* first = new TForm(Owner);
+        first->SetBounds(40, 40, 200, 150);
+        first->Show();
+        Pump();
+        auto* icon = new TspTrayIcon(first);
+        first->RemoveComponent(icon);
+        if (c.ToAnotherForm)
+            Form->InsertComponent(icon);
+        // The hooked form shown again while the icon is elsewhere.
+        first->Hide();
+        first->Show();
+        Pump();
+        EXPECT_TRUE(IsWindowVisible(first->Handle()));
+        if (c.FormGoesFirst) {
+            first->Free();
+            Pump();
+            icon->Free();
+        } else {
+            icon->Free();
+            first->Hide();
+            first->Show();
+            SendMessage(first->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+            Pump();
+            EXPECT_TRUE(IsWindowVisible(first->Handle()));
+            first->Free();
+        }
+        Pump();
+        EXPECT_TRUE(IsWindowVisible(Form->Handle()));
+    }
+}
+
 TEST_F(SkinTrayIconTest, PublishedDefaultsAreTheConstructorsValues)
 {
     MakeTray();

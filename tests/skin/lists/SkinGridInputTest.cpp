@@ -407,6 +407,64 @@ TEST_F(GridScroll, AnAlignedGridFillsTheRoomOfItsHiddenBar)
     EXPECT_EQ(Grid->Width(), shared);
 }
 
+// A grid that lets go of its bars (given other ones or none) takes back the
+// handlers it gave them, those still its own, and freed it leaves none on
+// them: a bar that outlives the grid then steps and moves by itself and
+// reaches nothing freed.
+TEST_F(GridScroll, BarsLetGoOfKeepNoHandlerOfTheGrid)
+{
+    const struct {
+        const char* Name;
+        bool ToOthers, LetGo;
+    } cases[] = {
+        {"given no bars", false, true},
+        {"given other bars", true, true},
+        {"freed with its bars", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Build(100, 0);
+        TGridOptions o = Grid->Options();
+        o.Include(goThumbTracking);
+        Grid->SetOptions(o);
+        Grid->SetVScrollBar(nullptr);
+        Grid->SetVScrollBar(VBar);  // bound again, now following the thumb
+        ASSERT_TRUE(static_cast<bool>(VBar->OnChange));
+        ASSERT_TRUE(static_cast<bool>(HBar->OnUpButtonClick));
+        struct TMine {
+            void Paged(TObject*) {}
+        } creator;
+        const TNotifyEvent mine = MakeEvent(&creator, &TMine::Paged);
+        HBar->OnPageDown = mine;  // set since: the creator's own
+        TspSkinScrollBar* otherV = c.ToOthers ? Make<TspSkinScrollBar>(Form, 365, 10, 16, 250) : nullptr;
+        TspSkinScrollBar* otherH = c.ToOthers ? Make<TspSkinScrollBar>(Form, 10, 285, 330, 16) : nullptr;
+        if (c.LetGo) {
+            Grid->SetVScrollBar(otherV);
+            Grid->SetHScrollBar(otherH);
+            for (TspSkinScrollBar* b : {VBar, HBar})
+                for (const TNotifyEvent* e : {&b->OnChange, &b->OnLastChange, &b->OnUpButtonClick,
+                                              &b->OnDownButtonClick, &b->OnPageUp})
+                    EXPECT_FALSE(static_cast<bool>(*e));
+            if (c.ToOthers) {
+                EXPECT_TRUE(static_cast<bool>(otherV->OnChange));
+            }
+        }
+        Grid->Free();
+        Grid = nullptr;
+        EXPECT_TRUE(HBar->OnPageDown == mine);
+        for (TspSkinScrollBar* b : {VBar, HBar, otherV, otherH})
+            if (b) {
+                EXPECT_FALSE(static_cast<bool>(b->OnChange) || static_cast<bool>(b->OnUpButtonClick));
+            }
+        VBar->SetRange(0, 127, 1, 10);
+        VBar->SetPosition(40);  // moved by itself: nothing freed is called
+        EXPECT_EQ(VBar->Position(), 40);
+        for (TspSkinScrollBar* b : {VBar, HBar, otherV, otherH})
+            if (b)
+                b->Free();
+    }
+}
+
 TEST_F(GridScroll, SingleColumnScrollsByPixels)
 {
     Build(5, 1);

@@ -205,6 +205,51 @@ TEST_F(SkinMemoTest, SkinnedBackgroundFollowsTheStretchType)
     }
 }
 
+// A memo that lets go of its bar (given another one or none) takes back its
+// change handler, while still its own, and freed it leaves none on its bar:
+// a bar that outlives the memo then moves and reaches nothing freed.
+TEST_F(SkinMemoTest, ABarLetGoOfKeepsNoHandlerOfTheMemo)
+{
+    const struct {
+        const char* Name;
+        bool ToAnother, LetGo, CreatorsOwnSince;
+    } cases[] = {
+        {"given no bar", false, true, false},
+        {"given another bar", true, true, false},
+        {"freed with its bar", false, false, false},
+        {"given no bar after the creator set a handler of its own", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* m = Memo(30, 10);
+        ASSERT_TRUE(static_cast<bool>(Bar->OnChange));
+        int moved = 0;
+        struct TCount {
+            int* N;
+            void Hit(TObject*) { ++*N; }
+        } count{&moved};
+        if (c.CreatorsOwnSince)
+            Bar->OnChange = MakeEvent(&count, &TCount::Hit);
+        TspSkinScrollBar* other = c.ToAnother ? Make<TspSkinScrollBar>(240, 10, 19, 100) : nullptr;
+        if (c.LetGo) {
+            m->SetVScrollBar(other);
+            EXPECT_EQ(static_cast<bool>(Bar->OnChange), c.CreatorsOwnSince);
+            if (other) {
+                EXPECT_TRUE(static_cast<bool>(other->OnChange));
+            }
+        }
+        m->Free();
+        if (other) {
+            EXPECT_FALSE(static_cast<bool>(other->OnChange));
+        }
+        Bar->SetPosition(Bar->Position() == 3 ? 4 : 3);
+        EXPECT_EQ(moved, c.CreatorsOwnSince ? 1 : 0);
+        Bar->Free();
+        if (other)
+            other->Free();
+    }
+}
+
 TEST(SkinMemoDescriptions, WrittenBackEqual)
 {
     RegisterSkinMemoClasses();
