@@ -403,9 +403,12 @@ TEST_F(RecorderRun, ADiskThatFillsMidwayEndsTheRecordingWithTheRefusal)
     EXPECT_EQ(messageTypes[0], mtError);
     const std::string& text = messages[0];
     // The folder is named with the system's reason, not the codec.
+    // A file past what its disk takes is not a full disk; recordings are
+    // placed by the temporary folder of Preferences.
     EXPECT_EQ(text, "\"" + file + "\": The recording could not go on.\r\nCannot write into the folder \"" +
-                        ExtractFileDir(file) + "\": File too large\r\nMake room on that disk or choose a folder for "
-                                               "recordings on another disk, then record again.");
+                        ExtractFileDir(file) +
+                        "\": File too large\r\nThe file grew larger than that disk takes (4 GB on a FAT32 disk): "
+                        "choose a temporary folder on another disk in Preferences, then record again.");
     EXPECT_FALSE(shownWhileIconic[0]) << "the message came while the program was minimised";
     EXPECT_TRUE(PendingReports().empty()) << PendingReports().front().Message;
     // Idle again: Record can start a new recording, the hot keys do nothing.
