@@ -434,6 +434,20 @@ void TRecForm::EndSteps()
 
 void TRecForm::QuorvelTerminate(TObject*, const TTerminateInfo& Info)
 {
+    // A recording that ended with no file kept (stopped before its first
+    // picture was written) has nothing to load: the user is told so, as of
+    // the recorder's other ends, and the History Log keeps it.
+    if (Info.TaskIndex >= 0 && !Info.Exception && Info.WrittenDuration < 0) {
+        App().RecordedFile.clear();
+        RestoreApplication();
+        const std::string text =
+            TranslateText("Nothing was recorded") + ": " +
+            TranslateText(Info.StopCut ? "the recording was stopped before its first picture was written. Let it "
+                                         "record a moment longer before stopping it."
+                                       : "the recording ended before its first picture was written.");
+        AddLogLine(text);
+        AskUser(text, mtWarning, TMsgDlgButtons{mbOK});
+    }
     if (Info.Finished)
         EndSteps();
     if (Info.Exception) {
