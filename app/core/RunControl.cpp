@@ -68,19 +68,34 @@ std::string RefusedSourceText(const std::vector<std::string>& ANames, const std:
                          "list.");
 }
 
-std::string RefusalText(const std::vector<std::string>& ANames, const std::string& AEngineText,
-                        const std::string& AFolder)
+namespace {
+
+// RefusalText for a task writing into AOutputDir, told as AOutputPlace.
+std::string RefusalOfPlace(const std::vector<std::string>& ANames, const std::string& AEngineText,
+                           const std::string& AOutputDir, const TFailedFile& AOutputPlace)
 {
     std::string text = NamesPrefix(ANames);
     // A disk or folder that takes no file is the user's to change there,
-    // whatever the format.
-    if (std::string folder = AFolder.empty() ? std::string() : FolderFailureText(AFolder, AEngineText, false);
+    // whatever the format: the folder of the file that failed, with the
+    // setting that places it.
+    if (std::string folder = AOutputPlace.Folder.empty()
+                                 ? std::string()
+                                 : FolderFailureText(FailedFileOf(AEngineText, AOutputDir, AOutputPlace),
+                                                     AEngineText, false);
         !folder.empty())
         return text + folder;
     text += TranslateText("The chosen format and settings cannot convert this file.") + "\r\n" +
             TranslateText("The converter says") + ": " + AEngineText + "\r\n" +
             TranslateText("Choose another format for it or change its settings, then convert it again.");
     return text;
+}
+
+}  // namespace
+
+std::string RefusalText(const std::vector<std::string>& ANames, const std::string& AEngineText,
+                        const std::string& AFolder, TFolderSetting ASetting)
+{
+    return RefusalOfPlace(ANames, AEngineText, AFolder, {AFolder, ASetting});
 }
 
 std::string PercentText(float AValue) { return FixedTwoDecimals(static_cast<double>(AValue)) + "%"; }
@@ -126,6 +141,18 @@ bool FolderTakesNewFiles(const std::string& AFolder)
 }
 
 std::string UnreadableSourceText(const TMediaFile& AItem) { return ::UnreadableSourceText(AItem.Source); }
+
+// A task's output in the run's own folder (a part of a join's first pass)
+// is placed by the temporary folder, which is what the user can change:
+// the run's folder goes when the run ends.
+std::string RefusalOfOutput(const std::vector<std::string>& ANames, const std::string& AEngineText,
+                            const std::string& AOutputFile, const std::string& ARunFolder)
+{
+    const std::string folder = ExtractFileDir(AOutputFile);
+    if (!ARunFolder.empty() && ExcludeTrailingPathDelimiter(folder) == ExcludeTrailingPathDelimiter(ARunFolder))
+        return RefusalOfPlace(ANames, AEngineText, folder, {App().TempFilesFolder, TFolderSetting::TemporaryFolder});
+    return RefusalText(ANames, AEngineText, folder.empty() ? App().OutputFolder : folder);
+}
 
 // Why an item that needs the run's folder was left out.
 std::string NoRunFolderText()
@@ -173,7 +200,7 @@ bool TConversionRun::PrepareOutputFolder()
         const std::string text = TranslateText("Cannot write into the output folder") + ": \"" + app.OutputFolder + "\"";
         AddLogLine(text);
         MarkCheckedNotStarted(text);
-        FWindow.ShowMessage(text + "\r\n" + TranslateText("Choose another output folder, or allow writing into this one."));
+        FWindow.ShowError(text + "\r\n" + TranslateText("Choose another output folder, or allow writing into this one."));
         return false;
     }
     return true;
@@ -294,7 +321,7 @@ void TConversionRun::StartButtonClick()
     if (!second) {
         const std::string problem = CheckRunItems(JoinAllVideos, app.OutputFolder);
         if (!problem.empty()) {
-            FWindow.ShowMessage(problem);
+            FWindow.ShowError(problem);
             return;
         }
         // A source gone from the disk is the user's to mend: its row shows
@@ -330,7 +357,7 @@ void TConversionRun::StartButtonClick()
             FWindow.RepaintQueue();
             for (const int i : unreadable)
                 AddLogLine(LeftOutText(i));
-            FWindow.ShowMessage(UnreadableMessage(unreadable, false));
+            FWindow.ShowError(UnreadableMessage(unreadable, false));
             return true;
         };
         if (nothingStarts())
@@ -376,7 +403,7 @@ void TConversionRun::StartButtonClick()
         if (!AMark.empty())
             SendErrorReport(AMessage, AMark);
         else
-            FWindow.ShowMessage(AMessage);
+            FWindow.ShowError(AMessage);
     };
 
     FEncoder.ClearTasks();
@@ -417,7 +444,7 @@ void TConversionRun::StartButtonClick()
     ProcessUpdateTimerEnabled = true;
     if (!unreadable.empty()) {
         FWindow.RepaintQueue();
-        FWindow.ShowMessage(UnreadableMessage(unreadable, true));
+        FWindow.ShowError(UnreadableMessage(unreadable, true));
     }
 }
 
@@ -440,7 +467,7 @@ std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult&
             const int r = t == 0 ? FEncoder.AddTask(ABuild.TaskSources[t], &app.TaskInputOptions[t])
                                  : FEncoder.AddInput(0, ABuild.TaskSources[t], &app.TaskInputOptions[t]);
             if (r < 0 && refused())
-                return {RefusalText(itemName(t), FEncoder.LastErrMsg(), ExtractFileDir(ABuild.TaskSources[t])), ""};
+                return {RefusalOfOutput(itemName(t), FEncoder.LastErrMsg(), ABuild.TaskSources[t], FRunFolder), ""};
             if (r < 0)
                 return {FEncoder.LastErrMsg(), t == 0 ? "CLM_FFAddTaskToMerged" : "CLM_FFAddInputFileToMerged"};
         }
@@ -450,7 +477,7 @@ std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult&
                 std::vector<std::string> names;
                 for (std::size_t t = 0; t < tasks; ++t)
                     names.push_back(itemName(t).front());
-                return {RefusalText(names, FEncoder.LastErrMsg(), ExtractFileDir(ABuild.JoinOutputFile)), ""};
+                return {RefusalOfOutput(names, FEncoder.LastErrMsg(), ABuild.JoinOutputFile, FRunFolder), ""};
             }
             return {TranslateText("Cannot set output file (merged)") + ": " + FEncoder.LastErrMsg(),
                     "CLM_SetOutputFileMerge"};
@@ -469,7 +496,7 @@ std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult&
             return {FEncoder.LastErrMsg(), "CLM_FFAddTaskToMeged"};
         const bool outputSet = FEncoder.SetOutput(index, ABuild.TaskOutputFiles[t], &app.TaskOutputOptions[t]) >= 0;
         if (!outputSet && refused())
-            return {RefusalText(itemName(t), FEncoder.LastErrMsg(), ExtractFileDir(ABuild.TaskOutputFiles[t])), ""};
+            return {RefusalOfOutput(itemName(t), FEncoder.LastErrMsg(), ABuild.TaskOutputFiles[t], FRunFolder), ""};
         if (!outputSet)
             return {TranslateText("Cannot set output file") + ": " + FEncoder.LastErrMsg() + "\r\n" +
                         TranslateText("Please choose other output folder or rename output file."),
@@ -753,7 +780,8 @@ void TConversionRun::QuorvelTerminate(TObject*, const TTerminateInfo& ATerminate
         if (FItemFinished.size() < app.MediaFiles.size())
             FItemFinished.resize(app.MediaFiles.size(), false);
         if (info.Exception) {
-            MarkTaskFailed(info.TaskIndex, info.ExceptionMsg);
+            // The row's hint says what the message says.
+            MarkTaskFailed(info.TaskIndex, info.EngineFailure ? TaskRefusalText({}, info) : info.ExceptionMsg);
         } else if (TaskEndedWhole(info)) {
             // It shows its end from here on, whatever a Stop pressed since:
             // "100%" (99 for a part of a join's first pass) or "Warning".
@@ -780,15 +808,20 @@ void TConversionRun::QuorvelTerminate(TObject*, const TTerminateInfo& ATerminate
             std::vector<std::string> names;
             for (const std::size_t i : ItemsOfTask(info.TaskIndex))
                 names.push_back(app.MediaFiles[i].SourceTitleExt);
-            const std::string folder =
-                info.OutputFileNames.empty() ? app.OutputFolder : ExtractFileDir(info.OutputFileNames[0]);
-            FWindow.ShowError(RefusalText(names, info.ExceptionMsg, folder));
+            FWindow.ShowError(TaskRefusalText(names, info));
         } else {
             SendErrorReport(TranslateText("Conversion terminated with error") + ": " + info.ExceptionMsg,
                             "CLM_Terminate");
         }
         AddLogLine(info.ExceptionMsg);
     }
+}
+
+std::string TConversionRun::TaskRefusalText(const std::vector<std::string>& ANames, const TTerminateInfo& AInfo) const
+{
+    return RefusalOfOutput(ANames, AInfo.ExceptionMsg,
+                           AInfo.OutputFileNames.empty() ? std::string() : AInfo.OutputFileNames[0],
+                           FRunFolder);
 }
 
 void TConversionRun::FinishRun()

@@ -44,6 +44,8 @@
 //   its parts).
 // - At least one conversion thread: a count of 0 would run every task inside
 //   Start, in the main thread, with no way to stop it.
+#include "app/core/FolderFailure.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -180,6 +182,8 @@ private:
     // The queue items a task stands for (all of them in the second join pass).
     std::vector<std::size_t> ItemsOfTask(int ATaskIndex) const;
     void MarkTaskFailed(int ATaskIndex, const std::string& AReason);
+    // The message of a task's end the engine refused, for the files named.
+    std::string TaskRefusalText(const std::vector<std::string>& ANames, const TTerminateInfo& AInfo) const;
     // Items whose source cannot be read: "Failed", with the file named.
     void MarkUnreadable(const std::vector<int>& AItems);
     // The line naming a left-out item and why.
@@ -220,10 +224,12 @@ std::string TaskWarningText(const TTerminateInfo& AInfo);
 
 // The message of a task whose file and settings the engine refused: the
 // files named (Names: the source titles), what the engine said, and what
-// to change; a disk or folder that took no file (AFolder, where the task
-// writes) is named as the cause instead of the format.
+// to change; a disk or folder that took no file is named as the cause
+// instead of the format: the folder of the file that failed (AFolder, where
+// the task writes as ASetting places it, unless the engine named another
+// file) and the setting to change.
 std::string RefusalText(const std::vector<std::string>& ANames, const std::string& AEngineText,
-                        const std::string& AFolder = "");
+                        const std::string& AFolder = "", TFolderSetting ASetting = TFolderSetting::OutputFolder);
 // The message of a source the engine refused to open when its task was
 // added (replaced with something that is not media since it was queued).
 std::string RefusedSourceText(const std::vector<std::string>& ANames, const std::string& AEngineText);

@@ -434,6 +434,20 @@ void TRecForm::EndSteps()
 
 void TRecForm::QuorvelTerminate(TObject*, const TTerminateInfo& Info)
 {
+    // A recording that ended with no file kept (stopped before its first
+    // picture was written) has nothing to load: the user is told so, as of
+    // the recorder's other ends, and the History Log keeps it.
+    if (Info.TaskIndex >= 0 && !Info.Exception && Info.WrittenDuration < 0) {
+        App().RecordedFile.clear();
+        RestoreApplication();
+        const std::string text =
+            TranslateText("Nothing was recorded") + ": " +
+            TranslateText(Info.StopCut ? "the recording was stopped before its first picture was written. Let it "
+                                         "record a moment longer before stopping it."
+                                       : "the recording ended before its first picture was written.");
+        AddLogLine(text);
+        AskUser(text, mtWarning, TMsgDlgButtons{mbOK});
+    }
     if (Info.Finished)
         EndSteps();
     if (Info.Exception) {
@@ -450,17 +464,19 @@ void TRecForm::QuorvelTerminate(TObject*, const TTerminateInfo& Info)
             for (const std::string& f : Info.OutputFileNames)
                 text += "\"" + f + "\": ";
             text += TranslateText("The recording could not go on.") + "\r\n";
-            // A disk or folder that takes no more is named as the cause.
-            const std::string folder = Info.OutputFileNames.empty()
-                                           ? std::string()
-                                           : FolderFailureText(ExtractFileDir(Info.OutputFileNames[0]),
-                                                               Info.ExceptionMsg, true);
+            // A disk or folder that takes no more is named as the cause, with
+            // the setting that places recordings: the temporary folder.
+            const std::string folder =
+                Info.OutputFileNames.empty()
+                    ? std::string()
+                    : FolderFailureText({ExtractFileDir(Info.OutputFileNames[0]), TFolderSetting::TemporaryFolder},
+                                        Info.ExceptionMsg, true);
             if (!folder.empty())
                 text += folder;
             else
                 text += TranslateText("The converter says") + ": " + Info.ExceptionMsg + "\r\n" +
-                        TranslateText("Choose a folder for recordings with room in it, check the devices, then "
-                                      "record again.");
+                        TranslateText("Choose a temporary folder with room in it in Preferences, check the "
+                                      "devices, then record again.");
             AskUser(text, mtError, TMsgDlgButtons{mbOK});
         } else {
             SendErrorReport(TranslateText("Recording terminated with exception") + ": " + Info.ExceptionMsg,

@@ -2,6 +2,8 @@
 
 #include "skin/core/ResourceStrData.h"
 
+#include <vector>
+
 std::string SkinDialogText(TspSkinData* Data, const std::string& Key, const std::string& BuiltIn)
 {
     if (Data && Data->ResourceStrData())
@@ -30,10 +32,67 @@ TspFormSkinner* SkinDialogForm(TCustomForm* Form, const TspDialogLook& Look)
     return fsk;
 }
 
+namespace {
+
+bool IsLineBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
+
+// The width an auto-sized label that does not wrap gives AText.
+int OneLineWidth(TspSkinStdLabel* Label, const std::string& AText)
+{
+    Label->SetCaption(AText);
+    return Label->Width();
+}
+
+// AText with a line break in every word wider than MaxWidth (a long file
+// name), after the longest start of it that fits, at least one character;
+// blanks and line ends stay as they are.
+std::string BreakWideWords(TspSkinStdLabel* Label, const std::string& AText, int MaxWidth)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < AText.size()) {
+        if (IsLineBlank(AText[i])) {
+            out += AText[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < AText.size() && !IsLineBlank(AText[end]))
+            ++end;
+        std::string word = AText.substr(i, end - i);
+        i = end;
+        while (OneLineWidth(Label, word) > MaxWidth) {
+            // The places between characters (UTF-8 sequences stay whole).
+            std::vector<std::size_t> cuts;
+            for (std::size_t k = 1; k < word.size(); ++k)
+                if ((static_cast<unsigned char>(word[k]) & 0xC0) != 0x80)
+                    cuts.push_back(k);
+            if (cuts.empty())
+                break;
+            std::size_t lo = 0, hi = cuts.size() - 1;  // cuts[lo] is kept even when it does not fit
+            while (lo < hi) {
+                const std::size_t mid = (lo + hi + 1) / 2;
+                if (OneLineWidth(Label, word.substr(0, cuts[mid])) <= MaxWidth)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            out += word.substr(0, cuts[lo]) + "\n";
+            word.erase(0, cuts[lo]);
+        }
+        out += word;
+    }
+    return out;
+}
+
+}  // namespace
+
 void WrapLabelAt(TspSkinStdLabel* Label, int MaxWidth)
 {
     if (Label->Width() <= MaxWidth)
         return;
+    // Words wrap at blanks; a word wider than the whole line would still run
+    // past the label's width, so it is broken where it reaches the edge.
+    Label->SetCaption(BreakWideWords(Label, Label->Caption(), MaxWidth));
     Label->SetAutoSize(false);
     Label->SetWidth(MaxWidth);
     Label->SetWordWrap(true);

@@ -32,7 +32,8 @@ struct TspDialogLook {
 // the form's window is made so that its client size is the skinned one.
 TspFormSkinner* SkinDialogForm(TCustomForm* Form, const TspDialogLook& Look);
 
-// An auto-sized label wider than MaxWidth is given that width and wraps at words.
+// An auto-sized label wider than MaxWidth is given that width and wraps at
+// words; a word wider than MaxWidth is broken where it reaches the edge.
 void WrapLabelAt(TspSkinStdLabel* Label, int MaxWidth);
 
 // Frees the form when the scope ends, unless released.

@@ -17,7 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
+
+#include <unistd.h>
 
 using tarnello::test::AppTest;
 using namespace tarnello::test;
@@ -580,18 +583,20 @@ TEST_F(ConversionRunTest, TheUsersMistakesBeforeTheRunAreToldPlainly)
         AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
         c.Make();
         window.Messages.clear();
+        window.Errors.clear();
         ClearPendingReports();
         const int ends = window.Ends;
         run.StartButtonClick();
         EXPECT_FALSE(run.ProcessUpdateTimerEnabled);
         EXPECT_EQ(window.Ends, ends);
         EXPECT_TRUE(Marks().empty()) << PendingReports()[0].Message;
-        EXPECT_TRUE(window.Errors.empty());
         EXPECT_EQ(App().MediaFiles[0].Status, "Ready");
         EXPECT_TRUE(std::filesystem::is_empty(out));
-        EXPECT_EQ(window.Messages.size(), 1u);
-        if (!window.Messages.empty())
-            EXPECT_NE(window.Messages[0].find(c.Said), std::string::npos) << window.Messages[0];
+        // Titled as an error, as the same refusal at a task's end is.
+        EXPECT_TRUE(window.Messages.empty()) << window.Messages[0];
+        EXPECT_EQ(window.Errors.size(), 1u);
+        if (!window.Errors.empty())
+            EXPECT_NE(window.Errors[0].find(c.Said), std::string::npos) << window.Errors[0];
     }
     ClearPendingReports();
 }
@@ -637,18 +642,102 @@ TEST_F(ConversionRunTest, AFullDiskNamesTheFolderNotTheFormat)
         EXPECT_TRUE(Marks().empty());
         ASSERT_EQ(window.Errors.size(), 1u);
         const std::string& text = window.Errors[0];
-        const std::string said = "\"clip.mp4\": " + TranslateText("Cannot write into the folder") + " \"" + out +
+        // A file past what its disk takes is not a full disk: room made
+        // there would not help.
+        const std::string told = TranslateText("Cannot write into the folder") + " \"" + out +
                                  "\": File too large\r\n" +
-                                 TranslateText("Make room on that disk or choose an output folder on another disk, "
-                                               "then convert it again.");
-        EXPECT_EQ(text, said);
+                                 TranslateText("The file grew larger than that disk takes (4 GB on a FAT32 disk): "
+                                               "choose an output folder on another disk, then convert it again.");
+        EXPECT_EQ(text, "\"clip.mp4\": " + told);
         EXPECT_EQ(text.find(TranslateText("The chosen format and settings cannot convert this file.")),
                   std::string::npos);
+        // The row's hint says what the message says, not the engine's words.
+        EXPECT_EQ(App().MediaFiles[0].Status, TranslateText("Failed"));
+        EXPECT_EQ(App().MediaFiles[0].StatusReason, told);
         if (language == 1)
             EXPECT_NE(text.find("No se puede escribir en la carpeta"), std::string::npos) << text;
     }
     App().TranslationTable.clear();
     App().ShownLanguageIndex = 0;
+}
+
+// A file the task writes beside its output fails, or a join's part in the
+// run's own folder: the message names the folder of the file that failed
+// (not the output folder, not the run's folder that goes with the run) and
+// the setting that places it.
+TEST_F(ConversionRunTest, AFailedFileIsToldWithItsOwnFolderAndSetting)
+{
+    namespace fs = std::filesystem;
+    // A folder no file can be made in, not even by root (a read-only mount
+    // says so too).
+    const std::string locked = "/sys";
+    const std::string clip = Mp4("clip.mp4", 2);
+    const std::string cwd = fs::current_path().string();
+    struct TCase {
+        const char* Name;
+        std::string ExtraParam;
+        bool Join;
+        std::string Folder;
+        std::string Advice;
+    } cases[] = {
+        // A two-pass log named without a folder goes into the process's
+        // current folder.
+        {"the pass-1 log", "-pass 1 -passlogfile ffmpeg2pass", false, locked,
+         "The two-pass log is written there: name it in another folder with -passlogfile in the format's extra "
+         "parameters, then convert it again."},
+        {"a -vstats_file", "-vstats_file " + locked + "/tarnello-stats.log", false, locked,
+         "The statistics file of -vstats_file is written there: name it in another folder in the format's extra "
+         "parameters, then convert it again."},
+        // The parts are 16 KB at most: the first pass fails in the run's folder.
+        {"a join's first pass", "", true, dir_.file("temp"),
+         "The file grew larger than that disk takes (4 GB on a FAT32 disk): choose a temporary folder on another "
+         "disk in Preferences, then convert it again."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetApplicationData();
+        App().TempFilesFolder = dir_.file("temp");
+        App().UseAllCPUs = false;
+        App().CustomCPUNumber = 1;
+        run.JoinAllVideos = false;
+        TFormat preset = VideoPreset("MP4", ".mp4", "320", "240", "25000");
+        preset.VideoCodecName = "mpeg4";
+        preset.ExtraParam = c.ExtraParam;
+        AddPreset(preset);
+        AddItem(clip, 320, 240).TimeEnd = 2000000;
+        if (c.Join) {
+            AddItem(clip, 320, 240).TimeEnd = 2000000;
+            run.JoinButtonClick();
+            ASSERT_TRUE(run.JoinAllVideos);
+        }
+        window.Errors.clear();
+        window.Messages.clear();
+        ClearPendingReports();
+        ASSERT_EQ(chdir(locked.c_str()), 0);
+        {
+            std::optional<TFileSizeLimit> full;
+            if (c.Join)
+                full.emplace(16 * 1024);
+            run.StartButtonClick();
+            ServeUntil([&] { return !run.Running(); });
+        }
+        ASSERT_EQ(chdir(cwd.c_str()), 0);
+        EXPECT_TRUE(PendingReports().empty()) << PendingReports()[0].Message;
+        EXPECT_TRUE(window.Messages.empty()) << window.Messages[0];
+        ASSERT_FALSE(window.Errors.empty());
+        const std::string& text = window.Errors[0];
+        const std::string folder = TranslateText("Cannot write into the folder") + " \"" + c.Folder + "\": ";
+        EXPECT_NE(text.find(folder), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\n" + c.Advice), std::string::npos) << text;
+        EXPECT_EQ(text.find(out), std::string::npos) << text;
+        EXPECT_EQ(text.find("/run-"), std::string::npos) << text;
+        // Each row that failed says the same in its hint.
+        for (const TMediaFile& m : App().MediaFiles)
+            if (m.StatusFailed)
+                EXPECT_NE(m.StatusReason.find(folder), std::string::npos) << m.StatusReason;
+        if (run.JoinAllVideos)
+            run.JoinButtonClick();
+    }
 }
 
 TEST_F(ConversionRunTest, StopMidRunKeepsFinishedItems)

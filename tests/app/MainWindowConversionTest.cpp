@@ -927,8 +927,8 @@ TEST_F(MainWindowConversionTest, ASilentVideoWithAnAudioFormatIsSaidAndTheOthers
     ASSERT_EQ(App().MediaFiles.size(), 2u);
     ASSERT_TRUE(ConvertAndWait());
     EXPECT_TRUE(Marks().empty());
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "\"mute.mp4\": The source has no sound, so an audio format cannot convert it.\r\n"
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], "\"mute.mp4\": The source has no sound, so an audio format cannot convert it.\r\n"
                             "Choose a video format for it, or uncheck it.\r\nThe other checked items are converted.");
     const TMediaFile& mute = App().MediaFiles[0];
     EXPECT_EQ(mute.Status, "Failed");
@@ -941,16 +941,16 @@ TEST_F(MainWindowConversionTest, ASilentVideoWithAnAudioFormatIsSaidAndTheOthers
     // The same in Spanish.
     ASSERT_EQ(LoadLanguages(App().ProgramFolder + "languages/", nullptr), "");
     App().ShownLanguageIndex = 1;
-    messages_.clear();
+    errors_.clear();
     App().MediaFiles[1].Checked = false;
     const int ends = spy.Ends;
     f->StartButtonClick(f->StartButton);
     Application->ProcessMessages();
     EXPECT_FALSE(MainWindowRun(*f).Running());
     EXPECT_EQ(spy.Ends, ends);
-    ASSERT_EQ(messages_.size(), 1u);
+    ASSERT_EQ(errors_.size(), 1u);
     App().ShownLanguageIndex = 0;
-    EXPECT_EQ(messages_[0], "\"mute.mp4\": El origen no tiene sonido, así que un formato de audio no puede "
+    EXPECT_EQ(errors_[0], "\"mute.mp4\": El origen no tiene sonido, así que un formato de audio no puede "
                             "convertirlo.\r\nElija un formato de vídeo para él o desmárquelo.");
 }
 
@@ -1167,9 +1167,9 @@ TEST_F(MainWindowConversionTest, AnOutputThatCannotBeMadeAbandonsTheRunAndLeaves
     EXPECT_FALSE(f->Quorvel->Working());
     EXPECT_EQ(spy.Ends, ends);
     EXPECT_TRUE(Marks().empty());
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].rfind("\"clip.mp4\": The chosen format and settings cannot convert this file.\r\n", 0), 0u)
-        << messages_[0];
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].rfind("\"clip.mp4\": The chosen format and settings cannot convert this file.\r\n", 0), 0u)
+        << errors_[0];
     const TMediaFile& item = App().MediaFiles[0];
     EXPECT_EQ(item.Status, statusBefore);
     EXPECT_FLOAT_EQ(item.StatusS, percentBefore);
@@ -1284,7 +1284,7 @@ TEST_F(MainWindowConversionTest, AFolderThatTakesNoFilesIsSaidPlainlyAndNothingS
         folders.push_back(locked);
     for (const std::string& folder : folders) {
         SCOPED_TRACE(folder);
-        messages_.clear();
+        errors_.clear();
         f->edDestinationFolder->SetText(folder);
         const int ends = spy.Ends;
         f->StartButtonClick(f->StartButton);
@@ -1292,8 +1292,8 @@ TEST_F(MainWindowConversionTest, AFolderThatTakesNoFilesIsSaidPlainlyAndNothingS
         EXPECT_FALSE(f->Quorvel->Working());
         EXPECT_EQ(spy.Ends, ends);
         EXPECT_TRUE(Marks().empty());  // no error report: the user's to mend
-        ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_EQ(messages_[0], "Cannot write into the output folder: \"" + folder +
+        ASSERT_EQ(errors_.size(), 1u);
+        EXPECT_EQ(errors_[0], "Cannot write into the output folder: \"" + folder +
                                     "\"\r\nChoose another output folder, or allow writing into this one.");
         // Each row says what happened to it, and stays checked for the next try.
         for (const TMediaFile& item : App().MediaFiles) {
@@ -1330,8 +1330,8 @@ TEST_F(MainWindowConversionTest, AGoneSourceFailsItsRowAndTheOthersConvert)
     fs::remove(gone);
     ASSERT_TRUE(ConvertAndWait());
     EXPECT_TRUE(Marks().empty());
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Source file missing or unreadable: \"" + gone +
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], "Source file missing or unreadable: \"" + gone +
                                 "\"\r\nIt was moved, renamed or deleted after it was added. Add it again, or "
                                 "uncheck it.\r\nThe other checked items are converted.");
     // The others are converted, each showing its own end.
@@ -1356,9 +1356,9 @@ TEST_F(MainWindowConversionTest, AGoneSourceFailsItsRowAndTheOthersConvert)
     // Put back, it converts with the next Convert.
     ASSERT_TRUE(MakeClip(gone, "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -c:v libx264 -preset "
                                "ultrafast -pix_fmt yuv420p"));
-    messages_.clear();
+    errors_.clear();
     ASSERT_TRUE(ConvertAndWait());
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(errors_.empty());
     EXPECT_EQ(App().MediaFiles[1].Status, "100%");
     EXPECT_TRUE(fs::exists(out + "/gone.mp4"));
 }
@@ -1371,18 +1371,18 @@ TEST_F(MainWindowConversionTest, WithEverySourceGoneOrAJoinPartGoneNothingStarts
     ASSERT_EQ(App().MediaFiles.size(), 1u);
     fs::remove(gone);
     const auto convertNothing = [&](const std::string& ALastLine) {
-        messages_.clear();
+        errors_.clear();
         const int ends = spy.Ends;
         f->StartButtonClick(f->StartButton);
         Application->ProcessMessages();
         EXPECT_FALSE(f->Quorvel->Working());
         EXPECT_EQ(spy.Ends, ends);
         EXPECT_TRUE(Marks().empty());
-        ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_EQ(messages_[0].rfind("Source file missing or unreadable: \"" + gone + "\"\r\n", 0), 0u)
-            << messages_[0];
-        ASSERT_GE(messages_[0].size(), ALastLine.size());
-        EXPECT_EQ(messages_[0].substr(messages_[0].size() - ALastLine.size()), ALastLine);
+        ASSERT_EQ(errors_.size(), 1u);
+        EXPECT_EQ(errors_[0].rfind("Source file missing or unreadable: \"" + gone + "\"\r\n", 0), 0u)
+            << errors_[0];
+        ASSERT_GE(errors_[0].size(), ALastLine.size());
+        EXPECT_EQ(errors_[0].substr(errors_[0].size() - ALastLine.size()), ALastLine);
         EXPECT_EQ(App().MediaFiles[0].Status, "Failed");
         EXPECT_TRUE(App().MediaFiles[0].StatusFailed);
         EXPECT_TRUE(f->StartButton->Enabled());
@@ -1438,8 +1438,8 @@ TEST_F(MainWindowConversionTest, WithoutATemporaryFolderATextOnThePlainPictureCo
 
     ASSERT_TRUE(ConvertAndWait());
     EXPECT_TRUE(Marks().empty());
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "\"flipped.mp4\": " + why + "\r\n\"marked.mp4\": " + why +
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], "\"flipped.mp4\": " + why + "\r\n\"marked.mp4\": " + why +
                                 "\r\nChoose another temporary folder in Preferences, or allow writing into this "
                                 "one.\r\nThe other checked items are converted.");
     EXPECT_EQ(App().MediaFiles[0].Status, "100%");
@@ -1460,7 +1460,7 @@ TEST_F(MainWindowConversionTest, WithoutATemporaryFolderATextOnThePlainPictureCo
     EXPECT_EQ(std::count(bottom.begin(), bottom.end(), true), 0);
 
     // A join needs the folder for its parts: nothing starts, every part says why.
-    messages_.clear();
+    errors_.clear();
     ClickCheckBox(1);
     f->JoinButtonClick(f->JoinButton);
     ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
@@ -1469,10 +1469,10 @@ TEST_F(MainWindowConversionTest, WithoutATemporaryFolderATextOnThePlainPictureCo
     Application->ProcessMessages();
     EXPECT_FALSE(MainWindowRun(*f).Running());
     EXPECT_EQ(spy.Ends, ends);
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_NE(messages_[0].find("\"flipped.mp4\": " + why), std::string::npos) << messages_[0];
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("\"flipped.mp4\": " + why), std::string::npos) << errors_[0];
     const std::string last = "A join needs every part: nothing is converted.";
-    EXPECT_EQ(messages_[0].substr(messages_[0].size() - last.size()), last) << messages_[0];
+    EXPECT_EQ(errors_[0].substr(errors_[0].size() - last.size()), last) << errors_[0];
     for (const int i : {1, 2}) {
         EXPECT_EQ(App().MediaFiles[static_cast<std::size_t>(i)].Status, "Failed") << i;
         EXPECT_EQ(App().MediaFiles[static_cast<std::size_t>(i)].StatusReason, why) << i;
@@ -1537,6 +1537,19 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
         }});
         savedPrompts_.Error(*f, full);
         EXPECT_EQ(fullDriver.Done(), 1u);
+        // A title of 252 characters breaks within the box, which stays on
+        // the screen (long-name-message.png, long-name-message-es.png).
+        const std::string longName = std::string(252, 'n') + ".mp4";
+        liststest::TModalDriver longDriver({[&](TCustomForm* m) {
+            m->Repaint();
+            Application->ProcessMessages();
+            EXPECT_LE(m->Width(), Screen->Width());
+            EXPECT_GE(m->Left(), 0);
+            SaveWindowShot(m->Handle(), ShotPath(language ? "long-name-message-es.png" : "long-name-message.png"));
+            m->SetModalResult(mrOk);
+        }});
+        savedPrompts_.Error(*f, RefusalText({longName}, "Error writing trailer: No space left on device", out));
+        EXPECT_EQ(longDriver.Done(), 1u);
         App().ShownLanguageIndex = 0;
     }
     EXPECT_EQ(RefusalText({"bad.mp4"}, "x").rfind("\"bad.mp4\": ", 0), 0u);

@@ -12,6 +12,7 @@
 #include "RecPrefsTestSupport.h"
 #include "app/core/AppData.h"
 #include "app/core/EventsLog.h"
+#include "app/core/Translation.h"
 #include "app/windows/FreeHandWindow.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/RecForm.h"
@@ -403,9 +404,12 @@ TEST_F(RecorderRun, ADiskThatFillsMidwayEndsTheRecordingWithTheRefusal)
     EXPECT_EQ(messageTypes[0], mtError);
     const std::string& text = messages[0];
     // The folder is named with the system's reason, not the codec.
+    // A file past what its disk takes is not a full disk; recordings are
+    // placed by the temporary folder of Preferences.
     EXPECT_EQ(text, "\"" + file + "\": The recording could not go on.\r\nCannot write into the folder \"" +
-                        ExtractFileDir(file) + "\": File too large\r\nMake room on that disk or choose a folder for "
-                                               "recordings on another disk, then record again.");
+                        ExtractFileDir(file) +
+                        "\": File too large\r\nThe file grew larger than that disk takes (4 GB on a FAT32 disk): "
+                        "choose a temporary folder on another disk in Preferences, then record again.");
     EXPECT_FALSE(shownWhileIconic[0]) << "the message came while the program was minimised";
     EXPECT_TRUE(PendingReports().empty()) << PendingReports().front().Message;
     // Idle again: Record can start a new recording, the hot keys do nothing.
@@ -448,6 +452,62 @@ TEST_F(RecorderRun, AFaultOfTheProgramEndsTheRecordingWithTheErrorReport)
     f->Quorvel->Stop(true);
     ASSERT_TRUE(Serve([&] { return !f->Visible(); }));
     ClearPendingReports();
+}
+
+// A recording stopped before its first picture was written keeps no file
+// (the engine's end of the task says it wrote nothing): the user is told
+// that nothing was recorded, with the program back, the History Log keeps
+// it, and nothing is left to be loaded. The end is handed to the encoder's
+// end event the recorder listens to, while a real recording runs: a real
+// Stop that early cannot be timed on every machine.
+TEST_F(RecorderRun, ARecordingStoppedBeforeItsFirstPictureSaysNothingWasRecorded)
+{
+    ClearPendingReports();
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        if (language == 1) {
+            ASSERT_EQ(LoadLanguages(tarnello::test::BuildFolder() + "/languages", nullptr), "");
+            App().ShownLanguageIndex = 1;
+        }
+        messages.clear();
+        messageTypes.clear();
+        shownWhileIconic.clear();
+        seconds = 0;
+        TRecForm* f = ShowAndRecord();
+        ASSERT_EQ(f->RecorderState, TRecorderState::Recording) << (messages.empty() ? "" : messages[0]);
+        const std::string file = App().RecordedFile;
+        // Pictures are written by then, so the recording's own end keeps a file.
+        ASSERT_TRUE(Serve([&] { return seconds > 0; }));
+        TTerminateInfo none;
+        none.TaskIndex = 0;
+        none.StopCut = true;
+        none.WrittenDuration = -1;
+        none.OutputFileNames = {file};
+        ASSERT_TRUE(f->Quorvel->OnTerminate);
+        f->Quorvel->OnTerminate(f->Quorvel, none);
+        const std::string said = TranslateText("Nothing was recorded") + ": " +
+                                 TranslateText("the recording was stopped before its first picture was written. Let "
+                                               "it record a moment longer before stopping it.");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], said);
+        EXPECT_EQ(messageTypes[0], mtWarning);
+        EXPECT_FALSE(shownWhileIconic[0]) << "the message came while the program was minimised";
+        if (language == 1)
+            EXPECT_EQ(messages[0].rfind("No se ha grabado nada: ", 0), 0u) << messages[0];
+        const TStringList& log = *App().EventsLog;
+        ASSERT_GT(log.Count(), 0);
+        EXPECT_NE(log[log.Count() - 1].find(said), std::string::npos) << log[log.Count() - 1];
+        EXPECT_TRUE(App().RecordedFile.empty()) << App().RecordedFile;
+        EXPECT_TRUE(PendingReports().empty());
+        // The recording's own end follows, with pictures written: it tells
+        // nothing more.
+        f->Quorvel->Stop(true);
+        ASSERT_TRUE(Serve([&] { return f->RecorderState == TRecorderState::Idle && !f->Visible(); }));
+        EXPECT_EQ(messages.size(), 1u) << messages.back();
+        EXPECT_TRUE(App().RecordedFile.empty()) << App().RecordedFile;
+    }
+    App().TranslationTable.clear();
+    App().ShownLanguageIndex = 0;
 }
 
 // The temporary folder already holds files with the names the recording

@@ -552,13 +552,15 @@ TEST_F(RunControlTest, NothingCheckedStartsNothing)
     EXPECT_EQ(encoder.TasksCount(), 0);
 }
 
+// Titled as an error, as the same refusal at a task's end is.
 TEST_F(RunControlTest, BadItemsRefuseTheRunWithAMessage)
 {
     window.Folder = dir_.path();
     App().MediaFiles[2].DestinationTitle = "a/c";  // no file's name
     run.StartButtonClick();
-    ASSERT_EQ(window.Messages.size(), 1u);
-    EXPECT_NE(window.Messages[0].find("\"a/c\""), std::string::npos) << window.Messages[0];
+    EXPECT_TRUE(window.Messages.empty()) << window.Messages[0];
+    ASSERT_EQ(window.Errors.size(), 1u);
+    EXPECT_NE(window.Errors[0].find("\"a/c\""), std::string::npos) << window.Errors[0];
     EXPECT_EQ(encoder.TasksCount(), 0);
     EXPECT_FALSE(run.ProcessUpdateTimerEnabled);
 }

@@ -110,6 +110,24 @@ TEST_F(SkinInputDialogTest, ALongPromptWrapsAndPushesEditAndButtonsDown)
     Input->InputBox("Q", prompt, "");
 }
 
+// A prompt of one word wider than the dialog (a long file name) is broken
+// where the line ends rather than cut off at the label's width.
+TEST_F(SkinInputDialogTest, AWordWiderThanThePromptBreaksAtTheLinesEnd)
+{
+    const std::string prompt = std::string(300, 'n') + ".mp4";
+    TModalDriver driver({[&](TCustomForm* f) {
+        const TSize du = DialogUnitsOf(f->Font());
+        TspSkinStdLabel* label = Input->PromptLabel;
+        EXPECT_LE(label->Width(), MulDiv(164, du.cx, 4));
+        // Three lines at least: 300 characters are wider than two lines.
+        EXPECT_GE(label->Height(), 3 * du.cy);
+        EXPECT_GT(Input->Edit->Top(), label->Top() + label->Height());
+        HeadlessKeyPress(VK_ESCAPE);
+    }});
+    Input->InputBox("Q", prompt, "");
+    EXPECT_EQ(driver.Done(), 1u);
+}
+
 TEST_F(SkinInputDialogTest, TypingStopsAt255CharactersButAPresetComesBackWhole)
 {
     const std::string preset(1000, 'p');

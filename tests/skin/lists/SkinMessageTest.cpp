@@ -323,6 +323,61 @@ TEST_F(SkinMessageTest, BadInputEmptyHugeNoButtonsAndTwelveButtonsOnASmallScreen
     }
 }
 
+// A file name of 252 characters is one word wider than the screen: it is
+// broken where the line ends, so the box stays within the work area and
+// every line of its text within the box, on a small screen and a usual one.
+TEST_F(SkinMessageTest, AWordWiderThanTheScreenBreaksWithinTheWorkArea)
+{
+    const std::string name = std::string(252, 'n') + ".mp4";
+    const std::string text = "\"" + name + "\": The chosen format and settings cannot convert this file.\r\n\"" +
+                             std::string(120, 'w') + "\" " + name;
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1024, 768}}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(HeadlessBackend().SetScreenSize(width, height));
+        std::string shown;
+        TModalDriver driver({[&](TCustomForm* f) {
+            auto* form = AsMessage(f);
+            TspSkinStdLabel* label = form->Message;
+            EXPECT_LE(f->Width(), form->FSK->GetMaxWidth());
+            EXPECT_LE(f->Width(), width);
+            EXPECT_GE(f->Left(), 0);
+            EXPECT_LE(label->Left() + label->Width(), f->ClientWidth());
+            // The label wraps at blanks; every word left fits its width.
+            shown = label->Caption();
+            TBitmap scratch;
+            scratch.SetSize(1, 1);
+            scratch.Canvas()->Font()->Assign(Msg->DefaultFont());
+            std::size_t start = 0;
+            int words = 0;
+            while (start <= shown.size()) {
+                const std::size_t end = std::min(shown.find_first_of(" \r\n", start), shown.size());
+                if (end > start) {
+                    EXPECT_LE(scratch.Canvas()->TextWidth(shown.substr(start, end - start)), label->Width() + 1)
+                        << shown.substr(start, end - start);
+                    ++words;
+                }
+                start = end + 1;
+            }
+            EXPECT_GE(words, 3);
+            // The name's lines are all shown: the label is as high as they are.
+            EXPECT_GE(label->Height(), 3 * scratch.Canvas()->TextHeight("n"));
+            HeadlessKeyPress(VK_RETURN);
+        }});
+        EXPECT_EQ(Msg->MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0), mrOk);
+        EXPECT_EQ(driver.Done(), 1u);
+        // Nothing of the text is lost: the breaks are only added line ends.
+        std::string joined;
+        for (const char c : shown)
+            if (c != '\n')
+                joined += c;
+        std::string plain;
+        for (const char c : text)
+            if (c != '\n')
+                plain += c;
+        EXPECT_EQ(joined, plain);
+    }
+}
+
 TEST_F(SkinMessageTest, TheFormIsFreedWhenShowingRaises)
 {
     int before = Screen->CustomFormCount();
