@@ -16,8 +16,12 @@
 TBitmap* SkinPictureAt(const TspSkinData* Data, int Index);
 
 // A view's bar setter: the bar is remembered with a free notification, and
-// a new bar is enabled, hidden and reports its moves to OnChange.
+// a new bar is enabled, hidden and reports its moves to OnChange. The bar
+// let go of no longer reports to the view (DetachViewBar).
 void AttachViewBar(TComponent* View, TspSkinScrollBar*& Field, TspSkinScrollBar* Value, TNotifyEvent OnChange);
+// The view (Listener of the bar's OnChange) lets go of Field's bar: a bar
+// that lives on no longer calls it.
+void DetachViewBar(TspSkinScrollBar*& Field, const void* Listener);
 
 // Shows or hides Bar with Guard set around the change; true when the bar's
 // visibility changed. Nothing without a bar.
@@ -59,6 +63,11 @@ public:
         : TBase(AOwner), FSkinDataName(ASkinDataName), FDefaultFont(std::make_unique<TFont>())
     {
         InitSkinDefaultFont(*FDefaultFont);
+    }
+    ~TspSkinViewLink() override
+    {
+        DetachViewBar(FVScrollBar, this);
+        DetachViewBar(FHScrollBar, this);
     }
 
     TspSkinData* SkinData() const { return FSD; }
@@ -117,9 +126,9 @@ public:
         if (AComponent == FSD)
             FSD = nullptr;
         if (AComponent == FVScrollBar)
-            FVScrollBar = nullptr;
+            DetachViewBar(FVScrollBar, this);
         if (AComponent == FHScrollBar)
-            FHScrollBar = nullptr;
+            DetachViewBar(FHScrollBar, this);
     }
 
 protected:
