@@ -731,4 +731,16 @@ void TspSkinScrollBar::DeclarePublished(TPublisher<TspSkinScrollBar>& P)
     P.Property("OnPageDown", &C::OnPageDown);
 }
 
+void DetachScrollBar(TspSkinScrollBar*& Field, const void* Listener)
+{
+    TspSkinScrollBar* bar = Field;
+    Field = nullptr;
+    if (!bar || IsBeingFreed(bar))
+        return;
+    for (TNotifyEvent* e : {&bar->OnChange, &bar->OnLastChange, &bar->OnUpButtonClick, &bar->OnDownButtonClick,
+                            &bar->OnPageUp, &bar->OnPageDown})
+        if (e->Data() == Listener)
+            *e = nullptr;
+}
+
 void RegisterSkinScrollBarClasses() { RegisterClasses<TspSkinScrollBar>(); }

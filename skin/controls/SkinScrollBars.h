@@ -132,4 +132,9 @@ private:
     const void* FPiece = nullptr;  // the scroll-bar piece in use, when the entry is one
 };
 
+// A control that hooked the events of the bar in Field lets go of it: Field
+// is cleared and a bar that lives on no longer calls Listener through any of
+// its events (a freed bar takes them with it).
+void DetachScrollBar(TspSkinScrollBar*& Field, const void* Listener);
+
 void RegisterSkinScrollBarClasses();

@@ -10,17 +10,9 @@ TBitmap* SkinPictureAt(const TspSkinData* Data, int Index)
     return Data->FActivePictures[static_cast<std::size_t>(Index)].get();
 }
 
-void DetachViewBar(TspSkinScrollBar*& Field, const void* Listener)
-{
-    TspSkinScrollBar* bar = Field;
-    Field = nullptr;
-    if (bar && !IsBeingFreed(bar) && bar->OnChange.Data() == Listener)
-        bar->OnChange = nullptr;
-}
-
 void AttachViewBar(TComponent* View, TspSkinScrollBar*& Field, TspSkinScrollBar* Value, TNotifyEvent OnChange)
 {
-    DetachViewBar(Field, OnChange.Data());
+    DetachScrollBar(Field, OnChange.Data());
     SetComponentReference(View, Field, Value);
     if (!Value)
         return;

@@ -17,11 +17,8 @@ TBitmap* SkinPictureAt(const TspSkinData* Data, int Index);
 
 // A view's bar setter: the bar is remembered with a free notification, and
 // a new bar is enabled, hidden and reports its moves to OnChange. The bar
-// let go of no longer reports to the view (DetachViewBar).
+// let go of no longer reports to the view (DetachScrollBar).
 void AttachViewBar(TComponent* View, TspSkinScrollBar*& Field, TspSkinScrollBar* Value, TNotifyEvent OnChange);
-// The view (Listener of the bar's OnChange) lets go of Field's bar: a bar
-// that lives on no longer calls it.
-void DetachViewBar(TspSkinScrollBar*& Field, const void* Listener);
 
 // Shows or hides Bar with Guard set around the change; true when the bar's
 // visibility changed. Nothing without a bar.
@@ -66,8 +63,8 @@ public:
     }
     ~TspSkinViewLink() override
     {
-        DetachViewBar(FVScrollBar, this);
-        DetachViewBar(FHScrollBar, this);
+        DetachScrollBar(FVScrollBar, this);
+        DetachScrollBar(FHScrollBar, this);
     }
 
     TspSkinData* SkinData() const { return FSD; }
@@ -126,9 +123,9 @@ public:
         if (AComponent == FSD)
             FSD = nullptr;
         if (AComponent == FVScrollBar)
-            DetachViewBar(FVScrollBar, this);
+            DetachScrollBar(FVScrollBar, this);
         if (AComponent == FHScrollBar)
-            DetachViewBar(FHScrollBar, this);
+            DetachScrollBar(FHScrollBar, this);
     }
 
 protected:

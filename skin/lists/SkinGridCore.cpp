@@ -90,8 +90,9 @@ TspSkinCustomGrid::TspSkinCustomGrid(TComponent* AOwner)
 TspSkinCustomGrid::~TspSkinCustomGrid()
 {
     StopGridTimer();
-    FHScrollBar = nullptr;
-    FVScrollBar = nullptr;
+    // Bars that live on no longer call the grid.
+    DetachScrollBar(FHScrollBar, this);
+    DetachScrollBar(FVScrollBar, this);
 }
 
 void TspSkinCustomGrid::CreateParams(TCreateParams& Params)

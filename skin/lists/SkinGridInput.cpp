@@ -49,6 +49,8 @@ bool TspSkinCustomGrid::IsFocusedGrid()
 
 void TspSkinCustomGrid::SetHScrollBar(TspSkinScrollBar* Value)
 {
+    if (Value != FHScrollBar)
+        DetachScrollBar(FHScrollBar, this);
     SetComponentReference(this, FHScrollBar, Value);
     if (Value) {
         Value->SetEnabled(true);
@@ -64,6 +66,8 @@ void TspSkinCustomGrid::SetHScrollBar(TspSkinScrollBar* Value)
 
 void TspSkinCustomGrid::SetVScrollBar(TspSkinScrollBar* Value)
 {
+    if (Value != FVScrollBar)
+        DetachScrollBar(FVScrollBar, this);
     SetComponentReference(this, FVScrollBar, Value);
     if (Value) {
         Value->SetEnabled(true);
@@ -86,9 +90,9 @@ void TspSkinCustomGrid::Notification(TComponent* AComponent, TOperation Operatio
     if (Operation != opRemove)
         return;
     if (AComponent == FHScrollBar)
-        FHScrollBar = nullptr;
+        DetachScrollBar(FHScrollBar, this);
     if (AComponent == FVScrollBar)
-        FVScrollBar = nullptr;
+        DetachScrollBar(FVScrollBar, this);
 }
 
 void TspSkinCustomGrid::SetVisible(bool v)

@@ -43,9 +43,9 @@ void TspSkinMemo::Notification(TComponent* AComponent, TOperation Operation)
     if (AComponent == FSD)
         FSD = nullptr;
     if (AComponent == FVScrollBar)
-        FVScrollBar = nullptr;
+        DetachScrollBar(FVScrollBar, this);
     if (AComponent == FHScrollBar)
-        FHScrollBar = nullptr;
+        DetachScrollBar(FHScrollBar, this);
 }
 
 void TspSkinMemo::Loaded()
@@ -148,6 +148,8 @@ void TspSkinMemo::SetAlphaBlendValue(std::uint8_t Value)
 
 void TspSkinMemo::SetVScrollBar(TspSkinScrollBar* Value)
 {
+    if (Value != FVScrollBar)
+        DetachScrollBar(FVScrollBar, this);
     SetComponentReference(this, FVScrollBar, Value);
     if (FVScrollBar) {
         FVScrollBar->SetRange(0, 0, 0, 0);
@@ -158,6 +160,8 @@ void TspSkinMemo::SetVScrollBar(TspSkinScrollBar* Value)
 
 void TspSkinMemo::SetHScrollBar(TspSkinScrollBar* Value)
 {
+    if (Value != FHScrollBar)
+        DetachScrollBar(FHScrollBar, this);
     SetComponentReference(this, FHScrollBar, Value);
     if (FHScrollBar) {
         FHScrollBar->SetRange(0, 0, 0, 0);
