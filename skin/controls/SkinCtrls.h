@@ -131,6 +131,16 @@ public:
         this->Repaint();
     }
     virtual void BeforeChangeSkinData() { FIndex = -1; }
+    // The skin data went: the control keeps nothing of that skin (no piece,
+    // picture or data record) and its next paint shows the built-in look.
+    // The skin data is still being destroyed and its other holders may not
+    // have been told yet, so nothing is laid out here.
+    virtual void ForgetSkin()
+    {
+        BeforeChangeSkinData();
+        if (!this->ComponentState().Contains(csDestroying))
+            this->Invalidate();
+    }
 
     // Freeing the skin data or the hint images clears the reference.
     void Notification(TComponent* AComponent, TOperation Operation) override
@@ -138,8 +148,10 @@ public:
         TBase::Notification(AComponent, Operation);
         if (Operation != opRemove)
             return;
-        if (AComponent == FSD)
+        if (AComponent == FSD) {
             FSD = nullptr;
+            ForgetSkin();
+        }
         if (AComponent == FHintImageList)
             FHintImageList = nullptr;
     }
@@ -251,6 +263,11 @@ public:
         B->Canvas()->FillRect(this->ClientRect());
     }
     void DrawSkinImage(TBitmap* B) override { ComposeSkinImage(B, Picture, SkinRect); }
+    void ForgetSkin() override
+    {
+        TBase::ForgetSkin();
+        Picture = nullptr;
+    }
     void ChangeSkinData() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
@@ -319,6 +336,11 @@ public:
     virtual void UpdateControlRegion();
 
     void GetSkinData() override;
+    void ForgetSkin() override
+    {
+        TspSkinCustomLook::ForgetSkin();
+        MaskPicture = nullptr;
+    }
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     void BuildRegionFromMask();

@@ -58,7 +58,7 @@ TspMenuButtonCore<TBase>::TspMenuButtonCore(TComponent* AOwner) : TBase(AOwner)
 template <class TBase>
 TspMenuButtonCore<TBase>::~TspMenuButtonCore()
 {
-    UnhookImagesMenu();
+    LetGoOfImagesMenu();
 }
 
 // Clears the images menu's notices that still point at this button.
@@ -73,6 +73,16 @@ void TspMenuButtonCore<TBase>::UnhookImagesMenu()
             *e = nullptr;
 }
 
+// The row lets go of the images menu; one that lives on no longer calls
+// this button (a freed one takes its notices with it).
+template <class TBase>
+void TspMenuButtonCore<TBase>::LetGoOfImagesMenu()
+{
+    if (!IsBeingFreed(FSkinImagesMenu))
+        UnhookImagesMenu();
+    FSkinImagesMenu = nullptr;
+}
+
 template <class TBase>
 void TspMenuButtonCore<TBase>::SetSkinImagesMenu(TComponent* Value)
 {
@@ -80,7 +90,7 @@ void TspMenuButtonCore<TBase>::SetSkinImagesMenu(TComponent* Value)
         Value = nullptr;
     if (Value == FSkinImagesMenu)
         return;
-    UnhookImagesMenu();
+    LetGoOfImagesMenu();
     SetComponentReference(this, FSkinImagesMenu, Value);
     if (ISkinImagesMenuPopup* menu = ImagesMenu())
         menu->InternalChangeNotice() = MakeEvent(this, &TspMenuButtonCore::ImagesMenuChanged);
@@ -228,7 +238,7 @@ void TspMenuButtonCore<TBase>::Notification(TComponent* AComponent, TOperation O
     if (Operation == opRemove && AComponent == FSkinPopupMenu)
         FSkinPopupMenu = nullptr;
     if (Operation == opRemove && AComponent == FSkinImagesMenu)
-        FSkinImagesMenu = nullptr;
+        LetGoOfImagesMenu();
 }
 
 template <class TBase>

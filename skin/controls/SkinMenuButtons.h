@@ -121,6 +121,7 @@ protected:
     void ImagesMenuChanged(TObject* Sender);
     void ImagesMenuClosed(TObject* Sender);
     void UnhookImagesMenu();
+    void LetGoOfImagesMenu();
 
     TPopupMenu* FSkinPopupMenu = nullptr;
     TComponent* FSkinImagesMenu = nullptr;

@@ -59,6 +59,11 @@ public:
     void CenterControls();
 
     void GetSkinData() override;
+    void ForgetSkin() override
+    {
+        TspSkinPanel::ForgetSkin();
+        ButtonData = nullptr;
+    }
     void SetSkinData(TspSkinData* Value) override;
     void SetSkinDataName(const std::string& Value) override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;

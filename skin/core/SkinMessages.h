@@ -29,6 +29,7 @@ constexpr UINT WM_MDICHILDCHANGED = 1233;
 constexpr UINT WM_MDIRESTOREALL = 1234;
 constexpr UINT WM_MDIRESTOREALLEXCEPT = 1235;
 constexpr UINT WM_MDIISMAXIMIZED = 1236;
+constexpr UINT WM_SKINDATAFREED = 1237;          // a form's skin data is gone: its default look
 constexpr UINT WM_CHECKPARENTBG = 1284;          // the parent's background changed
 constexpr UINT WM_SHOWBUTTONLAYER = 1424;        // glow layer of a button on
 constexpr UINT WM_HIDEBUTTONLAYER = 1425;        // and off

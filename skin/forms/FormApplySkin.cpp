@@ -11,6 +11,7 @@
 #include "skin/controls/SkinLinkLabel.h"
 #include "skin/controls/SkinListView.h"
 #include "skin/controls/SkinTreeView.h"
+#include "skin/core/SkinMessages.h"
 
 #include <algorithm>
 #include <functional>
@@ -118,8 +119,22 @@ void TspFormSkinner::ApplyNativeBorderIcons()
     FForm->SetBorderIcons(icons);
 }
 
+void TspFormSkinner::ForgetSkin()
+{
+    FSkinSupport = false;
+    StopTimers();
+    ClearObjects();
+    // The skin data's other holders (controls of this form among them) may
+    // not have been told yet: laying the form out now would lay them out on
+    // the skin that is being destroyed.
+    FForgottenSkinPending = true;
+    if (FForm->HandleAllocated())
+        PostMessage(FForm->Handle(), WM_SKINDATAFREED, 0, 0);
+}
+
 void TspFormSkinner::ApplySkin()
 {
+    FForgottenSkinPending = false;
     if (FUseRibbon)
         FSkinnableForm = false;
     OldActiveObject = ActiveObject = MouseCaptureObject = -1;

@@ -202,7 +202,7 @@ void TspFormSkinner::Notification(TComponent* AComponent, TOperation Operation)
         // keeps reading the skin that went away.
         if (!ComponentState().Contains(csDestroying) && !ComponentState().Contains(csDesigning) && FForm &&
             !FForm->ComponentState().Contains(csDestroying))
-            ApplySkin();
+            ForgetSkin();
     }
     if (AComponent == FMSD)
         FMSD = nullptr;
@@ -227,7 +227,9 @@ void TspFormSkinner::Notification(TComponent* AComponent, TOperation Operation)
         FTrayIcon = nullptr;
     if (AComponent == FStatusBar)
         FStatusBar = nullptr;
-    if (AComponent == MainMenuBar)
+    // The bar names this component too: one that only changes owner stays
+    // linked on both sides.
+    if (AComponent == MainMenuBar && IsBeingFreed(AComponent))
         MainMenuBar = nullptr;
     MDINotification(AComponent, Operation);
     // A control linked to a skin area leaves with its link.
@@ -258,14 +260,11 @@ void TspFormSkinner::ShowStatusBarGrip(bool Value)
 
 void TspFormSkinner::SetMainMenuBar(TspSkinMainMenuBar* Value)
 {
-    if (MainMenuBar == Value)
-        return;
     // The bar keeps the link on both sides.
-    if (MainMenuBar)
-        MainMenuBar->SetFormSkinner(nullptr);
-    MainMenuBar = nullptr;
     if (Value)
         Value->SetFormSkinner(this);
+    else if (MainMenuBar)
+        MainMenuBar->SetFormSkinner(nullptr);
 }
 
 void TspFormSkinner::SetMenusSkinData(TspSkinData* Value) { SetComponentReference(this, FMSD, Value); }

@@ -335,6 +335,11 @@ public:
 
     // ---- skin application (FormApplySkin.cpp) ----
     void ApplySkin();
+    // The skin data is being freed: nothing of it stays, and the default
+    // look is applied once it is gone (WM_SKINDATAFREED, or the next
+    // showing of a form that has no window yet).
+    void ForgetSkin();
+    bool FForgottenSkinPending = false;
     void ClearObjects();
     void CreateSkinObjects();
     void CreateDefaultCaptionButtons();

@@ -275,6 +275,11 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
     case WM_SKINCHANGED:
         HandleSkinChange(Message);
         break;
+    case WM_SKINDATAFREED:
+        if (FForgottenSkinPending)
+            ApplySkin();
+        callOld = false;
+        break;
     case WM_SKINRESSTRCHANGED:
         UpdateButtonHints();
         break;
@@ -343,6 +348,10 @@ void TspFormSkinner::HandleShowWindow(TMessage& Message)
             FBorderLayer->Hide();
         return;
     }
+    // A skin data freed while the form had no window leaves its default
+    // look to be applied now.
+    if (FForgottenSkinPending)
+        ApplySkin();
     // The frame carries its own menus; a platform menu would take client space.
     if (FSkinnableForm && FForm->Menu())
         FForm->SetMenu(nullptr);

@@ -442,7 +442,9 @@ void TspSkinMainMenuBar::Notification(TComponent* AComponent, TOperation Operati
         ButtonsCount = 0;
         ActiveObject = OldActiveObject = MouseCaptureObject = -1;
     }
-    if (AComponent == FFormSkinner)
+    // The form component names this bar too: one that only changes owner
+    // stays linked on both sides.
+    if (AComponent == FFormSkinner && IsBeingFreed(AComponent))
         FFormSkinner = nullptr;
     if (AComponent == FMergeMenu) {
         FMergeMenu = nullptr;
@@ -457,20 +459,12 @@ void TspSkinMainMenuBar::SetMainMenu(TMainMenu* Value)
     UpDateItems();
 }
 
+// The bar and the form component name each other (the component's
+// MainMenuBar): one link, the same from either side; a bar linked to a
+// component that had one takes that bar's place.
 void TspSkinMainMenuBar::SetFormSkinner(TspFormSkinner* Value)
 {
-    if (FFormSkinner == Value)
-        return;
-    if (FFormSkinner) {
-        if (FFormSkinner->MainMenuBar == this)
-            FFormSkinner->MainMenuBar = nullptr;
-        FFormSkinner->RemoveFreeNotification(this);
-    }
-    FFormSkinner = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->MainMenuBar = this;
-    }
+    LinkComponentPartner(this, &TspSkinMainMenuBar::FFormSkinner, &TspFormSkinner::MainMenuBar, Value);
 }
 
 void TspSkinMainMenuBar::SetDefItemFont(TFont* Value)
@@ -541,6 +535,8 @@ void TspSkinMainMenuBar::ChangeSkinData()
 void TspSkinMainMenuBar::BeforeChangeSkinData()
 {
     FSkinSupport = false;
+    BarData = nullptr;
+    Picture = nullptr;
     // The items go: nothing is left to morph or animate.
     MorphTimer->SetEnabled(false);
     AnimateTimer->SetEnabled(false);
@@ -548,6 +544,14 @@ void TspSkinMainMenuBar::BeforeChangeSkinData()
     ObjectList.clear();
     ButtonsCount = 0;
     ActiveObject = OldActiveObject = MouseCaptureObject = -1;
+}
+
+void TspSkinMainMenuBar::ForgetSkin()
+{
+    TspSkinControl::ForgetSkin();
+    // The items come back in the built-in look.
+    if (!ComponentState().Contains(csDestroying))
+        CreateMenu();
 }
 
 void TspSkinMainMenuBar::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)

@@ -204,6 +204,7 @@ public:
     void GetSkinData() override;
     void ChangeSkinData() override;
     void BeforeChangeSkinData() override;
+    void ForgetSkin() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void WndProc(TMessage& Message) override;

@@ -13,6 +13,9 @@
 #include "skin/core/ResourceStrData.h"
 #include "ValueControlsTestCommon.h"
 
+#include <memory>
+#include <utility>
+
 using namespace valuetest;
 
 namespace {
@@ -74,6 +77,45 @@ TEST_F(ViewsTest, ReportBarsFollowTheRows)
     v->UpDateScrollBars();
     EXPECT_FALSE(VBar->Visible());
     EXPECT_FALSE(HBar->Both());
+}
+
+// A view that lets go of its bar (another bar set, the bar moved to another
+// owner, the view freed) takes back the bar's change notice: the bar's next
+// move calls no view that let go of it (under the address sanitizer a kept
+// notice is a reported use after free once the view is freed).
+TEST_F(ViewsTest, ABarLetGoOfNoLongerCallsTheView)
+{
+    enum TWay { ViewFreed, OtherBarSet, BarMoved };
+    const std::pair<TWay, const char*> cases[] = {
+        {ViewFreed, "the view is freed"},
+        {OtherBarSet, "the view takes another bar"},
+        {BarMoved, "the bar moves to another owner"},
+    };
+    auto elsewhere = std::make_unique<TComponent>(nullptr);
+    for (const auto& [way, name] : cases) {
+        SCOPED_TRACE(name);
+        auto* v = Report(25);
+        FitRows(v, 10);
+        v->UpDateScrollBars();
+        ASSERT_TRUE(VBar->OnChange);
+        if (way == OtherBarSet) {
+            v->SetVScrollBar(Make<TspSkinScrollBar>(340, 10, 19, 200));
+            VBar->SetPosition(4);
+            EXPECT_EQ(v->TopItem()->Index(), 0) << "the old bar no longer scrolls the view";
+        }
+        if (way == BarMoved) {
+            elsewhere->InsertComponent(VBar);
+            EXPECT_EQ(v->VScrollBar(), nullptr);
+        }
+        if (way != ViewFreed) {
+            EXPECT_FALSE(VBar->OnChange);
+        }
+        v->Free();
+        EXPECT_FALSE(VBar->OnChange);
+        VBar->SetPosition(5);
+        VBar->Free();
+        HBar->Free();
+    }
 }
 
 TEST_F(ViewsTest, AnAlignedViewMakesRoomForItsBar)

@@ -11,6 +11,8 @@
 
 #include "FormTestSupport.h"
 
+#include <memory>
+
 using formtest::TFormTest;
 
 namespace {
@@ -125,6 +127,59 @@ TEST_F(FormSkinnerTest, AreaLinksGoWithTheirControls)
     ASSERT_EQ(Skinner->AreaList.size(), 1u);
     panel->Free();
     EXPECT_TRUE(Skinner->AreaList.empty());
+}
+
+// The menu bar and the form component name each other. Linked from either
+// side the link is two-way, a newly linked bar takes the place of the one
+// before, and a bar that only changes owner stays linked. A bar owned
+// elsewhere and linked to a skin area is forgotten when it is freed, so the
+// next resize places no freed control (under the address sanitizer a kept
+// row is a reported use after free).
+TEST_F(FormSkinnerTest, TheMenuBarLinkIsTwoWayAndAFreedBarIsForgotten)
+{
+    auto elsewhere = std::make_unique<TComponent>(nullptr);
+    LoadSkinNew();
+    Data->AddSkinArea("menubararea", TRect(10, 40, 200, 62), false, false, false, false, false);
+    Form = new TForm(Owner);
+    Form->SetBorderStyle(bsNone);
+    Form->SetBounds(100, 100, 400, 300);
+    Skinner = new TspFormSkinner(Form);
+    Skinner->SetSupportNCArea(false);
+    auto* first = new TspSkinMainMenuBar(elsewhere.get());
+    auto* second = new TspSkinMainMenuBar(elsewhere.get());
+    for (TspSkinMainMenuBar* b : {first, second})
+        b->SetParent(Form);
+    first->SetAreaName("menubararea");
+
+    first->SetFormSkinner(Skinner);
+    EXPECT_EQ(Skinner->MainMenuBar, first);
+    second->SetFormSkinner(Skinner);
+    EXPECT_EQ(Skinner->MainMenuBar, second);
+    EXPECT_EQ(first->FormSkinner(), nullptr) << "the bar before is no longer linked";
+    Skinner->SetMainMenuBar(first);
+    EXPECT_EQ(first->FormSkinner(), Skinner);
+    EXPECT_EQ(second->FormSkinner(), nullptr);
+
+    auto* moving = new TspSkinMainMenuBar(Form);
+    moving->SetFormSkinner(Skinner);
+    elsewhere->InsertComponent(moving);
+    EXPECT_EQ(Skinner->MainMenuBar, moving);
+    EXPECT_EQ(moving->FormSkinner(), Skinner);
+    moving->Free();
+    EXPECT_EQ(Skinner->MainMenuBar, nullptr);
+
+    first->SetFormSkinner(Skinner);
+    Skinner->SetSkinData(Data);
+    Form->Show();
+    Pump();
+    ASSERT_EQ(Skinner->AreaList.size(), 1u);
+    ASSERT_EQ(Skinner->AreaList[0].Control, first);
+    first->Free();
+    EXPECT_EQ(Skinner->MainMenuBar, nullptr);
+    EXPECT_TRUE(Skinner->AreaList.empty());
+    Form->SetBounds(100, 100, 420, 320);
+    Pump();
+    EXPECT_EQ(second->FormSkinner(), nullptr);
 }
 
 TEST_F(FormSkinnerTest, TheWindowProcedureIsReplacedAndHandedBack)

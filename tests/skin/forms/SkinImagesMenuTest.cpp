@@ -10,6 +10,7 @@
 #include "FormTestSupport.h"
 #include "MenuTestSupport.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -386,4 +387,63 @@ TEST_F(SkinImagesMenuTest, MenuButtonsOpenTheImagesMenuAndShowItsChoice)
     delete Menu;
     Menu = nullptr;
     EXPECT_EQ(button->SkinImagesMenu(), nullptr);
+}
+
+// An images menu that moves to another owner leaves the button that showed
+// it: the button forgets it and takes back the menu's change notice, so a
+// choice in the menu after the button is freed calls nothing freed (under the
+// address sanitizer a kept notice is a reported use after free).
+TEST_F(SkinImagesMenuTest, AMenuThatMovesElsewhereNoLongerCallsTheButton)
+{
+    struct TCase {
+        const char* Name;
+        std::function<TControl*(TForm*, TspSkinImagesMenu*)> Make;
+    };
+    auto showing = [](auto* Button, TspSkinImagesMenu* M) {
+        Button->SetBounds(10, 10, 60, 30);
+        Button->SetSkinImagesMenu(M);
+        Button->SetUseImagesMenuImage(true);
+        return Button;
+    };
+    const TCase cases[] = {
+        {"menu button",
+         [&](TForm* F, TspSkinImagesMenu* M) -> TControl* {
+             auto* b = new TspSkinMenuButton(F);
+             b->SetParent(F);
+             return showing(b, M);
+         }},
+        {"menu speed button",
+         [&](TForm* F, TspSkinImagesMenu* M) -> TControl* {
+             auto* b = new TspSkinMenuSpeedButton(F);
+             b->SetParent(F);
+             return showing(b, M);
+         }},
+    };
+    auto elsewhere = std::make_unique<TComponent>(nullptr);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeMenu();
+        Add16();
+        TControl* button = c.Make(Form, Menu);
+        Pump();
+        ASSERT_TRUE(Menu->OnInternalChange);
+        elsewhere->InsertComponent(Menu);
+        EXPECT_FALSE(Menu->OnInternalChange) << "the button took its notice back";
+        if (auto* b = dynamic_cast<TspSkinMenuButton*>(button)) {
+            EXPECT_EQ(b->SkinImagesMenu(), nullptr);
+        }
+        if (auto* b = dynamic_cast<TspSkinMenuSpeedButton*>(button)) {
+            EXPECT_EQ(b->SkinImagesMenu(), nullptr);
+        }
+        button->Free();
+        Menu->Popup(200, 200);
+        Pump();
+        ASSERT_NE(Menu->PopupWindow(), nullptr);
+        ClickItem(3);
+        EXPECT_EQ(Menu->ItemIndex, 3);
+        Menu->Free();
+        Menu = nullptr;
+        Form->Free();
+        Form = nullptr;
+    }
 }

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using formtest::TFormTest;
@@ -287,6 +288,60 @@ TEST_F(SkinMenuBarTest, SkinnedBarOnSkinNew)
     Key(VK_ESCAPE);
     Key(VK_ESCAPE);
     EXPECT_FALSE(Skinner->InMainMenu);
+}
+
+// Freeing the bar's skin data leaves the bar nothing of that skin: its next
+// size change and paint show the built-in look. That holds whichever of the
+// bar and a form component on the same skin data hears of the end first: the
+// form component lays the form out (and the bar with it) only once the skin
+// data is gone. Under the address sanitizer a kept piece is a reported use
+// after free.
+TEST_F(SkinMenuBarTest, AFreedSkinDataLeavesTheBarInTheBuiltInLook)
+{
+    enum TOrder { BarAlone, BarToldFirst, SkinnerToldFirst };
+    const std::pair<TOrder, const char*> cases[] = {
+        {BarAlone, "the form component on no skin"},
+        {BarToldFirst, "the bar hears of the end before the form component"},
+        {SkinnerToldFirst, "the form component hears of the end before the bar"},
+    };
+    const COLORREF face = static_cast<COLORREF>(ColorToRGB(clBtnFace));
+    for (const auto& [order, name] : cases) {
+        SCOPED_TRACE(name);
+        TspSkinData* d = LoadSkinNew();
+        // The one asked last hears first.
+        if (order == BarToldFirst) {
+            MakeBarForm({"&File", "&Edit", "&View", "&Help"}, d, 460);
+        } else {
+            MakeBarForm({"&File", "&Edit", "&View", "&Help"}, nullptr, 460);
+            Bar->SetSkinData(d);
+            if (order == SkinnerToldFirst)
+                Skinner->SetSkinData(d);
+            Pump();
+        }
+        ASSERT_TRUE(Bar->FSkinSupport);
+        ASSERT_NE(Bar->Item(0)->Data, nullptr);
+        ASSERT_NE(Pixel(BarOrigin().x + 3, BarOrigin().y + 5) & 0xFFFFFF, face);
+        d->Free();
+        Data = nullptr;
+        EXPECT_EQ(Bar->SkinData(), nullptr);
+        EXPECT_FALSE(Bar->FSkinSupport);
+        EXPECT_EQ(Bar->BarData, nullptr);
+        EXPECT_EQ(Bar->Picture, nullptr);
+        ASSERT_EQ(Bar->ItemCount(), 4);
+        for (auto* it : BarItems(Bar)) {
+            EXPECT_EQ(it->Data, nullptr);
+            EXPECT_EQ(it->Picture, nullptr);
+        }
+        Pump();
+        EXPECT_FALSE(Skinner->SkinSupport());
+        Bar->SetBounds(Bar->Left(), Bar->Top(), Bar->Width(), 30);
+        EXPECT_EQ(Bar->Height(), 30);
+        Bar->Repaint();
+        Pump();
+        EXPECT_EQ(Pixel(BarOrigin().x + 3, BarOrigin().y + 5) & 0xFFFFFF, face);
+        Form->Free();
+        Form = nullptr;
+    }
 }
 
 TEST_F(SkinMenuBarTest, ABarWithoutFormComponentOrMenu)

@@ -13,8 +13,12 @@
 #include "skin/core/SkinEditPieces.h"
 #include "skin/core/SkinImage.h"
 #include "skin/lists/SkinMemo.h"
+#include "skin/lists/SkinStringGrid.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 using namespace liststest;
 
@@ -271,3 +275,66 @@ TEST(SkinMemoDescriptions, WrittenBackEqual)
 }
 
 }  // namespace
+
+// A memo or a grid that lets go of its external bar (another bar set, the
+// bar moved to another owner, the control freed) takes back every notice it
+// gave the bar, so the bar's next move calls nothing that let go of it
+// (under the address sanitizer a kept notice is a reported use after free
+// once the control is freed).
+TEST_F(SkinMemoTest, ABarLetGoOfNoLongerCallsItsControl)
+{
+    struct THolder {
+        const char* Name;
+        std::function<TWinControl*(TspSkinScrollBar*)> Make;
+        std::function<void(TWinControl*, TspSkinScrollBar*)> SetBar;
+    };
+    const THolder holders[] = {
+        {"memo",
+         [this](TspSkinScrollBar* B) -> TWinControl* {
+             auto* m = Make<TspSkinMemo>(10, 10, 200, 60);
+             m->SetVScrollBar(B);
+             m->SetText("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9");
+             return m;
+         },
+         [](TWinControl* C, TspSkinScrollBar* B) { static_cast<TspSkinMemo*>(C)->SetVScrollBar(B); }},
+        {"string grid",
+         [this](TspSkinScrollBar* B) -> TWinControl* {
+             auto* g = Make<TspSkinStringGrid>(10, 10, 200, 60);
+             g->SetRowCount(40);
+             g->SetVScrollBar(B);
+             return g;
+         },
+         [](TWinControl* C, TspSkinScrollBar* B) { static_cast<TspSkinStringGrid*>(C)->SetVScrollBar(B); }},
+    };
+    enum TWay { ControlFreed, OtherBarSet, BarMoved };
+    const std::pair<TWay, const char*> ways[] = {
+        {ControlFreed, "the control is freed"},
+        {OtherBarSet, "the control takes another bar"},
+        {BarMoved, "the bar moves to another owner"},
+    };
+    auto noNotice = [](TspSkinScrollBar* B) {
+        return !B->OnChange && !B->OnLastChange && !B->OnUpButtonClick && !B->OnDownButtonClick && !B->OnPageUp &&
+               !B->OnPageDown;
+    };
+    auto elsewhere = std::make_unique<TComponent>(nullptr);
+    for (const THolder& h : holders)
+        for (const auto& [way, name] : ways) {
+            SCOPED_TRACE(std::string(h.Name) + ": " + name);
+            auto* bar = Make<TspSkinScrollBar>(215, 10, 19, 100);
+            bar->SetKind(sbVertical);
+            TWinControl* c = h.Make(bar);
+            HeadlessProcessMessages();
+            ASSERT_FALSE(noNotice(bar));
+            if (way == OtherBarSet)
+                h.SetBar(c, Make<TspSkinScrollBar>(240, 10, 19, 100));
+            if (way == BarMoved)
+                elsewhere->InsertComponent(bar);
+            if (way != ControlFreed) {
+                EXPECT_TRUE(noNotice(bar));
+            }
+            c->Free();
+            EXPECT_TRUE(noNotice(bar));
+            bar->SetPosition(bar->Position() + 1);
+            bar->Free();
+        }
+}
