@@ -163,14 +163,19 @@ protected:
         gFailWith = AVERROR(EIO);
     }
     void TearDown() override { UnregisterSourceReader("flaky:"); }
+    // A clip of 2 s, read through the flaky reader.
+    static std::string FlakyClip()
+    {
+        return "flaky:" + PlayerFixture("gop5-2s.ts", "-f lavfi -i testsrc=size=160x120:rate=25:"
+                                                      "duration=2 -c:v mpeg2video -g 5 -q:v 4");
+    }
 };
 
 TEST_F(PlayerReadErrorSuite, AReadFailingTwiceIsRetriedAndThePlaybackGoesOn)
 {
     // (a clip of 2 s: the retries take their time, the playing need not)
     const int64_t length = 2 * 90000;
-    const std::string clip = "flaky:" + PlayerFixture("gop5-2s.ts", "-f lavfi -i testsrc=size=160x120:rate=25:"
-                                                                    "duration=2 -c:v mpeg2video -g 5 -q:v 4");
+    const std::string clip = FlakyClip();
     struct Case {
         const char* What;
         int Failures;
@@ -210,6 +215,24 @@ TEST_F(PlayerReadErrorSuite, AReadFailingTwiceIsRetriedAndThePlaybackGoesOn)
     }
     EXPECT_TRUE(LogHas("error #"));
     EXPECT_TRUE(LogHas("while reading file: flaky:"));
+}
+
+// An input error that ended the reading leaves the file open, its last
+// picture shown: a seek asked for then is not carried out, and a waited one
+// is over when it returns (it used to wait its 30 s).
+TEST_F(PlayerReadErrorSuite, ASeekAfterTheReadingEndedIsNotWaitedFor)
+{
+    gFailuresLeft = 1;
+    Player.SetCheckIOERR(true);
+    ASSERT_TRUE(Player.Open(FlakyClip(), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return gFailed == 1; }, 15));
+    for (int64_t target : {int64_t(200000), int64_t(1500000), int64_t(0)}) {
+        SCOPED_TRACE(target);
+        Player.Seek(target, TSeekFlags{}, true);
+        EXPECT_FALSE(Player.Seeking()) << "the waited seek is still on its way";
+    }
+    EXPECT_NE(Player.PlayState(), psStop);
+    Player.Stop(true);
 }
 
 // A file read to its end is read again 100 ms on (it may still grow); a
@@ -810,6 +833,36 @@ TEST_F(PlayerHeldInput, AStepWaitsForTheSeekOnItsWay)
     EXPECT_TRUE(WaitUntil([&] { return Player.Paused(); }, 10));
     ASSERT_TRUE(PicturesSettled());
     EXPECT_GE(Display.Last().Pts / 12800.0, target / 1e6 - 0.02);
+    EXPECT_TRUE(Player.Paused());
+}
+
+// A filter chain that refuses the pictures ends the video at its first
+// picture; the sound plays on. Nothing waits for a picture after that: a
+// waited seek is over when it returns (it used to wait 30 s each time, the
+// trim window's handles and loop with it), the sound gives the position and
+// the end, and a paused open reports its pause.
+TEST_F(PlayerHeldInput, AVideoItsFiltersRefuseWaitsForNoPicture)
+{
+    TPlayerEvents& events = NewEvents();
+    Player.SetVideoFilters("nosuchfilter");
+    ASSERT_TRUE(Player.Open(Media(false), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Sound.Count() > 0; }, 10)) << "no sound";
+    const int64_t targets[] = {8 * kSecond, 2 * kSecond, 5 * kSecond};
+    for (int64_t target : targets) {
+        SCOPED_TRACE(target);
+        Player.Seek(target, TSeekFlags{}, true);
+        EXPECT_FALSE(Player.Seeking()) << "the waited seek is still on its way";
+        // the sound's position, from the place asked for
+        EXPECT_TRUE(WaitUntil([&] { return Player.CurrentPTS() >= target && Player.CurrentPTS() < target + kSecond; },
+                              10))
+            << Player.CurrentPTS();
+    }
+    EXPECT_EQ(Display.Count(), 0u) << "a picture passed the refused filters";
+    Player.Seek(int64_t(11 * kSecond), TSeekFlags{}, true);
+    EXPECT_TRUE(WaitUntil([&] { return events.CountOf(psEnd) > 0; }, 10)) << "the end is not reported";
+    Player.Stop(true);
+    ASSERT_TRUE(Player.Open(Media(false), 0, true)) << Player.LastErrMsg();
+    EXPECT_TRUE(WaitUntil([&] { return events.CountOf(psPause) > 0; }, 10)) << "the paused open is not reported";
     EXPECT_TRUE(Player.Paused());
 }
 
