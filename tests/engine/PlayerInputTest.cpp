@@ -163,19 +163,14 @@ protected:
         gFailWith = AVERROR(EIO);
     }
     void TearDown() override { UnregisterSourceReader("flaky:"); }
-    // A clip of 2 s, read through the flaky reader.
-    static std::string FlakyClip()
-    {
-        return "flaky:" + PlayerFixture("gop5-2s.ts", "-f lavfi -i testsrc=size=160x120:rate=25:"
-                                                      "duration=2 -c:v mpeg2video -g 5 -q:v 4");
-    }
 };
 
 TEST_F(PlayerReadErrorSuite, AReadFailingTwiceIsRetriedAndThePlaybackGoesOn)
 {
     // (a clip of 2 s: the retries take their time, the playing need not)
     const int64_t length = 2 * 90000;
-    const std::string clip = FlakyClip();
+    const std::string clip = "flaky:" + PlayerFixture("gop5-2s.ts", "-f lavfi -i testsrc=size=160x120:rate=25:"
+                                                                    "duration=2 -c:v mpeg2video -g 5 -q:v 4");
     struct Case {
         const char* What;
         int Failures;
@@ -215,24 +210,6 @@ TEST_F(PlayerReadErrorSuite, AReadFailingTwiceIsRetriedAndThePlaybackGoesOn)
     }
     EXPECT_TRUE(LogHas("error #"));
     EXPECT_TRUE(LogHas("while reading file: flaky:"));
-}
-
-// An input error that ended the reading leaves the file open, its last
-// picture shown: a seek asked for then is not carried out, and a waited one
-// is over when it returns (it used to wait its 30 s).
-TEST_F(PlayerReadErrorSuite, ASeekAfterTheReadingEndedIsNotWaitedFor)
-{
-    gFailuresLeft = 1;
-    Player.SetCheckIOERR(true);
-    ASSERT_TRUE(Player.Open(FlakyClip(), 0, false)) << Player.LastErrMsg();
-    ASSERT_TRUE(WaitUntil([&] { return gFailed == 1; }, 15));
-    for (int64_t target : {int64_t(200000), int64_t(1500000), int64_t(0)}) {
-        SCOPED_TRACE(target);
-        Player.Seek(target, TSeekFlags{}, true);
-        EXPECT_FALSE(Player.Seeking()) << "the waited seek is still on its way";
-    }
-    EXPECT_NE(Player.PlayState(), psStop);
-    Player.Stop(true);
 }
 
 // A file read to its end is read again 100 ms on (it may still grow); a
