@@ -58,14 +58,12 @@ bool FileExists(const std::string& Path)
 
 void TPreviewPanel::ShowPauseButton(bool AVisible)
 {
+    // (Play, covered, hands its focus to Pause by itself)
     auto* play = dynamic_cast<TWinControl*>(PlayButton);
     auto* pause = dynamic_cast<TWinControl*>(PauseButton);
-    const bool playFocused = play && play->Focused();
     const bool pauseFocused = pause && pause->Focused();
     Show(PauseButton, AVisible);
-    if (AVisible && playFocused && pause && pause->CanFocus())
-        pause->SetFocus();
-    else if (!AVisible && pauseFocused && play && play->CanFocus())
+    if (!AVisible && pauseFocused && play && play->CanFocus())
         play->SetFocus();
 }
 

@@ -112,6 +112,7 @@ public:
     // Shows or hides the pause button over the play button. The keyboard
     // focus goes along: the button covered or hidden while it has the focus
     // hands it to the other, so Space pauses what it started and plays again.
+    // Play, covered, is no Tab stop and takes no key.
     void ShowPauseButton(bool AVisible);
     // After items left the queue: when the item the preview shows (playing
     // or paused) is no longer queued, the preview stops and is cleared.

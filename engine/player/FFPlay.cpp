@@ -758,7 +758,7 @@ void TCustomPlayer::ReleaseWhenStopped(const std::weak_ptr<int>& ALife)
     });
 }
 
-void TCustomPlayer::WaitBrieflyForSeek()
+void TCustomPlayer::WaitForSeek(std::chrono::milliseconds ALimit)
 {
     int serial;
     {
@@ -768,7 +768,7 @@ void TCustomPlayer::WaitBrieflyForSeek()
     }
     // (not under the data lock: the play thread may have to take the
     // pictures of the place before the seek off the queue first)
-    auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    auto limit = std::chrono::steady_clock::now() + ALimit;
     while (!FSeekEvent && !FStopped && std::chrono::steady_clock::now() < limit) WaitSlice();
     if (FSeekEvent || FStopped) return;
     std::lock_guard<std::mutex> l(FStateLock);
@@ -852,13 +852,6 @@ void TCustomPlayer::SeekTarget(TVideoState* is, int64_t APTS, int64_t ARel, TSee
         }
     }
     StreamSeek(APTS, ARel, SeekFlagsToAV(ASeekFlags));
-}
-
-void TCustomPlayer::WaitForSeekEnd()
-{
-    // until the first picture at the new place is queued (or the file ends)
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (FSeeking && !FStopped && std::chrono::steady_clock::now() < limit) WaitSlice();
 }
 
 void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeekEnd)
@@ -1063,7 +1056,9 @@ bool TCustomPlayer::SwitchStream(AVMediaType AType, int AIndex)
     LockData(g);  // (the read thread has let it go)
     bool ok = FSwitch.State == 2 && FSwitch.Ok;
     if (!ok)
-        ReportError(FSwitch.State == 2 ? FSwitch.Error : std::string("the stream could not be switched."), true);
+        ReportError(FSwitch.State == 2 && !FSwitch.Error.empty() ? FSwitch.Error
+                                                                 : std::string("the stream could not be switched."),
+                    true);
     FSwitch.State = 0;
     return ok;
 }

@@ -9,6 +9,7 @@
 // play thread (timing, drawing, control requests), the audio output's own
 // thread running the audio callback, and the event-delivery thread.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -379,14 +380,17 @@ public:
     // FStateLock).
     void SeekTarget(TVideoState* is, int64_t APTS, int64_t ARel, TSeekFlags ASeekFlags);
     void WaitForStop();
-    void WaitForSeekEnd();
-    // A pause, resume or step right after a seek first waits a quarter of a
-    // second at most for the seek to arrive (its first picture queued), so
-    // that the pause reports the new place at once; a seek that takes longer
-    // holds itself until its picture is there. A wait that ran out is not
-    // waited again for the same seek (it may never arrive: a filter that
-    // fails, an input that ended).
-    void WaitBrieflyForSeek();
+    // Waits for the seek asked for to arrive (its first picture queued, or
+    // none to come: no video, or its thread ended), ALimit at most. A wait
+    // that ran out is not waited again for the same seek, by any caller (it
+    // may never arrive: a filter that fails, an input that ended); a new
+    // seek is waited for again. A waited Seek waits 30 seconds at most; a
+    // pause, resume or step right after a seek a quarter of a second, so
+    // that the pause reports the new place at once (a seek that takes
+    // longer holds itself until its picture is there).
+    void WaitForSeek(std::chrono::milliseconds ALimit);
+    void WaitForSeekEnd() { WaitForSeek(std::chrono::seconds(30)); }
+    void WaitBrieflyForSeek() { WaitForSeek(std::chrono::milliseconds(250)); }
     // The seek asked for is over (arrived, failed, or the file closed):
     // nothing waits for it any more.
     void EndSeek();
@@ -472,7 +476,7 @@ public:
     std::atomic<TPlayState> FState{psStop};
     std::atomic<bool> FSeeking{false};
     // Clear while callers wait for the seek asked for: set when it arrives
-    // or fails, and when a pause's, resume's or step's wait for it ran out.
+    // or fails (or no picture will come), and when a wait for it ran out.
     std::atomic<bool> FSeekEvent{true};
     std::atomic<int64_t> FLastRead{INT64_MAX};
     // A stream switch: asked for by the main thread, carried out by the read

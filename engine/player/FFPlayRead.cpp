@@ -77,8 +77,8 @@ bool QueuesFull(TVideoState* is)
     bool audioEnough = is->audio_stream < 0 || is->audioq.Size() > 327680;
     // (a cover has its one packet, given again after each seek: the sound
     // alone says when enough is read)
-    bool videoEnough =
-        is->video_stream < 0 || (is->video_cover ? is->cover_queued || is->audio_stream >= 0 : is->videoq.Count() > 5);
+    bool videoEnough = is->video_stream < 0 || !is->video_thread_running ||
+                       (is->video_cover ? is->cover_queued || is->audio_stream >= 0 : is->videoq.Count() > 5);
     return audioEnough && videoEnough;
 }
 
@@ -623,7 +623,7 @@ void DoSeek(TVideoState* is)
     is->video_drained = 0;
     // (before the request is cleared: a seek asked for right after it is
     // still on its way)
-    if (is->video_stream < 0 || ret < 0) player->EndSeek();
+    if (is->video_stream < 0 || !is->video_thread_running || ret < 0) player->EndSeek();
     is->seek_req = 0;
 }
 
@@ -720,8 +720,22 @@ void read_thread(TVideoState* is)
     }
     ff::av_packet_free(&pkt);
     // An input error ended the reading: the file stays open, its last picture
-    // shown, until it is closed.
-    while (!is->Nap(1000)) {
+    // shown, until it is closed. A seek or stream switch asked for from now
+    // on is not carried out, and said so at once: nothing waits for it.
+    while (!is->Nap(10)) {
+        if (is->seek_req) {
+            {
+                std::lock_guard<std::mutex> g(is->seek_lock);
+                is->seek_serial = is->flush_serial.load();
+                is->seek_paused = 0;
+            }
+            player->EndSeek();
+            is->seek_req = 0;
+        }
+        if (player->FSwitch.State == 1) {
+            player->FSwitch.Ok = false;
+            player->FSwitch.State = 2;
+        }
     }
 }
 

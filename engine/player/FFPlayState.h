@@ -215,7 +215,15 @@ struct TVideoState {
     std::atomic<int> show_mode{-1};
 
     std::thread read_tid, video_tid;
-    bool video_thread_running = false;
+    // The video thread decodes: set when it starts, cleared when it ends,
+    // also on its own while the file plays on (a filter chain that refuses
+    // the pictures: the sound plays on). Without it no picture comes any
+    // more: the sound gives the position and the end, the video packets
+    // are not kept, and no seek, pause or paused open waits for a picture.
+    std::atomic<bool> video_thread_running{false};
+    // The video thread ended on its own (not closed): what waits for its
+    // pictures is told that none will come.
+    void VideoEnded();
 
     // requests to the play thread
     std::mutex req_lock;

@@ -35,7 +35,7 @@ double get_video_clock(TVideoState* is)
     return NowSeconds() + drift;
 }
 
-bool HasMovingVideo(const TVideoState* is) { return is->video_st && !is->video_cover; }
+bool HasMovingVideo(const TVideoState* is) { return is->video_st && !is->video_cover && is->video_thread_running; }
 
 double get_master_clock(TVideoState* is)
 {
@@ -252,6 +252,27 @@ void TVideoState::SeekWaitRanOut(int ASerial)
     if (ASerial == seek_serial) Owner->FSeekEvent = true;
 }
 
+void TVideoState::VideoEnded()
+{
+    {
+        std::lock_guard<std::mutex> g(seek_lock);
+        // (before the seek ends: a seek begun from now on is ended by the
+        // read thread once it has moved)
+        video_thread_running = false;
+        Owner->EndSeek();
+        seek_paused = 0;
+    }
+    // its packets are no longer kept (the read thread reads on for the sound)
+    videoq.Abort();
+    videoq.Flush();
+    StartAudio(this);
+    if (open_paused) {
+        open_paused = 0;
+        open_pause_due = true;
+        req_cond.notify_all();
+    }
+}
+
 void TVideoState::HoldSeekForPause()
 {
     std::lock_guard<std::mutex> g(seek_lock);
@@ -424,6 +445,7 @@ void video_thread(TVideoState* is)
     ff::av_frame_free(&passed);
     ff::av_frame_free(&filt);
     ff::av_frame_free(&frame);
+    if (!is->videoq.Aborted()) is->VideoEnded();
 }
 
 namespace {
@@ -653,7 +675,7 @@ bool ReadSDLEvents(TVideoState* is, bool& ARelayout, bool& AExpose)
 // The opened file's first picture is on screen, or none will come.
 bool OpenPictureShown(TVideoState* is)
 {
-    if (!is->video_st) return true;
+    if (!is->video_st || !is->video_thread_running) return true;
     {
         std::lock_guard<std::mutex> g(is->shown_lock);
         if (is->shown && is->shown->data[0]) return true;

@@ -460,6 +460,7 @@ void TControl::ChangeZOrder(bool toFront)
         if (w->HandleAllocated())
             SetWindowPos(w->FHandle, toFront ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        w->FocusOverCovered();
     } else {
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         list.insert(toFront ? list.end() : list.begin(), this);

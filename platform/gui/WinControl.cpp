@@ -801,6 +801,7 @@ void TWinControl::VisibleChanged()
         if (TCustomForm* form = GetParentForm(this); form && form != this)
             form->DefocusControl(this, false);
     UpdateControlState();
+    FocusOverCovered();
 }
 
 void TWinControl::UpdateControlState()
@@ -870,6 +871,7 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
             Resized();
     }
     RequestAlign();
+    FocusOverCovered();
 }
 
 TRect TWinControl::ClientRect()

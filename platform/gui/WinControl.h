@@ -74,12 +74,23 @@ public:
 
     // ---- Focus
     bool Focused();
+    // Visible and enabled up to its form, and not covered: a control that
+    // cannot be seen takes no focus, by Tab, accelerator or click.
     virtual bool CanFocus();
+    // The visible windowed sibling above it (later in the parent's list),
+    // its own or one of its parents' up to the form, that it lies wholly
+    // under: a button shown over another in its place (Pause over Play), a
+    // page laid over the window's controls. Nullptr when it can be seen.
+    TWinControl* CoveringControl() const;
     virtual void SetFocus();
     int TabOrder() const;
     void SetTabOrder(int v);
     bool TabStop() const { return FTabStop; }
     void SetTabStop(bool v);
+    // This control was shown, moved or sized: when the focused control is
+    // now covered it takes no keys any more, the focus goes to what covers
+    // it (itself, or its first Tab stop), else to the form.
+    void FocusOverCovered();
     // The tab-ordered windowed children (and their children).
     void GetTabOrderList(std::vector<TWinControl*>& List);
     // The next control after CurControl in tab order that can be tabbed to.

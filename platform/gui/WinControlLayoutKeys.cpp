@@ -321,7 +321,44 @@ bool TWinControl::CanFocus()
         if (c == form)
             break;
     }
-    return true;
+    return !CoveringControl();
+}
+
+TWinControl* TWinControl::CoveringControl() const
+{
+    TCustomForm* form = GetParentForm(const_cast<TWinControl*>(this));
+    for (const TWinControl* c = this; c && c != form && c->FParent; c = c->FParent) {
+        const auto& siblings = c->FParent->FWinControls;
+        auto it = std::find(siblings.begin(), siblings.end(), c);
+        if (it == siblings.end())
+            continue;
+        const TRect r = c->BoundsRect();
+        for (++it; it != siblings.end(); ++it) {
+            const TRect above = (*it)->BoundsRect();
+            if ((*it)->Visible() && above.left <= r.left && above.top <= r.top && above.right >= r.right &&
+                above.bottom >= r.bottom)
+                return *it;
+        }
+    }
+    return nullptr;
+}
+
+void TWinControl::FocusOverCovered()
+{
+    TCustomForm* form = GetParentForm(this);
+    if (!form || form == this || !FVisible || !form->Showing())
+        return;
+    TWinControl* active = form->ActiveControl();
+    if (!active)
+        return;
+    TWinControl* over = active->CoveringControl();
+    if (!over)
+        return;
+    TWinControl* next = over->FTabStop && over->CanFocus() ? over : over->FindNextControl(nullptr, true, true, false);
+    if (next)
+        next->SetFocus();
+    else
+        form->DefocusControl(active, false);
 }
 
 void TWinControl::SetFocus()

@@ -12,15 +12,19 @@
 #include "app/windows/PreferForm.h"
 #include "app/windows/RecForm.h"
 #include "platform/backend/X11.h"
+#include "platform/gdi/PngFormat.h"
 #include "platform/user/User.h"
 #include "skin/lists/SkinPageControl.h"
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +35,29 @@ std::string FileBytes(const std::string& Path)
 {
     std::ifstream in(Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// How many pixels of two looks of one control differ plainly (by 48 or more
+// in a colour): a focus one can see, not a shade of a line or a letter.
+int PlainlyDiffering(const std::string& A, const std::string& B)
+{
+    const auto bytes = [](const std::string& S) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(S.data()), S.size());
+    };
+    const TDibImage a = DecodePng(bytes(A)), b = DecodePng(bytes(B));
+    if (a.Width != b.Width || a.Height != b.Height)
+        return a.Width * a.Height;
+    int n = 0;
+    for (int y = 0; y < a.Height; ++y)
+        for (int x = 0; x < a.Width; ++x) {
+            const uint32_t p = a.PixelBGRA(x, y), q = b.PixelBGRA(x, y);
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) >= 48) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
 }
 
 class DialogKeysX11 : public tarnello::test::ProgramWindowsTest {
@@ -55,33 +82,46 @@ protected:
             c = c->Parent();
         return c;
     }
-    // What the screen shows of a control now (PNG bytes).
+    // What the screen shows of a control now (PNG bytes). Of a control that
+    // holds others of the window (a page control its pages), only its own
+    // part above them (the tabs): a control inside that takes the focus
+    // changes the rest, which is not the holder's focus.
     std::string Look(TControl* C)
     {
         const TPoint at = C->ClientToScreen(TPoint(0, 0));
+        int height = C->Height();
+        if (auto* holder = dynamic_cast<TWinControl*>(C))
+            for (int i = 0; i < holder->ControlCount(); ++i)
+                if (auto* inner = dynamic_cast<TWinControl*>(holder->Controls(i));
+                    inner && inner->Visible() && !inner->Name().empty())
+                    height = std::min(height, inner->Top());
         const std::string file = dir_.file("look.png");
         x11_.Settle(250);  // fades and late repaints end
-        if (!x11_.Peer().SavePng(at.x - 2, at.y - 2, C->Width() + 4, C->Height() + 4, file))
+        if (!x11_.Peer().SavePng(at.x - 2, at.y - 2, C->Width() + 4, height + 4, file))
             return "";
         return FileBytes(file);
     }
-    // Presses Tab as the user does and waits for the focus to move.
+    // Presses Tab as the user does and waits for the focus to move (to any
+    // other window: a stop on a part of the same control counts).
     void PressTab()
     {
-        TWinControl* before = Focus();
+        const HWND before = GetFocus();
         std::system("xdotool key Tab");
-        x11_.PumpUntil([&] { return Focus() != before; }, 2000);
+        x11_.PumpUntil([&] { return GetFocus() != before; }, 2000);
     }
     // Shows F, puts the focus on First (as a click would) and walks it with
     // Tab once round: Expected, in this order, each showing the focus, and
     // First again after the last. Shot is taken with the focus on ShotAt.
     // Expected holds controls, not windows only: a button that cannot take
     // the focus shows up as missing from the order Tab takes.
-    void Walk(TForm* F, const std::string& Name, const std::vector<TControl*>& Expected, TControl* ShotAt)
+    void Walk(TForm* F, const std::string& Name, const std::vector<TControl*>& Expected, TControl* ShotAt,
+              const std::function<void()>& AShown = nullptr)
     {
         SCOPED_TRACE(Name);
         ASSERT_FALSE(Expected.empty());
         F->Show();
+        if (AShown)
+            AShown();
         const TPoint probe = F->ClientToScreen(TPoint(4, 4));
         ASSERT_TRUE(x11_.WaitDrawn(probe.x, probe.y));
         x11_.Peer().ParkPointer();
@@ -89,6 +129,7 @@ protected:
         ASSERT_NE(first, nullptr);
         first->SetFocus();
         ASSERT_TRUE(x11_.PumpUntil([&] { return Focus() == first; }));
+        const HWND start = GetFocus();
         std::vector<std::string> reached, expected, shownNot;
         for (TControl* c : Expected)
             expected.push_back(c->Name());
@@ -98,11 +139,13 @@ protected:
             const std::string focused = Look(at);
             if (at == ShotAt)
                 x11_.SaveWindow(F, "dialog-keys-" + std::string(GetParam()) + "-" + Name + ".png");
+            const HWND was = GetFocus();
             PressTab();
             TWinControl* next = Focus();
-            if (next == at || next == nullptr)
+            if (GetFocus() == was || next == nullptr)
                 break;  // the focus stays: Tab goes nowhere
-            if (focused == Look(at))
+            // (the same control again: a second stop on a part of it)
+            if (PlainlyDiffering(focused, Look(at)) < 8)
                 shownNot.push_back(at->Name());
             at = next;
             if (at == first)
@@ -110,6 +153,7 @@ protected:
         }
         EXPECT_EQ(reached, expected) << "the order Tab takes";
         EXPECT_EQ(at, first) << "Tab does not come back round";
+        EXPECT_EQ(GetFocus(), start) << "Tab comes back round to another part of " << first->Name();
         EXPECT_TRUE(shownNot.empty()) << "no focus shown on " << ::testing::PrintToString(shownNot);
         F->Hide();
         x11_.Settle(50);
@@ -124,6 +168,15 @@ TEST_P(DialogKeysX11, TabReachesEveryControlOfTheRecordWindowAndShowsTheFocus)
     TRecForm* f = RecForm;
     Walk(f, "recorder", {f->spSkinComboBox1, f->chCaptureCursor, f->ochRecordAudio, f->btRecord, f->spSkinButton1},
          f->chCaptureCursor);
+    // The webcam's page laid over the whole window (as while the camera
+    // records, its Stop on): the controls under it take no focus, Tab stays
+    // on Stop.
+    Walk(f, "recorder-webcam", {f->btStop}, f->btStop, [f] {
+        f->spSkinPanel1->SetVisible(true);
+        f->spSkinPanel1->SetHeight(f->ClientHeight());
+    });
+    f->spSkinPanel1->SetVisible(false);
+    f->spSkinPanel1->SetHeight(0);
 }
 
 TEST_P(DialogKeysX11, TabReachesEveryControlOfBothPreferencesPagesAndShowsTheFocus)
@@ -188,3 +241,4 @@ TEST_P(DialogKeysX11, TabReachesEveryControlOfTheEditAndTrimWindowsAndShowsTheFo
 INSTANTIATE_TEST_SUITE_P(Languages, DialogKeysX11, ::testing::Values("en", "es"));
 
 }  // namespace
+

@@ -715,6 +715,30 @@ TEST_F(MainWindowWiring, ThePreviewButtonsTakeTheKeyboard)
     ASSERT_TRUE(serve([&] { return MainPreviewPlayer(*f).CurrentPTS() > 200000; }));
     EXPECT_TRUE(f->PauseButton->Visible());
     EXPECT_TRUE(focusedIs(f->PauseButton)) << "Pause covers Play and takes its focus";
+    // Play, covered, is no Tab stop and takes no key: Shift+Tab from Pause
+    // goes to the control before Play, Tab from there back to Pause, and
+    // Space there does not play the file from its start again.
+    const auto shiftTab = [&] {
+        HeadlessKeyDown(VK_SHIFT);
+        key(VK_TAB);
+        HeadlessKeyUp(VK_SHIFT);
+        Application->ProcessMessages();
+    };
+    shiftTab();
+    TWinControl* before = f->ActiveControl();
+    ASSERT_NE(before, nullptr);
+    EXPECT_NE(before, windowed(f->PlayButton)) << "Shift+Tab from Pause lands on the covered Play";
+    EXPECT_FALSE(windowed(f->PlayButton)->CanFocus());
+    key(VK_TAB);
+    EXPECT_TRUE(focusedIs(f->PauseButton)) << "Tab after " << (before ? before->Name() : "");
+    shiftTab();
+    const int64_t played = MainPreviewPlayer(*f).CurrentPTS();
+    key(VK_SPACE);
+    // (the next positions: on from where it played, not from the start)
+    ASSERT_TRUE(serve([&] { return MainPreviewPlayer(*f).CurrentPTS() != played; }));
+    EXPECT_GE(MainPreviewPlayer(*f).CurrentPTS(), played) << "the file played from its start again";
+    windowed(f->PauseButton)->SetFocus();
+    ASSERT_TRUE(focusedIs(f->PauseButton));
     key(VK_SPACE);
     ASSERT_TRUE(serve([&] { return MainPreviewPlayer(*f).Paused(); }));
     EXPECT_FALSE(f->PauseButton->Visible());

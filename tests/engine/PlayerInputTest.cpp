@@ -813,5 +813,35 @@ TEST_F(PlayerHeldInput, AStepWaitsForTheSeekOnItsWay)
     EXPECT_TRUE(Player.Paused());
 }
 
+// A filter chain that refuses the pictures ends the video at its first
+// picture; the sound plays on. Nothing waits for a picture after that: a
+// waited seek is over when it returns (it used to wait 30 s each time, the
+// trim window's handles and loop with it), the sound gives the position and
+// the end, and a paused open reports its pause.
+TEST_F(PlayerHeldInput, AVideoItsFiltersRefuseWaitsForNoPicture)
+{
+    TPlayerEvents& events = NewEvents();
+    Player.SetVideoFilters("nosuchfilter");
+    ASSERT_TRUE(Player.Open(Media(false), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Sound.Count() > 0; }, 10)) << "no sound";
+    const int64_t targets[] = {8 * kSecond, 2 * kSecond, 5 * kSecond};
+    for (int64_t target : targets) {
+        SCOPED_TRACE(target);
+        Player.Seek(target, TSeekFlags{}, true);
+        EXPECT_FALSE(Player.Seeking()) << "the waited seek is still on its way";
+        // the sound's position, from the place asked for
+        EXPECT_TRUE(WaitUntil([&] { return Player.CurrentPTS() >= target && Player.CurrentPTS() < target + kSecond; },
+                              10))
+            << Player.CurrentPTS();
+    }
+    EXPECT_EQ(Display.Count(), 0u) << "a picture passed the refused filters";
+    Player.Seek(int64_t(11 * kSecond), TSeekFlags{}, true);
+    EXPECT_TRUE(WaitUntil([&] { return events.CountOf(psEnd) > 0; }, 10)) << "the end is not reported";
+    Player.Stop(true);
+    ASSERT_TRUE(Player.Open(Media(false), 0, true)) << Player.LastErrMsg();
+    EXPECT_TRUE(WaitUntil([&] { return events.CountOf(psPause) > 0; }, 10)) << "the paused open is not reported";
+    EXPECT_TRUE(Player.Paused());
+}
+
 }  // namespace
 }  // namespace tarnello::test

@@ -780,9 +780,13 @@ void AddBars(TSheet& sheet, TspSkinData& skin)
         const TRect normal = groove(0xFF44474E), active = groove(th.Accent);
         const TStateRects knob = PlaceStates(sheet, 16, 16, [&](TspBitmap& b, const TRect& r, TState s) {
             PaintFlat(b, r, th.Face);
+            // Dragged or focused (the same picture): a white ring round the
+            // knob, which one sees from across the window.
             const bool lit = s == TState::Hot || s == TState::Down || s == TState::Focused;
-            FillDisc(b, r.left + 8, r.top + 8, 7.2, lit ? th.AccentHot : th.Accent);
-            FillDisc(b, r.left + 8, r.top + 8, 3.0, lit ? 0xFFFFFFFF : 0xFFE8EEF8);
+            if (lit)
+                FillDisc(b, r.left + 8, r.top + 8, 7.6, 0xFFFFFFFF);
+            FillDisc(b, r.left + 8, r.top + 8, lit ? 5.8 : 7.2, lit ? th.AccentHot : th.Accent);
+            FillDisc(b, r.left + 8, r.top + 8, lit ? 2.4 : 3.0, lit ? 0xFFFFFFFF : 0xFFE8EEF8);
         });
         // "trackbar" is the vertical piece, "htrackbar" the horizontal one.
         for (const char* n : vertical ? std::vector<const char*>{"trackbar"} : std::vector<const char*>{"htrackbar"}) {
@@ -1056,6 +1060,10 @@ void AddViews(TSheet& sheet, TspSkinData& skin)
     t.TabsBGRect = strip;
     t.TabLeftOffset = t.TabRightOffset = 6;
     t.TabStretchEffect = true;
+    // the focused tab's text is framed (the accent line alone hardly shows)
+    t.ShowFocus = true;
+    t.FocusOffsetX = 4;
+    t.FocusOffsetY = 6;
     SetFont(t, 13, th.TextDim);
     t.ActiveFontColor = ToTColor(th.Text);
     t.FocusFontColor = ToTColor(0xFFFFFFFF);
