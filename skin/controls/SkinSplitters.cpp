@@ -43,12 +43,15 @@ void TspCustomSplitter::Notification(TComponent* AComponent, TOperation Operatio
     if (Operation != opRemove)
         return;
     // The neighbour being resized or the control holding the keys went
-    // during a drag: the drag goes on without it.
+    // during a drag: the drag goes on without it. A control that only
+    // leaves for another owner lives on and gets its key handler back; one
+    // being freed is past its own members.
     if (AComponent == FControl)
         FControl = nullptr;
     if (AComponent == FActiveControl) {
-        FActiveControl = nullptr;
-        FOldKeyDown = TKeyEvent();
+        if (IsBeingFreed(AComponent))
+            FActiveControl = nullptr;
+        ReleaseActiveControl();
     }
 }
 

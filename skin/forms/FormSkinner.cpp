@@ -223,8 +223,13 @@ void TspFormSkinner::Notification(TComponent* AComponent, TOperation Operation)
                 FQuickButtons->Items(i)->FPopupMenu = nullptr;
     if (AComponent == FInActivePanel)
         FInActivePanel = nullptr;
-    if (AComponent == FTrayIcon)
-        FTrayIcon = nullptr;
+    // A tray icon that leaves for another owner lives on: the double click
+    // and menu given to it are taken back first.
+    if (AComponent == FTrayIcon) {
+        if (IsBeingFreed(AComponent))
+            FTrayIcon = nullptr;
+        ReleaseTrayIcon();
+    }
     if (AComponent == FStatusBar)
         FStatusBar = nullptr;
     // The bar names this component too: one that only changes owner stays

@@ -2494,8 +2494,11 @@ TEST_F(MainWindowConversionTest, AStopThatCutsTheDrainLeavesTheRowCancelled)
                                  "-c:v libx264 -preset ultrafast -c:a aac"));
     const TFileContent whole = DecodedContent(source);
     ASSERT_EQ(whole.Pictures, 75);
+    // One thread of x264's slowest preset holds the clip in its look-ahead
+    // and needs seconds to give it all, on any machine: with its frame
+    // threads a fast machine drained the lot within the Stop's time.
     TFormat slow = VideoPreset("MP4", ".mp4", "", "", "");
-    slow.ExtraParam = "-preset veryslow";
+    slow.ExtraParam = "-preset veryslow -threads 1";
     UsePreset(slow);
     Drop({source});
     ASSERT_EQ(App().MediaFiles.size(), 1u);
