@@ -1202,12 +1202,12 @@ xdotool key Tab
 before=$(area 20 160 840 50)  # the whole row, its status too
 mark=$(wc -l <"$log")
 click "${convert_button[@]}"
-wait_for 60 "the message about the folder" visible '^Información$'
+wait_for 60 "the message about the folder" visible '^Error$'
 shot read-only-message-es
 ! visible '^¡Error!$' || fail "the error report window shows"
 logged "No se puede escribir en la carpeta de salida: \"$locked\"" || fail "no Spanish events-log line naming the folder"
 xdotool key Return
-wait_for 30 "the message to close" hidden '^Información$'
+wait_for 30 "the message to close" hidden '^Error$'
 wait_for 30 "the row saying it failed" changed 20 160 840 50
 shot read-only-row-es
 [[ -z "$(ls -A "$locked")" ]] || fail "something was written into the read-only folder"
@@ -1221,11 +1221,11 @@ xdotool key Tab
 touch "$work/before-run"
 mark=$(wc -l <"$log")
 click "${convert_button[@]}"
-wait_for 60 "the message about the clip" visible '^Información$'
+wait_for 60 "the message about the clip" visible '^Error$'
 shot gone-message-es
 logged "Archivo de origen inexistente o ilegible: \"$gone\"" || fail "no Spanish events-log line naming the clip"
 xdotool key Return
-wait_for 30 "the message to close" hidden '^Información$'
+wait_for 30 "the message to close" hidden '^Error$'
 wait_for 120 "the other clip converted" eval 'new_output && readable "$out"'
 before=$(area $(row 1))
 wait_for 60 "the queue to settle" settled $(row 1)
