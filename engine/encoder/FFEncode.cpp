@@ -7,6 +7,8 @@
 #include "engine/common/FreedMemory.h"
 #include "engine/common/MainThread.h"
 #include "engine/common/StreamIO.h"
+#include "engine/common/TextFormat.h"
+#include "engine/common/UnicodeProtocol.h"
 #include "platform/gui/Graphics.h"
 
 void InitInputOptions(TInputOptions& AOptions)
@@ -442,6 +444,17 @@ int TCustomEncoder::OpenOutput(int ATaskIndex, const TPathFileName& AFileName, P
 {
     CheckWorking("SetOutput");
     TFFmpeg* task = TaskAt(ATaskIndex);
+    // Two outputs of one run never write one file, however their names
+    // spell it: the one that ended last would take the file (or write
+    // beside the other's and take its place), and both would report
+    // finished.
+    if (const std::string identity = TFFmpeg::OutputIdentity(FileNameToUTF8(AFileName)); !identity.empty())
+        for (int k = 0; k < TasksCount(); ++k)
+            if (TaskAt(k)->OutputOfFile(identity) >= 0) {
+                SetLastErr(TFailureKind::Refusal,
+                           FormatText("Output file \"%s\" is already the output of task #%d.", AFileName.c_str(), k));
+                return -1;
+            }
     task->HaltOnInvalidOption = FHaltOnInvalidOption;
     const int idx = task->OutputRecordCount();
     try {

@@ -229,6 +229,17 @@ public:
     bool StopCut() const { return FStopCut.load(); }
     void NoteStopCut() { FStopCut = true; }
     bool JoinMode() const { return FJoinMode; }
+    // What an output name (UTF-8) writes, for telling whether two outputs
+    // write one file: FileIdentity of a plain file name; "" for a name
+    // that writes no file of its own (a protocol, a device such as
+    // /dev/null), which outputs may share.
+    static std::string OutputIdentity(const std::string& AName);
+    // The index of this task's output that writes the file of AIdentity, or -1.
+    int OutputOfFile(const std::string& AIdentity) const;
+    // Opens an output that its set-up only checked (a device, an existing
+    // file) as the conversion begins to write; 0, or a negative code with
+    // AWhy naming the output.
+    int OpenDeferredOutput(TOutputFile& AFile, std::string& AWhy);
     TThread* Thread() const { return FThread; }
     void SetLoopEnded(bool AValue) { FLoopEnded = AValue; }
     // After a stop the video encoders go on for a short time only

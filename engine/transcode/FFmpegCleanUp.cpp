@@ -171,8 +171,11 @@ void TCustomFFmpeg::CleanUp()
     // them without pictures.
     RemoveCreatedOutputs(removeAll, notKept);
     for (const TReplacement& r : replacements)
-        if (const std::string why = ReplaceByKeptOutput(r); !why.empty())
+        if (const std::string why = ReplaceByKeptOutput(r); !why.empty()) {
+            // The output is gone: the task did not finish it.
+            FFinished = false;
             EndWithFailure(why, TFailureKind::Refusal);
+        }
 
     for (TOutputStream& ost : output_streams)
         FreeOutputStream(ost);

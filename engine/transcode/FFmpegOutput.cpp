@@ -1,5 +1,6 @@
 #include "engine/transcode/FFmpegOutput.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -436,12 +437,10 @@ bool TCustomFFmpeg::OpenOutputFile(TOutputFile& AFile, const std::string& AFileN
                                    bool AExisted)
 {
     // The file is opened last, so that a set-up failing on its options
-    // leaves nothing behind. An existing file is never opened for writing:
-    // the output goes to a new file beside it, which takes its place only
-    // when the output is kept (the clean-up), so a task that fails or is
-    // stopped before then leaves the file as it was. A device (/dev/null)
-    // is only checked here and opened when the conversion writes its
-    // header.
+    // leaves nothing behind. An existing file (or a device such as
+    // /dev/null) is only checked here and opened as the conversion begins
+    // to write (OpenDeferredOutput), so that nothing stands beside it while
+    // the task waits.
     AVFormatContext* oc = AFile.ctx;
     if (oc->oformat->flags & AVFMT_NOFILE)
         return false;
@@ -452,9 +451,9 @@ bool TCustomFFmpeg::OpenOutputFile(TOutputFile& AFile, const std::string& AFileN
     }
     const bool plain = IsPlainFileName(AName);
     const std::string path = plain && AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName;
-    std::string written = AName;
     if (AExisted && plain) {
-        if (::access(path.c_str(), W_OK) != 0)
+        // As the open will be let (effective ids and privileges).
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
             SetupFailed(TFailureKind::Refusal, ErrorCodeText(AFileName, AVERROR(errno)));
         struct stat sb {};
         if (::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
@@ -463,45 +462,122 @@ bool TCustomFFmpeg::OpenOutputFile(TOutputFile& AFile, const std::string& AFileN
         char* real = ::realpath(path.c_str(), nullptr);
         AFile.replaced_name = real ? real : path;
         std::free(real);
-        // The temporary name keeps the extension, which muxers may read.
-        const size_t slash = AFile.replaced_name.rfind('/');
-        const size_t dot = AFile.replaced_name.rfind('.');
-        const std::string extension =
-            dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? AFile.replaced_name.substr(dot)
-                                                                                        : std::string();
-        const int fd = tarnello::classes::CreateTempBeside(AFile.replaced_name, written, extension);
-        if (fd < 0) {
-            const int error = errno;
-            AFile.replaced_name.clear();
-            SetupFailed(TFailureKind::Refusal, ErrorCodeText(AFileName, AVERROR(error)));
-        }
-        ::close(fd);
-        // The muxer reads its file back by this name (an MP4 moving its
-        // index to the front).
-        char* url = ff::av_strdup(written.c_str());
-        if (!url) {
-            ::unlink(written.c_str());
-            AFile.replaced_name.clear();
-            SetupFailed(TFailureKind::Fault, ErrorCodeText(AFileName, AVERROR(ENOMEM)));
-        }
         AFile.given_name = oc->url;
-        ff::av_free(oc->url);
-        oc->url = url;
+        return false;
     }
     StampWrite();
-    const int r = ff::avio_open2(&oc->pb, written.c_str(), AVIO_FLAG_WRITE, &FWriteCallback, &AFile.opts);
+    const int r = ff::avio_open2(&oc->pb, AName.c_str(), AVIO_FLAG_WRITE, &FWriteCallback, &AFile.opts);
     ClearWrite();
-    if (r < 0) {
-        if (!AFile.replaced_name.empty())
-            ::unlink(written.c_str());
+    if (r < 0)
         SetupFailed(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal, ErrorCodeText(AFileName, r));
-    }
     if (!plain)
         return false;
     AFile.created_file = true;
-    AFile.created_name = AFile.replaced_name.empty() ? path : written;
+    AFile.created_name = path;
     FCreatedFiles.push_back(AFile.created_name);
     return true;
+}
+
+namespace {
+
+// Whether a new file made in the folder of AFile can be renamed over it:
+// a folder with the sticky bit (/tmp) lets only the owner of the file or of
+// the folder do that.
+bool FolderLetsReplace(const std::string& AFile, const struct stat& AFileStat)
+{
+    const size_t slash = AFile.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : AFile.substr(0, slash));
+    struct stat sb {};
+    if (::stat(folder.c_str(), &sb) != 0 || !(sb.st_mode & S_ISVTX))
+        return true;
+    return AFileStat.st_uid == ::geteuid() || sb.st_uid == ::geteuid();
+}
+
+}  // namespace
+
+int TCustomFFmpeg::OpenDeferredOutput(TOutputFile& AFile, std::string& AWhy)
+{
+    AVFormatContext* oc = AFile.ctx;
+    const std::string given = GivenOutputName(AFile);
+    // A named pipe put in the file's place meanwhile is refused.
+    const std::string why = tarnello::classes::WriteTargetRefusal(
+        std::strncmp(oc->url, "file:", 5) == 0 ? oc->url + 5 : oc->url);
+    if (!why.empty()) {
+        AWhy = given + ": " + why;
+        return AVERROR(EINVAL);
+    }
+    struct stat sb {};
+    const bool gone = ::stat(AFile.replaced_name.c_str(), &sb) != 0;
+    if (!AFile.replaced_name.empty() && (gone || (S_ISREG(sb.st_mode) && FolderLetsReplace(AFile.replaced_name, sb)))) {
+        // The output goes to a new hidden file beside the existing one,
+        // which takes its place only when the output is kept (the
+        // clean-up), so a task that fails or is stopped leaves the file as
+        // it was. The name keeps the extension, which muxers may read.
+        const size_t slash = AFile.replaced_name.rfind('/');
+        const size_t dot = AFile.replaced_name.rfind('.');
+        const std::string extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)
+                                          ? AFile.replaced_name.substr(dot)
+                                          : std::string();
+        std::string written;
+        const int fd = tarnello::classes::CreateTempBeside(AFile.replaced_name, written, extension);
+        if (fd >= 0) {
+            ::close(fd);
+            // The muxer reads its file back by this name (an MP4 moving
+            // its index to the front).
+            char* url = ff::av_strdup(written.c_str());
+            if (!url) {
+                ::unlink(written.c_str());
+                AWhy = ErrorCodeText(given, AVERROR(ENOMEM));
+                return AVERROR(ENOMEM);
+            }
+            ff::av_free(oc->url);
+            oc->url = url;
+            AFile.created_file = true;
+            AFile.created_name = written;
+            FCreatedFiles.push_back(written);
+        } else if (errno != EACCES && errno != EPERM && errno != EROFS) {
+            const int error = errno;
+            AWhy = ErrorCodeText(given, AVERROR(error));
+            return AVERROR(error);
+        }
+    }
+    if (!AFile.created_file) {
+        // The folder takes no new file, or will not let one take the
+        // file's place: the file itself is written, as the user allows, and
+        // a failure or a stop leaves it changed. So is a device.
+        AFile.replaced_name.clear();
+    }
+    StampWrite();
+    const int r = ff::avio_open2(&oc->pb, oc->url, AVIO_FLAG_WRITE, &FWriteCallback, &AFile.opts);
+    ClearWrite();
+    if (r < 0) {
+        if (AFile.created_file)
+            ::unlink(AFile.created_name.c_str());
+        AWhy = ErrorCodeText(given, r);
+        return r;
+    }
+    return 0;
+}
+
+std::string TCustomFFmpeg::OutputIdentity(const std::string& AName)
+{
+    if (!IsPlainFileName(AName))
+        return std::string();
+    const std::string path = AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName;
+    struct stat sb {};
+    if (::stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode))
+        return std::string();
+    return tarnello::classes::FileIdentity(path);
+}
+
+int TCustomFFmpeg::OutputOfFile(const std::string& AIdentity) const
+{
+    for (int i = 0; i < nb_output_files(); ++i) {
+        const TOutputFile& of = output_files[size_t(i)];
+        if (of.ctx && OutputIdentity(GivenOutputName(of)) == AIdentity)
+            return i;
+    }
+    return -1;
 }
 
 int TCustomFFmpeg::opt_output_file(const std::string& AFileName, bool AJoin)

@@ -783,21 +783,12 @@ int TCustomFFmpeg::transcode_init()
             break;
         of.ctx->interrupt_callback = FWriteCallback;
         if (!(of.ctx->oformat->flags & AVFMT_NOFILE) && !of.ctx->pb) {
-            // An existing file named as the output is opened (emptied) only
-            // now; a named pipe put in its place meanwhile is refused.
-            const char* url = of.ctx->url;
-            const std::string why =
-                tarnello::classes::WriteTargetRefusal(std::strncmp(url, "file:", 5) == 0 ? url + 5 : url);
-            if (!why.empty()) {
-                error.Set(TFailureKind::Refusal, std::string(url) + ": " + why);
-                ret = AVERROR(EINVAL);
-                break;
-            }
-            StampWrite();
-            int r = ff::avio_open2(&of.ctx->pb, of.ctx->url, AVIO_FLAG_WRITE, &FWriteCallback, &of.opts);
-            ClearWrite();
+            // A device, or an existing file named as the output, is opened
+            // only now that the task begins to write.
+            std::string why;
+            const int r = OpenDeferredOutput(of, why);
             if (r < 0) {
-                error.Set(TFailureKind::Refusal, ErrorCodeText(of.ctx->url, r));
+                error.Set(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal, why);
                 ret = r;
                 break;
             }

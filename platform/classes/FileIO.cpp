@@ -3,7 +3,9 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -195,12 +197,52 @@ int CreateTempBeside(const std::string& fileName, std::string& tempName, const s
 {
     const auto slash = fileName.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : fileName.substr(0, slash));
-    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    std::string name = folder + "/." + base + ".tmp-XXXXXX" + suffix;
+    std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const std::string tail = ".tmp-XXXXXX" + suffix;
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t room = longest > 0 ? size_t(longest) : size_t(NAME_MAX);
+    if (1 + base.size() + tail.size() > room) {
+        size_t keep = room > 1 + tail.size() ? room - 1 - tail.size() : 0;
+        // Not inside a UTF-8 character.
+        while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+            --keep;
+        base.resize(std::min(keep, base.size()));
+    }
+    std::string name = folder + "/." + base + tail;
     const int fd = ::mkostemps(name.data(), int(suffix.size()), O_CLOEXEC);
     if (fd >= 0)
         tempName = std::move(name);
     return fd;
+}
+
+std::string FileIdentity(const std::string& fileName)
+{
+    std::string name = fileName;
+    // As many links as the system follows in one name.
+    for (int hops = 0; hops < 40 && !name.empty(); ++hops) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) == 0)
+            return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+        const auto slash = name.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+        const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+        // A link that leads to nothing yet: a file made under the name is
+        // made where it leads.
+        char target[PATH_MAX];
+        const ssize_t got = ::readlink(name.c_str(), target, sizeof target - 1);
+        if (got > 0) {
+            target[got] = 0;
+            name = target[0] == '/' ? std::string(target) : folder + "/" + target;
+            continue;
+        }
+        char* real = ::realpath(folder.c_str(), nullptr);
+        if (!real)
+            return std::string();
+        std::string path = std::string("path ") + real + (std::strcmp(real, "/") == 0 ? "" : "/") + base;
+        std::free(real);
+        return path;
+    }
+    return std::string();
 }
 
 void WriteFileAtomically(const std::string& fileName, std::string_view data, mode_t newMode,

@@ -54,10 +54,19 @@ std::string ReadWholeFile(const std::string& fileName);
 
 // Creates a new, empty file (close-on-exec, mode 0600) in fileName's folder
 // under a hidden name made from fileName's: "folder/.base.tmp-XXXXXX" and
-// suffix. Content written there replaces fileName by a rename once whole, and
-// a rename within one folder is atomic. Returns the descriptor and sets
+// suffix, base shortened (at a character's start) where the whole would be
+// longer than a folder takes, so that any name the folder holds gets one.
+// Content written there replaces fileName by a rename once whole, and a
+// rename within one folder is atomic. Returns the descriptor and sets
 // tempName; -1 with errno set when it cannot.
 int CreateTempBeside(const std::string& fileName, std::string& tempName, const std::string& suffix = std::string());
+
+// What a name leads to, for telling whether two names are one file: an
+// existing file's device and inode (through links), else the full path a
+// file made under the name would get ("." and "..", linked folders and a
+// link that leads to nothing yet followed). "" when no file can be made
+// under the name (its folder is missing).
+std::string FileIdentity(const std::string& fileName);
 
 // Replaces fileName's content atomically; the file keeps its permissions,
 // a new one gets newMode. Raises EFCreateError naming the file on failure and

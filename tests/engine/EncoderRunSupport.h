@@ -3,7 +3,9 @@
 // join, failure and audio-sync tests; clips are made with the ffmpeg tool.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +62,28 @@ private:
 inline TChildReport RunWithFileLimit(rlim_t ALimit, const std::function<std::string()>& ABody)
 {
     return RunInChild(ABody, 0, ALimit);
+}
+
+// Runs ABody in a child process (ended after ATimeLimit seconds) that file
+// permissions bind as they bind a user: root there gives up writing,
+// reading and searching past the mode bits and acting as the owner of any
+// file, so that a folder without write permission, or a sticky folder,
+// refuses it too. The threads the child starts are bound alike.
+inline TChildReport RunBoundByPermissions(const std::function<std::string()>& ABody, unsigned ATimeLimit)
+{
+    return RunInChild(
+        [&]() -> std::string {
+            __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct caps[2]{};
+            if (::syscall(SYS_capget, &head, caps) != 0)
+                return "capget failed";
+            for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                caps[cap / 32].effective &= ~(1u << (cap % 32));
+            if (::syscall(SYS_capset, &head, caps) != 0)
+                return "capset failed";
+            return ABody();
+        },
+        ATimeLimit);
 }
 
 // Makes a clip with the ffmpeg tool from lavfi sources; the command's tail

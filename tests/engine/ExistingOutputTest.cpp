@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <set>
 #include <string>
 #include <vector>
@@ -195,6 +198,198 @@ TEST_F(ExistingOutputTest, AStopBeforeTheFirstPictureLeavesTheFileAsItWas)
     EXPECT_LT(end.WrittenDuration, 0) << "a task that kept no file wrote nothing";
     EXPECT_TRUE(ReadTextFile(out) == kUsersFile) << "the user's file was changed";
     EXPECT_EQ(FolderNames(Dir.path()), before);
+}
+
+// Two outputs of one run named one file, however the names spell it
+// (relative or absolute, "." and "..", a link, also one that leads to no
+// file yet), a file that exists or one the first set-up makes: the second
+// set-up is refused naming the file, whichever task is set up first, and
+// the first output is kept whole. A join's output and a task's second
+// output count alike.
+TEST_F(ExistingOutputTest, TheSecondOutputOfTheRunNamedOneFileIsRefusedAtItsSetUp)
+{
+    const std::string clip = Clip();
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(Dir.path().c_str()), 0);
+    enum TKind { Tasks, JoinFirst, JoinSecond, OwnOutputs };
+    const struct {
+        const char* First;  // in folder "@"
+        const char* Second;
+        bool Existing;
+        bool SecondTaskFirst;  // task 1 is set up before task 0
+        TKind Kind;
+    } cases[] = {
+        {"/@/out.mkv", "/@/out.mkv", true, false, Tasks},
+        {"/@/out.mkv", "/@/out.mkv", false, true, Tasks},
+        {"@/out.mkv", "/@/out.mkv", true, true, Tasks},
+        {"@/./out.mkv", "@/sub/../out.mkv", false, false, Tasks},
+        {"@/link.mkv", "@/out.mkv", true, false, Tasks},
+        {"@/out.mkv", "@/link.mkv", false, true, Tasks},
+        {"@/link.mkv", "/@/out.mkv", false, false, Tasks},
+        {"@/out.mkv", "@/./out.mkv", false, false, JoinFirst},
+        {"/@/out.mkv", "@/link.mkv", true, false, JoinSecond},
+        {"@/out.mkv", "/@/sub/../out.mkv", false, false, OwnOutputs},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = "case" + std::to_string(n++);
+        auto spell = [&](std::string AName) {
+            AName.replace(AName.find('@'), 1, folder);
+            return AName[0] == '/' ? Dir.path() + AName : AName;
+        };
+        const std::string first = spell(c.First), second = spell(c.Second);
+        SCOPED_TRACE(first + " then " + second);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((folder + "/sub").c_str(), 0755), 0);
+        ASSERT_EQ(::symlink("out.mkv", (folder + "/link.mkv").c_str()), 0);
+        if (c.Existing)
+            WriteTextFile(folder + "/out.mkv", kUsersFile);
+        TEncoderRun run;
+        ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+        if (c.Kind != OwnOutputs)
+            ASSERT_EQ(run.Encoder->AddTask(clip, ""), 1) << run.Encoder->LastErrMsg();
+        // The joining task takes the clip twice.
+        const int joining = c.Kind == JoinFirst ? 0 : c.Kind == JoinSecond ? 1 : -1;
+        if (joining >= 0) {
+            ASSERT_GE(run.Encoder->AddInput(joining, clip, ""), 0) << run.Encoder->LastErrMsg();
+        }
+        const int firstTask = c.SecondTaskFirst ? 1 : 0;
+        const int secondTask = c.Kind == OwnOutputs ? 0 : 1 - firstTask;
+        auto options = [&](int ATask) { return std::string("-c:v mpeg4 -c:a mp2") + (ATask == joining ? " -Join" : ""); };
+        ASSERT_GE(run.Encoder->SetOutput(firstTask, first, options(firstTask)), 0) << run.Encoder->LastErrMsg();
+        EXPECT_LT(run.Encoder->SetOutput(secondTask, second, options(secondTask)), 0) << "both set up";
+        EXPECT_EQ(run.Encoder->LastErrMsg(),
+                  "Output file \"" + second + "\" is already the output of task #" + std::to_string(firstTask) + ".");
+        ASSERT_TRUE(run.Run(2));
+        EXPECT_TRUE(run.End(firstTask).Finished) << run.End(firstTask).ExceptionMsg;
+        if (secondTask != firstTask) {
+            EXPECT_FALSE(run.End(secondTask).Finished) << "a task without an output finished";
+            EXPECT_TRUE(run.End(secondTask).Exception);
+        }
+        const double joined = c.Kind == JoinFirst ? 4.0 : 2.0;
+        EXPECT_NEAR(ProbeNumber(Dir.file(folder + "/out.mkv"), "-show_entries format=duration"), joined, 0.1);
+        EXPECT_EQ(FolderNames(Dir.file(folder)), (std::set<std::string>{"link.mkv", "out.mkv", "sub"}));
+    }
+    ASSERT_EQ(::chdir(cwd), 0);
+}
+
+// A task named an existing file makes nothing beside it while it is set up
+// or waits in the queue: the hidden file it writes comes when it begins to
+// write. Seen from the first task's progress, while the second waits.
+TEST_F(ExistingOutputTest, NothingIsMadeBesideAnExistingOutputUntilItsTaskWrites)
+{
+    const std::string clip = Clip();
+    WriteTextFile(Dir.file("first.mkv"), kUsersFile);
+    WriteTextFile(Dir.file("queued.mkv"), kUsersFile);
+    const std::set<std::string> before = FolderNames(Dir.path());
+    struct TWhileWriting {
+        std::string Folder;
+        std::set<std::string> Names;
+        void OnProgress(TObject*, PProgressInfo AInfo)
+        {
+            if (AInfo->TaskIndex == 0 && AInfo->FileIndex >= 0 && Names.empty())
+                Names = FolderNames(Folder);
+        }
+    } writing{Dir.path(), {}};
+    TEncoderRun run;
+    run.Encoder->OnProgress = TProgressEvent::Bind(&writing, &TWhileWriting::OnProgress);
+    for (int t = 0; t < 2; ++t) {
+        ASSERT_EQ(run.Encoder->AddTask(clip, "-re"), t) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->SetOutput(t, Dir.file(t == 0 ? "first.mkv" : "queued.mkv"), "-c:v mpeg4 -c:a mp2"), 0)
+            << run.Encoder->LastErrMsg();
+    }
+    EXPECT_EQ(FolderNames(Dir.path()), before) << "a file was made beside an output at its set-up";
+    ASSERT_TRUE(run.Run(1));
+    // While the first task wrote, its hidden file stood beside it, and none
+    // beside the output of the task still waiting.
+    std::vector<std::string> added;
+    for (const std::string& name : writing.Names)
+        if (!before.count(name))
+            added.push_back(name);
+    ASSERT_EQ(added.size(), 1u) << "names while writing: " << writing.Names.size();
+    EXPECT_EQ(added[0].rfind(".first.mkv.tmp-", 0), 0u) << added[0];
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_TRUE(run.End(t).Finished) << run.End(t).ExceptionMsg;
+        EXPECT_NEAR(ProbeNumber(Dir.file(t == 0 ? "first.mkv" : "queued.mkv"), "-show_entries format=duration"), 2.0,
+                    0.1);
+    }
+    EXPECT_EQ(FolderNames(Dir.path()), before);
+}
+
+// An existing file that its folder will not let be replaced by a new one
+// (a folder the user cannot write into, a sticky folder whose file and
+// folder are another user's) is converted in place, as is a file whose name
+// leaves no room for a longer hidden one. Where the file itself refuses,
+// the refusal names it. The conversions run bound by file permissions, as a
+// user's do, also under root.
+TEST_F(ExistingOutputTest, AFileItsFolderWillNotLetBeReplacedIsConvertedInPlace)
+{
+    const std::string clip = Clip();
+    const std::string locked = Dir.file("locked"), shared = Dir.file("shared");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    WriteTextFile(locked + "/in-place.mkv", kUsersFile);
+    WriteTextFile(locked + "/read-only.mkv", kUsersFile);
+    ASSERT_EQ(::chmod((locked + "/read-only.mkv").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    // Another user's file in another user's folder that all may write into.
+    WriteTextFile(shared + "/theirs.mkv", kUsersFile);
+    ASSERT_EQ(::chmod((shared + "/theirs.mkv").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((shared + "/theirs.mkv").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    }
+    // The longest name a folder takes.
+    const std::string longName = Dir.file(std::string(255 - 4, 'n') + ".mkv");
+    WriteTextFile(longName, kUsersFile);
+    const struct {
+        std::string Output;
+        std::string Told;  // a refusal's text; "" for a conversion
+    } cases[] = {
+        {locked + "/in-place.mkv", ""},
+        {locked + "/read-only.mkv", locked + "/read-only.mkv: Permission denied"},
+        {shared + "/theirs.mkv", ""},
+        {longName, ""},
+    };
+    for (const auto& c : cases) {
+        if (!root && c.Output == shared + "/theirs.mkv")
+            continue;  // only root can give a file to another user
+        SCOPED_TRACE(c.Output);
+        const std::set<std::string> lockedBefore = FolderNames(locked), sharedBefore = FolderNames(shared),
+                                    before = FolderNames(Dir.path());
+        const TChildReport r = RunBoundByPermissions(
+            [&]() -> std::string {
+                // The folder must refuse a new file here, or the case shows nothing.
+                const int probe = ::open((locked + "/probe").c_str(), O_CREAT | O_WRONLY, 0644);
+                if (probe >= 0 || errno != EACCES)
+                    return "the locked folder took a file";
+                TEncoderRun run;
+                if (run.Encoder->AddTask(clip, "") != 0)
+                    return run.Encoder->LastErrMsg();
+                if (run.Encoder->SetOutput(0, c.Output, "-c:v mpeg4 -c:a mp2") < 0)
+                    return run.Encoder->LastErrMsg();
+                if (!run.Run(1))
+                    return "no end";
+                const TTerminateInfo end = run.End(0);
+                return end.Finished && !end.Exception ? "finished" : "ended: " + end.ExceptionMsg;
+            },
+            120);
+        EXPECT_TRUE(r.Exited) << "ended by signal " << r.Signal;
+        if (c.Told.empty()) {
+            EXPECT_EQ(r.Text, "finished");
+            EXPECT_NEAR(ProbeNumber(c.Output, "-show_entries format=duration"), 2.0, 0.1);
+        } else {
+            EXPECT_EQ(r.Text, c.Told);
+            EXPECT_TRUE(ReadTextFile(c.Output) == kUsersFile) << "a refused output changed the file";
+        }
+        EXPECT_EQ(FolderNames(locked), lockedBefore);
+        EXPECT_EQ(FolderNames(shared), sharedBefore);
+        EXPECT_EQ(FolderNames(Dir.path()), before);
+    }
+    ::chmod(locked.c_str(), 0755);
 }
 
 }  // namespace

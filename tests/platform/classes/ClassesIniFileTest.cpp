@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,6 +214,22 @@ TEST(ClassesIniFile, IniFileWritesThroughAndSeesOtherWriters)
     first.DeleteKey("S", "k");
     first.UpdateFile();
     EXPECT_EQ(ReadTextFile(name), "[S]\r\n");
+}
+
+// A file with the longest name its folder takes is written too: the file
+// written beside it first gets a shortened name.
+TEST(ClassesIniFile, AFileWithTheLongestNameAFolderTakesIsWritten)
+{
+    TempDir dir;
+    const std::string name = dir.file(std::string(255 - 4, 'n') + ".ini");
+    TIniFile ini(name);
+    ini.WriteString("S", "k", "v");
+    EXPECT_EQ(TIniFile(name).ReadString("S", "k", ""), "v");
+    // Nothing but the file itself is left in the folder.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        entries += e.path() == name ? 1 : 100;
+    EXPECT_EQ(entries, 1);
 }
 
 TEST(ClassesIniFile, BadNamesAndUnwritableFilesRaise)
