@@ -971,6 +971,9 @@ TEST_F(SkinMenusTest, AnOpenMenuForgetsAFreedSkinDataAtOnce)
             HeadlessBackend().Compose();
             const RECT r = WinRect(level);
             EXPECT_EQ(Pixel(r.left + 30, r.bottom - 3) & 0xFFFFFF, window);
+            if (state == SubMenuOpen)
+                ShotScreen("menu-popup-skin-freed-" + std::to_string(level), r.left - 10, r.top - 10,
+                           w->Width() + 30, w->Height() + 30);
         }
         if (Chain()->LevelCount() > 0) {
             Win(Chain()->LevelCount() - 1)->PopupKeyDown(VK_DOWN);
