@@ -1,4 +1,5 @@
 #include "skin/controls/SkinBevels.h"
+#include "skin/core/SkinDataHolder.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/ImgList.h"
@@ -36,7 +37,7 @@ TspSkinButtonLabel::~TspSkinButtonLabel() = default;
 
 void TspSkinButtonLabel::SetSkinData(TspSkinData* Value)
 {
-    SetComponentReference(this, FSD, Value);
+    HoldSkinData(this, FSD, Value);
     if (Value)
         ChangeSkinData();
 }
@@ -60,12 +61,16 @@ void TspSkinButtonLabel::Notification(TComponent* AComponent, TOperation Operati
     TGraphicControl::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    if (AComponent == FSD) {
-        FSD = nullptr;
-        FIndex = -1;
-    }
+    SkinDataLeaves(AComponent, Operation, FSD, [this] { ForgetSkin(); });
     if (AComponent == FImageList)
         FImageList = nullptr;
+}
+
+void TspSkinButtonLabel::ForgetSkin()
+{
+    FIndex = -1;
+    if (!ComponentState().Contains(csDestroying))
+        Invalidate();
 }
 
 void TspSkinButtonLabel::SetDefaultFont(TFont* Value)
@@ -283,7 +288,7 @@ TspSkinBevel::TspSkinBevel(TComponent* AOwner) : TBevel(AOwner) {}
 
 void TspSkinBevel::SetSkinData(TspSkinData* Value)
 {
-    SetComponentReference(this, FSD, Value);
+    HoldSkinData(this, FSD, Value);
     ChangeSkinData();
 }
 
@@ -303,12 +308,16 @@ void TspSkinBevel::ChangeSkinData()
 void TspSkinBevel::Notification(TComponent* AComponent, TOperation Operation)
 {
     TBevel::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FSD) {
-        FSD = nullptr;
-        FIndex = -1;
-        LightColor = clBtnHighlight;
-        DarkColor = clBtnShadow;
-    }
+    SkinDataLeaves(AComponent, Operation, FSD, [this] { ForgetSkin(); });
+}
+
+void TspSkinBevel::ForgetSkin()
+{
+    FIndex = -1;
+    LightColor = clBtnHighlight;
+    DarkColor = clBtnShadow;
+    if (!ComponentState().Contains(csDestroying))
+        Invalidate();
 }
 
 void TspSkinBevel::SetDividerMode(bool Value)

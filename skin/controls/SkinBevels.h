@@ -63,6 +63,10 @@ public:
 
     void ChangeSkinData();
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The skin data went: no piece or picture of it stays and the next
+    // paint shows the built-in look; nothing is laid out (the skin data is
+    // still being destroyed and its other holders may not have been told).
+    void ForgetSkin();
 
     PUBLISHED(TspSkinButtonLabel, TGraphicControl);
 
@@ -110,6 +114,10 @@ public:
 
     void ChangeSkinData();
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The skin data went: no piece or picture of it stays and the next
+    // paint shows the built-in look; nothing is laid out (the skin data is
+    // still being destroyed and its other holders may not have been told).
+    void ForgetSkin();
 
     PUBLISHED(TspSkinBevel, TBevel);
 

@@ -10,6 +10,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/ImgList.h"
 #include "skin/core/SkinData.h"
+#include "skin/core/SkinDataHolder.h"
 
 #include <cstdint>
 #include <memory>
@@ -89,7 +90,7 @@ public:
     // Stores the skin and, when it is loaded and not being designed, applies it.
     virtual void SetSkinData(TspSkinData* Value)
     {
-        SetComponentReference(this, FSD, Value);
+        HoldSkinData(this, FSD, Value);
         if (FSD && !FSD->Empty && !this->ComponentState().Contains(csDesigning))
             ChangeSkinData();
     }
@@ -148,10 +149,7 @@ public:
         TBase::Notification(AComponent, Operation);
         if (Operation != opRemove)
             return;
-        if (AComponent == FSD) {
-            FSD = nullptr;
-            ForgetSkin();
-        }
+        SkinDataLeaves(AComponent, Operation, FSD, [this] { ForgetSkin(); });
         if (AComponent == FHintImageList)
             FHintImageList = nullptr;
     }

@@ -1,4 +1,5 @@
 #include "skin/controls/SkinLabels.h"
+#include "skin/core/SkinDataHolder.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Gdi.h"
@@ -51,7 +52,7 @@ TspSkinStdLabel::~TspSkinStdLabel() = default;
 
 void TspSkinStdLabel::SetSkinData(TspSkinData* Value)
 {
-    SetComponentReference(this, FSD, Value);
+    HoldSkinData(this, FSD, Value);
     if (FSD)
         ChangeSkinData();
 }
@@ -79,8 +80,14 @@ void TspSkinStdLabel::SetEllipsType(TspEllipsType Value)
 void TspSkinStdLabel::Notification(TComponent* AComponent, TOperation Operation)
 {
     TCustomLabel::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FSD)
-        FSD = nullptr;
+    SkinDataLeaves(AComponent, Operation, FSD, [this] { ForgetSkin(); });
+}
+
+void TspSkinStdLabel::ForgetSkin()
+{
+    FIndex = -1;
+    if (!ComponentState().Contains(csDestroying))
+        Invalidate();
 }
 
 void TspSkinStdLabel::GetSkinData()

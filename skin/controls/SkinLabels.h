@@ -42,6 +42,10 @@ public:
     // Read from a description, the label fits its text once everything is read.
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The skin data went: no piece or picture of it stays and the next
+    // paint shows the built-in look; nothing is laid out (the skin data is
+    // still being destroyed and its other holders may not have been told).
+    void ForgetSkin();
 
     PUBLISHED(TspSkinStdLabel, TCustomLabel);
 

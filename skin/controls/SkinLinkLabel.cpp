@@ -1,4 +1,5 @@
 #include "skin/controls/SkinLinkLabel.h"
+#include "skin/core/SkinDataHolder.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Gdi.h"
@@ -63,7 +64,7 @@ void TspSkinLinkLabel::SetDefaultActiveFontColor(TColor Value)
 
 void TspSkinLinkLabel::SetSkinData(TspSkinData* Value)
 {
-    SetComponentReference(this, FSD, Value);
+    HoldSkinData(this, FSD, Value);
     if (FSD)
         ChangeSkinData();
 }
@@ -71,8 +72,14 @@ void TspSkinLinkLabel::SetSkinData(TspSkinData* Value)
 void TspSkinLinkLabel::Notification(TComponent* AComponent, TOperation Operation)
 {
     TCustomLabel::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FSD)
-        FSD = nullptr;
+    SkinDataLeaves(AComponent, Operation, FSD, [this] { ForgetSkin(); });
+}
+
+void TspSkinLinkLabel::ForgetSkin()
+{
+    FIndex = -1;
+    if (!ComponentState().Contains(csDestroying))
+        Invalidate();
 }
 
 void TspSkinLinkLabel::GetSkinData()

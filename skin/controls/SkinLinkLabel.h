@@ -47,6 +47,10 @@ public:
     void Loaded() override;
     void WndProc(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The skin data went: no piece or picture of it stays and the next
+    // paint shows the built-in look; nothing is laid out (the skin data is
+    // still being destroyed and its other holders may not have been told).
+    void ForgetSkin();
 
     PUBLISHED(TspSkinLinkLabel, TCustomLabel);
 

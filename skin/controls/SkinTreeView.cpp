@@ -63,6 +63,15 @@ void CutButtonImage(TBitmap& B, TBitmap* Picture, const TRect& R)
 
 }  // namespace
 
+void TspSkinCustomTreeView::ForgetSkin()
+{
+    FLineColor = 0x808080;
+    FButtonColor = 0x808080;
+    FExpandImage.SetSize(0, 0);
+    FNoExpandImage.SetSize(0, 0);
+    TspSkinViewLink::ForgetSkin();
+}
+
 void TspSkinCustomTreeView::ChangeSkinData()
 {
     if (Loading())

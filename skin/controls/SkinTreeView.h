@@ -26,6 +26,8 @@ public:
 
     // Reads the skin again (nothing while loading).
     void ChangeSkinData() override;
+    // Also the expand and collapse pictures and the colours cut from the skin.
+    void ForgetSkin() override;
     // Brings the bars in line with the native tree.
     void UpDateScrollBars() override;
 

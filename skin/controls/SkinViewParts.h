@@ -7,6 +7,7 @@
 #include "platform/gui/Graphics.h"
 #include "skin/controls/SkinScrollBars.h"
 #include "skin/core/SkinEditPieces.h"
+#include "skin/core/SkinDataHolder.h"
 #include "skin/core/SkinMessages.h"
 
 #include <memory>
@@ -69,7 +70,7 @@ public:
     TspSkinData* SkinData() const { return FSD; }
     void SetSkinData(TspSkinData* Value)
     {
-        SetComponentReference(this, FSD, Value);
+        HoldSkinData(this, FSD, Value);
         if (FSD && !FSD->Empty && !this->ComponentState().Contains(csDesigning))
             ChangeSkinData();
     }
@@ -110,6 +111,18 @@ public:
 
     virtual void ChangeSkinData() = 0;
     virtual void UpDateScrollBars() = 0;
+    // The skin data went: the view takes its own colour and font again and
+    // keeps nothing of the skin; nothing is laid out (the skin data is still
+    // being destroyed and its other holders may not have been told).
+    virtual void ForgetSkin()
+    {
+        FIndex = -1;
+        if (this->ComponentState().Contains(csDestroying))
+            return;
+        this->SetColor(FDefaultColor);
+        this->Font()->Assign(FDefaultFont.get());
+        this->Invalidate();
+    }
 
     int FIndex = -1;
     bool FInCheckScrollBars = false;
@@ -119,8 +132,7 @@ public:
         TBase::Notification(AComponent, Operation);
         if (Operation != opRemove)
             return;
-        if (AComponent == FSD)
-            FSD = nullptr;
+        SkinDataLeaves(AComponent, Operation, FSD, [this] { ForgetSkin(); });
         ForgetBoundScrollBar(AComponent, this, FVScrollBar);
         ForgetBoundScrollBar(AComponent, this, FHScrollBar);
     }

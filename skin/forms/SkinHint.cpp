@@ -38,6 +38,27 @@ TspSkinHintWindow::TspSkinHintWindow(TComponent* AOwner) : THintWindow(AOwner), 
 
 TspSkinHintWindow::~TspSkinHintWindow() = default;
 
+void TspSkinHintWindow::Notification(TComponent* AComponent, TOperation Operation)
+{
+    THintWindow::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    // The hint component that showed this window may go while it is shown.
+    if (AComponent == FspHint)
+        FspHint = nullptr;
+    SkinDataLeaves(AComponent, Operation, FSD, [this] { ForgetSkin(); });
+}
+
+void TspSkinHintWindow::ForgetSkin()
+{
+    FSD = nullptr;
+    if (ComponentState().Contains(csDestroying) || !HandleAllocated())
+        return;
+    // The shape came from the skin's mask: the built-in look is a rectangle.
+    SetWindowRgn(Handle(), nullptr, false);
+    Invalidate();
+}
+
 void TspSkinHintWindow::CreateParams(TCreateParams& Params)
 {
     THintWindow::CreateParams(Params);
@@ -84,14 +105,15 @@ std::string TspSkinHintWindow::ApplyLineSeparator(const std::string& AHint) cons
 
 bool TspSkinHintWindow::Prepare()
 {
-    FspHint = FindActiveSkinHint();
+    SetComponentReference<TspSkinHint>(this, FspHint, FindActiveSkinHint());
     if (!FspHint || !FspHint->Active())
         return false;
     TspSkinData* sd = FspHint->SkinData();
-    FSD = (sd && !sd->Empty && sd->HintWindow && sd->HintWindow->WindowPictureIndex != -1 &&
-           ActivePictureAt(sd, sd->HintWindow->WindowPictureIndex))
-              ? sd
-              : nullptr;
+    HoldSkinData(this, FSD,
+                 (sd && !sd->Empty && sd->HintWindow && sd->HintWindow->WindowPictureIndex != -1 &&
+                  ActivePictureAt(sd, sd->HintWindow->WindowPictureIndex))
+                     ? sd
+                     : nullptr);
     for (TCanvas* c : {MeasureCanvas(), Canvas()}) {
         if (FSD && FspHint->UseSkinFont) {
             c->Font()->SetHeight(FSD->HintWindow->FontHeight);
@@ -472,13 +494,14 @@ void TspSkinHint::Notification(TComponent* AComponent, TOperation Operation)
     TComponent::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    if (AComponent == FSD)
-        FSD = nullptr;
+    // The component keeps no piece of its skin data: its windows hold the
+    // skin data themselves and forget it on their own notice.
+    SkinDataLeaves(AComponent, Operation, FSD, [] {});
     if (AComponent == FHintImageList)
         FHintImageList = nullptr;
 }
 
-void TspSkinHint::SetSkinData(TspSkinData* Value) { SetComponentReference(this, FSD, Value); }
+void TspSkinHint::SetSkinData(TspSkinData* Value) { HoldSkinData(this, FSD, Value); }
 
 void TspSkinHint::SetHintImageList(TCustomImageList* Value) { SetComponentReference(this, FHintImageList, Value); }
 

@@ -9,6 +9,7 @@
 #include "platform/gui/HintWindow.h"
 #include "platform/gui/ImgList.h"
 #include "skin/core/SkinData.h"
+#include "skin/core/SkinDataHolder.h"
 
 #include <memory>
 #include <string>
@@ -30,8 +31,13 @@ public:
     // The text with every line separator turned into one line break.
     std::string ApplyLineSeparator(const std::string& AHint) const;
 
-    TspSkinHint* FspHint = nullptr;
-    TspSkinData* FSD = nullptr;
+    // The skin data went: the window keeps nothing of it (no piece, picture
+    // or shape) and paints in the built-in look at the size it has.
+    void ForgetSkin();
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    TspSkinHint* FspHint = nullptr;  // held with its free notice
+    TspSkinData* FSD = nullptr;      // held with its free notice
     TRect NewClRect;
     TPoint NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint;
     bool AExtendedStyle = false;

@@ -79,6 +79,24 @@ TspSkinImagesMenuPopupWindow::TspSkinImagesMenuPopupWindow(TspSkinImagesMenu* AM
 
 TspSkinImagesMenuPopupWindow::~TspSkinImagesMenuPopupWindow() { RemoveAppMessageHook(this); }
 
+void TspSkinImagesMenuPopupWindow::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TCustomControl::Notification(AComponent, Operation);
+    SkinDataLeaves(AComponent, Operation, FSD, [this] { ForgetSkin(); });
+}
+
+void TspSkinImagesMenuPopupWindow::ForgetSkin()
+{
+    FSD = nullptr;
+    FSkinSupport = false;
+    WindowPicture = MaskPicture = nullptr;
+    if (ComponentState().Contains(csDestroying) || !HandleAllocated())
+        return;
+    // The shape came from the skin's mask: the built-in look is a rectangle.
+    SetWindowRgn(Handle(), nullptr, false);
+    Invalidate();
+}
+
 void TspSkinImagesMenuPopupWindow::CreateParams(TCreateParams& Params)
 {
     TCustomControl::CreateParams(Params);
@@ -100,10 +118,10 @@ void TspSkinImagesMenuPopupWindow::CalcItemRects()
     const int GW = ImagesMenu->ColumnsCount() * (IW + 10);
     int left = 5, top = 5;
     if (FSkinSupport) {
-        left = ImagesMenu->SkinData()->PopupWindow->ItemsRect.left;
-        top = ImagesMenu->SkinData()->PopupWindow->ItemsRect.top;
+        left = FSD->PopupWindow->ItemsRect.left;
+        top = FSD->PopupWindow->ItemsRect.top;
     }
-    auto* label = ControlPiece<TspDataSkinLabelControl>(ImagesMenu->SkinData(), "label");
+    auto* label = ControlPiece<TspDataSkinLabelControl>(FSD, "label");
     int x = left, y = top;
     TspImagesMenuItems* items = ImagesMenu->ImagesItems();
     for (int i = 0; i < items->Count(); ++i) {
@@ -130,7 +148,8 @@ void TspSkinImagesMenuPopupWindow::CalcItemRects()
 
 void TspSkinImagesMenuPopupWindow::CalcSize()
 {
-    TspSkinData* sd = ImagesMenu->SkinData();
+    HoldSkinData(this, FSD, ImagesMenu->SkinData());
+    TspSkinData* sd = FSD;
     WindowPicture = MaskPicture = nullptr;
     FSkinSupport = sd && !sd->Empty && sd->PopupWindow && sd->PopupWindow->WindowPictureIndex != -1 &&
                    (WindowPicture = ActivePictureAt(sd, sd->PopupWindow->WindowPictureIndex)) != nullptr;
@@ -397,7 +416,7 @@ void TspSkinImagesMenuPopupWindow::Paint()
     TBitmap b;
     const int w = Width(), h = Height();
     if (FSkinSupport && WindowPicture) {
-        const TspDataSkinPopupWindow& pw = *ImagesMenu->SkinData()->PopupWindow;
+        const TspDataSkinPopupWindow& pw = *FSD->PopupWindow;
         CreateSkinImage2(pw.LTPoint, pw.RTPoint, pw.LBPoint, pw.RBPoint, pw.ItemsRect, NewLTPoint, NewRTPoint,
                          NewLBPoint, NewRBPoint, NewItemsRect, &b, WindowPicture,
                          TRect(0, 0, WindowPicture->Width(), WindowPicture->Height()), w, h, true, pw.LeftStretch,
@@ -444,7 +463,7 @@ void TspSkinImagesMenuPopupWindow::DrawItems(TCanvas* C)
 
 void TspSkinImagesMenuPopupWindow::DrawHeader(TCanvas* C, TRect R, const std::string& Caption)
 {
-    TspSkinData* sd = ImagesMenu->SkinData();
+    TspSkinData* sd = FSD;
     auto* label = ControlPiece<TspDataSkinLabelControl>(sd, "label");
     TBitmap* pic = label ? ActivePictureAt(sd, label->PictureIndex) : nullptr;
     C->Brush()->SetStyle(bsClear);
@@ -476,7 +495,7 @@ void TspSkinImagesMenuPopupWindow::DrawHeader(TCanvas* C, TRect R, const std::st
 void TspSkinImagesMenuPopupWindow::DrawItemFrame(TCanvas* C, TRect R, bool Pressed)
 {
     TBitmap b;
-    TspSkinData* sd = ImagesMenu->SkinData();
+    TspSkinData* sd = FSD;
     auto* bc = FSkinSupport ? ControlPiece<TspDataSkinButtonControl>(sd, "menuitembutton", "resizebutton") : nullptr;
     if (!bc || !ComposePieceLook(&b, sd, bc, ButtonPieceLook(bc, Pressed, true), W(R), H(R))) {
         b.SetSize(W(R), H(R));
@@ -490,7 +509,7 @@ void TspSkinImagesMenuPopupWindow::DrawItemFrame(TCanvas* C, TRect R, bool Press
 void TspSkinImagesMenuPopupWindow::DrawButtonText(TCanvas* C, const std::string& Caption, TRect R, bool Pressed,
                                                   bool Hot)
 {
-    TspSkinData* sd = ImagesMenu->SkinData();
+    TspSkinData* sd = FSD;
     auto* bc = FSkinSupport ? ControlPiece<TspDataSkinButtonControl>(sd, "menuitembutton", "resizebutton") : nullptr;
     TspDataSkinMenuItem* mi = nullptr;
     if (FSkinSupport) {
@@ -554,15 +573,16 @@ void TspSkinImagesMenu::Notification(TComponent* AComponent, TOperation Operatio
         Hide();
         FImages = nullptr;
     }
-    if (AComponent == FSD)
-        FSD = nullptr;
+    // The component keeps no piece of its skin data: its windows hold the
+    // skin data themselves and forget it on their own notice.
+    SkinDataLeaves(AComponent, Operation, FSD, [] {});
     if (AComponent == FSkinHint)
         FSkinHint = nullptr;
 }
 
 
 void TspSkinImagesMenu::SetImages(TCustomImageList* Value) { SetComponentReference(this, FImages, Value); }
-void TspSkinImagesMenu::SetSkinData(TspSkinData* Value) { SetComponentReference(this, FSD, Value); }
+void TspSkinImagesMenu::SetSkinData(TspSkinData* Value) { HoldSkinData(this, FSD, Value); }
 void TspSkinImagesMenu::SetSkinHint(TspSkinHint* Value) { SetComponentReference(this, FSkinHint, Value); }
 
 void TspSkinImagesMenu::SetColumnsCount(int Value)

@@ -7,6 +7,7 @@
 #include "platform/gui/ImgList.h"
 #include "skin/controls/SkinMenuButtons.h"  // ISkinImagesMenuPopup
 #include "skin/core/SkinData.h"
+#include "skin/core/SkinDataHolder.h"
 
 #include <memory>
 #include <string>
@@ -51,7 +52,13 @@ public:
     void CalcItemRects();
     void CalcSize();
 
+    // The skin data went: the grid keeps nothing of it (no picture, piece
+    // or shape) and paints in the built-in look at the size it has.
+    void ForgetSkin();
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
     TspSkinImagesMenu* ImagesMenu;
+    TspSkinData* FSD = nullptr;  // the menu's skin data as of the showing, held with its free notice
     bool FSkinSupport = false;
     TBitmap* WindowPicture = nullptr;
     TBitmap* MaskPicture = nullptr;

@@ -130,6 +130,15 @@ TspSkinMenuItem::TspSkinMenuItem(TspSkinPopupWindow* AParent, TMenuItem* AMenuIt
         SkinRect = ActiveSkinRect = TRect(0, 0, 0, 0);
 }
 
+void TspSkinMenuItem::ForgetSkin()
+{
+    MI = nullptr;
+    ActivePicture = nullptr;
+    SkinRect = ActiveSkinRect = TRect(0, 0, 0, 0);
+    CurrentFrame = 0;
+    FMorphKf = 0;
+}
+
 void TspSkinMenuItem::SetMorphKf(double Value) { FMorphKf = std::clamp(Value, 0.0, 1.0); }
 
 bool TspSkinMenuItem::EnableAnimation() const

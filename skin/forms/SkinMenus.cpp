@@ -143,6 +143,9 @@ void TspSkinMenu::Notification(TComponent* AComponent, TOperation Operation)
         PopupCtrl = nullptr;
     if (AComponent == DCtrl)
         DCtrl = nullptr;
+    // The open levels hold the skin data themselves and forget it on their
+    // own notice; a level opened from now on takes the built-in look.
+    SkinDataLeaves(AComponent, Operation, SkinData, [] {});
 }
 
 int TspSkinMenu::IndexOfWindow(const TspSkinPopupWindow* Window) const
@@ -171,7 +174,7 @@ void TspSkinMenu::Popup2(TControl* APopupCtrl, TspSkinData* ASkinData, int Start
         GetMonitorArea(FForm->Handle(), true, WorkArea);
     else
         GetPrimaryArea(true, WorkArea);
-    SkinData = ASkinData;
+    HoldSkinData(this, SkinData, ASkinData);
     const int count = (AItem ? AItem->Count() : 0) + (AItem2 ? AItem2->Count() : 0);
     if (AItem && count > 0 && StartIndex >= 0 && StartIndex < count) {
         FVisible = true;

@@ -17,6 +17,7 @@
 #include "platform/gui/Menus.h"
 #include "skin/controls/SkinMenuButtons.h"  // ISkinMenuPopup
 #include "skin/core/SkinData.h"
+#include "skin/core/SkinDataHolder.h"
 #include "skin/core/SkinMessages.h"
 #include "skin/core/SkinTextObjects.h"
 #include "skin/core/SkinWindowData.h"
@@ -59,6 +60,8 @@ public:
     void MouseEnter(bool Kb);
     void MouseLeave();
     void MouseDown(int X, int Y);
+    // The skin data went: no piece or picture of it stays with the row.
+    void ForgetSkin();
 
     TspSkinPopupWindow* Parent;
     TspDataSkinMenuItem* MI;
@@ -117,9 +120,14 @@ public:
     bool CanScroll(int ACode) const;
     void ScrollUp(bool Cycle);
     void ScrollDown(bool Cycle);
+    // The skin data went: the level and its rows keep nothing of it (no
+    // piece, picture, shape or morph) and paint in the built-in look at the
+    // size they have.
+    void ForgetSkin();
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     TspSkinMenu* ParentMenu;
-    TspSkinData* SD = nullptr;
+    TspSkinData* SD = nullptr;  // held with its free notice
     TspDataSkinPopupWindow* PW = nullptr;
     TspDataSkinMenuItem* DSMI = nullptr;
     TBitmap* WindowPicture = nullptr;
@@ -231,7 +239,7 @@ public:
     TTimer* WaitTimer;
     TspSkinMenuItem* WItem = nullptr;
     TRect WorkArea;
-    TspSkinData* SkinData = nullptr;
+    TspSkinData* SkinData = nullptr;  // held with its free notice; levels opened later read it
     bool AlphaBlend = false;
     Byte AlphaBlendValue = 200;
     bool AlphaBlendAnimation = false;

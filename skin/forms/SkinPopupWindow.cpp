@@ -42,7 +42,7 @@ TspSkinPopupWindow::TspSkinPopupWindow(TComponent* AOwner, TspSkinMenu* AParentM
     AlphaBlendValue = ParentMenu->AlphaBlendValue;
     AlphaBlendAnimation = ParentMenu->AlphaBlendAnimation;
     if (AData && AData->WindowPictureIndex != -1) {
-        SD = ParentMenu->SkinData;
+        HoldSkinData(this, SD, ParentMenu->SkinData);
         WindowPicture = ActivePictureAt(SD, AData->WindowPictureIndex);
         MaskPicture = ActivePictureAt(SD, AData->MaskPictureIndex);
         // A picture index beyond the skin's pictures gives the built-in look.
@@ -58,6 +58,29 @@ TspSkinPopupWindow::~TspSkinPopupWindow()
     MorphTimer->SetEnabled(false);
     ScrollTimer->SetEnabled(false);
     ItemList.clear();
+}
+
+void TspSkinPopupWindow::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TCustomControl::Notification(AComponent, Operation);
+    SkinDataLeaves(AComponent, Operation, SD, [this] { ForgetSkin(); });
+}
+
+void TspSkinPopupWindow::ForgetSkin()
+{
+    SD = nullptr;
+    PW = nullptr;
+    DSMI = nullptr;
+    WindowPicture = MaskPicture = nullptr;
+    FPaintBuffer.reset();
+    MorphTimer->SetEnabled(false);
+    for (auto& it : ItemList)
+        it->ForgetSkin();
+    if (ComponentState().Contains(csDestroying) || !HandleAllocated())
+        return;
+    // The shape came from the skin's mask: the built-in look is a rectangle.
+    SetWindowRgn(Handle(), nullptr, false);
+    Invalidate();
 }
 
 void TspSkinPopupWindow::CreateParams(TCreateParams& Params)

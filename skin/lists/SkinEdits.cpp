@@ -1,4 +1,5 @@
 #include "skin/lists/SkinEdits.h"
+#include "skin/core/SkinDataHolder.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Gdi.h"
@@ -290,10 +291,17 @@ void TspSkinCustomEdit::Notification(TComponent* AComponent, TOperation Operatio
     TspCustomEdit::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    if (AComponent == FSD)
-        FSD = nullptr;
+    SkinDataLeaves(AComponent, Operation, FSD, [this] { ForgetSkin(); });
     if (AComponent == FImages)
         FImages = nullptr;
+}
+
+void TspSkinCustomEdit::ForgetSkin()
+{
+    FIndex = -1;
+    Picture = nullptr;
+    if (!ComponentState().Contains(csDestroying) && HandleAllocated())
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }
 
 void TspSkinCustomEdit::Loaded()
@@ -308,7 +316,7 @@ void TspSkinCustomEdit::Loaded()
 
 void TspSkinCustomEdit::SetSkinData(TspSkinData* Value)
 {
-    SetComponentReference(this, FSD, Value);
+    HoldSkinData(this, FSD, Value);
     if (FSD && !FSD->Empty && !ComponentState().Contains(csDesigning))
         ChangeSkinData();
 }

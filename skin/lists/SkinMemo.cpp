@@ -1,4 +1,5 @@
 #include "skin/lists/SkinMemo.h"
+#include "skin/core/SkinDataHolder.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Gdi.h"
@@ -39,10 +40,17 @@ void TspSkinMemo::Notification(TComponent* AComponent, TOperation Operation)
     TCustomMemo::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    if (AComponent == FSD)
-        FSD = nullptr;
+    SkinDataLeaves(AComponent, Operation, FSD, [this] { ForgetSkin(); });
     ForgetBoundScrollBar(AComponent, this, FVScrollBar);
     ForgetBoundScrollBar(AComponent, this, FHScrollBar);
+}
+
+void TspSkinMemo::ForgetSkin()
+{
+    FIndex = -1;
+    Picture = nullptr;
+    if (!ComponentState().Contains(csDestroying) && HandleAllocated())
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }
 
 void TspSkinMemo::Loaded()
@@ -74,7 +82,7 @@ void TspSkinMemo::GetSkinData()
 
 void TspSkinMemo::SetSkinData(TspSkinData* Value)
 {
-    SetComponentReference(this, FSD, Value);
+    HoldSkinData(this, FSD, Value);
     if (FSD && !FSD->Empty && !ComponentState().Contains(csDesigning))
         ChangeSkinData();
 }

@@ -1,4 +1,5 @@
 #include "skin/lists/SkinPageControl.h"
+#include "skin/core/SkinDataHolder.h"
 #include "skin/lists/ButtonPieceImage.h"
 
 #include "platform/classes/ClassRegistry.h"
@@ -195,7 +196,7 @@ TspSkinPageControl::~TspSkinPageControl() = default;
 
 void TspSkinPageControl::SetSkinData(TspSkinData* Value)
 {
-    SetComponentReference(this, FSD, Value);
+    HoldSkinData(this, FSD, Value);
     if (FSD && !FSD->Empty && !ComponentState().Contains(csDesigning))
         ChangeSkinData();
 }
@@ -276,12 +277,19 @@ void TspSkinPageControl::Notification(TComponent* AComponent, TOperation Operati
     TPageControl::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    if (AComponent == FSD)
-        FSD = nullptr;
+    SkinDataLeaves(AComponent, Operation, FSD, [this] { ForgetSkin(); });
     if (AComponent == FImages) {
         FImages = nullptr;
         ApplyReservedRoom();
     }
+}
+
+void TspSkinPageControl::ForgetSkin()
+{
+    FIndex = -1;
+    Picture = nullptr;
+    if (!ComponentState().Contains(csDestroying) && HandleAllocated())
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 // ---- skin and geometry ------------------------------------------------------------

@@ -125,6 +125,10 @@ public:
     void ShowBorderAndTabs();
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The skin data went: no piece or picture of it stays and the next
+    // paint shows the built-in look; nothing is laid out (the skin data is
+    // still being destroyed and its other holders may not have been told).
+    void ForgetSkin();
     void WndProc(TMessage& Message) override;
 
     // The skinned scroller of an overflowing single line of tabs (the

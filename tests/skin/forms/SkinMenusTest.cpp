@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using formtest::TFormTest;
@@ -909,4 +910,88 @@ TEST_F(SkinMenusTest, FreeingTheFormWithAMenuOpenLeavesNoHook)
     EXPECT_FALSE(AppMessageHookInstalled(s));
     EXPECT_FALSE(static_cast<bool>(Application->OnMessage));
     Pump();
+}
+
+// ---- a freed skin data ---------------------------------------------------------------------------
+
+// The skin data of an open menu is freed: every open level forgets the
+// skin's pieces at once, before the form component's posted message, so the
+// levels paint, take a new size, a key and a click in the built-in look (a
+// click on a row with sub-items opens a level, and that level too is built
+// without the skin), whichever state the chain is in. Under the address
+// sanitizer a level still reading the freed data is a reported use after
+// free.
+TEST_F(SkinMenusTest, AnOpenMenuForgetsAFreedSkinDataAtOnce)
+{
+    enum TState { Open, SubMenuOpen, ClosedAgain };
+    const std::pair<TState, const char*> cases[] = {
+        {Open, "one level open"},
+        {SubMenuOpen, "a sub-menu open"},
+        {ClosedAgain, "closed before the skin data goes"},
+    };
+    const COLORREF window = static_cast<COLORREF>(ColorToRGB(clWindow)) & 0xFFFFFF;
+    for (const auto& [state, name] : cases) {
+        SCOPED_TRACE(name);
+        MakeForm(100, 100, 300, 200, LoadSkinNew());
+        TspSkinPopupMenu* m = MakeMenu({"Sub", "Plain"});
+        Add(m->Items()->Items(0), "Inner");
+        Add(m->Items()->Items(0), "Other");
+        m->Popup(300, 300);
+        Pump();
+        ASSERT_EQ(Chain()->LevelCount(), 1);
+        ASSERT_NE(Win()->PW, nullptr) << "the level is not skinned";
+        if (state == SubMenuOpen) {
+            Key(VK_RIGHT);
+            ASSERT_EQ(Chain()->LevelCount(), 2);
+            ASSERT_NE(Win(1)->PW, nullptr);
+        }
+        if (state == ClosedAgain) {
+            Key(VK_ESCAPE);
+            ASSERT_EQ(Chain()->LevelCount(), 0);
+        }
+        Data->Free();
+        Data = nullptr;
+        // Nothing has been pumped: the form component's message is pending.
+        EXPECT_EQ(Chain()->SkinData, nullptr);
+        for (int level = 0; level < Chain()->LevelCount(); ++level) {
+            TspSkinPopupWindow* w = Win(level);
+            EXPECT_EQ(w->SD, nullptr);
+            EXPECT_EQ(w->PW, nullptr);
+            EXPECT_EQ(w->DSMI, nullptr);
+            EXPECT_EQ(w->WindowPicture, nullptr);
+            for (int i = 0; i < w->ItemCount(); ++i) {
+                EXPECT_EQ(w->Item(i)->MI, nullptr);
+                EXPECT_EQ(w->Item(i)->ActivePicture, nullptr);
+            }
+            RedrawWindow(w->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            w->SetBounds(w->Left(), w->Top(), w->Width() + 2, w->Height() + 2);
+            RedrawWindow(w->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            // The built-in look: the rows' side of the window is clWindow
+            // (its left end: a sub-menu lies over the right one).
+            HeadlessBackend().Compose();
+            const RECT r = WinRect(level);
+            EXPECT_EQ(Pixel(r.left + 30, r.bottom - 3) & 0xFFFFFF, window);
+            if (state == SubMenuOpen)
+                ShotScreen("menu-popup-skin-freed-" + std::to_string(level), r.left - 10, r.top - 10,
+                           w->Width() + 30, w->Height() + 30);
+        }
+        if (Chain()->LevelCount() > 0) {
+            Win(Chain()->LevelCount() - 1)->PopupKeyDown(VK_DOWN);
+            // A click on the row with sub-items opens its level anew.
+            TspSkinPopupWindow* w = Win(0);
+            const TRect o = w->Item(0)->ObjectRect;
+            w->Perform(WM_LBUTTONUP, 0, MAKELPARAM(o.left + 4, o.top + o.Height() / 2));
+            ASSERT_EQ(Chain()->LevelCount(), 2);
+            EXPECT_EQ(Win(1)->PW, nullptr);
+            RedrawWindow(Win(1)->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        }
+        Pump();
+        Tick(600);
+        Pump();
+        Chain()->Hide();
+        Pump();
+        delete Form;
+        Form = nullptr;
+        Pump();
+    }
 }

@@ -9,7 +9,10 @@
 // menu's popup and drawing controls, a splitter drag's neighbour and the
 // focused control whose key handler it borrows, a quick button's menu, the shared
 // application message hook and the hints' show-hint chain, a skinned form's
-// area links).
+// area links), and every popup of the library open when its skin data goes
+// (a skin menu's level and its sub-menu, a hint, the images menu's grid, a
+// combo box's drop-down, a track edit's slider): painted, sized and clicked
+// before any later message arrives.
 //
 // Each row is linked on a shown form that a form skinner skins, then the two
 // participants are freed in each order: the holder first, the held first,
@@ -41,12 +44,15 @@
 #include "skin/forms/SkinMenuBar.h"
 #include "skin/forms/SkinMenus.h"
 #include "skin/forms/SkinTrayIcon.h"
+#include "skin/lists/SkinComboBox.h"
 #include "skin/lists/SkinLists.h"
+#include "skin/lists/SkinTrackEdit.h"
 
 #include "skin/forms/FormTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -100,6 +106,7 @@ protected:
     }
     void TearDown() override
     {
+        ForgetMainForm();
         if (Form)
             Form->Free();
         Form = nullptr;
@@ -112,6 +119,7 @@ protected:
     // a plain one (a second form skinner is the row's holder or held).
     void NewForm(bool WithSkinner = true)
     {
+        ForgetMainForm();
         if (Form)
             Form->Free();
         Form = new TForm(Owner);
@@ -125,6 +133,13 @@ protected:
         }
         Form->Show();
         Pump();
+    }
+
+    // A hint row shows through the main form: the form it made main goes.
+    void ForgetMainForm()
+    {
+        if (Application && Form && Application->MainForm() == Form)
+            Application->SetMainForm(nullptr);
     }
 
     // A component of the class on the form: a control is placed on it.
@@ -183,6 +198,7 @@ protected:
     // participant is read here.
     void Use(TComponent* C, bool SkinChange = false)
     {
+        UseOpenPopup(C);
         if (auto* sd = dynamic_cast<TspSkinData*>(C))
             sd->SendSkinDataMessage(WM_SKINCHANGED);
         if (auto* il = dynamic_cast<TCustomImageList*>(C))
@@ -269,6 +285,7 @@ protected:
             Pump();
         else
             HeadlessProcessMessages();
+        ReopenPopup(C, SkinChange);
     }
 
     // Frees both participants of the row in Order, using the survivor after
@@ -302,6 +319,9 @@ protected:
             Use(l.Holder, true);
             l.Holder->Free();
         }
+        PopupHolder = nullptr;
+        OpenPopup = nullptr;
+        Menus.clear();
         Use(Form, true);
     }
     void RunInEveryOrder(const std::string& Name, const std::function<TLinked()>& Link)
@@ -388,6 +408,199 @@ protected:
         }
     }
 
+    // ---- an open popup when its skin data goes --------------------------------------------------
+    // The popup's owner (the holder) holds a skin data of its own (the
+    // held); the popup is open whenever a participant is freed. Right after
+    // a free, before anything is pumped (the form component's posted message
+    // among it), the open popup is painted, sized, given a key and clicked.
+
+    // The holder whose popup the row keeps open, and how it opens it.
+    TComponent* PopupHolder = nullptr;
+    std::function<void()> OpenPopup;
+
+    static void PaintNow(TWinControl* W)
+    {
+        if (W && W->HandleAllocated())
+            RedrawWindow(W->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    }
+    // Paints, sizes and paints again a shown popup window.
+    static void PaintAndSize(TWinControl* W)
+    {
+        if (!W || !W->HandleAllocated() || !IsWindowVisible(W->Handle()))
+            return;
+        PaintNow(W);
+        W->SetBounds(W->Left(), W->Top(), W->Width() + 1, W->Height() + 1);
+        PaintNow(W);
+    }
+    static void ClickAt(TWinControl* W, int X, int Y)
+    {
+        if (!W || !W->HandleAllocated() || !IsWindowVisible(W->Handle()))
+            return;
+        W->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(X, Y));
+        W->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(X, Y));
+        W->Perform(WM_LBUTTONUP, 0, MAKELPARAM(X, Y));
+    }
+    void UseOpenPopup(TComponent* C)
+    {
+        if (!C || C != PopupHolder)
+            return;
+        if (auto* s = dynamic_cast<TspFormSkinner*>(C); s && s->SkinMenu) {
+            TspSkinMenu* chain = s->SkinMenu;
+            for (int i = 0; i < chain->LevelCount(); ++i)
+                PaintAndSize(chain->Level(i));
+            if (chain->LevelCount() > 0) {
+                chain->LastWindow()->PopupKeyDown(VK_DOWN);
+                // The first row has sub-items: a click opens its level anew.
+                TspSkinPopupWindow* first = chain->Level(0);
+                if (first->ItemCount() > 0) {
+                    const TRect o = first->Item(0)->ObjectRect;
+                    first->Perform(WM_LBUTTONUP, 0, MAKELPARAM(o.left + 3, o.top + o.Height() / 2));
+                }
+                for (int i = 0; i < chain->LevelCount(); ++i)
+                    PaintNow(chain->Level(i));
+            }
+        }
+        if (auto* h = dynamic_cast<TspSkinHint*>(C)) {
+            PaintAndSize(h->HW);
+            ClickAt(h->HW, 2, 2);
+        }
+        if (auto* im = dynamic_cast<TspSkinImagesMenu*>(C); im && im->PopupWindow()) {
+            TspSkinImagesMenuPopupWindow* w = im->PopupWindow();
+            PaintAndSize(w);
+            if (im->ImagesItems()->Count() > 0) {
+                const TRect r = im->ImagesItems()->Items(0)->ItemRect;
+                w->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 2, r.top + 2));
+                PaintNow(w);
+            }
+        }
+        if (auto* cb = dynamic_cast<TspSkinCustomComboBox*>(C); cb && cb->IsPopupVisible()) {
+            PaintAndSize(cb->FListBox);
+            PaintAndSize(cb->FListBox->ListBox);
+            ClickAt(cb->FListBox->ListBox, 4, 4);
+        }
+        if (auto* te = dynamic_cast<TspSkinTrackEdit*>(C); te && te->PopupTrackBar()->Shown()) {
+            PaintAndSize(te->PopupTrackBar());
+            ClickAt(te->PopupTrackBar(), 6, te->PopupTrackBar()->Height() / 2);
+        }
+    }
+    // Opens the holder's popup again after a use of either participant (a
+    // skin change closes menus), so that it is open when the next one goes.
+    // Uses without a skin change all come before the first free.
+    void ReopenPopup(TComponent* C, bool SkinChange)
+    {
+        if (C && OpenPopup && !SkinChange)
+            OpenPopup();
+    }
+    // A row whose holder keeps Popup open over a skin data of its own.
+    void RunOpenPopup(const std::string& Name, const std::function<TComponent*(TspSkinData*)>& Make,
+                      const std::function<void(TComponent*)>& Open)
+    {
+        RunInEveryOrder(Name, [this, Make, Open] {
+            NewForm();
+            auto* held = static_cast<TspSkinData*>(Place(GetClass("TspSkinData")));
+            TComponent* holder = Make(held);
+            PopupHolder = holder;
+            OpenPopup = [Open, holder] { Open(holder); };
+            OpenPopup();
+            Pump();
+            return TLinked{holder, held, {}};
+        });
+    }
+    // A menu whose first item has sub-items, for a form component's chain.
+    TspSkinPopupMenu* MenuWithSubItems()
+    {
+        auto* menu = static_cast<TspSkinPopupMenu*>(Place(GetClass("TspSkinPopupMenu")));
+        AddItem(menu->Items()->Items(0));
+        AddItem(menu->Items()->Items(0));
+        AddItem(menu);
+        return menu;
+    }
+    void RunOpenPopupRows(const std::string& Name)
+    {
+        if (Name == "OpenSkinMenuWhenItsSkinDataGoes" || Name == "OpenSkinSubMenuWhenItsSkinDataGoes") {
+            const bool sub = Name == "OpenSkinSubMenuWhenItsSkinDataGoes";
+            RunOpenPopup(
+                Name,
+                [this](TspSkinData* held) -> TComponent* {
+                    Skinner->SetSkinData(held);
+                    Skinner->SetMenusSkinData(nullptr);
+                    auto* menu = MenuWithSubItems();
+                    menu->SetSkinComponent(Skinner);
+                    // The holder is the form component: its chain shows the menu.
+                    Menus[Skinner] = menu;
+                    return Skinner;
+                },
+                [this, sub](TComponent* holder) {
+                    auto* s = static_cast<TspFormSkinner*>(holder);
+                    if (!Menus.count(s) || !s->SkinMenu || s->SkinMenu->LevelCount() > (sub ? 1 : 0))
+                        return;
+                    Menus[s]->Popup(120, 120);
+                    if (sub && s->SkinMenu->LevelCount() == 1)
+                        s->SkinMenu->Level(0)->PopupKeyDown(VK_RIGHT);
+                });
+        } else if (Name == "OpenHintWhenItsSkinDataGoes") {
+            RunOpenPopup(
+                Name,
+                [this](TspSkinData* held) -> TComponent* {
+                    Application->SetMainForm(Form);
+                    auto* hint = static_cast<TspSkinHint*>(Place(GetClass("TspSkinHint")));
+                    hint->SetSkinData(held);
+                    return hint;
+                },
+                [](TComponent* holder) {
+                    auto* hint = static_cast<TspSkinHint*>(holder);
+                    if (!hint->HW->Shown())
+                        hint->ActivateHint(TPoint(200, 200), "A hint@of two lines");
+                });
+        } else if (Name == "OpenImagesMenuWhenItsSkinDataGoes") {
+            RunOpenPopup(
+                Name,
+                [this](TspSkinData* held) -> TComponent* {
+                    auto* im = static_cast<TspSkinImagesMenu*>(Place(GetClass("TspSkinImagesMenu")));
+                    auto* images = new TImageList(Form);
+                    Prepare(images);
+                    im->SetImages(images);
+                    im->SetSkinData(held);
+                    im->ImagesItems()->Add()->Header = true;
+                    return im;
+                },
+                [](TComponent* holder) {
+                    auto* im = static_cast<TspSkinImagesMenu*>(holder);
+                    if (!im->PopupWindow() && im->Images())
+                        im->Popup(60, 60);
+                });
+        } else if (Name == "OpenComboListWhenItsSkinDataGoes") {
+            RunOpenPopup(
+                Name,
+                [this](TspSkinData* held) -> TComponent* {
+                    auto* cb = static_cast<TspSkinCustomComboBox*>(Place(GetClass("TspSkinComboBox")));
+                    cb->SetSkinData(held);
+                    for (int i = 0; i < 12; ++i)
+                        cb->Items()->Add("Row " + std::to_string(i));
+                    return cb;
+                },
+                [](TComponent* holder) {
+                    auto* cb = static_cast<TspSkinCustomComboBox*>(holder);
+                    if (!cb->IsPopupVisible())
+                        cb->DropDown();
+                });
+        } else if (Name == "OpenTrackEditSliderWhenItsSkinDataGoes") {
+            RunOpenPopup(
+                Name,
+                [this](TspSkinData* held) -> TComponent* {
+                    auto* te = static_cast<TspSkinTrackEdit*>(Place(GetClass("TspSkinTrackEdit")));
+                    te->SetSkinData(held);
+                    return te;
+                },
+                [](TComponent* holder) {
+                    auto* te = static_cast<TspSkinTrackEdit*>(holder);
+                    if (!te->PopupTrackBar()->Shown())
+                        te->ShowTrackBar();
+                });
+        }
+    }
+    std::map<TspFormSkinner*, TspSkinPopupMenu*> Menus;
+
     TComponent* Elsewhere = nullptr;
     TspSkinData* Ambient = nullptr;
     TPopupMenu* Items = nullptr;  // what a skin menu chain opens
@@ -398,18 +611,56 @@ protected:
     int Runs = 0;
 };
 
-// Every class of the skin library that a form can hold, and the hand rows.
+// Every popup of the library, open when its skin data goes.
+std::vector<const char*> OpenPopupRowNames()
+{
+    return {"OpenSkinMenuWhenItsSkinDataGoes", "OpenSkinSubMenuWhenItsSkinDataGoes", "OpenHintWhenItsSkinDataGoes",
+            "OpenImagesMenuWhenItsSkinDataGoes", "OpenComboListWhenItsSkinDataGoes",
+            "OpenTrackEditSliderWhenItsSkinDataGoes"};
+}
+
+// Whether the class is a row of the table: a component that a form holds
+// (no form, no menu item) with a published row that holds a component (the
+// page shown excepted: it is one of the control's own pages). A class with
+// nothing to test is no row, so a skipped test stays a sign of a real skip.
+bool HasRowsToTest(TComponentClass Class, TComponent* Form)
+{
+    TComponent* c = Class->Create(Form);
+    bool rows = false;
+    if (!dynamic_cast<TCustomForm*>(c) && !dynamic_cast<TMenuItem*>(c))
+        if (const TPropertyTable* table = c->PropertyTable())
+            for (const TPropertyInfo* row : table->AllProperties())
+                if (row->Kind == TPropertyKind::Component && row->SetComponent && row->GetObject &&
+                    row->Name != "ActivePage")
+                    rows = true;
+    c->Free();
+    return rows;
+}
+
+// Every class of the skin library that a form can hold with a component
+// row, and the hand rows.
 std::vector<std::string> RowNames()
 {
+    HeadlessReset();
+    InstallScreenSkinSeams();
+    RegisterSkinFormsClasses();
     RegisterSkinListsClasses();
     std::vector<std::string> names;
-    for (TComponentClass cls : RegisteredClasses())
-        if (IsSkinLibraryClass(cls->Name))
-            names.push_back(cls->Name);
+    {
+        auto* owner = new TComponent(nullptr);
+        auto* form = new TForm(owner);
+        for (TComponentClass cls : RegisteredClasses())
+            if (IsSkinLibraryClass(cls->Name) && HasRowsToTest(cls, form))
+                names.push_back(cls->Name);
+        owner->Free();
+    }
+    HeadlessReset();
     for (const char* hand : {"SkinMenuPopupControl", "SkinMenuDrawingControl", "SplitterDragNeighbour",
                              "SplitterDragFocus", "QuickButtonMenu", "AppMessageHook",
                              "ShowHintChain", "SkinnedFormArea"})
         names.push_back(hand);
+    for (const char* popup : OpenPopupRowNames())
+        names.push_back(popup);
     return names;
 }
 
@@ -417,17 +668,8 @@ TEST_P(LinkFamilyTest, EachParticipantFreedInEachOrder)
 {
     const std::string name = GetParam();
     if (TComponentClass cls = GetClass(name)) {
-        {
-            NewForm();
-            TComponent* c = cls->Create(Form);
-            const bool onAForm = !dynamic_cast<TCustomForm*>(c) && !dynamic_cast<TMenuItem*>(c);
-            c->Free();
-            if (!onAForm)
-                GTEST_SKIP() << name << " is not held on a form";
-        }
         RunPublishedRows(cls);
-        if (Runs == 0)
-            GTEST_SKIP() << name << " holds no component in a published row";
+        EXPECT_GT(Runs, 0) << name << " holds no component in a published row, yet it is a row of the table";
         return;
     }
     if (name == "SkinMenuPopupControl" || name == "SkinMenuDrawingControl") {
@@ -517,6 +759,9 @@ TEST_P(LinkFamilyTest, EachParticipantFreedInEachOrder)
             EXPECT_EQ(Skinner->AreaList.size(), 1u) << "the area link was not made";
             return TLinked{Skinner, control, {}};
         });
+    } else if (const std::vector<const char*> popups = OpenPopupRowNames();
+               std::find(popups.begin(), popups.end(), name) != popups.end()) {
+        RunOpenPopupRows(name);
     } else {
         FAIL() << "no row named " << name;
     }
