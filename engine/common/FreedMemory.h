@@ -19,12 +19,13 @@ void LimitMemoryPools();
 // ended). Runs of several components may overlap.
 void NoteRunBegins();
 void NoteRunEnds();
-// Hands the free pages of every pool back to the system. Called once a
-// run's end has been told (from the thread that told it, outside the
-// engine's locks).
+// Hands the free pages of every pool back to the system.
 void ReturnFreedMemory();
-// The same for an encoder a stop left to end alone (it may end long after
-// its run): nothing while another run works, whose end gives it all back.
+// The same where a run has ended: once its end has been told (from the
+// thread that told it, outside the engine's locks), and when an encoder a
+// stop left to end alone has ended (it may end long after its run).
+// Nothing while a run works (a join's second pass that the first pass's
+// end started, another component's run): that run's end gives it back.
 void ReturnFreedMemoryBetweenRuns();
 // How many times the memory was given back since the program started.
 int64_t FreedMemoryReturns();

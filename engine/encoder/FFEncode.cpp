@@ -132,7 +132,7 @@ protected:
         if (!FFinal)
             --FOwner->FPendingDeliveries;
         else
-            ReturnFreedMemory();  // the run's end has been told: its memory goes back now
+            ReturnFreedMemoryBetweenRuns();  // the run's end has been told: its memory goes back now
 
     }
 
@@ -594,7 +594,7 @@ void TCustomEncoder::Start(int AThreadCount)
 {
     StartRun(AThreadCount);
     if (FTrimPending.exchange(false))
-        ReturnFreedMemory();
+        ReturnFreedMemoryBetweenRuns();
 }
 
 void TCustomEncoder::StartRun(int AThreadCount)
@@ -756,7 +756,7 @@ void TCustomEncoder::DoTerminate(TObject* Sender)
     if (FInlineRun)
         FTrimPending = true;
     else
-        ReturnFreedMemory();
+        ReturnFreedMemoryBetweenRuns();
 }
 
 bool TCustomEncoder::CountTerminate(TObject* Sender)
