@@ -12,6 +12,14 @@
 //       and times the Stop that follows; then plays it to its end again and
 //       times the next Open, which stops the ended file first. Last line:
 //       "stop after end median N ms, open median M ms".
+//   tarnello_bench_play --trim [clip] [options]
+//       plays the clip while the encoder component runs three conversions
+//       of its first 6 s (default options: libx264 veryfast; three
+//       conversion threads) beside it; the
+//       run's end gives the freed memory back (a trim of every pool). Last
+//       line: how long the trim took after the end was told, and the longest
+//       gap between the preview's pictures while it ran, against the longest
+//       gap in the second of quiet play before the run and during the run.
 //
 // Figures: pictures shown against pictures due (duration x frame rate),
 // pictures dropped, the largest |video - audio| difference after the first
@@ -44,7 +52,9 @@
 #include "bench/BenchTiming.h"
 #include "engine/bindings/AVFormatStubs.h"
 #include "engine/bindings/FFLoad.h"
+#include "engine/common/FreedMemory.h"
 #include "engine/common/MainThread.h"
+#include "engine/encoder/FFEncode.h"
 #include "engine/player/FFPlay.h"
 #include "platform/backend/BackendSelect.h"
 #include "platform/gui/ExtCtrls.h"
@@ -92,6 +102,8 @@ struct TProbe {
 
     std::atomic<int> Shown{0};
     TClock::time_point First, Last;
+    std::mutex TimesLock;
+    std::vector<TClock::time_point> Times;  // of every picture put up
     double PendingHeard = -1;  // the sound heard as the last picture went up
     double MaxDiff = 0, MaxDiffLate = 0;
 
@@ -147,6 +159,10 @@ int ProbeDisplay(SDL_Overlay* AOverlay, SDL_Rect* ARect)
     auto now = TClock::now();
     if (!Probe.Shown) Probe.First = now;
     Probe.Last = now;
+    {
+        std::lock_guard<std::mutex> g(Probe.TimesLock);
+        Probe.Times.push_back(now);
+    }
     ++Probe.Shown;
     Probe.PendingHeard = Probe.Heard();
     return rc;
@@ -392,6 +408,102 @@ int OpenStop(int ARuns, const std::string& AClip)
     return rc;
 }
 
+// The longest gap between pictures put up whose span meets [AFrom, ATo], in ms.
+double LongestGap(TClock::time_point AFrom, TClock::time_point ATo)
+{
+    std::lock_guard<std::mutex> g(Probe.TimesLock);
+    double longest = 0;
+    for (size_t i = 1; i < Probe.Times.size(); ++i)
+        if (Probe.Times[i] >= AFrom && Probe.Times[i - 1] <= ATo)
+            longest = std::max(longest, Seconds(Probe.Times[i - 1], Probe.Times[i]) * 1000);
+    return longest;
+}
+
+// A preview plays while a run of conversions ends and its memory is given
+// back: the gaps between its pictures before, during the run and during the
+// trim.
+int PlayDuringTrim(const std::string& AClip, const std::string& AOptions)
+{
+    if (!FFLoader().Load(PlayerLibraries)) {
+        std::fprintf(stderr, "%s\n", FFLoader().LastErrMsg().c_str());
+        return 1;
+    }
+    std::string sdlFolder;
+    if (!OpenStage(sdlFolder)) return 1;
+    int rc = 1;
+    {
+        TForm form(nullptr);
+        TPanel* panel = ShowPanel(form, 1280, 720);
+        TDIRudidi player(nullptr);
+        player.SetTriggerEventInMainThread(false);
+        bool loaded = player.LoadSDLLib(sdlFolder, "libSDL-1.2.so.0");
+        auto& sdl = const_cast<TSDLFunctions&>(player.SDLFunctions());
+        Probe.Player = &player;
+        Probe.OpenAudio = sdl.SDL_OpenAudio;
+        Probe.DisplayYUVOverlay = sdl.SDL_DisplayYUVOverlay;
+        sdl.SDL_OpenAudio = ProbeOpenAudio;
+        sdl.SDL_DisplayYUVOverlay = ProbeDisplay;
+        TVAVorarez encoder(nullptr);
+        encoder.SetTriggerEventInMainThread(false);
+        struct TEnd {
+            std::atomic<bool> Told{false};
+            TClock::time_point At;
+            std::atomic<int> Failed{0};
+            void OnTerminate(TObject*, const TTerminateInfo& AInfo)
+            {
+                if (AInfo.Exception) ++Failed;
+                if (AInfo.TaskIndex >= 0) return;
+                At = TClock::now();
+                Told = true;
+            }
+        } end;
+        encoder.OnTerminate = TTerminateEvent::Bind(&end, &TEnd::OnTerminate);
+        auto serve = [](double ASeconds) {
+            auto until = TClock::now() + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(ASeconds));
+            while (TClock::now() < until) {
+                Application->ProcessMessages();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        };
+        if (loaded && encoder.LoadAVLib("") && player.Open(AClip, panel->Handle(), false)) {
+            serve(2.0);
+            const auto quietFrom = TClock::now() - std::chrono::seconds(1);
+            for (int i = 0; i < 3; ++i) {
+                const std::string out = "/tmp/tarnello-bench-trim" + std::to_string(i) + ".mkv";
+                ::unlink(out.c_str());
+                const int t = encoder.AddTask(AClip, "");
+                if (t < 0 || encoder.SetOutput(t, out, "-t 6 -an " + AOptions) < 0) {
+                    std::fprintf(stderr, "set-up: %s\n", encoder.LastErrMsg().c_str());
+                    return 1;
+                }
+            }
+            const int64_t returns = FreedMemoryReturns();
+            const auto runFrom = TClock::now();
+            encoder.Start(3);
+            while (!end.Told) {
+                Application->ProcessMessages();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            // The delivery gives the memory back once the end is told.
+            while (!WaitForFreedMemoryReturns(returns + 1, 2)) Application->ProcessMessages();
+            const auto trimmed = TClock::now();
+            serve(1.0);
+            std::printf("trim %.1f ms after the end was told; longest gap between pictures: during the trim %.1f ms, "
+                        "quiet play %.1f ms, during the run %.1f ms; dropped %d; failed %d\n",
+                        Seconds(end.At, trimmed) * 1000, LongestGap(end.At, trimmed), LongestGap(quietFrom, runFrom),
+                        LongestGap(runFrom, end.At), player.DroppedFrames(), end.Failed.load());
+            player.Stop(true);
+            encoder.ClearTasks();
+            rc = 0;
+        } else {
+            std::fprintf(stderr, "%s %s\n", player.LastErrMsg().c_str(), encoder.LastErrMsg().c_str());
+        }
+        player.UnloadSDLLib();
+    }
+    CloseStage(sdlFolder);
+    return rc;
+}
+
 // What a child process wrote and used.
 struct TChild {
     std::string Out, Err;
@@ -547,6 +659,11 @@ struct TSeries {
 int main(int argc, char** argv)
 {
     if (argc >= 3 && std::string(argv[1]) == "--once") return PlayOnce(argv[2]);
+    if (argc >= 2 && std::string(argv[1]) == "--trim") {
+        const std::string clip = argc >= 3 ? argv[2] : "/tmp/tarnello-bench-720p.mp4";
+        if (!MakeClip(clip, kMakeClip)) return 1;
+        return PlayDuringTrim(clip, argc >= 4 ? argv[3] : "-c:v libx264 -preset veryfast");
+    }
     const bool openStop = argc >= 2 && std::string(argv[1]) == "--open-stop";
     const int first = openStop ? 2 : 1;  // where runs and clip stand
     int runs = argc > first ? std::max(1, std::atoi(argv[first])) : 5;

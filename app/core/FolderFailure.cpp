@@ -139,7 +139,10 @@ TFailedFile FailedFileOf(const std::string& AEngineText, const std::string& AOut
         if (file.empty())
             continue;
         const std::string folder = FolderOfNamed(file);
-        if (ExcludeTrailingPathDelimiter(folder) == ExcludeTrailingPathDelimiter(AOutputDir))
+        // The output folder as the user typed it may be relative or hold
+        // "." and "..": the same folder either way.
+        if (!AOutputDir.empty() && ExcludeTrailingPathDelimiter(folder) ==
+                                       ExcludeTrailingPathDelimiter(ExpandFileName(AOutputDir)))
             return AOutputPlace;
         return {folder, n.Setting};
     }
@@ -148,6 +151,22 @@ TFailedFile FailedFileOf(const std::string& AEngineText, const std::string& AOut
 
 std::string FolderFailureText(const TFailedFile& AFile, const std::string& AEngineText, bool ARecording)
 {
+    if (AFile.Reading) {
+        // A file the run itself wrote there and cannot read back: only a
+        // folder it may not read, or a name too long, is the folder's.
+        for (const TCauseCode& c : CauseCodes) {
+            if (c.Cause != TFolderCause::NoPermission && c.Cause != TFolderCause::NameTooLong)
+                continue;
+            if (const std::string reason = ReasonOf(AEngineText, c.Code); !reason.empty())
+                return TranslateText("Cannot read from the folder") + " \"" + AFile.Folder + "\": " + reason +
+                       "\r\n" +
+                       (c.Cause == TFolderCause::NoPermission
+                            ? TranslateText("Choose a temporary folder that you may read and write in Preferences, "
+                                            "then convert it again.")
+                            : FolderCauseAdvice(c.Cause, AFile.Setting, ARecording));
+        }
+        return {};
+    }
     for (const TCauseCode& c : CauseCodes)
         if (const std::string reason = ReasonOf(AEngineText, c.Code); !reason.empty())
             return TranslateText("Cannot write into the folder") + " \"" + AFile.Folder + "\": " + reason + "\r\n" +

@@ -17,6 +17,7 @@ enum class TFolderSetting {
 struct TFailedFile {
     std::string Folder;
     TFolderSetting Setting = TFolderSetting::OutputFolder;
+    bool Reading = false;  // the task failed to read the file (a join's part), not to write it
 };
 
 // The file a task's failure is about. The engine names the two-pass log and
@@ -27,7 +28,8 @@ struct TFailedFile {
 TFailedFile FailedFileOf(const std::string& AEngineText, const std::string& AOutputDir,
                          const TFailedFile& AOutputPlace);
 
-// "Cannot write into the folder "F": <the system's reason>" and, on the
+// "Cannot write into the folder "F": <the system's reason>" ("Cannot read
+// from the folder" for a file the task reads) and, on the
 // next line, what to change (make room, choose another folder, shorten the
 // title) in the setting that places the file; worded for recording again
 // when ARecording, else for converting again. "" when AEngineText is not a

@@ -60,10 +60,31 @@ std::string NamesPrefix(const std::vector<std::string>& ANames)
 
 }  // namespace
 
+std::string ConverterWords(const std::string& AEngineText)
+{
+    static const std::string head = "Error while opening encoder for output stream ";
+    static const std::string advice = " - maybe incorrect parameters";
+    static const std::string reasonStart = "detail information. (";
+    if (AEngineText.rfind(head, 0) != 0)
+        return AEngineText;
+    const std::size_t cut = AEngineText.find(advice);
+    if (cut == std::string::npos)
+        return AEngineText;
+    const std::string stream = AEngineText.substr(0, cut);
+    const std::size_t at = AEngineText.find(reasonStart, cut);
+    if (at == std::string::npos || AEngineText.back() != ')')
+        return stream;
+    const std::size_t from = at + reasonStart.size();
+    const std::string reason = AEngineText.substr(from, AEngineText.size() - 1 - from);
+    if (reason.rfind("Error setting option ", 0) == 0)
+        return reason;
+    return stream + ": " + reason;
+}
+
 std::string RefusedSourceText(const std::vector<std::string>& ANames, const std::string& AEngineText)
 {
     return NamesPrefix(ANames) + TranslateText("The converter cannot read this file.") + "\r\n" +
-           TranslateText("The converter says") + ": " + AEngineText + "\r\n" +
+           TranslateText("The converter says") + ": " + ConverterWords(AEngineText) + "\r\n" +
            TranslateText("If the file was replaced since it was added, add it again; otherwise remove it from the "
                          "list.");
 }
@@ -85,7 +106,7 @@ std::string RefusalOfPlace(const std::vector<std::string>& ANames, const std::st
         !folder.empty())
         return text + folder;
     text += TranslateText("The chosen format and settings cannot convert this file.") + "\r\n" +
-            TranslateText("The converter says") + ": " + AEngineText + "\r\n" +
+            TranslateText("The converter says") + ": " + ConverterWords(AEngineText) + "\r\n" +
             TranslateText("Choose another format for it or change its settings, then convert it again.");
     return text;
 }
@@ -146,11 +167,12 @@ std::string UnreadableSourceText(const TMediaFile& AItem) { return ::UnreadableS
 // is placed by the temporary folder, which is what the user can change:
 // the run's folder goes when the run ends.
 std::string RefusalOfOutput(const std::vector<std::string>& ANames, const std::string& AEngineText,
-                            const std::string& AOutputFile, const std::string& ARunFolder)
+                            const std::string& AOutputFile, const std::string& ARunFolder, bool AReading = false)
 {
     const std::string folder = ExtractFileDir(AOutputFile);
     if (!ARunFolder.empty() && ExcludeTrailingPathDelimiter(folder) == ExcludeTrailingPathDelimiter(ARunFolder))
-        return RefusalOfPlace(ANames, AEngineText, folder, {App().TempFilesFolder, TFolderSetting::TemporaryFolder});
+        return RefusalOfPlace(ANames, AEngineText, folder,
+                              {App().TempFilesFolder, TFolderSetting::TemporaryFolder, AReading});
     return RefusalText(ANames, AEngineText, folder.empty() ? App().OutputFolder : folder);
 }
 
@@ -466,8 +488,10 @@ std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult&
         for (std::size_t t = 0; t < tasks; ++t) {
             const int r = t == 0 ? FEncoder.AddTask(ABuild.TaskSources[t], &app.TaskInputOptions[t])
                                  : FEncoder.AddInput(0, ABuild.TaskSources[t], &app.TaskInputOptions[t]);
+            // A part the first pass wrote that cannot be read back.
             if (r < 0 && refused())
-                return {RefusalOfOutput(itemName(t), FEncoder.LastErrMsg(), ABuild.TaskSources[t], FRunFolder), ""};
+                return {RefusalOfOutput(itemName(t), FEncoder.LastErrMsg(), ABuild.TaskSources[t], FRunFolder, true),
+                        ""};
             if (r < 0)
                 return {FEncoder.LastErrMsg(), t == 0 ? "CLM_FFAddTaskToMerged" : "CLM_FFAddInputFileToMerged"};
         }

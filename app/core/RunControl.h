@@ -230,6 +230,12 @@ std::string TaskWarningText(const TTerminateInfo& AInfo);
 // file) and the setting to change.
 std::string RefusalText(const std::vector<std::string>& ANames, const std::string& AEngineText,
                         const std::string& AFolder = "", TFolderSetting ASetting = TFolderSetting::OutputFolder);
+// What the converter says, as a message shows it: an encoder that would not
+// open is told by the library's reason alone when that names the option and
+// the value it refused ("Error setting option crf to value abc."), else by
+// the stream and the reason, without the engine's advice to read the log
+// (the events log keeps the engine's whole text).
+std::string ConverterWords(const std::string& AEngineText);
 // The message of a source the engine refused to open when its task was
 // added (replaced with something that is not media since it was queued).
 std::string RefusedSourceText(const std::vector<std::string>& ANames, const std::string& AEngineText);

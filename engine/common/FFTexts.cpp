@@ -134,6 +134,12 @@ std::string ErrorCodeMessage(int ACode) {
             break;
         }
     if (const char* t = Find(kSystemCodes, positive)) return t;
+    // Codes of newer libraries (an external library's failure, a buffer too
+    // small ...) have words there: a bare number tells the user nothing.
+    if (ACode < 0 && ff::av_strerror) {
+        char words[AV_ERROR_MAX_STRING_SIZE * 2] = {};
+        if (ff::av_strerror(ACode, words, sizeof words) == 0 && words[0]) return words;
+    }
     return "Error number " + std::to_string(ACode) + " occurred";
 }
 

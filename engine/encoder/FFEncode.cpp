@@ -133,6 +133,9 @@ protected:
         }
         if (!FFinal)
             --FOwner->FPendingDeliveries;
+        else
+            ReturnFreedMemoryBetweenRuns();  // the run's end has been told: its memory goes back now
+
     }
 
 private:
@@ -602,6 +605,13 @@ void TCustomEncoder::Exchange(int ATaskIndex1, int ATaskIndex2)
 
 void TCustomEncoder::Start(int AThreadCount)
 {
+    StartRun(AThreadCount);
+    if (FTrimPending.exchange(false))
+        ReturnFreedMemoryBetweenRuns();
+}
+
+void TCustomEncoder::StartRun(int AThreadCount)
+{
     CheckWorking("StartTask");
     TCriticalSectionGuard g(FTerminateLock);
     FCompleteTasks = 0;
@@ -612,9 +622,11 @@ void TCustomEncoder::Start(int AThreadCount)
     FThreadMode = AThreadCount > 0;
     FWorking = true;
     FPaused = false;
+    NoteRunBegins();
     if (FTasks.empty()) {
         // Nothing to run: the run ends at once.
         FTerminated = true;
+        NoteRunEnds();
         TTerminateInfo final;
         final.TaskIndex = -1;
         final.Finished = true;
@@ -630,8 +642,15 @@ void TCustomEncoder::Start(int AThreadCount)
         for (int i = 0; i < count && FPendingTasks > 0; ++i)
             StartNextTask();
     } else {
-        while (FPendingTasks > 0)
-            StartNextTask();
+        FInlineRun = true;
+        try {
+            while (FPendingTasks > 0)
+                StartNextTask();
+        } catch (...) {
+            FInlineRun = false;
+            throw;
+        }
+        FInlineRun = false;
     }
 }
 
@@ -741,6 +760,20 @@ void TCustomEncoder::Deliver(const std::function<void()>& AMethod)
 
 void TCustomEncoder::DoTerminate(TObject* Sender)
 {
+    // The run's end is told first and its memory given back afterwards,
+    // outside the lock (a trim takes a few hundred milliseconds).
+    if (!CountTerminate(Sender))
+        return;
+    // A run in the caller's thread ends inside Start, which holds the lock:
+    // Start gives it back once it has left the lock.
+    if (FInlineRun)
+        FTrimPending = true;
+    else
+        ReturnFreedMemoryBetweenRuns();
+}
+
+bool TCustomEncoder::CountTerminate(TObject* Sender)
+{
     TCriticalSectionGuard g(FTerminateLock);
     auto* task = static_cast<TFFmpeg*>(Sender);
     if (FCounted.erase(task))
@@ -770,24 +803,25 @@ void TCustomEncoder::DoTerminate(TObject* Sender)
     if (FPendingTasks > 0) {
         if (FThreadMode)
             StartNextTask();
-        return;
+        return false;
     }
     if (FCompleteTasks < TasksCount() || FTerminated)
-        return;
+        return false;
     FTerminated = true;
-    // The run has ended: what its tasks and encoders freed goes back to the
-    // system before the run's end is told.
-    ReturnFreedMemory();
-    if (OnTerminate) {
-        TTerminateInfo final;
-        final.TaskIndex = -1;
-        final.Finished = true;
-        FTerminateInfo = final;
-        if (viaThread)
-            SendTerminate(final, true);
-        else
-            OnTerminate(this, final);
+    NoteRunEnds();
+    if (!OnTerminate)
+        return true;
+    TTerminateInfo final;
+    final.TaskIndex = -1;
+    final.Finished = true;
+    FTerminateInfo = final;
+    if (viaThread) {
+        // The delivery gives the memory back once it has told the end.
+        SendTerminate(final, true);
+        return false;
     }
+    OnTerminate(this, final);
+    return true;
 }
 
 void TCustomEncoder::DoProgress(TObject* Sender, int AFileIndex, int AFrameNumber, int AFPS, const float AQuality,

@@ -292,6 +292,10 @@ private:
                    int AFrameNumber, int AWidth, int AHeight, int64_t APTS);
     // Runs AMethod in the main thread when events go there, else here.
     void Deliver(const std::function<void()>& AMethod);
+    // Counts a task's end and tells it (and the run's end when it was the
+    // last); whether the run's memory is for the caller to give back.
+    bool CountTerminate(TObject* Sender);
+    void StartRun(int AThreadCount);
     void SendTerminate(const TTerminateInfo& AInfo, bool AFinal);
     void DeliverTerminate(const TTerminateInfo& AInfo);
     void ReapDeliveries(bool AWaitAll);
@@ -338,6 +342,10 @@ private:
     int FStopDepth = 0;
     // Task ends whose delivery has not finished yet; the final end waits for 0.
     std::atomic<int> FPendingDeliveries{0};
+    // A run in the caller's thread is inside Start; its memory is given
+    // back once Start has left the terminate lock.
+    bool FInlineRun = false;
+    std::atomic<bool> FTrimPending{false};
     std::mutex FDeliveryLock;
     std::vector<TThread*> FDeliveries;
 };

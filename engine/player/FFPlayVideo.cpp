@@ -9,6 +9,7 @@
 #include "engine/bindings/AVFilterStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
 #include "engine/common/FFLog.h"
+#include "engine/common/FFTexts.h"
 #include "engine/player/FFPlayState.h"
 #include "engine/player/SDLVideoOutput.h"
 
@@ -438,7 +439,7 @@ void video_thread(TVideoState* is)
         }
         int s = ff::avcodec_send_packet(is->video_ctx, pkt->data ? pkt : nullptr);
         if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_EOF)
-            is->Owner->LogLine(llInfo, "video decoding error %d", s);
+            is->Owner->LogLine(llInfo, "video decoding error: %s", ErrorCodeMessage(s).c_str());
         ff::av_packet_unref(pkt);
     }
     ff::av_packet_free(&pkt);

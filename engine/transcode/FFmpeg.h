@@ -275,6 +275,10 @@ public:
     TCodecListNode* FEncoderList = nullptr;
     TCodecListNode* FDecoderList = nullptr;
 
+    // A file the task makes beside its outputs (a two-pass log): removed
+    // with them when the task fails, or when it stayed empty.
+    void NoteCreatedFile(const std::string& AName) { FCreatedFiles.push_back(AName); }
+
     // ---- The stages' own states. Each is complete only in its stage's
     // source; other stages call that stage's functions.
     TVideoPathState& VideoPath() const { return *FVideoPath; }

@@ -1,6 +1,11 @@
 #include "engine/transcode/FFmpegEncoder.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -349,6 +354,44 @@ bool DrainOutOfTime(const TCustomFFmpeg& Self, TOutputStream& AOst, bool AApart)
     return !FitsBeforeStopDeadline(AOst, deadline, 1);
 }
 
+// Why libx264 could not write its first pass's statistics (it says only
+// that it could not, and its encoder fails as an external library's): the
+// files grew to the size the process may write, or their disk is full; 0
+// when neither shows.
+int StatsWriteCause(const std::string& ABase)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        for (const char* tail : {".temp", ".mbtree.temp", "", ".mbtree"}) {
+            struct stat st {};
+            if (::stat((ABase + tail).c_str(), &st) == 0 && rlim_t(st.st_size) >= limit.rlim_cur)
+                return EFBIG;
+        }
+    const size_t slash = ABase.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : ABase.substr(0, slash);
+    struct statvfs disk {};
+    // Less than a megabyte left is a full disk for a statistics file that
+    // grows by a few hundred bytes a picture.
+    if (::statvfs(folder.c_str(), &disk) == 0 && uint64_t(disk.f_bavail) * disk.f_frsize < (1u << 20))
+        return ENOSPC;
+    return 0;
+}
+
+// The end of a run whose encoder failed: a first pass of libx264 that could
+// not write its statistics names that file and the system's reason, as the
+// other encoders' logs are told; else APrefix and the code's text.
+std::string EncoderFailureText(const TOutputStream& AOst, const char* APrefix, int ACode)
+{
+    const std::string said = TakeLastLibraryError();
+    if (!AOst.x264_stats.empty() && ACode == AVERROR_EXTERNAL) {
+        const int cause = StatsWriteCause(AOst.x264_stats);
+        if (cause != 0 || said.find("stats file could not be written") != std::string::npos)
+            return "Cannot write log file " + AOst.x264_stats + " for pass-1 encoding: " +
+                   ErrorCodeMessage(cause != 0 ? AVERROR(cause) : ACode);
+    }
+    return ErrorCodeText(APrefix, ACode);
+}
+
 void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFrame, TTaskHold* AHold = nullptr)
 {
     AVCodecContext* enc = AOst.enc_ctx;
@@ -373,7 +416,7 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     // An encoder that refuses what it is given is no fault of the program;
     // one that runs out of memory is.
     if (r < 0 && r != AVERROR_EOF) {
-        const std::string why = ErrorCodeText(video ? "Video encoding failed" : "Audio encoding failed", r);
+        const std::string why = EncoderFailureText(AOst, video ? "Video encoding failed" : "Audio encoding failed", r);
         Self.Fatal(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal, why);
     }
     if (AFrame)
@@ -425,7 +468,7 @@ void EncodeInline(TCustomFFmpeg& Self, TOutputStream& AOst, const AVFrame* AFram
     }
     if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
         Self.Fatal(r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
-                   ErrorCodeText("Encoding failed", r));
+                   EncoderFailureText(AOst, "Encoding failed", r));
     }
     if (AFrame && giving) {
         NotePicturePace(AOst, ff::av_gettime_relative() - start);
@@ -472,9 +515,10 @@ void EndOfWorker(TEncoderWorker& W)
     }
     if (release)
         FFLoader().Unload(kLeftWorkerLibraries);
-    // Its run has ended before it: what the encoder held goes back now.
+    // Its run has ended before it: what the encoder held goes back now,
+    // unless a later run works (its end gives it back).
     if (freed)
-        ReturnFreedMemory();
+        ReturnFreedMemoryBetweenRuns();
 }
 
 // Starts W's thread with ABody (outside the stage budget: AInPlaceOfTask);

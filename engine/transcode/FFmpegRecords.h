@@ -140,6 +140,7 @@ struct TOutputStream {
     float rematrix_volume = 1.0f;
     AVAudioFifo* audio_fifo = nullptr;  // encoder-format samples waiting for a whole frame
     FILE* logfile = nullptr;
+    std::string x264_stats;  // the statistics file libx264 writes in a first pass, "" for none
     SwrContext* swr = nullptr;
     AVFilterContext* output_video_filter = nullptr;  // sink of the last graph segment
     AVFilterContext* input_video_filter = nullptr;   // source of the first one

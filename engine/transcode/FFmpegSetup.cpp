@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -459,6 +460,31 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
                     return -1;
                 }
             }
+            // In the first pass its folder must take the files: libx264
+            // itself only says that the encoder would not open.
+            if (enc->flags & AV_CODEC_FLAG_PASS1) {
+                const std::string temp = base + ".temp";
+                struct stat st {};
+                const bool existed = ::stat(temp.c_str(), &st) == 0;
+                std::string why;
+                const int fd = tarnello::classes::OpenWriteTarget(temp, O_WRONLY | O_CREAT | O_CLOEXEC, 0666, why);
+                if (fd < 0) {
+                    Self.SetLastErr(TFailureKind::Refusal, FormatText("Cannot use log file %s for two-pass encoding: %s",
+                                                                    temp.c_str(), why.c_str()));
+                    return -1;
+                }
+                ::close(fd);
+                if (!existed)
+                    ::unlink(temp.c_str());
+                Ost.x264_stats = base;
+                // Written under the temporary names and renamed once whole;
+                // a failed pass leaves none of what it made.
+                for (const char* tail : {"", ".mbtree"})
+                    if (::stat((base + tail).c_str(), &st) != 0)
+                        Self.NoteCreatedFile(base + tail);
+                Self.NoteCreatedFile(base + ".temp");
+                Self.NoteCreatedFile(base + ".mbtree.temp");
+            }
         } else if (enc->flags & AV_CODEC_FLAG_PASS2) {
             uint8_t* buf = nullptr;
             size_t size = 0;
@@ -489,7 +515,11 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
         } else {
             // A named pipe is refused, not waited on: nothing would end the wait.
             std::string why;
+            struct stat st {};
+            const bool existed = ::stat(logname.c_str(), &st) == 0;
             const int fd = tarnello::classes::OpenWriteTarget(logname, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, why);
+            if (fd >= 0 && !existed)
+                Self.NoteCreatedFile(logname);
             if (fd >= 0 && !(Ost.logfile = ::fdopen(fd, "wb"))) {
                 why = tarnello::classes::SystemErrorText(errno);
                 ::close(fd);

@@ -4,6 +4,7 @@
 #include "ConversionTestSupport.h"
 #include "engine/transcode/FFmpegOptions.h"
 #include "app/core/AppCore.h"
+#include "app/core/FolderFailure.h"
 #include "app/core/RunControl.h"
 #include "app/core/TaskBuilder.h"
 #include "app/core/Translation.h"
@@ -661,6 +662,132 @@ TEST_F(ConversionRunTest, AFullDiskNamesTheFolderNotTheFormat)
     App().ShownLanguageIndex = 0;
 }
 
+// libx264's first pass writes its statistics beside the output: a disk
+// that fills under them (the process may write no more than 8 KB to a file)
+// is told with the output folder and the system's reason, in the user's
+// language, not as the encoder's bare error number; the pass leaves no
+// statistics behind. The output folder is typed with ".." in it.
+TEST_F(ConversionRunTest, LibX264sFirstPassOnAFullDiskNamesTheOutputFolder)
+{
+    namespace fs = std::filesystem;
+    TFormat preset = VideoPreset("MP4", ".mp4", "320", "240", "25000");
+    preset.VideoBitRate = "20000";
+    preset.ExtraParam = "-an -pass 1";
+    AddPreset(preset);
+    const std::string clip = Mp4("clip.mp4", 2);
+    const std::string typed = out + "/../" + fs::path(out).filename().string();
+    window.Folder = typed;
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        if (language == 1) {
+            ASSERT_EQ(LoadLanguages(BuildFolder() + "/languages", nullptr), "");
+            App().ShownLanguageIndex = 1;
+            App().MediaFiles.clear();
+        }
+        AddItem(clip, 320, 240);
+        window.Errors.clear();
+        {
+            TFileSizeLimit full(8 * 1024);
+            ASSERT_TRUE(Convert());
+        }
+        EXPECT_TRUE(Marks().empty());
+        ASSERT_EQ(window.Errors.size(), 1u);
+        const std::string told = TranslateText("Cannot write into the folder") + " \"" + typed +
+                                 "\": File too large\r\n" +
+                                 TranslateText("The file grew larger than that disk takes (4 GB on a FAT32 disk): "
+                                               "choose an output folder on another disk, then convert it again.");
+        EXPECT_EQ(window.Errors[0], "\"clip.mp4\": " + told);
+        EXPECT_EQ(App().MediaFiles[0].StatusReason, told);
+        for (const auto& f : fs::directory_iterator(out))
+            EXPECT_EQ(f.path().filename().string().find("vavorarez2pass"), std::string::npos) << f.path();
+    }
+    App().TranslationTable.clear();
+    App().ShownLanguageIndex = 0;
+}
+
+// The default two-pass log is beside the output: it is placed by the
+// output folder however the folder was typed (relative, with "." or ".."),
+// by -passlogfile only when it is elsewhere.
+TEST_F(ConversionRunTest, TheDefaultLogIsPlacedByTheOutputFolderHoweverItIsTyped)
+{
+    namespace fs = std::filesystem;
+    const std::string cwd = fs::current_path().string();
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    const std::string log = out + "/clip-vavorarez2pass-0.log";
+    const std::string text = "Cannot write log file " + log + " for pass-1 encoding: No space left on device";
+    const TFailedFile place{"as typed", TFolderSetting::OutputFolder};
+    for (const std::string& typed : {out, out + "/", out + "/.", out + "/../out", std::string("out"),
+                                     std::string("./out/"), std::string("out/../out")}) {
+        SCOPED_TRACE(typed);
+        const TFailedFile f = FailedFileOf(text, typed, place);
+        EXPECT_EQ(f.Folder, "as typed");
+        EXPECT_EQ(f.Setting, TFolderSetting::OutputFolder);
+    }
+    // Elsewhere, it is the extra parameters'.
+    const TFailedFile other = FailedFileOf(text, dir_.file("temp"), place);
+    EXPECT_EQ(other.Folder, out);
+    EXPECT_EQ(other.Setting, TFolderSetting::PassLog);
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+}
+
+// A part of a join that its second pass cannot read back is told as a
+// folder the run may not read, not one it may not write into.
+TEST_F(ConversionRunTest, APartThatCannotBeReadIsToldAsARead)
+{
+    const std::string folder = dir_.file("temp");
+    const std::string engine = folder + "/run-1/vid1.mp4: Permission denied";
+    const std::string told = FolderFailureText({folder, TFolderSetting::TemporaryFolder, true}, engine, false);
+    EXPECT_EQ(told, TranslateText("Cannot read from the folder") + " \"" + folder + "\": Permission denied\r\n" +
+                        TranslateText("Choose a temporary folder that you may read and write in Preferences, then "
+                                      "convert it again."));
+    // Written, it stays a folder that takes no file.
+    EXPECT_EQ(FolderFailureText({folder, TFolderSetting::TemporaryFolder}, engine, false)
+                  .rfind(TranslateText("Cannot write into the folder"), 0),
+              0u);
+}
+
+// An encoder that refuses a value the user wrote in a preset is told by the
+// option and the value, as a value the option table refuses is; the events
+// log keeps the engine's whole text.
+TEST_F(ConversionRunTest, AnEncodersRefusedValueIsToldByTheOptionAndTheValue)
+{
+    TFormat preset = VideoPreset("MP4", ".mp4", "320", "240", "25000");
+    preset.ExtraParam = "-crf abc";
+    AddPreset(preset);
+    AddItem(Mp4("clip.mp4"), 320, 240);
+    ASSERT_TRUE(Convert());
+    ASSERT_EQ(window.Errors.size(), 1u);
+    EXPECT_EQ(window.Errors[0], "\"clip.mp4\": " + TranslateText("The chosen format and settings cannot convert this "
+                                                                  "file.") +
+                                    "\r\n" + TranslateText("The converter says") +
+                                    ": Error setting option crf to value abc.\r\n" +
+                                    TranslateText("Choose another format for it or change its settings, then convert "
+                                                  "it again."));
+    EXPECT_EQ(App().MediaFiles[0].StatusReason, window.Errors[0].substr(std::string("\"clip.mp4\": ").size()));
+    const std::string log = App().EventsLog->Text();
+    EXPECT_NE(log.find("Error while opening encoder for output stream #0:0 (video) - maybe incorrect parameters"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("(Error setting option crf to value abc.)"), std::string::npos) << log;
+    // Other encoder refusals keep the stream and the library's reason, without
+    // the advice to read the log.
+    const struct {
+        std::string Engine, Shown;
+    } cases[] = {
+        {"Error while opening encoder for output stream #0:1 (audio) - maybe incorrect parameters such as "
+         "bit_rate, rate, width or height. Please check error log message(reported by FFLogger) to find out more "
+         "detail information. (Specified sample rate 7 is not supported)",
+         "Error while opening encoder for output stream #0:1 (audio): Specified sample rate 7 is not supported"},
+        {"Error while opening encoder for output stream #0:0 (video) - maybe incorrect parameters such as "
+         "bit_rate, rate, width or height. Please check error log message(reported by FFLogger) to find out more "
+         "detail information.",
+         "Error while opening encoder for output stream #0:0 (video)"},
+        {"Invalid duration specification for t: abc", "Invalid duration specification for t: abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConverterWords(c.Engine), c.Shown);
+}
+
 // A file the task writes beside its output fails, or a join's part in the
 // run's own folder: the message names the folder of the file that failed
 // (not the output folder, not the run's folder that goes with the run) and
@@ -679,12 +806,18 @@ TEST_F(ConversionRunTest, AFailedFileIsToldWithItsOwnFolderAndSetting)
         bool Join;
         std::string Folder;
         std::string Advice;
+        const char* Codec = "mpeg4";
     } cases[] = {
         // A two-pass log named without a folder goes into the process's
         // current folder.
         {"the pass-1 log", "-pass 1 -passlogfile ffmpeg2pass", false, locked,
          "The two-pass log is written there: name it in another folder with -passlogfile in the format's extra "
          "parameters, then convert it again."},
+        // libx264 writes its statistics itself.
+        {"libx264's pass-1 log", "-pass 1 -passlogfile x264pass", false, locked,
+         "The two-pass log is written there: name it in another folder with -passlogfile in the format's extra "
+         "parameters, then convert it again.",
+         "libx264"},
         {"a -vstats_file", "-vstats_file " + locked + "/tarnello-stats.log", false, locked,
          "The statistics file of -vstats_file is written there: name it in another folder in the format's extra "
          "parameters, then convert it again."},
@@ -701,7 +834,7 @@ TEST_F(ConversionRunTest, AFailedFileIsToldWithItsOwnFolderAndSetting)
         App().CustomCPUNumber = 1;
         run.JoinAllVideos = false;
         TFormat preset = VideoPreset("MP4", ".mp4", "320", "240", "25000");
-        preset.VideoCodecName = "mpeg4";
+        preset.VideoCodecName = c.Codec;
         preset.ExtraParam = c.ExtraParam;
         AddPreset(preset);
         AddItem(clip, 320, 240).TimeEnd = 2000000;

@@ -1208,7 +1208,7 @@ TEST_F(MainWindowConversionTest, AValueInACustomPresetThatDoesNotReadIsSaidNamin
         {&TFormat::ExtraParam, "-fs big", "Expected int64 for fs but found big"},
         {&TFormat::ExtraParam, "-vol loud", "Expected integer for vol but found loud"},
         {&TFormat::ExtraParam, "-force_key_frames abc", "Invalid duration specification for force_key_frames: abc"},
-        {&TFormat::VideoBitRate, "fast", "(Error setting option b to value fast.)"},
+        {&TFormat::VideoBitRate, "fast", "Error setting option b to value fast."},
     };
     const std::size_t atRun = std::size(cases) - 1;  // the cases read when the run opens the encoder
     // The file as the user left it, read as the program reads it at start.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "TranscodeTestSupport.h"
@@ -237,6 +239,55 @@ TEST_F(EncoderMessagesTest, NamedFilesTheEngineWritesAreNeverWaitedOnAsPipes)
         } else {
             EXPECT_EQ(r.Text, "finished: ");
         }
+    }
+}
+
+// libx264's first pass keeps its own statistics (and macroblock-tree)
+// file, written under a temporary name and renamed once whole. A folder that
+// takes no file refuses the set-up naming that file, and a disk that fills
+// during the pass (the child may write no more than 8 KB to a file) ends
+// the run naming the log and the system's reason, not as the encoder's
+// failure; a failed pass leaves none of the files it made.
+TEST_F(EncoderMessagesTest, LibX264sFirstPassLogIsToldByItsFileAndReason)
+{
+    const std::string src = MediaFixture("h264_aac.mp4");
+    TempDir dir;
+    const std::string locked = "/sys/tarnello-x264";
+    const struct {
+        std::string Log, Options, Text;
+        rlim_t FileLimit;
+    } cases[] = {
+        {locked, "", "Cannot use log file " + locked + "-0.log.temp for two-pass encoding: Permission denied",
+         RLIM_INFINITY},
+        {dir.file("x"), "", "Cannot write log file " + dir.file("x") + "-0.log for pass-1 encoding: File too large",
+         8 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Log);
+        const TChildReport r = RunInChild(
+            [&] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                TVAVorarez encoder(nullptr);
+                if (encoder.AddTask(src, "") < 0)
+                    return "add: " + encoder.LastErrMsg();
+                // The pass's own output goes nowhere: only the log grows.
+                if (encoder.SetOutput(0, "/dev/null",
+                                      "-f null -an -c:v libx264 -b:v 20k -pass 1 -passlogfile " + c.Log) < 0)
+                    return "set-up: " + encoder.LastErrMsg();
+                TTerminateInfo end;
+                encoder.OnTerminate = TTerminateEvent::Bind(&end, +[](void* AEnd, TObject*, const TTerminateInfo& AInfo) {
+                    if (AInfo.TaskIndex == 0)
+                        *static_cast<TTerminateInfo*>(AEnd) = AInfo;
+                });
+                encoder.Start(0);
+                return std::string(end.Finished ? "finished" : "ended") +
+                       (end.EngineFailure ? " refused: " : ": ") + end.ExceptionMsg;
+            },
+            60, c.FileLimit);
+        ASSERT_TRUE(r.Exited) << "ended by signal " << r.Signal;
+        EXPECT_EQ(r.Text, "ended refused: " + c.Text);
+        for (const char* tail : {"-0.log", "-0.log.mbtree", "-0.log.temp", "-0.log.mbtree.temp"})
+            EXPECT_FALSE(FileExists(c.Log + tail)) << tail;
     }
 }
 

@@ -211,9 +211,10 @@ TEST_F(EncoderTest, RunDeliversEveryEndThenOneFinalEnd)
 }
 
 // The memory a run's tasks and encoders freed goes back to the system when
-// the run ends, before its end is told; not at each task's end while the
-// run goes on. A run in the caller's thread, one on conversion threads, and
-// one stopped before its tasks started.
+// the run ends, once its end has been told (a trim takes a few hundred
+// milliseconds, which the end's message must not wait for); not at each
+// task's end while the run goes on. A run in the caller's thread, one on
+// conversion threads, and one stopped before its tasks started.
 TEST_F(EncoderTest, TheRunsEndGivesTheFreedMemoryBack)
 {
     const struct {
@@ -239,13 +240,46 @@ TEST_F(EncoderTest, TheRunsEndGivesTheFreedMemoryBack)
         WaitForFinal();
         ASSERT_EQ(int(Ended.MemoryReturns.size()), c.Tasks + 1);
         EXPECT_EQ(Ended.Ends.back().TaskIndex, -1);
-        EXPECT_EQ(Ended.MemoryReturns.back(), before + 1);
+        // Told first, given back afterwards, once.
+        EXPECT_EQ(Ended.MemoryReturns.back(), before);
+        EXPECT_TRUE(WaitForFreedMemoryReturns(before + 1, 30000));
+        for (int i = 0; i < 5; ++i)
+            CheckSynchronize(10);
+        EXPECT_EQ(FreedMemoryReturns(), before + 1);
         if (c.Threads <= 0) {
             // Each task's end is told while the next task has yet to run.
             for (int i = 0; i < c.Tasks; ++i)
                 EXPECT_EQ(Ended.MemoryReturns[size_t(i)], before) << i;
         }
     }
+}
+
+// An encoder a stop left to end alone may end during a later run: what it
+// freed goes back at that run's end, not while the run works (a trim then
+// holds up every thread that allocates, a playing preview's among them).
+TEST_F(EncoderTest, ALeftEncodersEndGivesNothingBackWhileARunWorks)
+{
+    AddWavTask(0);
+    AddWavTask(1);
+    struct THandler {
+        std::vector<int64_t> Gained;  // at each task's end
+        std::vector<int64_t>* Final;
+        void OnTerminate(TObject*, const TTerminateInfo& AInfo)
+        {
+            const int64_t before = FreedMemoryReturns();
+            ReturnFreedMemoryBetweenRuns();
+            (AInfo.TaskIndex >= 0 ? Gained : *Final).push_back(FreedMemoryReturns() - before);
+        }
+    };
+    std::vector<int64_t> atFinal;
+    THandler handler{{}, &atFinal};
+    Encoder.OnTerminate = TTerminateEvent::Bind(&handler, &THandler::OnTerminate);
+    ASSERT_TRUE(wait_for_left_encoders(30000000));
+    Encoder.Start(0);
+    // Both task ends come while the run works; its end is told before the
+    // run's own trim, with no run working any more.
+    EXPECT_EQ(handler.Gained, (std::vector<int64_t>{0, 0}));
+    EXPECT_EQ(atFinal, (std::vector<int64_t>{1}));
 }
 
 TEST_F(EncoderTest, WorkingRefusesChangesUntilTheRunIsCleared)

@@ -2,6 +2,7 @@
 // zones, codec and type names.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -23,6 +24,23 @@ TEST(EngineTexts, ErrorCodeText) {
         {0, "a.avi: Error number 0 occurred"},
     };
     for (auto [code, text] : cases) EXPECT_EQ(ErrorCodeText("a.avi", code), text) << code;
+}
+
+// Codes the table does not hold but the loaded library has words for are
+// told in those words, never as a bare number; a code nobody has words for
+// keeps the number.
+TEST(EngineTexts, ErrorCodeTextTakesTheLibrarysWords) {
+    ASSERT_TRUE(FFLoader().Load(avUtil)) << FFLoader().LastErrMsg();
+    const std::pair<int, const char*> cases[] = {
+        {AVERROR_EXTERNAL, "Encoding failed: Generic error in an external library"},
+        {AVERROR_BUG2, "Encoding failed: Internal bug, should not have happened"},
+        {AVERROR_EXPERIMENTAL, "Encoding failed: Experimental feature"},
+        {AVERROR(ERFKILL), "Encoding failed: Operation not possible due to RF-kill"},
+        {-2, "Encoding failed: No such file or directory"},
+        {-41, "Encoding failed: Error number -41 occurred"},
+        {0, "Encoding failed: Error number 0 occurred"},
+    };
+    for (auto [code, text] : cases) EXPECT_EQ(ErrorCodeText("Encoding failed", code), text) << code;
 }
 
 TEST(EngineTexts, TimestampText) {
