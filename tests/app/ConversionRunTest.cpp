@@ -602,7 +602,7 @@ TEST_F(ConversionRunTest, TheUsersMistakesBeforeTheRunAreToldPlainly)
 }
 
 // A row a run left failed, stopped or warned, converted again with a
-// mistake that stops the run before it starts, stays as it was, whole:
+// mistake the converter refuses before the run starts, stays as it was, whole:
 // the failure's cross with its word and the reason its hint tells.
 TEST_F(ConversionRunTest, ARunThatCannotStartLeavesWhatTheLastRunToldOnTheRow)
 {
@@ -620,8 +620,9 @@ TEST_F(ConversionRunTest, ARunThatCannotStartLeavesWhatTheLastRunToldOnTheRow)
         ResetApplicationData();
         App().TempFilesFolder = dir_.file("temp");
         AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+        // Extra parameters the converter refuses once the tasks are built.
+        App().Profiles[0].Formats[0].ExtraParam = "-nosuchoption 7";
         TMediaFile& item = AddItem(Mp4("clip.mp4"), 320, 240);
-        item.DestinationTitle = std::string(300, 't');  // too long for the folder
         item.StatusS = c.S;
         item.Status = c.Status;
         item.StatusReason = "what the last run said";
