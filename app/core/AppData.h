@@ -184,6 +184,17 @@ struct TFormat {
     friend bool operator==(const TFormat&, const TFormat&) = default;
 };
 
+// A line of the custom-profiles file that the custom category does not hold
+// (a row of another category, one without a name or extension, text that
+// is no row), as it was read; After is how many of the custom category's
+// presets stood before it. A save writes it back there, byte for byte.
+struct TKeptCustomRow {
+    std::string Line;
+    std::size_t After = 0;
+
+    friend bool operator==(const TKeptCustomRow&, const TKeptCustomRow&) = default;
+};
+
 // One preset category.
 struct TProfile {
     std::string Title;
@@ -290,6 +301,9 @@ struct TApplicationData {
     // (CustomBackupFile) before anything is written over it.
     bool CustomFileIncomplete = false;
     std::string CustomBackupFile;
+    // The custom file's lines the custom category does not hold, in file
+    // order: written back by every save, so the user's text is never lost.
+    std::vector<TKeptCustomRow> CustomKeptRows;
 };
 
 // The one instance every window shares.

@@ -1,5 +1,6 @@
 #include "app/core/DVDPlugIn.h"
 
+#include "app/core/MediaQueue.h"
 #include "app/core/TimeText.h"
 #include "app/core/Translation.h"
 
@@ -266,8 +267,7 @@ void FillDVDItem(TMediaFile& AItem, int ATitleIndex, std::unique_ptr<TDVDTitleBl
     AItem.FormatInd = app.CurrentFormatIndex;
     AItem.Checked = false;
     AItem.VideoThumbnailIndex = -1;
-    AItem.Status = TranslateText("Ready");
-    AItem.StatusS = -1;
+    MarkItemReady(AItem);
     AItem.DVDTitleInfo = std::move(ABlock);
 }
 

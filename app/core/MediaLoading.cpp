@@ -135,8 +135,7 @@ void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont
         AddLogLine("File added: " + name);
         item.SourceTitleExt = ExtractFileName(name);
         item.DestinationTitle = FileTitle(name);
-        item.Status = TranslateText("Ready");
-        item.StatusS = -1;
+        MarkItemReady(item);
         item.TrimmedLength = std::max<std::int64_t>(ADecoder.FileStreamInfo().Duration, 0);
         for (int s = 0; s < ADecoder.StreamCount(); ++s)
             if (ADecoder.IsAudioStream(s))

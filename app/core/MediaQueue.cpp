@@ -124,6 +124,15 @@ void CopyFont(const TFont* Source, TFont* Destination)
     Destination->SetStyle(Source->Style());
 }
 
+void MarkItemReady(TMediaFile& Item)
+{
+    Item.Status = TranslateText("Ready");
+    if (!Item.AlreadyConverted())
+        Item.StatusS = -1;
+    Item.StatusReason.clear();
+    Item.StatusFailed = false;
+}
+
 void EnterJoin(TMediaFile& Item, int Profile, int Format)
 {
     if (!Item.InJoin) {

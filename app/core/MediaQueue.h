@@ -20,6 +20,13 @@ void ClearMediaFiles();
 // its whole trimmed seconds; leaves it unchanged when something cannot be
 // read (no such item or preset, a rate that is no number, 24 hours or more).
 void EstimateOutputSize(int Index);
+// The item is ready to be converted with the preset it was just given (or
+// newly queued): the status "Ready" (translated) with the look that goes
+// with it, no picture and no hint. What an earlier run left on the row (a
+// failure, a stop, a warning, and its reason) went with the old preset. A
+// converted item keeps its converted picture (Convert asks before
+// converting it again); its status text is then not shown.
+void MarkItemReady(TMediaFile& Item);
 // Join mode: the item becomes one of the join's parts: it keeps its own
 // title and preset for later (once, however often it is called) and takes
 // the join's title and the given preset.

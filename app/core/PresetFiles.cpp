@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -85,15 +87,22 @@ void Report(const std::string& Message, const std::string& Mark, const std::stri
     SendErrorReport(Message, Mark);
 }
 
-void AddRow(const std::string& Line, const std::string& FileName, int LineNumber)
+// Appends the row's preset to LoadedFormats; false for a row without a name
+// or an extension, which gives no preset.
+bool AddRow(const std::string& Line)
 {
     TFormat f = ParseFormatRow(Line);
-    if (f.Title.empty() || f.FormatExt.empty()) {
+    if (f.Title.empty() || f.FormatExt.empty())
+        return false;
+    App().LoadedFormats.push_back(std::move(f));
+    return true;
+}
+
+void AddShippedRow(const std::string& Line, const std::string& FileName, int LineNumber)
+{
+    if (!AddRow(Line))
         AddLogLine(TranslateText("Preset skipped (no name or extension):") + " " + FileName + ":" +
                    IntToStr(LineNumber + 1));
-        return;
-    }
-    App().LoadedFormats.push_back(std::move(f));
 }
 
 // The entry of ProfileIcons a name shows: the last one whose ID matches,
@@ -137,7 +146,7 @@ void LoadFormats(const std::string& FileName)
     TStringList lines;
     LoadInvertedTextFile(FileName, &lines);
     for (int i = 3; i <= lines.Count() - 3; ++i)
-        AddRow(lines[i], FileName, i);
+        AddShippedRow(lines[i], FileName, i);
 }
 
 // A free name beside FileName for the copy of a file not read whole.
@@ -164,35 +173,96 @@ bool KeepBackup(const std::string& FileName)
     }
 }
 
-void LoadCustomFormats(const std::string& FileName)
+// What reading the custom file gave: every line between the header and
+// "</ROWDATA>" as it stood (blank ones aside) with the entry of
+// LoadedFormats it made (-1 for none), and whether the file was read whole.
+struct TCustomFileRead {
+    struct TLine {
+        std::string Text;
+        int Number = 0;  // from 1
+        int Loaded = -1;
+    };
+    std::vector<TLine> Lines;
+    std::size_t FirstLoaded = 0;
+    bool Whole = false;
+    std::string Problem;
+};
+
+TCustomFileRead LoadCustomFormats(const std::string& FileName)
 {
-    auto& app = App();
-    std::string problem;
-    bool whole = false;
+    TCustomFileRead read;
+    read.FirstLoaded = App().LoadedFormats.size();
     try {
         TStringList lines;
         lines.SetText(ReadTextFile(FileName));
         for (int i = 3; i < lines.Count(); ++i) {
             const std::string line = Trim(lines[i]);
             if (line.find("</ROWDATA>") != std::string::npos) {
-                whole = true;
+                read.Whole = true;
                 break;
             }
-            AddRow(line, FileName, i);
+            if (line.empty())
+                continue;
+            const bool added = AddRow(line);
+            read.Lines.push_back({lines[i], i + 1, added ? static_cast<int>(App().LoadedFormats.size()) - 1 : -1});
         }
-        if (!whole)
-            problem = "\"" + FileName + "\" ends without </ROWDATA>";
+        if (!read.Whole)
+            read.Problem = "\"" + FileName + "\" ends without </ROWDATA>";
     } catch (const Exception& e) {
-        problem = e.Message();
+        read.Problem = e.Message();
     }
-    if (whole)
+    // What was not read would be lost by the next save: the file is kept as it is.
+    if (!read.Whole)
+        App().CustomFileIncomplete = true;
+    return read;
+}
+
+// After the merge (Placed: the category and index each entry of
+// LoadedFormats went to, -1 for none): the custom file's lines that the
+// custom category does not hold are kept for the next save where they
+// stood, and the user is told once, naming the file, of the rows that
+// were not loaded at all, and of a file not read whole.
+void KeepCustomFileRest(const std::string& FileName, const TCustomFileRead& Read,
+                        const std::vector<std::pair<int, int>>& Placed)
+{
+    auto& app = App();
+    const int custom = app.CustomProfileIndex;
+    const auto placed = [&](int Loaded) {
+        return Loaded >= 0 && static_cast<std::size_t>(Loaded) < Placed.size() ? Placed[static_cast<std::size_t>(Loaded)]
+                                                                              : std::pair<int, int>(-1, -1);
+    };
+    // The shipped files' own custom presets come before the file's.
+    std::size_t after = 0;
+    for (std::size_t i = 0; i < Read.FirstLoaded && i < Placed.size(); ++i)
+        if (Placed[i].first == custom)
+            after = static_cast<std::size_t>(Placed[i].second) + 1;
+    std::string notLoaded;
+    for (const auto& line : Read.Lines) {
+        const auto [profile, index] = placed(line.Loaded);
+        if (profile == custom) {
+            after = static_cast<std::size_t>(index) + 1;
+            continue;
+        }
+        app.CustomKeptRows.push_back({line.Text, after});
+        if (profile >= 0)
+            continue;  // shown in its category, written back as it was
+        std::string why = line.Loaded < 0
+                              ? std::string("no name or extension")
+                              : "category \"" + app.LoadedFormats[static_cast<std::size_t>(line.Loaded)].Category +
+                                    "\" is not known";
+        notLoaded += (notLoaded.empty() ? "" : "; ") + std::string("line ") + IntToStr(line.Number) + ": " + why;
+    }
+    if (Read.Whole && notLoaded.empty())
         return;
-    // What was not read would be lost by the next save: keep the file as it is.
-    app.CustomFileIncomplete = true;
     std::string message = TranslateText("Error loading custom formats");
-    if (KeepBackup(FileName))
+    std::string detail = Read.Problem;
+    if (!Read.Whole && KeepBackup(FileName))
         message += "\n" + TranslateText("The file was kept as:") + " " + app.CustomBackupFile;
-    Report(message, "CLM_LoadCustomFormats", problem);
+    if (!notLoaded.empty()) {
+        message += "\n" + TranslateText("Rows not loaded stay in the file as they are:") + " " + FileName;
+        detail += (detail.empty() ? "" : "; ") + ("\"" + FileName + "\" " + notLoaded);
+    }
+    Report(message, "CLM_LoadCustomFormats", detail);
 }
 
 }  // namespace
@@ -208,11 +278,12 @@ void ChooseCurrentIcons(const TProfile& Profile, const TFormat& Format)
 
 namespace {
 
-void Merge()
+void Merge(std::vector<std::pair<int, int>>& Placed)
 {
     auto& app = App();
     bool recentFound = false;
     app.FormatMerged.assign(app.LoadedFormats.size(), false);
+    Placed.assign(app.LoadedFormats.size(), {-1, -1});
     for (int m = 0; m < static_cast<int>(app.Profiles.size()); ++m) {
         TProfile& profile = app.Profiles[static_cast<std::size_t>(m)];
         for (std::size_t i = 0; i < app.LoadedFormats.size(); ++i) {
@@ -222,6 +293,7 @@ void Merge()
             profile.Formats.push_back(app.LoadedFormats[i]);
             profile.Formats.back().AreSettingsChanged = false;
             const int k = static_cast<int>(profile.Formats.size()) - 1;
+            Placed[i] = {m, k};
             TFormat& f = profile.Formats.back();
             if (m == app.RecentProfileIndex && k == app.RecentFormatIndex) {
                 app.CurrentProfileIndex = m;
@@ -356,9 +428,21 @@ std::string CustomProfilesText()
 {
     const auto& app = App();
     std::string text = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\">\r\n<ROWDATA>\r\n";
-    if (app.CustomProfileIndex >= 0 && app.CustomProfileIndex < static_cast<int>(app.Profiles.size()))
-        for (const TFormat& f : app.Profiles[static_cast<std::size_t>(app.CustomProfileIndex)].Formats)
-            text += CustomProfileRow(f) + "\r\n";
+    static const std::vector<TFormat> none;
+    const std::vector<TFormat>& formats =
+        app.CustomProfileIndex >= 0 && app.CustomProfileIndex < static_cast<int>(app.Profiles.size())
+            ? app.Profiles[static_cast<std::size_t>(app.CustomProfileIndex)].Formats
+            : none;
+    // The lines kept from the file go back where they stood among the presets.
+    const auto& kept = app.CustomKeptRows;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        for (; k < kept.size() && kept[k].After <= i; ++k)
+            text += kept[k].Line + "\r\n";
+        text += CustomProfileRow(formats[i]) + "\r\n";
+    }
+    for (; k < kept.size(); ++k)
+        text += kept[k].Line + "\r\n";
     return text + "</ROWDATA>\r\n</DATAPACKET>\r\n";
 }
 
@@ -407,14 +491,26 @@ void LoadPresetFiles()
     } catch (const Exception& e) {
         Report(TranslateText("Error loading formats"), "CLM_LoadFormats", e.Message());
     }
-    if (!app.AppDataFolder.empty() && FileExists(CustomProfilesFileName()))
-        LoadCustomFormats(CustomProfilesFileName());
+    const bool customFile = !app.AppDataFolder.empty() && FileExists(CustomProfilesFileName());
+    TCustomFileRead custom;
+    if (customFile)
+        custom = LoadCustomFormats(CustomProfilesFileName());
+    std::vector<std::pair<int, int>> placed;
     try {
-        Merge();
+        Merge(placed);
     } catch (const Exception& e) {
         Report(TranslateText("Error initialising profiles"), "CLM_InitProfiles", e.Message());
     }
     app.CustomProfileIndex = static_cast<int>(app.Profiles.size()) - 1;
+    if (customFile)
+        KeepCustomFileRest(CustomProfilesFileName(), custom, placed);
+}
+
+void CustomPresetRemoved(int Index)
+{
+    for (TKeptCustomRow& row : App().CustomKeptRows)
+        if (row.After > static_cast<std::size_t>(std::max(Index, 0)))
+            --row.After;
 }
 
 void SaveCustomProfiles()

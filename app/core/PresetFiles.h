@@ -38,12 +38,19 @@ std::string CustomProfilesFileName();
 // Every icon of the icon folder, in name order.
 void LoadProfileIcons();
 // Steps of start-up: categories, the custom category, the shipped presets,
-// the custom presets, the merge; then CustomProfileIndex.
+// the custom presets, the merge; then CustomProfileIndex. The custom file's
+// rows that give no custom preset (another category, one the program does
+// not know, no name or extension) are kept for the next save, and those
+// not loaded at all are told once, naming the file.
 void LoadPresetFiles();
 // The icons the main window shows for a preset (App().CurrentCategoryIcon and
 // CurrentPresetIcon), as chosen at start-up.
 void ChooseCurrentIcons(const TProfile& Profile, const TFormat& Format);
-// Writes the custom category's presets, replacing the file atomically; a
+// Custom preset Index was removed: the lines kept from the custom file
+// that stood after it move up with the presets.
+void CustomPresetRemoved(int Index);
+// Writes the custom category's presets (and the custom file's lines the
+// custom category does not hold, where they stood), replacing the file atomically; a
 // file that was not read whole has been kept as a backup first. Failures
 // are reported.
 void SaveCustomProfiles();

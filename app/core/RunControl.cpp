@@ -402,19 +402,30 @@ void TConversionRun::StartButtonClick()
     request.RunFolder = FRunFolder;
     request.LeftOut = unreadable;
 
-    // A run that cannot start leaves the rows as they were before Convert.
-    std::vector<std::pair<std::string, float>> before;
+    // A run that cannot start leaves the rows as they were before Convert:
+    // the whole of what the status cell and the hint show, the failure and
+    // its reason with the word (building the tasks cleared them).
+    struct TRowStatus {
+        std::string Status;
+        float StatusS;
+        std::string Reason;
+        bool Failed;
+    };
+    std::vector<TRowStatus> before;
     before.reserve(app.MediaFiles.size());
     for (const TMediaFile& item : app.MediaFiles)
-        before.emplace_back(item.Status, item.StatusS);
+        before.push_back({item.Status, item.StatusS, item.StatusReason, item.StatusFailed});
     const auto abandon = [&](const std::string& AMessage, const std::string& AMark, const std::string& AReason = "") {
         FEncoder.ClearTasks();
         app.TaskInputOptions.clear();
         app.TaskOutputOptions.clear();
         app.TaskTextOverlays.clear();
         for (std::size_t i = 0; i < before.size() && i < app.MediaFiles.size(); ++i) {
-            app.MediaFiles[i].Status = before[i].first;
-            app.MediaFiles[i].StatusS = before[i].second;
+            TMediaFile& item = app.MediaFiles[i];
+            item.Status = before[i].Status;
+            item.StatusS = before[i].StatusS;
+            item.StatusReason = before[i].Reason;
+            item.StatusFailed = before[i].Failed;
         }
         // A second pass of a join that cannot start is ended by the first
         // pass's end, which marks every part with this reason (while the

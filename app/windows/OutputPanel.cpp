@@ -64,6 +64,7 @@ int SaveCustomProfile(const TAskTitle& Ask, int SelectedRow)
     if (TMediaFile* item = ItemOfRow(SelectedRow)) {
         item->ProfileInd = app.CustomProfileIndex;
         item->FormatInd = index;
+        MarkItemReady(*item);  // as a preset chosen in the picker
     }
     app.CurrentProfileIndex = app.RecentProfileIndex = app.CustomProfileIndex;
     app.CurrentFormatIndex = app.RecentFormatIndex = index;
@@ -77,8 +78,13 @@ void ApplyToAll()
 {
     auto& app = App();
     for (TMediaFile& f : app.MediaFiles) {
+        // A row whose preset changes is ready for a new try; the others
+        // keep what their last run left.
+        if (f.ProfileInd == app.CurrentProfileIndex && f.FormatInd == app.CurrentFormatIndex)
+            continue;
         f.ProfileInd = app.CurrentProfileIndex;
         f.FormatInd = app.CurrentFormatIndex;
+        MarkItemReady(f);
     }
     EstimateAllOutputSizes();
 }

@@ -58,13 +58,9 @@ bool FileExists(const std::string& Path)
 
 void TPreviewPanel::ShowPauseButton(bool AVisible)
 {
-    // (Play, covered, hands its focus to Pause by itself)
-    auto* play = dynamic_cast<TWinControl*>(PlayButton);
-    auto* pause = dynamic_cast<TWinControl*>(PauseButton);
-    const bool pauseFocused = pause && pause->Focused();
+    // Pause lies over Play: the focus goes with the one that shows (Play,
+    // covered, hands it to Pause; Pause, hidden, to the Play it uncovers).
     Show(PauseButton, AVisible);
-    if (!AVisible && pauseFocused && play && play->CanFocus())
-        play->SetFocus();
 }
 
 void TPreviewPanel::PlayButtonClick(TObject*)

@@ -3,6 +3,7 @@
 #include "app/core/AppData.h"
 #include "app/core/ErrorReport.h"
 #include "app/core/MediaQueue.h"
+#include "app/core/PresetFiles.h"
 #include "app/core/Translation.h"
 #include "app/windows/GridPalette.h"
 #include "app/windows/GridWheel.h"
@@ -303,6 +304,7 @@ void TProfilePicker::RemoveCustomPreset(int Index)
         CopyFormatToCustom(custom, j, custom, j - 1);
     formats.pop_back();
     PresetRemoved(custom, Index);  // the join parts' own presets too
+    CustomPresetRemoved(Index);    // the custom file's kept lines keep their places
     bool chooseFirst = false;
     if (app.CurrentProfileIndex == custom && app.CurrentFormatIndex == Index) {
         app.CurrentProfileIndex = app.CurrentFormatIndex = 0;
@@ -332,7 +334,7 @@ void TProfilePicker::ChooseHotPreset()
     const int row = SelectedRow ? SelectedRow() : 0;
     if (!app.MediaFiles.empty() && row >= 1 && row <= static_cast<int>(app.MediaFiles.size())) {
         TMediaFile& item = app.MediaFiles[static_cast<std::size_t>(row - 1)];
-        item.Status = TranslateText("Ready");
+        MarkItemReady(item);
         item.ProfileInd = p;
         item.FormatInd = f;
     }
@@ -343,9 +345,10 @@ void TProfilePicker::ChooseHotPreset()
     if (JoinAllVideos && JoinAllVideos() && row >= 1 && row <= static_cast<int>(app.MediaFiles.size()) &&
         app.MediaFiles[static_cast<std::size_t>(row - 1)].InJoin)
         for (TMediaFile& item : app.MediaFiles)
-            if (item.InJoin) {
+            if (item.InJoin && (item.ProfileInd != p || item.FormatInd != f)) {
                 item.ProfileInd = p;
                 item.FormatInd = f;
+                MarkItemReady(item);
             }
     EstimateAllOutputSizes();
     FillSettingsForm();

@@ -139,6 +139,7 @@ std::string_view TRecForm::FormDescription()
       Height = 25
       Caption = 'Stop'
       OnClick = btStopClick
+      Cancel = True
     end
   end
 end
@@ -202,6 +203,9 @@ void TRecForm::FormShow(TObject*)
 void TRecForm::ShowWebcamPage(bool AShow)
 {
     // Hidden, not only flat: its Stop button is then out of the Tab order.
+    // Shown, it covers Cancel, and its Stop is the Cancel button there:
+    // Escape stops the recording, as Cancel did (the file is kept and
+    // queued). The focus follows the page both ways by the form's rules.
     spSkinPanel1->SetVisible(AShow);
     spSkinPanel1->SetHeight(AShow ? ClientHeight() : 0);
 }

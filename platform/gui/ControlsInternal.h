@@ -18,3 +18,15 @@ inline LPARAM PointToLParam(TPoint p) { return MAKELPARAM(static_cast<WORD>(p.x)
 // A graphic control holding the mouse through its parent's capture (null
 // when a windowed control or nobody holds it).
 extern TControl* gCaptureControl;
+
+class TCustomForm;
+class TWinControl;
+
+// The focus taken from a control that was hidden, disabled or covered, with
+// no control the user can see to take it, rests on the form meanwhile: the
+// form's focus is displaced (Forms.cpp). Candidate has just become able to
+// take it (enabled, shown, or uncovered by the control above it going): it
+// gets it, itself when it is a Tab stop, else its first Tab stop. So the
+// focus is on a control the user sees as soon as there is one.
+bool FocusDisplaced(const TCustomForm* Form);
+void FocusDisplacedTo(TCustomForm* Form, TWinControl* Candidate);

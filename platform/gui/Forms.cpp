@@ -5,6 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/HintWindow.h"
+#include "platform/gui/ControlsInternal.h"
 #include "platform/gui/Menus.h"
 #include "platform/user/MdiClient.h"
 #include "platform/classes/FormReader.h"
@@ -14,6 +15,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+
+namespace {
+
+// The forms whose focus was taken from a control with none the user can
+// see to take it (FocusDisplaced); each leaves the set when a control gets
+// the focus again or the form goes.
+std::set<const TCustomForm*>& DisplacedForms()
+{
+    static std::set<const TCustomForm*> forms;
+    return forms;
+}
+
+}  // namespace
 
 TScreen* Screen = new TScreen(nullptr);
 TApplication* Application = new TApplication(nullptr);
@@ -145,6 +159,7 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner)
 
 TCustomForm::~TCustomForm()
 {
+    DisplacedForms().erase(this);
     Destroying();
     DoDestroy();
     if (FModalResult == mrNone && FFormState.Contains(fsModal))
@@ -441,6 +456,7 @@ void TCustomForm::CMShowingChanged()
         if (!ComponentState().Contains(csDestroying))
             SendCancelMode(this);
         DoHide();
+        DisplacedForms().erase(this);
         ShowWindow(FHandle, SW_HIDE);
         MDIChildShown(false);
         FActive = false;
@@ -616,6 +632,8 @@ void TCustomForm::SetActiveControl(TWinControl* v)
     if (v && FShowing && !v->CanFocus())
         throw EInvalidOperation("Cannot focus a disabled or invisible window");
     FActiveControl = v;
+    if (v)
+        DisplacedForms().erase(this);
     if (FActive && v && FHandle)
         ::SetFocus(v->Handle());
 }
@@ -630,10 +648,14 @@ void TCustomForm::FocusControl(TWinControl* Control)
 
 void TCustomForm::DefocusControl(TWinControl* Control, bool Removing)
 {
-    (void)Removing;
     // A control that goes, hides or is disabled cannot stay the active one.
-    if (FActiveControl && Control->ContainsControl(FActiveControl))
+    // When it stays in the form, the form holds the focus until a control
+    // the user sees can take it (FocusDisplacedTo).
+    if (FActiveControl && Control->ContainsControl(FActiveControl)) {
         FActiveControl = nullptr;
+        if (!Removing && !ComponentState().Contains(csDestroying))
+            DisplacedForms().insert(this);
+    }
     if (FFocusedControl && Control->ContainsControl(FFocusedControl)) {
         FFocusedControl = nullptr;
         if (Screen->ActiveControl() && Control->ContainsControl(Screen->ActiveControl()))
@@ -642,6 +664,23 @@ void TCustomForm::DefocusControl(TWinControl* Control, bool Removing)
             (GetFocus() == Control->Handle() || IsChild(Control->Handle(), GetFocus())))
             ::SetFocus(FHandle);
     }
+}
+
+bool FocusDisplaced(const TCustomForm* Form) { return DisplacedForms().count(Form) != 0; }
+
+void FocusDisplacedTo(TCustomForm* Form, TWinControl* Candidate)
+{
+    if (!Form || !FocusDisplaced(Form) || !Candidate || Form->ActiveControl() || !Form->Showing() ||
+        Form->ComponentState().Contains(csDestroying) || Candidate == Form || !Form->ContainsControl(Candidate))
+        return;
+    TWinControl* to = Candidate->TabStop() && Candidate->CanFocus()
+                          ? Candidate
+                          : Candidate->FindNextControl(nullptr, true, true, false);
+    if (!to || !to->CanFocus())
+        return;
+    // The window's focus moves only on the active form; an inactive one
+    // gives it there when it is activated.
+    Form->SetActiveControl(to);
 }
 
 void TCustomForm::SendCancelMode(TControl* Sender)
@@ -658,6 +697,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control)
     if (Control != this)
         FActiveControl = Control;
     FFocusedControl = Control;
+    if (Control != this)
+        DisplacedForms().erase(this);
     Screen->SetActiveControl(Control);
     if (old == Control)
         return true;

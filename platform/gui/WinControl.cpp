@@ -797,11 +797,44 @@ void TWinControl::SetVisible(bool v) { TControl::SetVisible(v); }
 
 void TWinControl::VisibleChanged()
 {
-    if (!FVisible)
-        if (TCustomForm* form = GetParentForm(this); form && form != this)
-            form->DefocusControl(this, false);
+    TCustomForm* form = GetParentForm(this);
+    if (form == this)
+        form = nullptr;
+    if (!FVisible && form)
+        form->DefocusControl(this, false);
     UpdateControlState();
     FocusOverCovered();
+    // A focus with no control to rest on goes to what now shows: this
+    // control, or the first Tab stop of what it lay wholly over.
+    if (!form || !FocusDisplaced(form))
+        return;
+    if (FVisible) {
+        FocusDisplacedTo(form, this);
+        return;
+    }
+    if (!FParent)
+        return;
+    const TRect over = BoundsRect();
+    std::vector<const TWinControl*> under;
+    for (const TWinControl* w : FParent->FWinControls) {
+        if (w == this)
+            break;
+        const TRect r = w->BoundsRect();
+        if (over.left <= r.left && over.top <= r.top && over.right >= r.right && over.bottom >= r.bottom)
+            under.push_back(w);
+    }
+    std::vector<TWinControl*> list;
+    FParent->GetTabOrderList(list);
+    for (TWinControl* c : list) {
+        const TWinControl* sibling = c;
+        while (sibling && sibling->FParent != FParent)
+            sibling = sibling->FParent;
+        if (sibling && std::find(under.begin(), under.end(), sibling) != under.end() && c->FTabStop &&
+            c->CanFocus()) {
+            FocusDisplacedTo(form, c);
+            return;
+        }
+    }
 }
 
 void TWinControl::UpdateControlState()

@@ -3,6 +3,7 @@
 // Enter and Escape into dialog keys) and focus (tab order, SetFocus).
 #include "platform/gui/WinControl.h"
 
+#include "platform/gui/ControlsInternal.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 
@@ -304,6 +305,9 @@ void TWinControl::EnabledChanged()
     if (FHandle)
         EnableWindow(FHandle, FEnabled);
     TControl::EnabledChanged();
+    if (FEnabled)
+        if (TCustomForm* form = GetParentForm(this); form && form != this)
+            FocusDisplacedTo(form, this);
 }
 
 // ---- Focus ---------------------------------------------------------------------

@@ -602,6 +602,45 @@ TEST_F(ConversionRunTest, TheUsersMistakesBeforeTheRunAreToldPlainly)
     ClearPendingReports();
 }
 
+// A row a run left failed, stopped or warned, converted again with a
+// mistake the converter refuses before the run starts, stays as it was, whole:
+// the failure's cross with its word and the reason its hint tells.
+TEST_F(ConversionRunTest, ARunThatCannotStartLeavesWhatTheLastRunToldOnTheRow)
+{
+    struct TCase {
+        const char* Name;
+        float S;
+        const char* Status;
+        bool Failed;
+    };
+    const TCase cases[] = {{"failed", -2.0f, "Failed", true},
+                           {"stopped", -2.0f, "Cancelled", false},
+                           {"warned", WarningStatus, "Warning", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetApplicationData();
+        App().TempFilesFolder = dir_.file("temp");
+        AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+        // Extra parameters the converter refuses once the tasks are built.
+        App().Profiles[0].Formats[0].ExtraParam = "-nosuchoption 7";
+        TMediaFile& item = AddItem(Mp4("clip.mp4"), 320, 240);
+        item.StatusS = c.S;
+        item.Status = c.Status;
+        item.StatusReason = "what the last run said";
+        item.StatusFailed = c.Failed;
+        window.Errors.clear();
+        run.StartButtonClick();
+        EXPECT_FALSE(run.ProcessUpdateTimerEnabled);
+        EXPECT_EQ(window.Errors.size(), 1u);
+        const TMediaFile& after = App().MediaFiles[0];
+        EXPECT_EQ(after.Status, c.Status);
+        EXPECT_EQ(after.StatusS, c.S);
+        EXPECT_EQ(after.StatusReason, "what the last run said");
+        EXPECT_EQ(after.StatusFailed, c.Failed) << "the word and the picture of the row disagree";
+    }
+    ClearPendingReports();
+}
+
 // A file of the output's name is there and the numbered name would be too
 // long for the folder: the number goes on a shortened title, the user's
 // file is kept.

@@ -13,6 +13,8 @@
 #include "app/windows/RecForm.h"
 #include "platform/backend/X11.h"
 #include "platform/gdi/PngFormat.h"
+#include "platform/media/Camera.h"
+#include "platform/rtl/Threads.h"
 #include "platform/user/User.h"
 #include "skin/lists/SkinPageControl.h"
 #include "support/TestSupport.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -177,6 +180,69 @@ TEST_P(DialogKeysX11, TabReachesEveryControlOfTheRecordWindowAndShowsTheFocus)
     });
     f->spSkinPanel1->SetVisible(false);
     f->spSkinPanel1->SetHeight(0);
+}
+
+// The Record window through a webcam recording by the keyboard alone, as
+// the program runs it: Enter on Record starts the camera under the webcam
+// page; the focus is then on the page's Stop (the one control the user can
+// see, enabled again once the recording runs) and shows there; Tab keeps
+// it there; Escape stops the recording, as the Cancel under the page did,
+// and the window closes with the recording kept. Picture:
+// dialog-keys-<language>-recorder-webcam-recording.png.
+TEST_P(DialogKeysX11, UnderTheWebcamPageTheFocusIsOnStopAndEscapeStopsTheRecording)
+{
+    ASSERT_NE(RecForm, nullptr);
+    TRecForm* f = RecForm;
+    EnableTestCameras(1);
+    struct TCamerasOff {
+        ~TCamerasOff() { EnableTestCameras(0); }
+    } off;
+    std::filesystem::create_directories(App().TempFilesFolder);
+    f->Show();
+    const TPoint probe = f->ClientToScreen(TPoint(4, 4));
+    ASSERT_TRUE(x11_.WaitDrawn(probe.x, probe.y));
+    x11_.Peer().ParkPointer();
+    f->spSkinComboBox1->SetItemIndex(2);
+    ASSERT_EQ(f->CaptureSource, TCaptureSource::Webcam);
+    f->btRecord->SetFocus();
+    ASSERT_TRUE(x11_.PumpUntil([&] { return Focus() == f->btRecord; }));
+    const auto serve = [&](const std::function<bool()>& ADone, int AMs) {
+        return x11_.PumpUntil(
+            [&] {
+                CheckSynchronize(0);
+                return ADone();
+            },
+            AMs);
+    };
+    std::system("xdotool key Return");
+    ASSERT_TRUE(serve([&] { return f->RecorderState == TRecorderState::Recording; }, 20000));
+    EXPECT_TRUE(f->spSkinPanel1->Visible());
+    EXPECT_TRUE(f->btStop->Enabled());
+    EXPECT_TRUE(serve([&] { return Focus() == f->btStop; }, 2000))
+        << "the focus is on " << (Focus() ? Focus()->Name() : std::string("nothing"));
+    x11_.SaveWindow(f, "dialog-keys-" + std::string(GetParam()) + "-recorder-webcam-recording.png");
+    if (Focus() == f->btStop) {
+        // Its focus shows: the same button with the focus on the form differs plainly.
+        const std::string focused = Look(f->btStop);
+        PressTab();
+        EXPECT_EQ(Focus(), f->btStop) << "Tab leaves the page's one control";
+        ::SetFocus(f->Handle());
+        x11_.PumpUntil([&] { return GetFocus() == f->Handle(); }, 2000);
+        EXPECT_GE(PlainlyDiffering(focused, Look(f->btStop)), 8) << "no focus shown on Stop";
+        ::SetFocus(f->btStop->Handle());
+        x11_.PumpUntil([&] { return Focus() == f->btStop; }, 2000);
+    }
+    std::system("xdotool key Escape");
+    EXPECT_TRUE(serve([&] { return f->RecorderState == TRecorderState::Idle && !f->Visible(); }, 20000))
+        << "Escape did not stop the recording";
+    if (f->RecorderState != TRecorderState::Idle) {
+        f->Quorvel->Stop(true);
+        serve([&] { return f->RecorderState == TRecorderState::Idle; }, 10000);
+    }
+    EXPECT_FALSE(App().RecordedFile.empty());
+    EXPECT_TRUE(std::filesystem::exists(App().RecordedFile)) << App().RecordedFile;
+    f->Hide();
+    x11_.Settle(50);
 }
 
 TEST_P(DialogKeysX11, TabReachesEveryControlOfBothPreferencesPagesAndShowsTheFocus)

@@ -403,6 +403,105 @@ TEST_F(PresetFiles, ACustomFileNotReadWholeIsKeptBeforeItIsRewritten)
     EXPECT_TRUE(App().Profiles[0].Formats.empty());
 }
 
+// Rows of the custom file that give no custom preset are the user's text:
+// hand-written ones of categories the program does not know (told once,
+// naming the file), one without an extension (told too) and one of a
+// shipped category (shown there, not told) all go back into the file where
+// they stood, byte for byte, with a preset saved meanwhile and after one
+// removed.
+TEST_F(PresetFiles, CustomRowsTheProgramDoesNotTakeStayInTheFileAndAreToldOnce)
+{
+    WriteProfiles({"a"});
+    TFormat mine = ParseFormatRow(kFullRow);
+    mine.Category = "-1";
+    mine.Title = "Mine";
+    const std::string mineRow = CustomProfileRow(mine);
+    mine.Title = "Mine too";
+    const std::string mineTooRow = CustomProfileRow(mine);
+    std::vector<std::string> rows = {mineRow};
+    for (int id = 2; id <= 7; ++id)
+        rows.push_back((id % 2 ? "\t" : "") + std::string("<ROW id=\"-") + std::to_string(id) + "\"  name=\"Hand " +
+                       std::to_string(id) + "\" format_ext=\".mkv\" width=\"1920\"/>" + (id == 4 ? "  " : ""));
+    rows.push_back(mineTooRow);
+    rows.push_back("<ROW id=\"-1\" name=\"No extension\"/>");
+    rows.push_back(Row("a", "Mine in A"));
+    const std::string original = FormatsText(rows);
+    WriteTextFile(CustomProfilesFileName(), original);
+
+    LoadPresetFiles();
+    ASSERT_EQ(App().Profiles.size(), 2u);
+    EXPECT_EQ(Titles(1), (std::vector<std::string>{"Mine", "Mine too"}));
+    EXPECT_EQ(Titles(0), (std::vector<std::string>{"Mine in A"}));
+    EXPECT_EQ(Marks(), (std::vector<std::string>{"CLM_LoadFormats", "CLM_LoadCustomFormats"}))
+        << "told once for the file";
+    ASSERT_EQ(PendingReports().size(), 2u);
+    const std::string told = PendingReports()[1].Message;
+    EXPECT_NE(told.find("Error loading custom formats"), std::string::npos) << told;
+    EXPECT_NE(told.find("Rows not loaded stay in the file as they are: " + CustomProfilesFileName()), std::string::npos)
+        << told;
+    std::string log;
+    for (int i = 0; i < App().EventsLog->Count(); ++i)
+        log += App().EventsLog->Strings(i) + "\n";
+    for (const char* line : {"line 5: category \"-2\" is not known", "line 10: category \"-7\" is not known",
+                             "line 12: no name or extension"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in " << log;
+    EXPECT_EQ(log.find("line 13"), std::string::npos) << "a row shown in its category is not told: " << log;
+    EXPECT_TRUE(std::filesystem::exists(CustomProfilesFileName()));
+    EXPECT_FALSE(std::filesystem::exists(CustomProfilesFileName() + ".bak")) << "a file read whole needs no copy";
+
+    // Saved unchanged: the same bytes.
+    SaveCustomProfiles();
+    EXPECT_EQ(ReadTextFile(CustomProfilesFileName()), original);
+
+    // A preset saved meanwhile comes after them; removing the first custom
+    // preset keeps every other line where it stood.
+    TFormat added = App().Profiles[1].Formats[0];
+    added.Title = "Added";
+    App().Profiles[1].Formats.push_back(added);
+    SaveCustomProfiles();
+    std::vector<std::string> withAdded = rows;
+    withAdded.push_back(CustomProfileRow(added));
+    EXPECT_EQ(ReadTextFile(CustomProfilesFileName()), FormatsText(withAdded));
+    App().Profiles[1].Formats.erase(App().Profiles[1].Formats.begin());
+    CustomPresetRemoved(0);
+    SaveCustomProfiles();
+    withAdded.erase(withAdded.begin());
+    EXPECT_EQ(ReadTextFile(CustomProfilesFileName()), FormatsText(withAdded));
+
+    // Read again, the same rows are kept and told again, once.
+    ResetApplicationData();
+    ClearPendingReports();
+    App().ProgramFolder = program_;
+    App().AppDataFolder = dir_.file("appdata");
+    LoadPresetFiles();
+    EXPECT_EQ(Titles(1), (std::vector<std::string>{"Mine too", "Added"}));
+    EXPECT_EQ(Marks(), (std::vector<std::string>{"CLM_LoadFormats", "CLM_LoadCustomFormats"}));
+    SaveCustomProfiles();
+    EXPECT_EQ(ReadTextFile(CustomProfilesFileName()), FormatsText(withAdded));
+}
+
+// A file not read whole that also holds rows of unknown categories: one
+// report tells both, the copy's name and the file's.
+TEST_F(PresetFiles, ACustomFileNotReadWholeWithUnknownRowsIsToldOnce)
+{
+    const std::string original = "<?xml?>\r\n<DATAPACKET>\r\n<ROWDATA>\r\n" + Row("-1", "One") + "\r\n" +
+                                 Row("-3", "Unknown") + "\r\n<ROW id=\"-1\" name=\"Thr";  // cut short
+    WriteTextFile(CustomProfilesFileName(), original);
+    LoadPresetFiles();
+    EXPECT_EQ(Titles(0), (std::vector<std::string>{"One"}));
+    EXPECT_EQ(Marks(), (std::vector<std::string>{"CLM_LoadProfiles", "CLM_LoadFormats", "CLM_LoadCustomFormats"}));
+    const std::string told = PendingReports().back().Message;
+    EXPECT_NE(told.find(CustomProfilesFileName() + ".bak"), std::string::npos) << told;
+    EXPECT_NE(told.find("Rows not loaded stay in the file as they are: " + CustomProfilesFileName()), std::string::npos)
+        << told;
+    SaveCustomProfiles();
+    const std::string written = ReadTextFile(CustomProfilesFileName());
+    EXPECT_NE(written.find("\r\n" + Row("-3", "Unknown") + "\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\r\n<ROW id=\"-1\" name=\"Thr\r\n"), std::string::npos)
+        << "the cut row is the user's text too: " << written;
+    EXPECT_EQ(ReadTextFile(CustomProfilesFileName() + ".bak"), original);
+}
+
 TEST_F(PresetFiles, AFailedWriteIsReportedAndKeepsTheOldFile)
 {
     const std::string old = FormatsText({Row("-1", "Old")});

@@ -6,6 +6,7 @@
 #include "app/core/ErrorReport.h"
 #include "app/windows/GridPalette.h"
 #include "app/windows/ProfilePicker.h"
+#include "app/windows/QueueItemOps.h"
 #include "app/windows/SettingsForm.h"
 #include "platform/gui/ExtCtrls.h"
 
@@ -230,6 +231,44 @@ TEST_F(ProfilePicker, ChoosingAPresetSetsTheSelectedItem)
     EXPECT_EQ(App().MediaFiles[0].ProfileInd, outsideProfile);
     EXPECT_EQ(App().MediaFiles[0].FormatInd, outsideFormat);
     EXPECT_NE(outsideFormat, 1);
+}
+
+// A row an earlier run left failed, stopped or warned, given another preset
+// in the picker, is ready for a new try: the word "Ready" with the look of a
+// new row (no cross, no picture) and no hint of the old outcome. A converted
+// row keeps its converted picture (above).
+TEST_F(ProfilePicker, ChoosingAPresetForARowARunLeftMakesItReadyInWordAndLook)
+{
+    struct Case {
+        const char* Name;
+        float S;
+        const char* Status;
+        bool Failed;
+    } cases[] = {{"failed", -2.0f, "Failed", true},
+                 {"stopped", -2.0f, "Cancelled", false},
+                 {"warned", WarningStatus, "Warning", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        App().MediaFiles.clear();
+        TMediaFile item = Item("clip");
+        item.StatusS = c.S;
+        item.Status = c.Status;
+        item.StatusReason = "what the run said";
+        item.StatusFailed = c.Failed;
+        App().MediaFiles.push_back(std::move(item));
+        selectedRow = 1;
+        Show(0, 0);
+        OverCategory(1);
+        Wait(500);
+        OverPreset(50, 20);
+        picker->sgFormatsClick(nullptr);
+        const TMediaFile& chosenItem = App().MediaFiles[0];
+        EXPECT_EQ(chosenItem.ProfileInd, 1);
+        EXPECT_EQ(chosenItem.Status, "Ready");
+        EXPECT_EQ(chosenItem.StatusS, -1.0f) << "the picture of the old outcome stays beside \"Ready\"";
+        EXPECT_FALSE(chosenItem.StatusFailed);
+        EXPECT_EQ(TQueueItemOps::RowHint(chosenItem), "") << "the hint tells the old outcome";
+    }
 }
 
 TEST_F(ProfilePicker, RenamingACustomPreset)

@@ -238,6 +238,56 @@ TEST_F(QueueGrid, StatusCell)
     }
 }
 
+// What a run left on a row, then the row made ready (a preset chosen for
+// it): the failure's cross beside its word goes, the stop's and the
+// warning's look too, and "Ready" is drawn alone as on a new row; a
+// converted row keeps its picture. Screenshot: queue-failed-then-ready.png.
+TEST_F(QueueGrid, ARowMadeReadyShowsTheWordAloneWhatEverARunLeft)
+{
+    struct Case {
+        const char* Name;
+        float S;
+        bool Failed;
+        bool ConvertedAfter;
+    } cases[] = {{"failed", -2.0f, true, false},
+                 {"stopped", -2.0f, false, false},
+                 {"warned", WarningStatus, false, false},
+                 {"converted", 100.0f, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMediaFile item = Item("clip");
+        item.StatusS = c.S;
+        item.Status = "Outcome";
+        item.StatusReason = "what the run said";
+        item.StatusFailed = c.Failed;
+        Fill(std::move(item));
+        painter->Pictures.TableRow = nullptr;
+        const TRect cell = grid->CellRect(6, 1);
+        const auto cancelledPixels = [&] {
+            Pixel(grid, 0, 0);
+            return CountOther(grid, cell, ColorToRGB(kCancelled)) <
+                   (cell.right - cell.left) * (cell.bottom - cell.top);
+        };
+        EXPECT_EQ(cancelledPixels(), c.S == -2.0f) << "the picture the run left";
+        MarkItemReady(App().MediaFiles[0]);
+        grid->Invalidate();
+        Pump();
+        EXPECT_EQ(App().MediaFiles[0].Status, "Ready");
+        EXPECT_FALSE(cancelledPixels()) << "the cross or the stop's picture beside \"Ready\"";
+        const int pictureX = static_cast<int>(RoundHalfEven(cell.left + (cell.right - cell.left) / 2.0 - 16));
+        EXPECT_EQ(PixelNow(grid, pictureX, cell.top + 10) == ColorToRGB(kConverted), c.ConvertedAfter);
+        if (!c.ConvertedAfter) {
+            EXPECT_GT(CountOther(grid, cell, ColorToRGB(clWhite)), 0) << "the word is drawn";
+        }
+        EXPECT_EQ(TQueueItemOps::RowHint(App().MediaFiles[0]), "");
+        if (c.Failed) {
+            const TPoint origin = grid->ClientToScreen(TPoint(0, 0));
+            controlstest::ShootScreen(TRect(origin.x, origin.y, origin.x + 720, origin.y + 80),
+                                      "queue-failed-then-ready.png");
+        }
+    }
+}
+
 TEST_F(QueueGrid, PausedTextReplacesTheStatusOfWorkingItems)
 {
     TMediaFile item = Item("clip");

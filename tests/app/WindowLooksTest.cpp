@@ -664,6 +664,63 @@ TEST_P(WindowLooksX11, EveryWindowShowsEveryTextWholeOnTheXScreen)
     x11_.Settle(100);
 }
 
+// A row a run left failed, then given another preset in the picker, as the
+// user sees it: the cross beside "Failed" first, then "Ready" alone with
+// no hint of the old failure (looks-x11-<language>-queue-failed.png and
+// -queue-failed-then-ready.png).
+TEST_P(WindowLooksX11, AFailedRowGivenAnotherPresetSaysReadyAlone)
+{
+    auto& app = App();
+    ASSERT_FALSE(app.Profiles.empty());
+    ASSERT_GE(app.Profiles[0].Formats.size(), 2u);
+    ASSERT_NE(proform, nullptr);
+    MainForm->Show();
+    const TPoint probe = MainForm->ClientToScreen(TPoint(4, 4));
+    ASSERT_TRUE(x11_.WaitDrawn(probe.x, probe.y));
+    app.MediaFiles.clear();
+    TMediaFile item;
+    item.Source = "/media/clip.mp4";
+    item.DestinationTitle = "Holiday by the sea";
+    item.Checked = true;
+    item.TrimmedLength = 90LL * 1000000;
+    item.VideoThumbnailIndex = -1;
+    item.StatusS = -2;
+    item.Status = TranslateText("Failed");
+    item.StatusReason = "disk full";
+    item.StatusFailed = true;
+    app.MediaFiles.push_back(std::move(item));
+    MainForm->EnableControls(true, true);
+    MainForm->RefreshQueue();
+    MainForm->sgList->SetRow(1);
+    MainForm->sgListClick(MainForm->sgList);
+    const auto shoot = [&](const std::string& AName) {
+        x11_.Settle(200);
+        const TPoint at = MainForm->sgList->ClientToScreen(TPoint(0, 0));
+        EXPECT_TRUE(x11_.SaveArea(at.x, at.y, MainForm->sgList->Width(), 26 + 50,
+                                  "looks-x11-" + std::string(GetParam()) + "-" + AName + ".png"));
+    };
+    shoot("queue-failed");
+    // The picker as the profile field opens it, its second preset chosen.
+    ASSERT_TRUE(MainFormHooks().OpenPicker);
+    MainFormHooks().OpenPicker(*MainForm, MainForm->imgProfileField);
+    x11_.Settle(100);
+    TProfilePicker* picker = proform->Picker();
+    ASSERT_NE(picker, nullptr);
+    picker->PickerShownProfile = 0;
+    picker->PickerHotFormat = 1;
+    picker->ChooseHotPreset();
+    MainForm->RefreshQueue();
+    shoot("queue-failed-then-ready");
+    const TMediaFile& after = app.MediaFiles[0];
+    EXPECT_EQ(after.FormatInd, 1);
+    EXPECT_EQ(after.Status, TranslateText("Ready"));
+    EXPECT_EQ(after.StatusS, -1.0f) << "the failure's cross stays beside \"Ready\"";
+    EXPECT_FALSE(after.StatusFailed);
+    EXPECT_EQ(after.StatusReason, "");
+    app.MediaFiles.clear();
+    MainForm->RefreshQueue();
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLooksX11, ::testing::Values("en", "es"));
 
 }  // namespace
