@@ -1,8 +1,9 @@
 #include "app/windows/ErrorForm.h"
 
 #include "app/core/Translation.h"
-#include "app/windows/UserMessages.h"
 #include "app/windows/MainForm.h"
+#include "app/windows/UserMessages.h"
+#include "platform/gui/UserText.h"
 
 #include <algorithm>
 
@@ -124,7 +125,7 @@ void TErrorForm::spSkinButton1Click(TObject*) { SetModalResult(2); }
 
 int TErrorForm::ShowReport(const std::string& Message)
 {
-    lblErrorText->SetCaption(Message);
+    SetUserText(lblErrorText, Message);
     return static_cast<int>(ShowModal());
 }
 

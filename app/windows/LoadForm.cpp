@@ -3,6 +3,7 @@
 #include "app/core/Translation.h"
 #include "app/windows/MainForm.h"
 #include "platform/backend/X11.h"
+#include "platform/gui/UserText.h"
 #include "platform/user/User.h"
 
 #include <algorithm>
@@ -127,7 +128,7 @@ void TLoadForm::SleepTimerTimer(TObject*) { SleepTimer->SetEnabled(false); }
 
 void TLoadForm::ShowProgress(const std::string& ALabel, int AGauge)
 {
-    VideoTitleLabel->SetCaption(ALabel);
+    SetUserText(VideoTitleLabel, ALabel);
     Gauge->SetValue(AGauge);
     SleepTimer->SetEnabled(true);
     Repaint();

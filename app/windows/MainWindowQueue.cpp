@@ -14,12 +14,13 @@
 #include "app/windows/PreviewPanel.h"
 #include "app/windows/ProfilePickerForm.h"
 #include "app/windows/QueueGridPaint.h"
-#include "app/windows/UserMessages.h"
 #include "app/windows/QueueItemOps.h"
 #include "app/windows/SettingsForm.h"
+#include "app/windows/UserMessages.h"
 #include "engine/player/FFPlay.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Pictures.h"
+#include "platform/gui/UserText.h"
 #include "platform/shell/ShellOpen.h"
 #include "skin/controls/SkinDataAssign.h"
 #include "skin/lists/SelectDirDialog.h"
@@ -337,7 +338,7 @@ void ShowCurrentPreset(TMainForm& Form)
 {
     auto& app = App();
     const TFormat* preset = CurrentPreset();
-    Form.lblProfile->SetCaption(preset ? preset->Title : std::string());
+    SetUserText(Form.lblProfile, preset ? preset->Title : std::string());
     const auto iconPicture = [&app](int Index) -> TPicture* {
         if (Index < 0 || Index >= static_cast<int>(app.ProfileIcons.size()))
             return nullptr;

@@ -1,6 +1,7 @@
 #include "platform/gdi/FontEngine.h"
 
 #include "platform/classes/FileIO.h"
+#include "platform/gdi/Utf8Chars.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -586,35 +587,17 @@ std::u32string Utf8ToCodePoints(std::string_view s)
     std::u32string out;
     out.reserve(s.size());
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        int len = 0;
-        char32_t cp = 0, min = 0;
-        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; min = 0x80; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; min = 0x800; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; min = 0x10000; }
-        bool ok = len > 0 && i + len <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (ok) {
-            out.push_back(cp);
-            i += len;
-        } else {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = Utf8CharLength(s, i);
+        if (len == 1 && p[i] >= 0x80) {
             out.push_back(0xFFFD);
-            ++i;
+        } else {
+            char32_t cp = len == 1 ? p[i] : p[i] & (0x7F >> len);
+            for (std::size_t k = 1; k < len; ++k)
+                cp = (cp << 6) | (p[i + k] & 0x3F);
+            out.push_back(cp);
         }
+        i += len;
     }
     return out;
 }

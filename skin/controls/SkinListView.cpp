@@ -548,7 +548,7 @@ void TspSkinCustomListView::DrawSubItems(TCanvas* C, TListItem* Item, TCustomDra
             }
             std::string s = subs->Strings(i);
             ShortenTextToWidth(C, s, RectWidthOf(cell));
-            DrawAlignedText(C, s, cell, Column(i + 1)->Alignment());
+            DrawAlignedText(C, s, cell, Column(i + 1)->Alignment(), TspTextPrefix::AsWritten);
         }
         x += w;
     }
@@ -579,7 +579,7 @@ void TspSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCus
     TRect LR = Item->DisplayRect(drLabel);
     if (style == vsList) {
         RECT calc{0, 0, 0, 0};
-        DrawTextW(C->Handle(), Item->Caption().c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+        DrawTextW(C->Handle(), Item->Caption().c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         LR.right = LR.left + (calc.right - calc.left) + 2;
     }
     TRect IR = Item->DisplayRect(drIcon);
@@ -621,10 +621,10 @@ void TspSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCus
         if (!wrap) {
             ShortenTextToWidth(B.Canvas(), text, RectWidthOf(LR) - (style == vsList ? 0 : inset));
             TR.left += inset;
-            DrawTextVCentered(B.Canvas(), text, TR);
+            DrawTextVCentered(B.Canvas(), text, TR, TspTextPrefix::AsWritten);
         } else {
             TR.right -= 4;
-            DrawWrappedText(B.Canvas(), text, TR, true);
+            DrawWrappedText(B.Canvas(), text, TR, true, TspTextPrefix::AsWritten);
         }
         if (style == vsReport && RowSelect())
             DrawSubItems(B.Canvas(), Item, State, TRect(0, 0, B.Width(), B.Height()), SR.left - BR.left, true);
@@ -634,9 +634,9 @@ void TspSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCus
         std::string text = Item->Caption();
         if (!wrap) {
             ShortenTextToWidth(C, text, RectWidthOf(LR) - inset);
-            DrawTextVCentered(C, text, TRect(LR.left + inset, LR.top, LR.right, LR.bottom));
+            DrawTextVCentered(C, text, TRect(LR.left + inset, LR.top, LR.right, LR.bottom), TspTextPrefix::AsWritten);
         } else {
-            DrawWrappedText(C, text, TRect(LR.left, LR.top, LR.right - 4, LR.bottom), false);
+            DrawWrappedText(C, text, TRect(LR.left, LR.top, LR.right - 4, LR.bottom), false, TspTextPrefix::AsWritten);
         }
     }
 

@@ -260,11 +260,12 @@ void TspSkinCustomTreeView::SkinDrawItem(TCustomTreeView*, TTreeNode* Node, TCus
         TBitmap B;
         B.SetSize(RectWidthOf(text), RectHeightOf(text));
         DrawSelectedItemBack(&B, *item, picture, Focused(), Font());
-        DrawTextVCentered(B.Canvas(), Node->Text(), TRect(2, 1, B.Width(), B.Height()));
+        DrawTextVCentered(B.Canvas(), Node->Text(), TRect(2, 1, B.Width(), B.Height()), TspTextPrefix::AsWritten);
         C->Draw(text.left, text.top, &B);
     } else {
         C->Font()->Assign(Font());
-        DrawTextVCentered(C, Node->Text(), TRect(text.left + 2, text.top + 1, text.right, text.bottom));
+        DrawTextVCentered(C, Node->Text(), TRect(text.left + 2, text.top + 1, text.right, text.bottom),
+                          TspTextPrefix::AsWritten);
     }
 }
 

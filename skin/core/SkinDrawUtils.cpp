@@ -1,6 +1,7 @@
 #include "skin/core/SkinDrawUtils.h"
 
 #include "platform/gdi/Text.h"
+#include "platform/gdi/Utf8Chars.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/JpegImage.h"
 #include "skin/core/SkinPlatform.h"
@@ -40,37 +41,25 @@ TColor MixColors(TColor Color1, TColor Color2)
 
 namespace {
 
-// Removes the last UTF-8 character.
+// Removes the last character as the text is drawn (a byte that starts no
+// valid UTF-8 sequence is one of its own).
 void PopChar(std::string& s)
 {
-    if (s.empty())
-        return;
-    std::size_t i = s.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-        --i;
-    s.erase(i);
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < s.size(); i += Utf8CharLength(s, i))
+        last = i;
+    s.erase(last);
 }
 
-// Length of the UTF-8 character starting at s[i] (1 for stray bytes).
-std::size_t CharLen(const std::string& s, std::size_t i)
-{
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (i + n > s.size())
-        n = 1;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-            return 1;
-    return n;
-}
+// Length of the character starting at s[i] (1 for stray bytes).
+std::size_t CharLen(const std::string& s, std::size_t i) { return Utf8CharLength(s, i); }
 
-// Number of UTF-8 characters (continuation bytes are not counted).
+// Number of characters as the text is drawn.
 std::size_t CharCount(const std::string& s)
 {
     std::size_t n = 0;
-    for (const char c : s)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++n;
+    for (std::size_t i = 0; i < s.size(); i += Utf8CharLength(s, i))
+        ++n;
     return n;
 }
 
@@ -133,13 +122,13 @@ int WideTextHeight(TCanvas* Canvas, const std::string& S)
     return RectHeightOf(r);
 }
 
-void DrawAlignedText(TCanvas* Canvas, const std::string& S, TRect Rect, TAlignment Alignment)
+void DrawAlignedText(TCanvas* Canvas, const std::string& S, TRect Rect, TAlignment Alignment, TspTextPrefix Prefix)
 {
     if (S.empty())
         return;
     if (OddFontHeight(Canvas))
         Rect.top = CheckedSub<LONG>(Rect.top, 1);
-    UINT format = DT_SINGLELINE | DT_VCENTER;
+    UINT format = DT_SINGLELINE | DT_VCENTER | (Prefix == TspTextPrefix::AsWritten ? DT_NOPREFIX : 0);
     if (Alignment == taRightJustify)
         format |= DT_RIGHT;
     else if (Alignment == taCenter)
@@ -148,9 +137,9 @@ void DrawAlignedText(TCanvas* Canvas, const std::string& S, TRect Rect, TAlignme
     DrawText(TextDC(Canvas), S, static_cast<int>(S.size()), &r, format);
 }
 
-void DrawTextVCentered(TCanvas* Canvas, const std::string& S, TRect Rect)
+void DrawTextVCentered(TCanvas* Canvas, const std::string& S, TRect Rect, TspTextPrefix Prefix)
 {
-    DrawAlignedText(Canvas, S, Rect, taLeftJustify);
+    DrawAlignedText(Canvas, S, Rect, taLeftJustify, Prefix);
 }
 
 void TextRectVCenteredIndent(TCanvas* Canvas, const std::string& S, TRect Rect, int Indent)
@@ -206,7 +195,7 @@ std::string PrepareWrappedText(TCanvas* Canvas, const std::string& S, int Width,
     return t;
 }
 
-void DrawWrappedText(TCanvas* Canvas, const std::string& S, TRect Rect, bool BreakLongWords)
+void DrawWrappedText(TCanvas* Canvas, const std::string& S, TRect Rect, bool BreakLongWords, TspTextPrefix Prefix)
 {
     if (S.empty())
         return;
@@ -214,7 +203,8 @@ void DrawWrappedText(TCanvas* Canvas, const std::string& S, TRect Rect, bool Bre
         Rect.top = CheckedSub<LONG>(Rect.top, 1);
     const std::string t = PrepareWrappedText(Canvas, S, RectWidthOf(Rect), BreakLongWords);
     RECT r = Rect;
-    DrawText(TextDC(Canvas), t, static_cast<int>(t.size()), &r, DT_WORDBREAK | DT_CENTER);
+    DrawText(TextDC(Canvas), t, static_cast<int>(t.size()), &r,
+             DT_WORDBREAK | DT_CENTER | (Prefix == TspTextPrefix::AsWritten ? DT_NOPREFIX : 0));
 }
 
 bool IsJpegFileName(const std::string& FileName)

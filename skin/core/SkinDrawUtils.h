@@ -39,11 +39,18 @@ void ShortenWideTextToWidth(TCanvas* Canvas, std::string& S, int MaxWidth);
 int DrawWideText(TCanvas* Canvas, const std::string& S, TRect& Rect, Cardinal Format);
 int WideTextWidth(TCanvas* Canvas, const std::string& S);
 int WideTextHeight(TCanvas* Canvas, const std::string& S);
-void DrawTextVCentered(TCanvas* Canvas, const std::string& S, TRect Rect);
-void DrawAlignedText(TCanvas* Canvas, const std::string& S, TRect Rect, TAlignment Alignment);
+// How a drawn text takes an "&": a control's own caption underlines the
+// letter after it as its shortcut; a user's text (a file or folder name, a
+// title, a tag) is drawn as written.
+enum class TspTextPrefix { Accel, AsWritten };
+void DrawTextVCentered(TCanvas* Canvas, const std::string& S, TRect Rect,
+                       TspTextPrefix Prefix = TspTextPrefix::Accel);
+void DrawAlignedText(TCanvas* Canvas, const std::string& S, TRect Rect, TAlignment Alignment,
+                     TspTextPrefix Prefix = TspTextPrefix::Accel);
 void TextRectVCentered(TCanvas* Canvas, const std::string& S, TRect Rect);
 void TextRectVCenteredIndent(TCanvas* Canvas, const std::string& S, TRect Rect, int Indent);
-void DrawWrappedText(TCanvas* Canvas, const std::string& S, TRect Rect, bool BreakLongWords);
+void DrawWrappedText(TCanvas* Canvas, const std::string& S, TRect Rect, bool BreakLongWords,
+                     TspTextPrefix Prefix = TspTextPrefix::Accel);
 // The text DrawWrappedText hands to word wrapping: spaces inserted where a
 // long word must break, or (without BreakLongWords) the word cut with "..."
 // where it stops fitting and the rest of it dropped.

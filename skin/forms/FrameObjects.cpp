@@ -1006,12 +1006,12 @@ void TspSkinCaptionObject::DrawContent(TCanvas* C, int OX, int OY, TRect TR, boo
     C->Font()->SetColor(ink);
     TRect r(x, y, x + tw, y + th);
     if (ReflectionEffect)
-        DrawWideTextWithReflection(C, r, text, DT_VCENTER | DT_SINGLELINE, ReflectionOffset,
+        DrawWideTextWithReflection(C, r, text, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, ReflectionOffset,
                                    ALook ? ReflectionActiveColor : ReflectionColor);
     else if (VistaGlowEffect && (ALook || VistaGlowInActiveEffect || AStrip))
-        DrawWideTextWithGlowPlate(C, r, text, DT_VCENTER | DT_SINGLELINE, ALook ? GlowActiveColor : GlowColor);
+        DrawWideTextWithGlowPlate(C, r, text, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, ALook ? GlowActiveColor : GlowColor);
     else if (!VistaGlowEffect && GlowEffect && (ALook || GlowInActiveEffect || AStrip))
-        DrawWideTextWithGlow(C, r, text, DT_VCENTER | DT_SINGLELINE, GlowOffset, ALook ? GlowActiveColor : GlowColor,
+        DrawWideTextWithGlow(C, r, text, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, GlowOffset, ALook ? GlowActiveColor : GlowColor,
                              GlowSize);
     else
         put(0, 0, ink);

@@ -151,14 +151,14 @@ void TspMDITab::DrawCaption(TCanvas* C, TRect TextRect, TColor FontColor)
         bar->OnTabGetDrawParamsEvent(this, C);
     // A text taller than its place grows it, centred on the tab.
     TRect measure(0, 0, std::max(0, TextRect.Width()), 0);
-    DrawWideText(C, text.empty() ? std::string(" ") : text, measure, DT_CALCRECT | DT_SINGLELINE);
+    DrawWideText(C, text.empty() ? std::string(" ") : text, measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     if (measure.Height() > TextRect.Height()) {
         const int th = measure.Height(), mid = (TextRect.top + TextRect.bottom) / 2;
         TextRect.top = mid - th / 2;
         TextRect.bottom = TextRect.top + th;
     }
     C->Brush()->SetStyle(bsClear);
-    DrawWideText(C, text, TextRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawWideText(C, text, TextRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 void TspMDITab::DrawCloseButton(TCanvas* Cnvs, TRect R)

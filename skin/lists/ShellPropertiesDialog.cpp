@@ -1,5 +1,6 @@
 #include "skin/lists/ShellPropertiesDialog.h"
 
+#include "platform/gui/UserText.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
@@ -163,18 +164,19 @@ void ShowShellProperties(TspShellFolder* Item, const TspDialogLook& Look)
     form->SetClientWidth(kValueLeft + kValueWidth + kLeft);
     int top = 12;
     for (const auto& [caption, value] : rows) {
-        auto label = [&](const std::string& Text, int Left) {
+        auto label = [&](int Left) {
             auto* l = new TspSkinStdLabel(form);
             l->SetParent(form);
             l->SetSkinData(Look.CtrlSkinData);
             l->SetAutoSize(true);
             l->SetLeft(Left);
             l->SetTop(top);
-            l->SetCaption(Text);
             return l;
         };
-        label(caption, kLeft);
-        TspSkinStdLabel* v = label(value, kValueLeft);
+        label(kLeft)->SetCaption(caption);
+        // The value is the item's own (a name, a folder), shown as written.
+        TspSkinStdLabel* v = label(kValueLeft);
+        SetUserText(v, value);
         WrapLabelAt(v, kValueWidth);
         top += v->Height() + kRowGap;
     }

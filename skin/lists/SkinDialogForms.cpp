@@ -1,5 +1,6 @@
 #include "skin/lists/SkinDialogForms.h"
 
+#include "platform/gdi/Utf8Chars.h"
 #include "skin/core/ResourceStrData.h"
 
 #include <vector>
@@ -61,11 +62,12 @@ std::string BreakWideWords(TspSkinStdLabel* Label, const std::string& AText, int
         std::string word = AText.substr(i, end - i);
         i = end;
         while (OneLineWidth(Label, word) > MaxWidth) {
-            // The places between characters (UTF-8 sequences stay whole).
+            // The places between characters as the text is drawn: a valid
+            // UTF-8 sequence stays whole, and a byte that starts none (a name
+            // written in another encoding) is a glyph of its own.
             std::vector<std::size_t> cuts;
-            for (std::size_t k = 1; k < word.size(); ++k)
-                if ((static_cast<unsigned char>(word[k]) & 0xC0) != 0x80)
-                    cuts.push_back(k);
+            for (std::size_t k = Utf8CharLength(word, 0); k < word.size(); k += Utf8CharLength(word, k))
+                cuts.push_back(k);
             if (cuts.empty())
                 break;
             std::size_t lo = 0, hi = cuts.size() - 1;  // cuts[lo] is kept even when it does not fit

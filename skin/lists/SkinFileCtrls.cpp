@@ -4,6 +4,7 @@
 #include "platform/classes/ComponentLinks.h"
 #include "platform/classes/FormReader.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/UserText.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/shell/Volumes.h"
@@ -614,7 +615,7 @@ void TspSkinDirectoryListBox::DirectoryChanged()
         TBitmap measure;
         measure.SetSize(1, 1);
         measure.Canvas()->Font()->Assign(FDirLabel->Font());
-        FDirLabel->SetCaption(DisplayText(ShortenPathToWidth(FDirectory, measure.Canvas(), w)));
+        SetUserText(FDirLabel, DisplayText(ShortenPathToWidth(FDirectory, measure.Canvas(), w)));
     }
     if (OnChange)
         OnChange(this);

@@ -239,7 +239,7 @@ void TspSkinFontComboBox::DrawListFontItem(TObject*, TCanvas* C, int Index, int,
     }
     C->Font()->SetStyle(TFontStyles{});
     C->Brush()->SetStyle(bsClear);
-    DrawTextVCentered(C, Items()->Get(Index), TR);
+    DrawTextVCentered(C, Items()->Get(Index), TR, TspTextPrefix::AsWritten);
 }
 
 void TspSkinFontComboBox::DrawComboFontItem(TObject*, TCanvas* C, int Index, int, int, TRect TR, TOwnerDrawState)
@@ -251,7 +251,7 @@ void TspSkinFontComboBox::DrawComboFontItem(TObject*, TCanvas* C, int Index, int
     if (name.size() > 255)
         name.resize(255);
     C->Brush()->SetStyle(bsClear);
-    DrawTextVCentered(C, name, TR);
+    DrawTextVCentered(C, name, TR, TspTextPrefix::AsWritten);
 }
 
 // ---- the font size box -------------------------------------------------------------

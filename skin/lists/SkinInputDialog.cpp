@@ -1,6 +1,7 @@
 #include "skin/lists/SkinInputDialog.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/gui/UserText.h"
 #include "platform/rtl/SysUtils.h"
 #include "skin/lists/SkinDialogForms.h"
 
@@ -54,7 +55,7 @@ bool TspSkinInputDialog::InputQuery(const std::string& ACaption, const std::stri
     PromptLabel->SkinDataName = LabelSkinDataName;
     PromptLabel->SetSkinData(FCtrlFSD);
     PromptLabel->SetAutoSize(true);
-    PromptLabel->SetCaption(APrompt);
+    SetUserText(PromptLabel, APrompt);  // may name the user's profile or file
     PromptLabel->SetLeft(h(8));
     PromptLabel->SetTop(v(8));
     WrapLabelAt(PromptLabel, h(164));  // before the limit, which would only cut the line

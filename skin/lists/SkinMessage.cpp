@@ -2,6 +2,7 @@
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/StandardIcons.h"
+#include "platform/gui/UserText.h"
 #include "platform/rtl/SysUtils.h"
 #include "skin/core/SkinButtonPieces.h"
 
@@ -137,8 +138,7 @@ TspMessageForm* TspSkinMessage::Build(const TBuild& B)
     label->SetAutoSize(true);
     // The message is text, not a caption with a shortcut: an "&" in a file
     // name is shown, not taken for an accelerator.
-    label->SetShowAccelChar(false);
-    label->SetCaption(B.Msg);
+    SetUserText(label, B.Msg);
     label->SetLeft(50);
     label->SetTop(15);
     // A line wider than the screen allows wraps at words rather than being
