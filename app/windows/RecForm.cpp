@@ -4,6 +4,7 @@
 #include "app/core/ErrorReport.h"
 #include "app/core/EventsLog.h"
 #include "app/core/FolderFailure.h"
+#include "app/core/RunControl.h"
 #include "app/core/TaskBuilder.h"
 #include "app/core/Translation.h"
 #include "app/windows/FreeHandWindow.h"
@@ -478,7 +479,7 @@ void TRecForm::QuorvelTerminate(TObject*, const TTerminateInfo& Info)
             if (!folder.empty())
                 text += folder;
             else
-                text += TranslateText("The converter says") + ": " + Info.ExceptionMsg + "\r\n" +
+                text += TranslateText("The converter says") + ": " + ConverterWords(Info.ExceptionMsg) + "\r\n" +
                         TranslateText("Choose a temporary folder with room in it in Preferences, check the "
                                       "devices, then record again.");
             AskUser(text, mtError, TMsgDlgButtons{mbOK});
