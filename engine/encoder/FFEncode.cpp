@@ -1,6 +1,7 @@
 #include "engine/encoder/FFEncode.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "engine/bindings/FFLoad.h"
@@ -9,6 +10,7 @@
 #include "engine/common/StreamIO.h"
 #include "engine/common/TextFormat.h"
 #include "engine/common/UnicodeProtocol.h"
+#include "platform/classes/FileIO.h"
 #include "platform/gui/Graphics.h"
 
 void InitInputOptions(TInputOptions& AOptions)
@@ -54,6 +56,11 @@ void StoreRecord(std::vector<std::unique_ptr<R>>& AList, int AIndex, const R* AR
 // One task
 
 TFFmpeg::TFFmpeg(TCustomEncoder* AParent) : FParent(AParent) {}
+
+std::string TFFmpeg::StatisticsClash(int AFirstStream) const
+{
+    return FParent ? FParent->StatisticsClash(*this, AFirstStream) : std::string();
+}
 
 TFFmpeg::~TFFmpeg()
 {
@@ -270,6 +277,50 @@ TFFmpeg* TCustomEncoder::TaskAt(int AIndex) const
     return FTasks[size_t(AIndex)].get();
 }
 
+int TCustomEncoder::TaskUsingFile(const std::string& AIdentity, TFileUse AUse, const TFFmpeg* ASettingUp,
+                                  int AFirstStream) const
+{
+    if (AIdentity.empty())
+        return -1;
+    for (int k = 0; k < TasksCount(); ++k) {
+        const TFFmpeg& t = *TaskAt(k);
+        const bool own = &t == ASettingUp;
+        bool uses = false;
+        switch (AUse) {
+        case TFileUse::Output: uses = t.OutputOfFile(AIdentity) >= 0; break;
+        case TFileUse::Input: uses = !own && t.InputOfFile(AIdentity) >= 0; break;
+        case TFileUse::PassLog:
+            for (const std::string& name : t.PassLogsWritten(0, own ? AFirstStream : INT_MAX))
+                uses = uses || tarnello::classes::FileIdentity(name) == AIdentity;
+            break;
+        case TFileUse::VideoStats:
+            uses = !own && t.Fvstats_filename && tarnello::classes::FileIdentity(t.Fvstats_filename) == AIdentity;
+            break;
+        }
+        if (uses)
+            return k;
+    }
+    return -1;
+}
+
+std::string TCustomEncoder::StatisticsClash(const TFFmpeg& ATask, int AFirstStream) const
+{
+    // Two first passes writing one log would mix their statistics, and
+    // each second pass would read a log that is not its own; -vstats files
+    // alike. Second passes that only read one log may share it.
+    for (const std::string& name : ATask.PassLogsWritten(AFirstStream, INT_MAX))
+        if (const int k = TaskUsingFile(tarnello::classes::FileIdentity(name), TFileUse::PassLog, &ATask, AFirstStream);
+            k >= 0)
+            return FormatText("Two-pass log file \"%s\" is already written by task #%d.", name.c_str(), k);
+    if (ATask.Fvstats_filename && *ATask.Fvstats_filename)
+        if (const int k = TaskUsingFile(tarnello::classes::FileIdentity(ATask.Fvstats_filename), TFileUse::VideoStats,
+                                        &ATask);
+            k >= 0)
+            return FormatText("Video statistics file \"%s\" is already written by task #%d.",
+                              ATask.Fvstats_filename, k);
+    return std::string();
+}
+
 TFFmpeg* TCustomEncoder::Task(int ATaskIndex) const
 {
     return TaskAt(ATaskIndex);
@@ -333,6 +384,13 @@ TInputOptions InputOptionsOf(const TPathFileName& AFileName, const std::string& 
 int TCustomEncoder::OpenInput(TFFmpeg& ATask, const TPathFileName& AFileName, PInputOptions AOptions,
                               TStream* AStream)
 {
+    // A file an output of the run writes (this task's too) is not read:
+    // that output would replace it.
+    if (const int k = TaskUsingFile(TFFmpeg::OutputIdentity(FileNameToUTF8(AFileName)), TFileUse::Output); k >= 0) {
+        SetLastErr(TFailureKind::Refusal,
+                   FormatText("Input file \"%s\" is already the output of task #%d.", AFileName.c_str(), k));
+        return -1;
+    }
     ATask.HaltOnInvalidOption = FHaltOnInvalidOption;
     const int idx = ATask.nb_input_files();
     try {
@@ -451,13 +509,19 @@ int TCustomEncoder::OpenOutput(int ATaskIndex, const TPathFileName& AFileName, P
     // spell it: the one that ended last would take the file (or write
     // beside the other's and take its place), and both would report
     // finished.
-    if (const std::string identity = TFFmpeg::OutputIdentity(FileNameToUTF8(AFileName)); !identity.empty())
-        for (int k = 0; k < TasksCount(); ++k)
-            if (TaskAt(k)->OutputOfFile(identity) >= 0) {
-                SetLastErr(TFailureKind::Refusal,
-                           FormatText("Output file \"%s\" is already the output of task #%d.", AFileName.c_str(), k));
-                return -1;
-            }
+    // Nor does an output replace the file another task reads (its own
+    // inputs its set-up tells).
+    const std::string identity = TFFmpeg::OutputIdentity(FileNameToUTF8(AFileName));
+    if (const int k = TaskUsingFile(identity, TFileUse::Output); k >= 0) {
+        SetLastErr(TFailureKind::Refusal,
+                   FormatText("Output file \"%s\" is already the output of task #%d.", AFileName.c_str(), k));
+        return -1;
+    }
+    if (const int k = TaskUsingFile(identity, TFileUse::Input, task); k >= 0) {
+        SetLastErr(TFailureKind::Refusal,
+                   FormatText("Output file \"%s\" is an input file of task #%d.", AFileName.c_str(), k));
+        return -1;
+    }
     task->HaltOnInvalidOption = FHaltOnInvalidOption;
     const int idx = task->OutputRecordCount();
     try {

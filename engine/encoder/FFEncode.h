@@ -153,6 +153,9 @@ public:
     const TInputOptions* InputRecord(int AIndex) const;
     const TOutputOptions* OutputRecord(int AIndex) const;
 
+protected:
+    std::string StatisticsClash(int AFirstStream) const override;
+
 private:
     friend class TCustomEncoder;
     void StoreInput(int AIndex, const TInputOptions* AOptions);
@@ -277,6 +280,20 @@ private:
     friend class TDeliveryThread;
 
     TFFmpeg* TaskAt(int AIndex) const;
+    // How a task of the run uses a file.
+    enum class TFileUse { Output, Input, PassLog, VideoStats };
+    // The first task of the run that uses the file of AIdentity (FileIdentity)
+    // as AUse, -1 when none: the files no two outputs may write, nor an
+    // output a task reads. ASettingUp, when given, is the task whose output
+    // is being set up: its own inputs are left to its set-up, its -vstats
+    // file is the task's one file, and of its pass logs only those of
+    // streams before AFirstStream (its earlier outputs) count.
+    int TaskUsingFile(const std::string& AIdentity, TFileUse AUse, const TFFmpeg* ASettingUp = nullptr,
+                      int AFirstStream = 0) const;
+    // A refusal's text when a new output of ATask (streams from AFirstStream
+    // on) would write a statistics file another output of the run writes.
+    std::string StatisticsClash(const TFFmpeg& ATask, int AFirstStream) const;
+    friend class TFFmpeg;
     // What AddTask and AddInput share: the input's option and presets texts
     // applied to the task, then the file opened. The new input's index, or a
     // negative result with LastErrMsg (the input's options are forgotten).

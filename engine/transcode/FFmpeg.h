@@ -236,6 +236,12 @@ public:
     static std::string OutputIdentity(const std::string& AName);
     // The index of this task's output that writes the file of AIdentity, or -1.
     int OutputOfFile(const std::string& AIdentity) const;
+    // The index of this task's input that reads the file of AIdentity (as
+    // OutputIdentity tells it of the input's name), or -1.
+    int InputOfFile(const std::string& AIdentity) const;
+    // The statistics files that output streams AFirstStream to AEndStream - 1
+    // write in a first pass: the two-pass log, or the file libx264 is told.
+    std::vector<std::string> PassLogsWritten(int AFirstStream, int AEndStream) const;
     // Opens an output that its set-up only checked (a device, an existing
     // file) as the conversion begins to write; 0, or a negative code with
     // AWhy naming the output.
@@ -313,6 +319,11 @@ protected:
     // 0, or -1 with LastErrMsg for an output that is one of the inputs or
     // exists under -n. AExisted: a file of that name exists.
     int CheckOutputName(const std::string& AFileName, const std::string& AName, bool& AExisted);
+    // Asked by the output set-up before it opens the file, with the new
+    // output's streams made (from AFirstStream on): a refusal's text when
+    // they would write a statistics file another output of the run writes;
+    // "" to go on. A task alone shares with no one.
+    virtual std::string StatisticsClash(int /*AFirstStream*/) const { return std::string(); }
     // The output's streams: by -map, else the automatic choice.
     void MapOutputStreams(AVFormatContext* AOutCtx, bool AFirstInputOnly);
     // One attachment stream per -attach file.

@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 #include <climits>
@@ -25,6 +26,7 @@
 #include "engine/common/StreamIO.h"
 #include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpeg.h"
+#include "engine/transcode/FFmpegSetup.h"
 #include "platform/classes/FileIO.h"
 
 namespace {
@@ -580,6 +582,31 @@ int TCustomFFmpeg::OutputOfFile(const std::string& AIdentity) const
     return -1;
 }
 
+int TCustomFFmpeg::InputOfFile(const std::string& AIdentity) const
+{
+    for (int i = 0; i < nb_input_files(); ++i) {
+        const AVFormatContext* ic = input_files[size_t(i)].ctx;
+        if (ic && ic->url && OutputIdentity(ic->url) == AIdentity)
+            return i;
+    }
+    return -1;
+}
+
+std::vector<std::string> TCustomFFmpeg::PassLogsWritten(int AFirstStream, int AEndStream) const
+{
+    std::vector<std::string> names;
+    for (int i = std::max(AFirstStream, 0); i < std::min(AEndStream, nb_output_streams()); ++i) {
+        const TOutputStream& ost = output_streams[size_t(i)];
+        if (!ost.enc_ctx || !(ost.enc_ctx->flags & AV_CODEC_FLAG_PASS1))
+            continue;
+        // As the encoder set-up names it.
+        const AVDictionaryEntry* stats =
+            ost.enc_ctx->codec_id == AV_CODEC_ID_H264 ? ff::av_dict_get(ost.opts, "stats", nullptr, 0) : nullptr;
+        names.push_back(stats && stats->value ? stats->value : PassLogFileName(*this, ost));
+    }
+    return names;
+}
+
 int TCustomFFmpeg::opt_output_file(const std::string& AFileName, bool AJoin)
 {
     TOptionsContext& o = optctx;
@@ -650,6 +677,8 @@ int TCustomFFmpeg::opt_output_file(const std::string& AFileName, bool AJoin)
         MapChapters(fileIndex);
         MapMetadata(oc, firstStream);
         ApplyMetadataEntries(oc);
+        if (const std::string why = StatisticsClash(firstStream); !why.empty())
+            SetupFailed(TFailureKind::Refusal, why);
         created = OpenOutputFile(of, AFileName, name, existed);
     } catch (const TSetupFailure&) {
         DropOutput(firstStream, fileIndex, oc, created, name);

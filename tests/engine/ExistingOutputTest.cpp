@@ -274,6 +274,147 @@ TEST_F(ExistingOutputTest, TheSecondOutputOfTheRunNamedOneFileIsRefusedAtItsSetU
     ASSERT_EQ(::chdir(cwd), 0);
 }
 
+// An output of the run named a file a task of the run reads (its source,
+// however the names spell it), whichever is set up first: the set-up that
+// makes the clash is refused naming the file, the other task converts, and
+// a source no output took stays byte for byte as it was. An input added to
+// the task whose own output it is counts alike.
+TEST_F(ExistingOutputTest, AnOutputThatATaskOfTheRunReadsIsRefusedAtTheSetUpThatMakesTheClash)
+{
+    const std::string clip = Clip();
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(Dir.path().c_str()), 0);
+    enum TReader { NewTask, AddedInput, OwnInput };
+    const struct {
+        const char* Output;  // of task 0, in folder "@"
+        const char* Input;   // the source, read by the reader
+        bool OutputFirst;    // the output is set up before the reader takes the source
+        TReader Reader;      // task 1 (new or given a second input), or task 0 itself
+    } cases[] = {
+        {"/@/src.nut", "@/src.nut", false, NewTask},
+        {"@/link.nut", "/@/src.nut", false, AddedInput},
+        {"@/./src.nut", "@/sub/../src.nut", true, NewTask},
+        {"/@/src.nut", "@/link.nut", true, AddedInput},
+        {"@/src.nut", "/@/src.nut", true, OwnInput},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = "reads" + std::to_string(n++);
+        auto spell = [&](std::string AName) {
+            AName.replace(AName.find('@'), 1, folder);
+            return AName[0] == '/' ? Dir.path() + AName : AName;
+        };
+        const std::string output = spell(c.Output), input = spell(c.Input);
+        SCOPED_TRACE(output + (c.OutputFirst ? " written, then read as " : " read as ") + input);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((folder + "/sub").c_str(), 0755), 0);
+        ASSERT_EQ(RunCommand("cp '" + clip + "' '" + folder + "/src.nut'"), 0);
+        ASSERT_EQ(::symlink("src.nut", (folder + "/link.nut").c_str()), 0);
+        const std::string source = ReadTextFile(folder + "/src.nut");
+        TEncoderRun run;
+        ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+        // The reader; it converts into a file of its own, joining its two inputs.
+        auto read = [&]() {
+            switch (c.Reader) {
+            case NewTask: return run.Encoder->AddTask(input, "");
+            case AddedInput: return run.Encoder->AddInput(1, input, "");
+            case OwnInput: return run.Encoder->AddInput(0, input, "");
+            }
+            return -1;
+        };
+        if (c.Reader == AddedInput)
+            ASSERT_EQ(run.Encoder->AddTask(clip, ""), 1) << run.Encoder->LastErrMsg();
+        std::string told;
+        if (c.OutputFirst) {
+            ASSERT_GE(run.Encoder->SetOutput(0, output, "-c:v mpeg4 -c:a mp2"), 0) << run.Encoder->LastErrMsg();
+            EXPECT_LT(read(), 0) << "the output's file taken as an input";
+            told = "Input file \"" + input + "\" is already the output of task #0.";
+        } else {
+            ASSERT_GE(read(), 0) << run.Encoder->LastErrMsg();
+            EXPECT_LT(run.Encoder->SetOutput(0, output, "-c:v mpeg4 -c:a mp2"), 0) << "an input's file taken as an output";
+            told = "Output file \"" + output + "\" is an input file of task #1.";
+        }
+        EXPECT_EQ(run.Encoder->LastErrMsg(), told);
+        if (run.Encoder->TasksCount() > 1)
+            ASSERT_GE(run.Encoder->SetOutput(1, folder + "/other.mkv", "-c:v mpeg4 -c:a mp2 -Join"), 0)
+                << run.Encoder->LastErrMsg();
+        ASSERT_TRUE(run.Run(2));
+        // The task that kept its output converted.
+        EXPECT_TRUE(run.End(c.OutputFirst ? 0 : 1).Finished) << run.End(c.OutputFirst ? 0 : 1).ExceptionMsg;
+        if (c.OutputFirst)  // no task reads it: the output the user named takes it
+            EXPECT_NEAR(ProbeNumber(folder + "/src.nut", "-show_entries format=duration"), 2.0, 0.1);
+        else
+            EXPECT_TRUE(ReadTextFile(folder + "/src.nut") == source) << "the source was changed";
+    }
+    ASSERT_EQ(::chdir(cwd), 0);
+}
+
+// Two first passes of one run whose statistics go to one file (outputs that
+// differ only by their extension, one -passlogfile, one -vstats_file): the
+// second set-up is refused naming the file, and the first task converts and
+// leaves its log. Second passes only read their log and may share it.
+TEST_F(ExistingOutputTest, TwoOutputsOfTheRunThatWriteOneStatisticsFileAreRefusedAtTheSecondSetUp)
+{
+    const std::string clip = Clip();
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(Dir.path().c_str()), 0);
+    const struct {
+        const char* First;  // in folder "@"
+        const char* Second;
+        const char* Options;   // both outputs', "@" the folder
+        bool OneTask;          // two outputs of task 0
+        const char* Told;      // the refusal's text, "@" the folder; "" when both are set up
+        const char* Log;       // the first task's statistics file
+    } cases[] = {
+        {"@/a.mkv", "@/a.mp4", "-pass 1", false,
+         "Two-pass log file \"@/a-vavorarez2pass-0.log\" is already written by task #0.", "@/a-vavorarez2pass-0.log"},
+        {"/@/a.mkv", "@/sub/../a.mp4", "-pass 1", false,
+         "Two-pass log file \"@/sub/../a-vavorarez2pass-0.log\" is already written by task #0.",
+         "@/a-vavorarez2pass-0.log"},
+        {"@/x.mkv", "@/y.mkv", "-pass 1 -passlogfile @/stats", false,
+         "Two-pass log file \"@/stats-0.log\" is already written by task #0.", "@/stats-0.log"},
+        {"@/a.mkv", "@/a.avi", "-pass 1", true,
+         "Two-pass log file \"@/a-vavorarez2pass-0.log\" is already written by task #0.", "@/a-vavorarez2pass-0.log"},
+        {"@/x.mkv", "@/y.mkv", "-vstats_file @/v.log", false,
+         "Video statistics file \"@/v.log\" is already written by task #0.", "@/v.log"},
+        {"@/x.mkv", "@/y.mkv", "-pass 2 -passlogfile @/stats", false, "", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = "stats" + std::to_string(n++);
+        auto spell = [&](std::string AText) {
+            for (size_t at; (at = AText.find('@')) != std::string::npos;)
+                AText.replace(at, 1, folder);
+            return AText[0] == '/' ? Dir.path() + AText : AText;
+        };
+        const std::string first = spell(c.First), second = spell(c.Second);
+        const std::string options = "-c:v mpeg4 -b:v 200k -an " + spell(c.Options);
+        SCOPED_TRACE(first + " then " + second + " with " + options);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((folder + "/sub").c_str(), 0755), 0);
+        TEncoderRun run;
+        ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+        if (!c.OneTask)
+            ASSERT_EQ(run.Encoder->AddTask(clip, ""), 1) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->SetOutput(0, first, options), 0) << run.Encoder->LastErrMsg();
+        const int r = run.Encoder->SetOutput(c.OneTask ? 0 : 1, second, options);
+        if (!*c.Told) {
+            EXPECT_GE(r, 0) << run.Encoder->LastErrMsg();
+            continue;  // no first pass left the log to read
+        }
+        EXPECT_LT(r, 0) << "both set up";
+        EXPECT_EQ(run.Encoder->LastErrMsg(), spell(c.Told));
+        EXPECT_FALSE(FileExists(second)) << "the refused output's file was made";
+        ASSERT_TRUE(run.Run(2));
+        EXPECT_TRUE(run.End(0).Finished) << run.End(0).ExceptionMsg;
+        EXPECT_NEAR(ProbeNumber(first, "-show_entries format=duration"), 2.0, 0.1);
+        EXPECT_TRUE(FileExists(spell(c.Log)));
+    }
+    ASSERT_EQ(::chdir(cwd), 0);
+}
+
 // A task named an existing file makes nothing beside it while it is set up
 // or waits in the queue: the hidden file it writes comes when it begins to
 // write. Seen from the first task's progress, while the second waits.
