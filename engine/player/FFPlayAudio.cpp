@@ -75,7 +75,7 @@ int audio_decode_frame(TVideoState* is, double& APts)
         int r = ff::avcodec_receive_frame(is->audio_ctx, is->audio_frame);
         if (r == 0) {
             AVFrame* f = is->audio_frame;
-            if (f->pts != AV_NOPTS_VALUE) is->audio_clock = f->pts * av_q2d(is->audio_st->time_base);
+            if (f->pts != AV_NOPTS_VALUE) is->audio_clock = f->pts * av_q2d(is->audio_st.load()->time_base);
             // After a seek, the sound before the place asked for.
             if (!std::isnan(is->audio_landing)) {
                 const double end = is->audio_clock + (f->sample_rate > 0 ? double(f->nb_samples) / f->sample_rate : 0);
@@ -193,9 +193,9 @@ void sdl_audio_callback(TVideoState* is, uint8_t* AStream, int ALength)
         is->audio_current_pts_drift = pts - callbackTime / 1000000.0;
         is->audio_clock_serial = is->audio_data_serial;
     } else if (!is->paused) {
-        // (sound of the place before a seek tells nothing of the new place:
-        // the clock stands at the place sought until its sound is heard)
-        // no sound to play: the clock stands where the last sound ended
+        // No sound to play, or sound of the place before a seek (which tells
+        // nothing of the new place): the clock stands where the last sound
+        // ended, or at the place sought until its sound is heard.
         is->audio_current_pts_drift = is->audio_current_pts - callbackTime / 1000000.0;
     }
 }

@@ -591,7 +591,7 @@ void DoSeek(TVideoState* is)
     // A cover played without its sound shows the same picture everywhere: a
     // demuxer that cannot seek by a stream it discards (MP3's) does not keep
     // it from the new place, the cover is handed on from the stream itself.
-    const bool coverOnly = is->video_cover && is->audio_stream < 0 && is->video_st && is->video_st->attached_pic.data;
+    const bool coverOnly = is->video_cover && is->audio_stream < 0 && is->video_st && is->video_st.load()->attached_pic.data;
     if (ret < 0 && coverOnly && !(is->seek_flags & AVSEEK_FLAG_BYTE)) ret = kCoverRequeued;
     if (ret < 0) {
         LogError(is, FormatText("%s: error while seeking", is->filename.c_str()));
@@ -607,7 +607,7 @@ void DoSeek(TVideoState* is)
         PutFlushAll(is);
         is->flush_req = 0;
         if (ret == kCoverRequeued) {
-            AVPacket* cover = ff::av_packet_clone(&is->video_st->attached_pic);
+            AVPacket* cover = ff::av_packet_clone(&is->video_st.load()->attached_pic);
             if (cover && is->videoq.Put(cover) == 0) {
                 is->videoq.PutEmpty();
                 is->cover_queued = true;

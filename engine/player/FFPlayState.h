@@ -103,8 +103,10 @@ struct TVideoState {
     AVFormatContext* ic = nullptr;
     // (read by the main thread's getters while a switch may change them)
     std::atomic<int> audio_stream{-1}, video_stream{-1};
-    AVStream* audio_st = nullptr;
-    AVStream* video_st = nullptr;
+    // (read as "is there one" by the other streams' threads while a close or
+    // a switch replaces them)
+    std::atomic<AVStream*> audio_st{nullptr};
+    std::atomic<AVStream*> video_st{nullptr};
     // The video stream is a cover (an attached picture): one picture for the
     // whole file, handed out once at the start and again after every seek. It
     // has no clock: the sound gives the position and the end.

@@ -115,8 +115,8 @@ bool BuildFilters(TVideoState* is, const AVFrame* AFrame)
     p.Height = AFrame->height;
     p.Format = AVPixelFormat(AFrame->format);
     p.SampleAspect = AFrame->sample_aspect_ratio.num ? AFrame->sample_aspect_ratio
-                                                     : is->video_st->codecpar->sample_aspect_ratio;
-    p.TimeBase = is->video_st->time_base;
+                                                     : is->video_st.load()->codecpar->sample_aspect_ratio;
+    p.TimeBase = is->video_st.load()->time_base;
     p.SinkFormats = kSink;
     p.ScalerFlags = player->Fsws_flags;  // bicubic unless the options say otherwise
     auto chain = std::make_unique<TVideoFilterChain>();
@@ -340,7 +340,7 @@ void video_thread(TVideoState* is)
     double landing = NAN;
     double coverTime = NAN;  // where a cover decoded now is shown (after a seek)
     bool rateKnown = false;
-    AVRational tb = is->video_st->time_base;
+    AVRational tb = is->video_st.load()->time_base;
     while (frame && filt && pkt && passed && !is->videoq.Aborted()) {
         while ((is->paused || is->req_step_pause) && !is->seek_paused && !is->open_paused && !is->videoq.Aborted())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
