@@ -1,9 +1,11 @@
 // The player's threads against its own end: a player freed while its event
 // thread delivers positions, and a video that ends by itself (its filters
 // refuse the pictures) while the file closes. Run with the other engine
-// tests, and under ThreadSanitizer as a small program of the player's units
-// (the races are what that program shows: a handler cleared under the event
-// thread's read, a sound start meeting the device's close).
+// tests; built with the player's units under ThreadSanitizer (against the
+// UndefinedBehaviorSanitizer tree's libraries) it shows the races these
+// meet: a sound start meeting the device's close, a stream cleared under
+// another stream's thread, a handler cleared under the event thread's read.
+// (FFmpeg's own threads, uninstrumented, add reports of their own there.)
 #include <atomic>
 #include <memory>
 
