@@ -136,11 +136,7 @@ TCustomPlayer::TCustomPlayer(TComponent* AOwner)
 TCustomPlayer::~TCustomPlayer()
 {
     FLife.reset();  // calls queued for the main thread find the player gone
-    OnPosition = nullptr;
-    OnState = nullptr;
-    OnAudioHook = nullptr;
-    OnVideoHook = nullptr;
-    OnFrameHook = nullptr;
+    FEventsCut = true;  // no more events (the handlers go once the threads have)
     Stop(true);
     // A play thread stuck in its output is not waited for without end: it
     // is left to end by itself with what it uses (FKeep), SDL included.
@@ -148,6 +144,11 @@ TCustomPlayer::~TCustomPlayer()
     if (FPlayThread.joinable()) FPlayThread.join();
     FStopped = true;
     EndEventThread();
+    OnPosition = nullptr;
+    OnState = nullptr;
+    OnAudioHook = nullptr;
+    OnVideoHook = nullptr;
+    OnFrameHook = nullptr;
     if (!left) {
         ReleasePanel();
         UnloadSDLLib();
@@ -264,7 +265,7 @@ void TCustomPlayer::EndSeek()
 void TCustomPlayer::SetState(TPlayState AState)
 {
     FState = AState;
-    if (OnState)
+    if (!FEventsCut && OnState)
         FPlayEvent.Push(pekState, AState);
     else if (AState == psStop)
         FPlayEvent.Push(pekEnd, 0);  // ends the delivery thread
@@ -297,14 +298,18 @@ void TCustomPlayer::EventThreadMain()
         // window that clears it while the call waits for the main thread
         // (its destructor) is called no more.
         std::function<void()> call;
-        if (item.Kind == pekPosition && OnPosition) {
+        if (FEventsCut) {
+            // (the player is being freed: nothing more is said)
+        } else if (item.Kind == pekPosition && OnPosition) {
             int64_t v = item.Value;
             call = [this, v] {
+                if (FEventsCut) return;
                 if (TPositionEvent h = OnPosition) h(AsSender(), v);
             };
         } else if (item.Kind == pekState && OnState) {
             TPlayState s = TPlayState(item.Value);
             call = [this, s] {
+                if (FEventsCut) return;
                 if (TPlayStateEvent h = OnState) h(AsSender(), s);
             };
         }
@@ -1186,6 +1191,7 @@ void TCustomPlayer::LogHookError(const char* AHook, const std::exception& AError
 
 void TCustomPlayer::DoPictureHooks(AVFrame* AFrame, double APts, int64_t AStartTime)
 {
+    if (FEventsCut) return;
     bool video = FVideoHook && OnVideoHook, frame = FFrameHook && OnFrameHook;
     if (!video && !frame) return;
     // the filter's picture may share its data with the decoder's references
@@ -1260,7 +1266,7 @@ void TCustomPlayer::UpdatePosition()
     int64_t last = FLastPTS;
     if (last == AV_NOPTS_VALUE || std::llabs(pos - last) > 10000) {
         FLastPTS = pos;
-        if (OnPosition) FPlayEvent.Push(pekPosition, pos);
+        if (!FEventsCut && OnPosition) FPlayEvent.Push(pekPosition, pos);
     }
     // the end is reported once per end of the input
     if (!is->IsDevice && !is->EventEOF && ended) {

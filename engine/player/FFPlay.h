@@ -541,6 +541,10 @@ public:
     std::thread FEventThread;
     std::atomic<bool> FEventThreadDone{true};
     std::atomic<bool> FEventThreadStop{false};
+    // The player is being freed: no event or hook is called any more. (Its
+    // handlers are not cleared while the playback's threads may read them:
+    // a method pointer is two words, read torn it calls nothing sound.)
+    std::atomic<bool> FEventsCut{false};
     std::unique_ptr<TFormatConverter> FRGBConverter, FHookConverter;
 };
 

@@ -1,7 +1,9 @@
 // The audio callback: decodes the audio queue, converts to the device's
 // signed 16-bit format, shortens blocks towards a video master clock, applies
 // mute and volume, feeds the audio hook and keeps the audio clock.
+#include <cmath>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 #include "engine/bindings/AVCodecStubs.h"
@@ -73,7 +75,7 @@ int audio_decode_frame(TVideoState* is, double& APts)
         int r = ff::avcodec_receive_frame(is->audio_ctx, is->audio_frame);
         if (r == 0) {
             AVFrame* f = is->audio_frame;
-            if (f->pts != AV_NOPTS_VALUE) is->audio_clock = f->pts * av_q2d(is->audio_st->time_base);
+            if (f->pts != AV_NOPTS_VALUE) is->audio_clock = f->pts * av_q2d(is->audio_st.load()->time_base);
             // After a seek, the sound before the place asked for.
             if (!std::isnan(is->audio_landing)) {
                 const double end = is->audio_clock + (f->sample_rate > 0 ? double(f->nb_samples) / f->sample_rate : 0);
@@ -94,11 +96,13 @@ int audio_decode_frame(TVideoState* is, double& APts)
         }
         // the decoder wants a packet; the callback never waits for one
         bool flush = false;
-        int g = is->audioq.Get(is->audio_pkt, false, flush);
+        int serial = is->audio_data_serial;
+        int g = is->audioq.Get(is->audio_pkt, false, flush, &serial);
         if (g <= 0) return -1;
         if (flush) {
             ff::avcodec_flush_buffers(is->audio_ctx);
             is->audio_landing = is->seek_landing.load();
+            is->audio_data_serial = serial;
             continue;
         }
         if (r == AVERROR_EOF) {
@@ -121,7 +125,10 @@ int synchronize_audio(TVideoState* is, int ASize)
 {
     bool videoMaster = is->av_sync_type == AV_SYNC_VIDEO_MASTER && is->video_st;
     if (!videoMaster && is->av_sync_type != AV_SYNC_EXTERNAL_CLOCK) return ASize;
-    double diff = get_audio_clock(is) - get_master_clock(is);
+    // (none while a clock is of the place before a seek)
+    const int serial = is->flush_serial;
+    const bool stale = is->audio_clock_serial != serial || (videoMaster && is->video_clock_serial != serial);
+    double diff = stale ? NAN : get_audio_clock(is) - get_master_clock(is);
     double avg = 0;
     if (!is->audio_diff.Add(diff, avg)) return ASize;
     return CorrectedAudioSize(ASize, diff, is->audio_hw.Rate, 2 * is->audio_hw.Channels, kAudioBufSize);
@@ -149,7 +156,7 @@ void sdl_audio_callback(TVideoState* is, uint8_t* AStream, int ALength)
                 is->audio_buf = is->silence_buf.data();
                 is->audio_buf_size = int(is->silence_buf.size());
             } else {
-                if (p->AudioHook() && p->OnAudioHook) {
+                if (!p->FEventsCut && p->AudioHook() && p->OnAudioHook) {
                     // the handler's failure is logged; the sound plays on
                     try {
                         p->OnAudioHook(p->AsSender(), int64_t(std::llround(pts * 1000000)) - is->StartTime,
@@ -176,14 +183,19 @@ void sdl_audio_callback(TVideoState* is, uint8_t* AStream, int ALength)
     if (ALength > 0) std::memset(AStream, 0, size_t(ALength));
     is->audio_write_buf_size = is->audio_buf_size - is->audio_buf_index;
     double bytesPerSec = double(is->audio_hw.Rate) * is->audio_hw.Channels * 2;
-    if (!is->paused && is->audio_buf != is->silence_buf.data()) {
+    // (a pause, a resume or a seek's landing may set the clock meanwhile)
+    std::lock_guard<std::mutex> g(is->audio_clock_lock);
+    if (!is->paused && is->audio_buf != is->silence_buf.data() && is->audio_data_serial == is->flush_serial) {
         // what sounds now: before the block just filled and the device's queue
         double unheard = double(is->audio_hw.BufferBytes) + is->audio_hw.LatencyBytes + is->audio_write_buf_size;
         double pts = is->audio_clock - unheard / bytesPerSec;
         is->audio_current_pts = pts;
         is->audio_current_pts_drift = pts - callbackTime / 1000000.0;
+        is->audio_clock_serial = is->audio_data_serial;
     } else if (!is->paused) {
-        // no sound to play: the clock stands where the last sound ended
+        // No sound to play, or sound of the place before a seek (which tells
+        // nothing of the new place): the clock stands where the last sound
+        // ended, or at the place sought until its sound is heard.
         is->audio_current_pts_drift = is->audio_current_pts - callbackTime / 1000000.0;
     }
 }

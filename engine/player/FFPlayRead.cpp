@@ -210,7 +210,10 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
             LogError(is, FormatText("SDL advised channel count %d is not supported!", obtained.Channels));
             return -1;
         }
-        is->audio_open = true;
+        {
+            std::lock_guard<std::mutex> g(is->audio_start_lock);
+            is->audio_open = true;
+        }
         is->audio_hw = obtained;
         if (is->audio_hw.BufferBytes <= 0) is->audio_hw.BufferBytes = obtained.Samples * obtained.Channels * 2;
         if (is->audio_hw.LatencyBytes < 0) is->audio_hw.LatencyBytes = is->audio_hw.BufferBytes;
@@ -350,8 +353,12 @@ void stream_component_close(TVideoState* is, int AStreamIndex)
         is->subtitle_stream = -1;
     } else if (AStreamIndex == is->audio_stream) {
         is->audioq.Abort();
-        if (is->audio_open) is->Owner->FAudioOutput->Close();
-        is->audio_open = false;
+        {
+            // (a start from the video thread, ending by itself, waits)
+            std::lock_guard<std::mutex> g(is->audio_start_lock);
+            if (is->audio_open) is->Owner->FAudioOutput->Close();
+            is->audio_open = false;
+        }
         is->audioq.Flush();
         ff::swr_free(&is->swr_ctx);
         ff::av_packet_free(&is->audio_pkt);
@@ -584,7 +591,7 @@ void DoSeek(TVideoState* is)
     // A cover played without its sound shows the same picture everywhere: a
     // demuxer that cannot seek by a stream it discards (MP3's) does not keep
     // it from the new place, the cover is handed on from the stream itself.
-    const bool coverOnly = is->video_cover && is->audio_stream < 0 && is->video_st && is->video_st->attached_pic.data;
+    const bool coverOnly = is->video_cover && is->audio_stream < 0 && is->video_st && is->video_st.load()->attached_pic.data;
     if (ret < 0 && coverOnly && !(is->seek_flags & AVSEEK_FLAG_BYTE)) ret = kCoverRequeued;
     if (ret < 0) {
         LogError(is, FormatText("%s: error while seeking", is->filename.c_str()));
@@ -600,21 +607,22 @@ void DoSeek(TVideoState* is)
         PutFlushAll(is);
         is->flush_req = 0;
         if (ret == kCoverRequeued) {
-            AVPacket* cover = ff::av_packet_clone(&is->video_st->attached_pic);
+            AVPacket* cover = ff::av_packet_clone(&is->video_st.load()->attached_pic);
             if (cover && is->videoq.Put(cover) == 0) {
                 is->videoq.PutEmpty();
                 is->cover_queued = true;
             }
             ff::av_packet_free(&cover);
         }
-        // Without moving pictures the sound's clock is the position: it
-        // stands at the place asked for from now on (paused too, when no
-        // sound is decoded), not at the place before the seek.
+        // The sound clock stands at the place sought from now on (paused
+        // too, when no sound is decoded) until the sound from there is
+        // heard, not at the place before the seek: it is the position
+        // without moving pictures, and the pictures of the new place are
+        // kept in step with it (a resume runs it on from there). A seek
+        // with no known landing leaves it of the place before: nothing is
+        // kept in step with it until the new place's sound is heard.
         const double landing = is->seek_landing;
-        if (!HasMovingVideo(is) && is->audio_st && std::isfinite(landing)) {
-            is->audio_current_pts = landing;
-            is->audio_current_pts_drift = landing - NowSeconds();
-        }
+        if (is->audio_st && std::isfinite(landing)) set_audio_clock(is, landing, is->flush_serial);
     }
     is->ReachEOF = 0;
     is->EventEOF = 0;
@@ -741,6 +749,7 @@ void read_thread(TVideoState* is)
 
 void StartAudio(TVideoState* is)
 {
+    std::lock_guard<std::mutex> g(is->audio_start_lock);
     if (is->audio_open && !is->audio_started.exchange(true)) is->Owner->FAudioOutput->Pause(false);
 }
 

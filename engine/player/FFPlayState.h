@@ -103,8 +103,10 @@ struct TVideoState {
     AVFormatContext* ic = nullptr;
     // (read by the main thread's getters while a switch may change them)
     std::atomic<int> audio_stream{-1}, video_stream{-1};
-    AVStream* audio_st = nullptr;
-    AVStream* video_st = nullptr;
+    // (read as "is there one" by the other streams' threads while a close or
+    // a switch replaces them)
+    std::atomic<AVStream*> audio_st{nullptr};
+    std::atomic<AVStream*> video_st{nullptr};
     // The video stream is a cover (an attached picture): one picture for the
     // whole file, handed out once at the start and again after every seek. It
     // has no clock: the sound gives the position and the end.
@@ -133,6 +135,15 @@ struct TVideoState {
     std::atomic<double> audio_current_pts{0}, audio_current_pts_drift{0};
     std::atomic<double> video_current_pts{0}, video_current_pts_drift{0};
     std::atomic<int64_t> video_current_pos{-1};
+    // Which seek (flush_serial) each clock belongs to. A clock of an earlier
+    // seek tells the place before it: nothing is kept in step with it. The
+    // sound clock is set by the callback from the sound it hands over, by a
+    // seek's landing (the place sought, before its sound is heard; paused
+    // too) and by a pause and a resume, all under audio_clock_lock, with the
+    // paused flag: the callback never writes a clock of sound from before
+    // the latest seek over the landing, nor one while paused.
+    std::atomic<int> audio_clock_serial{0}, video_clock_serial{0};
+    std::mutex audio_clock_lock;
 
     // audio (the audio output's thread)
     TAudioSpec audio_hw;
@@ -151,12 +162,17 @@ struct TVideoState {
     bool audio_need_packet = true;
     double audio_clock = 0;
     std::atomic<int> audio_flush_serial{0};
+    int audio_data_serial = 0;  // the seek the sound in audio_buf comes after
     double audio_landing = NAN;  // the audio path's copy of seek_landing
     int audio_seen_serial = 0;
     TAudioDiffAverage audio_diff;
     std::atomic<int64_t> audio_callback_time{0};
+    // The sound device is open (audio_open) and let play (audio_started);
+    // audio_start_lock keeps a start (any thread: the first picture, a video
+    // that ends by itself) from meeting the device's close.
     bool audio_open = false;
     std::atomic<bool> audio_started{false};
+    std::mutex audio_start_lock;
     double open_time = 0;
 
     // pictures
@@ -272,6 +288,13 @@ double get_audio_clock(TVideoState* is);
 double get_video_clock(TVideoState* is);
 double get_master_clock(TVideoState* is);
 bool SyncsToMaster(TVideoState* is);
+// Video clock - master clock, for keeping the pictures and the sound in
+// step; NaN while either clock is still of the place before the latest seek
+// (its picture or sound not there yet): then nothing is corrected.
+double clock_diff(TVideoState* is);
+// The sound clock at APts (seconds) from now on, of the seek ASerial; it
+// stands there while paused. (Landing of a seek, the pause and the resume.)
+void set_audio_clock(TVideoState* is, double APts, int ASerial);
 // A video stream whose pictures move on with time (not a cover).
 bool HasMovingVideo(const TVideoState* is);
 

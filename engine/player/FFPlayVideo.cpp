@@ -57,12 +57,43 @@ bool SyncsToMaster(TVideoState* is)
 
 namespace {
 
-void update_video_pts(TVideoState* is, double APts, int64_t APos)
+// The master clock is the sound's (get_master_clock).
+bool SoundIsMaster(TVideoState* is)
+{
+    switch (is->av_sync_type) {
+    case AV_SYNC_VIDEO_MASTER: return !HasMovingVideo(is) && is->audio_st;
+    case AV_SYNC_AUDIO_MASTER: return is->audio_st != nullptr;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+double clock_diff(TVideoState* is)
+{
+    const int serial = is->flush_serial;
+    if (is->video_clock_serial != serial || (SoundIsMaster(is) && is->audio_clock_serial != serial)) return NAN;
+    return get_video_clock(is) - get_master_clock(is);
+}
+
+void set_audio_clock(TVideoState* is, double APts, int ASerial)
+{
+    std::lock_guard<std::mutex> g(is->audio_clock_lock);
+    is->audio_current_pts = APts;
+    is->audio_current_pts_drift = APts - NowSeconds();
+    is->audio_clock_serial = ASerial;
+}
+
+namespace {
+
+// The picture at APts (of the seek ASerial) is shown: the video clock.
+void update_video_pts(TVideoState* is, double APts, int64_t APos, int ASerial)
 {
     double now = NowSeconds();
     is->video_current_pts = APts;
     is->video_current_pts_drift = APts - now;
     is->video_current_pos = APos;
+    is->video_clock_serial = ASerial;
     is->frame_last_pts = APts;
 }
 
@@ -85,8 +116,8 @@ bool BuildFilters(TVideoState* is, const AVFrame* AFrame)
     p.Height = AFrame->height;
     p.Format = AVPixelFormat(AFrame->format);
     p.SampleAspect = AFrame->sample_aspect_ratio.num ? AFrame->sample_aspect_ratio
-                                                     : is->video_st->codecpar->sample_aspect_ratio;
-    p.TimeBase = is->video_st->time_base;
+                                                     : is->video_st.load()->codecpar->sample_aspect_ratio;
+    p.TimeBase = is->video_st.load()->time_base;
     p.SinkFormats = kSink;
     p.ScalerFlags = player->Fsws_flags;  // bicubic unless the options say otherwise
     auto chain = std::make_unique<TVideoFilterChain>();
@@ -185,7 +216,9 @@ bool DropEarly(TVideoState* is, double ADpts, int64_t APos)
     bool drop = SyncsToMaster(is) && (framedrop > 0 || (framedrop != 0 && is->audio_st));
     if (!drop || std::isnan(is->frame_last_pts) || ADpts == 0) return false;
     std::lock_guard<std::mutex> g(is->pictq_mutex);
-    double clockdiff = get_video_clock(is) - get_master_clock(is);
+    // (NaN while a clock is of the place before a seek: nothing is dropped
+    // against it)
+    double clockdiff = clock_diff(is);
     double ptsdiff = ADpts - is->frame_last_pts;
     if (std::fabs(clockdiff) < 10.0 && ptsdiff > 0 && ptsdiff < 10.0 &&
         clockdiff + ptsdiff - is->frame_last_filter_delay < 0) {
@@ -308,7 +341,7 @@ void video_thread(TVideoState* is)
     double landing = NAN;
     double coverTime = NAN;  // where a cover decoded now is shown (after a seek)
     bool rateKnown = false;
-    AVRational tb = is->video_st->time_base;
+    AVRational tb = is->video_st.load()->time_base;
     while (frame && filt && pkt && passed && !is->videoq.Aborted()) {
         while ((is->paused || is->req_step_pause) && !is->seek_paused && !is->open_paused && !is->videoq.Aborted())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -559,7 +592,7 @@ void video_refresh(TVideoState* is, bool ARefresh)
             double dropped = is->frame_last_dropped_pts;
             if (!std::isnan(dropped) && (std::isnan(double(is->frame_last_pts)) || dropped > is->frame_last_pts)) {
                 std::lock_guard<std::mutex> g(is->pictq_mutex);
-                update_video_pts(is, dropped, is->frame_last_dropped_pos);
+                update_video_pts(is, dropped, is->frame_last_dropped_pos, is->flush_serial);
                 is->frame_last_dropped_pts = NAN;
             }
             if (!ARefresh) video_display(is);
@@ -572,8 +605,7 @@ void video_refresh(TVideoState* is, bool ARefresh)
         }
         double last = slot.pts - is->frame_last_pts;
         if (last > 0 && last < 10.0) is->frame_last_duration = last;
-        double delay = ComputeTargetDelay(is->frame_last_duration, get_video_clock(is) - get_master_clock(is),
-                                          SyncsToMaster(is));
+        double delay = ComputeTargetDelay(is->frame_last_duration, clock_diff(is), SyncsToMaster(is));
         double now = NowSeconds();
         if (now < is->frame_timer + delay) {
             if (!ARefresh) video_display(is);
@@ -585,7 +617,7 @@ void video_refresh(TVideoState* is, bool ARefresh)
         }
         {
             std::lock_guard<std::mutex> g(is->pictq_mutex);
-            update_video_pts(is, slot.pts, slot.pos);
+            update_video_pts(is, slot.pts, slot.pos, slot.serial);
         }
         if (size == 2 && !is->IsDevice) {
             double next = is->pictq[(is->pictq_rindex + 1) % 2].pts - slot.pts;
@@ -615,7 +647,9 @@ void stream_toggle_pause(TVideoState* is)
         if (is->read_pause_return != AVERROR(ENOSYS) && !is->video_cover)
             is->video_current_pts = is->video_current_pts_drift + now;
         is->video_current_pts_drift = is->video_current_pts - now;
-        // the audio clock resumes where it stood
+        // the audio clock resumes where it stood (the place a seek made
+        // while paused landed at, above all)
+        std::lock_guard<std::mutex> g(is->audio_clock_lock);
         is->audio_current_pts_drift = is->audio_current_pts - now;
         is->paused = 0;
     } else {
@@ -626,9 +660,11 @@ void stream_toggle_pause(TVideoState* is)
         // The sound clock stands where it was heard at the pause too, not
         // where the last block of sound was handed over (up to a block
         // earlier): a pause never moves the position back.
-        if (is->audio_current_pts_drift != 0)
-            is->audio_current_pts = get_audio_clock(is);
-        is->paused = 1;
+        {
+            std::lock_guard<std::mutex> g(is->audio_clock_lock);
+            if (is->audio_current_pts_drift != 0) is->audio_current_pts = get_audio_clock(is);
+            is->paused = 1;
+        }
         // (after the flag: a seek begun meanwhile reads it and holds itself)
         is->HoldSeekForPause();
     }

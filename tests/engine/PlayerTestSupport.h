@@ -227,6 +227,7 @@ public:
     {
         std::lock_guard<std::mutex> g(Lock);
         Positions.push_back(P);
+        PositionTimes.push_back(TClock::now());
     }
     int CountOf(TPlayState S)
     {
@@ -245,9 +246,23 @@ public:
         std::lock_guard<std::mutex> g(Lock);
         return Positions;
     }
+    // The first position delivered at or after AFrom: True with it and the
+    // time it arrived.
+    bool PositionFrom(TClock::time_point AFrom, int64_t& APos, TClock::time_point& AWhen)
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        for (size_t i = 0; i < Positions.size(); ++i)
+            if (PositionTimes[i] >= AFrom) {
+                APos = Positions[i];
+                AWhen = PositionTimes[i];
+                return true;
+            }
+        return false;
+    }
     std::mutex Lock;
     std::vector<TPlayState> States;
     std::vector<int64_t> Positions;
+    std::vector<TClock::time_point> PositionTimes;  // when each arrived
 };
 
 // The fixture of the player suites: the libraries for the suite, a player
