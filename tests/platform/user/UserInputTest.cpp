@@ -696,6 +696,66 @@ TEST_F(UserInputTest, AStayOnTopPaletteStaysInFrontWhateverItsOwnerDoes)
     }
 }
 
+// No window owns itself, near or far: an owner change that would close a
+// circle (the window's own dialog, a window owned through it, a child of
+// one, the window itself) is refused, as is an owner that is no window. The
+// window keeps the owner it had and the call says it failed (0), where a
+// change made returns the owner before.
+TEST_F(UserInputTest, AnOwnerChangeThatWouldCloseACircleIsRefused)
+{
+    const struct {
+        const char* Name;
+        // The window whose owner changes and the owner asked for, among the
+        // chain A owns B owns C (C has a child, D a window of its own).
+        HWND (*Window)(HWND A, HWND B, HWND C, HWND Child, HWND D);
+        HWND (*NewOwner)(HWND A, HWND B, HWND C, HWND Child, HWND D);
+    } cases[] = {
+        {"the owner given its own dialog", [](HWND A, HWND, HWND, HWND, HWND) { return A; },
+         [](HWND, HWND B, HWND, HWND, HWND) { return B; }},
+        {"the first owner given the last dialog", [](HWND A, HWND, HWND, HWND, HWND) { return A; },
+         [](HWND, HWND, HWND C, HWND, HWND) { return C; }},
+        {"the first owner given a child of the last dialog", [](HWND A, HWND, HWND, HWND, HWND) { return A; },
+         [](HWND, HWND, HWND, HWND Child, HWND) { return Child; }},
+        {"a dialog given itself", [](HWND, HWND B, HWND, HWND, HWND) { return B; },
+         [](HWND, HWND B, HWND, HWND, HWND) { return B; }},
+        {"a window with no owner given itself", [](HWND, HWND, HWND, HWND, HWND D) { return D; },
+         [](HWND, HWND, HWND, HWND, HWND D) { return D; }},
+        {"a dialog given an owner that is no window", [](HWND, HWND B, HWND, HWND, HWND) { return B; },
+         [](HWND, HWND, HWND, HWND, HWND D) { return reinterpret_cast<HWND>(reinterpret_cast<LONG_PTR>(D) + 4000); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HWND a = Top("A", 0, 0, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        HWND b = CreateWindowEx(0, "LogWnd", "B", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 100, 100, a, nullptr,
+                                nullptr, nullptr);
+        HWND cw = CreateWindowEx(0, "LogWnd", "C", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 100, 100, b, nullptr,
+                                 nullptr, nullptr);
+        HWND child = Child(cw, "Child", 5, 5, 20, 20);
+        HWND d = Top("D", 60, 60, 100, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        HWND window = c.Window(a, b, cw, child, d);
+        const LONG_PTR ownerBefore = GetWindowLongPtr(window, GWL_HWNDPARENT);
+        std::vector<HWND> before(8);
+        before.resize(static_cast<std::size_t>(UserTopLevelWindows(before.data(), 8)));
+        EXPECT_EQ(SetWindowLongPtr(window, GWL_HWNDPARENT,
+                                   reinterpret_cast<LONG_PTR>(c.NewOwner(a, b, cw, child, d))),
+                  0)
+            << "the refused change is told as made";
+        EXPECT_EQ(GetWindowLongPtr(window, GWL_HWNDPARENT), ownerBefore) << "the window lost the owner it had";
+        EXPECT_EQ(GetWindowLongPtr(b, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(a));
+        EXPECT_EQ(GetWindowLongPtr(cw, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(b));
+        std::vector<HWND> after(8);
+        after.resize(static_cast<std::size_t>(UserTopLevelWindows(after.data(), 8)));
+        EXPECT_EQ(after, before) << "the stacking changed";
+        // A change that closes no circle is made and returns the owner before.
+        EXPECT_EQ(SetWindowLongPtr(cw, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(d)), reinterpret_cast<LONG_PTR>(b));
+        EXPECT_EQ(GetWindowLongPtr(cw, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(d));
+        DestroyWindow(a);
+        DestroyWindow(d);
+        EXPECT_FALSE(IsWindow(b));
+        EXPECT_FALSE(IsWindow(cw));
+    }
+}
+
 // A window's owner (GWL_HWNDPARENT) or its own stay-on-top bit (in its
 // extended style) changed while it shows places it at once where placing
 // it would: given a stay-on-top owner, it and what it owns stand in front of
