@@ -703,56 +703,59 @@ TEST_F(UserInputTest, AStayOnTopPaletteStaysInFrontWhateverItsOwnerDoes)
 // change made returns the owner before.
 TEST_F(UserInputTest, AnOwnerChangeThatWouldCloseACircleIsRefused)
 {
+    // O owns A owns B owns C (C has a child); D is a window of its own.
+    struct TWindows {
+        HWND O, A, B, C, Child, D;
+    };
     const struct {
         const char* Name;
-        // The window whose owner changes and the owner asked for, among the
-        // chain A owns B owns C (C has a child, D a window of its own).
-        HWND (*Window)(HWND A, HWND B, HWND C, HWND Child, HWND D);
-        HWND (*NewOwner)(HWND A, HWND B, HWND C, HWND Child, HWND D);
+        HWND (*Window)(const TWindows& W);
+        HWND (*NewOwner)(const TWindows& W);
     } cases[] = {
-        {"the owner given its own dialog", [](HWND A, HWND, HWND, HWND, HWND) { return A; },
-         [](HWND, HWND B, HWND, HWND, HWND) { return B; }},
-        {"the first owner given the last dialog", [](HWND A, HWND, HWND, HWND, HWND) { return A; },
-         [](HWND, HWND, HWND C, HWND, HWND) { return C; }},
-        {"the first owner given a child of the last dialog", [](HWND A, HWND, HWND, HWND, HWND) { return A; },
-         [](HWND, HWND, HWND, HWND Child, HWND) { return Child; }},
-        {"a dialog given itself", [](HWND, HWND B, HWND, HWND, HWND) { return B; },
-         [](HWND, HWND B, HWND, HWND, HWND) { return B; }},
-        {"a window with no owner given itself", [](HWND, HWND, HWND, HWND, HWND D) { return D; },
-         [](HWND, HWND, HWND, HWND, HWND D) { return D; }},
-        {"a dialog given an owner that is no window", [](HWND, HWND B, HWND, HWND, HWND) { return B; },
-         [](HWND, HWND, HWND, HWND, HWND D) { return reinterpret_cast<HWND>(reinterpret_cast<LONG_PTR>(D) + 4000); }},
+        {"an owner given its own dialog", [](const TWindows& W) { return W.A; }, [](const TWindows& W) { return W.B; }},
+        {"an owner given the dialog of its dialog", [](const TWindows& W) { return W.A; },
+         [](const TWindows& W) { return W.C; }},
+        {"an owner given a child of the dialog of its dialog", [](const TWindows& W) { return W.A; },
+         [](const TWindows& W) { return W.Child; }},
+        {"a dialog given itself", [](const TWindows& W) { return W.B; }, [](const TWindows& W) { return W.B; }},
+        {"a window with no owner given itself", [](const TWindows& W) { return W.D; },
+         [](const TWindows& W) { return W.D; }},
+        {"a dialog given an owner that is no window", [](const TWindows& W) { return W.B; },
+         [](const TWindows& W) { return reinterpret_cast<HWND>(reinterpret_cast<LONG_PTR>(W.D) + 4000); }},
+    };
+    const auto owned = [](const char* Name, HWND Owner, int At) {
+        return CreateWindowEx(0, "LogWnd", Name, WS_POPUP | WS_CAPTION | WS_VISIBLE, At, At, 100, 100, Owner, nullptr,
+                              nullptr, nullptr);
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        HWND a = Top("A", 0, 0, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-        HWND b = CreateWindowEx(0, "LogWnd", "B", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 100, 100, a, nullptr,
-                                nullptr, nullptr);
-        HWND cw = CreateWindowEx(0, "LogWnd", "C", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 100, 100, b, nullptr,
-                                 nullptr, nullptr);
-        HWND child = Child(cw, "Child", 5, 5, 20, 20);
-        HWND d = Top("D", 60, 60, 100, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-        HWND window = c.Window(a, b, cw, child, d);
+        TWindows w{};
+        w.O = Top("O", 0, 0, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        w.A = owned("A", w.O, 10);
+        w.B = owned("B", w.A, 20);
+        w.C = owned("C", w.B, 30);
+        w.Child = Child(w.C, "Child", 5, 5, 20, 20);
+        w.D = Top("D", 60, 60, 100, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        HWND window = c.Window(w);
         const LONG_PTR ownerBefore = GetWindowLongPtr(window, GWL_HWNDPARENT);
         std::vector<HWND> before(8);
         before.resize(static_cast<std::size_t>(UserTopLevelWindows(before.data(), 8)));
-        EXPECT_EQ(SetWindowLongPtr(window, GWL_HWNDPARENT,
-                                   reinterpret_cast<LONG_PTR>(c.NewOwner(a, b, cw, child, d))),
-                  0)
+        EXPECT_EQ(SetWindowLongPtr(window, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(c.NewOwner(w))), 0)
             << "the refused change is told as made";
         EXPECT_EQ(GetWindowLongPtr(window, GWL_HWNDPARENT), ownerBefore) << "the window lost the owner it had";
-        EXPECT_EQ(GetWindowLongPtr(b, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(a));
-        EXPECT_EQ(GetWindowLongPtr(cw, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(b));
+        EXPECT_EQ(GetWindowLongPtr(w.A, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(w.O));
+        EXPECT_EQ(GetWindowLongPtr(w.B, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(w.A));
+        EXPECT_EQ(GetWindowLongPtr(w.C, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(w.B));
         std::vector<HWND> after(8);
         after.resize(static_cast<std::size_t>(UserTopLevelWindows(after.data(), 8)));
         EXPECT_EQ(after, before) << "the stacking changed";
         // A change that closes no circle is made and returns the owner before.
-        EXPECT_EQ(SetWindowLongPtr(cw, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(d)), reinterpret_cast<LONG_PTR>(b));
-        EXPECT_EQ(GetWindowLongPtr(cw, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(d));
-        DestroyWindow(a);
-        DestroyWindow(d);
-        EXPECT_FALSE(IsWindow(b));
-        EXPECT_FALSE(IsWindow(cw));
+        EXPECT_EQ(SetWindowLongPtr(w.C, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(w.D)), reinterpret_cast<LONG_PTR>(w.B));
+        EXPECT_EQ(GetWindowLongPtr(w.C, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(w.D));
+        DestroyWindow(w.O);
+        DestroyWindow(w.D);
+        for (HWND h : {w.A, w.B, w.C})
+            EXPECT_FALSE(IsWindow(h));
     }
 }
 
