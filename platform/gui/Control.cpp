@@ -7,6 +7,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/WinControl.h"
+#include "platform/gui/WindowProcHook.h"
 #include "platform/user/controls/CommCtrl.h"
 
 #include <algorithm>
@@ -756,6 +757,7 @@ void ControlDestroying(TControl* Control)
         Application->ControlDestroyed(Control);
     if (Screen)
         Screen->ControlDestroyed(Control);
+    TWindowProcHook::ControlGone(Control);
 }
 
 // ---- Stored descriptions -----------------------------------------------------------

@@ -840,13 +840,15 @@ LONG_PTR SetWindowLongPtr(HWND wnd, int index, LONG_PTR value)
     case GWL_HWNDPARENT:
         if (!w->IsChild()) {
             TWnd* o = value ? WndFromHandle(reinterpret_cast<HWND>(value)) : nullptr;
+            // An owner that is no window is refused: w keeps its owner.
+            if (value && !o)
+                return 0;
             TWnd* top = o ? TopLevelOf(o) : nullptr;
-            // No circle: a window owned, near or far, by w cannot own it.
+            // No circle: w itself, or a window owned by w near or far,
+            // cannot own it. Refused, w keeps its owner.
             for (TWnd* t = top; t; t = t->Owner)
-                if (t == w) {
-                    top = nullptr;
-                    break;
-                }
+                if (t == w)
+                    return 0;
             if (w->Owner != top) {
                 w->Owner = top;
                 FollowStandingChange(w);

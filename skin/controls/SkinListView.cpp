@@ -24,8 +24,6 @@ TspSkinCustomListView::TspSkinCustomListView(TComponent* AOwner) : TspSkinViewLi
 TspSkinCustomListView::~TspSkinCustomListView()
 {
     ReleaseHeader();
-    if (FHeaderInstance)
-        FreeObjectInstance(FHeaderInstance);
 }
 
 void TspSkinCustomListView::DeclarePublished(TPublisher<TspSkinCustomListView>& P)
@@ -266,22 +264,14 @@ void TspSkinCustomListView::WndProc(TMessage& Message)
 void TspSkinCustomListView::SubclassHeader(HWND Header)
 {
     ReleaseHeader();
-    if (!FHeaderInstance)
-        FHeaderInstance = MakeObjectInstance(MakeEvent(this, &TspSkinCustomListView::HeaderWndProc));
     FHeaderHandle = Header;
-    FDefHeaderProc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(Header, GWLP_WNDPROC));
-    SetWindowLongPtr(Header, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FHeaderInstance));
+    FHeaderInstance.Install(Header);
 }
 
 void TspSkinCustomListView::ReleaseHeader()
 {
-    if (!FHeaderHandle)
-        return;
-    if (IsWindow(FHeaderHandle) &&
-        GetWindowLongPtr(FHeaderHandle, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(FHeaderInstance))
-        SetWindowLongPtr(FHeaderHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefHeaderProc));
+    FHeaderInstance.Remove();
     FHeaderHandle = nullptr;
-    FDefHeaderProc = nullptr;
 }
 
 void TspSkinCustomListView::HeaderWndProc(TMessage& Message)
@@ -305,7 +295,7 @@ void TspSkinCustomListView::HeaderWndProc(TMessage& Message)
     default:
         break;
     }
-    Message.Result = CallWindowProc(FDefHeaderProc, h, Message.Msg, Message.WParam, Message.LParam);
+    FHeaderInstance.CallNext(Message);
     switch (Message.Msg) {
     case WM_LBUTTONDOWN: {
         const TPoint p(static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam)));

@@ -6,6 +6,7 @@
 // "SysHeader32" child, is subclassed and drawn from a button piece. Two
 // skinned bars stand in for the native ones.
 #include "platform/gui/ListViews.h"
+#include "platform/gui/WindowProcHook.h"
 #include "platform/user/WindowClass.h"
 #include "skin/controls/SkinViewParts.h"
 
@@ -39,7 +40,6 @@ public:
     int FOldVScrollBarPos = 0, FOldHScrollBarPos = 0;
     // The subclassed header.
     HWND FHeaderHandle = nullptr;
-    WNDPROC FDefHeaderProc = nullptr;
     int FActiveSection = -1;
     bool FHeaderDown = false, FDevDown = false;
 
@@ -69,7 +69,8 @@ private:
 
     std::string FHeaderSkinDataName = "resizetoolbutton";
     bool FDrawSkin = false, FDrawSkinLines = false;
-    WNDPROC FHeaderInstance = nullptr;
+    // The view's procedure on its header's chain (HeaderWndProc).
+    TWindowProcHook FHeaderInstance{MakeEvent(this, &TspSkinCustomListView::HeaderWndProc)};
 };
 
 class TspSkinListView : public TspSkinCustomListView {

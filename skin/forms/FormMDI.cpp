@@ -881,10 +881,7 @@ void TspFormSkinner::InstallMDIClientProc()
     if (!client || !IsWindow(client) || client == FSubclassedClient)
         return;
     RemoveMDIClientProc();
-    if (!FClientInstance)
-        FClientInstance = MakeObjectInstance(MakeEvent(this, &TspFormSkinner::MDIClientWndProc));
-    FPrevClientProc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(client, GWL_WNDPROC));
-    SetWindowLongPtr(client, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(FClientInstance));
+    FClientInstance.Install(client);
     FSubclassedClient = client;
     SetWindowPos(client, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     RedrawWindow(client, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE);
@@ -892,24 +889,14 @@ void TspFormSkinner::InstallMDIClientProc()
 
 void TspFormSkinner::RemoveMDIClientProc()
 {
-    if (FSubclassedClient && IsWindow(FSubclassedClient) && FPrevClientProc &&
-        GetWindowLongPtr(FSubclassedClient, GWL_WNDPROC) == reinterpret_cast<LONG_PTR>(FClientInstance))
-        SetWindowLongPtr(FSubclassedClient, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(FPrevClientProc));
+    FClientInstance.Remove();
     FSubclassedClient = nullptr;
-    FPrevClientProc = nullptr;
-    if (FClientInstance) {
-        FreeObjectInstance(FClientInstance);
-        FClientInstance = nullptr;
-    }
 }
 
 void TspFormSkinner::MDIClientWndProc(TMessage& Message)
 {
     HWND client = FSubclassedClient;
-    auto prev = [&] {
-        if (FPrevClientProc && client)
-            Message.Result = CallWindowProc(FPrevClientProc, client, Message.Msg, Message.WParam, Message.LParam);
-    };
+    auto prev = [&] { FClientInstance.CallNext(Message); };
     switch (Message.Msg) {
     case WM_SIZE:
         prev();
@@ -942,8 +929,8 @@ void TspFormSkinner::MDIClientWndProc(TMessage& Message)
         return;
     case WM_NCDESTROY:
         prev();
+        FClientInstance.Remove();
         FSubclassedClient = nullptr;
-        FPrevClientProc = nullptr;
         return;
     default:
         prev();

@@ -142,8 +142,7 @@ TspFormSkinner::TspFormSkinner(TComponent* AOwner) : TComponent(AOwner)
 
     if (!ComponentState().Contains(csDesigning)) {
         FForm->OnShortCut = MakeEvent(this, &TspFormSkinner::FormShortCut);
-        OldWindowProc = FForm->WindowProc;
-        FForm->WindowProc = MakeEvent(this, &TspFormSkinner::SkinFormWndProc);
+        OldWindowProc.Install(FForm);
         FInstalled = true;
         FForm->RecreateWnd();
     }
@@ -151,6 +150,10 @@ TspFormSkinner::TspFormSkinner(TComponent* AOwner) : TComponent(AOwner)
 
 TspFormSkinner::~TspFormSkinner()
 {
+    // Nothing reaches this component any more: its procedure leaves the
+    // form's chain wherever it stands there (the hooks above it call on the
+    // one beneath it).
+    OldWindowProc.Remove();
     UnhookAppMessages();
     if (Application && Application->OnRestore == MakeEvent(this, &TspFormSkinner::AppRestore))
         Application->OnRestore = nullptr;
@@ -170,7 +173,6 @@ TspFormSkinner::~TspFormSkinner()
     // While the form itself is being freed it is no longer whole: leave it alone.
     if (FInstalled && FForm && !FForm->ComponentState().Contains(csDestroying)) {
         ReleaseBoundHandler(FForm->OnShortCut, MakeEvent(this, &TspFormSkinner::FormShortCut));
-        FForm->WindowProc = OldWindowProc;
         // The platform draws the frame again from here on.
         if (FForm->HandleAllocated()) {
             SetWindowRgn(FForm->Handle(), nullptr, TRUE_);
@@ -387,7 +389,8 @@ void TspFormSkinner::SetSkinnableForm(bool Value)
     FSkinnableForm = FUseRibbon ? false : Value;
     ApplySkin();
     ChangeSkinDataWalk(nullptr, FForm);
-    FForm->WindowProc = MakeEvent(this, &TspFormSkinner::SkinFormWndProc);
+    // Back on the form's chain unless it is there still (where it stands).
+    OldWindowProc.Install(FForm);
     FInstalled = true;
     if (mdiMain) {
         // The client window takes a fresh instance of its procedure; one that

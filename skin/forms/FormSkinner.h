@@ -21,6 +21,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/WindowProcHook.h"
 #include "skin/core/LayerManager.h"
 #include "skin/core/SkinData.h"
 #include "skin/forms/FormGeometry.h"
@@ -606,7 +607,9 @@ public:
     bool FStopCheckChildMove = false;
     HWND ChangeVisibleChildHanle = nullptr;
     bool FMDIChildMaximized = false, FInMaximizeAll = false, FInRestoreAll = false;
-    WNDPROC FClientInstance = nullptr, FPrevClientProc = nullptr;
+    // This component's procedure on the MDI client window's chain
+    // (MDIClientWndProc); what it passes messages on to is the old one.
+    TWindowProcHook FClientInstance{MakeEvent(this, &TspFormSkinner::MDIClientWndProc)};
     HWND FSubclassedClient = nullptr;
     TspSkinMDITabsBar* FMDITabsBar = nullptr;
 
@@ -656,7 +659,9 @@ public:
     bool FStartShow = true;
     TPoint FOnMouseDownCoord{-1, -1};
     TRect OldBoundsRect;
-    TWndMethod OldWindowProc;
+    // This component's procedure on the form's chain (SkinFormWndProc); it
+    // passes each message on to the procedure beneath it, the old one.
+    TWindowProcHook OldWindowProc{MakeEvent(this, &TspFormSkinner::SkinFormWndProc)};
     std::unique_ptr<TPopupMenu> FSysMenu;
     std::unique_ptr<TspSkinPopupMenu> FSysTrayMenu;
     TspTrayIcon* FTrayIcon = nullptr;

@@ -29,9 +29,7 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
     // A release frees the form and this component with it: nothing of
     // either may be touched after the old procedure.
     if (Message.Msg == CM_RELEASE) {
-        const TWndMethod old = OldWindowProc;
-        if (old)
-            old(Message);
+        OldWindowProc.CallNext(Message);
         return;
     }
     // A form on its way out only needs its own handling.
@@ -40,8 +38,7 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
             StopTimers();
             MDIChildDestroyed();
         }
-        if (OldWindowProc)
-            OldWindowProc(Message);
+        OldWindowProc.CallNext(Message);
         return;
     }
     CloseMenusOnMessage(Message);
@@ -54,8 +51,7 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
     HWND wnd = FForm->HandleAllocated() ? FForm->Handle() : nullptr;
     auto old = [&] {
         callOld = false;
-        if (OldWindowProc)
-            OldWindowProc(Message);
+        OldWindowProc.CallNext(Message);
     };
 
     switch (Message.Msg) {
@@ -333,8 +329,8 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
         break;
     }
 
-    if (callOld && OldWindowProc)
-        OldWindowProc(Message);
+    if (callOld)
+        OldWindowProc.CallNext(Message);
     AfterOldProc(Message);
     MDIAfterStep(Message);
 }
@@ -464,18 +460,15 @@ void TspFormSkinner::HandleNCActivate(TMessage& Message)
         HWND wnd = FForm->HandleAllocated() ? FForm->Handle() : nullptr;
         if (FIsVistaOS && wnd) {
             SendMessage(wnd, WM_SETREDRAW, 0, 0);
-            if (OldWindowProc)
-                OldWindowProc(Message);
+            OldWindowProc.CallNext(Message);
             SendMessage(wnd, WM_SETREDRAW, 1, 0);
             RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         } else {
-            if (OldWindowProc)
-                OldWindowProc(Message);
+            OldWindowProc.CallNext(Message);
             FForm->Repaint();
         }
     } else if (FForm->FormStyle() == fsMDIForm && !FIsVistaOS) {
-        if (OldWindowProc)
-            OldWindowProc(Message);
+        OldWindowProc.CallNext(Message);
     } else {
         Message.Result = 1;  // the platform never draws its own frame
     }
@@ -509,8 +502,7 @@ void TspFormSkinner::HandleSize(TMessage& Message, bool& CallOld)
         return;
     }
     CallOld = false;
-    if (OldWindowProc)
-        OldWindowProc(Message);
+    OldWindowProc.CallNext(Message);
     FFormWidth = FormWidth();
     FFormHeight = FormHeight();
     HMagnetized = VMagnetized = HMagnetized2 = VMagnetized2 = false;
@@ -545,8 +537,7 @@ void TspFormSkinner::HandleSizing(TMessage& Message, bool& CallOld)
     FBorderLayerChangeSize = false;
     HMagnetized = VMagnetized = HMagnetized2 = VMagnetized2 = false;
     CallOld = false;
-    if (OldWindowProc)
-        OldWindowProc(Message);
+    OldWindowProc.CallNext(Message);
     const auto* r = reinterpret_cast<const RECT*>(Message.LParam);
     const int w = std::max(static_cast<int>(r->right - r->left), GetMinWidth());
     const int h = std::max(static_cast<int>(r->bottom - r->top), GetMinHeight());

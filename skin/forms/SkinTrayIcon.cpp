@@ -97,45 +97,17 @@ void TspTrayIcon::HookApplication()
     if (!Application)
         return;
     FAppWnd = Application->Handle();
-    if (!FAppWnd)
-        return;
-    OldAppProc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(FAppWnd, GWL_WNDPROC));
-    NewAppProc = MakeObjectInstance(MakeEvent(this, &TspTrayIcon::AppWndProc));
-    SetWindowLongPtr(FAppWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(NewAppProc));
+    if (FAppWnd)
+        NewAppProc.Install(FAppWnd);
 }
 
-void TspTrayIcon::UnhookApplication()
-{
-    if (!NewAppProc)
-        return;
-    if (IsWindow(FAppWnd)) {
-        if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(FAppWnd, GWL_WNDPROC)) != NewAppProc)
-            return;  // hooked again over us: our procedure must stay callable
-        SetWindowLongPtr(FAppWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(OldAppProc));
-    }
-    FreeObjectInstance(NewAppProc);
-    NewAppProc = nullptr;
-}
+// Each hook leaves its chain wherever it stands: the tray icons and form
+// skinners hooked over it call on the procedure beneath it from then on.
+void TspTrayIcon::UnhookApplication() { NewAppProc.Remove(); }
 
-// The form hooked is the one that owned the icon when it was made, wherever
-// the icon goes since: it is remembered (and heard of when it is freed), so
-// the unhooking finds it rather than the current owner.
-void TspTrayIcon::HookOwner()
-{
-    TWinControl* owner = OwnerControl();
-    SetComponentReference(this, FHookedOwner, owner);
-    OldWndProc = owner->WindowProc;
-    owner->WindowProc = MakeEvent(this, &TspTrayIcon::OwnerWndProc);
-}
+void TspTrayIcon::HookOwner() { NewWndProc.Install(OwnerControl()); }
 
-void TspTrayIcon::UnhookOwner()
-{
-    TWinControl* hooked = FHookedOwner;
-    FHookedOwner = nullptr;
-    // A form being freed is no longer whole: leave it alone.
-    if (hooked && !hooked->ComponentState().Contains(csDestroying))
-        ReleaseBoundHandler(hooked->WindowProc, MakeEvent(this, &TspTrayIcon::OwnerWndProc), OldWndProc);
-}
+void TspTrayIcon::UnhookOwner() { NewWndProc.Remove(); }
 
 void TspTrayIcon::AppWndProc(TMessage& Message)
 {
@@ -150,12 +122,12 @@ void TspTrayIcon::AppWndProc(TMessage& Message)
     } else if (Application && Message.Msg == Application->TaskbarCreatedMessage() && FIconVisible) {
         ShowIcon();
     }
-    Message.Result = CallWindowProc(OldAppProc, FAppWnd, Message.Msg, Message.WParam, Message.LParam);
+    NewAppProc.CallNext(Message);
 }
 
 void TspTrayIcon::OwnerWndProc(TMessage& Message)
 {
-    TWinControl* owner = FHookedOwner;
+    auto* owner = dynamic_cast<TWinControl*>(NewWndProc.Control());
     if (Message.Msg == WM_ACTIVATE && (LOWORD(Message.WParam) == WA_ACTIVE || LOWORD(Message.WParam) == WA_CLICKACTIVE) &&
         Screen && Screen->ActiveControl()) {
         TWinControl* active = Screen->ActiveControl();
@@ -168,8 +140,7 @@ void TspTrayIcon::OwnerWndProc(TMessage& Message)
         if (owner && owner->HandleAllocated())
             SetForegroundWindow(owner->Handle());
     }
-    if (OldWndProc)
-        OldWndProc(Message);
+    NewWndProc.CallNext(Message);
 }
 
 // ---- The icon ---------------------------------------------------------------
@@ -317,8 +288,6 @@ void TspTrayIcon::Notification(TComponent* AComponent, TOperation Operation)
         FPopupMenu = nullptr;
     if (AComponent == FIconList)
         FIconList = nullptr;
-    if (AComponent == FHookedOwner)
-        FHookedOwner = nullptr;
 }
 
 // ---- Mouse ------------------------------------------------------------------

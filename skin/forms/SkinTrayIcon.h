@@ -8,6 +8,7 @@
 // owner form (focus when it comes back). Without a tray the icon calls
 // report failure and nothing else happens.
 #include "platform/classes/Component.h"
+#include "platform/gui/WindowProcHook.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/ImgList.h"
@@ -126,9 +127,12 @@ private:
     bool SettingPreview = false;
     bool SettingMDIForm = true;
     HWND FAppWnd = nullptr;
-    WNDPROC OldAppProc = nullptr, NewAppProc = nullptr;
-    TWndMethod OldWndProc;
-    TWinControl* FHookedOwner = nullptr;  // the form whose window procedure is hooked
+    // The procedures put on the application window's chain and on the owner
+    // form's; each passes messages on to the old one beneath it. The form
+    // hooked is the one that owned the icon when it was made, wherever the
+    // icon goes since.
+    TWindowProcHook NewAppProc{MakeEvent(this, &TspTrayIcon::AppWndProc)};
+    TWindowProcHook NewWndProc{MakeEvent(this, &TspTrayIcon::OwnerWndProc)};
 };
 
 void RegisterSkinTrayIconClasses();

@@ -520,8 +520,7 @@ void TspSkinCustomComboBox::CreateEdit()
     FEdit->SetHideSelection(FHideSelection);
     FEdit->SetVisible(true);
     FEdit->SetEditTransparent(false);
-    FEditWindowProc = FEdit->WindowProc;
-    FEdit->WindowProc = MakeEvent(this, &TspSkinCustomComboBox::EditWindowProcHook);
+    FEditWindowProc.Install(FEdit);
     FEdit->OnEditCancelMode = MakeEvent(this, &TspSkinCustomComboBox::EditCancelMode);
     FEdit->OnChange = MakeEvent(this, &TspSkinCustomComboBox::EditChange);
     FEdit->OnKeyDown = MakeEvent(this, &TspSkinCustomComboBox::EditKeyDown);
@@ -548,7 +547,7 @@ void TspSkinCustomComboBox::FreeEdit()
 {
     TspCustomEdit* e = FEdit;
     FEdit = nullptr;
-    e->WindowProc = FEditWindowProc;
+    FEditWindowProc.Remove();
     e->SetVisible(false);
     delete e;
 }
@@ -702,11 +701,8 @@ void TspSkinCustomComboBox::AutoCompleteEditText()
 void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
 {
     TspCustomEdit* e = FEdit;
-    const TWndMethod previous = FEditWindowProc;
-    auto passOn = [&] {
-        if (previous)
-            previous(Message);
-    };
+    // An edit freed meanwhile has left the chain: nothing is passed on then.
+    auto passOn = [&] { FEditWindowProc.CallNext(Message); };
     switch (Message.Msg) {
     case CM_WANTSPECIALKEY:
         if (WantsListKey(Message.WParam)) {

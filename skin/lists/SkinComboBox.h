@@ -8,6 +8,7 @@
 // completion. A press on the button may be dragged into the list and
 // released on an item; dragged beyond the list it scrolls every 25 ms.
 // Type-ahead collects keys typed within 500 ms.
+#include "platform/gui/WindowProcHook.h"
 #include "skin/lists/SkinEdits.h"
 #include "skin/lists/SkinListBox.h"
 
@@ -255,7 +256,8 @@ protected:
     // The last ItemIndex a description set (-1: none); see SelectLoadedItemIndex.
     int FLoadedItemIndex = -1;
     TspDrawSkinItemEvent FOnListBoxDrawItem;
-    TWndMethod FEditWindowProc;
+    // The combo's procedure on its edit's chain (EditWindowProcHook).
+    TWindowProcHook FEditWindowProc{MakeEvent(this, &TspSkinCustomComboBox::EditWindowProcHook)};
     bool FComboPiece = false;
     bool FDragTimerOn = false;
 };

@@ -696,6 +696,69 @@ TEST_F(UserInputTest, AStayOnTopPaletteStaysInFrontWhateverItsOwnerDoes)
     }
 }
 
+// No window owns itself, near or far: an owner change that would close a
+// circle (the window's own dialog, a window owned through it, a child of
+// one, the window itself) is refused, as is an owner that is no window. The
+// window keeps the owner it had and the call says it failed (0), where a
+// change made returns the owner before.
+TEST_F(UserInputTest, AnOwnerChangeThatWouldCloseACircleIsRefused)
+{
+    // O owns A owns B owns C (C has a child); D is a window of its own.
+    struct TWindows {
+        HWND O, A, B, C, Child, D;
+    };
+    const struct {
+        const char* Name;
+        HWND (*Window)(const TWindows& W);
+        HWND (*NewOwner)(const TWindows& W);
+    } cases[] = {
+        {"an owner given its own dialog", [](const TWindows& W) { return W.A; }, [](const TWindows& W) { return W.B; }},
+        {"an owner given the dialog of its dialog", [](const TWindows& W) { return W.A; },
+         [](const TWindows& W) { return W.C; }},
+        {"an owner given a child of the dialog of its dialog", [](const TWindows& W) { return W.A; },
+         [](const TWindows& W) { return W.Child; }},
+        {"a dialog given itself", [](const TWindows& W) { return W.B; }, [](const TWindows& W) { return W.B; }},
+        {"a window with no owner given itself", [](const TWindows& W) { return W.D; },
+         [](const TWindows& W) { return W.D; }},
+        {"a dialog given an owner that is no window", [](const TWindows& W) { return W.B; },
+         [](const TWindows& W) { return reinterpret_cast<HWND>(reinterpret_cast<LONG_PTR>(W.D) + 4000); }},
+    };
+    const auto owned = [](const char* Name, HWND Owner, int At) {
+        return CreateWindowEx(0, "LogWnd", Name, WS_POPUP | WS_CAPTION | WS_VISIBLE, At, At, 100, 100, Owner, nullptr,
+                              nullptr, nullptr);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWindows w{};
+        w.O = Top("O", 0, 0, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        w.A = owned("A", w.O, 10);
+        w.B = owned("B", w.A, 20);
+        w.C = owned("C", w.B, 30);
+        w.Child = Child(w.C, "Child", 5, 5, 20, 20);
+        w.D = Top("D", 60, 60, 100, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        HWND window = c.Window(w);
+        const LONG_PTR ownerBefore = GetWindowLongPtr(window, GWL_HWNDPARENT);
+        std::vector<HWND> before(8);
+        before.resize(static_cast<std::size_t>(UserTopLevelWindows(before.data(), 8)));
+        EXPECT_EQ(SetWindowLongPtr(window, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(c.NewOwner(w))), 0)
+            << "the refused change is told as made";
+        EXPECT_EQ(GetWindowLongPtr(window, GWL_HWNDPARENT), ownerBefore) << "the window lost the owner it had";
+        EXPECT_EQ(GetWindowLongPtr(w.A, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(w.O));
+        EXPECT_EQ(GetWindowLongPtr(w.B, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(w.A));
+        EXPECT_EQ(GetWindowLongPtr(w.C, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(w.B));
+        std::vector<HWND> after(8);
+        after.resize(static_cast<std::size_t>(UserTopLevelWindows(after.data(), 8)));
+        EXPECT_EQ(after, before) << "the stacking changed";
+        // A change that closes no circle is made and returns the owner before.
+        EXPECT_EQ(SetWindowLongPtr(w.C, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(w.D)), reinterpret_cast<LONG_PTR>(w.B));
+        EXPECT_EQ(GetWindowLongPtr(w.C, GWL_HWNDPARENT), reinterpret_cast<LONG_PTR>(w.D));
+        DestroyWindow(w.O);
+        DestroyWindow(w.D);
+        for (HWND h : {w.A, w.B, w.C})
+            EXPECT_FALSE(IsWindow(h));
+    }
+}
+
 // A window's owner (GWL_HWNDPARENT) or its own stay-on-top bit (in its
 // extended style) changed while it shows places it at once where placing
 // it would: given a stay-on-top owner, it and what it owns stand in front of

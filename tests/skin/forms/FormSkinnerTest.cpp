@@ -372,8 +372,8 @@ TEST_F(FormSkinnerTest, TheTrayMenuTakesTheSkinAndAnMDIMainFormWithChildrenKeeps
         HWND client = main->ClientHandle();
         ASSERT_TRUE(client && IsWindow(client));
         EXPECT_EQ(ms->FSubclassedClient, client);
-        EXPECT_EQ(GetWindowLongPtr(client, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(ms->FClientInstance));
-        EXPECT_NE(ms->FPrevClientProc, nullptr);
+        EXPECT_EQ(GetWindowLongPtr(client, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(ms->FClientInstance.Instance()));
+        EXPECT_EQ(ms->FClientInstance.Window(), client);
         EXPECT_EQ(hides.N, 0);
     }
     main->OnHide = nullptr;

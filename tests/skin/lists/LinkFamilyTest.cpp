@@ -770,4 +770,131 @@ TEST_P(LinkFamilyTest, EachParticipantFreedInEachOrder)
 INSTANTIATE_TEST_SUITE_P(Rows, LinkFamilyTest, ::testing::ValuesIn(RowNames()),
                          [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
 
+// ---- Window-procedure chains ----------------------------------------------
+//
+// The hooks on a form's window procedure (its form skinner, the tray icons it
+// owns) and on the application window's (every tray icon) are chains. For
+// each order the hooks are put on in, every order they are freed in: each
+// hook goes first, last and in between. After each step the form gets a
+// paint, a new size, mouse and activation messages, and the application
+// window a size; the tray then restarts. Every hook still there must still
+// be reached (the skinner answers the frame query, each tray icon is back in
+// the tray), and once all are gone the form and the application window have
+// their own procedures again. A hook left calling into a freed one is a
+// reported use after free under the address sanitizer.
+
+// The hooks in the order they are put on: S a form skinner, T a tray icon.
+const std::map<std::string, std::string>& WindowProcChains()
+{
+    static const std::map<std::string, std::string> chains{
+        {"TrayIconThenFormSkinner", "TS"},
+        {"FormSkinnerThenTrayIcon", "ST"},
+        {"TwoTrayIcons", "TT"},
+        {"TrayIconFormSkinnerTrayIcon", "TST"},
+        {"FormSkinnerThenTwoTrayIcons", "STT"},
+        {"TwoTrayIconsThenFormSkinner", "TTS"},
+    };
+    return chains;
+}
+
+std::vector<std::string> WindowProcChainNames()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, kinds] : WindowProcChains())
+        names.push_back(name);
+    return names;
+}
+
+class LinkFamilyWindowProcChainTest : public LinkFamilyTest {
+protected:
+    // The form and the application window through every hook still there.
+    void UseChain(const std::vector<TComponent*>& Hooks)
+    {
+        ASSERT_TRUE(Form && Form->HandleAllocated());
+        const HWND form = Form->Handle();
+        RedrawWindow(form, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Form->SetBounds(Form->Left(), Form->Top(), Form->Width() + 1, Form->Height() + 1);
+        SendMessage(form, WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
+        SendMessage(form, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
+        SendMessage(form, WM_LBUTTONUP, 0, MAKELPARAM(30, 40));
+        SendMessage(form, WM_ACTIVATE, WA_ACTIVE, 0);
+        SendMessage(Application->Handle(), WM_SIZE, SIZE_RESTORED, 0);
+        Pump();
+        bool skinned = false, trays = false;
+        for (TComponent* h : Hooks) {
+            if (!h)
+                continue;
+            if (dynamic_cast<TspFormSkinner*>(h))
+                skinned = true;
+            if (auto* tray = dynamic_cast<TspTrayIcon*>(h)) {
+                trays = true;
+                tray->SetIconVisible(true);
+            }
+        }
+        EXPECT_EQ(SendMessage(form, WM_SKINQUERYFRAME, 0, 0) == 0x3235, skinned)
+            << "the form skinner is " << (skinned ? "no longer reached" : "still called");
+        // Shown by a direct call, the form has the tray icons on its chain
+        // take the application window out of its minimised state.
+        const HWND app = Application->Handle();
+        ShowWindow(app, SW_SHOWMINNOACTIVE);
+        EXPECT_TRUE(IsIconic(app));
+        SendMessage(form, WM_SHOWWINDOW, 1, 0);
+        EXPECT_EQ(!IsIconic(app), trays) << "the tray icons are " << (trays ? "no longer reached" : "still called")
+                                         << " on the form";
+        if (IsIconic(app)) {
+            ShowWindow(app, SW_RESTORE);
+            ShowWindow(app, SW_HIDE);
+        }
+        Pump();
+        // The restarted tray hears again of every icon still there.
+        Tray.Restart();
+        Pump();
+        for (TComponent* h : Hooks)
+            if (auto* tray = dynamic_cast<TspTrayIcon*>(h))
+                EXPECT_NE(Tray.Icon(tray->Handle(), 1), nullptr) << "a tray icon no longer hears the application window";
+    }
+};
+
+TEST_P(LinkFamilyWindowProcChainTest, EachHookFreedFirstLastAndInBetween)
+{
+    const std::string kinds = WindowProcChains().at(GetParam());
+    std::vector<std::size_t> order(kinds.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const HWND app = Application->Handle();
+    const LONG_PTR appProc = GetWindowLongPtr(app, GWL_WNDPROC);
+    do {
+        std::string freed;
+        for (std::size_t i : order)
+            freed += std::string(freed.empty() ? "" : ", ") + kinds[i] + std::to_string(i + 1);
+        SCOPED_TRACE(GetParam() + " freed " + freed);
+        std::fprintf(stderr, "chain %s, freed %s\n", GetParam().c_str(), freed.c_str());
+        NewForm(false);
+        const TWndMethod formProc = Form->WindowProc;
+        std::vector<TComponent*> hooks;
+        for (char kind : kinds) {
+            if (kind == 'S') {
+                auto* skinner = new TspFormSkinner(Form);
+                skinner->SetSkinData(Ambient);
+                hooks.push_back(skinner);
+            } else {
+                hooks.push_back(new TspTrayIcon(Form));
+            }
+            Pump();
+            UseChain(hooks);
+        }
+        for (std::size_t i : order) {
+            TComponent* hook = hooks[i];
+            hooks[i] = nullptr;
+            hook->Free();
+            UseChain(hooks);
+        }
+        EXPECT_TRUE(Form->WindowProc == formProc) << "the form's own procedure is not back";
+        EXPECT_EQ(GetWindowLongPtr(app, GWL_WNDPROC), appProc) << "the application window's procedure is not back";
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowProcChains, LinkFamilyWindowProcChainTest, ::testing::ValuesIn(WindowProcChainNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
+
 }  // namespace
