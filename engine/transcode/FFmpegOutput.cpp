@@ -26,7 +26,6 @@
 #include "engine/common/StreamIO.h"
 #include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpeg.h"
-#include "engine/transcode/FFmpegSetup.h"
 #include "platform/classes/FileIO.h"
 
 namespace {

@@ -371,3 +371,27 @@ double ParseFrameAspectRatio(TCustomFFmpeg& Self, const char* AText)
         Self.Fatal(TFailureKind::Refusal, "Incorrect aspect ratio specification.");
     return ar;
 }
+
+std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst)
+{
+    std::string prefix;
+    if (Self.Fpass_logfilename_prefix && *Self.Fpass_logfilename_prefix) {
+        prefix = Self.Fpass_logfilename_prefix;
+    } else {
+        // Beside the output and named after it, so that tasks of different
+        // outputs never share a statistics file while both passes of one
+        // output still find theirs.
+        std::string out;
+        if (AOst.file_index < Self.nb_output_files() && Self.output_files[size_t(AOst.file_index)].ctx)
+            out = GivenOutputName(Self.output_files[size_t(AOst.file_index)]);
+        const size_t dot = out.find_last_of('.');
+        const size_t slash = out.find_last_of('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            out.resize(dot);
+        prefix = out.empty() ? "vavorarez2pass" : out + "-vavorarez2pass";
+    }
+    std::string name = prefix + "-" + std::to_string(AOst.index) + ".log";
+    if (name.size() > 1023)
+        name.resize(1023);
+    return name;
+}

@@ -33,3 +33,6 @@ TOutputStream& NewStreamOfType(TCustomFFmpeg& Self, TOptionsContext& Ctx, AVForm
 void ParseForcedKeyFrames(TCustomFFmpeg& Self, const char* AText, TOutputStream& AOst);
 void ParseMatrixCoeffs(TCustomFFmpeg& Self, uint16_t* ADest, const char* AText);
 double ParseFrameAspectRatio(TCustomFFmpeg& Self, const char* AText);
+
+// The name of a two-pass statistics file of an output stream.
+std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst);

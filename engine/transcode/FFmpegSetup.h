@@ -28,5 +28,3 @@ constexpr int kSetupStopped = 1;
 void pick_sample_format(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* AEnc);
 void pick_sample_rate(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* AEnc);
 void pick_pixel_format(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* AEnc);
-// The name of a two-pass statistics file of an output stream.
-std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst);
