@@ -287,8 +287,8 @@ int TCustomEncoder::TaskUsingFile(const std::string& AIdentity, TFileUse AUse, c
         const bool own = &t == ASettingUp;
         bool uses = false;
         switch (AUse) {
-        case TFileUse::Output: uses = t.OutputOfFile(AIdentity) >= 0; break;
-        case TFileUse::Input: uses = !own && t.InputOfFile(AIdentity) >= 0; break;
+        case TFileUse::Output: uses = t.OutputOfFile(AIdentity, FFileIdentities) >= 0; break;
+        case TFileUse::Input: uses = !own && t.InputOfFile(AIdentity, FFileIdentities) >= 0; break;
         case TFileUse::PassLog:
             for (const std::string& name : t.PassLogsWritten(0, own ? AFirstStream : INT_MAX))
                 uses = uses || tarnello::classes::FileIdentity(name) == AIdentity;
@@ -635,6 +635,7 @@ void TCustomEncoder::ClearTasks()
     // the final end may call this, so nothing here waits for them.
     ReapDeliveries(false);
     FTasks.clear();
+    FFileIdentities.clear();
     SetLastErr(TFailureKind::Fault, std::string());
     {
         TCriticalSectionGuard g(FTerminateLock);
@@ -677,6 +678,9 @@ void TCustomEncoder::Start(int AThreadCount)
 void TCustomEncoder::StartRun(int AThreadCount)
 {
     CheckWorking("StartTask");
+    // The run makes, replaces and removes the files the set-up's checks
+    // knew.
+    FFileIdentities.clear();
     TCriticalSectionGuard g(FTerminateLock);
     FCompleteTasks = 0;
     FCurrentTask = 0;

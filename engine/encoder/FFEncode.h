@@ -290,6 +290,9 @@ private:
     // streams before AFirstStream (its earlier outputs) count.
     int TaskUsingFile(const std::string& AIdentity, TFileUse AUse, const TFFmpeg* ASettingUp = nullptr,
                       int AFirstStream = 0) const;
+    // What the tasks' output and input names lead to, as TaskUsingFile found
+    // it: kept until the tasks are cleared or a run starts.
+    mutable TFFmpeg::TIdentityMemo FFileIdentities;
     // A refusal's text when a new output of ATask (streams from AFirstStream
     // on) would write a statistics file another output of the run writes.
     std::string StatisticsClash(const TFFmpeg& ATask, int AFirstStream) const;

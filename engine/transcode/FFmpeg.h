@@ -28,6 +28,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/common/FFBaseComponent.h"
@@ -234,11 +235,17 @@ public:
     // that writes no file of its own (a protocol, a device such as
     // /dev/null), which outputs may share.
     static std::string OutputIdentity(const std::string& AName);
+    // OutputIdentity of names already asked, kept by the caller while the
+    // files they name stay as they are (a run's set-up): every task's check
+    // reads the earlier tasks' files, so a queue of thousands asks again and
+    // again.
+    using TIdentityMemo = std::unordered_map<std::string, std::string>;
+    static const std::string& OutputIdentity(const std::string& AName, TIdentityMemo& AMemo);
     // The index of this task's output that writes the file of AIdentity, or -1.
-    int OutputOfFile(const std::string& AIdentity) const;
+    int OutputOfFile(const std::string& AIdentity, TIdentityMemo& AMemo) const;
     // The index of this task's input that reads the file of AIdentity (as
     // OutputIdentity tells it of the input's name), or -1.
-    int InputOfFile(const std::string& AIdentity) const;
+    int InputOfFile(const std::string& AIdentity, TIdentityMemo& AMemo) const;
     // The statistics files that output streams AFirstStream to AEndStream - 1
     // write in a first pass: the two-pass log, or the file libx264 is told.
     std::vector<std::string> PassLogsWritten(int AFirstStream, int AEndStream) const;

@@ -571,21 +571,28 @@ std::string TCustomFFmpeg::OutputIdentity(const std::string& AName)
     return tarnello::classes::FileIdentity(path);
 }
 
-int TCustomFFmpeg::OutputOfFile(const std::string& AIdentity) const
+const std::string& TCustomFFmpeg::OutputIdentity(const std::string& AName, TIdentityMemo& AMemo)
+{
+    if (const auto known = AMemo.find(AName); known != AMemo.end())
+        return known->second;
+    return AMemo.emplace(AName, OutputIdentity(AName)).first->second;
+}
+
+int TCustomFFmpeg::OutputOfFile(const std::string& AIdentity, TIdentityMemo& AMemo) const
 {
     for (int i = 0; i < nb_output_files(); ++i) {
         const TOutputFile& of = output_files[size_t(i)];
-        if (of.ctx && OutputIdentity(GivenOutputName(of)) == AIdentity)
+        if (of.ctx && OutputIdentity(GivenOutputName(of), AMemo) == AIdentity)
             return i;
     }
     return -1;
 }
 
-int TCustomFFmpeg::InputOfFile(const std::string& AIdentity) const
+int TCustomFFmpeg::InputOfFile(const std::string& AIdentity, TIdentityMemo& AMemo) const
 {
     for (int i = 0; i < nb_input_files(); ++i) {
         const AVFormatContext* ic = input_files[size_t(i)].ctx;
-        if (ic && ic->url && OutputIdentity(ic->url) == AIdentity)
+        if (ic && ic->url && OutputIdentity(ic->url, AMemo) == AIdentity)
             return i;
     }
     return -1;
