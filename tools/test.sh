@@ -68,8 +68,10 @@ build_player_tsan() {
   local ffmpeg="libavcodec libavdevice libavfilter libavformat libavutil libswresample libswscale"
   compile+=(-include tests/engine/TSanTimedLocks.h -std=c++20 -O1 -g1 -fsanitize=thread -I.
     $(pkg-config --cflags $ffmpeg))
+  # (every unit each time: an object left from an earlier run is never linked)
+  rm -rf "$out"
   for src in "${sources[@]}"; do mkdir -p "$out/$(dirname "$src")"; done
-  printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} "${compile[@]}" -c {} -o "$out/{}.o"
+  printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} "${compile[@]}" -c {} -o "$out/{}.o" || return 1
   local objects=("${sources[@]/%/.o}")
   "${CXX:-c++}" -fsanitize=thread -fsanitize=undefined "${objects[@]/#/$out/}" "$sdl/platform/libtarnello_platform.a" \
     $(pkg-config --libs freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext) \
