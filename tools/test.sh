@@ -41,10 +41,42 @@ stage "the tests"
 # like the trees here: several sources at a time). Each is waited for where
 # its stage begins; what still builds when the script ends ends with it.
 sdl=build/sdl
+tsan=build/tsan
 fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
 export FUZZ_COLD_BUILD=1
 mkdir -p build
-rm -f build/sdl-build.status build/fuzz-build.status
+rm -f build/sdl-build.status build/tsan-player-build.status build/fuzz-build.status
+# The player's threads under ThreadSanitizer (run in the stage of those
+# programs below): tests/engine/PlayerThreadsTest.cpp with the player's units
+# and the engine units they call, instrumented, on the SDL tree's platform
+# library (built with UndefinedBehaviorSanitizer only, whose runtime comes
+# along); the FFmpeg libraries are loaded at run time, uninstrumented. Each
+# unit is compiled on its own, $jobs at a time, with ThreadSanitizer only
+# (the other trees check the rest; it compiles a third faster). The standard
+# library's timed mutexes are made to wait through a call the runtime knows
+# (tests/engine/TSanTimedLocks.h).
+build_player_tsan() {
+  local out="$tsan/player" src
+  local sources=(engine/player/*.cpp engine/decoder/*.cpp engine/libsdl/SDLLoader.cpp
+    engine/bindings/FFLoad.cpp engine/bindings/SharedLibrary.cpp
+    engine/filters/FilterChain.cpp engine/filters/Rotate.cpp
+    engine/common/{EngineRegistry,EngineSource,FFBaseComponent,FFLog,FFTexts,MainThread,OptionTable}.cpp
+    engine/common/{ProgramFiles,SourceReaders,StreamSpecifiers,TextFormat,UnicodeProtocol}.cpp
+    tests/engine/EngineTestSupport.cpp tests/engine/PlayerThreadsTest.cpp)
+  local compile=("${CXX:-c++}")
+  if command -v ccache >/dev/null 2>&1; then compile=(ccache "${compile[@]}"); fi
+  local ffmpeg="libavcodec libavdevice libavfilter libavformat libavutil libswresample libswscale"
+  compile+=(-include tests/engine/TSanTimedLocks.h -std=c++20 -O1 -g1 -fsanitize=thread -I.
+    $(pkg-config --cflags $ffmpeg))
+  # (every unit each time: an object left from an earlier run is never linked)
+  rm -rf "$out"
+  for src in "${sources[@]}"; do mkdir -p "$out/$(dirname "$src")"; done
+  printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} "${compile[@]}" -c {} -o "$out/{}.o" || return 1
+  local objects=("${sources[@]/%/.o}")
+  "${CXX:-c++}" -fsanitize=thread -fsanitize=undefined "${objects[@]/#/$out/}" "$sdl/platform/libtarnello_platform.a" \
+    $(pkg-config --libs freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext) \
+    -lgtest -lgtest_main -pthread -ldl -o "$tsan/player_tests"
+}
 (
   renice -n 19 -p "$BASHPID" >/dev/null
   if cmake -S . -B "$sdl" -G Ninja "${launcher[@]}" \
@@ -52,8 +84,14 @@ rm -f build/sdl-build.status build/fuzz-build.status
        -DTARNELLO_UBSAN=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON &&
      cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl tarnello; then
     echo 0 >build/sdl-build.status
+    if build_player_tsan; then
+      echo 0 >build/tsan-player-build.status
+    else
+      echo 1 >build/tsan-player-build.status
+    fi
   else
     echo 1 >build/sdl-build.status
+    echo 1 >build/tsan-player-build.status
   fi
   if [[ "$fuzz_seconds" != 0 ]]; then
     if FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" bash tools/fuzz.sh; then
@@ -146,7 +184,6 @@ trap 'kill_tree "$later_builds"; kill_tree "$e2e"' EXIT
 # The conversion scheduler's tests once more under ThreadSanitizer: a small
 # program of the scheduler unit and its tests, not a second engine build.
 stage "the ThreadSanitizer programs"
-tsan=build/tsan
 mkdir -p "$tsan"
 "${CXX:-c++}" -std=c++20 -O1 -g1 -fsanitize=thread -I. engine/transcode/Scheduler.cpp \
   tests/engine/SchedulerTest.cpp -lgtest -lgtest_main -pthread -o "$tsan/scheduler_tests"
@@ -165,6 +202,13 @@ TSAN_OPTIONS="halt_on_error=1" "$tsan/scheduler_tests" --gtest_brief=1
   -lgtest -lgtest_main -pthread -o "$tsan/logger_tests"
 TSAN_OPTIONS="halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   "$tsan/logger_tests" --gtest_brief=1
+
+# The player's threads (built beside the tests, above). What the FFmpeg
+# libraries themselves call into the C library is left out
+# (tests/tsan-ffmpeg-internals.supp says why); any other race fails.
+await_build tsan-player-build
+TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan-ffmpeg-internals.supp" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" "$tsan/player_tests" --gtest_brief=1
 
 # The fuzz stage (tools/fuzz.sh): a second build of the libraries with clang
 # (started above), every stored regression input once, then each target for a

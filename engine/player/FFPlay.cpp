@@ -1170,7 +1170,7 @@ void TCustomPlayer::SetVideoHookBitsPixel(int AValue)
 
 void TCustomPlayer::LogLine(TLogLevel ALevel, const std::string& AMsg)
 {
-    GetFFLogger()->LogQueued(AsSender(), FLife, ALevel, AMsg);
+    GetFFLogger()->LogQueued(AsSender(), FLifeSeen, ALevel, AMsg);
 }
 
 void TCustomPlayer::LogLine(TLogLevel ALevel, const char* AFormat, ...)

@@ -528,6 +528,10 @@ public:
     // ALife tells is still there.)
     void ReleaseWhenStopped(const std::weak_ptr<int>& ALife);
     std::shared_ptr<int> FLife = std::make_shared<int>(0);  // queued main-thread calls check it
+    // FLife as the playback's threads take it (their log lines): never
+    // written once made, so that the destructor's first act, the reset of
+    // FLife (what is queued finds the player gone), meets none of their reads.
+    const std::weak_ptr<int> FLifeSeen{FLife};
     std::atomic<bool> FClosedBySDL{false};  // the user closed SDL's window
     // Guards the open file's lifetime (FVideoState set, closed and freed);
     // held only briefly, never around an output call, so that a stop reaches
