@@ -1805,10 +1805,12 @@ void TMainForm::cboSubtitleChange(TObject*)
 TQueueCommands TMainForm::QueueCommands()
 {
     TQueueCommands c;
+    // Every control that opens the picker is among them, the category's
+    // picture too: a run's rows keep the presets their tasks were made with.
     c.InputControls = {AddButton, LoadDVDButton, DownloadButton, RecordButton, cboAudio, cboSubtitle,
-                       imgProfileField, lblProfile, ProfileIconButton, ProfileSaveAsButton, edDestinationFolder,
-                       ApplytoAllButton, FindTargetButton, chkDeinterlace, ParamGrid, VideoTrackBar, VolumeTrackBar,
-                       SnapshotButton, sgList};
+                       imgProfileField, imgProfileIcon, lblProfile, ProfileIconButton, ProfileSaveAsButton,
+                       edDestinationFolder, ApplytoAllButton, FindTargetButton, chkDeinterlace, ParamGrid,
+                       VideoTrackBar, VolumeTrackBar, SnapshotButton, sgList};
     c.InputMenuItems = {Openvideo1, LoadDVD1, DownloadfromWeb1, RecordVideo1};
     c.ItemControls = {EditButton, ClipButton, JoinButton, StartButton, spSkinButton1, spSkinButton2, spSkinButton3,
                       spSkinButton4, spSkinButton5};

@@ -230,6 +230,7 @@ void WirePicker(TMainForm& F)
     };
     p->SelectedRow = [&F] { return F.sgList->Row(); };
     p->JoinAllVideos = [&F] { return InJoinMode(F); };
+    p->PresetsHeld = [&F] { return RunHoldsQueue(F); };
     p->OnPresetsChanged = [&F] {
         ShowCurrentPreset(F);
         F.sgList->Invalidate();
@@ -247,7 +248,9 @@ void WirePicker(TMainForm& F)
 
 void OpenPicker(TMainForm& F, TControl* Clicked)
 {
-    if (!proform || !Clicked)
+    // A run's rows keep the presets their tasks were made with, whatever
+    // road would open the picker while it works or is paused.
+    if (!proform || !Clicked || RunHoldsQueue(F))
         return;
     WirePicker(F);
     const int height = App().PickerHeight > 0 ? App().PickerHeight : proform->Height();
