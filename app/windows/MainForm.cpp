@@ -31,6 +31,7 @@
 #include "skin/lists/SkinLists.h"
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <tuple>
 #include <cstdio>
@@ -1480,8 +1481,11 @@ void TMainForm::FormShow(TObject*)
     edDestinationFolder->SetSelStart(static_cast<int>(edDestinationFolder->Text().size()));
     Hand(MainFormHooks().FillSettingsForm, *this);
     if (!App().FirstUpdateCheckDone) {
-        // Reports kept while the windows did not exist yet.
+        // Reports kept while the windows did not exist yet, then what
+        // start-up has to say of the user's own files.
         ShowPendingReports();
+        for (const std::string& notice : std::exchange(App().StartUpNotices, {}))
+            AskUser(notice, mtInformation, TMsgDlgButtons{mbOK});
         App().FirstUpdateCheckDone = true;
         Timer1->SetEnabled(true);
         // The update check runs after the first paint (updater hook).
