@@ -268,6 +268,8 @@ void OpenPicker(TMainForm& F, TControl* Clicked)
 
 void SaveProfileAs(TMainForm& F)
 {
+    if (RunHoldsQueue(F))
+        return;  // the selected row would take the new preset
     const int index = SaveCustomProfile(
         [&F](const std::string& Caption, const std::string& Prompt, std::string& Value) {
             return F.SkinInput->InputQuery(Caption, Prompt, Value);
@@ -404,6 +406,8 @@ void InstallQueueHooks()
     };
     h.SaveProfileAs = SaveProfileAs;
     h.ApplyToAll = [](TMainForm& F) {
+        if (RunHoldsQueue(F))
+            return;
         ApplyToAll();
         F.sgList->Invalidate();
     };

@@ -1,10 +1,11 @@
 // A run's rows keep the presets their tasks were made with. On the X
 // display, with real clicks (xdotool) as a user makes them: while a run
 // works and while it is paused, none of the controls that open the profile
-// picker (the category's picture, the field, its title, the arrow) nor Join
-// All does anything, whether the queue's selected row is the one converting
-// or one the run left failed (which keeps its reason); after the run each
-// row shows what its own task did, beside the preset it was made with.
+// picker (the category's picture, the field, its title, the arrow) nor
+// Apply to all nor Join All does anything, whether the queue's selected row
+// is the one converting or one the run left failed (which keeps its
+// reason); after the run each row shows what its own task did, beside the
+// preset it was made with.
 // Pictures: presets-in-a-run-<language>-<state>.png.
 #include "ConversionTestSupport.h"
 #include "ProgramWindowsTestSupport.h"
@@ -147,6 +148,7 @@ TEST_P(PresetsInARunX11, NoClickChangesARowsPresetWhileARunWorksOrIsPaused)
                               {"the profile field", MainForm->imgProfileField},
                               {"the preset's title", MainForm->lblProfile},
                               {"the arrow", MainForm->ProfileIconButton},
+                              {"Apply to all", MainForm->ApplytoAllButton},
                               {"Join All", MainForm->JoinButton}};
     for (const bool paused : {false, true}) {
         if (paused) {
