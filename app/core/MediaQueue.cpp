@@ -199,7 +199,12 @@ void PresetRemoved(int Profile, int Index)
             --F;
     };
     for (TMediaFile& item : App().MediaFiles) {
+        // A row whose own preset went has another one now: it is ready
+        // for a new try; a row renumbered keeps its preset and its status.
+        const bool removed = item.ProfileInd == Profile && item.FormatInd == Index;
         renumber(item.ProfileInd, item.FormatInd);
+        if (removed)
+            MarkItemReady(item);
         if (item.InJoin)
             renumber(item.ProfileBeforeJoin, item.FormatBeforeJoin);
     }

@@ -42,7 +42,7 @@ bool JoinPreset(int& Profile, int& Format);
 // Preset Index of category Profile was removed: every item's preset, and
 // the one a join part keeps for later, that named a later preset of that
 // category moves up by one; one that named the removed preset becomes the
-// first preset of the first category.
+// first preset of the first category (an item's is then made ready).
 void PresetRemoved(int Profile, int Index);
 // Whether Source names a local file that can no longer be opened for
 // reading: moved, renamed or deleted since it was queued, or no longer
