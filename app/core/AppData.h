@@ -126,6 +126,9 @@ struct TMediaFile {
     // for its row); StatusFailed tells a failure from a stop.
     std::string StatusReason;
     bool StatusFailed = false;
+    // The status was told by a join's run the item was a part of: it is the
+    // joined file's, not that of an output of the item's own.
+    bool StatusOfJoin = false;
     std::int64_t TimeStart = 0;
     std::int64_t TimeEnd = 0;
     std::int32_t SourceWidth = 0, SourceHeight = 0;
@@ -304,6 +307,13 @@ struct TApplicationData {
     // The custom file's lines the custom category does not hold, in file
     // order: written back by every save, so the user's text is never lost.
     std::vector<TKeptCustomRow> CustomKeptRows;
+    // The custom file's first three lines and its "</ROWDATA>" line with
+    // every line after it, as they stood (empty: none read); every save
+    // writes them back in their places.
+    std::vector<std::string> CustomFileHead, CustomFileTail;
+    // Plain messages start-up has for the user (the user's own files), shown
+    // once the main window first shows.
+    std::vector<std::string> StartUpNotices;
 };
 
 // The one instance every window shares.

@@ -127,11 +127,28 @@ void CopyFont(const TFont* Source, TFont* Destination)
 void MarkItemReady(TMediaFile& Item)
 {
     Item.Status = TranslateText("Ready");
-    if (!Item.AlreadyConverted())
+    if (!Item.AlreadyConverted()) {
         Item.StatusS = -1;
+        Item.StatusOfJoin = false;
+    }
     Item.StatusReason.clear();
     Item.StatusFailed = false;
 }
+
+namespace {
+
+// Gives the item preset Profile, Format; a new preset makes it ready, as
+// the picker does.
+void GivePreset(TMediaFile& Item, int Profile, int Format)
+{
+    const bool changes = Item.ProfileInd != Profile || Item.FormatInd != Format;
+    Item.ProfileInd = Profile;
+    Item.FormatInd = Format;
+    if (changes)
+        MarkItemReady(Item);
+}
+
+}  // namespace
 
 void EnterJoin(TMediaFile& Item, int Profile, int Format)
 {
@@ -142,8 +159,7 @@ void EnterJoin(TMediaFile& Item, int Profile, int Format)
         Item.FormatBeforeJoin = Item.FormatInd;
     }
     Item.DestinationTitle = JoinedTitle;
-    Item.ProfileInd = Profile;
-    Item.FormatInd = Format;
+    GivePreset(Item, Profile, Format);
 }
 
 void LeaveJoin(TMediaFile& Item)
@@ -152,8 +168,13 @@ void LeaveJoin(TMediaFile& Item)
         return;
     Item.InJoin = false;
     Item.DestinationTitle = Item.TitleBeforeJoin;
-    Item.ProfileInd = Item.ProfileBeforeJoin;
-    Item.FormatInd = Item.FormatBeforeJoin;
+    if (Item.StatusOfJoin) {
+        // What the join's run told is the joined file's: the item made no
+        // output of its own, so it is no longer shown converted either.
+        Item.StatusS = -1;
+        MarkItemReady(Item);
+    }
+    GivePreset(Item, Item.ProfileBeforeJoin, Item.FormatBeforeJoin);
 }
 
 bool JoinPreset(int& Profile, int& Format)
@@ -178,7 +199,12 @@ void PresetRemoved(int Profile, int Index)
             --F;
     };
     for (TMediaFile& item : App().MediaFiles) {
+        // A row whose own preset went has another one now: it is ready
+        // for a new try; a row renumbered keeps its preset and its status.
+        const bool removed = item.ProfileInd == Profile && item.FormatInd == Index;
         renumber(item.ProfileInd, item.FormatInd);
+        if (removed)
+            MarkItemReady(item);
         if (item.InJoin)
             renumber(item.ProfileBeforeJoin, item.FormatBeforeJoin);
     }

@@ -29,9 +29,12 @@ void EstimateOutputSize(int Index);
 void MarkItemReady(TMediaFile& Item);
 // Join mode: the item becomes one of the join's parts: it keeps its own
 // title and preset for later (once, however often it is called) and takes
-// the join's title and the given preset.
+// the join's title and the given preset (made ready when that preset is
+// another).
 void EnterJoin(TMediaFile& Item, int Profile, int Format);
-// The item gets its own title and preset back (nothing when it is no part).
+// The item gets its own title and preset back (nothing when it is no part),
+// made ready when the preset is another; what a join's run told of it (the
+// joined file's end, converted or not) goes, the converted picture too.
 void LeaveJoin(TMediaFile& Item);
 // The preset the join's parts share: the first part's; false when no item
 // is a part.
@@ -39,7 +42,7 @@ bool JoinPreset(int& Profile, int& Format);
 // Preset Index of category Profile was removed: every item's preset, and
 // the one a join part keeps for later, that named a later preset of that
 // category moves up by one; one that named the removed preset becomes the
-// first preset of the first category.
+// first preset of the first category (an item's is then made ready).
 void PresetRemoved(int Profile, int Index);
 // Whether Source names a local file that can no longer be opened for
 // reading: moved, renamed or deleted since it was queued, or no longer

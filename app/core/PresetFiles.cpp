@@ -3,6 +3,7 @@
 #include "app/core/AppData.h"
 #include "app/core/ErrorReport.h"
 #include "app/core/EventsLog.h"
+#include "app/core/Settings.h"
 #include "app/core/TextFiles.h"
 #include "app/core/Translation.h"
 #include "platform/classes/FileIO.h"
@@ -12,6 +13,9 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -173,20 +177,41 @@ bool KeepBackup(const std::string& FileName)
     }
 }
 
+// The lines a custom file written by this program begins with, and its end.
+const char* const kCustomHead[] = {"<?xml version=\"1.0\" standalone=\"yes\"?>", "<DATAPACKET Version=\"2.0\">",
+                                   "<ROWDATA>"};
+const char* const kCustomTail[] = {"</ROWDATA>", "</DATAPACKET>"};
+
 // What reading the custom file gave: every line between the header and
-// "</ROWDATA>" as it stood (blank ones aside) with the entry of
-// LoadedFormats it made (-1 for none), and whether the file was read whole.
+// "</ROWDATA>" as it stood with the entry of LoadedFormats it made (-1 for
+// none), the lines around them as they stood, and whether the file was
+// read whole.
 struct TCustomFileRead {
     struct TLine {
         std::string Text;
         int Number = 0;  // from 1
         int Loaded = -1;
+        const char* Outside = nullptr;  // a row outside the rows: where it stands
+        bool Blank = false;
     };
     std::vector<TLine> Lines;
+    std::vector<std::string> Head, Tail;
+    std::vector<TLine> OutsideRows;  // rows on the header's or the end's lines
     std::size_t FirstLoaded = 0;
     bool Whole = false;
     std::string Problem;
 };
+
+// Whether a line holds a ROW element (not "<ROWDATA>").
+bool HoldsRow(const std::string& Line)
+{
+    for (std::size_t at = Line.find("<ROW"); at != std::string::npos; at = Line.find("<ROW", at + 1)) {
+        const char next = at + 4 < Line.size() ? Line[at + 4] : ' ';
+        if (next == ' ' || next == '\t' || next == '/' || next == '>')
+            return true;
+    }
+    return false;
+}
 
 TCustomFileRead LoadCustomFormats(const std::string& FileName)
 {
@@ -195,14 +220,29 @@ TCustomFileRead LoadCustomFormats(const std::string& FileName)
     try {
         TStringList lines;
         lines.SetText(ReadTextFile(FileName));
+        // The first three lines are the header whatever they hold; a row
+        // written there is not loaded, but it stays where it stood.
+        for (int i = 0; i < 3 && i < lines.Count(); ++i) {
+            read.Head.push_back(lines[i]);
+            if (HoldsRow(lines[i]))
+                read.OutsideRows.push_back({lines[i], i + 1, -1, "before <ROWDATA>"});
+        }
         for (int i = 3; i < lines.Count(); ++i) {
             const std::string line = Trim(lines[i]);
             if (line.find("</ROWDATA>") != std::string::npos) {
                 read.Whole = true;
+                for (int j = i; j < lines.Count(); ++j) {
+                    read.Tail.push_back(lines[j]);
+                    if (HoldsRow(lines[j]))
+                        read.OutsideRows.push_back(
+                            {lines[j], j + 1, -1, j == i ? "on the </ROWDATA> line" : "after </ROWDATA>"});
+                }
                 break;
             }
-            if (line.empty())
+            if (line.empty()) {
+                read.Lines.push_back({lines[i], i + 1, -1, nullptr, true});  // kept, nothing to tell
                 continue;
+            }
             const bool added = AddRow(line);
             read.Lines.push_back({lines[i], i + 1, added ? static_cast<int>(App().LoadedFormats.size()) - 1 : -1});
         }
@@ -217,16 +257,39 @@ TCustomFileRead LoadCustomFormats(const std::string& FileName)
     return read;
 }
 
+// A fingerprint of the rows not loaded from the file (FNV-1a of their text),
+// so that the same rows are told once.
+std::string RowsFingerprint(const std::string& FileName, const std::vector<std::string>& Rows)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    const auto add = [&h](const std::string& Text) {
+        for (unsigned char c : Text + '\n') {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+    };
+    add(FileName);
+    for (const std::string& r : Rows)
+        add(r);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
 // After the merge (Placed: the category and index each entry of
 // LoadedFormats went to, -1 for none): the custom file's lines that the
 // custom category does not hold are kept for the next save where they
-// stood, and the user is told once, naming the file, of the rows that
-// were not loaded at all, and of a file not read whole.
+// stood. Rows that were not loaded at all are the user's own text: told
+// once, in a plain message naming the file (the same rows are not told
+// again at the next start). A file not read whole is a report, which names
+// them too.
 void KeepCustomFileRest(const std::string& FileName, const TCustomFileRead& Read,
                         const std::vector<std::pair<int, int>>& Placed)
 {
     auto& app = App();
     const int custom = app.CustomProfileIndex;
+    app.CustomFileHead = Read.Head;
+    app.CustomFileTail = Read.Tail;
     const auto placed = [&](int Loaded) {
         return Loaded >= 0 && static_cast<std::size_t>(Loaded) < Placed.size() ? Placed[static_cast<std::size_t>(Loaded)]
                                                                               : std::pair<int, int>(-1, -1);
@@ -237,6 +300,14 @@ void KeepCustomFileRest(const std::string& FileName, const TCustomFileRead& Read
         if (Placed[i].first == custom)
             after = static_cast<std::size_t>(Placed[i].second) + 1;
     std::string notLoaded;
+    std::vector<std::string> rows;
+    const auto tell = [&](const TCustomFileRead::TLine& Line, const std::string& Why) {
+        notLoaded += (notLoaded.empty() ? "" : "; ") + std::string("line ") + IntToStr(Line.Number) + ": " + Why;
+        rows.push_back(Line.Text);
+    };
+    for (const auto& line : Read.OutsideRows)
+        if (line.Number <= 3)
+            tell(line, line.Outside);
     for (const auto& line : Read.Lines) {
         const auto [profile, index] = placed(line.Loaded);
         if (profile == custom) {
@@ -244,25 +315,40 @@ void KeepCustomFileRest(const std::string& FileName, const TCustomFileRead& Read
             continue;
         }
         app.CustomKeptRows.push_back({line.Text, after});
-        if (profile >= 0)
-            continue;  // shown in its category, written back as it was
-        std::string why = line.Loaded < 0
-                              ? std::string("no name or extension")
-                              : "category \"" + app.LoadedFormats[static_cast<std::size_t>(line.Loaded)].Category +
-                                    "\" is not known";
-        notLoaded += (notLoaded.empty() ? "" : "; ") + std::string("line ") + IntToStr(line.Number) + ": " + why;
+        if (profile >= 0 || line.Blank)
+            continue;  // shown in its category (or blank), written back as it was
+        tell(line, line.Loaded < 0 ? std::string("no name or extension")
+                                   : "category \"" + app.LoadedFormats[static_cast<std::size_t>(line.Loaded)].Category +
+                                         "\" is not known");
     }
-    if (Read.Whole && notLoaded.empty())
+    for (const auto& line : Read.OutsideRows)
+        if (line.Number > 3)
+            tell(line, line.Outside);
+    const std::string detail = "\"" + FileName + "\" " + notLoaded;
+    if (!Read.Whole) {
+        std::string message = TranslateText("Error loading custom formats");
+        if (KeepBackup(FileName))
+            message += "\n" + TranslateText("The file was kept as:") + " " + app.CustomBackupFile;
+        if (!notLoaded.empty())
+            message += "\n" + TranslateText("Rows not loaded stay in the file as they are:") + " " + FileName;
+        Report(message, "CLM_LoadCustomFormats", Read.Problem + (notLoaded.empty() ? "" : "; " + detail));
         return;
-    std::string message = TranslateText("Error loading custom formats");
-    std::string detail = Read.Problem;
-    if (!Read.Whole && KeepBackup(FileName))
-        message += "\n" + TranslateText("The file was kept as:") + " " + app.CustomBackupFile;
-    if (!notLoaded.empty()) {
-        message += "\n" + TranslateText("Rows not loaded stay in the file as they are:") + " " + FileName;
-        detail += (detail.empty() ? "" : "; ") + ("\"" + FileName + "\" " + notLoaded);
     }
-    Report(message, "CLM_LoadCustomFormats", detail);
+    const std::string told = ReadToldCustomRows();
+    if (notLoaded.empty()) {
+        if (!told.empty())
+            WriteToldCustomRows("");  // the same rows coming back are told again
+        return;
+    }
+    AddLogLine(TranslateText("Rows not loaded stay in the file as they are:") + " " + detail);
+    const std::string fingerprint = RowsFingerprint(FileName, rows);
+    if (fingerprint == told)
+        return;
+    const std::string what =
+        TranslateText("Some rows of the custom profiles file are not profiles this program can load (the events log names them).");
+    app.StartUpNotices.push_back(what + "\n" + TranslateText("Rows not loaded stay in the file as they are:") + " " +
+                                 FileName);
+    WriteToldCustomRows(fingerprint);
 }
 
 }  // namespace
@@ -427,7 +513,11 @@ std::string CustomProfileRow(const TFormat& f)
 std::string CustomProfilesText()
 {
     const auto& app = App();
-    std::string text = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\">\r\n<ROWDATA>\r\n";
+    // The file's own first lines and end go back where they stood; a file
+    // of this program's (or none) has these.
+    std::string text;
+    for (std::size_t i = 0; i < std::size(kCustomHead); ++i)
+        text += (i < app.CustomFileHead.size() ? app.CustomFileHead[i] : std::string(kCustomHead[i])) + "\r\n";
     static const std::vector<TFormat> none;
     const std::vector<TFormat>& formats =
         app.CustomProfileIndex >= 0 && app.CustomProfileIndex < static_cast<int>(app.Profiles.size())
@@ -443,7 +533,12 @@ std::string CustomProfilesText()
     }
     for (; k < kept.size(); ++k)
         text += kept[k].Line + "\r\n";
-    return text + "</ROWDATA>\r\n</DATAPACKET>\r\n";
+    if (app.CustomFileTail.empty())
+        for (const char* line : kCustomTail)
+            text += std::string(line) + "\r\n";
+    for (const std::string& line : app.CustomFileTail)
+        text += line + "\r\n";
+    return text;
 }
 
 std::string PresetFolder() { return App().ProgramFolder + "tarnello-profiles"; }

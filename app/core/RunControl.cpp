@@ -240,6 +240,7 @@ void TConversionRun::MarkCheckedNotStarted(const std::string& AReason)
         item.Status = TranslateText("Failed");
         item.StatusReason = AReason;
         item.StatusFailed = true;
+        item.StatusOfJoin = false;
     }
     FWindow.RepaintQueue();
 }
@@ -256,6 +257,7 @@ void TConversionRun::MarkUnreadable(const std::vector<int>& AItems)
         item.Status = TranslateText("Failed");
         item.StatusReason = FLeftOutReasons.count(i) ? FLeftOutReasons.at(i) : UnreadableSourceText(item);
         item.StatusFailed = true;
+        item.StatusOfJoin = false;  // the item's own source
     }
 }
 
@@ -410,11 +412,12 @@ void TConversionRun::StartButtonClick()
         float StatusS;
         std::string Reason;
         bool Failed;
+        bool OfJoin;
     };
     std::vector<TRowStatus> before;
     before.reserve(app.MediaFiles.size());
     for (const TMediaFile& item : app.MediaFiles)
-        before.push_back({item.Status, item.StatusS, item.StatusReason, item.StatusFailed});
+        before.push_back({item.Status, item.StatusS, item.StatusReason, item.StatusFailed, item.StatusOfJoin});
     const auto abandon = [&](const std::string& AMessage, const std::string& AMark, const std::string& AReason = "") {
         FEncoder.ClearTasks();
         app.TaskInputOptions.clear();
@@ -426,6 +429,7 @@ void TConversionRun::StartButtonClick()
             item.StatusS = before[i].StatusS;
             item.StatusReason = before[i].Reason;
             item.StatusFailed = before[i].Failed;
+            item.StatusOfJoin = before[i].OfJoin;
         }
         // A second pass of a join that cannot start is ended by the first
         // pass's end, which marks every part with this reason (while the
@@ -598,6 +602,11 @@ void TConversionRun::StopForExit()
 void TConversionRun::JoinButtonClick()
 {
     TApplicationData& app = App();
+    // The rows of a run that works or is paused keep their titles and
+    // presets: their tasks were made with them (the queue's menu reaches
+    // here as the button does).
+    if (FRunning)
+        return;
     if (!JoinAllVideos) {
         // The checked items are the ones joined: without one there is
         // nothing to join, and join mode would be entered unseen.

@@ -137,3 +137,33 @@ void SaveSettings()
     if (!app.AppDataFolder.empty() && DirectoryExists(app.AppDataFolder))
         SaveCustomProfiles();
 }
+
+namespace {
+constexpr const char* kToldCustomRows = "CustomRowsTold";
+}
+
+std::string ReadToldCustomRows()
+{
+    std::string told;
+    try {
+        TRegistry reg(KEY_READ);
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        if (reg.OpenKeyReadOnly(RegistryKey))
+            ReadString(reg, kToldCustomRows, told);
+    } catch (const Exception&) {
+        told.clear();
+    }
+    return told;
+}
+
+void WriteToldCustomRows(const std::string& AFingerprint)
+{
+    try {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        if (reg.OpenKey(RegistryKey, true))
+            reg.WriteString(kToldCustomRows, AFingerprint);
+    } catch (const Exception&) {
+        // Told again at the next start: nothing is lost.
+    }
+}

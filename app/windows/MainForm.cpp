@@ -31,6 +31,7 @@
 #include "skin/lists/SkinLists.h"
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <tuple>
 #include <cstdio>
@@ -1480,8 +1481,11 @@ void TMainForm::FormShow(TObject*)
     edDestinationFolder->SetSelStart(static_cast<int>(edDestinationFolder->Text().size()));
     Hand(MainFormHooks().FillSettingsForm, *this);
     if (!App().FirstUpdateCheckDone) {
-        // Reports kept while the windows did not exist yet.
+        // Reports kept while the windows did not exist yet, then what
+        // start-up has to say of the user's own files.
         ShowPendingReports();
+        for (const std::string& notice : std::exchange(App().StartUpNotices, {}))
+            AskUser(notice, mtInformation, TMsgDlgButtons{mbOK});
         App().FirstUpdateCheckDone = true;
         Timer1->SetEnabled(true);
         // The update check runs after the first paint (updater hook).
@@ -1805,10 +1809,12 @@ void TMainForm::cboSubtitleChange(TObject*)
 TQueueCommands TMainForm::QueueCommands()
 {
     TQueueCommands c;
+    // Every control that opens the picker is among them, the category's
+    // picture too: a run's rows keep the presets their tasks were made with.
     c.InputControls = {AddButton, LoadDVDButton, DownloadButton, RecordButton, cboAudio, cboSubtitle,
-                       imgProfileField, lblProfile, ProfileIconButton, ProfileSaveAsButton, edDestinationFolder,
-                       ApplytoAllButton, FindTargetButton, chkDeinterlace, ParamGrid, VideoTrackBar, VolumeTrackBar,
-                       SnapshotButton, sgList};
+                       imgProfileField, imgProfileIcon, lblProfile, ProfileIconButton, ProfileSaveAsButton,
+                       edDestinationFolder, ApplytoAllButton, FindTargetButton, chkDeinterlace, ParamGrid,
+                       VideoTrackBar, VolumeTrackBar, SnapshotButton, sgList};
     c.InputMenuItems = {Openvideo1, LoadDVD1, DownloadfromWeb1, RecordVideo1};
     c.ItemControls = {EditButton, ClipButton, JoinButton, StartButton, spSkinButton1, spSkinButton2, spSkinButton3,
                       spSkinButton4, spSkinButton5};

@@ -294,6 +294,8 @@ std::string MainWindowDVDPath(const TMainForm& Form)
 
 bool InJoinMode(const TMainForm& Form) { return Current && &Current->Form == &Form && Current->Run->JoinAllVideos; }
 
+bool RunHoldsQueue(const TMainForm& Form) { return Current && &Current->Form == &Form && Current->Run->Running(); }
+
 bool ItemConverting(const TMainForm& Form, int AItem)
 {
     return Current && &Current->Form == &Form && Current->Run->ItemConverting(AItem);

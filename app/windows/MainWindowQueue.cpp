@@ -230,6 +230,7 @@ void WirePicker(TMainForm& F)
     };
     p->SelectedRow = [&F] { return F.sgList->Row(); };
     p->JoinAllVideos = [&F] { return InJoinMode(F); };
+    p->PresetsHeld = [&F] { return RunHoldsQueue(F); };
     p->OnPresetsChanged = [&F] {
         ShowCurrentPreset(F);
         F.sgList->Invalidate();
@@ -247,7 +248,9 @@ void WirePicker(TMainForm& F)
 
 void OpenPicker(TMainForm& F, TControl* Clicked)
 {
-    if (!proform || !Clicked)
+    // A run's rows keep the presets their tasks were made with, whatever
+    // road would open the picker while it works or is paused.
+    if (!proform || !Clicked || RunHoldsQueue(F))
         return;
     WirePicker(F);
     const int height = App().PickerHeight > 0 ? App().PickerHeight : proform->Height();
@@ -265,6 +268,8 @@ void OpenPicker(TMainForm& F, TControl* Clicked)
 
 void SaveProfileAs(TMainForm& F)
 {
+    if (RunHoldsQueue(F))
+        return;  // the selected row would take the new preset
     const int index = SaveCustomProfile(
         [&F](const std::string& Caption, const std::string& Prompt, std::string& Value) {
             return F.SkinInput->InputQuery(Caption, Prompt, Value);
@@ -401,6 +406,8 @@ void InstallQueueHooks()
     };
     h.SaveProfileAs = SaveProfileAs;
     h.ApplyToAll = [](TMainForm& F) {
+        if (RunHoldsQueue(F))
+            return;
         ApplyToAll();
         F.sgList->Invalidate();
     };

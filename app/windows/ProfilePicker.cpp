@@ -298,7 +298,7 @@ void TProfilePicker::RemoveCustomPreset(int Index)
     // The words are translated and the preset's own title follows them.
     const std::string question =
         TranslateText("Remove profile") + " " + formats[static_cast<std::size_t>(Index)].Title;
-    if (!ConfirmYes || !ConfirmYes(question))
+    if ((PresetsHeld && PresetsHeld()) || !ConfirmYes || !ConfirmYes(question))
         return;
     for (int j = Index + 1; j < static_cast<int>(formats.size()); ++j)
         CopyFormatToCustom(custom, j, custom, j - 1);
@@ -329,7 +329,8 @@ void TProfilePicker::ChooseHotPreset()
 {
     auto& app = App();
     const int p = PickerShownProfile, f = PickerHotFormat;
-    if (p < 0 || p >= static_cast<int>(app.Profiles.size()) || f < 0 || f >= FormatCount(p))
+    if (p < 0 || p >= static_cast<int>(app.Profiles.size()) || f < 0 || f >= FormatCount(p) ||
+        (PresetsHeld && PresetsHeld()))
         return;
     const int row = SelectedRow ? SelectedRow() : 0;
     if (!app.MediaFiles.empty() && row >= 1 && row <= static_cast<int>(app.MediaFiles.size())) {

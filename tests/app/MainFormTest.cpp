@@ -13,6 +13,9 @@
 #include "app/windows/LogForm.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/UserMessages.h"
+#include "app/core/Settings.h"
+#include "platform/classes/Registry.h"
+#include "skin/lists/SkinMessage.h"
 #include "platform/backend/Headless.h"
 #include "platform/classes/FormReader.h"
 #include "platform/classes/StringList.h"
@@ -239,6 +242,84 @@ TEST_F(MainFormTest, AFirstStartInSpanishTranslatesTheCaptions)
     EXPECT_EQ(f->StartButton->Caption(), "Convertir");
     EXPECT_TRUE(f->GettingStartedPanel->Visible());
     ShowAndShoot(f, "main-window-spanish.png");
+}
+
+// Rows of the custom profiles file the program cannot load are the user's
+// own text: at the main window's first showing a plain message (no error
+// report) names the file, in the language shown; the same rows are not
+// told again at the next start, rows added since are
+// (custom-rows-not-loaded-<language>.png).
+TEST_F(MainFormTest, CustomRowsNotLoadedAreSaidPlainlyOnceNotAtEveryStart)
+{
+    const std::string unknown = "<ROW id=\"-5\" name=\"Hand made\" format_ext=\".mkv\"/>";
+    const std::string another = "<ROW id=\"-1\" name=\"No extension\"/>";
+    const auto fileWith = [](const std::vector<std::string>& Rows) {
+        std::string t = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\">\r\n<ROWDATA>\r\n"
+                        "<ROW id=\"-1\" name=\"Mine\" format_ext=\".mp4\"/>\r\n";
+        for (const std::string& r : Rows)
+            t += r + "\r\n";
+        return t + "</ROWDATA>\r\n</DATAPACKET>\r\n";
+    };
+    const struct {
+        int Language;
+        std::vector<std::string> Rows;
+        const char* Said;  // nullptr: nothing is said
+        const char* Shot;
+    } starts[] = {
+        {0, {unknown}, "Some rows of the custom profiles file are not profiles this program can load", "en"},
+        {0, {unknown}, nullptr, nullptr},
+        {1, {unknown, another}, "Algunas filas del archivo de perfiles personalizados", "es"},
+        {1, {unknown, another}, nullptr, nullptr},
+    };
+    // A first start makes the folders; the file is the user's from then on.
+    const std::string program = ProgramFolder(true);
+    const auto startAgain = [&] {
+        App().ProgramFolder = program;
+        Application->CreateForm(MainForm);
+        return MainForm;
+    };
+    ASSERT_NE(startAgain(), nullptr);
+    const std::string file = App().AppDataFolder + "/custom-profiles.dat";
+    for (const auto& start : starts) {
+        SCOPED_TRACE(std::to_string(&start - starts) + ": " + (start.Said ? start.Said : "nothing said"));
+        MainForm->Free();
+        MainForm = nullptr;
+        Application->ProcessMessages();
+        ResetApplicationData();
+        ClearPendingReports();
+        {
+            TRegistry reg;
+            reg.SetRootKey(HKEY_CURRENT_USER);
+            ASSERT_TRUE(reg.OpenKey(RegistryKey, true));
+            reg.WriteInteger("language", start.Language);
+        }
+        tarnello::test::WriteTextFile(file, fileWith(start.Rows));
+        TMainForm* f = startAgain();
+        ASSERT_NE(f, nullptr);
+        std::vector<std::string> said;
+        liststest::TModalDriver driver({[&](TCustomForm* m) {
+            auto* box = dynamic_cast<TspMessageForm*>(m);
+            said.push_back(box && box->Message ? box->Message->Caption() : m->Name());
+            m->Repaint();
+            Application->ProcessMessages();
+            if (start.Shot)
+                tarnello::test::SaveWindowShot(m->Handle(),
+                                               OutPath("custom-rows-not-loaded-" + std::string(start.Shot) + ".png"));
+            m->SetModalResult(mrOk);
+        }});
+        f->Show();
+        Application->ProcessMessages();
+        EXPECT_TRUE(PendingReports().empty()) << PendingReports().front().Message;
+        if (start.Said) {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0].find(start.Said), 0u) << said[0];
+            EXPECT_NE(said[0].find(file), std::string::npos) << said[0];
+        } else {
+            EXPECT_TRUE(said.empty()) << said[0];
+        }
+        // The rows stay in the file.
+        EXPECT_EQ(tarnello::test::ReadTextFile(file), fileWith(start.Rows));
+    }
 }
 
 TEST_F(MainFormTest, LinksHotKeysAndDropsReachTheirTargets)

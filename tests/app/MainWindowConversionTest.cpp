@@ -914,6 +914,118 @@ TEST_F(MainWindowConversionTest, TheOutputPanelFollowsTheSelectedRowsPresetThrou
     shows(mp4, "MP4 Video");
 }
 
+// Join All and Unjoin All give rows presets: a row whose preset changes is
+// ready for a new try, in word and picture (what its last run left, a
+// failure and its reason, went with the old preset); a row whose preset
+// stays keeps what it shows, its converted picture too (its own output
+// stands).
+TEST_F(MainWindowConversionTest, JoiningAndUnjoiningMakeARowReadyWhereItsPresetChanges)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    const int mkv = AddPreset(VideoPreset("MKV", ".mkv", "160", "120", "25000"));
+    struct TCase {
+        const char* Name;
+        int Format;          // row 1's own preset (row 2, the last, has MP4)
+        float StatusS;       // what a run of its own left on row 1
+        bool Failed;
+        bool FailWhileJoined;  // the failure told while it was a part (before Unjoin All)
+        float JoinedS, UnjoinedS;  // row 1 after Join All and after Unjoin All
+        bool JoinedReady, UnjoinedReady;
+    };
+    const TCase cases[] = {
+        {"a failed row joins with another preset", mkv, -2, true, false, -1, -1, true, true},
+        {"a failed row joins with its own preset", mp4, -2, true, false, -2, -2, false, false},
+        {"a part fails, leaves with another preset", mkv, -1, false, true, -2, -1, false, true},
+        {"a cancelled row joins with another preset", mkv, -2, false, false, -1, -1, true, true},
+        {"a converted row joins and leaves", mkv, 100, false, false, 100, 100, true, true},
+    };
+    Drop({Mp4("one.mp4", 1), Mp4("two.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMediaFile& row = App().MediaFiles[0];
+        row.FormatInd = c.Format;
+        App().MediaFiles[1].FormatInd = mp4;
+        const auto leave = [&](float S, bool Failed) {
+            row.StatusS = S;
+            row.Status = S == 100 ? "100%"
+                         : S == -1 ? TranslateText("Ready")
+                         : Failed  ? TranslateText("Failed")
+                                   : TranslateText("Cancelled");
+            row.StatusFailed = Failed;
+            row.StatusReason = S == -2 ? "disk full" : "";
+        };
+        leave(c.StatusS, c.Failed);
+        const auto expect = [&](float S, bool Ready) {
+            EXPECT_EQ(row.StatusS, S);
+            if (Ready) {
+                EXPECT_EQ(row.Status, TranslateText("Ready"));
+                EXPECT_EQ(row.StatusReason, "");
+                EXPECT_FALSE(row.StatusFailed);
+            } else {
+                EXPECT_NE(row.Status, TranslateText("Ready"));
+                EXPECT_EQ(row.StatusReason, "disk full");
+            }
+        };
+        f->JoinButtonClick(f->JoinButton);
+        ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+        EXPECT_EQ(row.FormatInd, mp4);
+        if (c.FailWhileJoined)
+            leave(-2, true);
+        expect(c.JoinedS, c.JoinedReady);
+        f->JoinButtonClick(f->JoinButton);
+        ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+        EXPECT_EQ(row.FormatInd, c.Format);
+        expect(c.UnjoinedS, c.UnjoinedReady);
+    }
+}
+
+// After a joined run only the joined file stands: a part that leaves the
+// join (unchecked while another is checked again, or by Unjoin All) shows
+// no converted picture and is ready for a run of its own; a part still in
+// the join keeps it.
+TEST_F(MainWindowConversionTest, AfterAJoinedRunAPartLeavingTheJoinShowsNoOutputOfItsOwn)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    UsePreset(App().Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
+    App().CurrentFormatIndex = mp4;
+    Drop({Mp4("one.mp4", 1), Mp4("two.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends + 1; }));
+    ASSERT_TRUE(fs::exists(out + "/All Videos Joined in One.mp4"));
+    for (const TMediaFile& m : App().MediaFiles)
+        ASSERT_TRUE(m.AlreadyConverted()) << m.Source;
+    const auto expect = [&](const std::vector<bool>& AJoined) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const TMediaFile& m = App().MediaFiles[i];
+            EXPECT_EQ(m.InJoin, AJoined[i]) << "row " << i + 1;
+            EXPECT_EQ(m.StatusS >= ConvertedPictureStatus, AJoined[i]) << "row " << i + 1 << ": the converted picture";
+            EXPECT_EQ(m.AlreadyConverted(), AJoined[i]) << "row " << i + 1;
+            if (!AJoined[i]) {
+                EXPECT_EQ(m.Status, TranslateText("Ready")) << "row " << i + 1;
+                EXPECT_FALSE(fs::exists(out + "/" + m.DestinationTitle + ".mp4")) << "row " << i + 1;
+            }
+        }
+    };
+    // The first row checked again: the unchecked second one leaves.
+    ClickCheckBox(1);
+    {
+        SCOPED_TRACE("the first row checked again");
+        expect({true, false});
+    }
+    // Unjoin All: the first one leaves too.
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+    {
+        SCOPED_TRACE("Unjoin All");
+        expect({false, false});
+    }
+}
+
 // A video without sound given an audio format cannot be converted: a plain
 // message names it and says why (no error report, no run held), its row
 // shows it, and the other items convert.

@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "app/core/EventsLog.h"
 #include "app/core/PresetFiles.h"
+#include "app/core/Settings.h"
 #include "platform/classes/StringList.h"
 
 #include <filesystem>
@@ -404,11 +405,11 @@ TEST_F(PresetFiles, ACustomFileNotReadWholeIsKeptBeforeItIsRewritten)
 }
 
 // Rows of the custom file that give no custom preset are the user's text:
-// hand-written ones of categories the program does not know (told once,
-// naming the file), one without an extension (told too) and one of a
-// shipped category (shown there, not told) all go back into the file where
-// they stood, byte for byte, with a preset saved meanwhile and after one
-// removed.
+// hand-written ones of categories the program does not know (told in one
+// plain message naming the file, no error report), one without an extension
+// (told too) and one of a shipped category (shown there, not told) all go
+// back into the file where they stood, byte for byte, with a preset saved
+// meanwhile and after one removed. The next start does not tell them again.
 TEST_F(PresetFiles, CustomRowsTheProgramDoesNotTakeStayInTheFileAndAreToldOnce)
 {
     WriteProfiles({"a"});
@@ -432,11 +433,10 @@ TEST_F(PresetFiles, CustomRowsTheProgramDoesNotTakeStayInTheFileAndAreToldOnce)
     ASSERT_EQ(App().Profiles.size(), 2u);
     EXPECT_EQ(Titles(1), (std::vector<std::string>{"Mine", "Mine too"}));
     EXPECT_EQ(Titles(0), (std::vector<std::string>{"Mine in A"}));
-    EXPECT_EQ(Marks(), (std::vector<std::string>{"CLM_LoadFormats", "CLM_LoadCustomFormats"}))
-        << "told once for the file";
-    ASSERT_EQ(PendingReports().size(), 2u);
-    const std::string told = PendingReports()[1].Message;
-    EXPECT_NE(told.find("Error loading custom formats"), std::string::npos) << told;
+    EXPECT_EQ(Marks(), (std::vector<std::string>{"CLM_LoadFormats"})) << "the user's rows are no fault to report";
+    ASSERT_EQ(App().StartUpNotices.size(), 1u) << "told once for the file";
+    const std::string told = App().StartUpNotices[0];
+    EXPECT_EQ(told.find("Error"), std::string::npos) << told;
     EXPECT_NE(told.find("Rows not loaded stay in the file as they are: " + CustomProfilesFileName()), std::string::npos)
         << told;
     std::string log;
@@ -468,16 +468,110 @@ TEST_F(PresetFiles, CustomRowsTheProgramDoesNotTakeStayInTheFileAndAreToldOnce)
     withAdded.erase(withAdded.begin());
     EXPECT_EQ(ReadTextFile(CustomProfilesFileName()), FormatsText(withAdded));
 
-    // Read again, the same rows are kept and told again, once.
+    // Read again, the same rows are kept and not told again.
     ResetApplicationData();
     ClearPendingReports();
     App().ProgramFolder = program_;
     App().AppDataFolder = dir_.file("appdata");
     LoadPresetFiles();
     EXPECT_EQ(Titles(1), (std::vector<std::string>{"Mine too", "Added"}));
-    EXPECT_EQ(Marks(), (std::vector<std::string>{"CLM_LoadFormats", "CLM_LoadCustomFormats"}));
+    EXPECT_EQ(Marks(), (std::vector<std::string>{"CLM_LoadFormats"}));
+    EXPECT_TRUE(App().StartUpNotices.empty()) << App().StartUpNotices[0];
     SaveCustomProfiles();
     EXPECT_EQ(ReadTextFile(CustomProfilesFileName()), FormatsText(withAdded));
+}
+
+// Every line of the custom file the program does not take stays in it
+// through a save, where it stood: a row on the header's lines (which are
+// not read), on the "</ROWDATA>" line or after it, a blank line, text after
+// the end. The rows among them are told once, like the others not loaded.
+TEST_F(PresetFiles, EveryLineOfTheCustomFileNotTakenStaysThroughASave)
+{
+    const std::string xml = "<?xml version=\"1.0\" standalone=\"yes\"?>", packet = "<DATAPACKET Version=\"2.0\">";
+    // Custom rows as this program writes them, so that a save gives them back alike.
+    const auto written = [](const std::string& Title) {
+        TFormat f = ParseFormatRow(Row("-1", Title));
+        return CustomProfileRow(f);
+    };
+    const std::string mine = written("Mine"), other = written("Other"), ninth = Row("-9", "Ninth");
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Lines;
+        std::vector<std::string> Loaded;
+        bool Told;
+    };
+    const TCase cases[] = {
+        {"a row on the first line", {other, packet, "<ROWDATA>", mine, "</ROWDATA>", "</DATAPACKET>"}, {"Mine"}, true},
+        {"rows on the header's lines", {xml, other, "<ROWDATA>" + ninth, mine, "</ROWDATA>"}, {"Mine"}, true},
+        {"a row on the end's line", {xml, packet, "<ROWDATA>", mine, other + "</ROWDATA>", "</DATAPACKET>"}, {"Mine"},
+         true},
+        {"a row after the end", {xml, packet, "<ROWDATA>", mine, "</ROWDATA>", other, "</DATAPACKET>"}, {"Mine"}, true},
+        {"a row after the file's end", {xml, packet, "<ROWDATA>", mine, "</ROWDATA>", "</DATAPACKET>", other}, {"Mine"},
+         true},
+        {"blank lines and the user's notes",
+         {xml, packet, "<ROWDATA>", "", mine, "   ", other, "</ROWDATA>", "</DATAPACKET>", "", "my notes"},
+         {"Mine", "Other"},
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetApplicationData();
+        ClearPendingReports();
+        WriteToldCustomRows("");  // nothing told yet, as for a new user
+        App().ProgramFolder = program_;
+        App().AppDataFolder = dir_.file("appdata");
+        std::string original;
+        for (const std::string& l : c.Lines)
+            original += l + "\r\n";
+        WriteTextFile(CustomProfilesFileName(), original);
+        LoadPresetFiles();
+        EXPECT_EQ(Titles(0), c.Loaded);
+        EXPECT_EQ(App().StartUpNotices.size(), c.Told ? 1u : 0u);
+        EXPECT_EQ(Marks(), (std::vector<std::string>{"CLM_LoadProfiles", "CLM_LoadFormats"}))
+            << "only the missing shipped files are reported";
+        SaveCustomProfiles();
+        EXPECT_EQ(ReadTextFile(CustomProfilesFileName()), original) << "saved unchanged, the same bytes";
+        // A preset saved meanwhile comes after the presets; every other line stays.
+        TFormat added = App().Profiles[0].Formats[0];
+        added.Title = "Added";
+        App().Profiles[0].Formats.push_back(added);
+        SaveCustomProfiles();
+        const std::string saved = ReadTextFile(CustomProfilesFileName());
+        for (const std::string& l : c.Lines)
+            EXPECT_NE(saved.find(l + "\r\n"), std::string::npos) << l << " in " << saved;
+        // Read again: the same rows are not told again.
+        ResetApplicationData();
+        App().ProgramFolder = program_;
+        App().AppDataFolder = dir_.file("appdata");
+        LoadPresetFiles();
+        EXPECT_EQ(Titles(0).back(), "Added");
+        EXPECT_TRUE(App().StartUpNotices.empty());
+        std::filesystem::remove(CustomProfilesFileName());
+        std::filesystem::remove(CustomProfilesFileName() + ".bak");
+    }
+}
+
+// The rows told are the ones not loaded now: a row added since is told
+// again (with the others), none after they are taken out of the file, and
+// the same row coming back later is told once more.
+TEST_F(PresetFiles, RowsNotLoadedAreToldOnceForEachChangeOfThem)
+{
+    const std::string first = Row("-4", "Fourth"), second = "<ROW id=\"-1\" name=\"No extension\"/>";
+    const struct {
+        std::vector<std::string> Rows;
+        bool Told;
+    } starts[] = {{{first}, true}, {{first}, false}, {{first, second}, true}, {{}, false}, {{first}, true}, {{first}, false}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(std::to_string(&start - starts));
+        ResetApplicationData();
+        App().ProgramFolder = program_;
+        App().AppDataFolder = dir_.file("appdata");
+        std::vector<std::string> rows = {Row("-1", "Mine")};
+        rows.insert(rows.end(), start.Rows.begin(), start.Rows.end());
+        WriteTextFile(CustomProfilesFileName(), FormatsText(rows));
+        LoadPresetFiles();
+        EXPECT_EQ(App().StartUpNotices.size(), start.Told ? 1u : 0u);
+    }
 }
 
 // A file not read whole that also holds rows of unknown categories: one

@@ -306,10 +306,15 @@ TEST_F(ProfilePicker, RenamingACustomPreset)
 
 TEST_F(ProfilePicker, RemovingACustomPresetRenumbers)
 {
+    // Each row as a run left it: failed, with its reason.
     for (int f : {0, 1, 2}) {
         TMediaFile item = Item("uses" + std::to_string(f));
         item.ProfileInd = 2;
         item.FormatInd = f;
+        item.StatusS = -2.0f;
+        item.Status = "Failed";
+        item.StatusReason = "what the run said";
+        item.StatusFailed = true;
         App().MediaFiles.push_back(std::move(item));
     }
     std::string asked;
@@ -341,6 +346,16 @@ TEST_F(ProfilePicker, RemovingACustomPresetRenumbers)
     EXPECT_EQ(App().MediaFiles[0].FormatInd, 0);
     EXPECT_EQ(App().MediaFiles[1].FormatInd, 0);
     EXPECT_EQ(App().MediaFiles[2].FormatInd, 1);
+    // The row given another preset is ready in word and look; the rows
+    // renumbered keep their presets and what the run left.
+    EXPECT_EQ(App().MediaFiles[0].Status, "Ready");
+    EXPECT_EQ(App().MediaFiles[0].StatusS, -1.0f);
+    EXPECT_EQ(App().MediaFiles[0].StatusReason, "");
+    EXPECT_FALSE(App().MediaFiles[0].StatusFailed);
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(App().MediaFiles[i].Status, "Failed") << i;
+        EXPECT_EQ(App().MediaFiles[i].StatusReason, "what the run said") << i;
+    }
     EXPECT_EQ(App().CurrentFormatIndex, 0);
     EXPECT_EQ(App().RecentFormatIndex, 0);
     EXPECT_EQ(App().LastEditedProfileIndex, -1);
