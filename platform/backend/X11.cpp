@@ -325,6 +325,8 @@ struct TX11Backend::TState {
     void ReaderLoop();
     void FollowCapture();
     void FollowActivation();
+    void SetXFocus(Window To);
+    void GiveFocus(HWND To);
     void HandleXdnd(Window Own, const XClientMessageEvent& ev);
     void FinishXdnd(Window Own, const XSelectionEvent& ev);
     void SendXdnd(Window To, Atom Type, long L0, long L1, long L2, long L3, long L4);
@@ -2165,6 +2167,34 @@ void TX11Backend::TState::FollowCapture()
 //    that covers the whole screen, such as the screen-area selection, grabs
 //    the keyboard while it shows: no window manager focuses it, and whatever
 //    held the focus before (another program) lies hidden under it.
+void TX11Backend::TState::SetXFocus(Window To)
+{
+    XLockDisplay(Dpy);
+    FocusSerial = NextRequest(Dpy);
+    XSetInputFocus(Dpy, To, RevertToPointerRoot, CurrentTime);
+    XFlush(Dpy);
+    XUnlockDisplay(Dpy);
+}
+
+// Gives the X keyboard focus to a shown window of ours, under a window
+// manager too (which then counts it as the focused window).
+void TX11Backend::TState::GiveFocus(HWND To)
+{
+    Window id = 0;
+    {
+        std::lock_guard lock(this->Lock);
+        if (auto it = Wins.find(To); it != Wins.end() && it->second.Mapped)
+            id = it->second.Id;
+    }
+    // A window the window manager has not shown yet cannot take it.
+    XWindowAttributes attrs{};
+    if (!id || !XGetWindowAttributes(Dpy, id, &attrs) || attrs.map_state != IsViewable)
+        return;
+    SetXFocus(id);
+    std::lock_guard lock(this->Lock);
+    FocusGiven = id;
+}
+
 void TX11Backend::TState::FollowActivation()
 {
     HWND active = GetForegroundWindow();
@@ -2191,13 +2221,8 @@ void TX11Backend::TState::FollowActivation()
             std::chrono::steady_clock::now() - GrabRefusedAt < std::chrono::milliseconds(100))
             grabTo = grabbed;
     }
-    if (focusChanged && focusTo && XGetSelectionOwner(Dpy, WmSelection) == None) {
-        XLockDisplay(Dpy);
-        FocusSerial = NextRequest(Dpy);
-        XSetInputFocus(Dpy, focusTo, RevertToPointerRoot, CurrentTime);
-        XFlush(Dpy);
-        XUnlockDisplay(Dpy);
-    }
+    if (focusChanged && focusTo && XGetSelectionOwner(Dpy, WmSelection) == None)
+        SetXFocus(focusTo);
     if (grabTo == grabbed)
         return;
     if (grabbed)
@@ -2309,9 +2334,22 @@ void TX11Backend::PumpEvents()
             // itself shown (the loading window would start again).
             if (ev.xfocus.serial < F->FocusSerial.load())
                 break;
-            if (ev.xfocus.mode == NotifyNormal && ev.xfocus.detail != NotifyPointer &&
-                ev.xfocus.detail != NotifyInferior && rec.Mapped && IsWindowVisible(p.Wnd) &&
-                GetForegroundWindow() != p.Wnd && IsWindowEnabled(p.Wnd) && !IsIconic(p.Wnd))
+            if (ev.xfocus.mode != NotifyNormal || ev.xfocus.detail == NotifyPointer ||
+                ev.xfocus.detail == NotifyInferior || !rec.Mapped || !IsWindowVisible(p.Wnd) || IsIconic(p.Wnd))
+                break;
+            if (!IsWindowEnabled(p.Wnd)) {
+                // A window disabled under a modal one, focused by the window
+                // manager (clicked, or chosen from a task bar): the keyboard
+                // goes back to the modal window at once, the X focus too, or
+                // the keys would go where the user cannot type.
+                if (HWND holder = WindowKeepingInputOver(p.Wnd)) {
+                    if (GetForegroundWindow() != holder)
+                        SetForegroundWindow(holder);
+                    F->GiveFocus(holder);
+                }
+                break;
+            }
+            if (GetForegroundWindow() != p.Wnd)
                 SetForegroundWindow(p.Wnd);
             break;
         default:

@@ -212,6 +212,33 @@ HWND GetForegroundWindow()
     return IsWindow(f) ? f : nullptr;
 }
 
+HWND WindowKeepingInputOver(HWND wnd)
+{
+    TThreadQueue& q = CurrentQueue();
+    TWnd* w = WndFromHandle(wnd);
+    if (!w)
+        return nullptr;
+    w = TopLevelOf(w);
+    if (TWnd* active = q.Active ? WndFromHandle(q.Active) : nullptr;
+        active && active != w && active->ThreadId == w->ThreadId && CanActivate(active))
+        return active->Handle;
+    TWnd* holder = nullptr;
+    std::lock_guard lock(User().Lock);
+    // (an owner chain is short; the bound only guards against a loop)
+    for (int depth = 0; depth < 64; ++depth) {
+        TWnd* next = nullptr;
+        for (TWnd* t : DesktopWnd()->Children)
+            if (t->Owner == (holder ? holder : w) && CanActivate(t)) {
+                next = t;
+                break;
+            }
+        if (!next)
+            break;
+        holder = next;
+    }
+    return holder ? holder->Handle : nullptr;
+}
+
 HWND SetCapture(HWND wnd)
 {
     TUserState& u = User();

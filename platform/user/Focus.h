@@ -17,6 +17,14 @@ HWND SetActiveWindow(HWND wnd);
 HWND GetActiveWindow();
 BOOL SetForegroundWindow(HWND wnd);
 HWND GetForegroundWindow();
+// The window that keeps the keyboard while the top-level window wnd is
+// disabled under a modal one: a click on wnd, or a window manager's focus
+// on it, hands the keyboard back there at once. It is the active window
+// when that can take input (the modal window the user works in); else the
+// frontmost enabled window wnd owns, followed down through the enabled
+// windows each of those owns (a message over a dialog over wnd). Null when
+// there is none.
+HWND WindowKeepingInputOver(HWND wnd);
 HWND SetCapture(HWND wnd);
 BOOL ReleaseCapture();
 HWND GetCapture();

@@ -238,9 +238,12 @@ void ConvertMouse(TThreadQueue& q, const TRawEvent& raw)
     if (!capture && sameThread) {
         TWnd* top = TopLevelOf(tw);
         if (buttonDown && (top->Style & WS_DISABLED)) {
-            // A click on a window disabled by a modal one brings that one forward.
-            if (HWND popup = GetWindow(top->Handle, GW_ENABLEDPOPUP))
-                SetActiveWindow(popup);
+            // A click on a window disabled by a modal one leaves the keyboard
+            // with the modal one (and brings it forward): never with another
+            // window the user may still use beside it (the window a message
+            // stands over and leaves usable).
+            if (HWND holder = WindowKeepingInputOver(top->Handle))
+                SetActiveWindow(holder);
             MessageBeep(0);
             return;
         }

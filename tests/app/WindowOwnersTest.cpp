@@ -21,6 +21,8 @@
 #include "app/core/ErrorReport.h"
 #include "app/core/Translation.h"
 #include "app/windows/AboutForm.h"
+#include "app/windows/ClipForm.h"
+#include "app/windows/CropForm.h"
 #include "app/windows/ErrorForm.h"
 #include "app/windows/FileInfoForm.h"
 #include "app/windows/LoadForm.h"
@@ -34,6 +36,8 @@
 #include "platform/user/Backend.h"
 #include "platform/user/Desktop.h"
 #include "platform/user/User.h"
+#include "skin/lists/OpenDialog.h"
+#include "skin/lists/SkinInputDialog.h"
 #include "skin/lists/SkinMessage.h"
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
@@ -226,6 +230,28 @@ protected:
     void RecorderFailureRoad(bool OnX);
     void RecorderRefusalRoad(bool OnX);
     void RunEndUnderPreferencesRoad(bool OnX);
+    void ModalKeysRoad();
+
+    // How the user tries to reach a window disabled under a modal one.
+    enum class TReach { Click, Focus };
+    // Reaches the window Under at the screen point At: a click, or (on X)
+    // the keyboard focus given to its window from outside, as a window
+    // manager gives it; false where the way does not exist (the memory
+    // screen has no window manager).
+    virtual bool CanReach(TReach How) { return How == TReach::Click; }
+    virtual bool ReachUnder(TReach How, HWND Under, const TPoint& At)
+    {
+        if (How != TReach::Click)
+            return false;
+        (void)Under;
+        HeadlessClick(At.x, At.y);
+        return true;
+    }
+    // Whether the keys the user presses go to F: on the memory screen, to
+    // the active window's focus.
+    virtual bool KeysGoTo(TCustomForm* F) { return GetActiveWindow() == F->Handle(); }
+    // Where the keys go instead (on X: the X focus).
+    virtual std::string KeysAt() { return ""; }
 
     // Called on every idle pass of a modal loop, and with each modal window
     // when it is first seen (before it is examined and photographed).
@@ -348,6 +374,31 @@ protected:
             top = top && place < S.Place;
         }
         return top && S.TransientFor == S.OwnerX;
+    }
+    bool CanReach(TReach) override { return true; }
+    bool ReachUnder(TReach How, HWND Under, const TPoint& At) override
+    {
+        if (How == TReach::Click) {
+            Run("xdotool mousemove " + std::to_string(At.x) + " " + std::to_string(At.y) + " click 1");
+            return true;
+        }
+        return x11_.Peer().SetFocus(x11_.Backend().XWindowOf(Under));
+    }
+    // On X, the keys go where the X keyboard focus is: there too.
+    bool KeysGoTo(TCustomForm* F) override
+    {
+        x11_.Backend().Sync();
+        return WindowOwners::KeysGoTo(F) && x11_.Peer().Focus() == x11_.Backend().XWindowOf(F->Handle());
+    }
+    std::string KeysAt() override
+    {
+        const unsigned long focus = x11_.Peer().Focus();
+        for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+            TCustomForm* f = Screen->CustomForms(i);
+            if (f->HandleAllocated() && x11_.Backend().XWindowOf(f->Handle()) == focus)
+                return "; the X focus is on " + f->Name();
+        }
+        return "; the X focus is on window " + std::to_string(focus);
     }
     void Screenshot(TCustomForm* F, const std::string& Name) override
     {
@@ -648,6 +699,148 @@ void WindowOwners::RunEndUnderPreferencesRoad(bool OnX)
     EXPECT_FALSE(PreferForm->Visible());
 }
 
+// The user reaches for the main window while a modal window stands over it:
+// a click on it, or (on X) the keyboard focus a window manager gives it.
+// The modal window keeps the keyboard at once: it stays the active window
+// (its title and its default button's frame stay lit), on X the keyboard
+// focus comes back to its window, and the key that answers it reaches it
+// (Enter on the loading window's refusal, Escape on the others). A table
+// over every modal window of the program and of the library, each reached
+// both ways. Pictures: owners-<language>[-x11[-wm]]-keys-<window>-<way>.png.
+void WindowOwners::ModalKeysRoad()
+{
+    const std::string text = dir_.file("notes.txt");
+    tarnello::test::WriteTextFile(text, "no pictures here");
+    const std::string clip = dir_.file("clip.mp4");
+    ASSERT_TRUE(tarnello::test::MakeClip(clip, "-f lavfi -i testsrc=size=160x120:rate=10:duration=1 -c:v libx264 "
+                                               "-preset ultrafast -pix_fmt yuv420p"));
+    SetShellOpenHandler([](const std::string&) { return false; });  // no mail program here
+    struct TWindowCase {
+        const char* Name;
+        std::function<void()> Open;            // shows it, modally, over the main window
+        std::function<bool(TCustomForm*)> Is;  // the seen window is this case's
+        WORD Key;                              // what answers it
+    };
+    const auto is = [](TCustomForm* Form) { return [Form](TCustomForm* F) { return F == Form; }; };
+    const auto message = [](TCustomForm* F) { return dynamic_cast<TspMessageForm*>(F) != nullptr; };
+    // Add Files, the text file's path typed into the open dialog, Enter:
+    // the loading window refuses it in an information box.
+    const std::vector<TWindowCase> cases = {
+        {"open-dialog", [] { MainForm->AddButtonClick(MainForm); },
+         [](TCustomForm* F) { return dynamic_cast<TspOpenDlgForm*>(F) != nullptr; }, VK_RETURN},
+        {"refusal", nullptr, message, VK_RETURN},
+        {"error-report",
+         [] {
+             SetErrorReportWindow(ErrorForm);
+             SendErrorReport("Access violation", "modal keys");
+             SetErrorReportWindow(nullptr);
+         },
+         is(ErrorForm), VK_ESCAPE},
+        {"preferences", [] { MainForm->Preferences1->Click(); }, is(PreferForm), VK_ESCAPE},
+        {"profile-name", [] { MainForm->ProfileSaveAsButtonClick(MainForm); },
+         [](TCustomForm* F) { return F == MainForm->SkinInput->Form; }, VK_ESCAPE},
+        {"trim", [] { MainForm->ClipButtonClick(MainForm); }, is(ClipForm), VK_ESCAPE},
+        {"edit", [] { MainForm->EditButtonClick(MainForm); }, is(CropForm), VK_ESCAPE},
+    };
+    struct TOutcome {
+        std::string Window, Way;
+        bool KeysBack = false;
+        std::string KeysAt;
+    };
+    std::vector<TOutcome> outcomes;
+    for (const TReach how : {TReach::Click, TReach::Focus}) {
+        const std::string way = how == TReach::Click ? "click" : "focus";
+        if (!CanReach(how))
+            continue;
+        SCOPED_TRACE(way);
+        int step = 0;
+        Clock::time_point reached;
+        Act = [&](TCustomForm* F) {
+            if (F == LoadForm)
+                return true;
+            const auto c = std::find_if(cases.begin(), cases.end(), [F](const TWindowCase& C) { return C.Is(F); });
+            const std::string name = c == cases.end() ? F->Name() : c->Name;
+            if (step == 0) {
+                // (a fault's report, or a question of the program's own)
+                EXPECT_NE(c, cases.end()) << "another window showed: " << name << " "
+                                          << (dynamic_cast<TspMessageForm*>(F) ? F->Caption() : "");
+                // The text file's path, typed where the open dialog takes it.
+                if (auto* open = dynamic_cast<TspOpenDlgForm*>(F)) {
+                    open->FileNameEdit->SetText(text);
+                    open->FileNameEdit->SetFocus();
+                }
+                // A point of the main window no other window covers.
+                RECT main{};
+                GetWindowRect(MainForm->Handle(), &main);
+                std::optional<TPoint> at;
+                for (int y = main.top + 60; !at && y < main.bottom - 10; y += 16)
+                    for (int x = main.left + 10; !at && x < main.right - 10; x += 16) {
+                        bool covered = false;
+                        for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+                            TCustomForm* o = Screen->CustomForms(i);
+                            RECT r{};
+                            covered = covered || (o != MainForm && o->HandleAllocated() &&
+                                                  IsWindowVisible(o->Handle()) && GetWindowRect(o->Handle(), &r) &&
+                                                  x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                        }
+                        if (!covered)
+                            at = TPoint(x, y);
+                    }
+                if (!at) {
+                    ADD_FAILURE() << name << " covers the whole main window";
+                    return true;
+                }
+                ReachUnder(how, MainForm->Handle(), *at);
+                reached = Clock::now();
+                step = 1;
+                return false;
+            }
+            // The keyboard comes back at once (the bound only keeps a test
+            // that fails from hanging).
+            const bool back = KeysGoTo(F);
+            if (!back && Clock::now() - reached < std::chrono::seconds(2))
+                return false;
+            step = 0;
+            std::string at;
+            if (!back) {
+                const TCustomForm* active = FormOf(GetActiveWindow());
+                at = "active window: " + (active ? active->Name() : std::string("none")) + KeysAt();
+            }
+            outcomes.push_back({name, way, back, at});
+            Shot(F, "keys-" + name + "-" + way);
+            Key(c == cases.end() ? VK_ESCAPE : c->Key);
+            return true;
+        };
+        for (const TWindowCase& c : cases) {
+            if (!c.Open)
+                continue;
+            if (std::string(c.Name) == "trim" && App().MediaFiles.empty()) {
+                Drop({clip});
+                ASSERT_EQ(App().MediaFiles.size(), 1u);
+            }
+            seen_.clear();
+            c.Open();
+            ASSERT_TRUE(Serve([] { return !FrontModal(); }, 60)) << c.Name;
+            for (const TSeen& s : seen_)
+                EXPECT_TRUE(s.ClosedByUser) << c.Name << ": " << s.Text << ": its key did not reach it";
+        }
+        EXPECT_EQ(App().MediaFiles.size(), 1u) << "the text file was taken, or the clip was not";
+        // (Trim and Edit report a player that cannot load here, kept, not shown)
+        ClearPendingReports();
+    }
+    Act = nullptr;
+    std::vector<std::string> seenNames;
+    for (const TOutcome& o : outcomes) {
+        seenNames.push_back(o.Window + "/" + o.Way);
+        EXPECT_TRUE(o.KeysBack) << o.Window << ", reached by " << o.Way << ": the keyboard stayed away from it ("
+                                << o.KeysAt << ")";
+    }
+    for (const TWindowCase& c : cases)
+        EXPECT_NE(std::find_if(outcomes.begin(), outcomes.end(), [&](const TOutcome& o) { return o.Window == c.Name; }),
+                  outcomes.end())
+            << c.Name << " was not seen; seen: " << ::testing::PrintToString(seenNames);
+}
+
 TEST_P(WindowOwners, TheMessageOfAStoppedRunStandsOverTheMainWindow) { StoppedRunRoad(false); }
 TEST_P(WindowOwners, TheLoadingWindowsRefusalsStandOverIt) { RefusalsRoad(false); }
 TEST_P(WindowOwners, AboutsLinkAndThePropertiesStandOverTheirWindows) { DialogsRoad(false); }
@@ -662,6 +855,8 @@ TEST_P(WindowOwners, ARunsEndUnderThePreferencesStandsOverThem) { RunEndUnderPre
 TEST_P(WindowOwnersX11, TheRecordersFailureStandsOverTheRecordWindow) { RecorderFailureRoad(true); }
 TEST_P(WindowOwnersX11, TheRecordersRefusalStandsOverTheRecordWindow) { RecorderRefusalRoad(true); }
 TEST_P(WindowOwnersX11, ARunsEndUnderThePreferencesStandsOverThem) { RunEndUnderPreferencesRoad(true); }
+TEST_P(WindowOwners, AModalWindowKeepsTheKeyboardWhenTheWindowUnderItIsClicked) { ModalKeysRoad(); }
+TEST_P(WindowOwnersX11, AModalWindowKeepsTheKeyboardWhenTheWindowUnderItIsClickedOrFocused) { ModalKeysRoad(); }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowOwners, ::testing::Values("en", "es"));
 INSTANTIATE_TEST_SUITE_P(Languages, WindowOwnersX11, ::testing::Values("en", "es"));

@@ -353,6 +353,57 @@ TEST_F(UserInputTest, ClickOnADisabledOwnerBringsItsModalWindowForward)
     EXPECT_EQ(MessageBeepCount(), beeps + 1);
 }
 
+// A message over a dialog the user may still use beside it (the owner is
+// disabled, the dialog is not): a click on the disabled owner leaves the
+// keyboard where the user works, the message (with its focused button) or
+// the dialog when the user chose it; with none of the program's windows
+// active, the message over the dialog takes it, not the dialog.
+TEST_F(UserInputTest, ClickOnADisabledOwnerLeavesTheKeyboardWithTheModalWindowOverIt)
+{
+    enum class TActive { Message, Dialog, None, Owner };
+    const struct {
+        TActive Active;
+        const char* Name;
+        const char* Expected;
+    } cases[] = {{TActive::Message, "the message active", "Message"},
+                 {TActive::Dialog, "the usable dialog active", "Dialog"},
+                 {TActive::None, "none active", "Message"},
+                 {TActive::Owner, "the disabled owner active", "Message"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HWND owner = Top("Owner", 0, 0, 300, 300, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        HWND dialog = CreateWindowEx(0, "LogWnd", "Dialog", WS_POPUP | WS_VISIBLE, 400, 0, 100, 100, owner, nullptr,
+                                     nullptr, nullptr);
+        HWND message = CreateWindowEx(0, "LogWnd", "Message", WS_POPUP | WS_VISIBLE, 400, 200, 100, 100, dialog,
+                                      nullptr, nullptr, nullptr);
+        HWND ok = Child(message, "OK", 10, 10, 50, 20);
+        EnableWindow(owner, FALSE_);
+        SetFocus(ok);
+        switch (c.Active) {
+        case TActive::Message: break;
+        case TActive::Dialog: SetActiveWindow(dialog); break;
+        case TActive::None: SetActiveWindow(nullptr); break;
+        case TActive::Owner: SetActiveWindow(owner); break;
+        }
+        HeadlessProcessMessages();
+        const HWND before = GetActiveWindow();
+        Watch({WM_LBUTTONDOWN, WM_NCACTIVATE});
+        HeadlessClick(150, 150);
+        HeadlessProcessMessages();
+        char text[32] = "";
+        GetWindowText(GetActiveWindow(), text, sizeof text);
+        EXPECT_STREQ(text, c.Expected);
+        if (before == message) {
+            EXPECT_EQ(GetFocus(), ok) << "the message's button lost the focus";
+            EXPECT_EQ(Log(), "") << "the message was made inactive for a moment";
+        }
+        DestroyWindow(message);
+        DestroyWindow(dialog);
+        DestroyWindow(owner);
+        HeadlessProcessMessages();
+    }
+}
+
 TEST_F(UserInputTest, PropertiesAndAtoms)
 {
     HWND a = Top("A", 0, 0, 10, 10, WS_POPUP);
