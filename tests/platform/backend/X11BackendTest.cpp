@@ -287,6 +287,7 @@ TEST_F(X11Test, PaintedAndShapedWindowsShowOnTheScreen)
     };
     EXPECT_EQ(latinTitle(), "Plain ?t?");
     SetWindowText(plain, "a\x8f\xa0\xaf" "b\xc3\xa9");
+    InvalidateRect(plain, nullptr, TRUE_);  // the title goes out with the window's next picture
     EXPECT_TRUE(PumpUntil([&] { return latinTitle() == "a???b?"; })) << latinTitle();
 
     // Another client painting over the window is undone on Expose.
