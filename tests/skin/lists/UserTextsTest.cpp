@@ -112,6 +112,26 @@ protected:
         Label->CanAutoSize(width, height);
         return width;
     }
+    // In the open dialog F, selects the item of the list whose shown name
+    // Pick takes (the name into Picked, if given) and asks for its properties
+    // with Alt+Enter: the properties window's modal loop runs from here.
+    static void PropertiesOfItem(TCustomForm* F, const std::function<bool(const std::string&)>& Pick,
+                                 std::string* Picked = nullptr)
+    {
+        auto* d = dynamic_cast<TspOpenDlgForm*>(F);
+        d->FileListView->ClearSelection();
+        for (int i = 0; i < d->FileListView->FolderCount(); ++i)
+            if (Pick(d->FileListView->FolderAt(i)->DisplayName())) {
+                if (Picked)
+                    *Picked = d->FileListView->FolderAt(i)->DisplayName();
+                d->FileListView->Items()->Item(i)->SetSelected(true);
+            }
+        d->FileListView->SetFocus();
+        HeadlessKeyDown(VK_MENU);
+        HeadlessKeyPress(VK_RETURN);
+        HeadlessKeyUp(VK_MENU);
+        Pump();
+    }
     TShellHome H;
 };
 
@@ -133,19 +153,7 @@ TEST_F(UserTextsTest, ALabelShowsAnAmpersandInAUsersTextAsWritten)
              dialog->InitialDir = H.Home;
              TWidths name, place;
              TModalDriver driver(
-                 {[&](TCustomForm* f) {
-                      auto* d = dynamic_cast<TspOpenDlgForm*>(f);
-                      for (int i = 0; i < d->FileListView->FolderCount(); ++i)
-                          if (d->FileListView->FolderAt(i)->DisplayName() == kSalt) {
-                              d->FileListView->ClearSelection();
-                              d->FileListView->Items()->Item(i)->SetSelected(true);
-                          }
-                      d->FileListView->SetFocus();
-                      HeadlessKeyDown(VK_MENU);
-                      HeadlessKeyPress(VK_RETURN);
-                      HeadlessKeyUp(VK_MENU);
-                      Pump();
-                  },
+                 {[&](TCustomForm* f) { PropertiesOfItem(f, [](const std::string& N) { return N == kSalt; }); },
                   [&](TCustomForm*) {
                       TCustomForm* p = FormCalled("Properties");
                       if (!p)
@@ -297,18 +305,7 @@ TEST_F(UserTextsTest, ACaptionWithAnAmpersandIsShownWhole)
         std::string caption;
         std::pair<int, int> shown{-1, -1}, written{0, 0};
         TModalDriver driver(
-            {[&](TCustomForm* f) {
-                 auto* d = dynamic_cast<TspOpenDlgForm*>(f);
-                 d->FileListView->ClearSelection();
-                 for (int i = 0; i < d->FileListView->FolderCount(); ++i)
-                     if (d->FileListView->FolderAt(i)->DisplayName() == c.Name)
-                         d->FileListView->Items()->Item(i)->SetSelected(true);
-                 d->FileListView->SetFocus();
-                 HeadlessKeyDown(VK_MENU);
-                 HeadlessKeyPress(VK_RETURN);
-                 HeadlessKeyUp(VK_MENU);
-                 Pump();
-             },
+            {[&](TCustomForm* f) { PropertiesOfItem(f, [&](const std::string& N) { return N == c.Name; }); },
              [&](TCustomForm*) {
                  TCustomForm* p = FormCalled(c.Caption.substr(0, c.Caption.find(' ')));
                  if (!p)
@@ -433,20 +430,7 @@ TEST_F(UserTextsTest, AWordOfBytesThatAreNotUtf8BreaksAtTheLabelsEdge)
         std::string listed;
         bool found = false;
         TModalDriver propertiesDriver(
-            {[&](TCustomForm* f) {
-                 auto* d = dynamic_cast<TspOpenDlgForm*>(f);
-                 d->FileListView->ClearSelection();
-                 for (int i = 0; i < d->FileListView->FolderCount(); ++i)
-                     if (d->FileListView->FolderAt(i)->DisplayName().size() > 100) {
-                         listed = d->FileListView->FolderAt(i)->DisplayName();
-                         d->FileListView->Items()->Item(i)->SetSelected(true);
-                     }
-                 d->FileListView->SetFocus();
-                 HeadlessKeyDown(VK_MENU);
-                 HeadlessKeyPress(VK_RETURN);
-                 HeadlessKeyUp(VK_MENU);
-                 Pump();
-             },
+            {[&](TCustomForm* f) { PropertiesOfItem(f, [](const std::string& N) { return N.size() > 100; }, &listed); },
              [&](TCustomForm*) {
                  TCustomForm* p = nullptr;
                  for (int i = 0; i < Screen->CustomFormCount(); ++i)
