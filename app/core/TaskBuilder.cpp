@@ -6,6 +6,7 @@
 
 #include "engine/encoder/FFEncode.h"
 #include "platform/gdi/PngFormat.h"
+#include "platform/gdi/Utf8Chars.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
 #include "platform/rtl/Exceptions.h"
@@ -251,20 +252,15 @@ bool OutputNameFits(const std::string& Folder, const std::string& Title, const s
     return name <= LongestFileName(Folder) && Folder.size() + 1 + name < PATH_MAX;
 }
 
-// Title cut (on a character's first byte) so that Title + Suffix + Ext
-// names a file in Folder; Title itself when it fits or nothing is left.
+// Title cut a character at a time (as the name is shown) so that Title +
+// Suffix + Ext names a file in Folder; Title itself when it fits or nothing
+// is left.
 std::string FittingTitle(const std::string& Folder, const std::string& Title, const std::string& Suffix,
                          const std::string& Ext)
 {
     std::string title = Title;
-    while (!title.empty() && !OutputNameFits(Folder, title + Suffix, Ext)) {
-        title.pop_back();
-        while (!title.empty() && (static_cast<unsigned char>(title.back()) & 0xC0) == 0x80)
-            title.pop_back();
-        // A character's first byte left alone is cut with its followers.
-        if (!title.empty() && static_cast<unsigned char>(title.back()) >= 0xC0)
-            title.pop_back();
-    }
+    while (!title.empty() && !OutputNameFits(Folder, title + Suffix, Ext))
+        title.resize(Utf8CharStart(title, title.size() - 1));
     return title.empty() ? Title : title;
 }
 

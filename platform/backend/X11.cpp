@@ -5,6 +5,7 @@
 #include "platform/backend/X11Tray.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Regions.h"
+#include "platform/gdi/Utf8Chars.h"
 #include "platform/rtl/DynLoad.h"
 #include "platform/rtl/Threads.h"
 #include "platform/user/Cursors.h"
@@ -1396,11 +1397,8 @@ void TX11Backend::TState::UpdateTitle(HWND wnd, TXWin& rec)
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
     // WM_NAME is Latin-1: other characters show as '?'.
     std::string latin;
-    for (unsigned char c : title)
-        if (c < 0x80)
-            latin += static_cast<char>(c);
-        else if ((c & 0xC0) != 0x80)
-            latin += '?';
+    for (std::size_t i = 0; i < title.size(); i += Utf8CharLength(title, i))
+        latin += static_cast<unsigned char>(title[i]) < 0x80 ? title[i] : '?';
     XChangeProperty(Dpy, rec.Id, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(latin.data()), static_cast<int>(latin.size()));
 }

@@ -1,5 +1,6 @@
 #include "platform/classes/FileIO.h"
 
+#include "platform/gdi/Utf8Chars.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -202,11 +203,8 @@ int CreateTempBeside(const std::string& fileName, std::string& tempName, const s
     const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     const size_t room = longest > 0 ? size_t(longest) : size_t(NAME_MAX);
     if (1 + base.size() + tail.size() > room) {
-        size_t keep = room > 1 + tail.size() ? room - 1 - tail.size() : 0;
-        // Not inside a UTF-8 character.
-        while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
-            --keep;
-        base.resize(std::min(keep, base.size()));
+        // Not inside a character.
+        base.resize(Utf8CutLength(base, room > 1 + tail.size() ? room - 1 - tail.size() : 0));
     }
     std::string name = folder + "/." + base + tail;
     const int fd = ::mkostemps(name.data(), int(suffix.size()), O_CLOEXEC);

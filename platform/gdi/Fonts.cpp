@@ -1,5 +1,7 @@
 #include "platform/gdi/Fonts.h"
 
+#include "platform/gdi/Utf8Chars.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,11 +10,8 @@ namespace {
 void SetFaceName(LOGFONT& lf, std::string_view name)
 {
     std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
-    std::size_t n = std::min<std::size_t>(name.size(), LF_FACESIZE - 1);
-    // Never leave half a UTF-8 sequence at the cut.
-    if (n < name.size())
-        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
-            --n;
+    // Never leave half a character at the cut.
+    const std::size_t n = Utf8CutLength(name, LF_FACESIZE - 1);
     std::memcpy(lf.lfFaceName, name.data(), n);
 }
 

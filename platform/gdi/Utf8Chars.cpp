@@ -25,3 +25,24 @@ std::size_t Utf8CharLength(std::string_view s, std::size_t i)
         return 1;
     return len;
 }
+
+std::size_t Utf8CharStart(std::string_view s, std::size_t i)
+{
+    if (i >= s.size())
+        return s.size();
+    // A byte that is no continuation byte always begins a character; a
+    // continuation byte belongs to the nearest such byte before it when that
+    // one's sequence reaches it, and stands alone otherwise.
+    const auto cont = [&](std::size_t k) { return (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
+    std::size_t lead = i;
+    while (lead > 0 && i - lead < 3 && cont(lead))
+        --lead;
+    if (lead == i || cont(lead))
+        return i;
+    return Utf8CharLength(s, lead) > i - lead ? lead : i;
+}
+
+std::size_t Utf8CutLength(std::string_view s, std::size_t n)
+{
+    return n >= s.size() ? s.size() : Utf8CharStart(s, n);
+}

@@ -3,6 +3,7 @@
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Utf8Chars.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -30,9 +31,7 @@ void CopyText(const std::string& s, char* buf, int size)
 {
     if (!buf || size <= 0)
         return;
-    std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(size - 1));
-    while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        --n;
+    const std::size_t n = Utf8CutLength(s, static_cast<std::size_t>(size - 1));
     std::memcpy(buf, s.data(), n);
     buf[n] = 0;
 }

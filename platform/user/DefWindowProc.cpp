@@ -3,6 +3,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/gdi/SysColors.h"
+#include "platform/gdi/Utf8Chars.h"
 #include "platform/user/Cursors.h"
 #include "platform/user/Desktop.h"
 #include "platform/user/Focus.h"
@@ -194,9 +195,7 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
         auto* buf = reinterpret_cast<char*>(lParam);
         if (!buf || wParam == 0)
             return 0;
-        std::size_t n = std::min<std::size_t>(w->Text.size(), wParam - 1);
-        while (n > 0 && n < w->Text.size() && (static_cast<unsigned char>(w->Text[n]) & 0xC0) == 0x80)
-            --n;
+        const std::size_t n = Utf8CutLength(w->Text, wParam - 1);
         std::memcpy(buf, w->Text.data(), n);
         buf[n] = 0;
         return static_cast<LRESULT>(n);

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/gdi/Utf8Chars.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Threads.h"
 #include "platform/user/Backend.h"
@@ -912,9 +913,7 @@ int GetWindowText(HWND wnd, char* buffer, int maxCount)
         return 0;
     if (w->ThreadId != GetCurrentThreadId()) {
         std::string t = w->Text;
-        std::size_t n = std::min<std::size_t>(t.size(), static_cast<std::size_t>(maxCount - 1));
-        while (n > 0 && n < t.size() && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80)
-            --n;
+        const std::size_t n = Utf8CutLength(t, static_cast<std::size_t>(maxCount - 1));
         std::memcpy(buffer, t.data(), n);
         buffer[n] = 0;
         return static_cast<int>(n);

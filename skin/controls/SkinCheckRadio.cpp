@@ -353,8 +353,10 @@ void TspSkinCheckRadioBox::DrawFlat(TCanvas* Canvas)
     const int imageW = image ? FImages->Width() : 0, imageH = image ? FImages->Height() : 0;
     TRect t;
     if (!FWordWrap) {
-        const TSize e = Canvas->TextExtent(text);
-        t = TRect(textStart, h / 2 - e.cy / 2, textStart + e.cx, h / 2 - e.cy / 2 + e.cy);
+        // Measured as it is drawn below: an "&" marks the shortcut.
+        const int cx = WideTextWidth(Canvas, text, TspTextPrefix::Accel);
+        const int cy = WideTextHeight(Canvas, text, TspTextPrefix::Accel);
+        t = TRect(textStart, h / 2 - cy / 2, textStart + cx, h / 2 - cy / 2 + cy);
     } else {
         RECT m{textStart + (image ? imageW + gap : 0), 0, Width(), h};
         DrawText(Canvas->Handle(), text, -1, &m, DT_CALCRECT | DT_EXPANDTABS | DT_WORDBREAK);

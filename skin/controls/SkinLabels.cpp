@@ -368,7 +368,9 @@ void TspSkinLabel::DrawLabelText(TCanvas* C, TRect R)
     C->Brush()->SetStyle(bsClear);
     if (!FUseSkinFontColor)
         C->Font()->SetColor(DefaultFont()->Color());
-    const Cardinal format = FAlignment == taRightJustify ? DT_RIGHT : FAlignment == taCenter ? DT_CENTER : DT_LEFT;
+    // Written as measured above, "&" and all, with or without an effect.
+    const Cardinal format = (FAlignment == taRightJustify ? DT_RIGHT : FAlignment == taCenter ? DT_CENTER : DT_LEFT) |
+                            PrefixFormat(TspTextPrefix::AsWritten);
     if (FShadowEffect) {
         TColor glow = FShadowColor;
         if (HasLabelPiece() && FUseSkinFontColor && FSD->SkinColors())

@@ -83,14 +83,16 @@ void Shorten(std::string& S, int MaxWidth, Measure width)
 
 }  // namespace
 
+Cardinal PrefixFormat(TspTextPrefix Prefix) { return Prefix == TspTextPrefix::AsWritten ? DT_NOPREFIX : 0; }
+
 void ShortenTextToWidth(TCanvas* Canvas, std::string& S, int MaxWidth)
 {
     Shorten(S, MaxWidth, [Canvas](const std::string& t) { return Canvas->TextWidth(t); });
 }
 
-void ShortenWideTextToWidth(TCanvas* Canvas, std::string& S, int MaxWidth)
+void ShortenWideTextToWidth(TCanvas* Canvas, std::string& S, int MaxWidth, TspTextPrefix Prefix)
 {
-    Shorten(S, MaxWidth, [Canvas](const std::string& t) { return WideTextWidth(Canvas, t); });
+    Shorten(S, MaxWidth, [Canvas, Prefix](const std::string& t) { return WideTextWidth(Canvas, t, Prefix); });
 }
 
 int DrawWideText(TCanvas* Canvas, const std::string& S, TRect& Rect, Cardinal Format)
@@ -108,17 +110,17 @@ int DrawWideText(TCanvas* Canvas, const std::string& S, TRect& Rect, Cardinal Fo
     return h;
 }
 
-int WideTextWidth(TCanvas* Canvas, const std::string& S)
+int WideTextWidth(TCanvas* Canvas, const std::string& S, TspTextPrefix Prefix)
 {
     TRect r(0, 0, 0, 0);
-    DrawWideText(Canvas, S, r, DT_CALCRECT);
+    DrawWideText(Canvas, S, r, DT_CALCRECT | PrefixFormat(Prefix));
     return RectWidthOf(r);
 }
 
-int WideTextHeight(TCanvas* Canvas, const std::string& S)
+int WideTextHeight(TCanvas* Canvas, const std::string& S, TspTextPrefix Prefix)
 {
     TRect r(0, 0, 0, 0);
-    DrawWideText(Canvas, S, r, DT_CALCRECT);
+    DrawWideText(Canvas, S, r, DT_CALCRECT | PrefixFormat(Prefix));
     return RectHeightOf(r);
 }
 
@@ -128,7 +130,7 @@ void DrawAlignedText(TCanvas* Canvas, const std::string& S, TRect Rect, TAlignme
         return;
     if (OddFontHeight(Canvas))
         Rect.top = CheckedSub<LONG>(Rect.top, 1);
-    UINT format = DT_SINGLELINE | DT_VCENTER | (Prefix == TspTextPrefix::AsWritten ? DT_NOPREFIX : 0);
+    UINT format = DT_SINGLELINE | DT_VCENTER | PrefixFormat(Prefix);
     if (Alignment == taRightJustify)
         format |= DT_RIGHT;
     else if (Alignment == taCenter)
@@ -155,7 +157,8 @@ void TextRectVCenteredIndent(TCanvas* Canvas, const std::string& S, TRect Rect, 
 
 void TextRectVCentered(TCanvas* Canvas, const std::string& S, TRect Rect) { TextRectVCenteredIndent(Canvas, S, Rect, 0); }
 
-std::string PrepareWrappedText(TCanvas* Canvas, const std::string& S, int Width, bool BreakLongWords)
+std::string PrepareWrappedText(TCanvas* Canvas, const std::string& S, int Width, bool BreakLongWords,
+                               TspTextPrefix Prefix)
 {
     std::string t, w;
     bool skipping = false;
@@ -170,7 +173,7 @@ std::string PrepareWrappedText(TCanvas* Canvas, const std::string& S, int Width,
             skipping = false;
         }
         w += c;
-        if (WideTextWidth(Canvas, w) > Width && !space) {
+        if (WideTextWidth(Canvas, w, Prefix) > Width && !space) {
             if (BreakLongWords) {
                 t += " ";
                 t += c;
@@ -201,10 +204,9 @@ void DrawWrappedText(TCanvas* Canvas, const std::string& S, TRect Rect, bool Bre
         return;
     if (OddFontHeight(Canvas))
         Rect.top = CheckedSub<LONG>(Rect.top, 1);
-    const std::string t = PrepareWrappedText(Canvas, S, RectWidthOf(Rect), BreakLongWords);
+    const std::string t = PrepareWrappedText(Canvas, S, RectWidthOf(Rect), BreakLongWords, Prefix);
     RECT r = Rect;
-    DrawText(TextDC(Canvas), t, static_cast<int>(t.size()), &r,
-             DT_WORDBREAK | DT_CENTER | (Prefix == TspTextPrefix::AsWritten ? DT_NOPREFIX : 0));
+    DrawText(TextDC(Canvas), t, static_cast<int>(t.size()), &r, DT_WORDBREAK | DT_CENTER | PrefixFormat(Prefix));
 }
 
 bool IsJpegFileName(const std::string& FileName)

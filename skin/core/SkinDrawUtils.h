@@ -34,15 +34,21 @@ inline int IntMin(int A, int B) { return A < B ? A : B; }
 // Channel means of two colours (system colours resolved), high byte 0.
 TColor MixColors(TColor Color1, TColor Color2);
 
-void ShortenTextToWidth(TCanvas* Canvas, std::string& S, int MaxWidth);
-void ShortenWideTextToWidth(TCanvas* Canvas, std::string& S, int MaxWidth);
-int DrawWideText(TCanvas* Canvas, const std::string& S, TRect& Rect, Cardinal Format);
-int WideTextWidth(TCanvas* Canvas, const std::string& S);
-int WideTextHeight(TCanvas* Canvas, const std::string& S);
 // How a drawn text takes an "&": a control's own caption underlines the
 // letter after it as its shortcut; a user's text (a file or folder name, a
 // title, a tag) is drawn as written.
 enum class TspTextPrefix { Accel, AsWritten };
+// The text format flag that draws by Prefix's rule; a text is measured,
+// shortened and drawn by the same one.
+Cardinal PrefixFormat(TspTextPrefix Prefix);
+
+// Shortened as the canvas writes it (TextOut, TextRect: as written).
+void ShortenTextToWidth(TCanvas* Canvas, std::string& S, int MaxWidth);
+// Measured and shortened as DrawWideText draws it with PrefixFormat(Prefix).
+void ShortenWideTextToWidth(TCanvas* Canvas, std::string& S, int MaxWidth, TspTextPrefix Prefix);
+int DrawWideText(TCanvas* Canvas, const std::string& S, TRect& Rect, Cardinal Format);
+int WideTextWidth(TCanvas* Canvas, const std::string& S, TspTextPrefix Prefix);
+int WideTextHeight(TCanvas* Canvas, const std::string& S, TspTextPrefix Prefix);
 void DrawTextVCentered(TCanvas* Canvas, const std::string& S, TRect Rect,
                        TspTextPrefix Prefix = TspTextPrefix::Accel);
 void DrawAlignedText(TCanvas* Canvas, const std::string& S, TRect Rect, TAlignment Alignment,
@@ -53,8 +59,10 @@ void DrawWrappedText(TCanvas* Canvas, const std::string& S, TRect Rect, bool Bre
                      TspTextPrefix Prefix = TspTextPrefix::Accel);
 // The text DrawWrappedText hands to word wrapping: spaces inserted where a
 // long word must break, or (without BreakLongWords) the word cut with "..."
-// where it stops fitting and the rest of it dropped.
-std::string PrepareWrappedText(TCanvas* Canvas, const std::string& S, int Width, bool BreakLongWords);
+// where it stops fitting and the rest of it dropped; the words measured as
+// Prefix draws them.
+std::string PrepareWrappedText(TCanvas* Canvas, const std::string& S, int Width, bool BreakLongWords,
+                               TspTextPrefix Prefix);
 
 // The text after the name's last "." is jpg or jpeg, in any case. The one
 // test for loading and storing skin pictures.

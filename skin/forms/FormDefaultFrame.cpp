@@ -98,7 +98,7 @@ void TspFormSkinner::PaintNCDefault(HDC ADC, bool AUseExternalDC)
     if (OnCaptionPaint) {
         OnCaptionPaint(cc, TRect(L, 0, bw - M - 3, ch), active);
     } else if (!text.empty()) {
-        ShortenWideTextToWidth(cc, text, bw - L - M);
+        ShortenWideTextToWidth(cc, text, bw - L - M, TspTextPrefix::AsWritten);
         const TSize ts = cc->TextExtent(text);
         const int x = L + (bw - L - M) / 2 - (ts.cx + 5) / 2;
         const int y = ch / 2 - ts.cy / 2;

@@ -969,8 +969,10 @@ void TspSkinCaptionObject::DrawContent(TCanvas* C, int OX, int OY, TRect TR, boo
     }
     if (SD->ResourceStrData())
         f->SetCharset(SD->ResourceStrData()->CharSet());
-    ShortenWideTextToWidth(C, text, TR.Width());
-    const int tw = WideTextWidth(C, text), th = WideTextHeight(C, text);
+    // A caption is drawn as written (a title shows no shortcut): measured
+    // and shortened the same way, or an "&" in it cuts its end off.
+    ShortenWideTextToWidth(C, text, TR.Width(), TspTextPrefix::AsWritten);
+    const int tw = WideTextWidth(C, text, TspTextPrefix::AsWritten), th = WideTextHeight(C, text, TspTextPrefix::AsWritten);
     int y = TR.top + TR.Height() / 2 - th / 2;
     int x = TR.left;
     if (QuickButtonsInUse() || Alignment == taCenter)
@@ -996,7 +998,9 @@ void TspSkinCaptionObject::DrawContent(TCanvas* C, int OX, int OY, TRect TR, boo
     auto put = [&](int dx, int dy, TColor color) {
         C->Font()->SetColor(color);
         TRect r(x + dx, y + dy, x + dx + tw, y + dy + th);
-        DrawWideText(C, text, r, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        // Not clipped to its measured width: a glyph's ink may reach past
+        // its advance (the last letter of a bold caption).
+        DrawWideText(C, text, r, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
     };
     if (Light)
         put(-1, -1, ALook ? ActiveLightColor : LightColor);

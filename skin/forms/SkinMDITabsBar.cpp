@@ -146,7 +146,7 @@ void TspMDITab::DrawCaption(TCanvas* C, TRect TextRect, TColor FontColor)
     }
     C->Font()->SetColor(FontColor);
     std::string text = Child ? Child->Caption() : std::string();
-    ShortenWideTextToWidth(C, text, std::max(0, TextRect.Width()));
+    ShortenWideTextToWidth(C, text, std::max(0, TextRect.Width()), TspTextPrefix::AsWritten);
     if (bar->OnTabGetDrawParamsEvent)
         bar->OnTabGetDrawParamsEvent(this, C);
     // A text taller than its place grows it, centred on the tab.

@@ -3,6 +3,7 @@
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/ComponentLinks.h"
 #include "platform/classes/FormReader.h"
+#include "platform/gdi/Utf8Chars.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/UserText.h"
 #include "platform/rtl/Exceptions.h"
@@ -233,31 +234,13 @@ std::string DisplayText(const std::string& Name)
 {
     std::string out;
     out.reserve(Name.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(Name.data());
-    const size_t n = Name.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = s[i];
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = len > 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k)
-            ok = (s[i + k] & 0xC0) == 0x80;
-        if (ok && len == 2 && c < 0xC2)
-            ok = false;  // overlong
-        if (ok && len == 3) {
-            const unsigned cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
-            ok = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
-        }
-        if (ok && len == 4) {
-            const unsigned cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12);
-            ok = cp >= 0x10000 && cp <= 0x10FFFF;
-        }
-        if (ok) {
-            out.append(Name, i, len);
-            i += len;
-        } else {
+    for (size_t i = 0; i < Name.size();) {
+        const size_t len = Utf8CharLength(Name, i);
+        if (len == 1 && static_cast<unsigned char>(Name[i]) >= 0x80)
             out += "\xEF\xBF\xBD";
-            ++i;
-        }
+        else
+            out.append(Name, i, len);
+        i += len;
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include "platform/gui/UserText.h"
 #include "platform/rtl/SysUtils.h"
 #include "skin/core/SkinButtonPieces.h"
+#include "skin/core/SkinDrawUtils.h"
 
 #include <algorithm>
 
@@ -197,7 +198,8 @@ TspMessageForm* TspSkinMessage::Build(const TBuild& B)
             c->Font()->SetHeight(box->FontHeight);
         } else
             c->Font()->Assign(FDefaultFont.get());
-        const int t = c->TextWidth(text);
+        // As the check box draws its caption: an "&" marks the shortcut.
+        const int t = WideTextWidth(c, text, TspTextPrefix::Accel);
         if (form->ClientWidth() < t + 60)
             form->SetClientWidth(t + 60);
         box->SetBounds(5, form->ClientHeight() - buttonHeight - 50, t + 55, box->DefaultHeight());

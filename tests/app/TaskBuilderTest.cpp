@@ -550,12 +550,17 @@ TEST_F(AppTest, FreeOutputNameEndsWhereNamesCannotBeRead)
     std::filesystem::create_directories(folder);
     const std::string title(250, 't');
     WriteTextFile(folder + "/" + title + ".mp4", "mine");
+    // A name in another encoding: bytes that start no UTF-8 character, each
+    // shown as a character of its own, and cut one at a time.
+    const std::string foreign = "a" + std::string(249, '\x8f');
+    WriteTextFile(folder + "/" + foreign + ".mp4", "mine");
     struct Case {
         std::string Folder, Title, Expected;
     } cases[] = {
         {longFolder, "clip", longFolder + "/clip.mp4"},
         // The number goes on a title shortened to fit the folder's names.
         {folder, title, folder + "/" + std::string(255 - 8, 't') + " (2).mp4"},
+        {folder, foreign, folder + "/" + foreign.substr(0, 255 - 8) + " (2).mp4"},
     };
     for (const Case& c : cases) {
         auto result = std::make_shared<std::promise<std::string>>();

@@ -5,6 +5,7 @@
 #include "platform/gdi/FontEngine.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/Text.h"
+#include "platform/gdi/Utf8Chars.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/Focus.h"
@@ -65,9 +66,7 @@ std::size_t CopyText(std::string_view s, char* buf, std::size_t size)
 {
     if (!buf || size == 0)
         return 0;
-    std::size_t n = std::min(s.size(), size - 1);
-    while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        --n;
+    const std::size_t n = Utf8CutLength(s, size - 1);
     std::memcpy(buf, s.data(), n);
     buf[n] = 0;
     return n;

@@ -16,6 +16,7 @@
 #include "platform/gdi/Shapes.h"
 #include "platform/gdi/SysColors.h"
 #include "platform/gdi/Text.h"
+#include "platform/gdi/Utf8Chars.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/Cursors.h"
 #include "platform/user/Desktop.h"
@@ -80,25 +81,23 @@ struct TEdit {
 DWORD Style(const TEdit* e) { return static_cast<DWORD>(GetWindowLong(e->Wnd, GWL_STYLE)); }
 bool Multi(const TEdit* e) { return (Style(e) & ES_MULTILINE) != 0; }
 
-bool IsCont(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
+// Characters are the drawing's (Utf8CharLength): a byte that starts no
+// valid UTF-8 sequence is drawn as a glyph of its own, so the caret steps
+// over it, and a deletion takes it, alone. CR LF is one step.
 std::size_t NextChar(const std::string& s, std::size_t i)
 {
     if (i >= s.size())
         return s.size();
     if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
         return i + 2;
-    ++i;
-    while (i < s.size() && IsCont(s[i]))
-        ++i;
-    return i;
+    return i + Utf8CharLength(s, i);
 }
 
 std::size_t CharCount(std::string_view s)
 {
     std::size_t n = 0;
-    for (char c : s)
-        n += IsCont(c) ? 0 : 1;
+    for (std::size_t i = 0; i < s.size(); i += Utf8CharLength(s, i))
+        ++n;
     return n;
 }
 
@@ -108,10 +107,7 @@ std::size_t PrevChar(const std::string& s, std::size_t i)
         return 0;
     if (i >= 2 && s[i - 1] == '\n' && s[i - 2] == '\r')
         return i - 2;
-    --i;
-    while (i > 0 && IsCont(s[i]))
-        --i;
-    return i;
+    return Utf8CharStart(s, std::min(i, s.size()) - 1);
 }
 
 // Clamps a position into the text and onto a character boundary.
@@ -119,9 +115,7 @@ std::size_t Snap(const std::string& s, long long pos)
 {
     if (pos < 0)
         return 0;
-    std::size_t p = std::min<std::size_t>(static_cast<std::size_t>(pos), s.size());
-    while (p > 0 && p < s.size() && IsCont(s[p]))
-        --p;
+    std::size_t p = Utf8CutLength(s, static_cast<std::size_t>(pos));
     if (p > 0 && p < s.size() && s[p] == '\n' && s[p - 1] == '\r')
         --p;
     return p;
@@ -151,9 +145,8 @@ std::string Shown(const TEdit* e, std::size_t start, std::size_t len)
         return std::string(part);
     std::string one = Utf8Of(e->PasswordChar ? e->PasswordChar : U'*');
     std::string s;
-    for (std::size_t i = 0; i < part.size(); ++i)
-        if (!IsCont(part[i]))
-            s += one;
+    for (std::size_t i = 0; i < part.size(); i += Utf8CharLength(part, i))
+        s += one;
     return s;
 }
 
@@ -470,8 +463,7 @@ bool ReplaceSel(TEdit* e, std::string text, bool undoable, bool typed)
     if (CharCount(text) > room) {
         std::size_t n = 0;
         for (std::size_t k = 0; k < room && n < text.size(); ++k)
-            for (++n; n < text.size() && IsCont(text[n]); ++n) {
-            }
+            n += Utf8CharLength(text, n);
         text.resize(n);
         cut = true;
     }
@@ -763,9 +755,7 @@ LRESULT GetLine(TEdit* e, WPARAM line, LPARAM buffer)
     WORD room = 0;
     std::memcpy(&room, buf, sizeof(room));
     const TLine& l = e->Lines[line];
-    std::size_t n = std::min<std::size_t>(l.Len, room);
-    while (n > 0 && n < l.Len && IsCont(e->Text[l.Start + n]))
-        --n;
+    const std::size_t n = Utf8CutLength(std::string_view(e->Text).substr(l.Start, l.Len), room);
     std::memcpy(buf, e->Text.data() + l.Start, n);
     if (n < room)
         buf[n] = 0;

@@ -273,6 +273,22 @@ TEST_F(X11Test, PaintedAndShapedWindowsShowOnTheScreen)
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), n), "Plain \xC3\xA9t\xC3\xA9");
     XFree(data);
+    // The Latin-1 title has a '?' for each character the drawing shows that
+    // is not ASCII: a whole valid sequence, and each byte that starts none.
+    const auto latinTitle = [&] {
+        unsigned char* d = nullptr;
+        std::string t;
+        if (XGetWindowProperty(Peer, B->XWindowOf(plain), XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format,
+                               &n, &after, &d) == Success && d) {
+            t.assign(reinterpret_cast<char*>(d), n);
+            XFree(d);
+        }
+        return t;
+    };
+    EXPECT_EQ(latinTitle(), "Plain ?t?");
+    SetWindowText(plain, "a\x8f\xa0\xaf" "b\xc3\xa9");
+    InvalidateRect(plain, nullptr, TRUE_);  // the title goes out with the window's next picture
+    EXPECT_TRUE(PumpUntil([&] { return latinTitle() == "a???b?"; })) << latinTitle();
 
     // Another client painting over the window is undone on Expose.
     Window xw = B->XWindowOf(plain);

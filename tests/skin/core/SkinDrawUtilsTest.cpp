@@ -86,19 +86,52 @@ TEST_F(SkinDrawText, Shortening)
     EXPECT_EQ(s, "");
     // Whole characters go, never parts of one.
     s = "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc";
-    ShortenWideTextToWidth(Canvas, s, WideTextWidth(Canvas, "\xc3\xa4\xc3\xb6..."));
+    ShortenWideTextToWidth(Canvas, s, WideTextWidth(Canvas, "\xc3\xa4\xc3\xb6...", TspTextPrefix::Accel), TspTextPrefix::Accel);
     EXPECT_EQ(s, "\xc3\xa4\xc3\xb6...");
 }
 
 TEST_F(SkinDrawText, MeasuringCountsLines)
 {
-    const int one = WideTextHeight(Canvas, "Ag");
+    const int one = WideTextHeight(Canvas, "Ag", TspTextPrefix::Accel);
     EXPECT_GT(one, 0);
-    EXPECT_EQ(WideTextHeight(Canvas, "Ag\nAg"), 2 * one);
-    EXPECT_EQ(WideTextWidth(Canvas, "Ag"), Canvas->TextWidth("Ag"));
+    EXPECT_EQ(WideTextHeight(Canvas, "Ag\nAg", TspTextPrefix::Accel), 2 * one);
+    EXPECT_EQ(WideTextWidth(Canvas, "Ag", TspTextPrefix::Accel), Canvas->TextWidth("Ag"));
     TRect r(0, 0, 0, 0);
     EXPECT_EQ(DrawWideText(Canvas, "Ag", r, DT_CALCRECT), one);
     EXPECT_EQ(RectHeightOf(r), one);
+}
+
+// A text is measured, shortened and wrapped by the rule it is drawn by: as
+// written, an "&" is a character as wide as it is drawn; as a shortcut mark,
+// it takes no room. A shortened text drawn by its rule fits its width.
+TEST_F(SkinDrawText, ATextIsMeasuredByTheRuleItIsDrawnBy)
+{
+    const std::string text = "Rock & Roll & Blues & Jazz";
+    for (const TspTextPrefix rule : {TspTextPrefix::AsWritten, TspTextPrefix::Accel}) {
+        SCOPED_TRACE(rule == TspTextPrefix::AsWritten ? "as written" : "accelerator");
+        const auto drawn = [&](const std::string& S) {
+            TRect r(0, 0, 0, 0);
+            DrawWideText(Canvas, S, r, DT_CALCRECT | DT_SINGLELINE | PrefixFormat(rule));
+            return RectWidthOf(r);
+        };
+        EXPECT_EQ(WideTextWidth(Canvas, text, rule), drawn(text));
+        EXPECT_EQ(WideTextHeight(Canvas, text, rule), Canvas->TextHeight(text));
+        for (const int room : {drawn(text), drawn(text) - 1, drawn("Rock & Roll..."), drawn("Rock & Roll...") - 1}) {
+            std::string s = text;
+            ShortenWideTextToWidth(Canvas, s, room, rule);
+            EXPECT_LE(drawn(s), room) << s;
+            // And no more is cut than must be.
+            if (s != text) {
+                const std::string longer = text.substr(0, s.size() - 3 + 1) + "...";
+                EXPECT_GT(drawn(longer), room) << longer;
+            }
+        }
+        // A word as wide as the room stays whole; one character more and it is cut.
+        const std::string word = "A&&&&&&&&B";
+        EXPECT_EQ(PrepareWrappedText(Canvas, word, drawn(word), false, rule), word);
+        EXPECT_NE(PrepareWrappedText(Canvas, word, drawn(word) - 1, false, rule), word);
+    }
+    EXPECT_GT(WideTextWidth(Canvas, text, TspTextPrefix::AsWritten), WideTextWidth(Canvas, text, TspTextPrefix::Accel));
 }
 
 TEST_F(SkinDrawText, WrappingPreparation)
@@ -106,19 +139,19 @@ TEST_F(SkinDrawText, WrappingPreparation)
     const int w = Canvas->TextWidth("abcd");
     // A long word is cut where it stops fitting, its last three characters
     // become "...", and the rest of the word is dropped.
-    const std::string cut = PrepareWrappedText(Canvas, "abcdefghij xy", w, false);
+    const std::string cut = PrepareWrappedText(Canvas, "abcdefghij xy", w, false, TspTextPrefix::Accel);
     // "abcd" fits; at "e" the word is cut: "abcd" becomes "a...", a space
     // follows, "fghij" is dropped and the next space is kept.
     EXPECT_EQ(cut, "a...  xy");
     // Breaking long words inserts spaces instead.
-    const std::string broken = PrepareWrappedText(Canvas, "abcdefghij", w, true);
+    const std::string broken = PrepareWrappedText(Canvas, "abcdefghij", w, true, TspTextPrefix::Accel);
     EXPECT_NE(broken.find(' '), std::string::npos);
     std::string joined;
     for (char c : broken)
         if (c != ' ')
             joined += c;
     EXPECT_EQ(joined, "abcdefghij");
-    EXPECT_EQ(PrepareWrappedText(Canvas, "ab cd", 500, false), "ab cd");
+    EXPECT_EQ(PrepareWrappedText(Canvas, "ab cd", 500, false, TspTextPrefix::Accel), "ab cd");
 }
 
 TEST_F(SkinDrawText, WrappingCountsCharactersNotBytes)
@@ -138,8 +171,8 @@ TEST_F(SkinDrawText, WrappingCountsCharactersNotBytes)
         {"abc", "abcdef xy", "abc  xy"},
     };
     for (const Case& c : cases) {
-        const int w = WideTextWidth(Canvas, c.Fits);
-        EXPECT_EQ(PrepareWrappedText(Canvas, c.Text, w, false), c.Prepared) << c.Text;
+        const int w = WideTextWidth(Canvas, c.Fits, TspTextPrefix::Accel);
+        EXPECT_EQ(PrepareWrappedText(Canvas, c.Text, w, false, TspTextPrefix::Accel), c.Prepared) << c.Text;
     }
 }
 

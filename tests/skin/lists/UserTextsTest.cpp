@@ -8,6 +8,8 @@
 #include "UserTextSupport.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/SysUtils.h"
+#include "skin/forms/FormSkinner.h"
+#include "skin/forms/FrameObjects.h"
 #include "skin/lists/OpenDialog.h"
 #include "skin/lists/SelectDirDialog.h"
 #include "skin/lists/ShellPropertiesDialog.h"
@@ -110,6 +112,26 @@ protected:
         Label->CanAutoSize(width, height);
         return width;
     }
+    // In the open dialog F, selects the item of the list whose shown name
+    // Pick takes (the name into Picked, if given) and asks for its properties
+    // with Alt+Enter: the properties window's modal loop runs from here.
+    static void PropertiesOfItem(TCustomForm* F, const std::function<bool(const std::string&)>& Pick,
+                                 std::string* Picked = nullptr)
+    {
+        auto* d = dynamic_cast<TspOpenDlgForm*>(F);
+        d->FileListView->ClearSelection();
+        for (int i = 0; i < d->FileListView->FolderCount(); ++i)
+            if (Pick(d->FileListView->FolderAt(i)->DisplayName())) {
+                if (Picked)
+                    *Picked = d->FileListView->FolderAt(i)->DisplayName();
+                d->FileListView->Items()->Item(i)->SetSelected(true);
+            }
+        d->FileListView->SetFocus();
+        HeadlessKeyDown(VK_MENU);
+        HeadlessKeyPress(VK_RETURN);
+        HeadlessKeyUp(VK_MENU);
+        Pump();
+    }
     TShellHome H;
 };
 
@@ -131,19 +153,7 @@ TEST_F(UserTextsTest, ALabelShowsAnAmpersandInAUsersTextAsWritten)
              dialog->InitialDir = H.Home;
              TWidths name, place;
              TModalDriver driver(
-                 {[&](TCustomForm* f) {
-                      auto* d = dynamic_cast<TspOpenDlgForm*>(f);
-                      for (int i = 0; i < d->FileListView->FolderCount(); ++i)
-                          if (d->FileListView->FolderAt(i)->DisplayName() == kSalt) {
-                              d->FileListView->ClearSelection();
-                              d->FileListView->Items()->Item(i)->SetSelected(true);
-                          }
-                      d->FileListView->SetFocus();
-                      HeadlessKeyDown(VK_MENU);
-                      HeadlessKeyPress(VK_RETURN);
-                      HeadlessKeyUp(VK_MENU);
-                      Pump();
-                  },
+                 {[&](TCustomForm* f) { PropertiesOfItem(f, [](const std::string& N) { return N == kSalt; }); },
                   [&](TCustomForm*) {
                       TCustomForm* p = FormCalled("Properties");
                       if (!p)
@@ -261,6 +271,98 @@ TEST_F(UserTextsTest, AViewsItemShowsAnAmpersandAsWritten)
     EXPECT_EQ(treeInk.second - treeInk.first, treeWritten.second - treeWritten.first) << "the folder tree";
 }
 
+// The properties window's caption, reached by Alt+Enter on a file and on a
+// folder in the skinned open dialog's list, in English and Spanish: the
+// caption band shows the whole caption, "&" and all, as wide as the text
+// written plainly in the caption's font. The text's ink is what changes in
+// the band when the caption is emptied.
+TEST_F(UserTextsTest, ACaptionWithAnAmpersandIsShownWhole)
+{
+    H.File(kSalt, 5000);
+    std::filesystem::create_directories(H.Home + "/Rock & Roll");
+    TspResourceStrData spanish(nullptr);
+    liststest::LoadSpanishStrings(spanish);
+    struct TCase {
+        const char* Language;
+        std::string Name;
+        std::string Caption;
+    };
+    const std::vector<TCase> cases = {
+        {"en", kSalt, "Properties - Salt & Pepper.mp4"},
+        {"en", "Rock & Roll", "Properties - Rock & Roll"},
+        {"es", kSalt, "Propiedades - Salt & Pepper.mp4"},
+        {"es", "Rock & Roll", "Propiedades - Rock & Roll"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Language) + ": " + c.Name);
+        TspSkinData* skin = LoadSkinNew();
+        if (std::string(c.Language) == "es")
+            skin->SetResourceStrData(&spanish);
+        auto* open = new TspSkinOpenDialog(Owner);
+        open->SetSkinData(skin);
+        open->SetCtrlSkinData(skin);
+        open->InitialDir = H.Home;
+        std::string caption;
+        std::pair<int, int> shown{-1, -1}, written{0, 0};
+        TModalDriver driver(
+            {[&](TCustomForm* f) { PropertiesOfItem(f, [&](const std::string& N) { return N == c.Name; }); },
+             [&](TCustomForm*) {
+                 TCustomForm* p = FormCalled(c.Caption.substr(0, c.Caption.find(' ')));
+                 if (!p)
+                     return ADD_FAILURE() << "no properties window", void();
+                 caption = p->Caption();
+                 Shot(p, std::string("user-text-properties-caption-") + c.Language +
+                             (c.Name == kSalt ? "-file" : "-folder"));
+                 // The caption band: from the window's top to its client.
+                 RECT w{};
+                 GetWindowRect(p->Handle(), &w);
+                 const TPoint client = p->ClientToScreen(TPoint(0, 0));
+                 const TRect band(0, 0, w.right - w.left, client.y - w.top);
+                 TBitmap withText, without;
+                 auto grab = [&](TBitmap& B) {
+                     HeadlessBackend().Compose();
+                     B.SetPixelFormat(pf24bit);
+                     B.SetSize(band.right, band.bottom);
+                     HDC screen = GetDC(nullptr);
+                     BitBlt(B.Canvas()->Handle(), 0, 0, B.Width(), B.Height(), screen, w.left, w.top, SRCCOPY);
+                     ReleaseDC(nullptr, screen);
+                 };
+                 grab(withText);
+                 p->SetCaption("");
+                 Pump();
+                 grab(without);
+                 for (int x = 0; x < band.right; ++x)
+                     for (int y = 0; y < band.bottom; ++y)
+                         if (withText.Canvas()->Pixels(x, y) != without.Canvas()->Pixels(x, y)) {
+                             if (shown.first < 0)
+                                 shown.first = x;
+                             shown.second = x;
+                             break;
+                         }
+                 p->SetCaption(caption);
+                 // The caption's font, as the skin gives it.
+                 TspFormSkinner* skinner = FindFormSkinner(p);
+                 const int at = skinner ? skinner->GetIndex("caption") : -1;
+                 if (at < 0)
+                     return ADD_FAILURE() << "no skinned caption", p->SetModalResult(mrOk), void();
+                 auto* object = static_cast<TspSkinCaptionObject*>(skinner->ObjectList[static_cast<std::size_t>(at)].get());
+                 TFont font;
+                 font.SetName(object->FontName);
+                 font.SetHeight(object->FontHeight);
+                 font.SetStyle(object->FontStyle);
+                 written = InkOfText(&font, caption);
+                 p->SetModalResult(mrOk);
+             },
+             [&](TCustomForm* f) { f->Close(); }});
+        open->Execute();
+        EXPECT_EQ(driver.Done(), 3u);
+        EXPECT_EQ(caption, c.Caption);
+        ASSERT_GE(shown.first, 0) << "no caption text on the screen";
+        EXPECT_EQ(shown.second - shown.first, written.second - written.first) << "the caption's ink is cut";
+        skin->SetResourceStrData(nullptr);
+    }
+}
+
 // A long name of bytes that are not UTF-8 in the message box, the input
 // box and the properties window, in English and Spanish: the label stays
 // within its width, and nothing of the name is lost.
@@ -328,20 +430,7 @@ TEST_F(UserTextsTest, AWordOfBytesThatAreNotUtf8BreaksAtTheLabelsEdge)
         std::string listed;
         bool found = false;
         TModalDriver propertiesDriver(
-            {[&](TCustomForm* f) {
-                 auto* d = dynamic_cast<TspOpenDlgForm*>(f);
-                 d->FileListView->ClearSelection();
-                 for (int i = 0; i < d->FileListView->FolderCount(); ++i)
-                     if (d->FileListView->FolderAt(i)->DisplayName().size() > 100) {
-                         listed = d->FileListView->FolderAt(i)->DisplayName();
-                         d->FileListView->Items()->Item(i)->SetSelected(true);
-                     }
-                 d->FileListView->SetFocus();
-                 HeadlessKeyDown(VK_MENU);
-                 HeadlessKeyPress(VK_RETURN);
-                 HeadlessKeyUp(VK_MENU);
-                 Pump();
-             },
+            {[&](TCustomForm* f) { PropertiesOfItem(f, [](const std::string& N) { return N.size() > 100; }, &listed); },
              [&](TCustomForm*) {
                  TCustomForm* p = nullptr;
                  for (int i = 0; i < Screen->CustomFormCount(); ++i)

@@ -192,6 +192,76 @@ TEST_F(NativeCtlEditTest, KeyboardEditingTable)
     }
 }
 
+// A byte that starts no valid UTF-8 sequence (a name in another encoding:
+// a run of 0x80-0xBF bytes that follow no lead byte) is drawn as a glyph of
+// its own, so the caret steps over it, and Backspace and Delete take it,
+// alone, as they do a whole valid sequence.
+TEST_F(NativeCtlEditTest, AByteThatStartsNoCharacterIsACharacterOfItsOwn)
+{
+    // "a", three stray continuation bytes, "b".
+    const std::string stray = "a\x8f\xa0\xaf" "b";
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        std::vector<std::pair<WORD, WORD>> Keys;  // (modifier or 0, key)
+        std::string After;
+        DWORD SelStart, SelEnd;
+    };
+    const std::vector<TCase> cases = {
+        {"Left steps back one stray byte", stray, {{0, VK_END}, {0, VK_LEFT}, {0, VK_LEFT}}, stray, 3, 3},
+        {"Left over the whole run", stray, {{0, VK_END}, {0, VK_LEFT}, {0, VK_LEFT}, {0, VK_LEFT}, {0, VK_LEFT}},
+         stray, 1, 1},
+        {"Right steps over one stray byte", stray, {{0, VK_HOME}, {0, VK_RIGHT}, {0, VK_RIGHT}}, stray, 2, 2},
+        {"Backspace deletes one stray byte", stray, {{0, VK_END}, {0, VK_BACK}, {0, VK_BACK}},
+         "a\x8f\xa0", 3, 3},
+        {"Delete deletes one stray byte", stray, {{0, VK_HOME}, {0, VK_RIGHT}, {0, VK_DELETE}},
+         "a\xa0\xaf" "b", 1, 1},
+        {"Shift+Right selects one stray byte at a time", stray,
+         {{0, VK_HOME}, {VK_SHIFT, VK_RIGHT}, {VK_SHIFT, VK_RIGHT}, {VK_SHIFT, VK_RIGHT}}, stray, 0, 3},
+        {"Shift+Left selects one stray byte at a time", stray,
+         {{0, VK_END}, {VK_SHIFT, VK_LEFT}, {VK_SHIFT, VK_LEFT}, {VK_SHIFT, VK_LEFT}}, stray, 2, 5},
+        {"a selection of stray bytes deleted", stray,
+         {{0, VK_HOME}, {0, VK_RIGHT}, {VK_SHIFT, VK_RIGHT}, {VK_SHIFT, VK_RIGHT}, {0, VK_BACK}}, "a\xaf" "b", 1, 1},
+        {"a run after a valid sequence", "\xc3\xa9\x80\x80",
+         {{0, VK_END}, {0, VK_LEFT}, {0, VK_LEFT}}, "\xc3\xa9\x80\x80", 2, 2},
+        {"the valid sequence stays whole", "\xc3\xa9\x80\x80",
+         {{0, VK_END}, {0, VK_LEFT}, {0, VK_LEFT}, {0, VK_BACK}}, "\x80\x80", 0, 0},
+        {"a lead byte before a valid sequence", "\xe9\xe8\xa0\xa1",
+         {{0, VK_END}, {0, VK_BACK}}, "\xe9", 1, 1},
+        {"a Latin-1 lead byte alone", "\xe9t\xe8", {{0, VK_END}, {0, VK_BACK}, {0, VK_BACK}}, "\xe9", 1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HeadlessReset();
+        HWND e = MakeEdit(0);
+        SetWindowText(e, c.Text.c_str());
+        HeadlessProcessMessages();
+        for (const auto& [mod, vk] : c.Keys) {
+            if (mod)
+                Chord(mod, vk);
+            else
+                Key(vk);
+        }
+        EXPECT_EQ(GetWindowTextString(e), c.After);
+        EXPECT_EQ(Sel(e), std::make_pair(c.SelStart, c.SelEnd));
+    }
+}
+
+// The caret stops where the drawing puts each glyph: every stray byte
+// moves it by a glyph's width.
+TEST_F(NativeCtlEditTest, TheCaretStopsAtEveryGlyphOfStrayBytes)
+{
+    HWND e = MakeEdit(0);
+    const std::string text = "a\x8f\xa0\xaf" "b";
+    SetWindowText(e, text.c_str());
+    HeadlessProcessMessages();
+    std::vector<int> xs;
+    for (std::size_t i = 0; i <= text.size(); ++i)
+        xs.push_back(LOWORD(SendMessage(e, EM_POSFROMCHAR, i, 0)));
+    for (std::size_t i = 1; i < xs.size(); ++i)
+        EXPECT_GT(xs[i], xs[i - 1]) << "at byte " << i;
+}
+
 TEST_F(NativeCtlEditTest, StylesShapeWhatIsStored)
 {
     struct {
