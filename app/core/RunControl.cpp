@@ -119,6 +119,24 @@ std::string RefusalText(const std::vector<std::string>& ANames, const std::strin
     return RefusalOfPlace(ANames, AEngineText, AFolder, {AFolder, ASetting});
 }
 
+// Two items' formats name one statistics file: one -passlogfile or
+// -vstats_file in their extra parameters, or the default two-pass log of
+// two outputs that differ only by their extension.
+std::string StatisticsClashText(const std::vector<std::string>& ANames, const TFileClash& AClash)
+{
+    std::string advice;
+    if (AClash.Kind == TFileClashKind::PassLog)
+        advice = TranslateText("Name another two-pass log for one of them with -passlogfile in its format's extra "
+                               "parameters, then convert them again.");
+    else if (AClash.Kind == TFileClashKind::VideoStats)
+        advice = TranslateText("Name another statistics file for one of them with -vstats_file in its format's "
+                               "extra parameters, then convert them again.");
+    else
+        return std::string();
+    return NamesPrefix(ANames) + TranslateText("These items would write one statistics file") + ": \"" +
+           AClash.FileName + "\"\r\n" + advice;
+}
+
 std::string PercentText(float AValue) { return FixedTwoDecimals(static_cast<double>(AValue)) + "%"; }
 
 TConversionRun::TConversionRun(TCustomEncoder& AEncoder, IConversionWindow& AWindow)
@@ -174,26 +192,6 @@ std::string RefusalOfOutput(const std::vector<std::string>& ANames, const std::s
         return RefusalOfPlace(ANames, AEngineText, folder,
                               {App().TempFilesFolder, TFolderSetting::TemporaryFolder, AReading});
     return RefusalText(ANames, AEngineText, folder.empty() ? App().OutputFolder : folder);
-}
-
-// Two items whose formats would write one statistics file (one
-// -passlogfile or -vstats_file in their extra parameters, or the default
-// two-pass log of two outputs that differ only by their extension): told
-// by the items' titles, the file and the setting that names it; "" for any
-// other refusal.
-std::string StatisticsClashText(const std::vector<std::string>& ANames, const TFileClash& AClash)
-{
-    std::string advice;
-    if (AClash.Kind == TFileClashKind::PassLog)
-        advice = TranslateText("Name another two-pass log for one of them with -passlogfile in its format's extra "
-                               "parameters, then convert them again.");
-    else if (AClash.Kind == TFileClashKind::VideoStats)
-        advice = TranslateText("Name another statistics file for one of them with -vstats_file in its format's "
-                               "extra parameters, then convert them again.");
-    else
-        return std::string();
-    return NamesPrefix(ANames) + TranslateText("These items would write one statistics file") + ": \"" +
-           AClash.FileName + "\"\r\n" + advice;
 }
 
 // Why an item that needs the run's folder was left out.

@@ -323,10 +323,10 @@ std::string TCustomEncoder::StatisticsClash(TFFmpeg& ATask, int AFirstStream)
         }
     if (!ATask.Fvstats_filename || !*ATask.Fvstats_filename)
         return std::string();
-    auto user = [&](const std::string& AName) {
+    auto writer = [&](const std::string& AName) {
         return TaskUsingFile(tarnello::classes::FileIdentity(AName), TFileUse::VideoStats, &ATask);
     };
-    int k = user(ATask.Fvstats_filename);
+    int k = writer(ATask.Fvstats_filename);
     if (k >= 0 && ATask.Fvstats_own) {
         // -vstats names its file by the time of day, which the tasks of one
         // run share: each takes the first free name after it.
@@ -335,7 +335,7 @@ std::string TCustomEncoder::StatisticsClash(TFFmpeg& ATask, int AFirstStream)
             base.resize(base.size() - 4);
         std::string name;
         for (int n = 2; k >= 0; ++n)
-            k = user(name = base + "_" + std::to_string(n) + ".log");
+            k = writer(name = base + "_" + std::to_string(n) + ".log");
         char* own = OptStrDup(name.c_str());
         std::free(ATask.Fvstats_filename);
         ATask.Fvstats_filename = own;

@@ -167,11 +167,12 @@ void TCustomFFmpeg::DropOutput(int AFirstStream, int AFileIndex, AVFormatContext
     }
     if (ACreated) {
         // Only the regular file this set-up made itself.
+        const std::string path = FilePathOfName(AName);
         struct stat sb {};
-        if (::lstat(AName.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
-            ::unlink(AName.c_str());
+        if (::lstat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
+            ::unlink(path.c_str());
         for (auto it = FCreatedFiles.begin(); it != FCreatedFiles.end(); ++it)
-            if (*it == AName) {
+            if (*it == path) {
                 FCreatedFiles.erase(it);
                 break;
             }

@@ -973,8 +973,9 @@ TEST_F(ConversionRunTest, AStatisticsFileOfTheFormatInARunOfTwoItems)
                 continue;
             }
             ASSERT_EQ(window.Errors.size(), 1u);
-            if (language == 1)
+            if (language == 1) {
                 EXPECT_NE(TranslateText(c.Advice), c.Advice) << "not in Spanish";
+            }
             EXPECT_EQ(window.Errors[0], "\"a.mp4\", \"b.mp4\": " +
                                             TranslateText("These items would write one statistics file") + ": \"" +
                                             c.File + "\"\r\n" + TranslateText(c.Advice));

@@ -558,10 +558,11 @@ TEST_F(ExistingOutputTest, AFailedFirstPassRemovesOnlyTheStatisticsFilesItMade)
         EXPECT_EQ(run.End(0).ExceptionMsg, "-acodec copy and -vol are incompatible (frames are not decoded)");
         for (const std::string& tail : tails) {
             const bool wasThere = std::find(before.begin(), before.end(), tail) != before.end();
-            if (wasThere)
+            if (wasThere) {
                 EXPECT_TRUE(ReadTextFile(log + tail) == kUsersFile) << tail << " that stood before was changed";
-            else
+            } else {
                 EXPECT_FALSE(FileExists(log + tail)) << tail << " made by the run was left";
+            }
         }
     }
 }
