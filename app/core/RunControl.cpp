@@ -119,6 +119,24 @@ std::string RefusalText(const std::vector<std::string>& ANames, const std::strin
     return RefusalOfPlace(ANames, AEngineText, AFolder, {AFolder, ASetting});
 }
 
+// Two items' formats name one statistics file: one -passlogfile or
+// -vstats_file in their extra parameters, or the default two-pass log of
+// two outputs that differ only by their extension.
+std::string StatisticsClashText(const std::vector<std::string>& ANames, const TFileClash& AClash)
+{
+    std::string advice;
+    if (AClash.Kind == TFileClashKind::PassLog)
+        advice = TranslateText("Name another two-pass log for one of them with -passlogfile in its format's extra "
+                               "parameters, then convert them again.");
+    else if (AClash.Kind == TFileClashKind::VideoStats)
+        advice = TranslateText("Name another statistics file for one of them with -vstats_file in its format's "
+                               "extra parameters, then convert them again.");
+    else
+        return std::string();
+    return NamesPrefix(ANames) + TranslateText("These items would write one statistics file") + ": \"" +
+           AClash.FileName + "\"\r\n" + advice;
+}
+
 std::string PercentText(float AValue) { return FixedTwoDecimals(static_cast<double>(AValue)) + "%"; }
 
 TConversionRun::TConversionRun(TCustomEncoder& AEncoder, IConversionWindow& AWindow)
@@ -534,6 +552,14 @@ std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult&
             FEncoder.AddInput(index, "silence", "-f silence -duration " + std::to_string(silence)) < 0)
             return {FEncoder.LastErrMsg(), "CLM_FFAddTaskToMeged"};
         const bool outputSet = FEncoder.SetOutput(index, ABuild.TaskOutputFiles[t], &app.TaskOutputOptions[t]) >= 0;
+        // The engine names the other item by its task number: the user
+        // knows it by its title.
+        if (const TFileClash& clash = FEncoder.LastFileClash(); !outputSet && refused() && clash.TaskIndex >= 0 &&
+                                                                static_cast<std::size_t>(clash.TaskIndex) < tasks)
+            if (std::string text = StatisticsClashText(
+                    {itemName(static_cast<std::size_t>(clash.TaskIndex)).front(), itemName(t).front()}, clash);
+                !text.empty())
+                return {text, ""};
         if (!outputSet && refused())
             return {RefusalOfOutput(itemName(t), FEncoder.LastErrMsg(), ABuild.TaskOutputFiles[t], FRunFolder), ""};
         if (!outputSet)

@@ -60,6 +60,7 @@ class TObject;
 struct THookInfo;
 struct TProgressInfo;
 struct TTerminateInfo;
+struct TFileClash;
 
 // What the run needs from the main window.
 class IConversionWindow {
@@ -236,6 +237,11 @@ std::string RefusalText(const std::vector<std::string>& ANames, const std::strin
 // the stream and the reason, without the engine's advice to read the log
 // (the events log keeps the engine's whole text).
 std::string ConverterWords(const std::string& AEngineText);
+// The message of two items (ANames: their titles) whose formats would
+// write one statistics file (AClash, from the encoder's LastFileClash): the
+// file and the setting of the format's extra parameters that names it; ""
+// for a clash of another kind.
+std::string StatisticsClashText(const std::vector<std::string>& ANames, const TFileClash& AClash);
 // The message of a source the engine refused to open when its task was
 // added (replaced with something that is not media since it was queued).
 std::string RefusedSourceText(const std::vector<std::string>& ANames, const std::string& AEngineText);

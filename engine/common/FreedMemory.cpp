@@ -9,10 +9,23 @@
 #include <thread>
 
 namespace {
-std::mutex gLock;
-std::condition_variable gReturned;
-int64_t gReturns = 0;
+
+// Made on first use and never destroyed: an encoder's worker that a stop
+// left running may end, and give its memory back, while the process exits
+// and its statics are destroyed.
+struct TReturns {
+    std::mutex Lock;
+    std::condition_variable Returned;
+    int64_t Count = 0;
+};
+TReturns& Returns()
+{
+    static TReturns* returns = new TReturns;
+    return *returns;
+}
+
 std::atomic<int> gRunsWorking{0};
+
 }  // namespace
 
 void LimitMemoryPools()
@@ -40,11 +53,12 @@ void ReturnFreedMemory()
     // Walks every pool and hands back the pages that hold only free
     // memory; what is still in use stays where it is.
     ::malloc_trim(0);
+    TReturns& r = Returns();
     {
-        std::lock_guard<std::mutex> g(gLock);
-        ++gReturns;
+        std::lock_guard<std::mutex> g(r.Lock);
+        ++r.Count;
     }
-    gReturned.notify_all();
+    r.Returned.notify_all();
 }
 
 void ReturnFreedMemoryBetweenRuns()
@@ -55,12 +69,14 @@ void ReturnFreedMemoryBetweenRuns()
 
 int64_t FreedMemoryReturns()
 {
-    std::lock_guard<std::mutex> g(gLock);
-    return gReturns;
+    TReturns& r = Returns();
+    std::lock_guard<std::mutex> g(r.Lock);
+    return r.Count;
 }
 
 bool WaitForFreedMemoryReturns(int64_t ACount, int AMilliseconds)
 {
-    std::unique_lock<std::mutex> g(gLock);
-    return gReturned.wait_for(g, std::chrono::milliseconds(AMilliseconds), [ACount] { return gReturns >= ACount; });
+    TReturns& r = Returns();
+    std::unique_lock<std::mutex> g(r.Lock);
+    return r.Returned.wait_for(g, std::chrono::milliseconds(AMilliseconds), [&r, ACount] { return r.Count >= ACount; });
 }

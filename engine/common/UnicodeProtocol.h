@@ -15,3 +15,13 @@ TPathFileName UTF8ToFileName(const char* AText);
 // Drops everything up to the first colon, then up to the next one when there
 // is one: "unicode:file:/a.avi" gives "/a.avi".
 TPathFileName URLToFileName(const std::string& AURL);
+
+// Whether FFmpeg opens AName through one of its protocols other than its
+// file protocol ("pipe:1", "udp://host:1234", "md5:"): only where what
+// stands before the first ':' names a protocol the library has. Every other
+// name is a file, whatever ':' it holds ("Meeting 10:30.mkv",
+// "/videos/10:30/a.mkv", "file:a.mkv", "C:/a.mkv").
+bool OpensThroughProtocol(const std::string& AName);
+// The file a name that is a file leads to ("file:" dropped); "" for a name
+// FFmpeg opens through another protocol.
+std::string FilePathOfName(const std::string& AName);

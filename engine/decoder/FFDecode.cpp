@@ -125,7 +125,7 @@ bool TCustomDecoder::LoadFile(const TPathFileName& AFileName, const std::string&
     // time-out reaches: only regular files (and URLs) are opened.
     struct stat st{};
     std::string name = FileNameToUTF8(AFileName);
-    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (::stat(FilePathOfName(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         FLastErrMsg = ErrorCodeText(AFileName, AVERROR(EINVAL));
         std::string keep = FLastErrMsg;
         CloseFile();

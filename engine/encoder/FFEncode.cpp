@@ -57,7 +57,7 @@ void StoreRecord(std::vector<std::unique_ptr<R>>& AList, int AIndex, const R* AR
 
 TFFmpeg::TFFmpeg(TCustomEncoder* AParent) : FParent(AParent) {}
 
-std::string TFFmpeg::StatisticsClash(int AFirstStream) const
+std::string TFFmpeg::StatisticsClash(int AFirstStream)
 {
     return FParent ? FParent->StatisticsClash(*this, AFirstStream) : std::string();
 }
@@ -223,8 +223,15 @@ TCustomEncoder::~TCustomEncoder()
     }
     FTasks.clear();
     FDecoder.reset();
+    EndRunCount();
     if (FHoldsLibraries)
         FFLoader().Unload(EncoderLibraries);
+}
+
+void TCustomEncoder::EndRunCount()
+{
+    if (FRunCounted.exchange(false))
+        NoteRunEnds();
 }
 
 bool TCustomEncoder::LoadAVLib(const TPathFileName& APath)
@@ -303,22 +310,40 @@ int TCustomEncoder::TaskUsingFile(const std::string& AIdentity, TFileUse AUse, c
     return -1;
 }
 
-std::string TCustomEncoder::StatisticsClash(const TFFmpeg& ATask, int AFirstStream) const
+std::string TCustomEncoder::StatisticsClash(TFFmpeg& ATask, int AFirstStream)
 {
     // Two first passes writing one log would mix their statistics, and
     // each second pass would read a log that is not its own; -vstats files
     // alike. Second passes that only read one log may share it.
     for (const std::string& name : ATask.PassLogsWritten(AFirstStream, INT_MAX))
         if (const int k = TaskUsingFile(tarnello::classes::FileIdentity(name), TFileUse::PassLog, &ATask, AFirstStream);
-            k >= 0)
+            k >= 0) {
+            FLastClash = {TFileClashKind::PassLog, k, name};
             return FormatText("Two-pass log file \"%s\" is already written by task #%d.", name.c_str(), k);
-    if (ATask.Fvstats_filename && *ATask.Fvstats_filename)
-        if (const int k = TaskUsingFile(tarnello::classes::FileIdentity(ATask.Fvstats_filename), TFileUse::VideoStats,
-                                        &ATask);
-            k >= 0)
-            return FormatText("Video statistics file \"%s\" is already written by task #%d.",
-                              ATask.Fvstats_filename, k);
-    return std::string();
+        }
+    if (!ATask.Fvstats_filename || !*ATask.Fvstats_filename)
+        return std::string();
+    auto writer = [&](const std::string& AName) {
+        return TaskUsingFile(tarnello::classes::FileIdentity(AName), TFileUse::VideoStats, &ATask);
+    };
+    int k = writer(ATask.Fvstats_filename);
+    if (k >= 0 && ATask.Fvstats_own) {
+        // -vstats names its file by the time of day, which the tasks of one
+        // run share: each takes the first free name after it.
+        std::string base = ATask.Fvstats_filename;
+        if (base.size() > 4 && base.compare(base.size() - 4, 4, ".log") == 0)
+            base.resize(base.size() - 4);
+        std::string name;
+        for (int n = 2; k >= 0; ++n)
+            k = writer(name = base + "_" + std::to_string(n) + ".log");
+        char* own = OptStrDup(name.c_str());
+        std::free(ATask.Fvstats_filename);
+        ATask.Fvstats_filename = own;
+    }
+    if (k < 0)
+        return std::string();
+    FLastClash = {TFileClashKind::VideoStats, k, ATask.Fvstats_filename};
+    return FormatText("Video statistics file \"%s\" is already written by task #%d.", ATask.Fvstats_filename, k);
 }
 
 TFFmpeg* TCustomEncoder::Task(int ATaskIndex) const
@@ -384,9 +409,11 @@ TInputOptions InputOptionsOf(const TPathFileName& AFileName, const std::string& 
 int TCustomEncoder::OpenInput(TFFmpeg& ATask, const TPathFileName& AFileName, PInputOptions AOptions,
                               TStream* AStream)
 {
+    FLastClash = {};
     // A file an output of the run writes (this task's too) is not read:
     // that output would replace it.
     if (const int k = TaskUsingFile(TFFmpeg::OutputIdentity(FileNameToUTF8(AFileName)), TFileUse::Output); k >= 0) {
+        FLastClash = {TFileClashKind::Input, k, AFileName};
         SetLastErr(TFailureKind::Refusal,
                    FormatText("Input file \"%s\" is already the output of task #%d.", AFileName.c_str(), k));
         return -1;
@@ -511,13 +538,16 @@ int TCustomEncoder::OpenOutput(int ATaskIndex, const TPathFileName& AFileName, P
     // finished.
     // Nor does an output replace the file another task reads (its own
     // inputs its set-up tells).
+    FLastClash = {};
     const std::string identity = TFFmpeg::OutputIdentity(FileNameToUTF8(AFileName));
     if (const int k = TaskUsingFile(identity, TFileUse::Output); k >= 0) {
+        FLastClash = {TFileClashKind::Output, k, AFileName};
         SetLastErr(TFailureKind::Refusal,
                    FormatText("Output file \"%s\" is already the output of task #%d.", AFileName.c_str(), k));
         return -1;
     }
     if (const int k = TaskUsingFile(identity, TFileUse::Input, task); k >= 0) {
+        FLastClash = {TFileClashKind::Input, k, AFileName};
         SetLastErr(TFailureKind::Refusal,
                    FormatText("Output file \"%s\" is an input file of task #%d.", AFileName.c_str(), k));
         return -1;
@@ -635,6 +665,7 @@ void TCustomEncoder::ClearTasks()
     // the final end may call this, so nothing here waits for them.
     ReapDeliveries(false);
     FTasks.clear();
+    EndRunCount();
     FFileIdentities.clear();
     SetLastErr(TFailureKind::Fault, std::string());
     {
@@ -690,11 +721,12 @@ void TCustomEncoder::StartRun(int AThreadCount)
     FThreadMode = AThreadCount > 0;
     FWorking = true;
     FPaused = false;
-    NoteRunBegins();
+    if (!FRunCounted.exchange(true))
+        NoteRunBegins();
     if (FTasks.empty()) {
         // Nothing to run: the run ends at once.
         FTerminated = true;
-        NoteRunEnds();
+        EndRunCount();
         TTerminateInfo final;
         final.TaskIndex = -1;
         final.Finished = true;
@@ -707,15 +739,26 @@ void TCustomEncoder::StartRun(int AThreadCount)
     }
     if (FThreadMode) {
         const int count = std::min(AThreadCount, TasksCount());
-        for (int i = 0; i < count && FPendingTasks > 0; ++i)
-            StartNextTask();
+        try {
+            for (int i = 0; i < count && FPendingTasks > 0; ++i)
+                StartNextTask();
+        } catch (...) {
+            // No task left working would end the run's count.
+            if (FRunning.load() == 0)
+                EndRunCount();
+            throw;
+        }
     } else {
         FInlineRun = true;
         try {
             while (FPendingTasks > 0)
                 StartNextTask();
         } catch (...) {
+            // A run in the caller's thread that throws out of Start (a
+            // handler's failure) has stopped working: nothing is left to
+            // end it.
             FInlineRun = false;
+            EndRunCount();
             throw;
         }
         FInlineRun = false;
@@ -876,7 +919,7 @@ bool TCustomEncoder::CountTerminate(TObject* Sender)
     if (FCompleteTasks < TasksCount() || FTerminated)
         return false;
     FTerminated = true;
-    NoteRunEnds();
+    EndRunCount();
     if (!OnTerminate)
         return true;
     TTerminateInfo final;

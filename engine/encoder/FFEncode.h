@@ -65,6 +65,20 @@ using POutputOptions = TOutputOptions*;
 void InitInputOptions(TInputOptions& AOptions);
 void InitOutputOptions(TOutputOptions& AOptions);
 
+// A file two tasks of one run would both use, which refused a set-up.
+enum class TFileClashKind {
+    None,
+    Output,      // the output of an earlier task
+    Input,       // an input of a task, as an output; an output, as an input
+    PassLog,     // a two-pass log two first passes write
+    VideoStats,  // a -vstats file two tasks write
+};
+struct TFileClash {
+    TFileClashKind Kind = TFileClashKind::None;
+    int TaskIndex = -1;    // the other task
+    std::string FileName;  // as the refused set-up names it
+};
+
 struct TProgressInfo {
     int TaskIndex = 0;
     int FileIndex = 0;  // -1 in the last report of a task
@@ -154,7 +168,7 @@ public:
     const TOutputOptions* OutputRecord(int AIndex) const;
 
 protected:
-    std::string StatisticsClash(int AFirstStream) const override;
+    std::string StatisticsClash(int AFirstStream) override;
 
 private:
     friend class TCustomEncoder;
@@ -227,6 +241,9 @@ public:
     // refusal of the user's file, name or settings, or a fault of the
     // program (also when the engine gave no reason).
     TFailureKind LastErrKind() const { return FLastErrKind; }
+    // The file that made the last AddTask, AddInput or SetOutput fail by
+    // another task's use of it; Kind None for any other end.
+    const TFileClash& LastFileClash() const { return FLastClash; }
     int TasksCount() const;
     bool HaltOnInvalidOption() const { return FHaltOnInvalidOption; }
     void SetHaltOnInvalidOption(bool AValue) { FHaltOnInvalidOption = AValue; }
@@ -294,8 +311,11 @@ private:
     // it: kept until the tasks are cleared or a run starts.
     mutable TFFmpeg::TIdentityMemo FFileIdentities;
     // A refusal's text when a new output of ATask (streams from AFirstStream
-    // on) would write a statistics file another output of the run writes.
-    std::string StatisticsClash(const TFFmpeg& ATask, int AFirstStream) const;
+    // on) would write a statistics file another output of the run writes
+    // (kept in FLastClash too). A -vstats file the engine named is given a
+    // name of its own instead.
+    std::string StatisticsClash(TFFmpeg& ATask, int AFirstStream);
+    TFileClash FLastClash;
     friend class TFFmpeg;
     // What AddTask and AddInput share: the input's option and presets texts
     // applied to the task, then the file opened. The new input's index, or a
@@ -366,6 +386,11 @@ private:
     // back once Start has left the terminate lock.
     bool FInlineRun = false;
     std::atomic<bool> FTrimPending{false};
+    // This component's run is counted among those working (NoteRunBegins):
+    // the count ends once with the run, however it ends (its final end, a
+    // Start that threw, the tasks cleared, the component freed).
+    std::atomic<bool> FRunCounted{false};
+    void EndRunCount();
     std::mutex FDeliveryLock;
     std::vector<TThread*> FDeliveries;
 };

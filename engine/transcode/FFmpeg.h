@@ -329,8 +329,9 @@ protected:
     // Asked by the output set-up before it opens the file, with the new
     // output's streams made (from AFirstStream on): a refusal's text when
     // they would write a statistics file another output of the run writes;
-    // "" to go on. A task alone shares with no one.
-    virtual std::string StatisticsClash(int /*AFirstStream*/) const { return std::string(); }
+    // "" to go on. A task alone shares with no one. A -vstats file the
+    // engine named may be given another name here.
+    virtual std::string StatisticsClash(int /*AFirstStream*/) { return std::string(); }
     // The output's streams: by -map, else the automatic choice.
     void MapOutputStreams(AVFormatContext* AOutCtx, bool AFirstInputOnly);
     // One attachment stream per -attach file.

@@ -159,8 +159,7 @@ bool MayWriteFile(TCustomFFmpeg& Self, const std::string& AName)
 {
     if (Self.Ffile_overwrite && !Self.Fno_file_overwrite)
         return true;
-    size_t colon = AName.find(':');
-    if (colon != std::string::npos && colon != 1 && AName.compare(0, 5, "file:") != 0)
+    if (OpensThroughProtocol(AName))
         return true;
     if (ff::avio_check(AName.c_str(), 0) < 0)
         return true;
@@ -192,7 +191,7 @@ void DumpAttachment(TCustomFFmpeg& Self, AVStream* St, const std::string& AFileN
     if (!MayWriteFile(Self, name))
         return;
     // A named pipe is not waited on: nothing would end the wait.
-    const std::string path = name.compare(0, 5, "file:") == 0 ? name.substr(5) : name;
+    const std::string path = FilePathOfName(name);
     if (const std::string why = tarnello::classes::WriteTargetRefusal(path); !why.empty()) {
         GetFFLogger()->Log(&Self, llWarning, "Could not open file %s for writing. %s", name.c_str(), why.c_str());
         return;
@@ -406,7 +405,7 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
         ic->pb = streamIO;
         ic->flags |= AVFMT_FLAG_CUSTOM_IO;
     } else if (!source && !IsReaderSourceName(name)) {
-        const std::string path = name.compare(0, 5, "file:") == 0 ? name.substr(5) : name;
+        const std::string path = FilePathOfName(name);
         struct stat sb {};
         if (::stat(path.c_str(), &sb) == 0 && S_ISFIFO(sb.st_mode)) {
             int err = 0;

@@ -731,6 +731,7 @@ int TFFmpegOptions::opt_vstats_file(void*, const char*, const char* Arg)
     char* copy = OptStrDup(Arg ? Arg : "");
     std::free(Fvstats_filename);
     Fvstats_filename = copy;
+    Fvstats_own = false;
     return 0;
 }
 
@@ -740,7 +741,9 @@ int TFFmpegOptions::opt_vstats(void* Ctx, const char* Word, const char*)
     struct tm tm {};
     localtime_r(&now, &tm);
     std::string name = FormatText("vstats_%02d%02d%02d.log", tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return opt_vstats_file(Ctx, Word, name.c_str());
+    const int r = opt_vstats_file(Ctx, Word, name.c_str());
+    Fvstats_own = true;
+    return r;
 }
 
 int TFFmpegOptions::opt_preset(void*, const char*, const char* Arg)

@@ -213,6 +213,9 @@ public:
     int32_t Fcopy_tb{};
     int32_t Fopt_shortest{};
     char* Fvstats_filename{};
+    // Fvstats_filename is the name -vstats made (from the time of day), not
+    // one the user gave.
+    bool Fvstats_own = false;
     int32_t Faudio_volume{};
     int32_t Fexit_on_error{};
     int32_t Finput_sync{};

@@ -39,10 +39,11 @@ bool SameFile(const struct stat& A, const char* AName)
     return AName && ::stat(AName, &b) == 0 && A.st_dev == b.st_dev && A.st_ino == b.st_ino;
 }
 
+// A name the library opens as a file (a ':' in it or not): it gets every
+// protection a file has.
 bool IsPlainFileName(const std::string& AName)
 {
-    size_t colon = AName.find(':');
-    return colon == std::string::npos || colon == 1 || AName.compare(0, 5, "file:") == 0;
+    return !OpensThroughProtocol(AName);
 }
 
 using TIoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
@@ -56,7 +57,7 @@ int GuardedIoOpen(AVFormatContext* S, AVIOContext** APb, const char* AUrl, int A
 {
     if ((AFlags & AVIO_FLAG_WRITE) && AUrl && IsPlainFileName(AUrl)) {
         const std::string why =
-            tarnello::classes::WriteTargetRefusal(std::strncmp(AUrl, "file:", 5) == 0 ? AUrl + 5 : AUrl);
+            tarnello::classes::WriteTargetRefusal(FilePathOfName(AUrl));
         if (!why.empty()) {
             auto* self = static_cast<TCustomFFmpeg*>(S->opaque);
             self->MuxerOpenRefusal = FormatText("Could not open file %s for writing. %s", AUrl, why.c_str());
@@ -166,11 +167,12 @@ void TCustomFFmpeg::DropOutput(int AFirstStream, int AFileIndex, AVFormatContext
     }
     if (ACreated) {
         // Only the regular file this set-up made itself.
+        const std::string path = FilePathOfName(AName);
         struct stat sb {};
-        if (::lstat(AName.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
-            ::unlink(AName.c_str());
+        if (::lstat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
+            ::unlink(path.c_str());
         for (auto it = FCreatedFiles.begin(); it != FCreatedFiles.end(); ++it)
-            if (*it == AName) {
+            if (*it == path) {
                 FCreatedFiles.erase(it);
                 break;
             }
@@ -190,7 +192,7 @@ int TCustomFFmpeg::CheckOutputName(const std::string& AFileName, const std::stri
     AExisted = false;
     if (!IsPlainFileName(AName))
         return 0;
-    const std::string path = AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName;
+    const std::string path = FilePathOfName(AName);
     struct stat sb {};
     if (::stat(path.c_str(), &sb) != 0)
         return 0;
@@ -263,7 +265,7 @@ void TCustomFFmpeg::AddAttachments(AVFormatContext* AOutCtx)
         const char* att = o.attachments[i];
         // Only a regular local file is opened: a named pipe would keep the
         // open waiting for a writer, where no time-out reaches.
-        const std::string path = std::strncmp(att, "file:", 5) == 0 ? att + 5 : att;
+        const std::string path = FilePathOfName(att);
         struct stat sb {};
         if (::stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode))
             SetupFailed(TFailureKind::Refusal, FormatText("Could not open attachment file %s.", att));
@@ -451,7 +453,7 @@ bool TCustomFFmpeg::OpenOutputFile(TOutputFile& AFile, const std::string& AFileN
         return false;
     }
     const bool plain = IsPlainFileName(AName);
-    const std::string path = plain && AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName;
+    const std::string path = plain ? FilePathOfName(AName) : AName;
     if (AExisted && plain) {
         // As the open will be let (effective ids and privileges).
         if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
@@ -501,8 +503,7 @@ int TCustomFFmpeg::OpenDeferredOutput(TOutputFile& AFile, std::string& AWhy)
     AVFormatContext* oc = AFile.ctx;
     const std::string given = GivenOutputName(AFile);
     // A named pipe put in the file's place meanwhile is refused.
-    const std::string why = tarnello::classes::WriteTargetRefusal(
-        std::strncmp(oc->url, "file:", 5) == 0 ? oc->url + 5 : oc->url);
+    const std::string why = tarnello::classes::WriteTargetRefusal(FilePathOfName(oc->url));
     if (!why.empty()) {
         AWhy = given + ": " + why;
         return AVERROR(EINVAL);
@@ -564,7 +565,7 @@ std::string TCustomFFmpeg::OutputIdentity(const std::string& AName)
 {
     if (!IsPlainFileName(AName))
         return std::string();
-    const std::string path = AName.compare(0, 5, "file:") == 0 ? AName.substr(5) : AName;
+    const std::string path = FilePathOfName(AName);
     struct stat sb {};
     if (::stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode))
         return std::string();

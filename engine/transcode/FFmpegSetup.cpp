@@ -455,12 +455,16 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
                     ::unlink(temp.c_str());
                 Ost.x264_stats = base;
                 // Written under the temporary names and renamed once whole;
-                // a failed pass leaves none of what it made.
-                for (const char* tail : {"", ".mbtree"})
-                    if (::stat((base + tail).c_str(), &st) != 0)
+                // a failed pass leaves none of what it made, and a file
+                // that stood before it (another first pass's, the user's)
+                // is not its own.
+                // (The probe above made and removed the ".temp" file.)
+                for (const char* tail : {"", ".mbtree", ".temp", ".mbtree.temp"}) {
+                    const bool stood =
+                        std::strcmp(tail, ".temp") == 0 ? existed : ::stat((base + tail).c_str(), &st) == 0;
+                    if (!stood)
                         Self.NoteCreatedFile(base + tail);
-                Self.NoteCreatedFile(base + ".temp");
-                Self.NoteCreatedFile(base + ".mbtree.temp");
+                }
             }
         } else if (enc->flags & AV_CODEC_FLAG_PASS2) {
             uint8_t* buf = nullptr;

@@ -912,6 +912,80 @@ TEST_F(ConversionRunTest, AFailedFileIsToldWithItsOwnFolderAndSetting)
     }
 }
 
+// A format whose extra parameters name a statistics file, in a run of two
+// items: a name the converter makes itself (-vstats, by the time of day)
+// gives each item a file of its own, and both convert; one file the user's
+// setting names for both (-passlogfile, -vstats_file) is told by the items'
+// titles, the file and the setting to change, in the user's language, not
+// by the converter's task number nor as a format to choose.
+TEST_F(ConversionRunTest, AStatisticsFileOfTheFormatInARunOfTwoItems)
+{
+    namespace fs = std::filesystem;
+    const std::string cwd = fs::current_path().string();
+    const std::string work = dir_.file("work");
+    fs::create_directories(work);
+    const std::string a = Mp4("a.mp4"), b = Mp4("b.mp4");
+    const struct {
+        std::string ExtraParam;
+        std::string File;    // the file both would write; "" when both convert
+        std::string Advice;
+    } cases[] = {
+        {"-vstats", "", ""},
+        {"-pass 1 -passlogfile " + work + "/stats", work + "/stats-0.log",
+         "Name another two-pass log for one of them with -passlogfile in its format's extra parameters, then "
+         "convert them again."},
+        {"-vstats_file " + work + "/v.log", work + "/v.log",
+         "Name another statistics file for one of them with -vstats_file in its format's extra parameters, then "
+         "convert them again."},
+    };
+    ASSERT_EQ(chdir(work.c_str()), 0);
+    for (const int language : {0, 1}) {
+        if (language == 1) {
+            ASSERT_EQ(LoadLanguages(BuildFolder() + "/languages", nullptr), "");
+            App().ShownLanguageIndex = 1;
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.ExtraParam + (language ? " (es)" : ""));
+            App().MediaFiles.clear();
+            TFormat preset = VideoPreset("MP4", ".mp4", "320", "240", "25000");
+            preset.VideoCodecName = "mpeg4";
+            preset.ExtraParam = c.ExtraParam;
+            const int format = AddPreset(preset);
+            AddItem(a, 320, 240).FormatInd = format;
+            AddItem(b, 320, 240).FormatInd = format;
+            for (const auto& f : fs::directory_iterator(work))
+                fs::remove(f.path());
+            window.Errors.clear();
+            window.Messages.clear();
+            ClearPendingReports();
+            run.StartButtonClick();
+            ASSERT_TRUE(ServeUntil([&] { return !run.Running(); }));
+            EXPECT_TRUE(Marks().empty());
+            EXPECT_TRUE(window.Messages.empty()) << window.Messages[0];
+            if (c.File.empty()) {
+                EXPECT_TRUE(window.Errors.empty()) << window.Errors[0];
+                int logs = 0;
+                for (const auto& f : fs::directory_iterator(work))
+                    logs += f.path().filename().string().rfind("vstats_", 0) == 0;
+                EXPECT_EQ(logs, 2);
+                for (const TMediaFile& m : App().MediaFiles)
+                    EXPECT_FALSE(m.StatusFailed) << m.StatusReason;
+                continue;
+            }
+            ASSERT_EQ(window.Errors.size(), 1u);
+            if (language == 1) {
+                EXPECT_NE(TranslateText(c.Advice), c.Advice) << "not in Spanish";
+            }
+            EXPECT_EQ(window.Errors[0], "\"a.mp4\", \"b.mp4\": " +
+                                            TranslateText("These items would write one statistics file") + ": \"" +
+                                            c.File + "\"\r\n" + TranslateText(c.Advice));
+        }
+    }
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    App().TranslationTable.clear();
+    App().ShownLanguageIndex = 0;
+}
+
 TEST_F(ConversionRunTest, StopMidRunKeepsFinishedItems)
 {
     AddPreset(VideoPreset("MP4", ".mp4", "320", "240", "25000"));

@@ -1662,6 +1662,19 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
         }});
         savedPrompts_.Error(*f, RefusalText({longName}, "Error writing trailer: No space left on device", out));
         EXPECT_EQ(longDriver.Done(), 1u);
+        // Two items whose format names one statistics file
+        // (statistics-clash-message.png, statistics-clash-message-es.png).
+        liststest::TModalDriver clashDriver({[&](TCustomForm* m) {
+            m->Repaint();
+            Application->ProcessMessages();
+            EXPECT_LE(m->Width(), Screen->Width());
+            SaveWindowShot(m->Handle(),
+                           ShotPath(language ? "statistics-clash-message-es.png" : "statistics-clash-message.png"));
+            m->SetModalResult(mrOk);
+        }});
+        savedPrompts_.Error(*f, StatisticsClashText({"Meeting.mp4", "Interview.mp4"},
+                                                    {TFileClashKind::PassLog, 0, "/home/user/Videos/stats-0.log"}));
+        EXPECT_EQ(clashDriver.Done(), 1u);
         App().ShownLanguageIndex = 0;
     }
     EXPECT_EQ(RefusalText({"bad.mp4"}, "x").rfind("\"bad.mp4\": ", 0), 0u);

@@ -282,6 +282,48 @@ TEST_F(EncoderTest, ALeftEncodersEndGivesNothingBackWhileARunWorks)
     EXPECT_EQ(atFinal, (std::vector<int64_t>{1}));
 }
 
+// A run in the caller's thread that a handler's failure throws out of Start
+// has stopped working: it no longer counts among the runs that work, so
+// what is freed afterwards goes back at once. Whichever end's handler
+// throws: a task's (the run stops there) or the final one.
+TEST_F(EncoderTest, AStartThatThrowsNoLongerCountsItsRunAsWorking)
+{
+    struct TFailure {};  // of no exception class the engine catches
+    for (const int failingEnd : {0, -1}) {
+        SCOPED_TRACE("the handler of end " + std::to_string(failingEnd) + " throws");
+        auto encoder = std::make_unique<TVAVorarez>(nullptr);
+        for (int t = 0; t < 2; ++t) {
+            ASSERT_EQ(encoder->AddTask(Source, ""), t) << encoder->LastErrMsg();
+            ASSERT_GE(encoder->SetOutput(t, Dir.file("thrown" + std::to_string(t) + ".wav"), "-c:a pcm_s16le"), 0)
+                << encoder->LastErrMsg();
+        }
+        struct THandler {
+            int Failing;
+            void OnTerminate(TObject*, const TTerminateInfo& AInfo)
+            {
+                if (AInfo.TaskIndex == Failing)
+                    throw TFailure{};
+            }
+        } handler{failingEnd};
+        encoder->OnTerminate = TTerminateEvent::Bind(&handler, &THandler::OnTerminate);
+        ASSERT_TRUE(wait_for_left_encoders(30000000));
+        bool thrown = false;
+        try {
+            encoder->Start(0);
+        } catch (const TFailure&) {
+            thrown = true;
+        }
+        EXPECT_TRUE(thrown);
+        // No run works now: memory freed now goes back.
+        const int64_t before = FreedMemoryReturns();
+        ReturnFreedMemoryBetweenRuns();
+        EXPECT_EQ(FreedMemoryReturns(), before + 1) << "a run still counted as working";
+        encoder.reset();
+        ReturnFreedMemoryBetweenRuns();
+        EXPECT_EQ(FreedMemoryReturns(), before + 2);
+    }
+}
+
 TEST_F(EncoderTest, WorkingRefusesChangesUntilTheRunIsCleared)
 {
     AddWavTask(0);

@@ -22,6 +22,7 @@
 #include "TranscodeTestSupport.h"
 #include "engine/common/FFLog.h"
 #include "engine/encoder/FFEncode.h"
+#include "platform/classes/FileIO.h"
 #include "platform/rtl/Threads.h"
 #include "support/TestSupport.h"
 
@@ -406,6 +407,14 @@ TEST_F(ExistingOutputTest, TwoOutputsOfTheRunThatWriteOneStatisticsFileAreRefuse
         }
         EXPECT_LT(r, 0) << "both set up";
         EXPECT_EQ(run.Encoder->LastErrMsg(), spell(c.Told));
+        // The clash, for the caller to tell in its own words.
+        const TFileClash clash = run.Encoder->LastFileClash();
+        EXPECT_EQ(clash.Kind, std::string(c.Told).find("Two-pass") == 0 ? TFileClashKind::PassLog
+                                                                         : TFileClashKind::VideoStats);
+        EXPECT_EQ(clash.TaskIndex, 0);
+        const std::string told = spell(c.Told);
+        const size_t open = told.find('"'), close = told.find('"', open + 1);
+        EXPECT_EQ(clash.FileName, told.substr(open + 1, close - open - 1));
         EXPECT_FALSE(FileExists(second)) << "the refused output's file was made";
         ASSERT_TRUE(run.Run(2));
         EXPECT_TRUE(run.End(0).Finished) << run.End(0).ExceptionMsg;
@@ -413,6 +422,182 @@ TEST_F(ExistingOutputTest, TwoOutputsOfTheRunThatWriteOneStatisticsFileAreRefuse
         EXPECT_TRUE(FileExists(spell(c.Log)));
     }
     ASSERT_EQ(::chdir(cwd), 0);
+}
+
+// Which names are files: only a name whose part before the first ':' names
+// a protocol of the library (md5:, pipe:) is opened through it; any other
+// name is a file with every protection a file has, whatever ':' it holds
+// (in its folder, in its own name, after "file:"). An existing file of such
+// a name is untouched by a set-up cleared without running, a second output
+// of the run to it is refused, and the conversion replaces it whole; a
+// named pipe of such a name is refused, not opened. A protocol's output and
+// a device write no file of their own and may be shared.
+TEST_F(ExistingOutputTest, ANameIsAFileUnlessItsPrefixNamesALibraryProtocol)
+{
+    const std::string clip = Clip();
+    const int piped = ::open(Dir.file("piped.nut").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(piped, 0);
+    enum TKind { File, Shared, NamedPipe };
+    const struct {
+        std::string First;  // "@" the case's folder
+        std::string Second;
+        TKind Kind;
+    } cases[] = {
+        {"/@/Meeting 10:30.mkv", "/@/Meeting 10:30.mkv", File},
+        {"/@/10:30/out.mkv", "file:/@/10:30/out.mkv", File},
+        {"file:/@/Notes 10:30.mkv", "/@/./Notes 10:30.mkv", File},
+        {"/@/Pipe 10:30.nut", "", NamedPipe},
+        {"md5:/@/hash.txt", "md5:/@/hash.txt", Shared},
+        {"pipe:" + std::to_string(piped), "pipe:" + std::to_string(piped), Shared},
+        {"/dev/null", "/dev/null", Shared},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = Dir.file("names" + std::to_string(n++));
+        auto spell = [&](std::string AName) {
+            if (const size_t at = AName.find('@'); at != std::string::npos)
+                AName.replace(at - 1, 2, folder);
+            return AName;
+        };
+        const std::string first = spell(c.First), second = spell(c.Second);
+        // The file a file's name leads to.
+        const std::string file = first.compare(0, 5, "file:") == 0 ? first.substr(5) : first;
+        const std::string place = file.substr(0, file.rfind('/'));
+        SCOPED_TRACE(first + " then " + second);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((folder + "/10:30").c_str(), 0755), 0);
+        const std::string options = std::string("-c:v mpeg4 -c:a mp2") + (c.Kind == Shared ? " -f nut" : "");
+        if (c.Kind == NamedPipe) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+            // A reader, so that an open for writing would not wait.
+            const int reader = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            TEncoderRun run;
+            ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+            EXPECT_LT(run.Encoder->SetOutput(0, first, options), 0) << "a named pipe taken as an output";
+            EXPECT_EQ(run.Encoder->LastErrMsg(), first + ": " + tarnello::classes::WriteTargetRefusal(file));
+            ::close(reader);
+            continue;
+        }
+        if (c.Kind == File)
+            WriteTextFile(file, kUsersFile);
+        const std::set<std::string> before = FolderNames(place);
+        // Set up, a second output refused or shared, then cleared without a run.
+        for (const bool convert : {false, true}) {
+            SCOPED_TRACE(convert ? "converted" : "cleared");
+            TEncoderRun run;
+            for (int t = 0; t < 2; ++t)
+                ASSERT_EQ(run.Encoder->AddTask(clip, ""), t) << run.Encoder->LastErrMsg();
+            ASSERT_GE(run.Encoder->SetOutput(0, first, options), 0) << run.Encoder->LastErrMsg();
+            const int r = run.Encoder->SetOutput(1, second, options);
+            if (c.Kind == File) {
+                EXPECT_TRUE(ReadTextFile(file) == kUsersFile) << "the file was changed at its set-up";
+                EXPECT_LT(r, 0) << "two outputs of one file";
+                EXPECT_EQ(run.Encoder->LastErrMsg(), "Output file \"" + second + "\" is already the output of task #0.");
+            } else {
+                EXPECT_GE(r, 0) << run.Encoder->LastErrMsg();
+            }
+            if (!convert) {
+                run.Encoder->ClearTasks();
+                run.Encoder.reset();
+                if (c.Kind == File) {
+                    EXPECT_TRUE(ReadTextFile(file) == kUsersFile) << "the file was changed by a set-up never run";
+                    EXPECT_EQ(FolderNames(place), before);
+                }
+                continue;
+            }
+            ASSERT_TRUE(run.Run(2));
+            EXPECT_TRUE(run.End(0).Finished) << run.End(0).ExceptionMsg;
+            if (c.Kind == File) {
+                EXPECT_FALSE(run.End(1).Finished) << "a task without an output finished";
+                EXPECT_NEAR(ProbeNumber(file, "-show_entries format=duration"), 2.0, 0.1) << "not replaced whole";
+                EXPECT_EQ(FolderNames(place), before);
+            } else {
+                EXPECT_TRUE(run.End(1).Finished) << run.End(1).ExceptionMsg;
+            }
+        }
+    }
+    ::close(piped);
+    // The protocols wrote where they write.
+    EXPECT_EQ(ReadTextFile(Dir.file("names4/hash.txt")).size(), 33u);
+    EXPECT_GT(ReadTextFile(Dir.file("piped.nut")).size(), 0u);
+    struct stat sb {};
+    ASSERT_EQ(::stat("/dev/null", &sb), 0);
+    EXPECT_TRUE(S_ISCHR(sb.st_mode));
+}
+
+// libx264's first pass writes its statistics under temporary names beside
+// its log: a pass that fails before the encoder opens removes only those of
+// its files it made; one that stood before the run (another first pass's
+// at work, the user's) stays as it was.
+TEST_F(ExistingOutputTest, AFailedFirstPassRemovesOnlyTheStatisticsFilesItMade)
+{
+    const std::string clip = Clip();
+    const std::vector<std::string> tails = {"-0.log", "-0.log.mbtree", "-0.log.temp", "-0.log.mbtree.temp"};
+    const std::vector<std::vector<std::string>> stood = {
+        {},
+        {"-0.log.temp"},
+        {"-0.log.mbtree.temp"},
+        {"-0.log", "-0.log.mbtree", "-0.log.temp", "-0.log.mbtree.temp"},
+    };
+    int n = 0;
+    for (const auto& before : stood) {
+        const std::string log = Dir.file("stats" + std::to_string(n++));
+        SCOPED_TRACE(std::to_string(before.size()) + " stood before, " + log);
+        for (const std::string& tail : before)
+            WriteTextFile(log + tail, kUsersFile);
+        TEncoderRun run;
+        ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
+        // The sound's set-up, after the picture's, refuses the run.
+        ASSERT_GE(run.Encoder->SetOutput(0, Dir.file("pass1-" + std::to_string(n) + ".mkv"),
+                                         "-c:v libx264 -b:v 100k -pass 1 -passlogfile " + log + " -c:a copy -vol 300"),
+                  0)
+            << run.Encoder->LastErrMsg();
+        ASSERT_TRUE(run.Run(1));
+        EXPECT_TRUE(run.End(0).Exception);
+        EXPECT_EQ(run.End(0).ExceptionMsg, "-acodec copy and -vol are incompatible (frames are not decoded)");
+        for (const std::string& tail : tails) {
+            const bool wasThere = std::find(before.begin(), before.end(), tail) != before.end();
+            if (wasThere) {
+                EXPECT_TRUE(ReadTextFile(log + tail) == kUsersFile) << tail << " that stood before was changed";
+            } else {
+                EXPECT_FALSE(FileExists(log + tail)) << tail << " made by the run was left";
+            }
+        }
+    }
+}
+
+// -vstats names its statistics file by the time of day, which the tasks of
+// one run share: each task still writes a file of its own, and every task
+// converts. The names do not clash with a file a task of the run names
+// itself either.
+TEST_F(ExistingOutputTest, EachTaskOfARunWritesItsOwnVideoStatistics)
+{
+    const std::string clip = Clip();
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    const std::string folder = Dir.file("vstats");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    TEncoderRun run;
+    const int tasks = 3;
+    for (int t = 0; t < tasks; ++t) {
+        ASSERT_EQ(run.Encoder->AddTask(clip, ""), t) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->SetOutput(t, "out" + std::to_string(t) + ".mkv", "-c:v mpeg4 -an -vstats"), 0)
+            << run.Encoder->LastErrMsg();
+        EXPECT_EQ(run.Encoder->LastFileClash().Kind, TFileClashKind::None);
+    }
+    ASSERT_TRUE(run.Run(2));
+    ASSERT_EQ(::chdir(cwd), 0);
+    std::vector<std::string> logs;
+    for (const std::string& name : FolderNames(folder))
+        if (name.rfind("vstats_", 0) == 0) {
+            logs.push_back(name);
+            EXPECT_NE(ReadTextFile(folder + "/" + name).find("frame="), std::string::npos) << name;
+        }
+    EXPECT_EQ(int(logs.size()), tasks);
+    for (int t = 0; t < tasks; ++t)
+        EXPECT_TRUE(run.End(t).Finished) << run.End(t).ExceptionMsg;
 }
 
 // A task named an existing file makes nothing beside it while it is set up
