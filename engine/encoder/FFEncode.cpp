@@ -206,12 +206,11 @@ TCustomEncoder::TCustomEncoder(TComponent* AOwner) : TFFBaseComponent(AOwner)
 
 TCustomEncoder::~TCustomEncoder()
 {
-    OnAudioHook = nullptr;
-    OnPreviewBitmap = nullptr;
-    OnProgress = nullptr;
-    OnTerminate = nullptr;
-    OnVideoInputHook = OnVideoOutputHook = nullptr;
-    OnFrameInputHook = OnFrameOutputHook = nullptr;
+    // Nothing of the teardown reaches the application. The conversion and
+    // delivery threads read the handlers until they have ended, so the
+    // handlers are cut by a flag those threads check, and cleared only once
+    // no thread is left to read them.
+    FEventsCut = true;
     // Conversion threads may wait for a lock or the main thread: end them
     // before the locks go.
     StopAllTasks(true);
@@ -221,6 +220,12 @@ TCustomEncoder::~TCustomEncoder()
         cs->Enter();
         cs->Leave();
     }
+    OnAudioHook = nullptr;
+    OnPreviewBitmap = nullptr;
+    OnProgress = nullptr;
+    OnTerminate = nullptr;
+    OnVideoInputHook = OnVideoOutputHook = nullptr;
+    OnFrameInputHook = OnFrameOutputHook = nullptr;
     FTasks.clear();
     FDecoder.reset();
     EndRunCount();
@@ -863,10 +868,15 @@ void TCustomEncoder::Stop(bool AWaitForStop)
 
 void TCustomEncoder::Deliver(const std::function<void()>& AMethod)
 {
+    // The main thread may serve a delivery while it frees the component.
+    const std::function<void()> tell = [this, &AMethod] {
+        if (!FEventsCut)
+            AMethod();
+    };
     if (FTriggerEventInMainThread && !IsMainThread())
-        RunInMainThread(AMethod);
+        RunInMainThread(tell);
     else
-        AMethod();
+        tell();
 }
 
 void TCustomEncoder::DoTerminate(TObject* Sender)
@@ -890,7 +900,7 @@ bool TCustomEncoder::CountTerminate(TObject* Sender)
     if (FCounted.erase(task))
         --FRunning;
     const bool viaThread = FThreadMode || !FWorking;
-    if (OnTerminate) {
+    if (!FEventsCut && OnTerminate) {
         TTerminateInfo info;
         info.TaskIndex = GetTaskIndex(task);
         info.Finished = task->Finished();
@@ -920,7 +930,7 @@ bool TCustomEncoder::CountTerminate(TObject* Sender)
         return false;
     FTerminated = true;
     EndRunCount();
-    if (!OnTerminate)
+    if (FEventsCut || !OnTerminate)
         return true;
     TTerminateInfo final;
     final.TaskIndex = -1;
@@ -939,7 +949,7 @@ void TCustomEncoder::DoProgress(TObject* Sender, int AFileIndex, int AFrameNumbe
                                 const float ABitRate, const int64_t ACurrentSize, const int64_t ACurrentDuration,
                                 const int64_t ATotalDuration)
 {
-    if (!OnProgress)
+    if (FEventsCut || !OnProgress)
         return;
     TCriticalSectionGuard g(FProgressLock);
     FProgressInfo = TProgressInfo{GetTaskIndex(static_cast<TFFmpeg*>(Sender)),
@@ -960,7 +970,7 @@ void TCustomEncoder::DoProgress(TObject* Sender, int AFileIndex, int AFrameNumbe
 
 void TCustomEncoder::DoPreviewBitmap(TObject* Sender, void* ABitmap, int AFrameNumber, const int64_t APTS)
 {
-    if (!OnPreviewBitmap)
+    if (FEventsCut || !OnPreviewBitmap)
         return;
     TCriticalSectionGuard g(FPreviewLock);
     FPreviewInfo = TPreviewInfo{GetTaskIndex(static_cast<TFFmpeg*>(Sender)), static_cast<TBitmap*>(ABitmap),
@@ -974,7 +984,7 @@ void TCustomEncoder::DoPreviewBitmap(TObject* Sender, void* ABitmap, int AFrameN
 
 void TCustomEncoder::DoBeforeFindStreamInfo(TObject* Sender, AVFormatContext* AFormatContext)
 {
-    if (!OnBeforeFindStreamInfo)
+    if (FEventsCut || !OnBeforeFindStreamInfo)
         return;
     TCriticalSectionGuard g(FFindStreamLock);
     FSender = Sender;
@@ -989,6 +999,8 @@ void TCustomEncoder::DoBeforeFindStreamInfo(TObject* Sender, AVFormatContext* AF
 void TCustomEncoder::DoAudioHook(TObject* Sender, const int64_t APTS, uint8_t* ASample, int ASize, int ASampleRate,
                                  int AChannels, int ASampleFormat)
 {
+    if (FEventsCut)
+        return;
     TEncoderAudioHookEvent handler = OnAudioHook;
     if (!handler)
         return;
@@ -1000,7 +1012,7 @@ void TCustomEncoder::DoAudioHook(TObject* Sender, const int64_t APTS, uint8_t* A
 void TCustomEncoder::VideoHook(const TEncoderVideoHookEvent& AHandler, TObject* Sender, void* ABitmap,
                                int AFrameNumber, int64_t APTS, bool& AUpdate, bool& AStopHook)
 {
-    if (!AHandler)
+    if (FEventsCut || !AHandler)
         return;
     TCriticalSectionGuard g(FVideoHookLock);
     auto* bmp = static_cast<TBitmap*>(ABitmap);
@@ -1038,7 +1050,7 @@ void TCustomEncoder::DoOutputVideoHook(TObject* Sender, void* ABitmap, int AFram
 void TCustomEncoder::FrameHook(const TEncoderFrameHookEvent& AHandler, TObject* Sender, TAVPicture* APicture,
                                int APixFmt, int AFrameNumber, int AWidth, int AHeight, int64_t APTS)
 {
-    if (!AHandler)
+    if (FEventsCut || !AHandler)
         return;
     TCriticalSectionGuard g(FFrameHookLock);
     FFrameHookInfo = TFrameHookInfo{GetTaskIndex(static_cast<TFFmpeg*>(Sender)), AFrameNumber, APicture, APixFmt,

@@ -354,6 +354,8 @@ private:
     int FProgressInterval = 500;
     TThreadPriority FThreadPriority = tpNormal;
     std::atomic<bool> FTriggerEventInMainThread{true};
+    // Set first when the component is freed: its threads tell nothing more.
+    std::atomic<bool> FEventsCut{false};
     TObject* FSender = nullptr;
     AVFormatContext* FAVFormatContext = nullptr;
     TProgressInfo FProgressInfo;
