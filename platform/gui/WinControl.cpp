@@ -804,37 +804,25 @@ void TWinControl::VisibleChanged()
         form->DefocusControl(this, false);
     UpdateControlState();
     FocusOverCovered();
-    // A focus with no control to rest on goes to what now shows: this
-    // control, or the first Tab stop of what it lay wholly over.
+    // Shown, or hidden off what it covered: a control may take back the
+    // focus taken from it, or the form have a Tab stop to give it to.
     if (!form || !FocusDisplaced(form))
         return;
-    if (FVisible) {
-        FocusDisplacedTo(form, this);
+    if (FVisible || !FParent) {
+        FocusMayReturn(form, FVisible ? this : nullptr);
         return;
     }
-    if (!FParent)
-        return;
     const TRect over = BoundsRect();
-    std::vector<const TWinControl*> under;
-    for (const TWinControl* w : FParent->FWinControls) {
+    TWinControl* uncovered = nullptr;
+    for (TWinControl* w : FParent->FWinControls) {
         if (w == this)
             break;
         const TRect r = w->BoundsRect();
-        if (over.left <= r.left && over.top <= r.top && over.right >= r.right && over.bottom >= r.bottom)
-            under.push_back(w);
+        if (over.left <= r.left && over.top <= r.top && over.right >= r.right && over.bottom >= r.bottom &&
+            ((w->FTabStop && w->CanFocus()) || w->FindNextControl(nullptr, true, true, false)))
+            uncovered = w;
     }
-    std::vector<TWinControl*> list;
-    FParent->GetTabOrderList(list);
-    for (TWinControl* c : list) {
-        const TWinControl* sibling = c;
-        while (sibling && sibling->FParent != FParent)
-            sibling = sibling->FParent;
-        if (sibling && std::find(under.begin(), under.end(), sibling) != under.end() && c->FTabStop &&
-            c->CanFocus()) {
-            FocusDisplacedTo(form, c);
-            return;
-        }
-    }
+    FocusMayReturn(form, uncovered);
 }
 
 void TWinControl::UpdateControlState()
@@ -905,6 +893,8 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     }
     RequestAlign();
     FocusOverCovered();
+    if (TCustomForm* form = GetParentForm(this); form && form != this)
+        FocusMayReturn(form, nullptr);
 }
 
 TRect TWinControl::ClientRect()
