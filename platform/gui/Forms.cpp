@@ -41,8 +41,8 @@ std::map<const TCustomForm*, TDisplacedFocus>& DisplacedForms()
     return forms;
 }
 
-// Set while these rules move the focus themselves: that move does not make
-// the controls it was taken from the user's choice no more.
+// Set while these rules move the focus themselves: such a move keeps what
+// the focus is owed (the controls it was taken from); any other forgets it.
 bool gFocusByRule = false;
 
 // The latest control the focus was taken from that can take it again.
@@ -73,18 +73,17 @@ void GiveFocusByRule(TCustomForm* Form, TWinControl* To)
     ByRule([&] { Form->SetActiveControl(To); });
 }
 
-// The user put the focus on Control (or the program did, not by these
-// rules): nothing is owed any more.
+// The focus was put on a control of Form: by the user or the program
+// (ByUser), after which nothing is owed any more, or by these rules.
 void FocusPlaced(const TCustomForm* Form, bool ByUser)
 {
     auto it = DisplacedForms().find(Form);
     if (it == DisplacedForms().end())
         return;
-    it->second.Held = false;
     if (ByUser)
-        it->second.From.clear();
-    if (it->second.From.empty() && !it->second.Settling)
         DisplacedForms().erase(it);
+    else
+        it->second.Held = false;
 }
 
 }  // namespace
@@ -781,11 +780,8 @@ void FocusSettle(TCustomForm* Form)
     if (it == DisplacedForms().end())
         return;
     it->second.Settling = false;
-    if (!it->second.Held || Form->ActiveControl() || !Form->Showing() || Form->ComponentState().Contains(csDestroying)) {
-        if (!it->second.Held && it->second.From.empty())
-            DisplacedForms().erase(it);
+    if (!it->second.Held || Form->ActiveControl() || !Form->Showing() || Form->ComponentState().Contains(csDestroying))
         return;
-    }
     TWinControl* to = ReturningControl(Form, it->second);
     if (!to)
         to = Form->FindNextControl(nullptr, true, true, false);
