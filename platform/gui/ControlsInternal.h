@@ -30,11 +30,12 @@ class TWinControl;
 // control of the form usable (enabled, shown, uncovered): the control the
 // focus was taken from gets it back at once; when that control stays
 // unusable and the change gave the form a usable Tab stop (Usable, or one
-// inside it), the first usable Tab stop of the form in Tab order takes it
-// once the change is done (a posted CM_FOCUSRETURN), never the first
-// control of a batch of changes. FocusOverTo moves the focus from Covered,
+// inside it), another takes it once the change is done (a posted
+// CM_FOCUSRETURN), never the first control of a batch of changes: the first
+// Tab stop a cover that went lay over (Uncovered: Usable is that Tab stop),
+// else the first usable Tab stop of the form in Tab order. FocusOverTo moves the focus from Covered,
 // covered by the control To belongs to, to To, owing it back to Covered.
 bool FocusDisplaced(const TCustomForm* Form);
 void FocusTakenFrom(TCustomForm* Form, TWinControl* Control, bool Held);
-void FocusMayReturn(TCustomForm* Form, TWinControl* Usable);
+void FocusMayReturn(TCustomForm* Form, TWinControl* Usable, bool Uncovered = false);
 void FocusOverTo(TWinControl* Covered, TWinControl* To);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +32,7 @@ constexpr UINT CM_FOCUSRETURN = CM_BASE + 69;
 // when the user puts the focus on a control or the form goes or hides.
 struct TDisplacedFocus {
     std::vector<TWinControl*> From;
+    TWinControl* Uncovered = nullptr;  // a Tab stop a cover that went left usable
     bool Held = false;
     bool Settling = false;  // a CM_FOCUSRETURN is on its way
 };
@@ -715,6 +717,8 @@ void TCustomForm::DefocusControl(TWinControl* Control, bool Removing)
             auto& from = it->second.From;
             from.erase(std::remove_if(from.begin(), from.end(), [&](TWinControl* c) { return Control->ContainsControl(c); }),
                        from.end());
+            if (it->second.Uncovered && Control->ContainsControl(it->second.Uncovered))
+                it->second.Uncovered = nullptr;
         }
     }
     if (FActiveControl && Control->ContainsControl(FActiveControl)) {
@@ -746,7 +750,7 @@ void FocusTakenFrom(TCustomForm* Form, TWinControl* Control, bool Held)
     d.Held = d.Held || Held;
 }
 
-void FocusMayReturn(TCustomForm* Form, TWinControl* Usable)
+void FocusMayReturn(TCustomForm* Form, TWinControl* Usable, bool Uncovered)
 {
     if (!Form || !FocusDisplaced(Form) || Form->ActiveControl() || !Form->Showing() ||
         Form->ComponentState().Contains(csDestroying))
@@ -761,7 +765,11 @@ void FocusMayReturn(TCustomForm* Form, TWinControl* Usable)
     // change (a window enabling its controls one by one).
     const bool offers = Usable && Usable != Form && Form->ContainsControl(Usable) &&
                         ((Usable->TabStop() && Usable->CanFocus()) || Usable->FindNextControl(nullptr, true, true, false));
-    if (offers && !d.Settling && Form->HandleAllocated() && PostMessage(Form->Handle(), CM_FOCUSRETURN, 0, 0))
+    if (!offers)
+        return;
+    if (Uncovered && !d.Uncovered)
+        d.Uncovered = Usable;
+    if (!d.Settling && Form->HandleAllocated() && PostMessage(Form->Handle(), CM_FOCUSRETURN, 0, 0))
         d.Settling = true;
 }
 
@@ -780,9 +788,12 @@ void FocusSettle(TCustomForm* Form)
     if (it == DisplacedForms().end())
         return;
     it->second.Settling = false;
+    TWinControl* uncovered = std::exchange(it->second.Uncovered, nullptr);
     if (!it->second.Held || Form->ActiveControl() || !Form->Showing() || Form->ComponentState().Contains(csDestroying))
         return;
     TWinControl* to = ReturningControl(Form, it->second);
+    if (!to && uncovered && uncovered->CanFocus())
+        to = uncovered;
     if (!to)
         to = Form->FindNextControl(nullptr, true, true, false);
     // The window's focus moves only on the active form; an inactive one

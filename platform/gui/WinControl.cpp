@@ -812,17 +812,29 @@ void TWinControl::VisibleChanged()
         FocusMayReturn(form, FVisible ? this : nullptr);
         return;
     }
+    // The first Tab stop, in Tab order, of what it lay wholly over.
     const TRect over = BoundsRect();
-    TWinControl* uncovered = nullptr;
-    for (TWinControl* w : FParent->FWinControls) {
+    std::vector<const TWinControl*> under;
+    for (const TWinControl* w : FParent->FWinControls) {
         if (w == this)
             break;
         const TRect r = w->BoundsRect();
-        if (over.left <= r.left && over.top <= r.top && over.right >= r.right && over.bottom >= r.bottom &&
-            ((w->FTabStop && w->CanFocus()) || w->FindNextControl(nullptr, true, true, false)))
-            uncovered = w;
+        if (over.left <= r.left && over.top <= r.top && over.right >= r.right && over.bottom >= r.bottom)
+            under.push_back(w);
     }
-    FocusMayReturn(form, uncovered);
+    std::vector<TWinControl*> list;
+    FParent->GetTabOrderList(list);
+    for (TWinControl* c : list) {
+        const TWinControl* sibling = c;
+        while (sibling && sibling->FParent != FParent)
+            sibling = sibling->FParent;
+        if (sibling && std::find(under.begin(), under.end(), sibling) != under.end() && c->FTabStop &&
+            c->CanFocus()) {
+            FocusMayReturn(form, c, true);
+            return;
+        }
+    }
+    FocusMayReturn(form, nullptr);
 }
 
 void TWinControl::UpdateControlState()

@@ -43,21 +43,23 @@ const char* TakeName(TTake T)
 // One case: the focus on B, the controls in Taken lose their use (in that
 // order, at once), then those in Given get it back (in that order, at
 // once); the key then reaches Expected ('-': no button; the form holds the
-// focus).
+// focus), or Uncovered where a cover that went gave the use back: what it
+// lay over takes the focus before the form's first Tab stop.
 struct TFocusCase {
     const char* Name;
     std::string Taken;
     std::string Given;
     char Expected;
+    char Uncovered;
 };
 
 const TFocusCase kCases[] = {
-    {"alone, given back", "B", "B", 'B'},
-    {"alone, not given back", "B", "", '-'},
-    {"with another, the other given back first", "BC", "CB", 'B'},
-    {"with another, given back first", "BC", "BC", 'B'},
-    {"taken after another, the other given back first", "CB", "CB", 'B'},
-    {"with another, only the other given back", "BC", "C", 'F'},
+    {"alone, given back", "B", "B", 'B', 'B'},
+    {"alone, not given back", "B", "", '-', '-'},
+    {"with another, the other given back first", "BC", "CB", 'B', 'B'},
+    {"with another, given back first", "BC", "BC", 'B', 'B'},
+    {"taken after another, the other given back first", "CB", "CB", 'B', 'B'},
+    {"with another, only the other given back", "BC", "C", 'F', 'C'},
 };
 
 // The form: F, B and C in Tab order down its left side, a cover above B
@@ -165,7 +167,8 @@ void RunFocusTable(TFocusForm& W, TFocusHands& H)
             EXPECT_EQ(GetFocus(), form->Handle());
             for (char n : c.Given)
                 W.Take(take, n, true);
-            TTestButton* expected = W.Button(c.Expected);
+            const char want = take == TTake::Cover ? c.Uncovered : c.Expected;
+            TTestButton* expected = W.Button(want);
             if (expected)
                 H.PumpUntil([&] { return GetFocus() == expected->Handle(); });
             else
@@ -173,7 +176,7 @@ void RunFocusTable(TFocusForm& W, TFocusHands& H)
             const TWinControl* active = form->ActiveControl();
             EXPECT_EQ(active ? active->Name() : std::string("the form"),
                       expected ? expected->Name() : std::string("the form"));
-            EXPECT_EQ(keyGoesTo(c.Expected), c.Expected);
+            EXPECT_EQ(keyGoesTo(want), want);
             for (char n : {'B', 'C'})
                 W.Take(take, n, true);
             H.Settle();
