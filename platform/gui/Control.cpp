@@ -462,6 +462,8 @@ void TControl::ChangeZOrder(bool toFront)
             SetWindowPos(w->FHandle, toFront ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         w->FocusOverCovered();
+        if (TCustomForm* form = GetParentForm(w); form && form != w)
+            FocusMayReturn(form, nullptr);
     } else {
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         list.insert(toFront ? list.end() : list.begin(), this);

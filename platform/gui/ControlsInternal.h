@@ -22,11 +22,20 @@ extern TControl* gCaptureControl;
 class TCustomForm;
 class TWinControl;
 
-// The focus taken from a control that was hidden, disabled or covered, with
-// no control the user can see to take it, rests on the form meanwhile: the
-// form's focus is displaced (Forms.cpp). Candidate has just become able to
-// take it (enabled, shown, or uncovered by the control above it going): it
-// gets it, itself when it is a Tab stop, else its first Tab stop. So the
-// focus is on a control the user sees as soon as there is one.
+// The focus the program takes from a control (disabled, hidden or covered)
+// goes back to that control when it can take it again (Forms.cpp). Meanwhile
+// the form holds it when nothing of the form took it over (FocusDisplaced).
+// FocusTakenFrom notes the control it was taken from (Held: the form holds
+// it now); FocusMayReturn is told of every change that may have made a
+// control of the form usable (enabled, shown, uncovered): the control the
+// focus was taken from gets it back at once; when that control stays
+// unusable and the change gave the form a usable Tab stop (Usable, or one
+// inside it), another takes it once the change is done (a posted
+// CM_FOCUSRETURN), never the first control of a batch of changes: the first
+// Tab stop a cover that went lay over (Uncovered: Usable is that Tab stop),
+// else the first usable Tab stop of the form in Tab order. FocusOverTo moves the focus from Covered,
+// covered by the control To belongs to, to To, owing it back to Covered.
 bool FocusDisplaced(const TCustomForm* Form);
-void FocusDisplacedTo(TCustomForm* Form, TWinControl* Candidate);
+void FocusTakenFrom(TCustomForm* Form, TWinControl* Control, bool Held);
+void FocusMayReturn(TCustomForm* Form, TWinControl* Usable, bool Uncovered = false);
+void FocusOverTo(TWinControl* Covered, TWinControl* To);

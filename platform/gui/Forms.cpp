@@ -14,17 +14,78 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// The forms whose focus was taken from a control with none the user can
-// see to take it (FocusDisplaced); each leaves the set when a control gets
-// the focus again or the form goes.
-std::set<const TCustomForm*>& DisplacedForms()
+// Posted to a form that holds the focus for a control that did not come back
+// within the change that made another control usable (FocusMayReturn).
+constexpr UINT CM_FOCUSRETURN = CM_BASE + 69;
+
+// Where the program, not the user, moved a form's focus: the controls it was
+// taken from because they were disabled, hidden or covered (the latest last),
+// since the user last put the focus somewhere, and whether the form holds the
+// focus meanwhile with no control of its own (FocusDisplaced). An entry goes
+// when the user puts the focus on a control or the form goes or hides.
+struct TDisplacedFocus {
+    std::vector<TWinControl*> From;
+    TWinControl* Uncovered = nullptr;  // a Tab stop a cover that went left usable
+    bool Held = false;
+    bool Settling = false;  // a CM_FOCUSRETURN is on its way
+};
+
+std::map<const TCustomForm*, TDisplacedFocus>& DisplacedForms()
 {
-    static std::set<const TCustomForm*> forms;
+    static std::map<const TCustomForm*, TDisplacedFocus> forms;
     return forms;
+}
+
+// Set while these rules move the focus themselves: such a move keeps what
+// the focus is owed (the controls it was taken from); any other forgets it.
+bool gFocusByRule = false;
+
+// The latest control the focus was taken from that can take it again.
+TWinControl* ReturningControl(TCustomForm* Form, const TDisplacedFocus& D)
+{
+    for (auto it = D.From.rbegin(); it != D.From.rend(); ++it)
+        if ((*it)->CanFocus() && Form->ContainsControl(*it))
+            return *it;
+    return nullptr;
+}
+
+// Runs Move, a move of the focus these rules make.
+template <class F> void ByRule(F&& Move)
+{
+    const bool was = gFocusByRule;
+    gFocusByRule = true;
+    try {
+        Move();
+    } catch (...) {
+        gFocusByRule = was;
+        throw;
+    }
+    gFocusByRule = was;
+}
+
+void GiveFocusByRule(TCustomForm* Form, TWinControl* To)
+{
+    ByRule([&] { Form->SetActiveControl(To); });
+}
+
+// The focus was put on a control of Form: by the user or the program
+// (ByUser), after which nothing is owed any more, or by these rules.
+void FocusPlaced(const TCustomForm* Form, bool ByUser)
+{
+    auto it = DisplacedForms().find(Form);
+    if (it == DisplacedForms().end())
+        return;
+    if (ByUser)
+        DisplacedForms().erase(it);
+    else
+        it->second.Held = false;
 }
 
 }  // namespace
@@ -633,7 +694,7 @@ void TCustomForm::SetActiveControl(TWinControl* v)
         throw EInvalidOperation("Cannot focus a disabled or invisible window");
     FActiveControl = v;
     if (v)
-        DisplacedForms().erase(this);
+        FocusPlaced(this, !gFocusByRule);
     if (FActive && v && FHandle)
         ::SetFocus(v->Handle());
 }
@@ -649,12 +710,21 @@ void TCustomForm::FocusControl(TWinControl* Control)
 void TCustomForm::DefocusControl(TWinControl* Control, bool Removing)
 {
     // A control that goes, hides or is disabled cannot stay the active one.
-    // When it stays in the form, the form holds the focus until a control
-    // the user sees can take it (FocusDisplacedTo).
+    // When it stays in the form, the form holds the focus and owes it back
+    // to it (FocusMayReturn); a control that goes is owed nothing.
+    if (Removing) {
+        if (auto it = DisplacedForms().find(this); it != DisplacedForms().end()) {
+            auto& from = it->second.From;
+            from.erase(std::remove_if(from.begin(), from.end(), [&](TWinControl* c) { return Control->ContainsControl(c); }),
+                       from.end());
+            if (it->second.Uncovered && Control->ContainsControl(it->second.Uncovered))
+                it->second.Uncovered = nullptr;
+        }
+    }
     if (FActiveControl && Control->ContainsControl(FActiveControl)) {
-        FActiveControl = nullptr;
         if (!Removing && !ComponentState().Contains(csDestroying))
-            DisplacedForms().insert(this);
+            FocusTakenFrom(this, FActiveControl, true);
+        FActiveControl = nullptr;
     }
     if (FFocusedControl && Control->ContainsControl(FFocusedControl)) {
         FFocusedControl = nullptr;
@@ -666,21 +736,70 @@ void TCustomForm::DefocusControl(TWinControl* Control, bool Removing)
     }
 }
 
-bool FocusDisplaced(const TCustomForm* Form) { return DisplacedForms().count(Form) != 0; }
-
-void FocusDisplacedTo(TCustomForm* Form, TWinControl* Candidate)
+bool FocusDisplaced(const TCustomForm* Form)
 {
-    if (!Form || !FocusDisplaced(Form) || !Candidate || Form->ActiveControl() || !Form->Showing() ||
-        Form->ComponentState().Contains(csDestroying) || Candidate == Form || !Form->ContainsControl(Candidate))
+    auto it = DisplacedForms().find(Form);
+    return it != DisplacedForms().end() && it->second.Held;
+}
+
+void FocusTakenFrom(TCustomForm* Form, TWinControl* Control, bool Held)
+{
+    TDisplacedFocus& d = DisplacedForms()[Form];
+    d.From.erase(std::remove(d.From.begin(), d.From.end(), Control), d.From.end());
+    d.From.push_back(Control);
+    d.Held = d.Held || Held;
+}
+
+void FocusMayReturn(TCustomForm* Form, TWinControl* Usable, bool Uncovered)
+{
+    if (!Form || !FocusDisplaced(Form) || Form->ActiveControl() || !Form->Showing() ||
+        Form->ComponentState().Contains(csDestroying))
         return;
-    TWinControl* to = Candidate->TabStop() && Candidate->CanFocus()
-                          ? Candidate
-                          : Candidate->FindNextControl(nullptr, true, true, false);
-    if (!to || !to->CanFocus())
+    TDisplacedFocus& d = DisplacedForms()[Form];
+    if (TWinControl* back = ReturningControl(Form, d)) {
+        GiveFocusByRule(Form, back);
         return;
+    }
+    // Another control takes it only once the change that made it usable is
+    // done: the control the focus was taken from may come back in the same
+    // change (a window enabling its controls one by one).
+    const bool offers = Usable && Usable != Form && Form->ContainsControl(Usable) &&
+                        ((Usable->TabStop() && Usable->CanFocus()) || Usable->FindNextControl(nullptr, true, true, false));
+    if (!offers)
+        return;
+    if (Uncovered && !d.Uncovered)
+        d.Uncovered = Usable;
+    if (!d.Settling && Form->HandleAllocated() && PostMessage(Form->Handle(), CM_FOCUSRETURN, 0, 0))
+        d.Settling = true;
+}
+
+void FocusOverTo(TWinControl* Covered, TWinControl* To)
+{
+    TCustomForm* form = GetParentForm(To);
+    if (!form)
+        return;
+    FocusTakenFrom(form, Covered, false);
+    ByRule([&] { To->SetFocus(); });
+}
+
+void FocusSettle(TCustomForm* Form)
+{
+    auto it = DisplacedForms().find(Form);
+    if (it == DisplacedForms().end())
+        return;
+    it->second.Settling = false;
+    TWinControl* uncovered = std::exchange(it->second.Uncovered, nullptr);
+    if (!it->second.Held || Form->ActiveControl() || !Form->Showing() || Form->ComponentState().Contains(csDestroying))
+        return;
+    TWinControl* to = ReturningControl(Form, it->second);
+    if (!to && uncovered && uncovered->CanFocus())
+        to = uncovered;
+    if (!to)
+        to = Form->FindNextControl(nullptr, true, true, false);
     // The window's focus moves only on the active form; an inactive one
     // gives it there when it is activated.
-    Form->SetActiveControl(to);
+    if (to && to->CanFocus())
+        GiveFocusByRule(Form, to);
 }
 
 void TCustomForm::SendCancelMode(TControl* Sender)
@@ -694,11 +813,12 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control)
     if (ComponentState().Contains(csDestroying))
         return false;
     TWinControl* old = FFocusedControl;
+    const bool moved = Control != FActiveControl;
     if (Control != this)
         FActiveControl = Control;
     FFocusedControl = Control;
     if (Control != this)
-        DisplacedForms().erase(this);
+        FocusPlaced(this, moved && !gFocusByRule);
     Screen->SetActiveControl(Control);
     if (old == Control)
         return true;
@@ -796,6 +916,9 @@ void TCustomForm::WndProc(TMessage& Message)
         return;
     case CM_RELEASE:
         Free();
+        return;
+    case CM_FOCUSRETURN:
+        FocusSettle(this);
         return;
     case WM_SYSCOMMAND:
         if ((Message.WParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == this &&

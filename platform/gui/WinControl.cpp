@@ -804,16 +804,15 @@ void TWinControl::VisibleChanged()
         form->DefocusControl(this, false);
     UpdateControlState();
     FocusOverCovered();
-    // A focus with no control to rest on goes to what now shows: this
-    // control, or the first Tab stop of what it lay wholly over.
+    // Shown, or hidden off what it covered: a control may take back the
+    // focus taken from it, or the form have a Tab stop to give it to.
     if (!form || !FocusDisplaced(form))
         return;
-    if (FVisible) {
-        FocusDisplacedTo(form, this);
+    if (FVisible || !FParent) {
+        FocusMayReturn(form, FVisible ? this : nullptr);
         return;
     }
-    if (!FParent)
-        return;
+    // The first Tab stop, in Tab order, of what it lay wholly over.
     const TRect over = BoundsRect();
     std::vector<const TWinControl*> under;
     for (const TWinControl* w : FParent->FWinControls) {
@@ -831,10 +830,11 @@ void TWinControl::VisibleChanged()
             sibling = sibling->FParent;
         if (sibling && std::find(under.begin(), under.end(), sibling) != under.end() && c->FTabStop &&
             c->CanFocus()) {
-            FocusDisplacedTo(form, c);
+            FocusMayReturn(form, c, true);
             return;
         }
     }
+    FocusMayReturn(form, nullptr);
 }
 
 void TWinControl::UpdateControlState()
@@ -905,6 +905,8 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     }
     RequestAlign();
     FocusOverCovered();
+    if (TCustomForm* form = GetParentForm(this); form && form != this)
+        FocusMayReturn(form, nullptr);
 }
 
 TRect TWinControl::ClientRect()

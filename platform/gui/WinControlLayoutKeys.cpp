@@ -307,7 +307,7 @@ void TWinControl::EnabledChanged()
     TControl::EnabledChanged();
     if (FEnabled)
         if (TCustomForm* form = GetParentForm(this); form && form != this)
-            FocusDisplacedTo(form, this);
+            FocusMayReturn(form, this);
 }
 
 // ---- Focus ---------------------------------------------------------------------
@@ -360,7 +360,7 @@ void TWinControl::FocusOverCovered()
         return;
     TWinControl* next = over->FTabStop && over->CanFocus() ? over : over->FindNextControl(nullptr, true, true, false);
     if (next)
-        next->SetFocus();
+        FocusOverTo(active, next);
     else
         form->DefocusControl(active, false);
 }
