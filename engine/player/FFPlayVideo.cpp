@@ -254,10 +254,9 @@ void PictureQueued(TVideoState* is, int ASerial)
 
 }  // namespace
 
-bool TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
+void TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
 {
     std::lock_guard<std::mutex> g(seek_lock);
-    if (seek_req) return false;
     Owner->FSeeking = true;
     ++seek_serial;
     // (after the number: who sees the event clear reads this seek's)
@@ -267,7 +266,28 @@ bool TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
     seek_rel = ARel;
     seek_flags = AFlags;
     seek_req = 1;
-    return true;
+}
+
+TVideoState::TSeekRequest TVideoState::TakeSeek()
+{
+    std::lock_guard<std::mutex> g(seek_lock);
+    seek_req = 0;
+    return {seek_pos, seek_rel, seek_flags, seek_serial};
+}
+
+void TVideoState::SeekNotDone(int ASerial)
+{
+    std::lock_guard<std::mutex> g(seek_lock);
+    if (ASerial != seek_serial) return;
+    seek_serial = flush_serial.load();
+    seek_paused = 0;
+    Owner->EndSeek();
+}
+
+void TVideoState::SeekDoneWithoutPicture(int ASerial)
+{
+    std::lock_guard<std::mutex> g(seek_lock);
+    if (ASerial == seek_serial) Owner->EndSeek();
 }
 
 bool TVideoState::SeekArrived(int ASerial)
