@@ -203,6 +203,7 @@ struct TVideoState {
     std::atomic<double> frame_timer{0}, frame_last_pts{NAN}, frame_last_duration{0}, frame_last_dropped_pts{NAN};
     std::atomic<double> frame_last_returned_time{0}, frame_last_filter_delay{0};
     std::atomic<int64_t> frame_last_dropped_pos{-1};
+    int frame_last_dropped_serial = 0;  // the seek it was decoded after (under pictq_mutex)
     double video_clock = 0;
     std::atomic<double> frame_delay{0};
     // What frame_delay is chosen from besides the container's rate: the

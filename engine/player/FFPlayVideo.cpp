@@ -210,7 +210,7 @@ void FlushVideo(TVideoState* is)
 }
 
 // True when a decoded picture is already too late to be worth filtering.
-bool DropEarly(TVideoState* is, double ADpts, int64_t APos)
+bool DropEarly(TVideoState* is, double ADpts, int64_t APos, int ASerial)
 {
     int framedrop = is->Owner->framedrop();
     bool drop = SyncsToMaster(is) && (framedrop > 0 || (framedrop != 0 && is->audio_st));
@@ -224,6 +224,7 @@ bool DropEarly(TVideoState* is, double ADpts, int64_t APos)
         clockdiff + ptsdiff - is->frame_last_filter_delay < 0) {
         is->frame_last_dropped_pos = APos;
         is->frame_last_dropped_pts = ADpts;
+        is->frame_last_dropped_serial = ASerial;
         ++is->frame_drops_early;
         return true;
     }
@@ -400,7 +401,7 @@ void video_thread(TVideoState* is)
                 landing = NAN;
                 ff::av_frame_unref(passed);
             }
-            if (DropEarly(is, dpts, frame->pkt_pos)) {
+            if (DropEarly(is, dpts, frame->pkt_pos, serial)) {
                 ff::av_frame_unref(frame);
                 continue;
             }
@@ -609,12 +610,20 @@ void video_refresh(TVideoState* is, bool ARefresh)
             size = is->pictq_size;
         }
         if (size == 0) {
-            double dropped = is->frame_last_dropped_pts;
-            if (!std::isnan(dropped) && (std::isnan(double(is->frame_last_pts)) || dropped > is->frame_last_pts)) {
-                std::lock_guard<std::mutex> g(is->pictq_mutex);
-                update_video_pts(is, dropped, is->frame_last_dropped_pos, is->flush_serial);
-                is->frame_last_dropped_pts = NAN;
+            std::unique_lock<std::mutex> g(is->pictq_mutex);
+            const double dropped = is->frame_last_dropped_pts;
+            if (!std::isnan(dropped)) {
+                // A picture dropped before the latest seek (the video thread
+                // has not reached the seek's flush yet) tells nothing of the
+                // new place: it is forgotten, never taken as the new seek's.
+                if (is->frame_last_dropped_serial != is->flush_serial)
+                    is->frame_last_dropped_pts = NAN;
+                else if (std::isnan(double(is->frame_last_pts)) || dropped > is->frame_last_pts) {
+                    update_video_pts(is, dropped, is->frame_last_dropped_pos, is->frame_last_dropped_serial);
+                    is->frame_last_dropped_pts = NAN;
+                }
             }
+            g.unlock();
             if (!ARefresh) video_display(is);
             break;
         }
