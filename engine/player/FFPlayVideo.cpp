@@ -246,7 +246,10 @@ void PictureQueued(TVideoState* is, int ASerial)
         is->open_pause_due = true;  // posted by the play thread, after psPlay
         is->req_cond.notify_all();
     }
-    if (is->step) {
+    // A step steps on from the latest seek's place: a picture of the place
+    // before a seek still on its way does not take it (however long the
+    // seek takes to arrive).
+    if (is->step && ASerial == is->seek_serial && !is->seek_req) {
         is->step = 0;
         is->req_step_pause = true;
         is->req_cond.notify_all();
