@@ -2,9 +2,13 @@
 // place sought at the clip's pace: a clip with sound, one without, a song
 // with a cover; forward and back; waited for and not; with each master clock.
 // The moments checked are events (a picture shown, a position delivered),
-// each held against the time since the playback went on, with bounds that a
-// loaded machine keeps: a picture or position ahead of that time by more than
-// a few pictures ran away; one far behind it crawls.
+// each held against what the player could have played by then: with the
+// sound as the master, the sound the device has taken since the playback
+// went on (a machine short of time takes less, and the player rightly
+// follows it); otherwise the time since then, which a picture or position
+// must not run ahead of. A picture or position ahead by more than a few
+// pictures ran away; one far behind the sound taken crawls; a picture far
+// from the position told is one held under a running time.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,6 +23,8 @@ namespace {
 constexpr int64_t kSecond = 1000000;
 
 enum TPaceMedia { pmClip, pmSilent, pmSong };
+
+constexpr Tav_sync_type kAudio = AV_SYNC_AUDIO_MASTER, kVideo = AV_SYNC_VIDEO_MASTER, kExternal = AV_SYNC_EXTERNAL_CLOCK;
 
 struct TPaceCase {
     const char* Name;
@@ -63,9 +69,10 @@ protected:
     }
 };
 
-// How far a picture or position may be ahead of the time since the playback
-// went on (the device's sound not yet heard, a picture or two queued), and
-// how far behind it (a loaded machine's late pictures and events).
+// How far a picture or position may be ahead of what could be played since
+// the playback went on (the device's sound not yet heard, a picture or two
+// queued), and how far behind the sound taken (late pictures and events) or
+// apart from the position told.
 constexpr double kEarly = 0.25, kLate = 0.6;
 
 TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
@@ -100,7 +107,20 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
     }
     const auto landedAt = TClock::now();
     const double t0 = target / 1e6;
-    const auto since = [&](TClock::time_point AWhen) { return std::chrono::duration<double>(AWhen - start).count(); };
+    // what the player could have played by AWhen since the start
+    const bool bySound = c.Media != pmSilent && c.Sync == kAudio;
+    const double takenAtStart = Sound.TakenBy(start);
+    const auto since = [&](TClock::time_point AWhen) {
+        return bySound ? Sound.TakenBy(AWhen) - takenAtStart
+                       : std::chrono::duration<double>(AWhen - start).count();
+    };
+    // the picture on screen at AWhen (-1: none since the start)
+    const auto onScreen = [&](TClock::time_point AWhen) {
+        double pts = -1;
+        for (const auto& p : Display.All())
+            if (p.When >= start && p.When <= AWhen) pts = p.Pts / 12800.0;
+        return pts;
+    };
     // Four moments, half a second apart: the first position delivered at
     // or after each (and, with moving pictures, the first picture shown)
     // is where the clip has got to in that time.
@@ -113,8 +133,14 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
             << "no position after " << 0.5 * k << " s";
         const double at = since(seenAt), pos = seen / 1e6;
         EXPECT_LE(pos, t0 + at + kEarly) << "the position ran ahead, " << at << " s after";
-        EXPECT_GE(pos, t0 + at - kLate) << "the position lags, " << at << " s after";
+        if (bySound) {
+            EXPECT_GE(pos, t0 + at - kLate) << "the position lags the sound, " << at << " s after";
+        }
         if (!pictures) continue;
+        // the picture follows the position (a picture on screen by then)
+        if (const double pic = onScreen(seenAt); pic >= 0) {
+            EXPECT_NEAR(pic, pos, kLate) << "the picture stands apart from the position, " << at << " s after";
+        }
         TShownPicture shown{};
         ASSERT_TRUE(WaitUntil([&] {
             for (const auto& p : Display.All())
@@ -126,7 +152,9 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
         }, 10)) << "no picture after " << 0.5 * k << " s";
         const double pat = since(shown.When), pts = shown.Pts / 12800.0;
         EXPECT_LE(pts, t0 + pat + kEarly) << "the picture ran ahead, " << pat << " s after";
-        EXPECT_GE(pts, t0 + pat - kLate) << "the picture lags, " << pat << " s after";
+        if (bySound) {
+            EXPECT_GE(pts, t0 + pat - kLate) << "the picture lags the sound, " << pat << " s after";
+        }
     }
     if (!pictures) return;
     // and no picture shown in those two seconds ran ahead of its time
@@ -144,8 +172,6 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
     // at the clip's pace: 25 a second, a few more or fewer
     EXPECT_LE(count, 2 * 25 + 10);
 }
-
-constexpr Tav_sync_type kAudio = AV_SYNC_AUDIO_MASTER, kVideo = AV_SYNC_VIDEO_MASTER, kExternal = AV_SYNC_EXTERNAL_CLOCK;
 
 INSTANTIATE_TEST_SUITE_P(
     Seeks, PlayerSeekPace,
