@@ -575,15 +575,16 @@ constexpr int kCoverRequeued = 1;
 void DoSeek(TVideoState* is)
 {
     TCustomPlayer* player = is->Owner;
-    int64_t target = is->seek_pos;
-    int64_t lo = is->seek_rel > 0 ? target - is->seek_rel + 2 : INT64_MIN;
-    int64_t hi = is->seek_rel < 0 ? target - is->seek_rel - 2 : INT64_MAX;
+    const TVideoState::TSeekRequest req = is->TakeSeek();
+    int64_t target = req.Pos;
+    int64_t lo = req.Rel > 0 ? target - req.Rel + 2 : INT64_MIN;
+    int64_t hi = req.Rel < 0 ? target - req.Rel - 2 : INT64_MAX;
     player->FLastRead = NowMicros();
-    int ret = ff::avformat_seek_file(is->ic, -1, lo, target, hi, is->seek_flags);
+    int ret = ff::avformat_seek_file(is->ic, -1, lo, target, hi, req.Flags);
     if (ret < 0) {
         // a frame seek toward the nearer bound, then the other way
-        const bool backward = is->seek_flags != 0 || uint64_t(hi) - uint64_t(target) < uint64_t(target) - uint64_t(lo);
-        const int flags = backward ? is->seek_flags | AVSEEK_FLAG_BACKWARD : is->seek_flags;
+        const bool backward = req.Flags != 0 || uint64_t(hi) - uint64_t(target) < uint64_t(target) - uint64_t(lo);
+        const int flags = backward ? req.Flags | AVSEEK_FLAG_BACKWARD : req.Flags;
         ret = ff::av_seek_frame(is->ic, -1, target, flags);
         if (ret < 0) ret = ff::av_seek_frame(is->ic, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
     }
@@ -592,18 +593,15 @@ void DoSeek(TVideoState* is)
     // demuxer that cannot seek by a stream it discards (MP3's) does not keep
     // it from the new place, the cover is handed on from the stream itself.
     const bool coverOnly = is->video_cover && is->audio_stream < 0 && is->video_st && is->video_st.load()->attached_pic.data;
-    if (ret < 0 && coverOnly && !(is->seek_flags & AVSEEK_FLAG_BYTE)) ret = kCoverRequeued;
+    if (ret < 0 && coverOnly && !(req.Flags & AVSEEK_FLAG_BYTE)) ret = kCoverRequeued;
     if (ret < 0) {
         LogError(is, FormatText("%s: error while seeking", is->filename.c_str()));
         // nothing moved: the pictures on their way stay valid
-        std::lock_guard<std::mutex> g(is->seek_lock);
-        is->seek_serial = is->flush_serial.load();
-        is->seek_paused = 0;
+        is->SeekNotDone(req.Serial);
     } else {
         const bool fromKeyFrame = is->seek_from_key_frame.exchange(0) != 0;
-        is->seek_landing =
-            (is->seek_flags & AVSEEK_FLAG_BYTE) || fromKeyFrame ? NAN : double(target) / AV_TIME_BASE;
-        is->flush_serial = is->seek_serial.load();
+        is->seek_landing = (req.Flags & AVSEEK_FLAG_BYTE) || fromKeyFrame ? NAN : double(target) / AV_TIME_BASE;
+        is->flush_serial = req.Serial;
         PutFlushAll(is);
         is->flush_req = 0;
         if (ret == kCoverRequeued) {
@@ -629,10 +627,7 @@ void DoSeek(TVideoState* is)
     is->IOEOFLog = false;
     is->IOERRLog = false;
     is->video_drained = 0;
-    // (before the request is cleared: a seek asked for right after it is
-    // still on its way)
-    if (is->video_stream < 0 || !is->video_thread_running || ret < 0) player->EndSeek();
-    is->seek_req = 0;
+    if (ret >= 0 && (is->video_stream < 0 || !is->video_thread_running)) is->SeekDoneWithoutPicture(req.Serial);
 }
 
 }  // namespace
@@ -731,15 +726,7 @@ void read_thread(TVideoState* is)
     // shown, until it is closed. A seek or stream switch asked for from now
     // on is not carried out, and said so at once: nothing waits for it.
     while (!is->Nap(10)) {
-        if (is->seek_req) {
-            {
-                std::lock_guard<std::mutex> g(is->seek_lock);
-                is->seek_serial = is->flush_serial.load();
-                is->seek_paused = 0;
-            }
-            player->EndSeek();
-            is->seek_req = 0;
-        }
+        if (is->seek_req) is->SeekNotDone(is->TakeSeek().Serial);
         if (player->FSwitch.State == 1) {
             player->FSwitch.Ok = false;
             player->FSwitch.State = 2;

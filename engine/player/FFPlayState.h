@@ -77,9 +77,25 @@ struct TVideoState {
     std::mutex seek_lock;
     // A new seek to APos (ARel, AFlags as in seek_rel and seek_flags),
     // asked for from any thread: the player is seeking, the seek takes the
-    // next number and decodes its first picture although paused. False
-    // (nothing done) while another seek is pending.
-    bool BeginSeek(int64_t APos, int64_t ARel, int AFlags);
+    // next number and decodes its first picture although paused. The last
+    // place asked for wins: a seek the read thread has not taken yet is
+    // replaced by this one, one it is carrying out is followed by this one.
+    void BeginSeek(int64_t APos, int64_t ARel, int AFlags);
+    // The read thread takes the seek asked for last (its place, offset,
+    // flags and number): a seek asked for from now on is another request.
+    struct TSeekRequest {
+        int64_t Pos, Rel;
+        int Flags, Serial;
+    };
+    TSeekRequest TakeSeek();
+    // The seek numbered ASerial moved nothing (a failed seek, or the input
+    // no longer read): unless a later seek has begun, the pictures on their
+    // way stay valid and the player's seek is over.
+    void SeekNotDone(int ASerial);
+    // The read thread has carried out the seek numbered ASerial and no
+    // picture will tell its arrival (no moving video): unless a later seek
+    // has begun, the player's seek is over.
+    void SeekDoneWithoutPicture(int ASerial);
     // The paused seek numbered ASerial has its picture (or ended without one):
     // the hold ends, unless a later seek has begun meanwhile.
     void EndPausedSeek(int ASerial);
@@ -187,6 +203,7 @@ struct TVideoState {
     std::atomic<double> frame_timer{0}, frame_last_pts{NAN}, frame_last_duration{0}, frame_last_dropped_pts{NAN};
     std::atomic<double> frame_last_returned_time{0}, frame_last_filter_delay{0};
     std::atomic<int64_t> frame_last_dropped_pos{-1};
+    int frame_last_dropped_serial = 0;  // the seek it was decoded after (under pictq_mutex)
     double video_clock = 0;
     std::atomic<double> frame_delay{0};
     // What frame_delay is chosen from besides the container's rate: the

@@ -210,7 +210,7 @@ void FlushVideo(TVideoState* is)
 }
 
 // True when a decoded picture is already too late to be worth filtering.
-bool DropEarly(TVideoState* is, double ADpts, int64_t APos)
+bool DropEarly(TVideoState* is, double ADpts, int64_t APos, int ASerial)
 {
     int framedrop = is->Owner->framedrop();
     bool drop = SyncsToMaster(is) && (framedrop > 0 || (framedrop != 0 && is->audio_st));
@@ -224,6 +224,7 @@ bool DropEarly(TVideoState* is, double ADpts, int64_t APos)
         clockdiff + ptsdiff - is->frame_last_filter_delay < 0) {
         is->frame_last_dropped_pos = APos;
         is->frame_last_dropped_pts = ADpts;
+        is->frame_last_dropped_serial = ASerial;
         ++is->frame_drops_early;
         return true;
     }
@@ -245,7 +246,10 @@ void PictureQueued(TVideoState* is, int ASerial)
         is->open_pause_due = true;  // posted by the play thread, after psPlay
         is->req_cond.notify_all();
     }
-    if (is->step) {
+    // A step steps on from the latest seek's place: a picture of the place
+    // before a seek still on its way does not take it (however long the
+    // seek takes to arrive).
+    if (is->step && ASerial == is->seek_serial && !is->seek_req) {
         is->step = 0;
         is->req_step_pause = true;
         is->req_cond.notify_all();
@@ -254,10 +258,9 @@ void PictureQueued(TVideoState* is, int ASerial)
 
 }  // namespace
 
-bool TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
+void TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
 {
     std::lock_guard<std::mutex> g(seek_lock);
-    if (seek_req) return false;
     Owner->FSeeking = true;
     ++seek_serial;
     // (after the number: who sees the event clear reads this seek's)
@@ -267,7 +270,28 @@ bool TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
     seek_rel = ARel;
     seek_flags = AFlags;
     seek_req = 1;
-    return true;
+}
+
+TVideoState::TSeekRequest TVideoState::TakeSeek()
+{
+    std::lock_guard<std::mutex> g(seek_lock);
+    seek_req = 0;
+    return {seek_pos, seek_rel, seek_flags, seek_serial};
+}
+
+void TVideoState::SeekNotDone(int ASerial)
+{
+    std::lock_guard<std::mutex> g(seek_lock);
+    if (ASerial != seek_serial) return;
+    seek_serial = flush_serial.load();
+    seek_paused = 0;
+    Owner->EndSeek();
+}
+
+void TVideoState::SeekDoneWithoutPicture(int ASerial)
+{
+    std::lock_guard<std::mutex> g(seek_lock);
+    if (ASerial == seek_serial) Owner->EndSeek();
 }
 
 bool TVideoState::SeekArrived(int ASerial)
@@ -380,7 +404,7 @@ void video_thread(TVideoState* is)
                 landing = NAN;
                 ff::av_frame_unref(passed);
             }
-            if (DropEarly(is, dpts, frame->pkt_pos)) {
+            if (DropEarly(is, dpts, frame->pkt_pos, serial)) {
                 ff::av_frame_unref(frame);
                 continue;
             }
@@ -589,12 +613,20 @@ void video_refresh(TVideoState* is, bool ARefresh)
             size = is->pictq_size;
         }
         if (size == 0) {
-            double dropped = is->frame_last_dropped_pts;
-            if (!std::isnan(dropped) && (std::isnan(double(is->frame_last_pts)) || dropped > is->frame_last_pts)) {
-                std::lock_guard<std::mutex> g(is->pictq_mutex);
-                update_video_pts(is, dropped, is->frame_last_dropped_pos, is->flush_serial);
-                is->frame_last_dropped_pts = NAN;
+            std::unique_lock<std::mutex> g(is->pictq_mutex);
+            const double dropped = is->frame_last_dropped_pts;
+            if (!std::isnan(dropped)) {
+                // A picture dropped before the latest seek (the video thread
+                // has not reached the seek's flush yet) tells nothing of the
+                // new place: it is forgotten, never taken as the new seek's.
+                if (is->frame_last_dropped_serial != is->flush_serial)
+                    is->frame_last_dropped_pts = NAN;
+                else if (std::isnan(double(is->frame_last_pts)) || dropped > is->frame_last_pts) {
+                    update_video_pts(is, dropped, is->frame_last_dropped_pos, is->frame_last_dropped_serial);
+                    is->frame_last_dropped_pts = NAN;
+                }
             }
+            g.unlock();
             if (!ARefresh) video_display(is);
             break;
         }

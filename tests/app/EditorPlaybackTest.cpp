@@ -274,15 +274,26 @@ protected:
             })) << ClipForm->LastPosition;
             X11.Peer().ParkPointer();
         } else {
-            HeadlessMouseMove(from.x, from.y);
-            HeadlessMouseDown();
-            HeadlessProcessMessages();
-            HeadlessMouseMove(from.x + distance / 2, from.y);
-            HeadlessProcessMessages();
-            HeadlessMouseMove(to.x, to.y);
-            HeadlessProcessMessages();
-            HeadlessMouseUp();
+            DropTheThumbAt(bar, AX);
         }
+    }
+    // On the memory screen: a bar's thumb dragged with the pointer to AX of
+    // the bar and let go there.
+    static void DropTheThumbAt(TspSkinTrackBar* ABar, int AX)
+    {
+        const TRect thumb = ABar->BR;
+        const TPoint from =
+            ABar->ClientToScreen(TPoint((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2));
+        const int distance = AX - (thumb.left + thumb.right) / 2 + thumb.Width() / 2;
+        HeadlessMouseMove(from.x, from.y);
+        HeadlessMouseDown();
+        HeadlessProcessMessages();
+        HeadlessMouseMove(from.x + distance / 2, from.y);
+        HeadlessProcessMessages();
+        HeadlessMouseMove(from.x + distance, from.y);
+        HeadlessProcessMessages();
+        HeadlessMouseUp();
+        HeadlessProcessMessages();
     }
 
     tarnello::test::X11TestSession X11;
@@ -1313,6 +1324,128 @@ TEST_P(EditorPlayback, ThePreviewShowsPlaysAndSeeksASongWithItsCover)
         Application->ProcessMessages();
         EXPECT_TRUE(Reports.empty()) << Reports[0];
     }
+}
+
+// Positions told and pictures shown while a player plays on from ATarget
+// (microseconds) for about two seconds: the position never goes back and
+// tells nothing of an earlier place, the picture on screen follows it (never
+// one held under a running time) and both move on.
+void ExpectPlaysOnFrom(TDIRudidi& APlayer, const std::function<std::int64_t()>& APosition, std::int64_t ATarget,
+                       bool APictures)
+{
+    std::int64_t last = APosition(), lowest = last, highest = last, worstApart = 0;
+    int back = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    Until([&] {
+        const std::int64_t p = APosition();
+        // (the sound's clock is read again at each block: a few hundredths back at most)
+        back += p < last - 100000;
+        last = p;
+        lowest = std::min(lowest, p);
+        highest = std::max(highest, p);
+        if (APictures) {
+            std::int64_t shown = -1;
+            APlayer.CurrentFrame(shown);
+            const std::int64_t now = APlayer.CurrentPTS();
+            if (shown >= 0 && std::llabs(now - shown) > std::llabs(worstApart)) worstApart = now - shown;
+        }
+        return std::chrono::steady_clock::now() > end;
+    }, std::chrono::seconds(5));
+    EXPECT_EQ(back, 0) << "the time went back";
+    EXPECT_GT(lowest, ATarget - 200000) << "for " << ATarget;
+    EXPECT_LT(highest, ATarget + 3000000) << "for " << ATarget;
+    EXPECT_GT(highest, ATarget + 500000) << "for " << ATarget;
+    EXPECT_LT(std::llabs(worstApart), 500000) << "the picture stood " << worstApart << " us from the position";
+}
+
+// A song paused in the trim window, its bar dropped at 80 % and at once at
+// 10 %: the time shown goes to the last place the bar was dropped at before
+// Play, and Play goes on from there (never from the place before).
+TEST_P(EditorPlaybackInMemory, TheTrimWindowsBarDroppedTwiceWhilePausedPlaysOnFromTheLastDrop)
+{
+    ASSERT_FALSE(CoverSongs().empty());
+    TMediaFile& item = App().MediaFiles[0];
+    item.Source = CoverSongs()[0];
+    item.TimeStart = 0;
+    item.TimeEnd = 20000000;
+    Prepare(ClipForm);
+    ClipForm->PrimaryButtonDown = IsPrimaryMouseButtonDown;
+    Players.push_back(std::make_unique<TPlayerWithoutSDL>(ClipForm->DIRudidi2.get()));
+    TPlayerWithoutSDL& player = *Players.back();
+    ClipForm->Player = &player;
+    ClipForm->Show();
+    ASSERT_TRUE(Until([] { return ClipForm->LastPosition > 500000; })) << ClipForm->LastPosition;
+    ClipForm->PauseButtonClick(nullptr);
+    ASSERT_TRUE(Until([] { return ClipForm->DIRudidi2->Paused(); }));
+    TspSkinTrackBar* bar = ClipForm->videotrackbar2;
+    DropTheThumbAt(bar, bar->Width() * 8 / 10);
+    DropTheThumbAt(bar, bar->Width() / 10);
+    ASSERT_TRUE(Until([] { return !ClipForm->PositionDragging; }));
+    const std::int64_t target = player.LastSeek;
+    EXPECT_NEAR(static_cast<double>(target), 2000000.0, 400000.0);
+    // before Play: the time shown is the place dropped at
+    EXPECT_TRUE(Until([&] { return std::llabs(ClipForm->LastPosition - target) < 200000; }, std::chrono::seconds(5)))
+        << ClipForm->LastPosition << " for " << target;
+    EXPECT_EQ(ClipForm->lblPlayTime->Caption(), FormatMicroseconds(ClipForm->LastPosition) + " / 00:00:20");
+    EXPECT_TRUE(ClipForm->DIRudidi2->Paused());
+    ClipForm->PlayButtonClick(nullptr);
+    ExpectPlaysOnFrom(*ClipForm->DIRudidi2, [] { return ClipForm->LastPosition; }, target, false);
+    ClipForm->Close();
+    EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
+// The main window's preview playing a clip, its bar dragged three times in
+// quick succession: the preview goes on from the last place dropped at, the
+// time label never goes back and the picture follows it at the clip's pace.
+TEST_P(EditorPlaybackInMemory, ThePreviewsBarDraggedQuicklyWhilePlayingGoesOnFromTheLastDrop)
+{
+    TForm* form = new TForm(nullptr);
+    form->SetBounds(20, 20, 260, 240);
+    TPanel* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(10, 10, 225, 147);
+    TspSkinTrackBar* bar = new TspSkinTrackBar(form);
+    bar->SetParent(form);
+    bar->SetBounds(10, 165, 225, 20);
+    bar->SetMaxValue(1000);
+    TspSkinStdLabel* label = new TspSkinStdLabel(form);
+    label->SetParent(form);
+    label->SetBounds(10, 190, 225, 16);
+    form->Show();
+    TDIRudidi engine(nullptr);
+    TPreviewPlayerWithoutSDL player(&engine);
+    TPreviewPanel preview(&player);
+    preview.panPreview = panel;
+    preview.VideoTrackBar = bar;
+    preview.lblPlayTime = label;
+    preview.SelectedRow = [] { return 1; };
+    preview.PrimaryButtonDown = IsPrimaryMouseButtonDown;
+    preview.ReportError = [this](const std::string& m, const std::string& mark) { Reports.push_back(mark + " " + m); };
+    preview.AttachEvents(&engine);
+    // (as the main window binds its bar)
+    bar->OnStartDragButton = MakeEvent(&preview, &TPreviewPanel::VideoTrackBarStartDragButton);
+    bar->OnLastChange = MakeEvent(&preview, &TPreviewPanel::VideoTrackBarLastChange);
+    preview.PlayButtonClick(nullptr);
+    ASSERT_TRUE(Until([&] { return engine.CurrentPTS() > 500000 && bar->Value() > 0; }));
+    for (int at : {8, 4, 2}) DropTheThumbAt(bar, bar->Width() * at / 10);
+    const std::int64_t target = preview.FDuration * bar->Value() / 1000;
+    EXPECT_NEAR(static_cast<double>(target), 1200000.0, 300000.0);
+    EXPECT_TRUE(Until([&] { return std::llabs(engine.CurrentPTS() - target) < 300000; }, std::chrono::seconds(5)))
+        << engine.CurrentPTS() << " for " << target;
+    // (the label, in whole seconds, never goes back either)
+    std::string shown = label->Caption().substr(0, 8);
+    int labelBack = 0;
+    ExpectPlaysOnFrom(engine, [&] {
+        const std::string now = label->Caption().substr(0, 8);
+        labelBack += now < shown;
+        shown = now;
+        return engine.CurrentPTS();
+    }, target, true);
+    EXPECT_EQ(labelBack, 0) << "the time label went back";
+    preview.StopButtonClick(nullptr);
+    form->Free();
+    Application->ProcessMessages();
+    EXPECT_TRUE(Reports.empty()) << Reports[0];
 }
 
 const auto ScreenName = [](const auto& info) { return info.param ? "X11" : "Memory"; };

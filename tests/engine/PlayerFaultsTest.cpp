@@ -183,18 +183,24 @@ TEST_F(PlayerFaultSuite, StopReturnsInTimeWhileTheDisplayBlocksAndThePlayerIsUsa
     Player.SetVideoOutput(&Display);
 }
 
-// Every call of the main thread returns in time while the play thread is
+// Every call of the main thread returns while the play thread is still
 // stuck in its output (each waits half a second at most for it).
 TEST_F(PlayerFaultSuite, NoCallOfTheMainThreadWaitsForABlockedOutput)
 {
     TBlockingDisplay blocking;
     ASSERT_NO_FATAL_FAILURE(PlayUntilTheDisplayBlocks(Player, blocking));
-    // a call that waited for the play thread would come back only when the
-    // output does: it is let go after 5 s
+    // A call that waited for the play thread would come back only when the
+    // output does: it is let go after 20 s (so that such a call ends), and
+    // each call must have returned before that.
+    std::atomic<bool> done{false};
     std::thread watchdog([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         blocking.Release();
     });
+    const auto stillBlocked = [&] {
+        std::lock_guard<std::mutex> l(blocking.BlockLock);
+        return blocking.Block;
+    };
     int64_t pts = 0;
     const struct {
         const char* What;
@@ -214,15 +220,14 @@ TEST_F(PlayerFaultSuite, NoCallOfTheMainThreadWaitsForABlockedOutput)
     };
     for (const auto& c : calls) {
         SCOPED_TRACE(c.What);
-        const auto start = TClock::now();
         c.Call();
-        EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_TRUE(stillBlocked()) << "the call returned only once the output did";
     }
     // the picture on screen is had all the same; what could not wait is said
     EXPECT_GE(pts, 0);
     EXPECT_FALSE(Player.Paused());
     EXPECT_TRUE(LogHas("the playback does not answer: its output does not return"));
-    blocking.Release();
+    done = true;
     watchdog.join();
     Player.Stop(true);
     EXPECT_EQ(Player.PlayState(), psStop);

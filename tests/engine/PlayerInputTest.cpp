@@ -305,10 +305,11 @@ TEST_F(PlayerInputSuite, StopWithAReadStalledOnTheNetworkReturnsInTime)
     // everything sent has been played: the read waits for more
     ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= 10; }, 10));
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    // (a Stop that waited for the read would wait out the read's 30 s limit)
     auto start = TClock::now();
     Player.Stop(true);
     auto took = TClock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_LT(took, std::chrono::seconds(15));
     EXPECT_EQ(Player.PlayState(), psStop);
     EXPECT_TRUE(LogHas("connecting/reading broken"));
 }

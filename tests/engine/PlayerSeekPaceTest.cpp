@@ -2,11 +2,17 @@
 // place sought at the clip's pace: a clip with sound, one without, a song
 // with a cover; forward and back; waited for and not; with each master clock.
 // The moments checked are events (a picture shown, a position delivered),
-// each held against the time since the playback went on, with bounds that a
-// loaded machine keeps: a picture or position ahead of that time by more than
-// a few pictures ran away; one far behind it crawls.
+// each held against what the player could have played by then: with the
+// sound as the master, the sound the device has taken since the playback
+// went on (a machine short of time takes less, and the player rightly
+// follows it); otherwise the time since then, which a picture or position
+// must not run ahead of. A picture or position ahead by more than a few
+// pictures ran away; one far behind the sound taken crawls; a picture far
+// from the position told is one held under a running time.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <thread>
 #include <vector>
 
 #include "PlayerTestSupport.h"
@@ -17,6 +23,8 @@ namespace {
 constexpr int64_t kSecond = 1000000;
 
 enum TPaceMedia { pmClip, pmSilent, pmSong };
+
+constexpr Tav_sync_type kAudio = AV_SYNC_AUDIO_MASTER, kVideo = AV_SYNC_VIDEO_MASTER, kExternal = AV_SYNC_EXTERNAL_CLOCK;
 
 struct TPaceCase {
     const char* Name;
@@ -61,9 +69,10 @@ protected:
     }
 };
 
-// How far a picture or position may be ahead of the time since the playback
-// went on (the device's sound not yet heard, a picture or two queued), and
-// how far behind it (a loaded machine's late pictures and events).
+// How far a picture or position may be ahead of what could be played since
+// the playback went on (the device's sound not yet heard, a picture or two
+// queued), and how far behind the sound taken (late pictures and events) or
+// apart from the position told.
 constexpr double kEarly = 0.25, kLate = 0.6;
 
 TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
@@ -90,7 +99,7 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
     }, 10)) << Player.CurrentPTS() << " for " << target;
     if (pictures) EXPECT_TRUE(WaitUntil([&] { return ShownFrom(target, landed); }, 10));
     // the playback goes on: from the Resume, or from the seek while playing
-    auto start = asked;
+    auto start = TClock::now();
     if (c.Paused) {
         EXPECT_TRUE(Player.Paused());
         start = TClock::now();
@@ -98,7 +107,20 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
     }
     const auto landedAt = TClock::now();
     const double t0 = target / 1e6;
-    const auto since = [&](TClock::time_point AWhen) { return std::chrono::duration<double>(AWhen - start).count(); };
+    // what the player could have played by AWhen since the start
+    const bool bySound = c.Media != pmSilent && c.Sync == kAudio;
+    const double takenAtStart = Sound.TakenBy(start);
+    const auto since = [&](TClock::time_point AWhen) {
+        return bySound ? Sound.TakenBy(AWhen) - takenAtStart
+                       : std::chrono::duration<double>(AWhen - start).count();
+    };
+    // the picture on screen at AWhen (-1: none since the start)
+    const auto onScreen = [&](TClock::time_point AWhen) {
+        double pts = -1;
+        for (const auto& p : Display.All())
+            if (p.When >= start && p.When <= AWhen) pts = p.Pts / 12800.0;
+        return pts;
+    };
     // Four moments, half a second apart: the first position delivered at
     // or after each (and, with moving pictures, the first picture shown)
     // is where the clip has got to in that time.
@@ -111,8 +133,14 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
             << "no position after " << 0.5 * k << " s";
         const double at = since(seenAt), pos = seen / 1e6;
         EXPECT_LE(pos, t0 + at + kEarly) << "the position ran ahead, " << at << " s after";
-        EXPECT_GE(pos, t0 + at - kLate) << "the position lags, " << at << " s after";
+        if (bySound) {
+            EXPECT_GE(pos, t0 + at - kLate) << "the position lags the sound, " << at << " s after";
+        }
         if (!pictures) continue;
+        // the picture follows the position (a picture on screen by then)
+        if (const double pic = onScreen(seenAt); pic >= 0) {
+            EXPECT_NEAR(pic, pos, kLate) << "the picture stands apart from the position, " << at << " s after";
+        }
         TShownPicture shown{};
         ASSERT_TRUE(WaitUntil([&] {
             for (const auto& p : Display.All())
@@ -124,7 +152,9 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
         }, 10)) << "no picture after " << 0.5 * k << " s";
         const double pat = since(shown.When), pts = shown.Pts / 12800.0;
         EXPECT_LE(pts, t0 + pat + kEarly) << "the picture ran ahead, " << pat << " s after";
-        EXPECT_GE(pts, t0 + pat - kLate) << "the picture lags, " << pat << " s after";
+        if (bySound) {
+            EXPECT_GE(pts, t0 + pat - kLate) << "the picture lags the sound, " << pat << " s after";
+        }
     }
     if (!pictures) return;
     // and no picture shown in those two seconds ran ahead of its time
@@ -142,8 +172,6 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
     // at the clip's pace: 25 a second, a few more or fewer
     EXPECT_LE(count, 2 * 25 + 10);
 }
-
-constexpr Tav_sync_type kAudio = AV_SYNC_AUDIO_MASTER, kVideo = AV_SYNC_VIDEO_MASTER, kExternal = AV_SYNC_EXTERNAL_CLOCK;
 
 INSTANTIATE_TEST_SUITE_P(
     Seeks, PlayerSeekPace,
@@ -173,6 +201,192 @@ INSTANTIATE_TEST_SUITE_P(
         TPaceCase{"SongBackWaited", pmSong, false, true, false, kAudio},
         TPaceCase{"SongForwardNotWaited", pmSong, true, false, false, kAudio}),
     [](const ::testing::TestParamInfo<TPaceCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+
+// The last place asked for wins: seeks asked for one after another (a
+// dragged slider), waited for or not, paused or playing, land at the last
+// one; paused, the picture and the position show it before the playback
+// goes on; then the picture follows the position at the clip's pace, the
+// position never goes back and nothing of an earlier place is shown.
+enum TSeekRow { srOne, srRow, srRowWaited };
+
+struct TLastSeekCase {
+    const char* Name;
+    TPaceMedia Media;
+    bool Paused;
+    TSeekRow Row;
+};
+
+class PlayerLastSeek : public PlayerTestBase, public ::testing::WithParamInterface<TLastSeekCase> {
+protected:
+    void TearDown() override { Player.Stop(true); }
+};
+
+// The places asked for, in order: paused, from 3.5 s down to 1.1 s (a
+// slider dragged back); playing, to and fro between 7 and 9 s, then to 3 s.
+std::vector<int64_t> SeekRow(const TLastSeekCase& ACase)
+{
+    std::vector<int64_t> row;
+    if (ACase.Row == srOne) return {2 * kSecond};
+    const int steps = ACase.Row == srRow ? (ACase.Paused ? 25 : 15) : 5;
+    for (int i = 0; i < steps; ++i) {
+        if (ACase.Paused)
+            row.push_back(3500000 - int64_t(i) * 2400000 / (steps - 1));
+        else
+            row.push_back(7 * kSecond + (i % 2 ? 2 * kSecond : 0) - int64_t(i) * kSecond / (4 * steps));
+    }
+    if (!ACase.Paused) row.push_back(3 * kSecond);
+    return row;
+}
+
+TEST_P(PlayerLastSeek, LandsAtTheLastPlaceAskedAndGoesOnFromThere)
+{
+    const TLastSeekCase& c = GetParam();
+    TPlayerEvents& events = NewEvents();
+    ASSERT_TRUE(Player.Open(PaceMedia(c.Media), 0, false)) << Player.LastErrMsg();
+    const bool pictures = c.Media != pmSong;  // moving pictures
+    const bool sound = c.Media != pmSilent;
+    // playing from 5 s
+    Player.Seek(5 * kSecond, TSeekFlags{}, true);
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > 5 * kSecond + kSecond / 5; }, 10)) << Player.CurrentPTS();
+    if (c.Paused) {
+        ASSERT_TRUE(Player.Pause());
+    }
+    const std::vector<int64_t> row = SeekRow(c);
+    const int64_t target = row.back();
+    const auto interval = std::chrono::milliseconds(c.Paused ? 15 : 50);
+    const size_t shownBefore = Display.Count();
+    // (the last one asked for at once after the one before it: that one is
+    // still on its way)
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (c.Row == srRow && i > 0 && i + 1 < row.size()) std::this_thread::sleep_for(interval);
+        Player.Seek(row[i], TSeekFlags{}, c.Row == srRowWaited);
+    }
+    const auto asked = TClock::now();
+    // it lands at the last place asked for
+    ASSERT_TRUE(WaitUntil([&] { return !Player.Seeking(); }, 10));
+    const int64_t lag = std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - asked).count();
+    const int64_t after = c.Paused ? kSecond / 10 : lag + kSecond / 2;
+    EXPECT_TRUE(WaitUntil([&] {
+        const int64_t p = Player.CurrentPTS();
+        return p >= target - kSecond / 10 && p <= target + after;
+    }, 10)) << Player.CurrentPTS() << " for " << target;
+    int64_t shown = -2;
+    if (pictures) {
+        EXPECT_TRUE(WaitUntil([&] {
+            return Player.CurrentFrame(shown) && shown >= target - kSecond / 50 && shown <= target + after;
+        }, 10)) << "the picture shown is at " << shown << " for " << target;
+    } else {
+        EXPECT_TRUE(WaitUntil([&] { return Display.Count() > shownBefore; }, 10)) << "the cover is not shown again";
+    }
+    auto start = TClock::now();
+    if (c.Paused) {
+        // paused: the picture and the position told show the new place
+        // before the playback goes on
+        int64_t told = -1;
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto p = events.PositionsCopy();
+            told = p.empty() ? -1 : p.back();
+            return told >= target - kSecond / 10 && told <= target + kSecond / 10;
+        }, 10)) << "the position told is " << told << " for " << target;
+        EXPECT_TRUE(Player.Paused());
+        start = TClock::now();
+        ASSERT_TRUE(Player.Resume());
+    }
+    const size_t heardFrom = Sound.Count();
+    const double base = c.Paused ? target / 1e6 : Player.CurrentPTS() / 1e6;
+    const size_t positionsFrom = events.PositionsCopy().size();
+    // two seconds of playing on
+    const auto end = start + std::chrono::seconds(2);
+    WaitUntil([&] { return TClock::now() >= end; }, 5);
+    const double heard = double(Sound.Count() - heardFrom) / std::max(1, Sound.Granted.Channels) /
+                         std::max(1, Sound.Granted.Rate);
+    const auto positions = events.PositionsCopy();
+    const auto times = [&] {
+        std::lock_guard<std::mutex> g(events.Lock);
+        return events.PositionTimes;
+    }();
+    const auto shownAll = Display.All();
+    // the picture on screen at AWhen (-1: none since the start)
+    const auto onScreen = [&](TClock::time_point AWhen) {
+        double pts = -1;
+        for (const auto& p : shownAll)
+            if (p.When >= start && p.When <= AWhen) pts = p.Pts / 12800.0;
+        return pts;
+    };
+    ASSERT_GT(positions.size(), positionsFrom + 2) << "no position told while playing on";
+    double last = -1, held = 0;
+    int back = 0, before = 0, apart = 0;
+    std::string backs;
+    for (size_t i = positionsFrom; i < positions.size(); ++i) {
+        if (times[i] > end) break;
+        const double pos = positions[i] / 1e6;
+        // (the sound's clock is read again from the device at each block:
+        // a block handed late may take it back by a few hundredths)
+        if (pos < last - 0.1) {
+            ++back;
+            backs += " " + std::to_string(last) + "->" + std::to_string(pos);
+        }
+        before += pos < target / 1e6 - 0.1;
+        last = std::max(last, pos);
+        if (!pictures) continue;
+        const double pic = onScreen(times[i]);
+        if (pic < 0) continue;
+        // the picture follows the position: never one held under a running time
+        if (std::fabs(pos - pic) > 0.5) {
+            ++apart;
+            held = std::max(held, pos - pic);
+        }
+    }
+    EXPECT_EQ(back, 0) << "the position went back:" << backs;
+    EXPECT_EQ(before, 0) << "positions of the place before the seek were told";
+    EXPECT_EQ(apart, 0) << "the picture stood up to " << held << " s behind the position";
+    int picturesBefore = 0, picturesBack = 0, count = 0;
+    double lastPicture = -1;
+    if (pictures)
+        for (const auto& p : shownAll) {
+            if (p.When < start || p.When > end) continue;
+            ++count;
+            const double pts = p.Pts / 12800.0;
+            picturesBefore += pts < target / 1e6 - 0.02;
+            picturesBack += pts < lastPicture;
+            lastPicture = std::max(lastPicture, pts);
+        }
+    EXPECT_EQ(picturesBefore, 0) << "pictures of the place before the seek were shown";
+    EXPECT_EQ(picturesBack, 0) << "the pictures went back";
+    if (pictures) {
+        EXPECT_GT(count, 10) << "the pictures did not move on";
+    }
+    // At the clip's pace: as far as the sound heard meanwhile, without sound
+    // as far as its pictures (the player's clock is then its own).
+    const double went = last - base;
+    if (sound) {
+        EXPECT_GT(went, heard - 0.5) << "the position lags the sound heard";
+        EXPECT_LT(went, heard + 0.5) << "the position runs ahead of the sound heard";
+    } else {
+        EXPECT_GT(went, 0.5) << "the position hardly moved";
+        EXPECT_LE(went, 2.25) << "the position ran ahead";
+        EXPECT_GT(lastPicture, last - 0.5) << "the pictures lag the position";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeks, PlayerLastSeek,
+    ::testing::Values(TLastSeekCase{"ClipOnePaused", pmClip, true, srOne},
+                      TLastSeekCase{"ClipRowPaused", pmClip, true, srRow},
+                      TLastSeekCase{"ClipRowWaitedPaused", pmClip, true, srRowWaited},
+                      TLastSeekCase{"ClipOne", pmClip, false, srOne},
+                      TLastSeekCase{"ClipRow", pmClip, false, srRow},
+                      TLastSeekCase{"ClipRowWaited", pmClip, false, srRowWaited},
+                      TLastSeekCase{"SilentOnePaused", pmSilent, true, srOne},
+                      TLastSeekCase{"SilentRowPaused", pmSilent, true, srRow},
+                      TLastSeekCase{"SilentRow", pmSilent, false, srRow},
+                      TLastSeekCase{"SilentRowWaited", pmSilent, false, srRowWaited},
+                      TLastSeekCase{"SongOnePaused", pmSong, true, srOne},
+                      TLastSeekCase{"SongRowPaused", pmSong, true, srRow},
+                      TLastSeekCase{"SongRow", pmSong, false, srRow},
+                      TLastSeekCase{"SongRowWaitedPaused", pmSong, true, srRowWaited}),
+    [](const ::testing::TestParamInfo<TLastSeekCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
 }  // namespace tarnello::test

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -159,6 +160,7 @@ public:
             Wanted = AWanted;
             Granted = AObtained;
             Samples.clear();
+            Taken.clear();
         }
         Fill = std::move(AFill);
         Running = true;
@@ -183,6 +185,18 @@ public:
         std::lock_guard<std::mutex> g(Lock);
         return Samples;
     }
+    // Seconds of sound the device had taken by AWhen (a device starved of
+    // time takes less, then catches up).
+    double TakenBy(TClock::time_point AWhen)
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        size_t n = 0;
+        for (const auto& t : Taken) {
+            if (t.first > AWhen) break;
+            n = t.second;
+        }
+        return double(n) / std::max(1, Granted.Channels) / std::max(1, Granted.Rate);
+    }
     TAudioSpec Wanted, Granted;
 
 private:
@@ -199,12 +213,14 @@ private:
                 std::lock_guard<std::mutex> g(Lock);
                 const int16_t* s = reinterpret_cast<const int16_t*>(block.data());
                 Samples.insert(Samples.end(), s, s + block.size() / 2);
+                Taken.emplace_back(TClock::now(), Samples.size());
             }
             std::this_thread::sleep_until(next);
         }
     }
     std::mutex Lock;
     std::vector<int16_t> Samples;
+    std::vector<std::pair<TClock::time_point, size_t>> Taken;  // when, and the samples taken by then
     TFill Fill;
     std::atomic<bool> Running{false}, Paused{true};
     std::thread Thread;
