@@ -383,9 +383,10 @@ int OpenInput(TVideoState* is)
     std::string name = FileNameToUTF8(is->filename);
     // Pipes and sockets would block the open where no time-out reaches:
     // refused before opening, as the decoder does. Device nodes (a camera)
-    // are played as live inputs.
+    // are played as live inputs. A name FFmpeg opens as a file is looked at
+    // as the file it leads to ("file:" spellings too).
     struct stat st{};
-    const bool exists = ::stat(name.c_str(), &st) == 0;
+    const bool exists = ::stat(FilePathOfName(name).c_str(), &st) == 0;
     const bool deviceNode = exists && S_ISCHR(st.st_mode);
     if (exists && !S_ISREG(st.st_mode) && !deviceNode) {
         player->FLastErrMsg = ErrorCodeText(is->filename, AVERROR(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));

@@ -433,8 +433,12 @@ TEST_F(PlayerFaultSuite, ADeviceNodeIsPlayedAsALiveInput)
     // a pipe is still refused before it is opened
     const std::string fifo = FixtureFolder() + "/player-fifo-" + std::to_string(::getpid());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(Player.Open(fifo, 0, false));
-    EXPECT_NE(Player.LastErrMsg().find("Invalid argument"), std::string::npos) << Player.LastErrMsg();
+    // however the name is spelt: "file:" leads FFmpeg to the same pipe
+    for (const std::string& name : {fifo, "file:" + fifo}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Player.Open(name, 0, false));
+        EXPECT_NE(Player.LastErrMsg().find("Invalid argument"), std::string::npos) << Player.LastErrMsg();
+    }
     ::unlink(fifo.c_str());
 }
 
