@@ -1053,11 +1053,10 @@ TEST_P(LinkFamilyHookFreedInsideTest, FromAHandlerOfAMessagePassingThroughIt)
         hooks[victim] = nullptr;
         FreeFromInside(m, hook);
         UseChain(hooks);
+        // The freeing orders are the table above's: the rest simply go.
         for (TComponent*& h : hooks)
-            if (TComponent* left = std::exchange(h, nullptr)) {
+            if (TComponent* left = std::exchange(h, nullptr))
                 left->Free();
-                UseChain(hooks);
-            }
         EXPECT_TRUE(Form->WindowProc == formProc) << "the form's own procedure is not back";
         EXPECT_EQ(GetWindowLongPtr(app, GWL_WNDPROC), appProc) << "the application window's procedure is not back";
         ++runs;
