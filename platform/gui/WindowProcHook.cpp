@@ -39,15 +39,86 @@ void TopGone(std::unordered_map<TKey, TWindowProcHook*>& Chains, TKey Key, TWind
         Chains.erase(Key);
 }
 
+// A message goes on to a control hook's next procedure, or to a window's.
+void PassOn(const TWndMethod& Next, WNDPROC NextProc, HWND Wnd, TMessage& Message)
+{
+    if (Wnd) {
+        Message.Result = NextProc ? CallWindowProc(NextProc, Wnd, Message.Msg, Message.WParam, Message.LParam)
+                                  : DefWindowProc(Wnd, Message.Msg, Message.WParam, Message.LParam);
+        return;
+    }
+    if (Next)
+        Next(Message);
+}
+
 }  // namespace
 
-TWindowProcHook::TWindowProcHook(TWndMethod Proc) : FProc(Proc) {}
+// One message in a hook's procedure, on the stack of the hook's entry.
+struct TWindowProcHook::TVisit {
+    TVisit* Outer = nullptr;      // the hook's visit it came inside of
+    TVisit* Enclosing = nullptr;  // the visit in progress on this thread when it came
+    bool Passed = false;          // the procedure passed the message on
+    bool Gone = false;            // the hook went
+    // The hook left its chain meanwhile: what was beneath it then.
+    bool Left = false;
+    const TControl* Control = nullptr;
+    TWndMethod Next;
+    WNDPROC NextProc = nullptr;
+    HWND Wnd = nullptr;
+};
+
+TWindowProcHook::TVisit*& TWindowProcHook::CurrentVisit()
+{
+    static thread_local TVisit* current = nullptr;
+    return current;
+}
+
+TWindowProcHook::TWindowProcHook(TWndMethod Proc) : FProc(Proc), FEntry(MakeEvent(this, &TWindowProcHook::Enter)) {}
 
 TWindowProcHook::~TWindowProcHook()
 {
     Remove();
+    for (TVisit* v = FVisits; v; v = v->Outer)
+        v->Gone = true;
+    FVisits = nullptr;
     if (FInstance)
         FreeObjectInstance(FInstance);
+}
+
+void TWindowProcHook::Enter(TMessage& Message)
+{
+    TVisit visit;
+    visit.Outer = FVisits;
+    visit.Enclosing = CurrentVisit();
+    FVisits = &visit;
+    CurrentVisit() = &visit;
+    // Whatever way the procedure ends, the visit is over; a hook that went
+    // has nothing left to unlink it from.
+    struct TEnd {
+        TWindowProcHook* Hook;
+        TVisit& Visit;
+        ~TEnd()
+        {
+            CurrentVisit() = Visit.Enclosing;
+            if (!Visit.Gone)
+                Hook->FVisits = Visit.Outer;
+        }
+    };
+    {
+        TEnd end{this, visit};
+        const TWndMethod proc = FProc;
+        proc(Message);
+    }
+    // The hook went holding a message it had not passed on: the message
+    // goes on as though the hook had gone before it came.
+    if (visit.Gone && !visit.Passed && visit.Left)
+        PassOn(visit.Next, visit.NextProc, visit.Wnd, Message);
+}
+
+bool TWindowProcHook::Went()
+{
+    const TVisit* v = CurrentVisit();
+    return v && v->Gone;
 }
 
 void TWindowProcHook::Install(TControl* Control)
@@ -59,7 +130,7 @@ void TWindowProcHook::Install(TControl* Control)
         FBelow->FAbove = this;
     FControl = Control;
     FNext = Control->WindowProc;
-    Control->WindowProc = FProc;
+    Control->WindowProc = FEntry;
 }
 
 void TWindowProcHook::Install(HWND Wnd)
@@ -67,7 +138,7 @@ void TWindowProcHook::Install(HWND Wnd)
     if (Installed() || !IsWindow(Wnd))
         return;
     if (!FInstance)
-        FInstance = MakeObjectInstance(FProc);
+        FInstance = MakeObjectInstance(FEntry);
     PutOnTop(WindowChains(), Wnd, this, FBelow);
     if (FBelow)
         FBelow->FAbove = this;
@@ -82,13 +153,13 @@ void TWindowProcHook::Remove()
         return;
     if (FAbove) {
         // The hook above calls on this one: from now on on the one beneath.
-        if (FControl ? FAbove->FNext == FProc : FAbove->FNextProc == FInstance) {
+        if (FControl ? FAbove->FNext == FEntry : FAbove->FNextProc == FInstance) {
             FAbove->FNext = FNext;
             FAbove->FNextProc = FNextProc;
         }
         FAbove->FBelow = FBelow;
     } else if (FControl) {
-        if (FControl->WindowProc == FProc)
+        if (FControl->WindowProc == FEntry)
             FControl->WindowProc = FNext;
         TopGone(ControlChains(), static_cast<const TControl*>(FControl), FBelow);
     } else {
@@ -98,7 +169,29 @@ void TWindowProcHook::Remove()
     }
     if (FBelow)
         FBelow->FAbove = FAbove;
+    LeaveVisits();
     Forget();
+}
+
+void TWindowProcHook::LeaveVisits()
+{
+    // Its own messages in progress go on, when they do, to what is beneath
+    // it now; so do those of hooks that left before it and named it.
+    for (TVisit* v = CurrentVisit(); v; v = v->Enclosing) {
+        if (!v->Left)
+            continue;
+        if (FControl ? v->Control == FControl && v->Next == FEntry : v->Wnd == FWnd && v->NextProc == FInstance) {
+            v->Next = FNext;
+            v->NextProc = FNextProc;
+        }
+    }
+    for (TVisit* v = FVisits; v; v = v->Outer) {
+        v->Left = true;
+        v->Control = FControl;
+        v->Next = FNext;
+        v->NextProc = FNextProc;
+        v->Wnd = FWnd;
+    }
 }
 
 void TWindowProcHook::Forget()
@@ -111,19 +204,25 @@ void TWindowProcHook::Forget()
     FBelow = nullptr;
 }
 
-void TWindowProcHook::CallNext(TMessage& Message) const
+bool TWindowProcHook::CallNext(TMessage& Message) const
 {
-    // Whatever runs beneath may free this hook: nothing of it is read after.
-    if (FWnd) {
-        const WNDPROC next = FNextProc;
-        const HWND wnd = FWnd;
-        Message.Result = next ? CallWindowProc(next, wnd, Message.Msg, Message.WParam, Message.LParam)
-                              : DefWindowProc(wnd, Message.Msg, Message.WParam, Message.LParam);
-        return;
+    // Whatever runs beneath may free this hook: nothing of it is read after,
+    // only its visit on the stack.
+    TVisit* visit = FVisits;
+    TWndMethod next = FNext;
+    WNDPROC nextProc = FNextProc;
+    HWND wnd = FWnd;
+    if (visit) {
+        visit->Passed = true;
+        // Taken off its chain while the procedure held the message.
+        if (!Installed() && visit->Left) {
+            next = visit->Next;
+            nextProc = visit->NextProc;
+            wnd = visit->Wnd;
+        }
     }
-    const TWndMethod next = FNext;
-    if (next)
-        next(Message);
+    PassOn(next, nextProc, wnd, Message);
+    return !visit || !visit->Gone;
 }
 
 void TWindowProcHook::ControlGone(TControl* Control)
@@ -136,7 +235,12 @@ void TWindowProcHook::ControlGone(TControl* Control)
     chains.erase(it);
     while (hook) {
         TWindowProcHook* below = hook->FBelow;
+        hook->LeaveVisits();
         hook->Forget();
         hook = below;
     }
+    // Messages in progress on it go nowhere more.
+    for (TVisit* v = CurrentVisit(); v; v = v->Enclosing)
+        if (v->Left && v->Control == Control)
+            v->Next = nullptr;
 }

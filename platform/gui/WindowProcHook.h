@@ -14,6 +14,16 @@
 //
 // A control that goes away lets go of its chain (its hooks hear of it and
 // stay idle); a destroyed window's chain is unlinked hook by hook as they go.
+//
+// A hook may go while a message passes through it: its owner freed from a
+// handler that the message reaches (a form's OnClose or OnResize beneath a
+// form skinner, a user's handler the procedure calls itself). The chain
+// knows: every message enters a hook's procedure through the hook, which
+// notes the visit on the caller's stack, and a hook that goes marks its
+// visits. Its procedure, once anything it ran returns, asks CallNext's
+// answer or Went() and, when the hook went, returns at once, reading nothing
+// of itself. A message its procedure had not passed on yet goes on to what
+// was beneath the hook, as it would had the hook gone before it came.
 #include "platform/user/WindowClass.h"
 
 class TControl;
@@ -40,16 +50,27 @@ public:
     // What a window hook puts on the window (made on its first Install).
     WNDPROC Instance() const { return FInstance; }
 
-    // The message goes on to the procedure beneath this hook.
-    void CallNext(TMessage& Message) const;
+    // The message goes on to the procedure beneath this hook. Answers false
+    // when the hook went meanwhile: its procedure then returns at once.
+    [[nodiscard]] bool CallNext(TMessage& Message) const;
+
+    // Asked by a hook's procedure after running anything that may free it (a
+    // user's handler): whether the hook whose procedure runs went meanwhile.
+    // Reads nothing of the hook.
+    static bool Went();
 
     // A control that goes away: its hooks let go of it.
     static void ControlGone(TControl* Control);
 
 private:
+    struct TVisit;
+    static TVisit*& CurrentVisit();
+    void Enter(TMessage& Message);
     void Forget();
+    void LeaveVisits();
 
-    TWndMethod FProc;
+    TWndMethod FProc;     // the owner's procedure
+    TWndMethod FEntry;    // what is put on the chain: Enter
     WNDPROC FInstance = nullptr;  // the procedure a window hook puts on the window
     TControl* FControl = nullptr;
     HWND FWnd = nullptr;
@@ -57,4 +78,5 @@ private:
     WNDPROC FNextProc = nullptr;  // a window hook: the procedure beneath it
     TWindowProcHook* FAbove = nullptr;
     TWindowProcHook* FBelow = nullptr;
+    TVisit* FVisits = nullptr;    // the messages in the procedure now, innermost first
 };

@@ -295,7 +295,9 @@ void TspSkinCustomListView::HeaderWndProc(TMessage& Message)
     default:
         break;
     }
-    FHeaderInstance.CallNext(Message);
+    // The header tells the view of a click: its OnColumnClick may free it.
+    if (!FHeaderInstance.CallNext(Message))
+        return;
     switch (Message.Msg) {
     case WM_LBUTTONDOWN: {
         const TPoint p(static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam)));

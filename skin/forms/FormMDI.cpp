@@ -449,8 +449,12 @@ void TspFormSkinner::FillMDIChildren()
     if (FForm->FormStyle() != fsMDIForm)
         return;
     for (TCustomForm* c : Children(FForm))
-        if (c->HandleAllocated())
+        if (c->HandleAllocated()) {
+            // A child's OnResize may free this component.
             SendMessage(c->Handle(), WM_MDICHILDFILL, 0, 0);
+            if (TWindowProcHook::Went())
+                return;
+        }
     if (!ShowMDIScrollBars)
         ArrangeMinimizedChildren();
 }
@@ -896,11 +900,16 @@ void TspFormSkinner::RemoveMDIClientProc()
 void TspFormSkinner::MDIClientWndProc(TMessage& Message)
 {
     HWND client = FSubclassedClient;
-    auto prev = [&] { FClientInstance.CallNext(Message); };
+    // Answers whether this component is still there (a child's OnResize
+    // may free it).
+    auto prev = [&] { return FClientInstance.CallNext(Message); };
     switch (Message.Msg) {
     case WM_SIZE:
-        prev();
+        if (!prev())
+            return;
         FillMDIChildren();
+        if (TWindowProcHook::Went())
+            return;
         if (client)
             RedrawWindow(client, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE);
         UpdateMDIScrollBars(true);
@@ -928,12 +937,13 @@ void TspFormSkinner::MDIClientWndProc(TMessage& Message)
         Message.Result = 1;
         return;
     case WM_NCDESTROY:
-        prev();
+        if (!prev())
+            return;
         FClientInstance.Remove();
         FSubclassedClient = nullptr;
         return;
     default:
-        prev();
+        (void)prev();
         return;
     }
 }

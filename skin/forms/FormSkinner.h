@@ -702,8 +702,9 @@ private:
     void DropClientRollUp();
     bool HandleNCHitTest(TMessage& Message);
     void HandleNCActivate(TMessage& Message);
-    void HandleSize(TMessage& Message, bool& CallOld);
-    void HandleSizing(TMessage& Message, bool& CallOld);
+    // Both answer false when the component went during the message.
+    bool HandleSize(TMessage& Message, bool& CallOld);
+    bool HandleSizing(TMessage& Message, bool& CallOld);
     void HandleSkinChange(TMessage& Message);
     void HandleShowWindow(TMessage& Message);
     void AfterOldProc(TMessage& Message);

@@ -24,34 +24,34 @@ bool IsDC(WPARAM W)
 
 }  // namespace
 
+// Any handler the message reaches may free this component: the form's own
+// (OnClose, OnResize, a release) beneath it, or one it raises itself
+// (OnActivate, OnRestore, ...). After each, the procedure asks the chain
+// whether it went (CallNext's answer, TWindowProcHook::Went) and returns at
+// once when it did.
 void TspFormSkinner::SkinFormWndProc(TMessage& Message)
 {
-    // A release frees the form and this component with it: nothing of
-    // either may be touched after the old procedure.
-    if (Message.Msg == CM_RELEASE) {
-        OldWindowProc.CallNext(Message);
-        return;
-    }
     // A form on its way out only needs its own handling.
     if (FForm->ComponentState().Contains(csDestroying)) {
         if (Message.Msg == WM_DESTROY) {
             StopTimers();
             MDIChildDestroyed();
         }
-        OldWindowProc.CallNext(Message);
+        (void)OldWindowProc.CallNext(Message);
         return;
     }
     CloseMenusOnMessage(Message);
-    if (MDIWndProcStep(Message))
+    if (TWindowProcHook::Went() || MDIWndProcStep(Message) || TWindowProcHook::Went())
         return;
     bool callOld = true;
     const bool skinnable = FSkinnableForm;
     const bool nc = FSupportNCArea;
     const bool bsNoneStyle = FForm->BorderStyle() == bsNone;
     HWND wnd = FForm->HandleAllocated() ? FForm->Handle() : nullptr;
+    // Answers whether this component is still there.
     auto old = [&] {
         callOld = false;
-        OldWindowProc.CallNext(Message);
+        return OldWindowProc.CallNext(Message);
     };
 
     switch (Message.Msg) {
@@ -59,12 +59,14 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
         StopTimers();
         break;
     case WM_SIZE:
-        HandleSize(Message, callOld);
+        if (!HandleSize(Message, callOld))
+            return;
         break;
     case WM_ACTIVATE:
         if (skinnable) {
             FIsDragging = false;
-            old();
+            if (!old())
+                return;
             if (IsMaximizedMDIChild()) {
                 // Its caption and buttons are drawn by the main form.
                 UpdateActiveState(false);
@@ -77,6 +79,8 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
             } else {
                 FForm->Repaint();
             }
+            if (TWindowProcHook::Went())
+                return;
         }
         if (BorderShown())
             FBorderLayer->SetActive(GetFormActive(), true);
@@ -86,7 +90,8 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
         // set on them by name. A maximized MDI child's caption is shown by
         // the main form, whose frame its MDI step repaints.
         if (skinnable) {
-            old();
+            if (!old())
+                return;
             if (IsMaximizedMDIChild())
                 break;
             // A skin drawn in the client area shows the caption whatever the
@@ -124,6 +129,8 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
     }
     case WM_SHOWWINDOW:
         HandleShowWindow(Message);
+        if (TWindowProcHook::Went())
+            return;
         break;
     case WM_MOUSEACTIVATE:
         // A click into the main form's active child that is not marked
@@ -132,6 +139,8 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
             Application->MainForm() && Application->MainForm()->ActiveMDIChild() == FForm) {
             FFormActive = true;
             UpdateActiveState(FWindowStateInit != wsMaximized);
+            if (TWindowProcHook::Went())
+                return;
         }
         break;
     case WM_TIMER:
@@ -199,6 +208,8 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
         if (skinnable) {
             callOld = false;
             HandleNCActivate(Message);
+            if (TWindowProcHook::Went())
+                return;
         }
         break;
     case WM_SYNCPAINT:
@@ -211,12 +222,16 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
         break;
     case WM_SYSCOMMAND:
         if ((Message.WParam & 0xFFF0) == SC_RESTORE) {
-            if (OnRestore)
+            if (OnRestore) {
                 OnRestore(this);
+                if (TWindowProcHook::Went())
+                    return;
+            }
             // The main form restored from the task bar: its border comes back with it.
             if (nc && LayeredBorderEnabled() && Application && Application->MainFormOnTaskBar() &&
                 Application->MainForm() == FForm) {
-                old();
+                if (!old())
+                    return;
                 FollowFormWithBorder();
             }
         }
@@ -224,7 +239,8 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
             callOld = false;
         break;
     case WM_SIZING:
-        HandleSizing(Message, callOld);
+        if (!HandleSizing(Message, callOld))
+            return;
         break;
     case WM_MOVING:
         if (skinnable) {
@@ -328,10 +344,14 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
     default:
         break;
     }
-
-    if (callOld)
-        OldWindowProc.CallNext(Message);
+    // What the step ran (a skin change, painting) may have raised a handler.
+    if (TWindowProcHook::Went())
+        return;
+    if (callOld && !OldWindowProc.CallNext(Message))
+        return;
     AfterOldProc(Message);
+    if (TWindowProcHook::Went())
+        return;
     MDIAfterStep(Message);
 }
 
@@ -460,15 +480,19 @@ void TspFormSkinner::HandleNCActivate(TMessage& Message)
         HWND wnd = FForm->HandleAllocated() ? FForm->Handle() : nullptr;
         if (FIsVistaOS && wnd) {
             SendMessage(wnd, WM_SETREDRAW, 0, 0);
-            OldWindowProc.CallNext(Message);
+            const bool here = OldWindowProc.CallNext(Message);
             SendMessage(wnd, WM_SETREDRAW, 1, 0);
             RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            if (!here)
+                return;
         } else {
-            OldWindowProc.CallNext(Message);
+            if (!OldWindowProc.CallNext(Message))
+                return;
             FForm->Repaint();
         }
     } else if (FForm->FormStyle() == fsMDIForm && !FIsVistaOS) {
-        OldWindowProc.CallNext(Message);
+        if (!OldWindowProc.CallNext(Message))
+            return;
     } else {
         Message.Result = 1;  // the platform never draws its own frame
     }
@@ -479,6 +503,8 @@ void TspFormSkinner::HandleNCActivate(TMessage& Message)
             SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
         UpdateActiveState(true);
     }
+    if (TWindowProcHook::Went())
+        return;
     if (ClientInActiveEffect && FForm->Visible()) {
         if (FFormActive)
             HideClientInActiveEffect();
@@ -493,16 +519,18 @@ void TspFormSkinner::HandleNCActivate(TMessage& Message)
     }
 }
 
-void TspFormSkinner::HandleSize(TMessage& Message, bool& CallOld)
+bool TspFormSkinner::HandleSize(TMessage& Message, bool& CallOld)
 {
     const bool nc = FSupportNCArea;
     if (FSizeMove && FFullDrag) {
         if (nc && !FLogoBitMap->Empty())
             FForm->Repaint();
-        return;
+        return true;
     }
     CallOld = false;
-    OldWindowProc.CallNext(Message);
+    // The form's OnResize may free this component.
+    if (!OldWindowProc.CallNext(Message))
+        return false;
     FFormWidth = FormWidth();
     FFormHeight = FormHeight();
     HMagnetized = VMagnetized = HMagnetized2 = VMagnetized2 = false;
@@ -527,17 +555,19 @@ void TspFormSkinner::HandleSize(TMessage& Message, bool& CallOld)
     }
     if (nc && !FLogoBitMap->Empty() && FForm->FormStyle() != fsMDIForm)
         FForm->Repaint();
+    return true;
 }
 
-void TspFormSkinner::HandleSizing(TMessage& Message, bool& CallOld)
+bool TspFormSkinner::HandleSizing(TMessage& Message, bool& CallOld)
 {
     if (!(FSizeMove && FFullDrag))
-        return;
+        return true;
     FSizing = true;
     FBorderLayerChangeSize = false;
     HMagnetized = VMagnetized = HMagnetized2 = VMagnetized2 = false;
     CallOld = false;
-    OldWindowProc.CallNext(Message);
+    if (!OldWindowProc.CallNext(Message))
+        return false;
     const auto* r = reinterpret_cast<const RECT*>(Message.LParam);
     const int w = std::max(static_cast<int>(r->right - r->left), GetMinWidth());
     const int h = std::max(static_cast<int>(r->bottom - r->top), GetMinHeight());
@@ -551,6 +581,7 @@ void TspFormSkinner::HandleSizing(TMessage& Message, bool& CallOld)
     }
     FOldFormLeft = FFormLeft;
     FOldFormTop = FFormTop;
+    return true;
 }
 
 void TspFormSkinner::HandleSkinChange(TMessage& Message)
@@ -744,11 +775,12 @@ void TspFormSkinner::UpdateActiveState(bool AUpdateCaption)
             c->SetMorphKf(active ? 1.0 : 0.0);
         }
     }
+    // Kept before the handlers run: either may free this component.
+    OldActive = active;
     if (active) {
         if (OnActivate)
             OnActivate(this);
     } else if (OnDeActivate) {
         OnDeActivate(this);
     }
-    OldActive = active;
 }

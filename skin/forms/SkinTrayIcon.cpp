@@ -122,7 +122,11 @@ void TspTrayIcon::AppWndProc(TMessage& Message)
     } else if (Application && Message.Msg == Application->TaskbarCreatedMessage() && FIconVisible) {
         ShowIcon();
     }
-    NewAppProc.CallNext(Message);
+    // Hiding the main form runs the user's handlers, which may free this
+    // icon: the chain then passes the message on without it.
+    if (TWindowProcHook::Went())
+        return;
+    (void)NewAppProc.CallNext(Message);
 }
 
 void TspTrayIcon::OwnerWndProc(TMessage& Message)
@@ -137,10 +141,16 @@ void TspTrayIcon::OwnerWndProc(TMessage& Message)
             SetFocus(active->Handle());
     } else if (Message.Msg == WM_SHOWWINDOW && Message.WParam == 1 && Message.LParam == 0) {
         RestoreAppWindow(FAppWnd);
+        if (TWindowProcHook::Went())
+            return;
         if (owner && owner->HandleAllocated())
             SetForegroundWindow(owner->Handle());
     }
-    NewWndProc.CallNext(Message);
+    // The focus and the foreground run the user's handlers, which may free
+    // this icon: the chain then passes the message on without it.
+    if (TWindowProcHook::Went())
+        return;
+    (void)NewWndProc.CallNext(Message);
 }
 
 // ---- The icon ---------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
+#include "skin/core/SkinDataHolder.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/lists/ShellPropertiesDialog.h"
 #include "skin/lists/ShellToolGlyphs.h"
@@ -63,8 +64,10 @@ std::string FilterExtension(const std::string& Mask)
 
 TspOpenDlgForm::TspOpenDlgForm(TComponent* AOwner, bool ASaveMode, TspSkinData* ACtrlSkinData,
                                bool AToolButtonsTransparent, TCustomImageList* AToolBarImageList)
-    : TForm(AOwner), SaveMode(ASaveMode), CtrlSD(ACtrlSkinData)
+    : TForm(AOwner), SaveMode(ASaveMode)
 {
+    // The texts are read from it while the dialog is up: held with its free notice.
+    HoldSkinData(this, CtrlSD, ACtrlSkinData);
     SetKeyPreview(true);
     SetPosition(poScreenCenter);
     SetClientWidth(320);
@@ -246,6 +249,13 @@ TspOpenDlgForm::~TspOpenDlgForm()
     for (LPITEMIDLIST id : FolderHistory)
         FreeItemIdList(id);
     FolderHistory.clear();
+}
+
+void TspOpenDlgForm::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TForm::Notification(AComponent, Operation);
+    // The texts fall back to the built-in ones; the controls let go of it themselves.
+    SkinDataLeaves(AComponent, Operation, CtrlSD, [] {});
 }
 
 void TspOpenDlgForm::SetFilter(const std::string& Filter) { FilterComboBox->SetFilter(Filter); }

@@ -35,6 +35,8 @@ public:
     TspOpenDlgForm(TComponent* AOwner, bool ASaveMode, TspSkinData* ACtrlSkinData, bool AToolButtonsTransparent,
                    TCustomImageList* AToolBarImageList);
     ~TspOpenDlgForm() override;
+    // CtrlSD is let go of when its skin data goes.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     bool SaveMode = false;
     std::vector<LPITEMIDLIST> FolderHistory;  // owned, oldest first

@@ -6,6 +6,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/shell/ShellIcons.h"
+#include "skin/core/SkinDataHolder.h"
 #include "skin/forms/FormSkinner.h"
 #include "skin/lists/ShellToolGlyphs.h"
 #include "skin/lists/SkinDialogForms.h"
@@ -30,8 +31,10 @@ TspSelDirDlgForm::TspSelDirDlgForm(TComponent* AOwner, TspSkinData* ACtrlSkinDat
                                    int AToolButtonImageIndex, bool ATreeShowLines,
                                    TCustomImageList* ATreeButtonImageList, int ATreeButtonExpandImageIndex,
                                    int ATreeButtonNoExpandImageIndex)
-    : TForm(AOwner), CtrlSD(ACtrlSkinData), ShowToolBar(AShowToolBar)
+    : TForm(AOwner), ShowToolBar(AShowToolBar)
 {
+    // The texts are read from it while the dialog is up: held with its free notice.
+    HoldSkinData(this, CtrlSD, ACtrlSkinData);
     SetKeyPreview(true);
     SetPosition(poScreenCenter);
     FSK = new TspFormSkinner(this);
@@ -135,6 +138,13 @@ TspSelDirDlgForm::TspSelDirDlgForm(TComponent* AOwner, TspSkinData* ACtrlSkinDat
     OkButton->OnClick = MakeEvent(this, &TspSelDirDlgForm::OkClick);
     CancelButton = button("MSG_BTN_CANCEL", "Cancel", 100, mrCancel);
     CancelButton->SetCancel(true);
+}
+
+void TspSelDirDlgForm::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TForm::Notification(AComponent, Operation);
+    // The texts fall back to the built-in ones; the controls let go of it themselves.
+    SkinDataLeaves(AComponent, Operation, CtrlSD, [] {});
 }
 
 void TspSelDirDlgForm::DirEditKeyPress(TObject*, char& Key)

@@ -25,6 +25,8 @@ public:
                      TCustomImageList* AToolBarImageList, int AToolButtonImageIndex, bool ATreeShowLines,
                      TCustomImageList* ATreeButtonImageList, int ATreeButtonExpandImageIndex,
                      int ATreeButtonNoExpandImageIndex);
+    // CtrlSD is let go of when its skin data goes.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     TspSkinData* CtrlSD = nullptr;
     bool ShowToolBar = false;

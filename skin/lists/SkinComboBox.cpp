@@ -702,7 +702,9 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
 {
     TspCustomEdit* e = FEdit;
     // An edit freed meanwhile has left the chain: nothing is passed on then.
-    auto passOn = [&] { FEditWindowProc.CallNext(Message); };
+    // The edit's handlers (OnKeyDown, OnChange, ...) may free this combo box:
+    // the answer says whether it is still there.
+    auto passOn = [&] { return FEditWindowProc.CallNext(Message); };
     switch (Message.Msg) {
     case CM_WANTSPECIALKEY:
         if (WantsListKey(Message.WParam)) {
@@ -717,8 +719,11 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
         }
         break;
     case WM_KILLFOCUS:
-        if (IsPopupVisible())
+        if (IsPopupVisible()) {
             CloseUp(false);
+            if (TWindowProcHook::Went())
+                return;
+        }
         if (IsSkinned() && !IsNullRect(ActiveSkinRect)) {
             e->Font()->SetColor(FontColor);
             Invalidate();
@@ -726,8 +731,11 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
         break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        if (IsPopupVisible())
+        if (IsPopupVisible()) {
             CloseUp(false);
+            if (TWindowProcHook::Went())
+                return;
+        }
         break;
     case WM_MOUSEWHEEL:
         if (static_cast<std::int32_t>(Message.WParam) > 0)
@@ -746,7 +754,8 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
         }
         if (e) {
             const std::string before = e->Text();
-            passOn();
+            if (!passOn())
+                return;
             if (FEdit == e && e->Text() != before)
                 FTypedSinceKeyUp = true;
             return;
@@ -819,7 +828,8 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
         // Only a key that typed completes: a shortcut's letter (Ctrl+A),
         // also when Ctrl went up first, would undo the selection it made.
         const bool search = FTypedSinceKeyUp && (cjk ? key != VK_DELETE && key != VK_BACK : key > 0x2F);
-        passOn();
+        if (!passOn())
+            return;
         if (search && FAutoComplete && FEdit == e && e)
             AutoCompleteEditText();
         FTypedSinceKeyUp = false;
@@ -827,7 +837,7 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
     }
     default: break;
     }
-    passOn();
+    (void)passOn();
 }
 
 bool TspSkinCustomComboBox::WantsListKey(WPARAM Key) const

@@ -5,6 +5,7 @@
 #include "platform/gdi/SysColors.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "skin/core/SkinDataHolder.h"
 #include "skin/lists/SkinFileCtrls.h"
 
 #include <cmath>
@@ -60,8 +61,9 @@ const char* ScriptName(int Index) { return Index >= 0 && Index < kScriptCount ? 
 
 TspFontDlgForm::TspFontDlgForm(TComponent* AOwner, TspSkinData* ACtrlSkinData, bool AShowScript,
                                TCustomImageList* AButtonsImageList)
-    : TForm(AOwner), FCtrlSkinData(ACtrlSkinData)
+    : TForm(AOwner)
 {
+    HoldSkinData(this, FCtrlSkinData, ACtrlSkinData);
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     const int d = AShowScript ? 45 : 0;
@@ -165,6 +167,12 @@ TspFontDlgForm::TspFontDlgForm(TComponent* AOwner, TspSkinData* ACtrlSkinData, b
 void TspFontDlgForm::ShowPointSize()
 {
     FontSizeEdit->SetText(std::to_string(FontExampleLabel->Font()->Size()));
+}
+
+void TspFontDlgForm::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TForm::Notification(AComponent, Operation);
+    SkinDataLeaves(AComponent, Operation, FCtrlSkinData, [] {});
 }
 
 void TspFontDlgForm::FontNameChange(TObject*)

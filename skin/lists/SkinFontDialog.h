@@ -36,6 +36,8 @@ class TspFontDlgForm : public TForm {
 public:
     TspFontDlgForm(TComponent* AOwner, TspSkinData* ACtrlSkinData, bool AShowScript,
                    TCustomImageList* AButtonsImageList);
+    // FCtrlSkinData is let go of when its skin data goes.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     TspFormSkinner* FSK = nullptr;
     TspSkinComboBox* ScriptComboBox = nullptr;
@@ -77,7 +79,7 @@ public:
 private:
     void ToggleStyle(TspSkinSpeedButton* Button, TFontStyle Style);
     void ShowPointSize();
-    TspSkinData* FCtrlSkinData;
+    TspSkinData* FCtrlSkinData = nullptr;
     bool FHeightUpdate = false;
 };
 

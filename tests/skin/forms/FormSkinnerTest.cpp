@@ -185,11 +185,13 @@ TEST_F(FormSkinnerTest, TheMenuBarLinkIsTwoWayAndAFreedBarIsForgotten)
 TEST_F(FormSkinnerTest, TheWindowProcedureIsReplacedAndHandedBack)
 {
     MakeForm(100, 100, 300, 200);
-    const TWndMethod mine = MakeEvent(Skinner, &TspFormSkinner::SkinFormWndProc);
-    EXPECT_TRUE(Form->WindowProc == mine);
+    // The component's procedure comes in through its hook on the form's chain.
+    const TWndMethod own = MakeEvent(static_cast<TControl*>(Form), &TControl::WndProc);
+    EXPECT_FALSE(Form->WindowProc == own);
+    EXPECT_EQ(SendMessage(Form->Handle(), WM_SKINQUERYFRAME, 0, 0), 0x3235);
     delete Skinner;
     Skinner = nullptr;
-    EXPECT_FALSE(Form->WindowProc == mine);
+    EXPECT_TRUE(Form->WindowProc == own);
     EXPECT_EQ(FindFormSkinner(Form), nullptr);
 }
 

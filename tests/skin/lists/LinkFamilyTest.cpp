@@ -47,13 +47,23 @@
 #include "skin/lists/SkinComboBox.h"
 #include "skin/lists/SkinLists.h"
 #include "skin/lists/SkinTrackEdit.h"
+#include "skin/controls/SkinListView.h"
+#include "skin/lists/OpenDialog.h"
+#include "skin/lists/SelectDirDialog.h"
+#include "skin/lists/SkinColorDialog.h"
+#include "skin/lists/SkinFontDialog.h"
+#include "skin/lists/SkinInputDialog.h"
+#include "skin/lists/SkinMessage.h"
 
 #include "skin/forms/FormTestSupport.h"
+#include "DialogsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -895,6 +905,409 @@ TEST_P(LinkFamilyWindowProcChainTest, EachHookFreedFirstLastAndInBetween)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowProcChains, LinkFamilyWindowProcChainTest, ::testing::ValuesIn(WindowProcChainNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
+
+// ---- A hook freed from inside a message ------------------------------------
+//
+// Freeing a component from a handler that a message passing through its hook
+// reaches is ordinary use: the form's OnClose or OnResize beneath the hooks,
+// the form skinner's own OnActivate and OnRestore, the form's OnHide while a
+// tray icon takes the application into the tray. For each chain, each hook is
+// freed so in its place (on top, beneath, in between); the message must
+// still be handled, and the hooks left must still be reached. A hook that
+// reads itself after the message returns is a reported use after free.
+
+// Frees its victim once, from whichever handler it is bound to.
+struct TFreeFromHandler {
+    TComponent* Victim = nullptr;
+    int Freed = 0;
+    void Now()
+    {
+        if (TComponent* v = std::exchange(Victim, nullptr)) {
+            v->Free();
+            ++Freed;
+        }
+    }
+    void Notify(TObject*) { Now(); }
+    void Close(TObject*, TCloseAction& Action)
+    {
+        Action = caNone;
+        Now();
+    }
+    void ColumnClick(TObject*, TListColumn*) { Now(); }
+};
+
+enum class TFreeVia { FormsOnClose, FormsOnResize, SkinnersOnActivate, SkinnersOnRestore, MinimisingToTheTray };
+
+struct TFreeingMessage {
+    TFreeVia Via;
+    const char* Name;
+    char Kind;  // the kind of hook it can free: S a form skinner, T a tray icon, 0 either
+};
+
+const std::vector<TFreeingMessage>& FreeingMessages()
+{
+    static const std::vector<TFreeingMessage> messages{
+        {TFreeVia::FormsOnClose, "the form's OnClose", 0},
+        {TFreeVia::FormsOnResize, "the form's OnResize", 0},
+        {TFreeVia::SkinnersOnActivate, "its own OnActivate", 'S'},
+        {TFreeVia::SkinnersOnRestore, "its own OnRestore", 'S'},
+        {TFreeVia::MinimisingToTheTray, "the form's OnHide as it minimises the application to the tray", 'T'},
+    };
+    return messages;
+}
+
+class LinkFamilyHookFreedInsideTest : public LinkFamilyWindowProcChainTest {
+protected:
+    // Frees Victim, a hook on the form's chain, from a handler the message reaches.
+    void FreeFromInside(const TFreeingMessage& M, TComponent* Victim)
+    {
+        const HWND form = Form->Handle();
+        Freer.Victim = Victim;
+        Freer.Freed = 0;
+        const TNotifyEvent notify = MakeEvent(&Freer, &TFreeFromHandler::Notify);
+        switch (M.Via) {
+        case TFreeVia::FormsOnClose:
+            Form->OnClose = MakeEvent(&Freer, &TFreeFromHandler::Close);
+            SendMessage(form, WM_CLOSE, 0, 0);
+            Form->OnClose = nullptr;
+            EXPECT_TRUE(Form->Visible()) << "the form closed though its OnClose said not to";
+            break;
+        case TFreeVia::FormsOnResize:
+            Form->OnResize = notify;
+            Form->SetBounds(Form->Left(), Form->Top(), Form->Width() + 7, Form->Height() + 5);
+            Form->OnResize = nullptr;
+            break;
+        case TFreeVia::SkinnersOnActivate: {
+            auto* skinner = static_cast<TspFormSkinner*>(Victim);
+            skinner->OnActivate = notify;
+            skinner->OnDeActivate = notify;
+            SendMessage(form, WM_ACTIVATE, WA_ACTIVE, 0);
+            break;
+        }
+        case TFreeVia::SkinnersOnRestore: {
+            ShowWindow(form, SW_MINIMIZE);
+            Pump();
+            ASSERT_TRUE(IsIconic(form));
+            static_cast<TspFormSkinner*>(Victim)->OnRestore = notify;
+            SendMessage(form, WM_SYSCOMMAND, SC_RESTORE, 0);
+            EXPECT_FALSE(IsIconic(Form->Handle())) << "the restore did not reach the form";
+            break;
+        }
+        case TFreeVia::MinimisingToTheTray: {
+            static_cast<TspTrayIcon*>(Victim)->MinimizeToTray = true;
+            Application->SetMainForm(Form);
+            Form->OnHide = notify;
+            SendMessage(Application->Handle(), WM_SIZE, SIZE_MINIMIZED, 0);
+            Form->OnHide = nullptr;
+            EXPECT_FALSE(Form->Visible()) << "the main form was not taken into the tray";
+            ForgetMainForm();
+            Form->Show();
+            break;
+        }
+        }
+        EXPECT_EQ(Freer.Freed, 1) << "the handler that frees it was not reached";
+        Freer.Victim = nullptr;
+        Pump();
+    }
+    TFreeFromHandler Freer;
+};
+
+std::vector<std::string> HookFreedInsideNames()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, kinds] : WindowProcChains())
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            names.push_back(name + "_" + kinds[i] + std::to_string(i + 1));
+    return names;
+}
+
+TEST_P(LinkFamilyHookFreedInsideTest, FromAHandlerOfAMessagePassingThroughIt)
+{
+    const std::string param = GetParam();
+    const std::string chain = param.substr(0, param.find('_'));
+    const std::string kinds = WindowProcChains().at(chain);
+    const std::size_t victim = std::stoul(param.substr(param.find('_') + 2)) - 1;
+    const HWND app = Application->Handle();
+    const LONG_PTR appProc = GetWindowLongPtr(app, GWL_WNDPROC);
+    int runs = 0;
+    for (const TFreeingMessage& m : FreeingMessages()) {
+        if (m.Kind && m.Kind != kinds[victim])
+            continue;
+        SCOPED_TRACE(param + " freed from " + m.Name);
+        std::fprintf(stderr, "chain %s, %c%zu freed from %s\n", chain.c_str(), kinds[victim], victim + 1, m.Name);
+        NewForm(false);
+        const TWndMethod formProc = Form->WindowProc;
+        std::vector<TComponent*> hooks;
+        for (char kind : kinds) {
+            if (kind == 'S') {
+                auto* skinner = new TspFormSkinner(Form);
+                skinner->SetSkinData(Ambient);
+                hooks.push_back(skinner);
+            } else {
+                hooks.push_back(new TspTrayIcon(Form));
+            }
+        }
+        Pump();
+        TComponent* hook = hooks[victim];
+        hooks[victim] = nullptr;
+        FreeFromInside(m, hook);
+        UseChain(hooks);
+        // The freeing orders are the table above's: the rest simply go.
+        for (TComponent*& h : hooks)
+            if (TComponent* left = std::exchange(h, nullptr))
+                left->Free();
+        EXPECT_TRUE(Form->WindowProc == formProc) << "the form's own procedure is not back";
+        EXPECT_EQ(GetWindowLongPtr(app, GWL_WNDPROC), appProc) << "the application window's procedure is not back";
+        ++runs;
+    }
+    EXPECT_GE(runs, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowProcChains, LinkFamilyHookFreedInsideTest, ::testing::ValuesIn(HookFreedInsideNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
+
+// The hooks a component puts on a window of its own (the list view's on its
+// header, the form skinner's on the MDI client),
+// each freed by a handler that a message passing through the hook reaches.
+class LinkFamilyControlHookFreedInsideTest : public LinkFamilyHookFreedInsideTest {};
+
+std::vector<std::string> ControlHookFreedInsideNames()
+{
+    return {"ListViewFromItsHeadersColumnClick", "MDIFormSkinnerFromAChildsResize"};
+}
+
+TEST_P(LinkFamilyControlHookFreedInsideTest, FromAHandlerOfAMessagePassingThroughIt)
+{
+    const std::string name = GetParam();
+    std::fprintf(stderr, "row %s\n", name.c_str());
+    NewForm();
+    Freer.Freed = 0;
+    if (name == "ListViewFromItsHeadersColumnClick") {
+        auto* v = static_cast<TspSkinListView*>(Place(GetClass("TspSkinListView")));
+        v->SetViewStyle(vsReport);
+        v->SetColumnClick(true);
+        for (int i = 0; i < 2; ++i) {
+            TListColumn* c = v->Columns()->Add();
+            c->SetCaption("Col " + std::to_string(i));
+            c->SetWidth(60);
+        }
+        v->Items()->Add()->SetCaption("Item");
+        Pump();
+        ASSERT_TRUE(v->FHeaderHandle);
+        const HWND header = v->FHeaderHandle;
+        Freer.Victim = v;
+        v->OnColumnClick = MakeEvent(&Freer, &TFreeFromHandler::ColumnClick);
+        SendMessage(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 5));
+        SendMessage(header, WM_LBUTTONUP, 0, MAKELPARAM(20, 5));
+    } else if (name == "MDIFormSkinnerFromAChildsResize") {
+        // A maximised child fills the MDI client as it grows; the child's
+        // OnResize frees the main form's skinner.
+        ForgetMainForm();
+        Form->Free();
+        Form = new TForm(Owner);
+        Form->SetFormStyle(fsMDIForm);
+        Form->SetBounds(20, 20, 400, 300);
+        Application->SetMainForm(Form);
+        Skinner = new TspFormSkinner(Form);
+        Skinner->SetSkinData(Ambient);
+        Form->Show();
+        Pump();
+        auto* child = new TForm(Form);
+        child->SetFormStyle(fsMDIChild);
+        child->SetBounds(10, 10, 200, 120);
+        auto* childSkinner = new TspFormSkinner(child);
+        childSkinner->SetSkinData(Ambient);
+        child->Show();
+        Pump();
+        childSkinner->SetWindowState(wsMaximized);
+        Pump();
+        ASSERT_TRUE(Form->ClientHandle());
+        Freer.Victim = Skinner;
+        child->OnResize = MakeEvent(&Freer, &TFreeFromHandler::Notify);
+        Form->SetBounds(20, 20, 460, 340);
+        child->OnResize = nullptr;
+        Skinner = nullptr;
+    } else {
+        FAIL() << "no row named " << name;
+    }
+    EXPECT_EQ(Freer.Freed, 1) << "the handler that frees it was not reached";
+    Freer.Victim = nullptr;
+    Pump();
+    // The form goes on: painted, sized, clicked, its skin changed.
+    Use(Form, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(ControlHooks, LinkFamilyControlHookFreedInsideTest, ::testing::ValuesIn(ControlHookFreedInsideNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
+
+// ---- A dialog whose controls' skin data goes while it is up -----------------
+//
+// Every dialog of the library, shown with a skin data for its controls (and
+// their texts) that is freed while the dialog is up. Then the dialog is
+// used: painted and sized, and what reads its texts is run (New Folder, OK
+// on a missing file and the message that says so, the buttons). A form of a
+// dialog still reading the freed skin data is a reported use after free;
+// the texts fall back to the built-in ones.
+
+class LinkFamilyDialogTest : public LinkFamilyTest {
+protected:
+    // The modal form above the dialog's own form (a message it shows), if any.
+    static TCustomForm* Above(TCustomForm* Dialog)
+    {
+        for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+            TCustomForm* f = Screen->CustomForms(i);
+            if (f != Dialog && f->FormState().Contains(fsModal) && f->Visible())
+                return f;
+        }
+        return nullptr;
+    }
+    // The skin data the dialog's controls take, with a string table.
+    TspSkinData* ControlsSkinData()
+    {
+        auto* data = new TspSkinData(Elsewhere);
+        EXPECT_TRUE(data->LoadFromFile(formtest::SkinNewIni())) << data->LastError();
+        auto* texts = new TspResourceStrData(Elsewhere);
+        TStringList lines;
+        lines.Add("MSG_NEWFOLDER=Carpeta nueva");
+        texts->SetResStrings(&lines);
+        data->SetResourceStrData(texts);
+        return data;
+    }
+    // The steps every dialog starts with: its controls' skin data goes, and
+    // the form is painted and sized at once.
+    std::vector<liststest::TModalDriver::TStep> Start(TspSkinData*& Data)
+    {
+        return {[this, &Data](TCustomForm* f) {
+            Dialog = f;
+            std::exchange(Data, nullptr)->Free();
+            RedrawWindow(f->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            f->SetBounds(f->Left(), f->Top(), f->Width() + 9, f->Height() + 7);
+            RedrawWindow(f->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        }};
+    }
+    // A step that answers the message the dialog shows, keeping its text.
+    liststest::TModalDriver::TStep Answer()
+    {
+        return [this](TCustomForm*) {
+            TCustomForm* q = Above(Dialog);
+            ASSERT_NE(q, nullptr) << "no message is shown above the dialog";
+            for (int i = 0; i < q->ComponentCount(); ++i)
+                if (auto* l = dynamic_cast<TspSkinStdLabel*>(q->Components(i)))
+                    Told += l->Caption();
+            q->SetModalResult(mrOk);
+        };
+    }
+    TCustomForm* Dialog = nullptr;
+    std::string Told;
+};
+
+std::vector<std::string> DialogRowNames()
+{
+    return {"OpenDialogWhenItsControlsSkinDataGoes",   "SelectDirectoryDialogWhenItsControlsSkinDataGoes",
+            "FontDialogWhenItsControlsSkinDataGoes",   "ColorDialogWhenItsControlsSkinDataGoes",
+            "MessageBoxWhenItsControlsSkinDataGoes",   "InputDialogWhenItsControlsSkinDataGoes"};
+}
+
+TEST_P(LinkFamilyDialogTest, UsedAfterItsControlsSkinDataWent)
+{
+    const std::string name = GetParam();
+    std::fprintf(stderr, "row %s\n", name.c_str());
+    NewForm();
+    TspSkinData* data = ControlsSkinData();
+    const std::filesystem::path home = std::filesystem::path(std::getenv("TARNELLO_TEST_TMP") ? std::getenv("TARNELLO_TEST_TMP") : "/tmp") /
+                                       ("links-dialog-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "films");
+    auto steps = Start(data);
+    std::size_t expected = 0;
+    if (name == "OpenDialogWhenItsControlsSkinDataGoes") {
+        auto* d = new TspSkinOpenDialog(Elsewhere);
+        d->SetSkinData(Ambient);
+        d->SetCtrlSkinData(data);
+        d->InitialDir = (home / "films").string();
+        steps.push_back([](TCustomForm* f) { static_cast<TspOpenDlgForm*>(f)->NewFolderToolButtonClick(nullptr); });
+        steps.push_back([](TCustomForm* f) {
+            auto* o = static_cast<TspOpenDlgForm*>(f);
+            o->FileNameEdit->SetText("missing.mp4");
+            o->OpenButtonClick(nullptr);
+        });
+        steps.push_back(Answer());
+        steps.push_back([](TCustomForm* f) { f->SetModalResult(mrCancel); });
+        expected = steps.size();
+        liststest::TModalDriver driver(steps);
+        EXPECT_FALSE(d->Execute());
+        EXPECT_EQ(driver.Done(), expected);
+        EXPECT_TRUE(std::filesystem::is_directory(home / "films" / "New Folder"))
+            << "New Folder made no folder with the built-in name";
+        EXPECT_NE(Told.find("missing.mp4"), std::string::npos) << Told;
+        d->Free();
+    } else if (name == "SelectDirectoryDialogWhenItsControlsSkinDataGoes") {
+        auto* d = new TspSkinSelectDirectoryDialog(Elsewhere);
+        d->SetSkinData(Ambient);
+        d->SetCtrlSkinData(data);
+        d->ShowToolBar = true;
+        d->Directory = (home / "films").string();
+        steps.push_back([](TCustomForm* f) { static_cast<TspSelDirDlgForm*>(f)->NewFolderClick(nullptr); });
+        steps.push_back([](TCustomForm* f) { static_cast<TspSelDirDlgForm*>(f)->OkClick(nullptr); });
+        expected = steps.size();
+        liststest::TModalDriver driver(steps);
+        EXPECT_TRUE(d->Execute());
+        EXPECT_EQ(driver.Done(), expected);
+        EXPECT_TRUE(std::filesystem::is_directory(home / "films" / "New Folder"))
+            << "New Folder made no folder with the built-in name";
+        d->Free();
+    } else if (name == "FontDialogWhenItsControlsSkinDataGoes") {
+        auto* d = new TspSkinFontDialog(Elsewhere);
+        d->SetSkinData(Ambient);
+        d->SetCtrlSkinData(data);
+        d->ShowScript = true;
+        steps.push_back([](TCustomForm* f) { f->SetModalResult(mrOk); });
+        expected = steps.size();
+        liststest::TModalDriver driver(steps);
+        EXPECT_TRUE(d->Execute());
+        EXPECT_EQ(driver.Done(), expected);
+        d->Free();
+    } else if (name == "ColorDialogWhenItsControlsSkinDataGoes") {
+        auto* d = new TspSkinColorDialog(Elsewhere);
+        d->SetSkinData(Ambient);
+        d->SetCtrlSkinData(data);
+        steps.push_back([](TCustomForm* f) { f->SetModalResult(mrOk); });
+        expected = steps.size();
+        liststest::TModalDriver driver(steps);
+        EXPECT_TRUE(d->Execute());
+        EXPECT_EQ(driver.Done(), expected);
+        d->Free();
+    } else if (name == "MessageBoxWhenItsControlsSkinDataGoes") {
+        auto* d = new TspSkinMessage(Elsewhere);
+        d->SetSkinData(Ambient);
+        d->SetCtrlSkinData(data);
+        steps.push_back([](TCustomForm* f) { f->SetModalResult(mrOk); });
+        expected = steps.size();
+        liststest::TModalDriver driver(steps);
+        EXPECT_EQ(d->MessageDlg("Links", mtInformation, TMsgDlgButtons{mbOK, mbCancel}, 0), mrOk);
+        EXPECT_EQ(driver.Done(), expected);
+        d->Free();
+    } else if (name == "InputDialogWhenItsControlsSkinDataGoes") {
+        auto* d = new TspSkinInputDialog(Elsewhere);
+        d->SetSkinData(Ambient);
+        d->SetCtrlSkinData(data);
+        steps.push_back([](TCustomForm* f) { f->SetModalResult(mrOk); });
+        expected = steps.size();
+        liststest::TModalDriver driver(steps);
+        std::string value = "clip";
+        EXPECT_TRUE(d->InputQuery("Links", "Name:", value));
+        EXPECT_EQ(driver.Done(), expected);
+        d->Free();
+    } else {
+        FAIL() << "no row named " << name;
+    }
+    EXPECT_EQ(data, nullptr) << "the skin data was not freed while the dialog was up";
+    std::filesystem::remove_all(home);
+    Use(Form, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, LinkFamilyDialogTest, ::testing::ValuesIn(DialogRowNames()),
                          [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
 
 }  // namespace
