@@ -107,13 +107,23 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
     }
     const auto landedAt = TClock::now();
     const double t0 = target / 1e6;
-    // what the player could have played by AWhen since the start
+    // What the player could have played by AWhen since AFrom: the sound the
+    // device took, or the time gone by. Playing, the clip may go on from the
+    // place sought any time after the seek was asked, and the test sees the
+    // landing only later (a busy machine runs it late): nothing may be
+    // ahead of what could be played since the seek was asked, nor behind
+    // what must have been played since the landing was seen. Paused, both
+    // count from the Resume.
     const bool bySound = c.Media != pmSilent && c.Sync == kAudio;
-    const double takenAtStart = Sound.TakenBy(start);
-    const auto since = [&](TClock::time_point AWhen) {
-        return bySound ? Sound.TakenBy(AWhen) - takenAtStart
-                       : std::chrono::duration<double>(AWhen - start).count();
+    const auto measure = [&](TClock::time_point AFrom) {
+        const double takenAtFrom = bySound ? Sound.TakenBy(AFrom) : 0;
+        return [&, AFrom, takenAtFrom](TClock::time_point AWhen) {
+            return bySound ? Sound.TakenBy(AWhen) - takenAtFrom
+                           : std::chrono::duration<double>(AWhen - AFrom).count();
+        };
     };
+    const auto since = measure(start);
+    const auto atMost = measure(c.Paused ? start : asked);
     // the picture on screen at AWhen (-1: none since the start)
     const auto onScreen = [&](TClock::time_point AWhen) {
         double pts = -1;
@@ -132,7 +142,7 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
         ASSERT_TRUE(WaitUntil([&] { return events.PositionFrom(std::max(moment, landedAt), seen, seenAt); }, 10))
             << "no position after " << 0.5 * k << " s";
         const double at = since(seenAt), pos = seen / 1e6;
-        EXPECT_LE(pos, t0 + at + kEarly) << "the position ran ahead, " << at << " s after";
+        EXPECT_LE(pos, t0 + atMost(seenAt) + kEarly) << "the position ran ahead, " << at << " s after";
         if (bySound) {
             EXPECT_GE(pos, t0 + at - kLate) << "the position lags the sound, " << at << " s after";
         }
@@ -151,7 +161,7 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
             return false;
         }, 10)) << "no picture after " << 0.5 * k << " s";
         const double pat = since(shown.When), pts = shown.Pts / 12800.0;
-        EXPECT_LE(pts, t0 + pat + kEarly) << "the picture ran ahead, " << pat << " s after";
+        EXPECT_LE(pts, t0 + atMost(shown.When) + kEarly) << "the picture ran ahead, " << pat << " s after";
         if (bySound) {
             EXPECT_GE(pts, t0 + pat - kLate) << "the picture lags the sound, " << pat << " s after";
         }
@@ -164,7 +174,7 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
     for (const auto& p : Display.All()) {
         if (p.When < landedAt || p.When > end) continue;
         ++count;
-        const double early = p.Pts / 12800.0 - t0 - since(p.When);
+        const double early = p.Pts / 12800.0 - t0 - atMost(p.When);
         worst = std::max(worst, early);
         ahead += early > kEarly;
     }
