@@ -65,12 +65,7 @@ int PlainlyDiffering(const std::string& A, const std::string& B)
 
 class DialogKeysX11 : public tarnello::test::ProgramWindowsTest {
 protected:
-    void BeforeWindows() override
-    {
-        if (const std::string missing = tarnello::test::RealKeysMissing(x11_); !missing.empty())
-            GTEST_SKIP() << missing;
-        x11_.Select();
-    }
+    void BeforeWindows() override { tarnello::test::PutOnTheXDisplayForRealKeys(x11_); }
     void TearDown() override
     {
         x11_.Peer().ParkPointer();

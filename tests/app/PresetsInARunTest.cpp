@@ -31,12 +31,7 @@ namespace fs = std::filesystem;
 
 class PresetsInARunX11 : public tarnello::test::ProgramWindowsTest {
 protected:
-    void BeforeWindows() override
-    {
-        if (const std::string missing = tarnello::test::RealKeysMissing(x11_); !missing.empty())
-            GTEST_SKIP() << missing;
-        x11_.Select();
-    }
+    void BeforeWindows() override { tarnello::test::PutOnTheXDisplayForRealKeys(x11_); }
     void SetUp() override
     {
         ProgramWindowsTest::SetUp();

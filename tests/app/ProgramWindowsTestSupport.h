@@ -33,6 +33,15 @@ inline std::string RealKeysMissing(const X11TestSession& X11)
     return "";
 }
 
+// Puts the windows of a test of real keys on the X display (from a
+// fixture's BeforeWindows), or skips the test saying why it cannot run.
+inline void PutOnTheXDisplayForRealKeys(X11TestSession& X11)
+{
+    if (const std::string missing = RealKeysMissing(X11); !missing.empty())
+        GTEST_SKIP() << missing;
+    X11.Select();
+}
+
 class ProgramWindowsTest : public AppTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override

@@ -330,12 +330,7 @@ private:
 
 class WindowOwnersX11 : public WindowOwners {
 protected:
-    void BeforeWindows() override
-    {
-        if (const std::string missing = tarnello::test::RealKeysMissing(x11_); !missing.empty())
-            GTEST_SKIP() << missing;
-        x11_.Select();
-    }
+    void BeforeWindows() override { tarnello::test::PutOnTheXDisplayForRealKeys(x11_); }
     void TearDown() override
     {
         x11_.Peer().ParkPointer();
