@@ -703,7 +703,9 @@ shot unjoined
 step="join: the rows converted on their own"
 check_box 0
 check_box 2
-convert 0 again
+# Neither part has a file of its own after the joined run: no question to
+# convert again.
+convert 0
 run_ends "Conversion successfully done."
 shot unjoined-converted
 # Each row's own title and preset: b in Matroska, "parte dos" in MP4.
