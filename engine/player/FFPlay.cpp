@@ -1240,7 +1240,8 @@ void TCustomPlayer::UpdatePosition()
     int64_t pos;
     // (a cover without sound: the time since it was shown)
     if (HasMovingVideo(is) || (is->video_st && !is->audio_st)) {
-        pos = int64_t(std::llround(get_video_clock(is) * 1000000)) - is->StartTime;
+        pos = int64_t(std::llround((HasMovingVideo(is) ? get_shown_video_clock(is) : get_video_clock(is)) * 1000000)) -
+              is->StartTime;
     } else if (is->audio_st) {
         pos = int64_t(std::llround(get_audio_clock(is) * 1000000)) - is->StartTime;
         if (is->AudioDuration > 0 && pos >= is->AudioDuration && is->Duration > pos) pos = is->Duration;

@@ -303,6 +303,9 @@ int64_t NowMicros();
 
 double get_audio_clock(TVideoState* is);
 double get_video_clock(TVideoState* is);
+// The video clock as the position to tell: while the video leads, never past
+// the end of the picture on screen.
+double get_shown_video_clock(TVideoState* is);
 double get_master_clock(TVideoState* is);
 bool SyncsToMaster(TVideoState* is);
 // Video clock - master clock, for keeping the pictures and the sound in

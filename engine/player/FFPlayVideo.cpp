@@ -69,6 +69,16 @@ bool SoundIsMaster(TVideoState* is)
 
 }  // namespace
 
+double get_shown_video_clock(TVideoState* is)
+{
+    const double clock = get_video_clock(is);
+    // While the video clock leads and the next picture is late in coming (a
+    // decoder held up, a starved machine), the time stands at the end of the
+    // picture on screen: run on, it would go back when that picture comes.
+    if (is->paused || SoundIsMaster(is) || is->video_drained || is->video_current_pts_drift == 0) return clock;
+    return std::min(clock, is->video_current_pts + is->frame_last_duration);
+}
+
 double clock_diff(TVideoState* is)
 {
     const int serial = is->flush_serial;

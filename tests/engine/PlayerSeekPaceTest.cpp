@@ -400,3 +400,67 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tarnello::test
+
+namespace tarnello::test {
+namespace {
+
+// Holds the decoding of a few pictures up (a machine starved for a moment,
+// a slow picture hook): the picture after each is late to come.
+class TPictureHoldUp : public TObject {
+public:
+    void Frame(TObject*, TAVPicture*, AVPixelFormat, int, int, const int64_t APts)
+    {
+        if (APts >= 1 * kSecond && APts < 1 * kSecond + kSecond / 20) std::this_thread::sleep_for(Hold);
+        if (APts >= 2 * kSecond && APts < 2 * kSecond + kSecond / 20) std::this_thread::sleep_for(Hold);
+    }
+    std::chrono::milliseconds Hold{400};
+};
+
+class PlayerLatePicture : public PlayerTestBase, public ::testing::WithParamInterface<Tav_sync_type> {
+protected:
+    void TearDown() override { Player.Stop(true); }
+    TPictureHoldUp HoldUp;  // (outlives the player's threads)
+};
+
+// A clip without sound whose next picture is late in coming: the time told
+// stands at the picture on screen until it comes, and never goes back when
+// it does; then it goes on.
+TEST_P(PlayerLatePicture, TheTimeWaitsForALatePictureAndNeverGoesBack)
+{
+    TPlayerEvents& events = NewEvents();
+    Player.OnFrameHook = TCustomPlayer::TFrameHookEvent::Bind(&HoldUp, &TPictureHoldUp::Frame);
+    Player.SetFrameHook(true);
+    Player.set_av_sync_type(GetParam());
+    ASSERT_TRUE(Player.Open(PaceMedia(pmSilent), 0, false)) << Player.LastErrMsg();
+    std::vector<std::pair<int64_t, int64_t>> read;  // the position read, the picture shown then
+    ASSERT_TRUE(WaitUntil([&] {
+        int64_t shown = -1;
+        Player.CurrentFrame(shown);
+        read.emplace_back(Player.CurrentPTS(), shown);
+        return Player.CurrentPTS() > 3 * kSecond;
+    }, 15)) << Player.CurrentPTS();
+    const auto told = events.PositionsCopy();
+    ASSERT_GT(told.size(), 20u);
+    std::string backs, ahead;
+    int aheadCount = 0;
+    for (size_t i = 1; i < told.size(); ++i)
+        if (told[i] < told[i - 1] - kSecond / 50)
+            backs += " " + std::to_string(told[i - 1]) + "->" + std::to_string(told[i]);
+    for (size_t i = 1; i < read.size(); ++i) {
+        if (read[i].first < read[i - 1].first - kSecond / 50)
+            backs += " read " + std::to_string(read[i - 1].first) + "->" + std::to_string(read[i].first);
+        // (a picture lasts 40 ms)
+        if (read[i].second >= 0 && read[i].first > read[i].second + kSecond / 10 && ++aheadCount <= 5)
+            ahead += " " + std::to_string(read[i].first) + ">" + std::to_string(read[i].second);
+    }
+    EXPECT_TRUE(backs.empty()) << "the time went back:" << backs;
+    EXPECT_EQ(aheadCount, 0) << "the time ran ahead of the picture on screen:" << ahead;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeks, PlayerLatePicture, ::testing::Values(kAudio, kVideo),
+                         [](const ::testing::TestParamInfo<Tav_sync_type>& AInfo) {
+                             return std::string(AInfo.param == kAudio ? "SoundClock" : "VideoClock");
+                         });
+
+}  // namespace
+}  // namespace tarnello::test
