@@ -101,6 +101,12 @@ TCustomForm* FormOf(HWND Wnd)
     return nullptr;
 }
 
+// The pictures a recording has written so far, as its progress tells them.
+struct TPicturesWritten : TObject {
+    void Progress(TObject*, PProgressInfo Info) { Frames = std::max(Frames, Info->FrameNumber); }
+    int Frames = 0;
+};
+
 class WindowOwners : public tarnello::test::ProgramWindowsTest {
 protected:
     void SetUp() override
@@ -580,13 +586,17 @@ void WindowOwners::RecorderFailureRoad(bool OnX)
         Key(VK_RETURN);
         return true;
     };
-    // A second of pictures, then the hot key (the program is minimised).
+    // A second of recording with a picture written (a busy machine may take
+    // longer to write the first), then the hot key (the program is
+    // minimised): stopped sooner, nothing was recorded, and nothing failed.
+    TPicturesWritten written;
+    RecForm->Quorvel->OnProgress = TProgressEvent::Bind(&written, &TPicturesWritten::Progress);
     EachPass = [&] {
         if (stopped || RecForm->RecorderState != TRecorderState::Recording)
             return;
         if (recording == Clock::time_point())
             recording = Clock::now();
-        else if (Clock::now() - recording > std::chrono::seconds(1)) {
+        else if (Clock::now() - recording > std::chrono::seconds(1) && written.Frames > 0) {
             stopped = true;
             StopRecordingKeys();
         }
@@ -601,6 +611,7 @@ void WindowOwners::RecorderFailureRoad(bool OnX)
     full.reset();
     EachPass = nullptr;
     FirstSeen = nullptr;
+    RecForm->Quorvel->OnProgress = {};
     ASSERT_TRUE(ended) << "the recording did not end";
     EXPECT_EQ(RecForm->RecorderState, TRecorderState::Idle);
     std::vector<const TSeen*> messages;
