@@ -7,12 +7,14 @@
 #include "app/windows/MainForm.h"
 #include "app/windows/ProgramWindows.h"
 #include "app/windows/UserMessages.h"
+#include "engine/encoder/FFEncode.h"
 #include "platform/backend/Headless.h"
 #include "platform/gui/Forms.h"
 #include "support/X11TestSession.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -41,6 +43,26 @@ inline void PutOnTheXDisplayForRealKeys(X11TestSession& X11)
         GTEST_SKIP() << missing;
     X11.Select();
 }
+
+// The pictures a recorder has written so far, as its progress tells them
+// (read from any thread); watches it while the watch lives.
+class TRecordingWatch : public TObject {
+public:
+    explicit TRecordingWatch(TCustomEncoder* ARecorder) : recorder_(ARecorder)
+    {
+        recorder_->OnProgress = TProgressEvent::Bind(this, &TRecordingWatch::Progress);
+    }
+    ~TRecordingWatch() override { recorder_->OnProgress = {}; }
+    std::atomic<int> Frames{0};
+
+private:
+    void Progress(TObject*, PProgressInfo Info)
+    {
+        if (Info->FrameNumber > Frames)
+            Frames = Info->FrameNumber;
+    }
+    TCustomEncoder* recorder_;
+};
 
 class ProgramWindowsTest : public AppTest, public ::testing::WithParamInterface<const char*> {
 protected:

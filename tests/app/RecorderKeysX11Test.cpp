@@ -286,14 +286,16 @@ TEST_P(RecorderHotKeysX11, CtrlAltDStopsARecordingWhereverTheKeyboardWas)
         const std::size_t queued = App().MediaFiles.size();
         const HWND mainWnd = MainForm->Handle();
         std::atomic<bool> drawn{false}, stopped{false};
+        tarnello::test::TRecordingWatch written(RecForm->Quorvel);
         std::thread user([&] {
             TUser u;
             EnterOnTheRecordWindow(u, false);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             TUser::Drag(TPoint(100, 100), TPoint(301, 251));
             drawn = TUser::Until([] { return !TUser::SelectionShows(); }, 10000);
-            // A second of pictures once the recording has begun.
-            TUser::Until([&] { return Recordings() > made; }, 10000);
+            // A second of pictures once the recording has begun and written
+            // its first (a busy machine may take a while to).
+            TUser::Until([&] { return Recordings() > made && written.Frames > 0; }, 20000);
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             TUser::Key("ctrl+alt+d");
             // At the end the program comes back.

@@ -101,12 +101,6 @@ TCustomForm* FormOf(HWND Wnd)
     return nullptr;
 }
 
-// The pictures a recording has written so far, as its progress tells them.
-struct TPicturesWritten : TObject {
-    void Progress(TObject*, PProgressInfo Info) { Frames = std::max(Frames, Info->FrameNumber); }
-    int Frames = 0;
-};
-
 class WindowOwners : public tarnello::test::ProgramWindowsTest {
 protected:
     void SetUp() override
@@ -589,8 +583,7 @@ void WindowOwners::RecorderFailureRoad(bool OnX)
     // A second of recording with a picture written (a busy machine may take
     // longer to write the first), then the hot key (the program is
     // minimised): stopped sooner, nothing was recorded, and nothing failed.
-    TPicturesWritten written;
-    RecForm->Quorvel->OnProgress = TProgressEvent::Bind(&written, &TPicturesWritten::Progress);
+    tarnello::test::TRecordingWatch written(RecForm->Quorvel);
     EachPass = [&] {
         if (stopped || RecForm->RecorderState != TRecorderState::Recording)
             return;
@@ -611,7 +604,6 @@ void WindowOwners::RecorderFailureRoad(bool OnX)
     full.reset();
     EachPass = nullptr;
     FirstSeen = nullptr;
-    RecForm->Quorvel->OnProgress = {};
     ASSERT_TRUE(ended) << "the recording did not end";
     EXPECT_EQ(RecForm->RecorderState, TRecorderState::Idle);
     std::vector<const TSeen*> messages;
