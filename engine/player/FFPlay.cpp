@@ -300,10 +300,12 @@ void TCustomPlayer::EventThreadMain()
         std::function<void()> call;
         if (FEventsCut) {
             // (the player is being freed: nothing more is said)
-        } else if (item.Kind == pekPosition && OnPosition) {
+        } else if (item.Kind == pekPosition && OnPosition && item.Stamp == FSeeksAsked) {
             int64_t v = item.Value;
-            call = [this, v] {
-                if (FEventsCut) return;
+            uint64_t seeksAsked = item.Stamp;
+            call = [this, v, seeksAsked] {
+                // (a position read before a seek asked for since is of the place before)
+                if (FEventsCut || seeksAsked != FSeeksAsked) return;
                 if (TPositionEvent h = OnPosition) h(AsSender(), v);
             };
         } else if (item.Kind == pekState && OnState) {
@@ -1237,6 +1239,9 @@ void TCustomPlayer::UpdatePosition()
 {
     TVideoState* is = FVideoState;
     if (!is || is->IsImage2) return;
+    // (read first: a seek asked for while the position is read makes it one
+    // of the place before)
+    const uint64_t seeksAsked = FSeeksAsked;
     int64_t pos;
     // (a cover without sound: the time since it was shown)
     if (HasMovingVideo(is) || (is->video_st && !is->audio_st)) {
@@ -1264,10 +1269,12 @@ void TCustomPlayer::UpdatePosition()
         FCurrentPTS = pos;
         if (FLastPTS != is->Duration) FLastPTS = 0;
     }
+    // While a seek is on its way the place told stays the one asked for: the
+    // place still playing is not told (a bar let go would jump back to it).
     int64_t last = FLastPTS;
-    if (last == AV_NOPTS_VALUE || std::llabs(pos - last) > 10000) {
+    if (!FSeeking && (last == AV_NOPTS_VALUE || std::llabs(pos - last) > 10000)) {
         FLastPTS = pos;
-        if (!FEventsCut && OnPosition) FPlayEvent.Push(pekPosition, pos);
+        if (!FEventsCut && OnPosition) FPlayEvent.Push(pekPosition, pos, seeksAsked);
     }
     // the end is reported once per end of the input
     if (!is->IsDevice && !is->EventEOF && ended) {

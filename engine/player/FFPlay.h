@@ -478,6 +478,9 @@ public:
     // Clear while callers wait for the seek asked for: set when it arrives
     // or fails (or no picture will come), and when a wait for it ran out.
     std::atomic<bool> FSeekEvent{true};
+    // Seeks asked for so far: a position read before the latest is of an
+    // earlier place and is not told.
+    std::atomic<uint64_t> FSeeksAsked{0};
     std::atomic<int64_t> FLastRead{INT64_MAX};
     // A stream switch: asked for by the main thread, carried out by the read
     // thread between two reads (it alone fills the queues it ends).

@@ -271,6 +271,7 @@ void PictureQueued(TVideoState* is, int ASerial)
 void TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
 {
     std::lock_guard<std::mutex> g(seek_lock);
+    ++Owner->FSeeksAsked;
     Owner->FSeeking = true;
     ++seek_serial;
     // (after the number: who sees the event clear reads this seek's)

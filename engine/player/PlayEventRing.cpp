@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-void TPlayEvent::Push(int AKind, int64_t AValue)
+void TPlayEvent::Push(int AKind, int64_t AValue, uint64_t AStamp)
 {
     {
         std::lock_guard<std::mutex> g(Lock);
@@ -11,7 +11,7 @@ void TPlayEvent::Push(int AKind, int64_t AValue)
             Tailer = (Tailer + 1) % Slots;
             if (Tailer == Header) Header = (Header + 1) % Slots;
         }
-        Events[(Tailer + Slots - 1) % Slots] = {AKind, AValue};
+        Events[(Tailer + Slots - 1) % Slots] = {AKind, AValue, AStamp};
     }
     Event.notify_all();
 }

@@ -12,12 +12,13 @@ enum TPlayEventKind { pekNone = 0, pekPosition = 1, pekState = 2, pekEnd = 3 };
 struct TPlayEventItem {
     int Kind = pekNone;
     int64_t Value = 0;
+    uint64_t Stamp = 0;  // the sender's own mark (a position: the seeks asked for before it)
 };
 
 class TPlayEvent {
 public:
     static constexpr int Slots = 10;
-    void Push(int AKind, int64_t AValue);
+    void Push(int AKind, int64_t AValue, uint64_t AStamp = 0);
     // The oldest pending event; Kind pekNone when the ring is empty.
     TPlayEventItem Pop();
     // Waits up to AMilliseconds for a pending event; True when one is there.

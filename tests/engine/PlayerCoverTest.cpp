@@ -69,9 +69,12 @@ TEST_P(PlayerCover, APausedSeekLandsWhereAskedAndPlaysOnFromThere)
     // the position reported while paused is the new place
     EXPECT_TRUE(WaitUntil([&] { return std::llabs(Player.CurrentPTS() - target) < kSecond / 5; }, 3))
         << Player.CurrentPTS() << " for " << target;
-    std::vector<int64_t> positions = events.PositionsCopy();
-    ASSERT_FALSE(positions.empty());
-    EXPECT_LT(std::llabs(positions.back() - target), kSecond / 5) << positions.back();
+    int64_t told = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<int64_t> positions = events.PositionsCopy();
+        told = positions.empty() ? -1 : positions.back();
+        return std::llabs(told - target) < kSecond / 5;
+    }, 3)) << "the position told is " << told << " for " << target;
     // playing on from there, and a pause keeps where it was
     ASSERT_TRUE(Player.Resume());
     ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > target + kSecond / 2; }, 10)) << Player.CurrentPTS();

@@ -289,6 +289,22 @@ TEST_P(PlayerLastSeek, LandsAtTheLastPlaceAskedAndGoesOnFromThere)
     } else {
         EXPECT_TRUE(WaitUntil([&] { return Display.Count() > shownBefore; }, 10)) << "the cover is not shown again";
     }
+    // Nothing of an earlier place is told once the last place is asked for:
+    // neither the place the player stood at nor the places asked for before.
+    {
+        const auto p = events.PositionsCopy();
+        std::lock_guard<std::mutex> g(events.Lock);
+        std::string stale;
+        for (size_t i = 0; i < p.size() && i < events.PositionTimes.size(); ++i) {
+            if (events.PositionTimes[i] < asked) continue;
+            const int64_t since =
+                std::chrono::duration_cast<std::chrono::microseconds>(events.PositionTimes[i] - asked).count();
+            if (p[i] < target - kSecond / 10 || p[i] > target + since + kSecond / 2)
+                stale += " " + std::to_string(p[i]);
+        }
+        EXPECT_TRUE(stale.empty()) << "positions of an earlier place told after the seek to " << target << ":"
+                                   << stale;
+    }
     auto start = TClock::now();
     if (c.Paused) {
         // paused: the picture and the position told show the new place
