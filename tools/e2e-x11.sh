@@ -1138,7 +1138,9 @@ shot join-sound-unjoined
 step="join sound: the added and the silent clip converted on their own"
 check_box 0
 check_box 3
-convert 0 again
+# Neither has a file of its own after the joined runs: no question to
+# convert again.
+convert 0
 run_ends "Conversion successfully done."
 [[ -s "$outdir/parte uno.mkv" ]] || fail "the clip added in join mode is not \"parte uno.mkv\": $(ls "$outdir")"
 [[ -s "$outdir/mudo.mp4" ]] || fail "the silent clip is not \"mudo.mp4\": $(ls "$outdir")"

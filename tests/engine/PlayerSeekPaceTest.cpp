@@ -140,7 +140,9 @@ TEST_P(PlayerSeekPace, GoesOnFromThePlaceSoughtAtTheClipsPace)
         int64_t seen = -1;
         TClock::time_point seenAt;
         ASSERT_TRUE(WaitUntil([&] { return events.PositionFrom(std::max(moment, landedAt), seen, seenAt); }, 10))
-            << "no position after " << 0.5 * k << " s";
+            << "no position after " << 0.5 * k << " s (the player at " << Player.CurrentPTS() << ", paused "
+            << Player.Paused() << ", seeking " << Player.Seeking() << ", sound taken " << Sound.Count()
+            << ", positions told " << events.PositionsCopy().size() << ")";
         const double at = since(seenAt), pos = seen / 1e6;
         EXPECT_LE(pos, t0 + atMost(seenAt) + kEarly) << "the position ran ahead, " << at << " s after";
         if (bySound) {
