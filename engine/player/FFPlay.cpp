@@ -1271,8 +1271,10 @@ void TCustomPlayer::UpdatePosition()
     }
     // While a seek is on its way the place told stays the one asked for: the
     // place still playing is not told (a bar let go would jump back to it).
+    // A seek that has not landed within a second holds it back no longer.
+    const bool seekOnItsWay = FSeeking && NowMicros() - FSeekAskedAt < 1000000;
     int64_t last = FLastPTS;
-    if (!FSeeking && (last == AV_NOPTS_VALUE || std::llabs(pos - last) > 10000)) {
+    if (!seekOnItsWay && (last == AV_NOPTS_VALUE || std::llabs(pos - last) > 10000)) {
         FLastPTS = pos;
         if (!FEventsCut && OnPosition) FPlayEvent.Push(pekPosition, pos, seeksAsked);
     }

@@ -481,6 +481,7 @@ public:
     // Seeks asked for so far: a position read before the latest is of an
     // earlier place and is not told.
     std::atomic<uint64_t> FSeeksAsked{0};
+    std::atomic<int64_t> FSeekAskedAt{0};  // when the latest was (NowMicros)
     std::atomic<int64_t> FLastRead{INT64_MAX};
     // A stream switch: asked for by the main thread, carried out by the read
     // thread between two reads (it alone fills the queues it ends).

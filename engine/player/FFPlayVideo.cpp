@@ -271,6 +271,7 @@ void PictureQueued(TVideoState* is, int ASerial)
 void TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
 {
     std::lock_guard<std::mutex> g(seek_lock);
+    Owner->FSeekAskedAt = NowMicros();
     ++Owner->FSeeksAsked;
     Owner->FSeeking = true;
     ++seek_serial;
