@@ -652,8 +652,10 @@ void video_refresh(TVideoState* is, bool ARefresh)
         double delay = ComputeTargetDelay(is->frame_last_duration, clock_diff(is), SyncsToMaster(is));
         double now = NowSeconds();
         if (now < is->frame_timer + delay) {
+            // (the position comes from the clock: it is told whether or not
+            // a picture is due, a cover waiting to be shown again included)
             if (!ARefresh) video_display(is);
-            return;
+            break;
         }
         if (delay > 0) {
             double n = std::floor((now - is->frame_timer) / delay);
