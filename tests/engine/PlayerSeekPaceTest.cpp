@@ -293,12 +293,16 @@ TEST_P(PlayerLastSeek, LandsAtTheLastPlaceAskedAndGoesOnFromThere)
     }
     // Nothing of an earlier place is told once the last place is asked for:
     // neither the place the player stood at nor the places asked for before.
+    // (The handlers here run in the player's delivery thread, not the main
+    // thread: one checked before the seek may reach the handler just after
+    // it. A short grace lets that one through; a place told on while the
+    // seek is on its way lasts longer.)
     {
         const auto p = events.PositionsCopy();
         std::lock_guard<std::mutex> g(events.Lock);
         std::string stale;
         for (size_t i = 0; i < p.size() && i < events.PositionTimes.size(); ++i) {
-            if (events.PositionTimes[i] < asked) continue;
+            if (events.PositionTimes[i] < asked + std::chrono::milliseconds(25)) continue;
             const int64_t since =
                 std::chrono::duration_cast<std::chrono::microseconds>(events.PositionTimes[i] - asked).count();
             if (p[i] < target - kSecond / 10 || p[i] > target + since + kSecond / 2)
