@@ -79,6 +79,29 @@ double get_shown_video_clock(TVideoState* is)
     return std::min(clock, is->video_current_pts + is->frame_last_duration);
 }
 
+TToldPlace told_place(TVideoState* is)
+{
+    TToldPlace r{NAN, false, is->seek_serial};
+    const bool moving = HasMovingVideo(is);
+    int clockSerial;
+    // (a cover without sound: the time since it was shown)
+    if (moving || (is->video_st && !is->audio_st)) {
+        clockSerial = is->video_clock_serial;
+        r.Seconds = moving ? get_shown_video_clock(is) : get_video_clock(is);
+    } else if (is->audio_st) {
+        clockSerial = is->audio_clock_serial;
+        r.Seconds = get_audio_clock(is);
+    } else {
+        return r;
+    }
+    r.Played = clockSerial == r.Serial;
+    if (!r.Played) {
+        const int64_t place = is->seek_place;
+        r.Seconds = place == AV_NOPTS_VALUE ? NAN : double(place + is->StartTime) / 1000000;
+    }
+    return r;
+}
+
 double clock_diff(TVideoState* is)
 {
     const int serial = is->flush_serial;
@@ -268,13 +291,21 @@ void PictureQueued(TVideoState* is, int ASerial)
 
 }  // namespace
 
-void TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
+void TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags, bool AFromKeyFrame)
 {
     std::lock_guard<std::mutex> g(seek_lock);
-    Owner->FSeekAskedAt = NowMicros();
     ++Owner->FSeeksAsked;
     Owner->FSeeking = true;
     ++seek_serial;
+    // the place told from now on, until the seek's picture or sound is played
+    int64_t place = AV_NOPTS_VALUE;
+    if (!(AFlags & AVSEEK_FLAG_BYTE) && !AFromKeyFrame) {
+        place = std::max<int64_t>(0, APos - StartTime);
+        if (Duration > 0) place = std::min(place, Duration);
+        Owner->FCurrentPTS = place;
+    }
+    seek_place = place;
+    seek_key_frame = AFromKeyFrame;
     // (after the number: who sees the event clear reads this seek's)
     Owner->FSeekEvent = false;
     seek_paused = paused ? 1 : 0;
@@ -288,27 +319,36 @@ TVideoState::TSeekRequest TVideoState::TakeSeek()
 {
     std::lock_guard<std::mutex> g(seek_lock);
     seek_req = 0;
-    return {seek_pos, seek_rel, seek_flags, seek_serial};
+    return {seek_pos, seek_rel, seek_flags, seek_serial, seek_key_frame, seek_place};
 }
 
 void TVideoState::SeekNotDone(int ASerial)
 {
     std::lock_guard<std::mutex> g(seek_lock);
     if (ASerial != seek_serial) return;
+    // The seek carried out before is the latest again, and its place the
+    // place told. Until its picture arrives it is still on its way: paused,
+    // its hold stays (this seek took one when paused), so its picture is
+    // decoded.
     seek_serial = flush_serial.load();
-    seek_paused = 0;
-    Owner->EndSeek();
+    seek_place = flush_place;
+    if (arrived_serial >= seek_serial || !video_thread_running || video_stream < 0) {
+        seek_paused = 0;
+        Owner->EndSeek();
+    }
 }
 
 void TVideoState::SeekDoneWithoutPicture(int ASerial)
 {
     std::lock_guard<std::mutex> g(seek_lock);
+    arrived_serial = std::max(arrived_serial, ASerial);
     if (ASerial == seek_serial) Owner->EndSeek();
 }
 
 bool TVideoState::SeekArrived(int ASerial)
 {
     std::lock_guard<std::mutex> g(seek_lock);
+    arrived_serial = std::max(arrived_serial, ASerial);
     if (ASerial != seek_serial || seek_req) return false;
     Owner->EndSeek();
     // (a pause may have held the seek after the picture left the filters)
