@@ -217,6 +217,7 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         is->audio_hw = obtained;
         if (is->audio_hw.BufferBytes <= 0) is->audio_hw.BufferBytes = obtained.Samples * obtained.Channels * 2;
         if (is->audio_hw.LatencyBytes < 0) is->audio_hw.LatencyBytes = is->audio_hw.BufferBytes;
+        is->audio_block_seconds = double(is->audio_hw.BufferBytes) / (double(obtained.Rate) * obtained.Channels * 2);
         ff::av_channel_layout_default(&is->audio_tgt_layout, obtained.Channels);
         is->audio_src_fmt = AV_SAMPLE_FMT_NONE;
         is->audio_src_freq = 0;

@@ -176,6 +176,9 @@ struct TVideoState {
     // the latest seek over the landing, nor one while paused.
     std::atomic<int> audio_clock_serial{0}, video_clock_serial{0};
     std::mutex audio_clock_lock;
+    // How long one block the sound device takes lasts (seconds; set when the
+    // device opens): the sound clock runs on from a block at most that far.
+    std::atomic<double> audio_block_seconds{0};
 
     // audio (the audio output's thread)
     TAudioSpec audio_hw;
@@ -319,8 +322,8 @@ int64_t NowMicros();
 
 double get_audio_clock(TVideoState* is);
 double get_video_clock(TVideoState* is);
-// The video clock as the position to tell: while the video leads, never past
-// the end of the picture on screen.
+// The video clock as the position to tell: never past the end of the
+// picture on screen.
 double get_shown_video_clock(TVideoState* is);
 // The place to tell (seconds of the input). Once a seek is asked for it is
 // the place asked for until a picture (or, without moving pictures, the

@@ -24,8 +24,14 @@ double get_audio_clock(TVideoState* is)
 {
     if (is->paused) return is->audio_current_pts;
     double drift = is->audio_current_pts_drift;
-    if (drift == 0) return is->audio_current_pts;  // no sound played yet
-    return NowSeconds() + drift;
+    if (drift == 0) return is->audio_current_pts;  // standing: no sound of its place heard yet
+    // The sound runs on from where the device's last block put it, for as
+    // long as that block lasts: a device held up (a starved machine) has
+    // played no further, and its next block would take a clock run on past
+    // that back.
+    const double block = is->audio_block_seconds;
+    const double clock = NowSeconds() + drift;
+    return block > 0 ? std::min(clock, is->audio_current_pts + block) : clock;
 }
 
 double get_video_clock(TVideoState* is)
@@ -72,10 +78,11 @@ bool SoundIsMaster(TVideoState* is)
 double get_shown_video_clock(TVideoState* is)
 {
     const double clock = get_video_clock(is);
-    // While the video clock leads and the next picture is late in coming (a
-    // decoder held up, a starved machine), the time stands at the end of the
-    // picture on screen: run on, it would go back when that picture comes.
-    if (is->paused || SoundIsMaster(is) || is->video_drained || is->video_current_pts_drift == 0) return clock;
+    // While the next picture is late in coming (a decoder held up, a starved
+    // machine, pictures slowed down to wait for a sound held up), the time
+    // stands at the end of the picture on screen: run on, it would go back
+    // when that picture comes.
+    if (is->paused || is->video_drained || is->video_current_pts_drift == 0) return clock;
     return std::min(clock, is->video_current_pts + is->frame_last_duration);
 }
 
@@ -113,7 +120,7 @@ void set_audio_clock(TVideoState* is, double APts, int ASerial)
 {
     std::lock_guard<std::mutex> g(is->audio_clock_lock);
     is->audio_current_pts = APts;
-    is->audio_current_pts_drift = APts - NowSeconds();
+    is->audio_current_pts_drift = 0;  // (stands there until the sound from there is heard)
     is->audio_clock_serial = ASerial;
 }
 
@@ -736,7 +743,8 @@ void stream_toggle_pause(TVideoState* is)
         // the audio clock resumes where it stood (the place a seek made
         // while paused landed at, above all)
         std::lock_guard<std::mutex> g(is->audio_clock_lock);
-        is->audio_current_pts_drift = is->audio_current_pts - now;
+        // (one standing until the sound of its place is heard stands on)
+        if (is->audio_current_pts_drift != 0) is->audio_current_pts_drift = is->audio_current_pts - now;
         is->paused = 0;
     } else {
         // A cover has no pictures to come that would give the place: the

@@ -484,6 +484,49 @@ INSTANTIATE_TEST_SUITE_P(Seeks, PlayerLatePicture, ::testing::Values(kAudio, kVi
                              return std::string(AInfo.param == kAudio ? "SoundClock" : "VideoClock");
                          });
 
+class PlayerLateSound : public PlayerTestBase, public ::testing::WithParamInterface<TPaceMedia> {
+protected:
+    void TearDown() override { Player.Stop(true); }
+};
+
+// The sound device held up twice for 0.4 s (a starved machine): the time
+// told, which the sound leads, stands at the end of the sound the device
+// took until it takes more, and never goes back when it does.
+TEST_P(PlayerLateSound, TheTimeWaitsForAHeldUpSoundDeviceAndNeverGoesBack)
+{
+    TPlayerEvents& events = NewEvents();
+    ASSERT_TRUE(Player.Open(PaceMedia(GetParam()), 0, false)) << Player.LastErrMsg();
+    std::vector<int64_t> read;
+    int holds = 0;
+    TClock::time_point heldAt{};
+    ASSERT_TRUE(WaitUntil([&] {
+        const int64_t p = Player.CurrentPTS();
+        read.push_back(p);
+        if (!Sound.Held && holds < 2 && p > (holds + 1) * kSecond) {
+            Sound.Held = true;
+            heldAt = TClock::now();
+            ++holds;
+        } else if (Sound.Held && TClock::now() > heldAt + std::chrono::milliseconds(400)) {
+            Sound.Held = false;
+        }
+        return holds == 2 && !Sound.Held && p > 3 * kSecond;
+    }, 15)) << Player.CurrentPTS();
+    std::string backs;
+    for (size_t i = 1; i < read.size(); ++i)
+        if (read[i] < read[i - 1] - kSecond / 50)
+            backs += " read " + std::to_string(read[i - 1]) + "->" + std::to_string(read[i]);
+    const auto told = events.PositionsCopy();
+    for (size_t i = 1; i < told.size(); ++i)
+        if (told[i] < told[i - 1] - kSecond / 50)
+            backs += " " + std::to_string(told[i - 1]) + "->" + std::to_string(told[i]);
+    EXPECT_TRUE(backs.empty()) << "the time went back:" << backs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeks, PlayerLateSound, ::testing::Values(pmClip, pmSong),
+                         [](const ::testing::TestParamInfo<TPaceMedia>& AInfo) {
+                             return std::string(AInfo.param == pmClip ? "Clip" : "Song");
+                         });
+
 }  // namespace
 }  // namespace tarnello::test
 
