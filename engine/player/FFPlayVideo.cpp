@@ -747,10 +747,13 @@ void stream_toggle_pause(TVideoState* is)
         if (is->audio_current_pts_drift != 0) is->audio_current_pts_drift = is->audio_current_pts - now;
         is->paused = 0;
     } else {
-        // A cover has no pictures to come that would give the place: the
-        // clock stands where it is now, not where the cover was shown.
-        if (is->video_cover && is->video_current_pts_drift != 0)
-            is->video_current_pts = NowSeconds() + is->video_current_pts_drift;
+        // The video clock stands where it was told, not where the picture on
+        // screen began (up to a picture earlier): a pause never takes the
+        // place told back. A cover has no pictures to come that would give
+        // the place: its clock stands where it is now.
+        if (is->video_current_pts_drift != 0)
+            is->video_current_pts =
+                is->video_cover ? NowSeconds() + is->video_current_pts_drift : get_shown_video_clock(is);
         // The sound clock stands where it was heard at the pause too, not
         // where the last block of sound was handed over (up to a block
         // earlier): a pause never moves the position back.
