@@ -744,15 +744,8 @@ void TCustomEncoder::StartRun(int AThreadCount)
     }
     if (FThreadMode) {
         const int count = std::min(AThreadCount, TasksCount());
-        try {
-            for (int i = 0; i < count && FPendingTasks > 0; ++i)
-                StartNextTask();
-        } catch (...) {
-            // No task left working would end the run's count.
-            if (FRunning.load() == 0)
-                EndRunCount();
-            throw;
-        }
+        for (int i = 0; i < count && FPendingTasks > 0; ++i)
+            StartNextTask();
     } else {
         FInlineRun = true;
         try {
@@ -786,12 +779,22 @@ void TCustomEncoder::StartNextTask()
         task->StartConvert(false, FThreadPriority);
         return;
     }
-    TThread* t = task->StartConvert(true, FThreadPriority);
-    if (t) {
-        t->Start();
-        if (FPaused)
-            task->Pause();
+    TThread* t = nullptr;
+    try {
+        t = task->StartConvert(true, FThreadPriority);
+        if (t)
+            t->Start();
+    } catch (...) {
+        // The thread was never made (the system refuses one): the task does
+        // not run, and with no task left running nothing else would end the
+        // run's count.
+        FCounted.erase(task);
+        if (--FRunning == 0)
+            EndRunCount();
+        throw;
     }
+    if (t && FPaused)
+        task->Pause();
 }
 
 void TCustomEncoder::Pause()

@@ -238,6 +238,7 @@ void TCustomPlayer::ResetState()
 {
     FState = psStop;
     FLastPTS = AV_NOPTS_VALUE;
+    FLastQueued = AV_NOPTS_VALUE;
     FCurrentPTS = -1;
     for (int& w : Fwanted_stream) w = -1;
     Fseek_by_bytes = -1;
@@ -306,6 +307,7 @@ void TCustomPlayer::EventThreadMain()
             call = [this, v, seeksAsked] {
                 // (a position read before a seek asked for since is of the place before)
                 if (FEventsCut || seeksAsked != FSeeksAsked) return;
+                FLastPTS = v;  // told
                 if (TPositionEvent h = OnPosition) h(AsSender(), v);
             };
         } else if (item.Kind == pekState && OnState) {
@@ -880,7 +882,10 @@ void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeek
             const int64_t rel = int64_t(ADelta * rate);
             StreamSeek(std::max<int64_t>(0, pos + rel), rel, SeekFlagsToAV(ASeekFlags));
         } else {
-            double clock = HasMovingVideo(is) ? get_video_clock(is) : get_master_clock(is);
+            // from the place told: a seek on its way is not yet played, and
+            // the clock still of the place before it is not where the player is
+            double clock = told_place(is).Seconds;
+            if (!std::isfinite(clock)) clock = get_master_clock(is);
             int64_t target = int64_t(std::llround((clock + ADelta) * 1000000)) - is->StartTime;
             SeekTarget(is, target, int64_t(std::llround(ADelta * 1000000)), ASeekFlags);
         }
@@ -1242,52 +1247,67 @@ void TCustomPlayer::UpdatePosition()
     // (read first: a seek asked for while the position is read makes it one
     // of the place before)
     const uint64_t seeksAsked = FSeeksAsked;
-    int64_t pos;
-    // (a cover without sound: the time since it was shown)
-    if (HasMovingVideo(is) || (is->video_st && !is->audio_st)) {
-        pos = int64_t(std::llround((HasMovingVideo(is) ? get_shown_video_clock(is) : get_video_clock(is)) * 1000000)) -
-              is->StartTime;
-    } else if (is->audio_st) {
-        pos = int64_t(std::llround(get_audio_clock(is) * 1000000)) - is->StartTime;
-        if (is->AudioDuration > 0 && pos >= is->AudioDuration && is->Duration > pos) pos = is->Duration;
-    } else {
-        return;
-    }
+    // Once a seek is asked for, the place told is the place asked for until
+    // a picture (or, without moving pictures, the sound) of it is played;
+    // then its clock. No clock of an earlier seek is told, nor decides the
+    // end or the play time, however long the landing takes.
+    const TToldPlace told = told_place(is);
+    if (!std::isfinite(told.Seconds)) return;  // (a byte seek's place is told once played)
+    const bool moving = HasMovingVideo(is);
+    int64_t pos = int64_t(std::llround(told.Seconds * 1000000)) - is->StartTime;
+    if (told.Played && !moving && is->audio_st && is->AudioDuration > 0 &&
+        pos >= is->AudioDuration && is->Duration > pos)
+        pos = is->Duration;
     if (pos < 0) pos = 0;
     // once every picture and sample has been played the position is the end
-    bool ended;
-    if (HasMovingVideo(is))
-        ended = is->ReachEOF && is->video_drained && is->pictq_size == 0;
-    else if (is->audio_st)
-        ended = is->ReachEOF;
-    else  // a cover without sound lasts the file's length
-        ended = is->Duration > 0 && pos >= is->Duration;
-    if (ended && !HasMovingVideo(is) && is->Duration > 0) pos = is->Duration;
-    FCurrentPTS = pos;
-    if (is->Duration > 0 && pos >= is->Duration) {
-        pos = is->Duration;
-        FCurrentPTS = pos;
-        if (FLastPTS != is->Duration) FLastPTS = 0;
+    bool ended = false;
+    if (told.Played) {
+        if (moving)
+            ended = is->ReachEOF && is->video_drained && is->pictq_size == 0;
+        else if (is->audio_st)
+            ended = is->ReachEOF;
+        else  // a cover without sound lasts the file's length
+            ended = is->Duration > 0 && pos >= is->Duration;
     }
-    // While a seek is on its way the place told stays the one asked for: the
-    // place still playing is not told (a bar let go would jump back to it).
-    // A seek that has not landed within a second holds it back no longer.
-    const bool seekOnItsWay = FSeeking && NowMicros() - FSeekAskedAt < 1000000;
-    int64_t last = FLastPTS;
-    if (!seekOnItsWay && (last == AV_NOPTS_VALUE || std::llabs(pos - last) > 10000)) {
-        FLastPTS = pos;
-        if (!FEventsCut && OnPosition) FPlayEvent.Push(pekPosition, pos, seeksAsked);
+    if (ended && !moving && is->Duration > 0) pos = is->Duration;
+    if (is->Duration > 0 && pos >= is->Duration) pos = is->Duration;
+    {
+        // (a seek asked for meanwhile has set its own place)
+        std::lock_guard<std::mutex> g(is->seek_lock);
+        if (is->seek_serial != told.Serial) return;
+        FCurrentPTS = pos;
+    }
+    // What counts as told is what was delivered; one queued counts too while
+    // no later seek can drop it. The end is told once per end.
+    const int64_t last = FLastQueuedStamp == seeksAsked ? FLastQueued.load() : FLastPTS.load();
+    const bool endUntold = is->Duration > 0 && pos == is->Duration && last != pos;
+    if (last == AV_NOPTS_VALUE || std::llabs(pos - last) > 10000 || endUntold) {
+        if (!FEventsCut && OnPosition) {
+            FLastQueued = pos;
+            FLastQueuedStamp = seeksAsked;
+            FPlayEvent.Push(pekPosition, pos, seeksAsked);
+        } else {
+            FLastPTS = pos;
+        }
     }
     // the end is reported once per end of the input
     if (!is->IsDevice && !is->EventEOF && ended) {
         is->EventEOF = 1;
         SetState(psEnd);
     }
-    // (not while a seek is on its way: the position is still the old one)
     int64_t playTime = FPlayTime;
-    if (playTime != AV_NOPTS_VALUE && !FSeeking && !is->seek_req) {
+    if (playTime != AV_NOPTS_VALUE && told.Played && !is->seek_req) {
         int64_t limit = Fstart_time != AV_NOPTS_VALUE ? Fstart_time + playTime : playTime;
-        if (pos >= limit) {
+        // The limit acts once its place is played: with moving pictures once
+        // the picture at it (or past it) is on screen, not while the clock
+        // runs on from the picture before it (a pause would take the place
+        // told back to that picture).
+        int64_t played = pos;
+        if (moving && !ended)
+            played = is->video_current_pts_drift == 0
+                         ? -1
+                         : int64_t(std::llround(is->video_current_pts * 1000000)) - is->StartTime;
+        if (played >= limit) {
             auto rewind = [&] {
                 if (Fstart_time != AV_NOPTS_VALUE)
                     StreamSeek(Fstart_time + is->StartTime, 0, 0);

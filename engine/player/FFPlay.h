@@ -470,7 +470,13 @@ public:
     TPathFileName Finput_filename;
     HWND FScreenHandle = 0;
     std::string FLastErrMsg;
+    // The last position delivered to OnPosition (what counts as told), and
+    // the last one queued for it with the count of seeks asked for then
+    // (the play thread's): a queued one is dropped when a later seek is
+    // asked for before it is delivered, so it counts only while none is.
     std::atomic<int64_t> FLastPTS{AV_NOPTS_VALUE};
+    std::atomic<int64_t> FLastQueued{AV_NOPTS_VALUE};
+    std::atomic<uint64_t> FLastQueuedStamp{0};
     std::atomic<int64_t> FCurrentPTS{-1};
     bool FLoading = false;
     std::atomic<TPlayState> FState{psStop};
@@ -481,7 +487,6 @@ public:
     // Seeks asked for so far: a position read before the latest is of an
     // earlier place and is not told.
     std::atomic<uint64_t> FSeeksAsked{0};
-    std::atomic<int64_t> FSeekAskedAt{0};  // when the latest was (NowMicros)
     std::atomic<int64_t> FLastRead{INT64_MAX};
     // A stream switch: asked for by the main thread, carried out by the read
     // thread between two reads (it alone fills the queues it ends).

@@ -189,13 +189,19 @@ void sdl_audio_callback(TVideoState* is, uint8_t* AStream, int ALength)
         // what sounds now: before the block just filled and the device's queue
         double unheard = double(is->audio_hw.BufferBytes) + is->audio_hw.LatencyBytes + is->audio_write_buf_size;
         double pts = is->audio_clock - unheard / bytesPerSec;
-        is->audio_current_pts = pts;
-        is->audio_current_pts_drift = pts - callbackTime / 1000000.0;
-        is->audio_clock_serial = is->audio_data_serial;
+        // A clock standing at a place (a seek's landing, the start) stands
+        // until the sound from there is heard: the device still plays what
+        // it had before it, and the place told would go back.
+        const bool standing = is->audio_current_pts_drift == 0 && is->audio_clock_serial == is->audio_data_serial;
+        if (!standing || pts >= is->audio_current_pts) {
+            is->audio_current_pts = pts;
+            is->audio_current_pts_drift = pts - callbackTime / 1000000.0;
+            is->audio_clock_serial = is->audio_data_serial;
+        }
     } else if (!is->paused) {
         // No sound to play, or sound of the place before a seek (which tells
         // nothing of the new place): the clock stands where the last sound
-        // ended, or at the place sought until its sound is heard.
-        is->audio_current_pts_drift = is->audio_current_pts - callbackTime / 1000000.0;
+        // was, or at the place sought until its sound is heard.
+        is->audio_current_pts_drift = 0;
     }
 }

@@ -217,6 +217,7 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         is->audio_hw = obtained;
         if (is->audio_hw.BufferBytes <= 0) is->audio_hw.BufferBytes = obtained.Samples * obtained.Channels * 2;
         if (is->audio_hw.LatencyBytes < 0) is->audio_hw.LatencyBytes = is->audio_hw.BufferBytes;
+        is->audio_block_seconds = double(is->audio_hw.BufferBytes) / (double(obtained.Rate) * obtained.Channels * 2);
         ff::av_channel_layout_default(&is->audio_tgt_layout, obtained.Channels);
         is->audio_src_fmt = AV_SAMPLE_FMT_NONE;
         is->audio_src_freq = 0;
@@ -519,10 +520,7 @@ void DoSwitch(TVideoState* is)
     // stream starts from where the file plays now.
     double clock = get_master_clock(is);
     // (From the key frame before it: the clock may stand past what was read.)
-    if (req.Ok && std::isfinite(clock)) {
-        is->seek_from_key_frame = 1;
-        player->StreamSeek(int64_t(clock * 1000000), 0, AVSEEK_FLAG_BACKWARD);
-    }
+    if (req.Ok && std::isfinite(clock)) is->BeginSeek(int64_t(clock * 1000000), 0, AVSEEK_FLAG_BACKWARD, true);
     req.State = 2;
 }
 
@@ -600,8 +598,8 @@ void DoSeek(TVideoState* is)
         // nothing moved: the pictures on their way stay valid
         is->SeekNotDone(req.Serial);
     } else {
-        const bool fromKeyFrame = is->seek_from_key_frame.exchange(0) != 0;
-        is->seek_landing = (req.Flags & AVSEEK_FLAG_BYTE) || fromKeyFrame ? NAN : double(target) / AV_TIME_BASE;
+        is->seek_landing = (req.Flags & AVSEEK_FLAG_BYTE) || req.FromKeyFrame ? NAN : double(target) / AV_TIME_BASE;
+        is->flush_place = req.Place;
         is->flush_serial = req.Serial;
         PutFlushAll(is);
         is->flush_req = 0;

@@ -68,8 +68,16 @@ struct TVideoState {
     // it; the pictures and sound decoded between that key frame and this
     // place are left out, so the first picture shown is the one asked for.
     std::atomic<double> seek_landing{NAN};
-    // The next seek plays on from its key frame (a stream switch's re-seek).
-    std::atomic<int> seek_from_key_frame{0};
+    // The place the latest seek asked for, in microseconds from the start of
+    // the file: the place told until a picture (or, without moving pictures,
+    // the sound) of that seek is played. Unknown (AV_NOPTS_VALUE) for a byte
+    // seek and for one that plays on from its key frame.
+    std::atomic<int64_t> seek_place{AV_NOPTS_VALUE};
+    // The place of the seek carried out last (flush_serial; the read
+    // thread's), and the latest seek whose picture has arrived (under
+    // seek_lock): a later seek that fails gives the turn back to that one.
+    int64_t flush_place = AV_NOPTS_VALUE;
+    int arrived_serial = 0;
     // Guards a new seek's number and pause hold against the video thread
     // ending a paused seek: without it a picture of the previous seek could
     // clear the new seek's hold, and a paused player would never decode the
@@ -80,17 +88,24 @@ struct TVideoState {
     // next number and decodes its first picture although paused. The last
     // place asked for wins: a seek the read thread has not taken yet is
     // replaced by this one, one it is carrying out is followed by this one.
-    void BeginSeek(int64_t APos, int64_t ARel, int AFlags);
+    // AFromKeyFrame: the seek plays on from the key frame before the place
+    // (a stream switch's re-seek: the clock may stand past what was read).
+    void BeginSeek(int64_t APos, int64_t ARel, int AFlags, bool AFromKeyFrame = false);
     // The read thread takes the seek asked for last (its place, offset,
-    // flags and number): a seek asked for from now on is another request.
+    // flags, number and the rest of the request): a seek asked for from now
+    // on is another request.
     struct TSeekRequest {
         int64_t Pos, Rel;
         int Flags, Serial;
+        bool FromKeyFrame;
+        int64_t Place;  // seek_place
     };
     TSeekRequest TakeSeek();
     // The seek numbered ASerial moved nothing (a failed seek, or the input
     // no longer read): unless a later seek has begun, the pictures on their
-    // way stay valid and the player's seek is over.
+    // way stay valid and the seek carried out before it is the latest again
+    // (the player's seek is over once that one has arrived; paused, it
+    // still decodes its picture).
     void SeekNotDone(int ASerial);
     // The read thread has carried out the seek numbered ASerial and no
     // picture will tell its arrival (no moving video): unless a later seek
@@ -113,6 +128,7 @@ struct TVideoState {
     int last_paused = 0;
     int read_pause_return = 0;
     int seek_flags = 0;
+    bool seek_key_frame = false;
     int64_t seek_pos = 0, seek_rel = 0;
     Tav_sync_type av_sync_type = AV_SYNC_AUDIO_MASTER;
 
@@ -160,6 +176,9 @@ struct TVideoState {
     // the latest seek over the landing, nor one while paused.
     std::atomic<int> audio_clock_serial{0}, video_clock_serial{0};
     std::mutex audio_clock_lock;
+    // How long one block the sound device takes lasts (seconds; set when the
+    // device opens): the sound clock runs on from a block at most that far.
+    std::atomic<double> audio_block_seconds{0};
 
     // audio (the audio output's thread)
     TAudioSpec audio_hw;
@@ -303,9 +322,21 @@ int64_t NowMicros();
 
 double get_audio_clock(TVideoState* is);
 double get_video_clock(TVideoState* is);
-// The video clock as the position to tell: while the video leads, never past
-// the end of the picture on screen.
+// The video clock as the position to tell: never past the end of the
+// picture on screen.
 double get_shown_video_clock(TVideoState* is);
+// The place to tell (seconds of the input). Once a seek is asked for it is
+// the place asked for until a picture (or, without moving pictures, the
+// sound) of that seek is played (Played), then that seek's clock: no clock
+// of an earlier seek, however long the landing takes. NaN where nothing
+// gives a place (no stream; a byte seek on its way). Serial: the seek it is
+// of (read first).
+struct TToldPlace {
+    double Seconds;
+    bool Played;
+    int Serial;
+};
+TToldPlace told_place(TVideoState* is);
 double get_master_clock(TVideoState* is);
 bool SyncsToMaster(TVideoState* is);
 // Video clock - master clock, for keeping the pictures and the sound in

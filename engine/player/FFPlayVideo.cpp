@@ -24,8 +24,14 @@ double get_audio_clock(TVideoState* is)
 {
     if (is->paused) return is->audio_current_pts;
     double drift = is->audio_current_pts_drift;
-    if (drift == 0) return is->audio_current_pts;  // no sound played yet
-    return NowSeconds() + drift;
+    if (drift == 0) return is->audio_current_pts;  // standing: no sound of its place heard yet
+    // The sound runs on from where the device's last block put it, for as
+    // long as that block lasts: a device held up (a starved machine) has
+    // played no further, and its next block would take a clock run on past
+    // that back.
+    const double block = is->audio_block_seconds;
+    const double clock = NowSeconds() + drift;
+    return block > 0 ? std::min(clock, is->audio_current_pts + block) : clock;
 }
 
 double get_video_clock(TVideoState* is)
@@ -72,11 +78,35 @@ bool SoundIsMaster(TVideoState* is)
 double get_shown_video_clock(TVideoState* is)
 {
     const double clock = get_video_clock(is);
-    // While the video clock leads and the next picture is late in coming (a
-    // decoder held up, a starved machine), the time stands at the end of the
-    // picture on screen: run on, it would go back when that picture comes.
-    if (is->paused || SoundIsMaster(is) || is->video_drained || is->video_current_pts_drift == 0) return clock;
+    // While the next picture is late in coming (a decoder held up, a starved
+    // machine, pictures slowed down to wait for a sound held up), the time
+    // stands at the end of the picture on screen: run on, it would go back
+    // when that picture comes.
+    if (is->paused || is->video_drained || is->video_current_pts_drift == 0) return clock;
     return std::min(clock, is->video_current_pts + is->frame_last_duration);
+}
+
+TToldPlace told_place(TVideoState* is)
+{
+    TToldPlace r{NAN, false, is->seek_serial};
+    const bool moving = HasMovingVideo(is);
+    int clockSerial;
+    // (a cover without sound: the time since it was shown)
+    if (moving || (is->video_st && !is->audio_st)) {
+        clockSerial = is->video_clock_serial;
+        r.Seconds = moving ? get_shown_video_clock(is) : get_video_clock(is);
+    } else if (is->audio_st) {
+        clockSerial = is->audio_clock_serial;
+        r.Seconds = get_audio_clock(is);
+    } else {
+        return r;
+    }
+    r.Played = clockSerial == r.Serial;
+    if (!r.Played) {
+        const int64_t place = is->seek_place;
+        r.Seconds = place == AV_NOPTS_VALUE ? NAN : double(place + is->StartTime) / 1000000;
+    }
+    return r;
 }
 
 double clock_diff(TVideoState* is)
@@ -90,7 +120,7 @@ void set_audio_clock(TVideoState* is, double APts, int ASerial)
 {
     std::lock_guard<std::mutex> g(is->audio_clock_lock);
     is->audio_current_pts = APts;
-    is->audio_current_pts_drift = APts - NowSeconds();
+    is->audio_current_pts_drift = 0;  // (stands there until the sound from there is heard)
     is->audio_clock_serial = ASerial;
 }
 
@@ -268,13 +298,21 @@ void PictureQueued(TVideoState* is, int ASerial)
 
 }  // namespace
 
-void TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags)
+void TVideoState::BeginSeek(int64_t APos, int64_t ARel, int AFlags, bool AFromKeyFrame)
 {
     std::lock_guard<std::mutex> g(seek_lock);
-    Owner->FSeekAskedAt = NowMicros();
     ++Owner->FSeeksAsked;
     Owner->FSeeking = true;
     ++seek_serial;
+    // the place told from now on, until the seek's picture or sound is played
+    int64_t place = AV_NOPTS_VALUE;
+    if (!(AFlags & AVSEEK_FLAG_BYTE) && !AFromKeyFrame) {
+        place = std::max<int64_t>(0, APos - StartTime);
+        if (Duration > 0) place = std::min(place, Duration);
+        Owner->FCurrentPTS = place;
+    }
+    seek_place = place;
+    seek_key_frame = AFromKeyFrame;
     // (after the number: who sees the event clear reads this seek's)
     Owner->FSeekEvent = false;
     seek_paused = paused ? 1 : 0;
@@ -288,27 +326,36 @@ TVideoState::TSeekRequest TVideoState::TakeSeek()
 {
     std::lock_guard<std::mutex> g(seek_lock);
     seek_req = 0;
-    return {seek_pos, seek_rel, seek_flags, seek_serial};
+    return {seek_pos, seek_rel, seek_flags, seek_serial, seek_key_frame, seek_place};
 }
 
 void TVideoState::SeekNotDone(int ASerial)
 {
     std::lock_guard<std::mutex> g(seek_lock);
     if (ASerial != seek_serial) return;
+    // The seek carried out before is the latest again, and its place the
+    // place told. Until its picture arrives it is still on its way: paused,
+    // its hold stays (this seek took one when paused), so its picture is
+    // decoded.
     seek_serial = flush_serial.load();
-    seek_paused = 0;
-    Owner->EndSeek();
+    seek_place = flush_place;
+    if (arrived_serial >= seek_serial || !video_thread_running || video_stream < 0) {
+        seek_paused = 0;
+        Owner->EndSeek();
+    }
 }
 
 void TVideoState::SeekDoneWithoutPicture(int ASerial)
 {
     std::lock_guard<std::mutex> g(seek_lock);
+    arrived_serial = std::max(arrived_serial, ASerial);
     if (ASerial == seek_serial) Owner->EndSeek();
 }
 
 bool TVideoState::SeekArrived(int ASerial)
 {
     std::lock_guard<std::mutex> g(seek_lock);
+    arrived_serial = std::max(arrived_serial, ASerial);
     if (ASerial != seek_serial || seek_req) return false;
     Owner->EndSeek();
     // (a pause may have held the seek after the picture left the filters)
@@ -696,13 +743,17 @@ void stream_toggle_pause(TVideoState* is)
         // the audio clock resumes where it stood (the place a seek made
         // while paused landed at, above all)
         std::lock_guard<std::mutex> g(is->audio_clock_lock);
-        is->audio_current_pts_drift = is->audio_current_pts - now;
+        // (one standing until the sound of its place is heard stands on)
+        if (is->audio_current_pts_drift != 0) is->audio_current_pts_drift = is->audio_current_pts - now;
         is->paused = 0;
     } else {
-        // A cover has no pictures to come that would give the place: the
-        // clock stands where it is now, not where the cover was shown.
-        if (is->video_cover && is->video_current_pts_drift != 0)
-            is->video_current_pts = NowSeconds() + is->video_current_pts_drift;
+        // The video clock stands where it was told, not where the picture on
+        // screen began (up to a picture earlier): a pause never takes the
+        // place told back. A cover has no pictures to come that would give
+        // the place: its clock stands where it is now.
+        if (is->video_current_pts_drift != 0)
+            is->video_current_pts =
+                is->video_cover ? NowSeconds() + is->video_current_pts_drift : get_shown_video_clock(is);
         // The sound clock stands where it was heard at the pause too, not
         // where the last block of sound was handed over (up to a block
         // earlier): a pause never moves the position back.

@@ -459,14 +459,43 @@ TEST_F(PlayerSuite, SoundDevicePlaysAtThePaceOfTheClip)
 namespace tarnello::test {
 namespace {
 
+// Holds the picture after the limit up (a busy machine, a slow hook): the
+// picture before it stays on screen while the clock runs on past the limit.
+class TPictureAfterLimitHoldUp : public TObject {
+public:
+    void Frame(TObject*, TAVPicture*, AVPixelFormat, int, int, const int64_t APts)
+    {
+        if (APts > 500000 && APts < 560000) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+};
+
 void PlayToTheTimeLimit(TDIRudidi& Player, TPlayerEvents& events, TRepeatType Repeat, TPlayState Expected)
 {
+    static TPictureAfterLimitHoldUp holdUp;  // (outlives the player's threads)
+    Player.OnFrameHook = TCustomPlayer::TFrameHookEvent::Bind(&holdUp, &TPictureAfterLimitHoldUp::Frame);
+    Player.SetFrameHook(true);
     Player.SetPlayTime(500000);
     Player.SetRepeatType(Repeat);
     ASSERT_TRUE(Player.Open(MediaFixture("video_only.mp4"), 0, false)) << Player.LastErrMsg();
     ASSERT_TRUE(WaitUntil([&] { return events.CountOf(Expected) > 0; })) << Repeat;
     if (Repeat == rtPause) {
+        // the limit acts once its place is played: the picture on screen is
+        // at the limit or past it, and the place told stays there
         EXPECT_GE(Player.CurrentPTS(), 500000);
+        int64_t shown = -1;
+        EXPECT_TRUE(Player.CurrentFrame(shown));
+        EXPECT_GE(shown, 500000 - 1000) << "paused on the picture before the limit";
+        // (pictures queued before the pause are still shown when due)
+        for (int64_t at = Player.CurrentPTS(), i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_GE(Player.CurrentPTS(), at) << "the place told stepped back";
+            at = Player.CurrentPTS();
+        }
+        const auto told = events.PositionsCopy();
+        ASSERT_FALSE(told.empty());
+        for (size_t i = 1; i < told.size(); ++i)
+            EXPECT_GE(told[i], told[i - 1]) << "the place told stepped back";
+        EXPECT_GE(told.back(), 500000);
     }
     if (Repeat == rtRewind) {
         // the limit acted while playing, not at the end of the 2 s file

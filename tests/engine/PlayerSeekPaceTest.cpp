@@ -484,5 +484,249 @@ INSTANTIATE_TEST_SUITE_P(Seeks, PlayerLatePicture, ::testing::Values(kAudio, kVi
                              return std::string(AInfo.param == kAudio ? "SoundClock" : "VideoClock");
                          });
 
+class PlayerLateSound : public PlayerTestBase, public ::testing::WithParamInterface<TPaceMedia> {
+protected:
+    void TearDown() override { Player.Stop(true); }
+};
+
+// The sound device held up twice for 0.4 s (a starved machine): the time
+// told, which the sound leads, stands at the end of the sound the device
+// took until it takes more, and never goes back when it does.
+TEST_P(PlayerLateSound, TheTimeWaitsForAHeldUpSoundDeviceAndNeverGoesBack)
+{
+    TPlayerEvents& events = NewEvents();
+    ASSERT_TRUE(Player.Open(PaceMedia(GetParam()), 0, false)) << Player.LastErrMsg();
+    std::vector<int64_t> read;
+    int holds = 0;
+    TClock::time_point heldAt{};
+    ASSERT_TRUE(WaitUntil([&] {
+        const int64_t p = Player.CurrentPTS();
+        read.push_back(p);
+        if (!Sound.Held && holds < 2 && p > (holds + 1) * kSecond) {
+            Sound.Held = true;
+            heldAt = TClock::now();
+            ++holds;
+        } else if (Sound.Held && TClock::now() > heldAt + std::chrono::milliseconds(400)) {
+            Sound.Held = false;
+        }
+        return holds == 2 && !Sound.Held && p > 3 * kSecond;
+    }, 15)) << Player.CurrentPTS();
+    std::string backs;
+    for (size_t i = 1; i < read.size(); ++i)
+        if (read[i] < read[i - 1] - kSecond / 50)
+            backs += " read " + std::to_string(read[i - 1]) + "->" + std::to_string(read[i]);
+    const auto told = events.PositionsCopy();
+    for (size_t i = 1; i < told.size(); ++i)
+        if (told[i] < told[i - 1] - kSecond / 50)
+            backs += " " + std::to_string(told[i - 1]) + "->" + std::to_string(told[i]);
+    EXPECT_TRUE(backs.empty()) << "the time went back:" << backs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeks, PlayerLateSound, ::testing::Values(pmClip, pmSong),
+                         [](const ::testing::TestParamInfo<TPaceMedia>& AInfo) {
+                             return std::string(AInfo.param == pmClip ? "Clip" : "Song");
+                         });
+
+}  // namespace
+}  // namespace tarnello::test
+
+namespace tarnello::test {
+namespace {
+
+// Holds the first picture of a seek's landing up (a long key-picture
+// interval, a large picture or a busy machine do the same): the picture hook
+// sleeps on the picture at the place asked, once.
+class TLandingHoldUp : public TObject {
+public:
+    void Frame(TObject*, TAVPicture*, AVPixelFormat, int, int, const int64_t APts)
+    {
+        if (!Armed || APts < Place - kSecond / 50 || APts >= Place + kSecond / 20 || Held.exchange(true)) return;
+        std::this_thread::sleep_for(Hold);
+        Done = true;
+    }
+    std::atomic<bool> Armed{false}, Held{false}, Done{false};
+    std::atomic<int64_t> Place{0};
+    std::chrono::milliseconds Hold{0};
+};
+
+struct THeldLandingCase {
+    const char* Name;
+    TPaceMedia Media;
+    bool Paused;
+    int HoldMs;
+    bool Fails;  // the pictures of the new place never come (their filters fail)
+};
+
+class PlayerHeldLanding : public PlayerTestBase, public ::testing::WithParamInterface<THeldLandingCase> {
+protected:
+    void TearDown() override { Player.Stop(true); }
+    TLandingHoldUp HoldUp;  // (outlives the player's threads)
+};
+
+// From 5.2 s back to 2 s, the landing held up: every place told after the
+// ask (the position read and the positions delivered) is the place asked
+// for until a picture (or, without moving pictures, the sound) of the new
+// place is played, then goes on from there; none is of the place before,
+// none goes back, and the pictures shown from the landing on are of the new
+// place. Paused, the player then holds there; resumed, it goes on.
+TEST_P(PlayerHeldLanding, TellsThePlaceAskedUntilItIsPlayedAndNeverThePlaceBefore)
+{
+    const THeldLandingCase& c = GetParam();
+    TPlayerEvents& events = NewEvents();
+    const int64_t target = 2 * kSecond;
+    const bool pictures = c.Media != pmSong && !c.Fails;  // moving pictures of the new place
+    HoldUp.Place = target;
+    HoldUp.Hold = std::chrono::milliseconds(c.HoldMs);
+    Player.OnFrameHook = TCustomPlayer::TFrameHookEvent::Bind(&HoldUp, &TLandingHoldUp::Frame);
+    Player.SetFrameHook(true);
+    ASSERT_TRUE(Player.Open(PaceMedia(c.Media), 0, false)) << Player.LastErrMsg();
+    Player.Seek(5 * kSecond, TSeekFlags{}, true);
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > 5 * kSecond + kSecond / 5; }, 10)) << Player.CurrentPTS();
+    if (c.Paused) ASSERT_TRUE(Player.Pause());
+    if (c.Fails) Player.SetVideoFilters("nosuchfilter");
+    HoldUp.Armed = true;
+    const size_t shownBefore = Display.Count();
+    Player.Seek(target, TSeekFlags{}, false);
+    const auto asked = TClock::now();
+    const auto since = [&](TClock::time_point AWhen) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(AWhen - asked).count();
+    };
+    // The landing: the held picture shown, the cover shown again, or (the
+    // pictures failing) the seek over.
+    const auto landed = [&] {
+        if (c.Fails) return !Player.Seeking();
+        if (c.HoldMs > 0 && !HoldUp.Done) return false;
+        return Display.Count() > shownBefore && Display.Last().When > asked;
+    };
+    std::vector<std::pair<TClock::time_point, int64_t>> reads;  // the position read, when
+    const auto readUntil = [&](const std::function<bool()>& AUntil) {
+        return WaitUntil([&] {
+            reads.emplace_back(TClock::now(), Player.CurrentPTS());
+            return AUntil();
+        }, 15);
+    };
+    ASSERT_TRUE(readUntil(landed)) << "no landing; the player at " << Player.CurrentPTS();
+    const auto landedAt = TClock::now();
+    const size_t landingRead = reads.size();
+    auto goOn = landedAt;
+    if (c.Paused) {
+        // paused, it holds at the new place, its picture on screen
+        ASSERT_TRUE(readUntil([&] { return TClock::now() > landedAt + std::chrono::milliseconds(300); }));
+        int64_t shown = -2;
+        if (pictures) {
+            EXPECT_TRUE(Player.CurrentFrame(shown) && shown >= target - kSecond / 50 && shown <= target + kSecond / 10)
+                << "the picture on screen is at " << shown;
+        }
+        EXPECT_TRUE(Player.Paused());
+        goOn = TClock::now();
+        ASSERT_TRUE(Player.Resume());
+    }
+    ASSERT_TRUE(readUntil([&] { return TClock::now() > goOn + std::chrono::milliseconds(500); }));
+
+    // What may be told at AWhen: from the place asked for, no further than
+    // the time since the ask (and a little more: the sound's device, a
+    // picture queued); until the landing, with moving pictures, the place
+    // asked for itself.
+    std::string wrong, backs;
+    const auto check = [&](const char* AWhat, TClock::time_point AWhen, int64_t APos, int64_t& ALast, bool AHeld) {
+        const bool outside = AHeld ? std::llabs(APos - target) > kSecond / 50
+                                   : APos < target - kSecond / 50 || APos > target + since(AWhen) + kSecond * 3 / 10;
+        if (outside)
+            wrong += std::string(" ") + AWhat + " " + std::to_string(APos) + " at " + std::to_string(since(AWhen));
+        // (the sound's clock is read again at each block: a block handed
+        // late may take it back by a hundredth or two)
+        if (ALast >= 0 && APos < ALast - kSecond / 25)
+            backs += std::string(" ") + AWhat + " " + std::to_string(ALast) + "->" + std::to_string(APos);
+        ALast = std::max(ALast, APos);
+    };
+    int64_t lastRead = -1;
+    for (size_t i = 0; i < reads.size(); ++i) check("read", reads[i].first, reads[i].second, lastRead, pictures && i + 1 < landingRead);
+    // (The positions are delivered in the player's delivery thread here, not
+    // the main thread: one checked just before the ask may reach the handler
+    // just after it. A short grace lets that one through.)
+    {
+        const auto p = events.PositionsCopy();
+        std::lock_guard<std::mutex> g(events.Lock);
+        int64_t lastTold = -1;
+        for (size_t i = 0; i < p.size() && i < events.PositionTimes.size(); ++i)
+            if (events.PositionTimes[i] >= asked + std::chrono::milliseconds(25))
+                check("told", events.PositionTimes[i], p[i], lastTold, false);
+    }
+    EXPECT_TRUE(wrong.empty()) << "places other than the one asked for (" << target << ") or where it went on:" << wrong;
+    EXPECT_TRUE(backs.empty()) << "the place told went back:" << backs;
+    EXPECT_GT(events.PositionsCopy().size(), 0u);
+    if (!pictures) return;
+    // the pictures shown from the landing on are of the new place, in order
+    std::string shownWrong;
+    double lastPicture = -1;
+    int count = 0;
+    for (const auto& p : Display.All()) {
+        if (p.When < landedAt - std::chrono::milliseconds(5)) continue;
+        ++count;
+        const double pts = p.Pts / 12800.0;
+        if (pts < target / 1e6 - 0.02 || pts < lastPicture) shownWrong += " " + std::to_string(pts);
+        lastPicture = std::max(lastPicture, pts);
+    }
+    EXPECT_TRUE(shownWrong.empty()) << "pictures not of the new place, or going back:" << shownWrong;
+    EXPECT_GT(count, 3) << "the pictures did not go on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeks, PlayerHeldLanding,
+    ::testing::Values(THeldLandingCase{"ClipHeldAFifth", pmClip, false, 200, false},
+                      THeldLandingCase{"ClipHeldLong", pmClip, false, 1600, false},
+                      THeldLandingCase{"ClipHeldLongPaused", pmClip, true, 1600, false},
+                      THeldLandingCase{"ClipHeldLongerPaused", pmClip, true, 4000, false},
+                      THeldLandingCase{"ClipFails", pmClip, false, 0, true},
+                      THeldLandingCase{"SilentHeldAFifthPaused", pmSilent, true, 200, false},
+                      THeldLandingCase{"SilentHeldLong", pmSilent, false, 1600, false},
+                      THeldLandingCase{"SilentHeldLonger", pmSilent, false, 4000, false},
+                      THeldLandingCase{"SilentFailsPaused", pmSilent, true, 0, true},
+                      THeldLandingCase{"SongHeldLong", pmSong, false, 1600, false},
+                      THeldLandingCase{"SongHeldLongPaused", pmSong, true, 1600, false},
+                      THeldLandingCase{"SongFailsPaused", pmSong, true, 0, true}),
+    [](const ::testing::TestParamInfo<THeldLandingCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+}  // namespace
+}  // namespace tarnello::test
+
+namespace tarnello::test {
+namespace {
+
+class PlayerSamePlace : public PlayerTestBase {
+protected:
+    void TearDown() override { Player.Stop(true); }
+};
+
+// Paused, the same place asked for twice, the positions served by the main
+// thread, which serves the first landing's only after the second ask (that
+// one, read before the second ask, is of an earlier seek): the place is told
+// all the same, however close it lies to the one the first landing queued.
+TEST_F(PlayerSamePlace, AskedTwiceWhilePausedIsTold)
+{
+    TPlayerEvents& events = NewEvents();
+    Player.SetTriggerEventInMainThread(true);
+    ASSERT_TRUE(Player.Open(PaceMedia(pmClip), 0, false)) << Player.LastErrMsg();
+    Player.Seek(5 * kSecond, TSeekFlags{}, true);
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > 5 * kSecond + kSecond / 5; }, 10)) << Player.CurrentPTS();
+    ASSERT_TRUE(Player.Pause());
+    const auto told = [&] {
+        const auto p = events.PositionsCopy();
+        return p.empty() ? int64_t(-1) : p.back();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return told() > 5 * kSecond && told() == Player.CurrentPTS(); }, 10)) << told();
+    const auto near = [](int64_t APos) { return APos >= 2 * kSecond - kSecond / 50 && APos <= 2 * kSecond + kSecond / 50; };
+    // the first landing, its position queued and not served
+    Player.Seek(2 * kSecond, TSeekFlags{}, false);
+    const auto limit = TClock::now() + std::chrono::seconds(10);
+    while ((Player.Seeking() || !near(Player.CurrentPTS())) && TClock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(Player.Seeking());
+    Player.Seek(2 * kSecond, TSeekFlags{}, false);
+    EXPECT_TRUE(WaitUntil([&] { return near(told()); }, 5)) << "the position told is " << told();
+    EXPECT_TRUE(Player.Paused());
+}
+
 }  // namespace
 }  // namespace tarnello::test

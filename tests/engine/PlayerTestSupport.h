@@ -198,6 +198,9 @@ public:
         return double(n) / std::max(1, Granted.Channels) / std::max(1, Granted.Rate);
     }
     TAudioSpec Wanted, Granted;
+    // While set the device takes nothing, as one held up on a starved
+    // machine; then it takes what it missed at once.
+    std::atomic<bool> Held{false};
 
 private:
     void Run()
@@ -207,7 +210,7 @@ private:
         auto period = std::chrono::microseconds(int64_t(Granted.Samples) * 1000000 / Granted.Rate);
         while (Running) {
             next += period;
-            if (!Paused) {
+            if (!Paused && !Held) {
                 std::memset(block.data(), 0, block.size());
                 Fill(block.data(), int(block.size()));
                 std::lock_guard<std::mutex> g(Lock);

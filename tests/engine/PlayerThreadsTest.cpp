@@ -65,7 +65,9 @@ TEST_F(PlayerThreads, APlayerFreedWhileReportingCallsNoHandlerAfterwards)
         player->OnPosition = MakeEvent(&calls, &TLateCalls::Position);
         player->OnState = MakeEvent(&calls, &TLateCalls::State);
         ASSERT_TRUE(player->Open(Clip(), 0, false)) << player->LastErrMsg();
-        ASSERT_TRUE(WaitUntil([&] { return calls.Calls > 5 + round * 5; }, 10));
+        // (the bound only guards against a hang: under ThreadSanitizer on a
+        // busy machine the first pictures may take seconds)
+        ASSERT_TRUE(WaitUntil([&] { return calls.Calls > 5 + round * 5; }, 60)) << calls.Calls;
         player.reset();
         calls.Gone = true;
         EXPECT_EQ(calls.Late, 0);

@@ -20,6 +20,7 @@
 #include "SDLOutputTestSupport.h"
 #include "SDLPlayerTestSupport.h"
 #include "SDLTestSupport.h"
+#include "ThreadRefusal.h"
 #include "engine/PlayerDemoForm.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/common/FFLog.h"
@@ -29,30 +30,6 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "support/TestSupport.h"
-
-// Thread creation of the whole program passes through here: while a test
-// arms it, the creation counted gThreadToFail fails as a system short of
-// threads does (SDL's own copies bind their calls to the C library
-// directly). Threads the test's own thread makes and those the player's
-// threads make are counted apart: the two run side by side, so only within
-// each is the order of creation the same from one open to the next.
-namespace {
-std::atomic<bool> gThreadsCounted{false};
-std::atomic<bool> gCountOwnThreads{true};  // the test thread's, or the others'
-std::atomic<int> gThreadsMade{0};
-std::atomic<int> gThreadToFail{0};
-pthread_t gTestThread{};
-}  // namespace
-
-extern "C" int pthread_create(pthread_t* AThread, const pthread_attr_t* AAttr, void* (*AStart)(void*), void* AArg)
-{
-    using TCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const TCreate real = reinterpret_cast<TCreate>(dlsym(RTLD_NEXT, "pthread_create"));
-    if (gThreadsCounted && (pthread_equal(pthread_self(), gTestThread) != 0) == gCountOwnThreads &&
-        ++gThreadsMade == gThreadToFail)
-        return EAGAIN;
-    return real(AThread, AAttr, AStart, AArg);
-}
 
 namespace tarnello::test {
 namespace {
