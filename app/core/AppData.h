@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,16 @@ constexpr float WarningStatus = -3.0f;
 constexpr float ReadToTheEndStatus = 99.99f;
 constexpr float ConvertedPictureStatus = 99.5f;
 
+// What a row's status cell and hint tell: the word, the number (see
+// TMediaFile), the reason of a stop, failure or warning, and whether it was
+// a failure.
+struct TItemStatus {
+    std::string Status;
+    float StatusS = -1;
+    std::string Reason;
+    bool Failed = false;
+};
+
 // One queue item.
 struct TMediaFile {
     std::string Source;
@@ -115,20 +126,19 @@ struct TMediaFile {
     std::int64_t TrimmedLength = 0;  // microseconds
     double EstimatedSize = 0;        // megabytes
     std::string DestinationTitle;
-    // While the item is one of a join's parts: its own title and preset,
-    // given back when join mode ends.
+    // While the item is one of a join's parts: its own title, preset and
+    // status (the state of its own output), given back when it leaves the
+    // join; meanwhile the row tells of the joined file.
     bool InJoin = false;
     std::string TitleBeforeJoin;
     int ProfileBeforeJoin = -1, FormatBeforeJoin = -1;
+    TItemStatus StatusBeforeJoin;
     std::string Status;
     float StatusS = 0;
     // Why a run left the item stopped, failed or warned (the queue's hint
     // for its row); StatusFailed tells a failure from a stop.
     std::string StatusReason;
     bool StatusFailed = false;
-    // The status was told by a join's run the item was a part of: it is the
-    // joined file's, not that of an output of the item's own.
-    bool StatusOfJoin = false;
     std::int64_t TimeStart = 0;
     std::int64_t TimeEnd = 0;
     std::int32_t SourceWidth = 0, SourceHeight = 0;
@@ -160,6 +170,15 @@ struct TMediaFile {
     int GetAudioStreamId() const;
     // Converted already (status 100 or more).
     bool AlreadyConverted() const { return StatusS >= 100.0f; }
+    // The four fields of the status together.
+    TItemStatus StatusNow() const { return {Status, StatusS, StatusReason, StatusFailed}; }
+    void SetStatus(const TItemStatus& A)
+    {
+        Status = A.Status;
+        StatusS = A.StatusS;
+        StatusReason = A.Reason;
+        StatusFailed = A.Failed;
+    }
 };
 
 // One output preset. Numbers stay decimal text until a computation needs them.
@@ -227,6 +246,13 @@ struct TBitmapDeleter {
 };
 using TOwnedBitmap = std::unique_ptr<TBitmap, TBitmapDeleter>;
 
+// A plain message start-up has for the user, and what follows once the
+// user has seen it (empty: nothing).
+struct TStartUpNotice {
+    std::string Text;
+    std::function<void()> Shown;
+};
+
 // The shared state of the application.
 struct TApplicationData {
     TApplicationData();
@@ -277,6 +303,9 @@ struct TApplicationData {
     std::vector<TOutputOptions> TaskOutputOptions;
     std::vector<TTextOverlay> TaskTextOverlays;
     bool StatusRefreshPending = false;
+    // A run works or is paused: it holds the queue's rows (RunHoldsRows,
+    // MediaQueue.h).
+    bool RowsHeldByRun = false;
     // What conversion runs made in the temporary folder (folders end with
     // "/"); the exit clean-up removes exactly these.
     std::vector<std::string> RunTempFiles;
@@ -313,7 +342,7 @@ struct TApplicationData {
     std::vector<std::string> CustomFileHead, CustomFileTail;
     // Plain messages start-up has for the user (the user's own files), shown
     // once the main window first shows.
-    std::vector<std::string> StartUpNotices;
+    std::vector<TStartUpNotice> StartUpNotices;
 };
 
 // The one instance every window shares.

@@ -6,6 +6,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <fcntl.h>
@@ -27,6 +28,19 @@ void ReleaseThumbnail(const TMediaFile& item)
 }
 
 }  // namespace
+
+void HoldRowsForRun(bool AHeld) { App().RowsHeldByRun = AHeld; }
+
+bool RunHoldsRows() { return App().RowsHeldByRun; }
+
+bool PresetHeld(int Profile, int Format)
+{
+    if (!RunHoldsRows())
+        return false;
+    const auto& files = App().MediaFiles;
+    return std::any_of(files.begin(), files.end(),
+                       [&](const TMediaFile& M) { return M.ProfileInd == Profile && M.FormatInd == Format; });
+}
 
 void SwapMediaFiles(int A, int B)
 {
@@ -124,15 +138,24 @@ void CopyFont(const TFont* Source, TFont* Destination)
     Destination->SetStyle(Source->Style());
 }
 
+namespace {
+
+void MarkReady(TItemStatus& Status)
+{
+    Status.Status = TranslateText("Ready");
+    if (Status.StatusS < 100.0f)
+        Status.StatusS = -1;
+    Status.Reason.clear();
+    Status.Failed = false;
+}
+
+}  // namespace
+
 void MarkItemReady(TMediaFile& Item)
 {
-    Item.Status = TranslateText("Ready");
-    if (!Item.AlreadyConverted()) {
-        Item.StatusS = -1;
-        Item.StatusOfJoin = false;
-    }
-    Item.StatusReason.clear();
-    Item.StatusFailed = false;
+    TItemStatus status = Item.StatusNow();
+    MarkReady(status);
+    Item.SetStatus(status);
 }
 
 namespace {
@@ -157,6 +180,10 @@ void EnterJoin(TMediaFile& Item, int Profile, int Format)
         Item.TitleBeforeJoin = Item.DestinationTitle;
         Item.ProfileBeforeJoin = Item.ProfileInd;
         Item.FormatBeforeJoin = Item.FormatInd;
+        Item.StatusBeforeJoin = Item.StatusNow();
+        // The row tells of the joined file now, which no run has made.
+        Item.StatusS = -1;
+        MarkItemReady(Item);
     }
     Item.DestinationTitle = JoinedTitle;
     GivePreset(Item, Profile, Format);
@@ -168,13 +195,9 @@ void LeaveJoin(TMediaFile& Item)
         return;
     Item.InJoin = false;
     Item.DestinationTitle = Item.TitleBeforeJoin;
-    if (Item.StatusOfJoin) {
-        // What the join's run told is the joined file's: the item made no
-        // output of its own, so it is no longer shown converted either.
-        Item.StatusS = -1;
-        MarkItemReady(Item);
-    }
-    GivePreset(Item, Item.ProfileBeforeJoin, Item.FormatBeforeJoin);
+    Item.ProfileInd = Item.ProfileBeforeJoin;
+    Item.FormatInd = Item.FormatBeforeJoin;
+    Item.SetStatus(Item.StatusBeforeJoin);
 }
 
 bool JoinPreset(int& Profile, int& Format)
@@ -205,7 +228,11 @@ void PresetRemoved(int Profile, int Index)
         renumber(item.ProfileInd, item.FormatInd);
         if (removed)
             MarkItemReady(item);
-        if (item.InJoin)
-            renumber(item.ProfileBeforeJoin, item.FormatBeforeJoin);
+        if (!item.InJoin)
+            continue;
+        const bool ownRemoved = item.ProfileBeforeJoin == Profile && item.FormatBeforeJoin == Index;
+        renumber(item.ProfileBeforeJoin, item.FormatBeforeJoin);
+        if (ownRemoved)
+            MarkReady(item.StatusBeforeJoin);
     }
 }

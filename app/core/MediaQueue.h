@@ -7,6 +7,17 @@
 class TFont;
 struct TMediaFile;
 
+// A run that works or is paused holds the queue's rows: its tasks were
+// made from them, and its progress and ends find them by their places.
+// Meanwhile nothing changes a row (its preset and that preset's settings,
+// its title, check, place, join state, track and deinterlacing choices),
+// whichever window or box asks: every road that would change one asks
+// this first and does nothing. The run says when it holds them.
+void HoldRowsForRun(bool AHeld);
+bool RunHoldsRows();
+// A preset whose settings a held row converts with.
+bool PresetHeld(int Profile, int Format);
+
 // Exchanges every field of items A and B; thumbnails stay in Thumbnails and
 // follow their items through VideoThumbnailIndex.
 void SwapMediaFiles(int A, int B);
@@ -28,13 +39,13 @@ void EstimateOutputSize(int Index);
 // converting it again); its status text is then not shown.
 void MarkItemReady(TMediaFile& Item);
 // Join mode: the item becomes one of the join's parts: it keeps its own
-// title and preset for later (once, however often it is called) and takes
-// the join's title and the given preset (made ready when that preset is
-// another).
+// title, preset and status for later (once, however often it is called)
+// and takes the join's title and the given preset. Its row then tells of
+// the joined file, which no run has made yet: "Ready", with no picture.
 void EnterJoin(TMediaFile& Item, int Profile, int Format);
-// The item gets its own title and preset back (nothing when it is no part),
-// made ready when the preset is another; what a join's run told of it (the
-// joined file's end, converted or not) goes, the converted picture too.
+// The item gets its own title, preset and status back (nothing when it is
+// no part): what a join's run told of the joined file goes, and the row
+// tells again of its own output (converted when that was there).
 void LeaveJoin(TMediaFile& Item);
 // The preset the join's parts share: the first part's; false when no item
 // is a part.
@@ -42,7 +53,8 @@ bool JoinPreset(int& Profile, int& Format);
 // Preset Index of category Profile was removed: every item's preset, and
 // the one a join part keeps for later, that named a later preset of that
 // category moves up by one; one that named the removed preset becomes the
-// first preset of the first category (an item's is then made ready).
+// first preset of the first category (an item's is then made ready, and
+// so is the status a join part keeps for later).
 void PresetRemoved(int Profile, int Index);
 // Whether Source names a local file that can no longer be opened for
 // reading: moved, renamed or deleted since it was queued, or no longer

@@ -225,7 +225,10 @@ TCustomFileRead LoadCustomFormats(const std::string& FileName)
         for (int i = 0; i < 3 && i < lines.Count(); ++i) {
             read.Head.push_back(lines[i]);
             if (HoldsRow(lines[i]))
-                read.OutsideRows.push_back({lines[i], i + 1, -1, "before <ROWDATA>"});
+                read.OutsideRows.push_back({lines[i], i + 1, -1,
+                                            lines[i].find("<ROWDATA>") != std::string::npos
+                                                ? "on the <ROWDATA> line"
+                                                : "in the file's first three lines (its header, not read for rows)"});
         }
         for (int i = 3; i < lines.Count(); ++i) {
             const std::string line = Trim(lines[i]);
@@ -301,13 +304,14 @@ void KeepCustomFileRest(const std::string& FileName, const TCustomFileRead& Read
             after = static_cast<std::size_t>(Placed[i].second) + 1;
     std::string notLoaded;
     std::vector<std::string> rows;
+    // The user reads these in the History Log, in the program's language.
     const auto tell = [&](const TCustomFileRead::TLine& Line, const std::string& Why) {
-        notLoaded += (notLoaded.empty() ? "" : "; ") + std::string("line ") + IntToStr(Line.Number) + ": " + Why;
+        notLoaded += (notLoaded.empty() ? "" : "; ") + TranslateText("line") + " " + IntToStr(Line.Number) + ": " + Why;
         rows.push_back(Line.Text);
     };
     for (const auto& line : Read.OutsideRows)
         if (line.Number <= 3)
-            tell(line, line.Outside);
+            tell(line, TranslateText(line.Outside));
     for (const auto& line : Read.Lines) {
         const auto [profile, index] = placed(line.Loaded);
         if (profile == custom) {
@@ -317,13 +321,13 @@ void KeepCustomFileRest(const std::string& FileName, const TCustomFileRead& Read
         app.CustomKeptRows.push_back({line.Text, after});
         if (profile >= 0 || line.Blank)
             continue;  // shown in its category (or blank), written back as it was
-        tell(line, line.Loaded < 0 ? std::string("no name or extension")
-                                   : "category \"" + app.LoadedFormats[static_cast<std::size_t>(line.Loaded)].Category +
-                                         "\" is not known");
+        tell(line, line.Loaded < 0 ? TranslateText("no name or extension")
+                                   : TranslateText("unknown category") + ": \"" +
+                                         app.LoadedFormats[static_cast<std::size_t>(line.Loaded)].Category + "\"");
     }
     for (const auto& line : Read.OutsideRows)
         if (line.Number > 3)
-            tell(line, line.Outside);
+            tell(line, TranslateText(line.Outside));
     const std::string detail = "\"" + FileName + "\" " + notLoaded;
     if (!Read.Whole) {
         std::string message = TranslateText("Error loading custom formats");
@@ -344,11 +348,13 @@ void KeepCustomFileRest(const std::string& FileName, const TCustomFileRead& Read
     const std::string fingerprint = RowsFingerprint(FileName, rows);
     if (fingerprint == told)
         return;
-    const std::string what =
-        TranslateText("Some rows of the custom profiles file are not profiles this program can load (the events log names them).");
-    app.StartUpNotices.push_back(what + "\n" + TranslateText("Rows not loaded stay in the file as they are:") + " " +
-                                 FileName);
-    WriteToldCustomRows(fingerprint);
+    const std::string what = TranslateText(
+        "Some rows of the custom profiles file are not profiles this program can load (the History Log names them).");
+    // Told once the user has seen the box: a program ended before it
+    // showed tells them at the next start.
+    app.StartUpNotices.push_back({what + "\n" + TranslateText("Rows not loaded stay in the file as they are:") + " " +
+                                      FileName,
+                                  [fingerprint] { WriteToldCustomRows(fingerprint); }});
 }
 
 }  // namespace

@@ -122,15 +122,23 @@ std::string RefusalText(const std::vector<std::string>& ANames, const std::strin
 // Two items' formats name one statistics file: one -passlogfile or
 // -vstats_file in their extra parameters, or the default two-pass log of
 // two outputs that differ only by their extension.
-std::string StatisticsClashText(const std::vector<std::string>& ANames, const TFileClash& AClash)
+std::string StatisticsClashText(const std::vector<std::string>& ANames, const TFileClash& AClash, bool AJoin)
 {
+    // A join's parts share one format: one of them cannot be given another
+    // file, so the advice is what the join's one format can do instead.
     std::string advice;
     if (AClash.Kind == TFileClashKind::PassLog)
-        advice = TranslateText("Name another two-pass log for one of them with -passlogfile in its format's extra "
-                               "parameters, then convert them again.");
+        advice = AJoin ? TranslateText("The parts of a join share one format: take -passlogfile out of its extra "
+                                       "parameters (each part then writes its own two-pass log), then convert "
+                                       "them again.")
+                       : TranslateText("Name another two-pass log for one of them with -passlogfile in its format's "
+                                       "extra parameters, then convert them again.");
     else if (AClash.Kind == TFileClashKind::VideoStats)
-        advice = TranslateText("Name another statistics file for one of them with -vstats_file in its format's "
-                               "extra parameters, then convert them again.");
+        advice = AJoin ? TranslateText("The parts of a join share one format: write -vstats instead of -vstats_file "
+                                       "in its extra parameters (each part then writes its own statistics file), "
+                                       "then convert them again.")
+                       : TranslateText("Name another statistics file for one of them with -vstats_file in its "
+                                       "format's extra parameters, then convert them again.");
     else
         return std::string();
     return NamesPrefix(ANames) + TranslateText("These items would write one statistics file") + ": \"" +
@@ -150,9 +158,16 @@ TConversionRun::TConversionRun(TCustomEncoder& AEncoder, IConversionWindow& AWin
 
 TConversionRun::~TConversionRun()
 {
+    SetRunning(false);
     FEncoder.OnProgress = {};
     FEncoder.OnTerminate = {};
     FEncoder.OnVideoInputHook = {};
+}
+
+void TConversionRun::SetRunning(bool ARunning)
+{
+    FRunning = ARunning;
+    HoldRowsForRun(ARunning);
 }
 
 int TConversionRun::ThreadCount(int ATasks) const
@@ -258,7 +273,6 @@ void TConversionRun::MarkCheckedNotStarted(const std::string& AReason)
         item.Status = TranslateText("Failed");
         item.StatusReason = AReason;
         item.StatusFailed = true;
-        item.StatusOfJoin = false;
     }
     FWindow.RepaintQueue();
 }
@@ -275,7 +289,6 @@ void TConversionRun::MarkUnreadable(const std::vector<int>& AItems)
         item.Status = TranslateText("Failed");
         item.StatusReason = FLeftOutReasons.count(i) ? FLeftOutReasons.at(i) : UnreadableSourceText(item);
         item.StatusFailed = true;
-        item.StatusOfJoin = false;  // the item's own source
     }
 }
 
@@ -329,26 +342,35 @@ void TConversionRun::StartButtonClick()
         FEncoder.Resume();
         return;
     }
+    const bool second = JoinConvertedFilesNow;
+    // A box left open in the queue or the parameter grid ends now, its
+    // value taken as a click elsewhere takes it: the tasks are made from
+    // what the rows show.
+    if (!second)
+        FWindow.EndOpenEdits();
     int checked = 0;
-    bool converted = false;
-    for (const TMediaFile& item : app.MediaFiles) {
-        if (item.Checked) {
-            ++checked;
-            converted = converted || item.AlreadyConverted();
-        }
-    }
+    for (const TMediaFile& item : app.MediaFiles)
+        checked += item.Checked ? 1 : 0;
     if (checked == 0)
         return;
-    if (checked == 1 && JoinAllVideos) {
+    // One part alone is no join: it converts on its own, as the row it was
+    // before the join. The question is asked of the rows as they will run,
+    // before anything changes, so No leaves the queue as it was.
+    const bool leaveJoin = checked == 1 && JoinAllVideos && !second;
+    bool converted = false;
+    for (const TMediaFile& item : app.MediaFiles)
+        if (item.Checked)
+            converted = converted || (leaveJoin && item.InJoin ? item.StatusBeforeJoin.StatusS >= 100.0f
+                                                               : item.AlreadyConverted());
+    if (!second && converted && !FWindow.AskWarning(TranslateText("Some items are already converted. Convert them again?")))
+        return;
+    if (leaveJoin) {
         FWindow.SetJoinCaption(TranslateText("Join All"));
         JoinAllVideos = false;
         RestoreJoinedItems();
         FWindow.ShowSelectedItemSettings();
         FWindow.RepaintQueue();
     }
-    const bool second = JoinConvertedFilesNow;
-    if (!second && converted && !FWindow.AskWarning(TranslateText("Some items are already converted. Convert them again?")))
-        return;
     if (!PrepareOutputFolder())
         return;
     FWindow.StopPreview();
@@ -425,30 +447,17 @@ void TConversionRun::StartButtonClick()
     // A run that cannot start leaves the rows as they were before Convert:
     // the whole of what the status cell and the hint show, the failure and
     // its reason with the word (building the tasks cleared them).
-    struct TRowStatus {
-        std::string Status;
-        float StatusS;
-        std::string Reason;
-        bool Failed;
-        bool OfJoin;
-    };
-    std::vector<TRowStatus> before;
+    std::vector<TItemStatus> before;
     before.reserve(app.MediaFiles.size());
     for (const TMediaFile& item : app.MediaFiles)
-        before.push_back({item.Status, item.StatusS, item.StatusReason, item.StatusFailed, item.StatusOfJoin});
+        before.push_back(item.StatusNow());
     const auto abandon = [&](const std::string& AMessage, const std::string& AMark, const std::string& AReason = "") {
         FEncoder.ClearTasks();
         app.TaskInputOptions.clear();
         app.TaskOutputOptions.clear();
         app.TaskTextOverlays.clear();
-        for (std::size_t i = 0; i < before.size() && i < app.MediaFiles.size(); ++i) {
-            TMediaFile& item = app.MediaFiles[i];
-            item.Status = before[i].Status;
-            item.StatusS = before[i].StatusS;
-            item.StatusReason = before[i].Reason;
-            item.StatusFailed = before[i].Failed;
-            item.StatusOfJoin = before[i].OfJoin;
-        }
+        for (std::size_t i = 0; i < before.size() && i < app.MediaFiles.size(); ++i)
+            app.MediaFiles[i].SetStatus(before[i]);
         // A second pass of a join that cannot start is ended by the first
         // pass's end, which marks every part with this reason (while the
         // join's flag still makes task 0 stand for them all).
@@ -494,7 +503,7 @@ void TConversionRun::StartButtonClick()
     for (const int i : unreadable)
         AddLogLine(LeftOutText(i));
     AddLogLine(TranslateText("Started Conversion."));
-    FRunning = true;
+    SetRunning(true);
     FEncoder.Start(second ? 1 : ThreadCount(static_cast<int>(build.ItemOfTask.size())));
     ProcessUpdateTimerEnabled = true;
     if (!unreadable.empty()) {
@@ -557,7 +566,8 @@ std::pair<std::string, std::string> TConversionRun::AddTasks(const TBuildResult&
         if (const TFileClash& clash = FEncoder.LastFileClash(); !outputSet && refused() && clash.TaskIndex >= 0 &&
                                                                 static_cast<std::size_t>(clash.TaskIndex) < tasks)
             if (std::string text = StatisticsClashText(
-                    {itemName(static_cast<std::size_t>(clash.TaskIndex)).front(), itemName(t).front()}, clash);
+                    {itemName(static_cast<std::size_t>(clash.TaskIndex)).front(), itemName(t).front()}, clash,
+                    JoinAllVideos);
                 !text.empty())
                 return {text, ""};
         if (!outputSet && refused())
@@ -903,7 +913,7 @@ void TConversionRun::FinishRun()
     const bool stopped = StopMark == 1;
     const bool clean = !stopped && !FRunFailed;
     bool shuttingDown = false;
-    FRunning = false;
+    SetRunning(false);
     if (!firstPassEnd) {
         if (ShutdownComputer && clean) {
             FWindow.SaveSettings();

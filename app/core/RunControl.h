@@ -98,6 +98,10 @@ public:
     // Opens a folder on the desktop ("Open Output Folder"); the user is told
     // when it cannot be opened.
     virtual void OpenFolder(const std::string& AFolder) = 0;
+    // Ends the boxes left open over the rows (a title being renamed, a
+    // value of the parameter grid), their values taken, before Convert
+    // makes its tasks.
+    virtual void EndOpenEdits() {}
 };
 
 // Starts a program without a shell and waits for it; true when it ran and
@@ -174,6 +178,8 @@ public:
     int ThreadCount(int ATasks) const;
 
 private:
+    // The run holds the queue's rows from its start to its handled end.
+    void SetRunning(bool ARunning);
     bool PrepareOutputFolder();
     // The output folder refused the run: every checked row shows "Failed"
     // with AReason.
@@ -240,8 +246,10 @@ std::string ConverterWords(const std::string& AEngineText);
 // The message of two items (ANames: their titles) whose formats would
 // write one statistics file (AClash, from the encoder's LastFileClash): the
 // file and the setting of the format's extra parameters that names it; ""
-// for a clash of another kind.
-std::string StatisticsClashText(const std::vector<std::string>& ANames, const TFileClash& AClash);
+// for a clash of another kind. AJoin: the items are parts of a join, which
+// share one format, and the advice is what that format can do.
+std::string StatisticsClashText(const std::vector<std::string>& ANames, const TFileClash& AClash,
+                                bool AJoin = false);
 // The message of a source the engine refused to open when its task was
 // added (replaced with something that is not media since it was queued).
 std::string RefusedSourceText(const std::vector<std::string>& ANames, const std::string& AEngineText);

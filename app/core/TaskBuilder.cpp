@@ -486,7 +486,6 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         item.StatusS = 0;
         item.StatusReason.clear();
         item.StatusFailed = false;
-        item.StatusOfJoin = join;
 
         TInputOptions& in = app.TaskInputOptions[static_cast<std::size_t>(t)];
         TOutputOptions& out = app.TaskOutputOptions[static_cast<std::size_t>(t)];

@@ -557,7 +557,8 @@ void TClipForm::ResetClick(TObject*)
 void TClipForm::OkClick(TObject*)
 {
     TMediaFile* item = CurrentItem();
-    if (!item) {
+    // A row a run holds keeps the times its task was made with.
+    if (!item || RunHoldsRows()) {
         SetModalResult(mrCancel);
         return;
     }

@@ -1433,7 +1433,8 @@ void TCropForm::ApplyClick(TObject*) { Apply(); }
 bool TCropForm::Apply()
 {
     TMediaFile* item = CurrentItem();
-    if (!item || SourceFrameWidth <= 0)
+    // A row a run holds keeps the edits its task was made with.
+    if (!item || SourceFrameWidth <= 0 || RunHoldsRows())
         return true;
     if (!crop::CropFitsFrame(Edits(), SourceFrameWidth, SourceFrameHeight)) {
         // Nothing is written: the output would silently lose the crop.

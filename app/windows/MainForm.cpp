@@ -1484,8 +1484,11 @@ void TMainForm::FormShow(TObject*)
         // Reports kept while the windows did not exist yet, then what
         // start-up has to say of the user's own files.
         ShowPendingReports();
-        for (const std::string& notice : std::exchange(App().StartUpNotices, {}))
-            AskUser(notice, mtInformation, TMsgDlgButtons{mbOK});
+        for (const TStartUpNotice& notice : std::exchange(App().StartUpNotices, {})) {
+            AskUser(notice.Text, mtInformation, TMsgDlgButtons{mbOK});
+            if (notice.Shown)
+                notice.Shown();
+        }
         App().FirstUpdateCheckDone = true;
         Timer1->SetEnabled(true);
         // The update check runs after the first paint (updater hook).

@@ -95,6 +95,14 @@ public:
     void StopPreview() override { Form.StopButtonClick(&Form); }
     void SaveSettings() override { Form.SaveShownSettings(); }
     void OpenFolder(const std::string& AFolder) override { OpenOrSay(AFolder); }
+    void EndOpenEdits() override
+    {
+        // As a click elsewhere in the window ends them.
+        if (Form.cmbParams && Form.cmbParams->Visible())
+            Form.cmbParamsExit(&Form);
+        if (Form.TitleMemo && Form.TitleMemo->Visible())
+            Form.TitleMemoExit(Form.TitleMemo);
+    }
 
     // The run's commands, with the after-run choices and the refresh timer
     // kept in step with the window.
@@ -293,8 +301,6 @@ std::string MainWindowDVDPath(const TMainForm& Form)
 }
 
 bool InJoinMode(const TMainForm& Form) { return Current && &Current->Form == &Form && Current->Run->JoinAllVideos; }
-
-bool RunHoldsQueue(const TMainForm& Form) { return Current && &Current->Form == &Form && Current->Run->Running(); }
 
 bool ItemConverting(const TMainForm& Form, int AItem)
 {

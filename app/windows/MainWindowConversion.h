@@ -61,10 +61,6 @@ std::string MainWindowDVDPath(const TMainForm& Form);
 // Whether this main window's queue is in join mode (false before any run
 // was made).
 bool InJoinMode(const TMainForm& Form);
-// Whether a run of this main window works or is paused: its rows are in
-// the engine's hands and no road may change their presets (false before
-// any run was made).
-bool RunHoldsQueue(const TMainForm& Form);
 // Whether queue item AItem (0-based) is in the hands of a task still at work
 // (false before any run was made).
 bool ItemConverting(const TMainForm& Form, int AItem);

@@ -3,6 +3,7 @@
 #include "app/core/AppData.h"
 #include "app/core/DVDPlugIn.h"
 #include "app/core/ErrorReport.h"
+#include "app/core/MediaQueue.h"
 #include "app/core/PresetFiles.h"
 #include "app/core/Settings.h"
 #include "app/windows/CropForm.h"
@@ -230,7 +231,6 @@ void WirePicker(TMainForm& F)
     };
     p->SelectedRow = [&F] { return F.sgList->Row(); };
     p->JoinAllVideos = [&F] { return InJoinMode(F); };
-    p->PresetsHeld = [&F] { return RunHoldsQueue(F); };
     p->OnPresetsChanged = [&F] {
         ShowCurrentPreset(F);
         F.sgList->Invalidate();
@@ -250,7 +250,7 @@ void OpenPicker(TMainForm& F, TControl* Clicked)
 {
     // A run's rows keep the presets their tasks were made with, whatever
     // road would open the picker while it works or is paused.
-    if (!proform || !Clicked || RunHoldsQueue(F))
+    if (!proform || !Clicked || RunHoldsRows())
         return;
     WirePicker(F);
     const int height = App().PickerHeight > 0 ? App().PickerHeight : proform->Height();
@@ -268,7 +268,7 @@ void OpenPicker(TMainForm& F, TControl* Clicked)
 
 void SaveProfileAs(TMainForm& F)
 {
-    if (RunHoldsQueue(F))
+    if (RunHoldsRows())
         return;  // the selected row would take the new preset
     const int index = SaveCustomProfile(
         [&F](const std::string& Caption, const std::string& Prompt, std::string& Value) {
@@ -406,7 +406,7 @@ void InstallQueueHooks()
     };
     h.SaveProfileAs = SaveProfileAs;
     h.ApplyToAll = [](TMainForm& F) {
-        if (RunHoldsQueue(F))
+        if (RunHoldsRows())
             return;
         ApplyToAll();
         F.sgList->Invalidate();

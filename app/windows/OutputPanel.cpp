@@ -7,10 +7,12 @@
 
 namespace {
 
+// The item of a queue row whose choices may change: none while a run
+// holds the rows.
 TMediaFile* ItemOfRow(int Row)
 {
     auto& files = App().MediaFiles;
-    if (Row < 1 || Row > static_cast<int>(files.size()))
+    if (Row < 1 || Row > static_cast<int>(files.size()) || RunHoldsRows())
         return nullptr;
     return &files[static_cast<std::size_t>(Row - 1)];
 }
@@ -51,7 +53,10 @@ int SaveCustomProfile(const TAskTitle& Ask, int SelectedRow)
     if (!current || !Ask || app.CustomProfileIndex < 0 || app.CustomProfileIndex >= static_cast<int>(app.Profiles.size()))
         return -1;
     std::string title = current->Title;
-    if (!Ask(TranslateText("Save custom profile"), TranslateText("Title") + ":", title) || title.empty())
+    // The selected row would take the new preset; a run that started while
+    // the box was open holds it.
+    if (RunHoldsRows() || !Ask(TranslateText("Save custom profile"), TranslateText("Title") + ":", title) ||
+        title.empty() || RunHoldsRows())
         return -1;
     auto& custom = app.Profiles[static_cast<std::size_t>(app.CustomProfileIndex)];
     const TFormat copy = *current;  // the current preset may move when the list grows
@@ -77,6 +82,8 @@ int SaveCustomProfile(const TAskTitle& Ask, int SelectedRow)
 void ApplyToAll()
 {
     auto& app = App();
+    if (RunHoldsRows())
+        return;
     for (TMediaFile& f : app.MediaFiles) {
         // A row whose preset changes is ready for a new try; the others
         // keep what their last run left.

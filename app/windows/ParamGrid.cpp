@@ -1,6 +1,7 @@
 #include "app/windows/ParamGrid.h"
 
 #include "app/core/AppData.h"
+#include "app/core/MediaQueue.h"
 #include "app/core/OptionLists.h"
 #include "app/core/Translation.h"
 #include "app/windows/GridPalette.h"
@@ -215,7 +216,8 @@ bool TParamGrid::cmbParamsCloseUp(int ARow, const std::string& Text, int ItemInd
 {
     TFormat* preset = CurrentPreset();
     const TParamRow kind = RowKind(ARow);
-    if (!preset)
+    // A row a run holds converts with its preset's settings as they are.
+    if (!preset || PresetHeld(App().CurrentProfileIndex, App().CurrentFormatIndex))
         return false;
     if (IsVideoRow(kind) && (AudioOnly(preset) || ParamVideoRows == 0))
         return false;

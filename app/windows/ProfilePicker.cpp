@@ -283,7 +283,11 @@ void TProfilePicker::RenameCustomPreset(int Index)
 {
     auto& preset = App().Profiles[static_cast<std::size_t>(PickerShownProfile)].Formats[static_cast<std::size_t>(Index)];
     std::string title = preset.Title;
-    if (AskTitle && AskTitle(TranslateText("Rename profile"), TranslateText("New title:"), title) && !title.empty())
+    // A preset a running row converts with keeps the title the row shows
+    // (a run may start while the box is open).
+    const auto held = [&] { return PresetHeld(PickerShownProfile, Index); };
+    if (!held() && AskTitle && AskTitle(TranslateText("Rename profile"), TranslateText("New title:"), title) &&
+        !title.empty() && !held())
         preset.Title = title;
     FFormats->Invalidate();
     if (OnPresetsChanged)
@@ -298,7 +302,8 @@ void TProfilePicker::RemoveCustomPreset(int Index)
     // The words are translated and the preset's own title follows them.
     const std::string question =
         TranslateText("Remove profile") + " " + formats[static_cast<std::size_t>(Index)].Title;
-    if ((PresetsHeld && PresetsHeld()) || !ConfirmYes || !ConfirmYes(question))
+    // A run holds the rows (a run may start while the question is open).
+    if (RunHoldsRows() || !ConfirmYes || !ConfirmYes(question) || RunHoldsRows())
         return;
     for (int j = Index + 1; j < static_cast<int>(formats.size()); ++j)
         CopyFormatToCustom(custom, j, custom, j - 1);
@@ -329,8 +334,7 @@ void TProfilePicker::ChooseHotPreset()
 {
     auto& app = App();
     const int p = PickerShownProfile, f = PickerHotFormat;
-    if (p < 0 || p >= static_cast<int>(app.Profiles.size()) || f < 0 || f >= FormatCount(p) ||
-        (PresetsHeld && PresetsHeld()))
+    if (p < 0 || p >= static_cast<int>(app.Profiles.size()) || f < 0 || f >= FormatCount(p) || RunHoldsRows())
         return;
     const int row = SelectedRow ? SelectedRow() : 0;
     if (!app.MediaFiles.empty() && row >= 1 && row <= static_cast<int>(app.MediaFiles.size())) {

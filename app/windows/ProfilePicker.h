@@ -39,8 +39,6 @@ public:
     std::function<bool(const std::string& Text)> ConfirmYes;
     std::function<int()> SelectedRow;
     std::function<bool()> JoinAllVideos;
-    // A run holds the queue's rows: nothing is chosen or removed.
-    std::function<bool()> PresetsHeld;
     std::function<void()> OnPresetsChanged;
     std::function<void()> OnChosen;
 

@@ -157,7 +157,7 @@ void TQueueItemOps::sgListMouseDown(TObject*, TMouseButton, TShiftState, int X, 
 void TQueueItemOps::ClickCheckColumn(int ACol, int ARow)
 {
     auto& files = App().MediaFiles;
-    if (ACol == 0) {
+    if (ACol == 0 && !RunHoldsRows()) {
         if (ARow >= 1 && ARow <= Count()) {
             TMediaFile& item = files[static_cast<std::size_t>(ARow - 1)];
             item.Checked = !item.Checked;
@@ -210,7 +210,7 @@ void TQueueItemOps::Rename1Click(TObject*)
 
 void TQueueItemOps::BeginRenameTitle(int ARow)
 {
-    if (!TitleMemo || ARow < 1 || ARow > Count())
+    if (!TitleMemo || ARow < 1 || ARow > Count() || RunHoldsRows())
         return;
     const TRect cell = FGrid->CellRect(2, ARow);
     // The memo lies on the grid's parent, over the cell.
@@ -240,7 +240,8 @@ void TQueueItemOps::EndRenameTitle()
         return;
     FEndingRename = true;
     const int row = FGrid->Row();
-    if (row >= 1 && row <= Count()) {
+    // A row a run holds keeps the title its output is written under.
+    if (row >= 1 && row <= Count() && !RunHoldsRows()) {
         TMediaFile& item = App().MediaFiles[static_cast<std::size_t>(row - 1)];
         item.DestinationTitle = MendTitle(TitleMemo->Text(), item.DestinationTitle);
     }
@@ -251,7 +252,7 @@ void TQueueItemOps::EndRenameTitle()
 
 void TQueueItemOps::MoveUp1Click(TObject*)
 {
-    if (Count() < 2)
+    if (Count() < 2 || RunHoldsRows())
         return;
     const int row = FGrid->Row();
     if (row > 1 && row <= Count()) {
@@ -263,7 +264,7 @@ void TQueueItemOps::MoveUp1Click(TObject*)
 
 void TQueueItemOps::MoveDown1Click(TObject*)
 {
-    if (Count() < 2)
+    if (Count() < 2 || RunHoldsRows())
         return;
     const int row = FGrid->Row();
     if (row >= 1 && row < Count()) {
@@ -275,7 +276,7 @@ void TQueueItemOps::MoveDown1Click(TObject*)
 
 void TQueueItemOps::Remove1Click(TObject*)
 {
-    if (Count() == 0)
+    if (Count() == 0 || RunHoldsRows())
         return;
     const int row = FGrid->Row();
     if (row < 1 || row > Count())
@@ -294,6 +295,8 @@ void TQueueItemOps::Remove1Click(TObject*)
 
 void TQueueItemOps::ClearAll1Click(TObject*)
 {
+    if (RunHoldsRows())
+        return;
     ClearMediaFiles();
     FGrid->SetRowCount(1);
     EnableControls(Commands, false, false);

@@ -925,18 +925,32 @@ TEST_F(ConversionRunTest, AStatisticsFileOfTheFormatInARunOfTwoItems)
     const std::string work = dir_.file("work");
     fs::create_directories(work);
     const std::string a = Mp4("a.mp4"), b = Mp4("b.mp4");
+    // A join's parts share one format: the advice there is what that one
+    // format can do, and following it the join runs.
+    const std::string joinPassAdvice =
+        "The parts of a join share one format: take -passlogfile out of its extra parameters (each part then "
+        "writes its own two-pass log), then convert them again.";
+    const std::string joinStatsAdvice =
+        "The parts of a join share one format: write -vstats instead of -vstats_file in its extra parameters "
+        "(each part then writes its own statistics file), then convert them again.";
     const struct {
         std::string ExtraParam;
+        bool Join;
         std::string File;    // the file both would write; "" when both convert
         std::string Advice;
+        int Logs;            // statistics files a run that converts leaves in the folder
     } cases[] = {
-        {"-vstats", "", ""},
-        {"-pass 1 -passlogfile " + work + "/stats", work + "/stats-0.log",
+        {"-vstats", false, "", "", 2},
+        {"-pass 1 -passlogfile " + work + "/stats", false, work + "/stats-0.log",
          "Name another two-pass log for one of them with -passlogfile in its format's extra parameters, then "
-         "convert them again."},
-        {"-vstats_file " + work + "/v.log", work + "/v.log",
+         "convert them again.", 0},
+        {"-vstats_file " + work + "/v.log", false, work + "/v.log",
          "Name another statistics file for one of them with -vstats_file in its format's extra parameters, then "
-         "convert them again."},
+         "convert them again.", 0},
+        {"-pass 1 -passlogfile " + work + "/stats", true, work + "/stats-0.log", joinPassAdvice, 0},
+        {"-pass 1", true, "", "", 0},
+        {"-vstats_file " + work + "/v.log", true, work + "/v.log", joinStatsAdvice, 0},
+        {"-vstats", true, "", "", 3},  // the parts' and the joined file's
     };
     ASSERT_EQ(chdir(work.c_str()), 0);
     for (const int language : {0, 1}) {
@@ -945,7 +959,10 @@ TEST_F(ConversionRunTest, AStatisticsFileOfTheFormatInARunOfTwoItems)
             App().ShownLanguageIndex = 1;
         }
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.ExtraParam + (language ? " (es)" : ""));
+            // The joins that convert say nothing: once is enough.
+            if (c.Join && c.File.empty() && language == 1)
+                continue;
+            SCOPED_TRACE(c.ExtraParam + (c.Join ? ", joined" : "") + (language ? " (es)" : ""));
             App().MediaFiles.clear();
             TFormat preset = VideoPreset("MP4", ".mp4", "320", "240", "25000");
             preset.VideoCodecName = "mpeg4";
@@ -953,23 +970,36 @@ TEST_F(ConversionRunTest, AStatisticsFileOfTheFormatInARunOfTwoItems)
             const int format = AddPreset(preset);
             AddItem(a, 320, 240).FormatInd = format;
             AddItem(b, 320, 240).FormatInd = format;
+            if (c.Join) {
+                run.JoinButtonClick();
+                ASSERT_TRUE(run.JoinAllVideos);
+            }
             for (const auto& f : fs::directory_iterator(work))
                 fs::remove(f.path());
             window.Errors.clear();
             window.Messages.clear();
             ClearPendingReports();
+            const int ends = window.Ends;
             run.StartButtonClick();
-            ASSERT_TRUE(ServeUntil([&] { return !run.Running(); }));
+            // A join ends twice: its parts, then the joined file.
+            ASSERT_TRUE(ServeUntil([&] { return !run.Running() && !run.JoinConvertedFilesNow; }));
             EXPECT_TRUE(Marks().empty());
             EXPECT_TRUE(window.Messages.empty()) << window.Messages[0];
+            if (c.Join) {
+                run.JoinButtonClick();  // Unjoin All, for the next case
+                ASSERT_FALSE(run.JoinAllVideos);
+            }
             if (c.File.empty()) {
                 EXPECT_TRUE(window.Errors.empty()) << window.Errors[0];
+                EXPECT_GT(window.Ends, ends) << "the run did not end";
                 int logs = 0;
                 for (const auto& f : fs::directory_iterator(work))
                     logs += f.path().filename().string().rfind("vstats_", 0) == 0;
-                EXPECT_EQ(logs, 2);
+                EXPECT_EQ(logs, c.Logs);
                 for (const TMediaFile& m : App().MediaFiles)
                     EXPECT_FALSE(m.StatusFailed) << m.StatusReason;
+                if (c.Join)
+                    EXPECT_TRUE(fs::exists(App().OutputFolder + "/All Videos Joined in One.mp4"));
                 continue;
             }
             ASSERT_EQ(window.Errors.size(), 1u);

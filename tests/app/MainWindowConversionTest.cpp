@@ -31,6 +31,7 @@
 #include "app/windows/ProfilePickerForm.h"
 #include "app/windows/RecForm.h"
 #include "app/windows/RecorderHooks.h"
+#include "app/windows/SettingsForm.h"
 #include "app/windows/ProgramWindows.h"
 #include "app/windows/QueueGridPaint.h"
 #include "app/windows/WindowPlayer.h"
@@ -914,30 +915,40 @@ TEST_F(MainWindowConversionTest, TheOutputPanelFollowsTheSelectedRowsPresetThrou
     shows(mp4, "MP4 Video");
 }
 
-// Join All and Unjoin All give rows presets: a row whose preset changes is
-// ready for a new try, in word and picture (what its last run left, a
-// failure and its reason, went with the old preset); a row whose preset
-// stays keeps what it shows, its converted picture too (its own output
-// stands).
-TEST_F(MainWindowConversionTest, JoiningAndUnjoiningMakeARowReadyWhereItsPresetChanges)
+// A row in a join tells of the joined file: on entering the join it is
+// ready (no run has made that file), whatever its own run left on it, a
+// converted picture included; what it shows of its own output is kept
+// aside with its title and preset and comes back when it leaves the join.
+TEST_F(MainWindowConversionTest, AJoinedRowTellsOfTheJoinedFileAndGetsItsOwnStatusBackOnLeaving)
 {
     const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
     const int mkv = AddPreset(VideoPreset("MKV", ".mkv", "160", "120", "25000"));
+    struct TStatus {
+        std::string Status;
+        float StatusS;
+        std::string Reason;
+        bool Failed;
+    };
     struct TCase {
         const char* Name;
-        int Format;          // row 1's own preset (row 2, the last, has MP4)
-        float StatusS;       // what a run of its own left on row 1
-        bool Failed;
-        bool FailWhileJoined;  // the failure told while it was a part (before Unjoin All)
-        float JoinedS, UnjoinedS;  // row 1 after Join All and after Unjoin All
-        bool JoinedReady, UnjoinedReady;
+        int Format;             // row 1's own preset (row 2, the last, has MP4)
+        TStatus Own;            // what a run of its own left on row 1
+        bool FailWhileJoined;   // the join's run failed while it was a part
+    };
+    const TStatus failed{TranslateText("Failed"), -2, "disk full", true};
+    const auto set = [](TMediaFile& M, const TStatus& S) {
+        M.Status = S.Status;
+        M.StatusS = S.StatusS;
+        M.StatusReason = S.Reason;
+        M.StatusFailed = S.Failed;
     };
     const TCase cases[] = {
-        {"a failed row joins with another preset", mkv, -2, true, false, -1, -1, true, true},
-        {"a failed row joins with its own preset", mp4, -2, true, false, -2, -2, false, false},
-        {"a part fails, leaves with another preset", mkv, -1, false, true, -2, -1, false, true},
-        {"a cancelled row joins with another preset", mkv, -2, false, false, -1, -1, true, true},
-        {"a converted row joins and leaves", mkv, 100, false, false, 100, 100, true, true},
+        {"a failed row joins with another preset", mkv, failed, false},
+        {"a failed row joins with its own preset", mp4, failed, false},
+        {"a part fails, leaves with another preset", mkv, {TranslateText("Ready"), -1, "", false}, true},
+        {"a cancelled row joins with another preset", mkv, {TranslateText("Cancelled"), -2, "disk full", false}, false},
+        {"a converted row joins and leaves", mkv, {"100%", 100, "", false}, false},
+        {"a converted row joins with its own preset", mp4, {"100%", 100, "", false}, false},
     };
     Drop({Mp4("one.mp4", 1), Mp4("two.mp4", 1)});
     ASSERT_EQ(App().MediaFiles.size(), 2u);
@@ -946,37 +957,99 @@ TEST_F(MainWindowConversionTest, JoiningAndUnjoiningMakeARowReadyWhereItsPresetC
         TMediaFile& row = App().MediaFiles[0];
         row.FormatInd = c.Format;
         App().MediaFiles[1].FormatInd = mp4;
-        const auto leave = [&](float S, bool Failed) {
-            row.StatusS = S;
-            row.Status = S == 100 ? "100%"
-                         : S == -1 ? TranslateText("Ready")
-                         : Failed  ? TranslateText("Failed")
-                                   : TranslateText("Cancelled");
-            row.StatusFailed = Failed;
-            row.StatusReason = S == -2 ? "disk full" : "";
-        };
-        leave(c.StatusS, c.Failed);
-        const auto expect = [&](float S, bool Ready) {
-            EXPECT_EQ(row.StatusS, S);
-            if (Ready) {
-                EXPECT_EQ(row.Status, TranslateText("Ready"));
-                EXPECT_EQ(row.StatusReason, "");
-                EXPECT_FALSE(row.StatusFailed);
-            } else {
-                EXPECT_NE(row.Status, TranslateText("Ready"));
-                EXPECT_EQ(row.StatusReason, "disk full");
-            }
-        };
+        set(row, c.Own);
         f->JoinButtonClick(f->JoinButton);
         ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
         EXPECT_EQ(row.FormatInd, mp4);
+        EXPECT_EQ(row.StatusS, -1) << "a joined file no run has made";
+        EXPECT_EQ(row.Status, TranslateText("Ready"));
+        EXPECT_EQ(row.StatusReason, "");
+        EXPECT_FALSE(row.StatusFailed);
         if (c.FailWhileJoined)
-            leave(-2, true);
-        expect(c.JoinedS, c.JoinedReady);
+            set(row, failed);
         f->JoinButtonClick(f->JoinButton);
         ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
         EXPECT_EQ(row.FormatInd, c.Format);
-        expect(c.UnjoinedS, c.UnjoinedReady);
+        EXPECT_EQ(row.StatusS, c.Own.StatusS);
+        EXPECT_EQ(row.Status, c.Own.Status);
+        EXPECT_EQ(row.StatusReason, c.Own.Reason);
+        EXPECT_EQ(row.StatusFailed, c.Own.Failed);
+    }
+}
+
+// A row's converted picture tells of a file that is there, on the three
+// roads through a join: Join All on rows converted on their own shows no
+// picture beside the joined title (no joined file yet) and Convert asks no
+// "convert again?"; a part that leaves the join after the joined run gets
+// back its own file's picture; with one part left checked, Convert asks of
+// that row as it will run (its own file stands) before anything changes,
+// and No leaves the join as it was.
+TEST_F(MainWindowConversionTest, ARowsConvertedPictureTellsOfAFileThatIsThereThroughAJoin)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    UsePreset(App().Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
+    App().CurrentFormatIndex = mp4;
+    Drop({Mp4("one.mp4", 1), Mp4("two.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    ASSERT_TRUE(ConvertAndWait());
+    const auto rows = [] { return std::vector<TMediaFile*>{&App().MediaFiles[0], &App().MediaFiles[1]}; };
+    for (TMediaFile* m : rows()) {
+        ASSERT_TRUE(m->AlreadyConverted()) << m->Source;
+        ASSERT_TRUE(fs::exists(out + "/" + m->DestinationTitle + ".mp4"));
+    }
+    const auto againAsked = [&] {
+        return std::count(questions_.begin(), questions_.end(),
+                          TranslateText("Some items are already converted. Convert them again?"));
+    };
+
+    // Join All on the converted rows: the joined file is not there yet.
+    ClickCheckBox(1);
+    ClickCheckBox(2);
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    for (TMediaFile* m : rows()) {
+        EXPECT_EQ(m->DestinationTitle, "All Videos Joined in One");
+        EXPECT_LT(m->StatusS, ConvertedPictureStatus) << m->Source << ": a converted picture beside the joined title";
+        EXPECT_EQ(m->Status, TranslateText("Ready")) << m->Source;
+    }
+    questions_.clear();
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends + 1 && !MainWindowRun(*f).Running(); }));
+    EXPECT_EQ(againAsked(), 0) << "asked of a joined file that was not there";
+    ASSERT_TRUE(fs::exists(out + "/All Videos Joined in One.mp4"));
+    for (TMediaFile* m : rows())
+        ASSERT_TRUE(m->AlreadyConverted()) << m->Source << ": the joined file is there";
+
+    // The run unchecked both parts; the first checked again, the second,
+    // unchecked, leaves the join: its own file is there.
+    ClickCheckBox(1);
+    ASSERT_TRUE(App().MediaFiles[0].Checked && App().MediaFiles[0].InJoin);
+    ASSERT_FALSE(App().MediaFiles[1].Checked || App().MediaFiles[1].InJoin);
+    EXPECT_EQ(App().MediaFiles[1].DestinationTitle, "two");
+    EXPECT_TRUE(App().MediaFiles[1].AlreadyConverted()) << "two.mp4 is there";
+    EXPECT_EQ(App().MediaFiles[1].Status, "100%");
+
+    // One part checked: Convert would convert it on its own, whose file is
+    // there; No leaves the join as it was.
+    questions_.clear();
+    answer_ = false;
+    f->StartButtonClick(f->StartButton);
+    answer_ = true;
+    EXPECT_EQ(againAsked(), 1);
+    EXPECT_FALSE(MainWindowRun(*f).Running());
+    EXPECT_TRUE(MainWindowRun(*f).JoinAllVideos) << "No left the join";
+    EXPECT_TRUE(App().MediaFiles[0].InJoin);
+    EXPECT_EQ(App().MediaFiles[0].DestinationTitle, "All Videos Joined in One");
+    EXPECT_TRUE(App().MediaFiles[0].AlreadyConverted()) << "the joined file is there";
+
+    // Unjoin All: the first row's own file is there too.
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+    for (TMediaFile* m : rows()) {
+        EXPECT_FALSE(m->InJoin);
+        EXPECT_TRUE(m->AlreadyConverted()) << m->Source << ": its own file is there";
+        EXPECT_TRUE(fs::exists(out + "/" + m->DestinationTitle + ".mp4")) << m->DestinationTitle;
     }
 }
 
@@ -1023,6 +1096,115 @@ TEST_F(MainWindowConversionTest, AfterAJoinedRunAPartLeavingTheJoinShowsNoOutput
     {
         SCOPED_TRACE("Unjoin All");
         expect({false, false});
+    }
+}
+
+// A box left open over a row when Convert is clicked (the parameter grid's
+// value box, the title being renamed) ends before the tasks are made, its
+// value taken as a click elsewhere takes it: the row's file is made with
+// what the row shows. While the run works, whatever box or command asks,
+// no row changes: not the preset's values, the title, the order nor the
+// track. The user's clicks and keys, on the memory screen.
+TEST_F(MainWindowConversionTest, ABoxLeftOpenAtConvertEndsFirstAndNothingChangesARunsRow)
+{
+    // The grid's value box takes its entries from the settings form, made
+    // after the main window as the program makes it.
+    Application->CreateForm(settingsform);
+    ASSERT_NE(settingsform, nullptr);
+    struct TFreeSettings {
+        ~TFreeSettings()
+        {
+            if (settingsform)
+                settingsform->Free();
+        }
+    } freeSettings;
+    TFormat rates = VideoPreset("Rates", ".mp4", "160", "120", "25000");
+    rates.VideoBitRate = "2500000";
+    rates.VideoBitRates = "2500000$2500 kbps,8000000$8000 kbps";
+    UsePreset(rates);
+    const int format = App().CurrentFormatIndex;
+    Drop({Mp4("one.mp4", 1), Mp4("two.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    TFormat& preset = App().Profiles[0].Formats[static_cast<std::size_t>(format)];
+    const auto clickAt = [](TControl* C, int X, int Y) {
+        const TPoint p = C->ClientToScreen(TPoint(X, Y));
+        HeadlessClick(p.x, p.y);
+        Application->ProcessMessages();
+    };
+    const auto clickConvert = [&] {
+        clickAt(f->StartButton, f->StartButton->Width() / 2, f->StartButton->Height() / 2);
+        return MainWindowRun(*f).Running();
+    };
+    const auto estimate = [](const TMediaFile& M) {
+        return M.EstimatedSize;
+    };
+    struct TCase {
+        const char* Name;
+        bool Rename;  // else the value box
+    };
+    for (const TCase c : {TCase{"the value box", false}, TCase{"the rename box", true}}) {
+        SCOPED_TRACE(c.Name);
+        for (int row = 1; row <= 2; ++row)
+            if (!App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
+                ClickCheckBox(row);
+        f->sgList->SetRow(1);
+        f->sgListClick(f->sgList);
+        const std::string title = App().MediaFiles[0].DestinationTitle;
+        const double size = estimate(App().MediaFiles[0]);
+        if (c.Rename) {
+            f->sgList->SetFocus();
+            HeadlessKeyPress(VK_F2);
+            Application->ProcessMessages();
+            ASSERT_TRUE(f->TitleMemo->Visible()) << "F2 opened no box";
+            HeadlessKeyPress(VK_END);
+            HeadlessTypeText(" renamed");
+            Application->ProcessMessages();
+        } else {
+            const TRect cell = f->ParamGrid->CellRect(2, 3);  // the video bit rate
+            clickAt(f->ParamGrid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+            ASSERT_TRUE(f->cmbParams->Visible()) << "the value box did not open";
+            ASSERT_EQ(f->cmbParams->Text(), "2500 kbps");
+        }
+        const int ends = spy.Ends;
+        ASSERT_TRUE(clickConvert()) << "Convert started no run";
+        EXPECT_FALSE(f->cmbParams->Visible()) << "the value box is open over the run";
+        EXPECT_FALSE(f->TitleMemo->Visible()) << "the rename box is open over the run";
+        const std::string runTitle = c.Rename ? title + " renamed" : title;
+        EXPECT_EQ(App().MediaFiles[0].DestinationTitle, runTitle) << "the open box's value is taken";
+
+        // During the run: the value box's choice of 8000 kbps, a rename
+        // ended with Enter, Move Down, another audio track.
+        f->cmbParams->SetItemIndex(1);
+        f->cmbParamsCloseUp(f->cmbParams);
+        f->cmbParamsExit(f->cmbParams);
+        f->Rename1Click(f);
+        if (f->TitleMemo->Visible()) {
+            HeadlessTypeText(" again");
+            HeadlessKeyPress(VK_RETURN);
+            Application->ProcessMessages();
+        }
+        f->sgList->SetRow(1);
+        f->MoveDown1Click(f);
+        f->cboAudio->SetItemIndex(f->cboAudio->Items()->Count() - 1);
+        f->cboAudioChange(f->cboAudio);
+        EXPECT_EQ(preset.VideoBitRate, "2500000");
+        EXPECT_EQ(App().MediaFiles[0].DestinationTitle, runTitle);
+        EXPECT_EQ(App().MediaFiles[0].Source, dir_.file("one.mp4")) << "the rows changed places";
+        EXPECT_EQ(App().MediaFiles[0].AudioTrackIndex, 0);
+        EXPECT_EQ(estimate(App().MediaFiles[0]), size);
+
+        ASSERT_TRUE(Serve([&] { return spy.Ends > ends && !MainWindowRun(*f).Running(); }));
+        // A box still open ends now, as a click elsewhere ends it.
+        f->cmbParamsExit(f->cmbParams);
+        f->TitleMemoExit(f->TitleMemo);
+        const TMediaFile& row = App().MediaFiles[0];
+        EXPECT_TRUE(row.AlreadyConverted());
+        EXPECT_TRUE(fs::exists(out + "/" + row.DestinationTitle + ".mp4"))
+            << "the row shows \"" << row.DestinationTitle << "\", a file that is not there";
+        EXPECT_EQ(preset.VideoBitRate, "2500000") << "the row's file was made at 2500 kbps";
+        EXPECT_EQ(estimate(row), size);
+        for (const auto& e : fs::directory_iterator(out))
+            fs::remove(e.path());
     }
 }
 
@@ -1675,6 +1857,19 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
         savedPrompts_.Error(*f, StatisticsClashText({"Meeting.mp4", "Interview.mp4"},
                                                     {TFileClashKind::PassLog, 0, "/home/user/Videos/stats-0.log"}));
         EXPECT_EQ(clashDriver.Done(), 1u);
+        // The same in a join, whose parts share one format
+        // (statistics-clash-join-message.png, statistics-clash-join-message-es.png).
+        liststest::TModalDriver joinClashDriver({[&](TCustomForm* m) {
+            m->Repaint();
+            Application->ProcessMessages();
+            EXPECT_LE(m->Width(), Screen->Width());
+            SaveWindowShot(m->Handle(), ShotPath(language ? "statistics-clash-join-message-es.png"
+                                                          : "statistics-clash-join-message.png"));
+            m->SetModalResult(mrOk);
+        }});
+        savedPrompts_.Error(*f, StatisticsClashText({"Meeting.mp4", "Interview.mp4"},
+                                                    {TFileClashKind::VideoStats, 0, "/home/user/Videos/v.log"}, true));
+        EXPECT_EQ(joinClashDriver.Done(), 1u);
         App().ShownLanguageIndex = 0;
     }
     EXPECT_EQ(RefusalText({"bad.mp4"}, "x").rfind("\"bad.mp4\": ", 0), 0u);

@@ -7,6 +7,7 @@
 #include "platform/classes/StringList.h"
 
 #include <filesystem>
+#include <utility>
 
 using tarnello::test::AppTest;
 using tarnello::test::ReadTextFile;
@@ -24,6 +25,13 @@ const char* const kFullRow =
 
 class PresetFiles : public AppTest {
 protected:
+    // The main window shows start-up's notices: the user has seen them.
+    static void SeeNotices()
+    {
+        for (const TStartUpNotice& notice : std::exchange(App().StartUpNotices, {}))
+            if (notice.Shown)
+                notice.Shown();
+    }
     void SetUp() override
     {
         AppTest::SetUp();
@@ -435,14 +443,14 @@ TEST_F(PresetFiles, CustomRowsTheProgramDoesNotTakeStayInTheFileAndAreToldOnce)
     EXPECT_EQ(Titles(0), (std::vector<std::string>{"Mine in A"}));
     EXPECT_EQ(Marks(), (std::vector<std::string>{"CLM_LoadFormats"})) << "the user's rows are no fault to report";
     ASSERT_EQ(App().StartUpNotices.size(), 1u) << "told once for the file";
-    const std::string told = App().StartUpNotices[0];
+    const std::string told = App().StartUpNotices[0].Text;
     EXPECT_EQ(told.find("Error"), std::string::npos) << told;
     EXPECT_NE(told.find("Rows not loaded stay in the file as they are: " + CustomProfilesFileName()), std::string::npos)
         << told;
     std::string log;
     for (int i = 0; i < App().EventsLog->Count(); ++i)
         log += App().EventsLog->Strings(i) + "\n";
-    for (const char* line : {"line 5: category \"-2\" is not known", "line 10: category \"-7\" is not known",
+    for (const char* line : {"line 5: unknown category: \"-2\"", "line 10: unknown category: \"-7\"",
                              "line 12: no name or extension"})
         EXPECT_NE(log.find(line), std::string::npos) << line << " in " << log;
     EXPECT_EQ(log.find("line 13"), std::string::npos) << "a row shown in its category is not told: " << log;
@@ -468,7 +476,9 @@ TEST_F(PresetFiles, CustomRowsTheProgramDoesNotTakeStayInTheFileAndAreToldOnce)
     withAdded.erase(withAdded.begin());
     EXPECT_EQ(ReadTextFile(CustomProfilesFileName()), FormatsText(withAdded));
 
-    // Read again, the same rows are kept and not told again.
+    // Read again once the user has seen the box, the same rows are kept
+    // and not told again.
+    SeeNotices();
     ResetApplicationData();
     ClearPendingReports();
     App().ProgramFolder = program_;
@@ -476,7 +486,7 @@ TEST_F(PresetFiles, CustomRowsTheProgramDoesNotTakeStayInTheFileAndAreToldOnce)
     LoadPresetFiles();
     EXPECT_EQ(Titles(1), (std::vector<std::string>{"Mine too", "Added"}));
     EXPECT_EQ(Marks(), (std::vector<std::string>{"CLM_LoadFormats"}));
-    EXPECT_TRUE(App().StartUpNotices.empty()) << App().StartUpNotices[0];
+    EXPECT_TRUE(App().StartUpNotices.empty()) << App().StartUpNotices[0].Text;
     SaveCustomProfiles();
     EXPECT_EQ(ReadTextFile(CustomProfilesFileName()), FormatsText(withAdded));
 }
@@ -499,19 +509,24 @@ TEST_F(PresetFiles, EveryLineOfTheCustomFileNotTakenStaysThroughASave)
         std::vector<std::string> Lines;
         std::vector<std::string> Loaded;
         bool Told;
+        std::string Why;  // what the History Log says of the rows, in order
     };
+    const std::string header = "in the file's first three lines (its header, not read for rows)";
     const TCase cases[] = {
-        {"a row on the first line", {other, packet, "<ROWDATA>", mine, "</ROWDATA>", "</DATAPACKET>"}, {"Mine"}, true},
-        {"rows on the header's lines", {xml, other, "<ROWDATA>" + ninth, mine, "</ROWDATA>"}, {"Mine"}, true},
+        {"a row on the first line", {other, packet, "<ROWDATA>", mine, "</ROWDATA>", "</DATAPACKET>"}, {"Mine"}, true,
+         "line 1: " + header},
+        {"rows on the header's lines", {xml, other, "<ROWDATA>" + ninth, mine, "</ROWDATA>"}, {"Mine"}, true,
+         "line 2: " + header + "; line 3: on the <ROWDATA> line"},
         {"a row on the end's line", {xml, packet, "<ROWDATA>", mine, other + "</ROWDATA>", "</DATAPACKET>"}, {"Mine"},
-         true},
-        {"a row after the end", {xml, packet, "<ROWDATA>", mine, "</ROWDATA>", other, "</DATAPACKET>"}, {"Mine"}, true},
+         true, "line 5: on the </ROWDATA> line"},
+        {"a row after the end", {xml, packet, "<ROWDATA>", mine, "</ROWDATA>", other, "</DATAPACKET>"}, {"Mine"}, true,
+         "line 6: after </ROWDATA>"},
         {"a row after the file's end", {xml, packet, "<ROWDATA>", mine, "</ROWDATA>", "</DATAPACKET>", other}, {"Mine"},
-         true},
+         true, "line 7: after </ROWDATA>"},
         {"blank lines and the user's notes",
          {xml, packet, "<ROWDATA>", "", mine, "   ", other, "</ROWDATA>", "</DATAPACKET>", "", "my notes"},
          {"Mine", "Other"},
-         false},
+         false, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -527,6 +542,11 @@ TEST_F(PresetFiles, EveryLineOfTheCustomFileNotTakenStaysThroughASave)
         LoadPresetFiles();
         EXPECT_EQ(Titles(0), c.Loaded);
         EXPECT_EQ(App().StartUpNotices.size(), c.Told ? 1u : 0u);
+        if (c.Told) {
+            const std::string log = App().EventsLog->Count() ? App().EventsLog->Strings(App().EventsLog->Count() - 1) : "";
+            EXPECT_NE(log.find("\" " + c.Why), std::string::npos) << log;
+        }
+        SeeNotices();
         EXPECT_EQ(Marks(), (std::vector<std::string>{"CLM_LoadProfiles", "CLM_LoadFormats"}))
             << "only the missing shipped files are reported";
         SaveCustomProfiles();
@@ -551,16 +571,20 @@ TEST_F(PresetFiles, EveryLineOfTheCustomFileNotTakenStaysThroughASave)
     }
 }
 
-// The rows told are the ones not loaded now: a row added since is told
-// again (with the others), none after they are taken out of the file, and
-// the same row coming back later is told once more.
+// The rows told are the ones not loaded now, once the user has seen the
+// box: a program ended before it showed tells them again at the next start;
+// a row added since is told again (with the others), none after they are
+// taken out of the file, and the same row coming back later is told once
+// more.
 TEST_F(PresetFiles, RowsNotLoadedAreToldOnceForEachChangeOfThem)
 {
     const std::string first = Row("-4", "Fourth"), second = "<ROW id=\"-1\" name=\"No extension\"/>";
     const struct {
         std::vector<std::string> Rows;
         bool Told;
-    } starts[] = {{{first}, true}, {{first}, false}, {{first, second}, true}, {{}, false}, {{first}, true}, {{first}, false}};
+        bool Seen = true;  // the program showed the box before it ended
+    } starts[] = {{{first}, true, false}, {{first}, true},          {{first}, false}, {{first, second}, true},
+                  {{}, false},            {{first}, true},          {{first}, false}};
     for (const auto& start : starts) {
         SCOPED_TRACE(std::to_string(&start - starts));
         ResetApplicationData();
@@ -571,6 +595,8 @@ TEST_F(PresetFiles, RowsNotLoadedAreToldOnceForEachChangeOfThem)
         WriteTextFile(CustomProfilesFileName(), FormatsText(rows));
         LoadPresetFiles();
         EXPECT_EQ(App().StartUpNotices.size(), start.Told ? 1u : 0u);
+        if (start.Seen)
+            SeeNotices();
     }
 }
 

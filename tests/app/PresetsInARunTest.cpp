@@ -5,7 +5,8 @@
 // Apply to all nor Join All does anything, whether the queue's selected row
 // is the one converting or one the run left failed (which keeps its
 // reason); after the run each row shows what its own task did, beside the
-// preset it was made with.
+// preset it was made with. The parameter grid's value box left open as
+// Convert is clicked ends with Convert, and the preset keeps its values.
 // Pictures: presets-in-a-run-<language>-<state>.png.
 #include "ConversionTestSupport.h"
 #include "ProgramWindowsTestSupport.h"
@@ -117,7 +118,10 @@ TEST_P(PresetsInARunX11, NoClickChangesARowsPresetWhileARunWorksOrIsPaused)
                                                "-preset ultrafast -pix_fmt yuv420p"));
     ASSERT_FALSE(app.Profiles.empty());
     app.CurrentProfileIndex = 0;
-    app.CurrentFormatIndex = tarnello::test::AddPreset(tarnello::test::VideoPreset("Slow", ".mp4", "640", "480", "25000"));
+    TFormat slowPreset = tarnello::test::VideoPreset("Slow", ".mp4", "640", "480", "25000");
+    slowPreset.VideoBitRate = "2500000";
+    slowPreset.VideoBitRates = "2500000$2500 kbps,8000000$8000 kbps";
+    app.CurrentFormatIndex = tarnello::test::AddPreset(slowPreset);
     ASSERT_GE(app.Profiles[0].Formats.size(), 2u);
     const TPoint drop = MainForm->sgList->ClientToScreen(TPoint(60, 60));
     ASSERT_TRUE(UserDropFiles(POINT{drop.x, drop.y}, {slow, gone}));
@@ -126,10 +130,32 @@ TEST_P(PresetsInARunX11, NoClickChangesARowsPresetWhileARunWorksOrIsPaused)
     // with the reason, and converts the first.
     fs::remove(gone);
     MainForm->sgList->SetRow(1);
+    // The video bit rate's value box is left open as Convert is clicked:
+    // Convert ends it, and its drop-down clicked in the run changes nothing.
+    TspSkinStringGrid* params = MainForm->ParamGrid;
+    const TRect rateCell = params->CellRect(2, 3);
+    const TPoint rate = params->ClientToScreen(TPoint((rateCell.left + rateCell.right) / 2, (rateCell.top + rateCell.bottom) / 2));
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(rate.x) + " " + std::to_string(rate.y) + " click 1").c_str()), 0);
+    ASSERT_TRUE(Serve([&] { return MainForm->cmbParams->Visible(); }, 5000)) << "the value box did not open";
+    ASSERT_EQ(MainForm->cmbParams->Text(), "2500 kbps");
+    const TFormat& preset = app.Profiles[0].Formats[static_cast<std::size_t>(app.CurrentFormatIndex)];
     Click(MainForm->StartButton);
     ASSERT_TRUE(Serve([&] { return MainWindowRun(*MainForm).Running(); }, 20000))
         << "the run did not start; Convert " << (MainForm->StartButton->Enabled() ? "enabled" : "disabled")
         << ", said: " << ::testing::PrintToString(said_);
+    x11_.Settle(150);
+    EXPECT_FALSE(MainForm->cmbParams->Visible()) << "the value box stays open over the run";
+    if (MainForm->cmbParams->Visible()) {
+        // The user opens it and picks 8000 kbps, the entry under the first.
+        Click(MainForm->cmbParams);
+        x11_.Settle(300);
+        const TPoint box = MainForm->cmbParams->ClientToScreen(TPoint(MainForm->cmbParams->Width() / 2, 0));
+        const int below = box.y + MainForm->cmbParams->Height() + 3 * MainForm->cmbParams->Height() / 2;
+        ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(box.x) + " " + std::to_string(below) +
+                               " sleep 0.1 click 1").c_str()), 0);
+        x11_.Settle(300);
+    }
+    EXPECT_EQ(preset.VideoBitRate, "2500000") << "the running row's preset changed";
     ASSERT_TRUE(app.MediaFiles[1].StatusFailed);
     ASSERT_FALSE(app.MediaFiles[1].StatusReason.empty());
     const std::vector<TRowLook> before = {LookOf(app.MediaFiles[0]), LookOf(app.MediaFiles[1])};
@@ -198,6 +224,7 @@ TEST_P(PresetsInARunX11, NoClickChangesARowsPresetWhileARunWorksOrIsPaused)
     x11_.SaveWindow(MainForm, "presets-in-a-run-" + std::string(GetParam()) + "-stopped.png");
     // Each row shows what its own task did, beside the preset it was made with.
     const TMediaFile& converted = app.MediaFiles[0];
+    EXPECT_EQ(preset.VideoBitRate, "2500000") << "the running row's preset changed";
     EXPECT_EQ(converted.ProfileInd, before[0].Profile);
     EXPECT_EQ(converted.FormatInd, before[0].Format);
     EXPECT_EQ(converted.Status, TranslateText("Cancelled"));

@@ -6,6 +6,7 @@
 // the main window uses the room it gets when maximized, and message boxes
 // show their whole text with only the caption buttons that work.
 #include "app/core/AppData.h"
+#include "app/core/Settings.h"
 #include "app/core/Translation.h"
 #include "app/windows/AboutForm.h"
 #include "app/windows/ClipForm.h"
@@ -48,6 +49,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -618,6 +621,73 @@ TEST_P(WindowLooks, TheSnapshotMenuOpensUnderTheButtonsArrow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "es"));
+
+// A custom profiles file with rows the program does not load: one on the
+// "<ROWDATA>" line, one of a category it does not know. The program tells
+// them once the main window shows, in the program's language, and notes
+// them as told only once the user has seen the box: a program that ends
+// before tells them at the next start (looks-<language>-custom-rows.png).
+class CustomRowsNotice : public WindowLooks {
+protected:
+    void BeforeWindows() override
+    {
+        const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/tarnello";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/custom-profiles.dat")
+            << "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\">\r\n"
+            << "<ROWDATA><ROW id=\"-1\" name=\"Up\" format_ext=\".mp4\"/>\r\n"
+            << "<ROW id=\"-7\" name=\"Mine\" format_ext=\".mkv\"/>\r\n</ROWDATA>\r\n</DATAPACKET>\r\n";
+    }
+};
+
+TEST_P(CustomRowsNotice, AreToldInTheProgramsLanguageAndNotedOnceSeen)
+{
+    const bool spanish = std::string(GetParam()) == "es";
+    // Read at start-up, not yet seen: not noted.
+    ASSERT_EQ(App().StartUpNotices.size(), 1u);
+    EXPECT_EQ(ReadToldCustomRows(), "") << "noted as told before the box was shown";
+    std::string log;
+    for (int i = 0; i < App().EventsLog->Count(); ++i)
+        log += App().EventsLog->Strings(i) + "\n";
+    for (const std::string& told : {TranslateText("line") + " 3: " + TranslateText("on the <ROWDATA> line"),
+                                    TranslateText("line") + " 4: " + TranslateText("unknown category") + ": \"-7\""})
+        EXPECT_NE(log.find(told), std::string::npos) << told << " in " << log;
+    EXPECT_EQ(TranslateText("unknown category") == "unknown category", !spanish);
+    EXPECT_EQ(TranslateText("on the <ROWDATA> line") == "on the <ROWDATA> line", !spanish);
+
+    std::string said;
+    liststest::TModalDriver driver({[&](TCustomForm* f) {
+        f->Repaint();
+        Pump();
+        tarnello::test::SaveScreenArea(f->Left(), f->Top(), f->Width(), f->Height(), Shot("custom-rows"));
+        std::vector<std::string> cut;
+        FindCutTexts(f, cut);
+        for (const std::string& c : cut)
+            ADD_FAILURE() << "cut: " << c;
+        std::function<void(TWinControl*)> walk = [&](TWinControl* w) {
+            for (int i = 0; i < w->ControlCount(); ++i) {
+                TControl* ctl = w->Controls(i);
+                if (auto* l = dynamic_cast<TspSkinStdLabel*>(ctl))
+                    said += l->Caption() + "\n";
+                if (auto* l = dynamic_cast<TspSkinLabel*>(ctl))
+                    said += l->Caption() + "\n";
+                if (auto* inner = dynamic_cast<TWinControl*>(ctl))
+                    walk(inner);
+            }
+        };
+        walk(static_cast<TWinControl*>(f));
+        EXPECT_EQ(ReadToldCustomRows(), "") << "noted as told while the box shows";
+        f->SetModalResult(mrOk);
+    }});
+    MainForm->Show();
+    Pump();
+    EXPECT_EQ(driver.Done(), 1u) << "the box was not shown";
+    // The box names the window by the name the program gives it.
+    EXPECT_NE(said.find(TranslateText("History Log")), std::string::npos) << said;
+    EXPECT_NE(ReadToldCustomRows(), "") << "not noted once seen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CustomRowsNotice, ::testing::Values("en", "es"));
 
 // The same windows on the X display, as a user sees them there
 // (looks-x11-<language>-<window>.png).
