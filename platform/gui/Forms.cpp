@@ -75,6 +75,16 @@ void GiveFocusByRule(TCustomForm* Form, TWinControl* To)
     ByRule([&] { Form->SetActiveControl(To); });
 }
 
+// The window of a form whose posted CM_FOCUSRETURN was on its way was made
+// anew (a border or form style change, a re-creation): the message went
+// with the old window and is posted again.
+void FocusReturnRepost(TCustomForm* Form)
+{
+    auto it = DisplacedForms().find(Form);
+    if (it != DisplacedForms().end() && it->second.Settling)
+        it->second.Settling = Form->HandleAllocated() && PostMessage(Form->Handle(), CM_FOCUSRETURN, 0, 0);
+}
+
 // The focus was put on a control of Form: by the user or the program
 // (ByUser), after which nothing is owed any more, or by these rules.
 void FocusPlaced(const TCustomForm* Form, bool ByUser)
@@ -361,6 +371,8 @@ void TCustomForm::CreateWnd()
     CreateMDIClient();
     if (FActiveControl && !FActiveControl->HandleAllocated())
         FActiveControl->HandleNeeded();
+    // A focus return posted to the window this one replaces went with it.
+    FocusReturnRepost(this);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle v)
@@ -771,6 +783,19 @@ void FocusMayReturn(TCustomForm* Form, TWinControl* Usable, bool Uncovered)
         d.Uncovered = Usable;
     if (!d.Settling && Form->HandleAllocated() && PostMessage(Form->Handle(), CM_FOCUSRETURN, 0, 0))
         d.Settling = true;
+}
+
+void FocusUsed(TWinControl* Control)
+{
+    if (DisplacedForms().empty())
+        return;
+    TCustomForm* form = GetParentForm(Control);
+    auto it = DisplacedForms().find(form);
+    if (it == DisplacedForms().end() || it->second.Held)
+        return;
+    TWinControl* active = form->ActiveControl();
+    if (active && (active == Control || active->ContainsControl(Control)))
+        DisplacedForms().erase(it);
 }
 
 void FocusOverTo(TWinControl* Covered, TWinControl* To)

@@ -413,6 +413,9 @@ void TWinControl::MainWndProc(TMessage& Message)
         }
         return;
     }
+    // A key the user types where the focus rules put the focus.
+    if (Message.Msg == WM_KEYDOWN || Message.Msg == WM_SYSKEYDOWN)
+        FocusUsed(this);
     // A handler of any control counts for the window it sits in.
     TWinControl* top = this;
     while (top->Parent())
