@@ -1,4 +1,5 @@
 #include "platform/gui/Forms.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ComponentLinks.h"
 #include "platform/gdi/FontFamilies.h"
@@ -552,11 +553,13 @@ void TCustomForm::Close()
         FModalResult = mrCancel;
         return;
     }
-    if (!CloseQuery())
+    // OnCloseQuery and OnClose may free the form outright.
+    const TLifeWatch watch(this);
+    if (!CloseQuery() || watch.Gone())
         return;
     TCloseAction action = FFormStyle == fsMDIChild ? caMinimize : caHide;
     DoClose(action);
-    if (action == caNone)
+    if (action == caNone || watch.Gone())
         return;
     if (Application->MainForm() == this) {
         Application->Terminate();

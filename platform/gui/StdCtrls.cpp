@@ -1,4 +1,5 @@
 #include "platform/gui/StdCtrls.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ComponentLinks.h"
 #include "platform/gdi/Gdi.h"
@@ -554,8 +555,11 @@ TPoint TCustomMemo::CaretPos()
 
 void TCustomMemo::KeyPress(char& Key)
 {
+    const TLifeWatch watch(this);
     TCustomEdit::KeyPress(Key);
-    if (Key == '\r' && !FWantReturns)
+    if (watch.Gone())
+        Key = 0;
+    else if (Key == '\r' && !FWantReturns)
         Key = 0;
     else if (Key == '\t' && !FWantTabs)
         Key = 0;

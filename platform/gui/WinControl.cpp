@@ -1,4 +1,5 @@
 #include "platform/gui/WinControl.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
@@ -421,12 +422,16 @@ void TWinControl::MainWndProc(TMessage& Message)
     while (top->Parent())
         top = top->Parent();
     ++top->FHandlerDepth;
+    // A handler may free the control, or the window it sits in, outright.
+    const TLifeWatch self(this), window(top);
     try {
         WindowProc(Message);
     } catch (...) {
         if (Application)
-            Application->HandleException(this);
+            Application->HandleException(self.Gone() ? nullptr : this);
     }
+    if (window.Gone())
+        return;
     if (--top->FHandlerDepth == 0 && top->FReleasePending) {
         top->FReleasePending = false;
         TMessage release{};
@@ -434,6 +439,8 @@ void TWinControl::MainWndProc(TMessage& Message)
         top->MainWndProc(release);
         return;
     }
+    if (self.Gone())
+        return;
     if (Message.Msg == WM_NCDESTROY && FHandle) {
         ControlMap().erase(FHandle);
         FHandle = nullptr;

@@ -1,4 +1,5 @@
 #include "skin/controls/SkinCheckRadio.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Text.h"
@@ -515,7 +516,10 @@ void TspSkinCheckRadioBox::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspSkinCheckRadioBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (Button != mbLeft)
         return;
     const bool press = FMouseIn && FDown;

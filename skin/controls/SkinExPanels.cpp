@@ -1,4 +1,5 @@
 #include "skin/controls/SkinExPanels.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "skin/controls/ValueControlParts.h"
@@ -328,7 +329,10 @@ void TspSkinExPanel::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspSkinExPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     const int i = CaptureButton;
     CaptureButton = -1;
     if (i == -1)
@@ -343,6 +347,8 @@ void TspSkinExPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
         Close();
     } else {
         SetRollState(!FRollState);
+        if (watch.Gone())
+            return;
         TestActive(X, Y);
         Repaint();
     }

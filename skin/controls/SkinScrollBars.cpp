@@ -1,4 +1,5 @@
 #include "skin/controls/SkinScrollBars.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/ComponentLinks.h"
@@ -433,7 +434,10 @@ void TspSkinScrollBar::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspSkinScrollBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     MouseD = false;
     if (TimerMode == 3 || TimerMode == 4)
         StopTimer();
@@ -540,8 +544,9 @@ bool TspSkinScrollBar::IsFocused() { return FCanFocused && HandleAllocated() && 
 
 void TspSkinScrollBar::KeyDown(WORD& Key, TShiftState Shift)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::KeyDown(Key, Shift);
-    if (!FCanFocused)
+    if (watch.Gone() || !FCanFocused)
         return;
     if (Key == VK_LEFT || Key == VK_UP)
         Step(-static_cast<std::int64_t>(FSmallChange));

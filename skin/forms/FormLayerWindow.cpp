@@ -8,6 +8,7 @@
 // The border may drop this window during such a step: the window then
 // finds itself detached (FLayerBorder null) and stops.
 #include "skin/forms/FormLayerBorder.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/user/User.h"
 #include "skin/core/LayerManager.h"
@@ -234,7 +235,10 @@ void TspFormLayerWindow::DblClickCaption(int X, int Y)
 
 void TspFormLayerWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TForm::MouseDown(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     TspFormLayerBorder* B = FLayerBorder;
     if (!B || !B->FSK || !B->FData)
         return;
@@ -274,7 +278,10 @@ void TspFormLayerWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X
 
 void TspFormLayerWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TForm::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (MouseCapture())
         SetMouseCapture(false);
     TspFormLayerBorder* B = FLayerBorder;

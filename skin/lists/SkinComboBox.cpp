@@ -1,4 +1,5 @@
 #include "skin/lists/SkinComboBox.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/lists/ButtonPieceImage.h"
 #include "skin/lists/SkinEditParts.h"
 
@@ -1046,8 +1047,9 @@ void TspSkinCustomComboBox::MouseUp(TMouseButton Btn, TShiftState Shift, int X, 
 
 void TspSkinCustomComboBox::KeyDown(WORD& Key, TShiftState Shift)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::KeyDown(Key, Shift);
-    if (FStyle != spcbFixedStyle)
+    if (watch.Gone() || FStyle != spcbFixedStyle)
         return;
     const int n = FListBox->Items()->Count();
     const bool alt = Shift.Contains(ssAlt);
@@ -1100,8 +1102,9 @@ void TspSkinCustomComboBox::KeyDown(WORD& Key, TShiftState Shift)
 
 void TspSkinCustomComboBox::KeyPress(char& Key)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::KeyPress(Key);
-    if (FStyle != spcbFixedStyle || Key == 0 || static_cast<unsigned char>(Key) < 0x20)
+    if (watch.Gone() || FStyle != spcbFixedStyle || Key == 0 || static_cast<unsigned char>(Key) < 0x20)
         return;
     std::string search;
     if (FAutoComplete) {

@@ -1,4 +1,5 @@
 #include "skin/lists/SkinEdits.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/core/SkinDataHolder.h"
 
 #include "platform/classes/ClassRegistry.h"
@@ -194,7 +195,11 @@ void TspCustomEdit::WndProc(TMessage& Message)
         return;
     }
     const bool dragging = Message.Msg == WM_MOUSEMOVE && FDown;
+    // A key or mouse handler may free the edit.
+    const TLifeWatch watch(this);
     TCustomMaskEdit::WndProc(Message);
+    if (watch.Gone())
+        return;
     // The native edit repaints only its text: a transparent one has what
     // lies under it painted again after anything that may move the text,
     // the caret or the selection.

@@ -4,6 +4,7 @@
 // top-left cell. Bar events come back as scroll messages to the grid's own
 // window, as a native bar's would.
 #include "skin/lists/SkinGridCore.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/PensBrushes.h"
@@ -757,8 +758,9 @@ void TspSkinCustomGrid::CancelGridMode()
 
 void TspSkinCustomGrid::KeyDown(WORD& Key, TShiftState Shift)
 {
+    const TLifeWatch watch(this);
     TspSkinControl::KeyDown(Key, Shift);
-    if (Key == 0)
+    if (watch.Gone() || Key == 0)
         return;
     if (!GridAcceptsKey(Key, Shift)) {
         Key = 0;
@@ -864,7 +866,10 @@ void TspSkinCustomGrid::KeyDown(WORD& Key, TShiftState Shift)
 
 void TspSkinCustomGrid::KeyPress(char& Key)
 {
+    const TLifeWatch watch(this);
     TspSkinControl::KeyPress(Key);
+    if (watch.Gone())
+        return;
     if (!FOptions.Contains(goAlwaysShowEditor) && Key == '\r') {
         if (FEditorMode)
             HideEditorNow();

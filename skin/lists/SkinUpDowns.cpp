@@ -1,4 +1,5 @@
 #include "skin/lists/SkinUpDowns.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/user/Messages.h"
@@ -131,7 +132,10 @@ void TspButtonPair::PairClearHover()
 
 void TspButtonPairControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseDown(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     PairMouseDown(X, Y);
 }
 
@@ -143,7 +147,10 @@ void TspButtonPairControl::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspButtonPairControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     PairMouseUp();
 }
 
