@@ -404,11 +404,16 @@ void TCustomEdit::WndProc(TMessage& Message)
     case WM_DESTROY:
         SaveWindowState();
         break;
-    case CM_ENTER:
+    case CM_ENTER: {
+        // OnEnter may free the edit.
+        const TLifeWatch watch(this);
         TWinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FAutoSelect && FHandle && GetKeyState(VK_LBUTTON) >= 0)
             SendMessage(FHandle, EM_SETSEL, 0, -1);
         return;
+    }
     default:
         break;
     }

@@ -966,6 +966,8 @@ bool TspSkinButton::MorphEndsAtOnce()
 
 void TspSkinButton::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (PaintIntoHandedDC(Message))
         return;
     switch (Message.Msg) {
@@ -1035,6 +1037,8 @@ void TspSkinButton::WndProc(TMessage& Message)
         break;
     case WM_SETFOCUS:
         TspButtonCore::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FCanFocused) {
             StartAnimate(true);
             StartMorph();
@@ -1042,6 +1046,8 @@ void TspSkinButton::WndProc(TMessage& Message)
         return;
     case WM_KILLFOCUS:
         TspButtonCore::WndProc(Message);
+        if (watch.Gone())
+            return;
         StopRepeat();
         if (FGroupIndex == 0)
             FDown = false;

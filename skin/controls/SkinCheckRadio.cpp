@@ -573,12 +573,16 @@ void TspSkinCheckRadioBox::TextChanged()
 
 void TspSkinCheckRadioBox::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     // A flat box shows its parent through: it has nothing of its own to render.
     if (!FFlat && PaintIntoHandedDC(Message))
         return;
     switch (Message.Msg) {
     case WM_MOVE:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         Invalidate();
         return;
     case CM_DIALOGCHAR:
@@ -615,6 +619,8 @@ void TspSkinCheckRadioBox::WndProc(TMessage& Message)
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             TspSkinCustomControl::WndProc(Message);
+            if (watch.Gone())
+                return;
             HoverChanged();
             return;
         default:

@@ -405,6 +405,8 @@ LRESULT TspSkinExPanel::HitTestAt(TPoint P)
 
 void TspSkinExPanel::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_NCHITTEST: {
         const TPoint p = ScreenToClient(TPoint(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)));
@@ -418,15 +420,21 @@ void TspSkinExPanel::WndProc(TMessage& Message)
     case WM_SIZE:
     case WM_SIZING:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FSizeable)
             Realign();
         return;
     case CM_TEXTCHANGED:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         Repaint();
         return;
     case CM_MOUSELEAVE:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (ComponentState().Contains(csDesigning))
             return;
         for (int i = 0; i < 2; ++i)
@@ -438,6 +446,8 @@ void TspSkinExPanel::WndProc(TMessage& Message)
         return;
     case CM_MOUSEENTER:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         TestActive(-1, -1);
         return;
     default:

@@ -212,8 +212,12 @@ bool TspSkinLinkLabel::CanAutoSize(int& NewWidth, int& NewHeight)
 
 void TspSkinLinkLabel::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (Message.Msg == CM_MOUSEENTER || Message.Msg == CM_MOUSELEAVE) {
         TCustomLabel::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (!ComponentState().Contains(csDesigning)) {
             FMouseIn = Message.Msg == CM_MOUSEENTER;
             Repaint();

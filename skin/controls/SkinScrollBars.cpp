@@ -556,6 +556,8 @@ void TspSkinScrollBar::KeyDown(WORD& Key, TShiftState Shift)
 
 void TspSkinScrollBar::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (PaintIntoHandedDC(Message))
         return;
     if (FCanFocused && FocusBeforeClick(this, Message, FClicksDisabled))
@@ -563,6 +565,8 @@ void TspSkinScrollBar::WndProc(TMessage& Message)
     switch (Message.Msg) {
     case WM_TIMER:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (Message.WParam == kRepeatTimer)
             OnTimerTick();
         return;
@@ -578,21 +582,29 @@ void TspSkinScrollBar::WndProc(TMessage& Message)
         break;
     case CM_WANTSPECIALKEY:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FCanFocused && Message.WParam >= VK_LEFT && Message.WParam <= VK_DOWN)
             Message.Result = 1;
         return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FCanFocused)
             Repaint();
         return;
     case CM_ENABLEDCHANGED:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         Repaint();
         return;
     case CM_MOUSELEAVE:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (ComponentState().Contains(csDesigning))
             return;
         if (ActiveButton != -1 && CaptureButton == -1 && !FDown) {

@@ -189,6 +189,8 @@ void TspSkinTrackBar::KeyDown(WORD& Key, TShiftState Shift)
 
 void TspSkinTrackBar::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (PaintIntoHandedDC(Message))
         return;
     if (FCanFocused && FocusBeforeClick(this, Message, FClicksDisabled))
@@ -207,12 +209,16 @@ void TspSkinTrackBar::WndProc(TMessage& Message)
         break;
     case CM_WANTSPECIALKEY:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FCanFocused && Message.WParam >= VK_LEFT && Message.WParam <= VK_DOWN)
             Message.Result = 1;
         return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FCanFocused)
             Repaint();
         return;

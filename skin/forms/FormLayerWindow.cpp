@@ -141,6 +141,8 @@ TspFormLayerBorderHit TspFormLayerWindow::HitTest(int X, int Y)
 
 void TspFormLayerWindow::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     ++FBusy;
     // Detached windows (their border dropped them) only do the platform's work.
     TspFormLayerBorder* B = FForm ? FLayerBorder : nullptr;
@@ -184,6 +186,8 @@ void TspFormLayerWindow::WndProc(TMessage& Message)
                             static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(Message.LParam))));
             DblClickCaption(pt.x, pt.y);
             TForm::WndProc(Message);
+            if (watch.Gone())
+                return;
             if (FLayerBorder)
                 FLayerBorder->MouseCaptureObject = -1;
             inherited = false;
@@ -194,6 +198,8 @@ void TspFormLayerWindow::WndProc(TMessage& Message)
     }
     if (inherited)
         TForm::WndProc(Message);
+        if (watch.Gone())
+            return;
     --FBusy;
 }
 

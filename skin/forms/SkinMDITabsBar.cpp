@@ -760,9 +760,13 @@ void TspSkinMDITabsBar::TrackMouseTab(int X, int Y)
 
 void TspSkinMDITabsBar::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (Message.Msg == CM_MOUSELEAVE)
         TrackMouseTab(-1, -1);
     TspSkinControl::WndProc(Message);
+    if (watch.Gone())
+        return;
     // A bar that shows its parent's background follows it.
     const bool transparent = HasTabSkin() && FSD && FSD->MDITabsTransparent;
     if (transparent && (Message.Msg == WM_CHECKPARENTBG || (Message.Msg == WM_MOVE && Align() == alNone)))

@@ -1185,6 +1185,8 @@ void TspSkinCustomComboBox::EnabledChanged()
 
 void TspSkinCustomComboBox::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS; return;
     case CM_WANTSPECIALKEY:
@@ -1198,6 +1200,8 @@ void TspSkinCustomComboBox::WndProc(TMessage& Message)
     case WM_TIMER:
         if (Message.WParam == kDragTimer) {
             TspSkinCustomControl::WndProc(Message);
+            if (watch.Gone())
+                return;
             if (TimerMode == 1 && FListBox->ItemIndex() >= 1)
                 FListBox->SetItemIndex(FListBox->ItemIndex() - 1);
             else if (TimerMode == 2 && FListBox->ItemIndex() < FListBox->Items()->Count() - 1)
@@ -1232,6 +1236,8 @@ void TspSkinCustomComboBox::WndProc(TMessage& Message)
     case CM_CANCELMODE: CancelModeFrom(reinterpret_cast<TControl*>(Message.LParam)); break;
     case WM_SIZE:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         UpdateComboLayout();
         return;
     case WM_DESTROY: StopDragTimer(); break;

@@ -904,6 +904,8 @@ void TspSkinCustomGrid::DoExit()
 
 void TspSkinCustomGrid::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_VSCROLL:
     case WM_HSCROLL:
@@ -975,17 +977,23 @@ void TspSkinCustomGrid::WndProc(TMessage& Message)
         break;
     case WM_SIZE:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (!SkinLook() && FOptions.Contains(goRowSelect))
             Invalidate();
         UpdateScrollRange(true);
         return;
     case WM_PAINT:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (!FInCheckScrollBars)
             UpdateScrollRange(true);
         return;
     case WM_SETFOCUS:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (!FInplaceEdit || reinterpret_cast<HWND>(Message.WParam) != FInplaceEdit->Handle()) {
             InvalidateGridRect(Selection());
             if (HandleAllocated() && IsWindowVisible(Handle()))
@@ -994,6 +1002,8 @@ void TspSkinCustomGrid::WndProc(TMessage& Message)
         return;
     case WM_KILLFOCUS:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         InvalidateGridRect(Selection());
         if (!FInplaceEdit || !FInplaceEdit->HandleAllocated() ||
             reinterpret_cast<HWND>(Message.WParam) != FInplaceEdit->Handle())

@@ -156,6 +156,8 @@ void TspButtonPairControl::MouseUp(TMouseButton Button, TShiftState Shift, int X
 
 void TspButtonPairControl::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_TIMER:
         if (PairTimer(Message.WParam)) {
@@ -168,6 +170,8 @@ void TspButtonPairControl::WndProc(TMessage& Message)
         break;
     case CM_MOUSELEAVE:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         PairClearHover();
         return;
     case WM_DESTROY:
