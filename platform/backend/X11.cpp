@@ -252,6 +252,10 @@ struct TPendingEvent {
     HWND Wnd = nullptr;
     bool Child = false;  // Wnd is the control of a native child window
     XEvent Ev{};
+    // A FocusIn's time, which the event does not carry: the server's time
+    // just after it was read (TState::StampWindow); 0 until it is known.
+    Time Stamp = 0;
+    bool AwaitsStamp = false;
 };
 
 } // namespace
@@ -312,6 +316,14 @@ struct TX11Backend::TState {
     std::chrono::steady_clock::time_point GrabRefusedAt{};
     Window FocusGiven = 0;
     std::atomic<unsigned long> FocusSerial{0};  // of our last focus request
+    // A FocusIn carries no time. The back-end stamps each as it reads it: a
+    // zero-length change of a property of an unmapped window of its own
+    // comes back as a PropertyNotify with the server's time. The focus given
+    // in answer carries that time, so the server refuses it when the focus
+    // has moved on since (the user clicked into another program): a change
+    // with an older time than the last focus change is ignored.
+    Window StampWindow = 0;
+    Atom StampAtom = 0;
     Atom WmSelection = 0;  // WM_S<screen>: owned while a window manager runs
     // The pointer shown over our windows (under Lock): the X cursor, its
     // cursor-font shape (-1: a picture or blank), the font cursors made so
@@ -326,8 +338,9 @@ struct TX11Backend::TState {
     void ReaderLoop();
     void FollowCapture();
     void FollowActivation();
-    void SetXFocus(Window To);
-    void GiveFocus(HWND To);
+    void SetXFocus(Window To, Time When);
+    void GiveFocus(HWND To, Time When);
+    bool XFocusIsOurs();
     void HandleXdnd(Window Own, const XClientMessageEvent& ev);
     void FinishXdnd(Window Own, const XSelectionEvent& ev);
     void SendXdnd(Window To, Atom Type, long L0, long L1, long L2, long L3, long L4);
@@ -579,6 +592,11 @@ std::unique_ptr<TX11Backend> TX11Backend::Open(const char* displayName)
     s->ShmOk = XShmQueryExtension(dpy) != False;
     // The work area and the screen's size are watched on the root window.
     XSelectInput(dpy, s->Root, PropertyChangeMask | StructureNotifyMask);
+    XSetWindowAttributes stampAttrs{};
+    stampAttrs.event_mask = PropertyChangeMask;
+    s->StampWindow = XCreateWindow(dpy, s->Root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
+                                   &stampAttrs);
+    s->StampAtom = atom("TARNELLO_TIME_STAMP");
 
     s->RootGc = XCreateGC(dpy, s->Root, 0, nullptr);
     s->Tray = std::make_unique<TX11Tray>(dpy, s->Screen, s->Root);
@@ -627,6 +645,8 @@ TX11Backend::~TX11Backend()
         if (c)
             XFreeCursor(F->Dpy, c);
     F->Tray.reset();
+    if (F->StampWindow)
+        XDestroyWindow(F->Dpy, F->StampWindow);
     XFreeGC(F->Dpy, F->RootGc);
     XCloseDisplay(F->Dpy);
 }
@@ -1985,6 +2005,16 @@ void TX11Backend::TState::DrainLocked()
 
 bool TX11Backend::TState::Dispatch(const XEvent& ev)
 {
+    if (ev.type == PropertyNotify && ev.xproperty.window == StampWindow && StampWindow) {
+        // The time of the FocusIns read before it.
+        std::lock_guard lock(this->Lock);
+        for (TPendingEvent& p : Pending)
+            if (p.AwaitsStamp) {
+                p.Stamp = ev.xproperty.time;
+                p.AwaitsStamp = false;
+            }
+        return true;
+    }
     if (Tray && Tray->Filter(ev))
         return true;
     if (ev.xany.window == Root) {
@@ -2034,17 +2064,24 @@ bool TX11Backend::TState::Dispatch(const XEvent& ev)
         TPendingEvent p;
         p.Ev = ev;
         Window w = ev.type == ConfigureNotify ? ev.xconfigure.window : ev.xany.window;
-        std::lock_guard lock(this->Lock);
-        if (auto it = ByX.find(w); it != ByX.end()) {
-            p.Wnd = it->second;
-        } else if (auto c = ChildByX.find(w); c != ChildByX.end() && ev.type == Expose) {
-            p.Wnd = c->second;
-            p.Child = true;
+        {
+            std::lock_guard lock(this->Lock);
+            if (auto it = ByX.find(w); it != ByX.end()) {
+                p.Wnd = it->second;
+            } else if (auto c = ChildByX.find(w); c != ChildByX.end() && ev.type == Expose) {
+                p.Wnd = c->second;
+                p.Child = true;
+            }
+            if (!p.Wnd)
+                return false;
+            p.AwaitsStamp = ev.type == FocusIn && StampWindow;
+            Pending.push_back(p);
+            ++PendingCount;
         }
-        if (!p.Wnd)
-            return false;
-        Pending.push_back(p);
-        ++PendingCount;
+        if (p.AwaitsStamp) {
+            XChangeProperty(Dpy, StampWindow, StampAtom, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+            XFlush(Dpy);
+        }
         return true;
     }
     default:
@@ -2165,18 +2202,29 @@ void TX11Backend::TState::FollowCapture()
 //    that covers the whole screen, such as the screen-area selection, grabs
 //    the keyboard while it shows: no window manager focuses it, and whatever
 //    held the focus before (another program) lies hidden under it.
-void TX11Backend::TState::SetXFocus(Window To)
+void TX11Backend::TState::SetXFocus(Window To, Time When)
 {
     XLockDisplay(Dpy);
     FocusSerial = NextRequest(Dpy);
-    XSetInputFocus(Dpy, To, RevertToPointerRoot, CurrentTime);
+    XSetInputFocus(Dpy, To, RevertToPointerRoot, When);
     XFlush(Dpy);
     XUnlockDisplay(Dpy);
 }
 
+// Whether the X keyboard focus is on a window of ours.
+bool TX11Backend::TState::XFocusIsOurs()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(Dpy, &focus, &revert);
+    std::lock_guard lock(this->Lock);
+    return ByX.count(focus) || ChildByX.count(focus);
+}
+
 // Gives the X keyboard focus to a shown window of ours, under a window
-// manager too (which then counts it as the focused window).
-void TX11Backend::TState::GiveFocus(HWND To)
+// manager too (which then counts it as the focused window), in answer to
+// what happened at When: a focus that moved on since wins.
+void TX11Backend::TState::GiveFocus(HWND To, Time When)
 {
     Window id = 0;
     {
@@ -2188,7 +2236,7 @@ void TX11Backend::TState::GiveFocus(HWND To)
     XWindowAttributes attrs{};
     if (!id || !XGetWindowAttributes(Dpy, id, &attrs) || attrs.map_state != IsViewable)
         return;
-    SetXFocus(id);
+    SetXFocus(id, When);
     std::lock_guard lock(this->Lock);
     FocusGiven = id;
 }
@@ -2219,8 +2267,10 @@ void TX11Backend::TState::FollowActivation()
             std::chrono::steady_clock::now() - GrabRefusedAt < std::chrono::milliseconds(100))
             grabTo = grabbed;
     }
+    // The program's own choice, where no window manager gives the focus:
+    // taken now (a start-up window takes the keys from wherever they were).
     if (focusChanged && focusTo && XGetSelectionOwner(Dpy, WmSelection) == None)
-        SetXFocus(focusTo);
+        SetXFocus(focusTo, CurrentTime);
     if (grabTo == grabbed)
         return;
     if (grabbed)
@@ -2249,11 +2299,15 @@ void TX11Backend::PumpEvents()
     }
     if (F->PendingCount.load() == 0)
         return;
+    // A FocusIn waits for its time, and what came after it waits with it.
     std::deque<TPendingEvent> taken;
     {
         std::lock_guard lock(F->Lock);
-        taken.swap(F->Pending);
-        F->PendingCount = 0;
+        const auto waiting = std::find_if(F->Pending.begin(), F->Pending.end(),
+                                          [](const TPendingEvent& p) { return p.AwaitsStamp; });
+        taken.assign(F->Pending.begin(), waiting);
+        F->Pending.erase(F->Pending.begin(), waiting);
+        F->PendingCount = static_cast<int>(F->Pending.size());
     }
     DWORD me = GetCurrentThreadId();
     std::deque<TPendingEvent> others;
@@ -2335,15 +2389,22 @@ void TX11Backend::PumpEvents()
             if (ev.xfocus.mode != NotifyNormal || ev.xfocus.detail == NotifyPointer ||
                 ev.xfocus.detail == NotifyInferior || !rec.Mapped || !IsWindowVisible(p.Wnd) || IsIconic(p.Wnd))
                 break;
+            // Nor is a focus the user has taken elsewhere while the event
+            // waited (a click into another program).
+            if (!F->XFocusIsOurs())
+                break;
             if (!IsWindowEnabled(p.Wnd)) {
                 // A window disabled under a modal one, focused by the window
                 // manager (clicked, or chosen from a task bar): the keyboard
                 // goes back to the modal window at once, the X focus too, or
-                // the keys would go where the user cannot type.
+                // the keys would go where the user cannot type. The focus is
+                // given with the event's time: if it moved on since, the
+                // server keeps it where the user put it.
                 if (HWND holder = WindowKeepingInputOver(p.Wnd)) {
                     if (GetForegroundWindow() != holder)
                         SetForegroundWindow(holder);
-                    F->GiveFocus(holder);
+                    if (p.Stamp)
+                        F->GiveFocus(holder, p.Stamp);
                 }
                 break;
             }

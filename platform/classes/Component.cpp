@@ -1,4 +1,5 @@
 #include "platform/classes/Component.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/TextHelpers.h"
 
@@ -28,6 +29,7 @@ TComponent::TComponent(TComponent* AOwner)
 
 TComponent::~TComponent()
 {
+    TLifeWatch::Ends(this);
     Destroying();
     // Everyone that asked about this component hears of its end first, while
     // the tree it lives in is still intact.

@@ -1,4 +1,5 @@
 #include "platform/gui/ComCtrls.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/ComponentLinks.h"
@@ -405,12 +406,15 @@ void TCustomTabControl::WndProc(TMessage& Message)
         if (FHandle)
             FSavedTabIndex = static_cast<int>(SendMessage(FHandle, TCM_GETCURSEL, 0, 0));
         break;
-    case WM_SIZE:
+    case WM_SIZE: {
+        // OnResize may free the control.
+        const TLifeWatch watch(this);
         TWinControl::WndProc(Message);
         // The rows (and with them the page area) follow the width.
-        if (FHandle && !FControlState.Contains(csDestroyingHandle))
+        if (!watch.Gone() && FHandle && !FControlState.Contains(csDestroyingHandle))
             Realign();
         return;
+    }
     default:
         break;
     }

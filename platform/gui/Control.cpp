@@ -1,4 +1,5 @@
 #include "platform/gui/Control.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ComponentLinks.h"
 #include "platform/gdi/Gdi.h"
@@ -188,9 +189,14 @@ void TControl::HandleMouse(TMessage& Message)
 {
     TPoint pt = PointFromLParam(Message.LParam);
     TShiftState shift = MouseKeysToShiftState(Message.WParam);
+    // A handler (OnClick, OnDblClick, OnMouseDown, a drop-down's end) may
+    // free the control: nothing of it is read after that.
+    const TLifeWatch watch(this);
     auto down = [&](TMouseButton b, bool dbl) {
         if (TCustomForm* form = GetParentForm(this))
             form->SendCancelMode(this);
+        if (watch.Gone())
+            return;
         if (b == mbLeft) {
             if (FControlStyle.Contains(csCaptureMouse))
                 SetMouseCapture(true);
@@ -215,6 +221,8 @@ void TControl::HandleMouse(TMessage& Message)
         if (FControlStyle.Contains(csDoubleClicks)) {
             if (b == mbLeft)
                 DblClick();
+            if (watch.Gone())
+                return;
             down(b, true);
         } else {
             down(b, false);
@@ -230,6 +238,8 @@ void TControl::HandleMouse(TMessage& Message)
             TRect r = ClientRect();
             if (pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom)
                 Click();
+            if (watch.Gone())
+                return;
         }
         MouseUp(mbLeft, shift, pt.x, pt.y);
         break;
@@ -243,7 +253,8 @@ void TControl::HandleMouse(TMessage& Message)
     default:
         break;
     }
-    DefaultHandler(Message);
+    if (!watch.Gone())
+        DefaultHandler(Message);
 }
 
 void TControl::DefaultHandler(TMessage& Message)

@@ -35,7 +35,12 @@ class TWinControl;
 // Tab stop a cover that went lay over (Uncovered: Usable is that Tab stop),
 // else the first usable Tab stop of the form in Tab order. FocusOverTo moves the focus from Covered,
 // covered by the control To belongs to, to To, owing it back to Covered.
+// The user typed a key into Control: where these rules put the focus there,
+// what they owed before is forgotten, as when the user puts the focus on a
+// control (FocusUsed). (A click puts the focus itself; on the control that
+// has it, it changes nothing.)
 bool FocusDisplaced(const TCustomForm* Form);
+void FocusUsed(TWinControl* Control);
 void FocusTakenFrom(TCustomForm* Form, TWinControl* Control, bool Held);
 void FocusMayReturn(TCustomForm* Form, TWinControl* Usable, bool Uncovered = false);
 void FocusOverTo(TWinControl* Covered, TWinControl* To);

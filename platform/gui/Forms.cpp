@@ -1,4 +1,5 @@
 #include "platform/gui/Forms.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ComponentLinks.h"
 #include "platform/gdi/FontFamilies.h"
@@ -73,6 +74,16 @@ template <class F> void ByRule(F&& Move)
 void GiveFocusByRule(TCustomForm* Form, TWinControl* To)
 {
     ByRule([&] { Form->SetActiveControl(To); });
+}
+
+// The window of a form whose posted CM_FOCUSRETURN was on its way was made
+// anew (a border or form style change, a re-creation): the message went
+// with the old window and is posted again.
+void FocusReturnRepost(TCustomForm* Form)
+{
+    auto it = DisplacedForms().find(Form);
+    if (it != DisplacedForms().end() && it->second.Settling)
+        it->second.Settling = Form->HandleAllocated() && PostMessage(Form->Handle(), CM_FOCUSRETURN, 0, 0);
 }
 
 // The focus was put on a control of Form: by the user or the program
@@ -361,6 +372,8 @@ void TCustomForm::CreateWnd()
     CreateMDIClient();
     if (FActiveControl && !FActiveControl->HandleAllocated())
         FActiveControl->HandleNeeded();
+    // A focus return posted to the window this one replaces went with it.
+    FocusReturnRepost(this);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle v)
@@ -540,11 +553,13 @@ void TCustomForm::Close()
         FModalResult = mrCancel;
         return;
     }
-    if (!CloseQuery())
+    // OnCloseQuery and OnClose may free the form outright.
+    const TLifeWatch watch(this);
+    if (!CloseQuery() || watch.Gone())
         return;
     TCloseAction action = FFormStyle == fsMDIChild ? caMinimize : caHide;
     DoClose(action);
-    if (action == caNone)
+    if (action == caNone || watch.Gone())
         return;
     if (Application->MainForm() == this) {
         Application->Terminate();
@@ -771,6 +786,19 @@ void FocusMayReturn(TCustomForm* Form, TWinControl* Usable, bool Uncovered)
         d.Uncovered = Usable;
     if (!d.Settling && Form->HandleAllocated() && PostMessage(Form->Handle(), CM_FOCUSRETURN, 0, 0))
         d.Settling = true;
+}
+
+void FocusUsed(TWinControl* Control)
+{
+    if (DisplacedForms().empty())
+        return;
+    TCustomForm* form = GetParentForm(Control);
+    auto it = DisplacedForms().find(form);
+    if (it == DisplacedForms().end() || it->second.Held)
+        return;
+    TWinControl* active = form->ActiveControl();
+    if (active && (active == Control || active->ContainsControl(Control)))
+        DisplacedForms().erase(it);
 }
 
 void FocusOverTo(TWinControl* Covered, TWinControl* To)

@@ -1,4 +1,5 @@
 #include "platform/gui/StdCtrls.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ComponentLinks.h"
 #include "platform/gdi/Gdi.h"
@@ -403,11 +404,16 @@ void TCustomEdit::WndProc(TMessage& Message)
     case WM_DESTROY:
         SaveWindowState();
         break;
-    case CM_ENTER:
+    case CM_ENTER: {
+        // OnEnter may free the edit.
+        const TLifeWatch watch(this);
         TWinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FAutoSelect && FHandle && GetKeyState(VK_LBUTTON) >= 0)
             SendMessage(FHandle, EM_SETSEL, 0, -1);
         return;
+    }
     default:
         break;
     }
@@ -554,8 +560,11 @@ TPoint TCustomMemo::CaretPos()
 
 void TCustomMemo::KeyPress(char& Key)
 {
+    const TLifeWatch watch(this);
     TCustomEdit::KeyPress(Key);
-    if (Key == '\r' && !FWantReturns)
+    if (watch.Gone())
+        Key = 0;
+    else if (Key == '\r' && !FWantReturns)
         Key = 0;
     else if (Key == '\t' && !FWantTabs)
         Key = 0;

@@ -1,4 +1,5 @@
 #include "platform/gui/WinControl.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
@@ -413,17 +414,24 @@ void TWinControl::MainWndProc(TMessage& Message)
         }
         return;
     }
+    // A key the user types where the focus rules put the focus.
+    if (Message.Msg == WM_KEYDOWN || Message.Msg == WM_SYSKEYDOWN)
+        FocusUsed(this);
     // A handler of any control counts for the window it sits in.
     TWinControl* top = this;
     while (top->Parent())
         top = top->Parent();
     ++top->FHandlerDepth;
+    // A handler may free the control, or the window it sits in, outright.
+    const TLifeWatch self(this), window(top);
     try {
         WindowProc(Message);
     } catch (...) {
         if (Application)
-            Application->HandleException(this);
+            Application->HandleException(self.Gone() ? nullptr : this);
     }
+    if (window.Gone())
+        return;
     if (--top->FHandlerDepth == 0 && top->FReleasePending) {
         top->FReleasePending = false;
         TMessage release{};
@@ -431,6 +439,8 @@ void TWinControl::MainWndProc(TMessage& Message)
         top->MainWndProc(release);
         return;
     }
+    if (self.Gone())
+        return;
     if (Message.Msg == WM_NCDESTROY && FHandle) {
         ControlMap().erase(FHandle);
         FHandle = nullptr;

@@ -3,6 +3,7 @@
 // Enter and Escape into dialog keys) and focus (tab order, SetFocus).
 #include "platform/gui/WinControl.h"
 
+#include "platform/classes/LifeWatch.h"
 #include "platform/gui/ControlsInternal.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
@@ -146,17 +147,22 @@ void TWinControl::DoAlign(TAlign AAlign, TRect& Rect)
 
 // ---- Keyboard ------------------------------------------------------------------
 
+// A key handler (the form's preview or the control's own) may free the
+// control: the key then counts as handled and nothing of it is read after.
 bool TWinControl::DoKeyDown(TMessage& Message)
 {
+    const TLifeWatch watch(this);
     TCustomForm* form = GetParentForm(this);
     if (form && form != this && form->KeyPreview() && form->DoKeyDown(Message))
+        return true;
+    if (watch.Gone())
         return true;
     WORD key = static_cast<WORD>(Message.WParam);
     TShiftState shift = KeyDataToShiftState(Message.LParam);
     if (!FControlStyle.Contains(csNoStdEvents)) {
         KeyDown(key, shift);
         Message.WParam = key;
-        if (key == 0)
+        if (key == 0 || watch.Gone())
             return true;
     }
     return false;
@@ -164,14 +170,17 @@ bool TWinControl::DoKeyDown(TMessage& Message)
 
 bool TWinControl::DoKeyUp(TMessage& Message)
 {
+    const TLifeWatch watch(this);
     TCustomForm* form = GetParentForm(this);
     if (form && form != this && form->KeyPreview() && form->DoKeyUp(Message))
+        return true;
+    if (watch.Gone())
         return true;
     WORD key = static_cast<WORD>(Message.WParam);
     if (!FControlStyle.Contains(csNoStdEvents)) {
         KeyUp(key, KeyDataToShiftState(Message.LParam));
         Message.WParam = key;
-        if (key == 0)
+        if (key == 0 || watch.Gone())
             return true;
     }
     return false;
@@ -179,8 +188,11 @@ bool TWinControl::DoKeyUp(TMessage& Message)
 
 bool TWinControl::DoKeyPress(TMessage& Message)
 {
+    const TLifeWatch watch(this);
     TCustomForm* form = GetParentForm(this);
     if (form && form != this && form->KeyPreview() && form->DoKeyPress(Message))
+        return true;
+    if (watch.Gone())
         return true;
     char ch = static_cast<char>(Message.WParam);
     if (Message.WParam > 0xFF)
@@ -188,7 +200,7 @@ bool TWinControl::DoKeyPress(TMessage& Message)
     if (!FControlStyle.Contains(csNoStdEvents)) {
         KeyPress(ch);
         Message.WParam = static_cast<unsigned char>(ch);
-        if (ch == 0)
+        if (ch == 0 || watch.Gone())
             return true;
     }
     return false;

@@ -13,9 +13,13 @@ bool InSubtree(HWND root, HWND wnd)
     return wnd && (wnd == root || IsChild(root, wnd));
 }
 
+// A minimised window takes no activation it was not asked for (the next
+// window after the active one went, the window keeping the input over a
+// disabled one): the keys would go where nobody sees them.
 bool CanActivate(const TWnd* t)
 {
-    return t && !t->Destroying && t->Visible() && !(t->Style & WS_DISABLED) && !(t->ExStyle & WS_EX_NOACTIVATE);
+    return t && !t->Destroying && t->Visible() && !(t->Style & (WS_DISABLED | WS_MINIMIZE)) &&
+           !(t->ExStyle & WS_EX_NOACTIVATE);
 }
 
 void SendActivateApp(DWORD thread, bool active, HWND except)
@@ -111,12 +115,12 @@ void ActivateNextAfter(TWnd* w)
     if (q.Active != w->Handle)
         return;
     TWnd* next = nullptr;
-    if (w->Owner && CanActivate(w->Owner) && !(w->Owner->Style & WS_MINIMIZE))
+    if (w->Owner && CanActivate(w->Owner))
         next = w->Owner;
     if (!next) {
         std::lock_guard lock(User().Lock);
         for (TWnd* t : DesktopWnd()->Children)
-            if (t != w && t->ThreadId == q.ThreadId && CanActivate(t) && !(t->Style & WS_MINIMIZE)) {
+            if (t != w && t->ThreadId == q.ThreadId && CanActivate(t)) {
                 next = t;
                 break;
             }

@@ -1,4 +1,5 @@
 #include "skin/controls/SkinAnimate.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/user/WindowRegion.h"
@@ -297,8 +298,12 @@ void TspSkinAnimate::AnimateTimerTick(TObject*)
 
 void TspSkinAnimate::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (Message.Msg == CM_MOUSEENTER || Message.Msg == CM_MOUSELEAVE) {
         TspFrameSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (ComponentState().Contains(csDesigning))
             return;
         GetSkinData();

@@ -1,4 +1,5 @@
 #include "skin/controls/SkinButtons.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/ActnList.h"
@@ -595,8 +596,10 @@ void TspButtonCore<TBase>::ButtonClick()
 template <class TBase>
 void TspButtonCore<TBase>::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    // The handlers (OnMouseDown, OnClick) may free the button.
+    const TLifeWatch watch(this);
     TBase::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft)
+    if (watch.Gone() || Button != mbLeft)
         return;
     StopAnimate();
     FMouseDown = true;
@@ -611,6 +614,8 @@ void TspButtonCore<TBase>::MouseDown(TMouseButton Button, TShiftState Shift, int
         } else if (FGroupIndex != 0) {
             ButtonClick();
         }
+        if (watch.Gone())
+            return;
         FAllowAllUpCheck = false;
     } else if (FGroupIndex != 0) {
         FAllowAllUpCheck = true;
@@ -633,6 +638,7 @@ void TspButtonCore<TBase>::MouseMove(TShiftState Shift, int X, int Y)
 template <class TBase>
 void TspButtonCore<TBase>::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     if (Button == mbLeft) {
         const bool wasDown = FDown;
         FMouseDown = false;
@@ -658,8 +664,8 @@ void TspButtonCore<TBase>::MouseUp(TMouseButton Button, TShiftState Shift, int X
             ButtonClick();
         }
     }
-    // A click handler may have hidden the button or closed its window.
-    if (this->Visible())
+    // A click handler may have freed the button, hidden it or closed its window.
+    if (!watch.Gone() && this->Visible())
         TBase::MouseUp(Button, Shift, X, Y);
 }
 
@@ -960,6 +966,8 @@ bool TspSkinButton::MorphEndsAtOnce()
 
 void TspSkinButton::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (PaintIntoHandedDC(Message))
         return;
     switch (Message.Msg) {
@@ -1029,6 +1037,8 @@ void TspSkinButton::WndProc(TMessage& Message)
         break;
     case WM_SETFOCUS:
         TspButtonCore::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FCanFocused) {
             StartAnimate(true);
             StartMorph();
@@ -1036,6 +1046,8 @@ void TspSkinButton::WndProc(TMessage& Message)
         return;
     case WM_KILLFOCUS:
         TspButtonCore::WndProc(Message);
+        if (watch.Gone())
+            return;
         StopRepeat();
         if (FGroupIndex == 0)
             FDown = false;

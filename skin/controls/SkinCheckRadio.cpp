@@ -1,4 +1,5 @@
 #include "skin/controls/SkinCheckRadio.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Text.h"
@@ -515,7 +516,10 @@ void TspSkinCheckRadioBox::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspSkinCheckRadioBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (Button != mbLeft)
         return;
     const bool press = FMouseIn && FDown;
@@ -569,12 +573,16 @@ void TspSkinCheckRadioBox::TextChanged()
 
 void TspSkinCheckRadioBox::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     // A flat box shows its parent through: it has nothing of its own to render.
     if (!FFlat && PaintIntoHandedDC(Message))
         return;
     switch (Message.Msg) {
     case WM_MOVE:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         Invalidate();
         return;
     case CM_DIALOGCHAR:
@@ -611,6 +619,8 @@ void TspSkinCheckRadioBox::WndProc(TMessage& Message)
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             TspSkinCustomControl::WndProc(Message);
+            if (watch.Gone())
+                return;
             HoverChanged();
             return;
         default:

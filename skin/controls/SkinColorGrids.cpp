@@ -1,4 +1,5 @@
 #include "skin/controls/SkinColorGrids.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/rtl/Checked.h"
@@ -306,7 +307,10 @@ void TspSkinColorGrid::SetColorValue(TColor Value)
 
 void TspSkinColorGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspColorGridBase::MouseDown(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     const int i = Cells().HitTest(TPoint(X, Y));
     if (i >= 0 && i < CellCount())
         SetColorValue(CellColor(i));
@@ -343,7 +347,10 @@ void TspSkinCustomColorGrid::AddColor(TColor AColor)
 
 void TspSkinCustomColorGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspColorGridBase::MouseDown(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     const int i = Cells().HitTest(TPoint(X, Y));
     if (i < 0 || i >= CellCount())
         return;

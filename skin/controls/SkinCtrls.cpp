@@ -1,4 +1,5 @@
 #include "skin/controls/SkinCtrls.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "skin/controls/SkinBevels.h"
 #include "skin/controls/SkinButtons.h"
@@ -257,6 +258,8 @@ bool TspSkinControl::PaintIntoHandedDC(TMessage& Message)
 
 void TspSkinControl::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_ERASEBKGND:
         Message.Result = 1;
@@ -273,6 +276,8 @@ void TspSkinControl::WndProc(TMessage& Message)
         return;
     case WM_MOVE:
         TCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FAlphaBlend)
             Repaint();
         return;
@@ -406,12 +411,16 @@ void TspGraphicSkinControl::GetSkinData() { FIndex = FindSkinPiece(FSD, SkinData
 
 void TspGraphicSkinControl::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_ERASEBKGND:
         Message.Result = 1;
         return;
     case WM_MOVE:
         TGraphicControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FAlphaBlend)
             Repaint();
         return;

@@ -1,4 +1,5 @@
 #include "skin/controls/SkinExPanels.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "skin/controls/ValueControlParts.h"
@@ -328,7 +329,10 @@ void TspSkinExPanel::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspSkinExPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     const int i = CaptureButton;
     CaptureButton = -1;
     if (i == -1)
@@ -343,6 +347,8 @@ void TspSkinExPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
         Close();
     } else {
         SetRollState(!FRollState);
+        if (watch.Gone())
+            return;
         TestActive(X, Y);
         Repaint();
     }
@@ -399,6 +405,8 @@ LRESULT TspSkinExPanel::HitTestAt(TPoint P)
 
 void TspSkinExPanel::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_NCHITTEST: {
         const TPoint p = ScreenToClient(TPoint(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)));
@@ -412,15 +420,21 @@ void TspSkinExPanel::WndProc(TMessage& Message)
     case WM_SIZE:
     case WM_SIZING:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FSizeable)
             Realign();
         return;
     case CM_TEXTCHANGED:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         Repaint();
         return;
     case CM_MOUSELEAVE:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (ComponentState().Contains(csDesigning))
             return;
         for (int i = 0; i < 2; ++i)
@@ -432,6 +446,8 @@ void TspSkinExPanel::WndProc(TMessage& Message)
         return;
     case CM_MOUSEENTER:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         TestActive(-1, -1);
         return;
     default:

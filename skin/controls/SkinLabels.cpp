@@ -1,4 +1,5 @@
 #include "skin/controls/SkinLabels.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/core/SkinDataHolder.h"
 
 #include "platform/classes/ClassRegistry.h"
@@ -421,8 +422,12 @@ void TspSkinLabel::DrawSkinImage(TBitmap* B)
 
 void TspSkinLabel::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (Message.Msg == CM_TEXTCHANGED) {
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FLabelAutoSize)
             AdjustToText();
         Repaint();

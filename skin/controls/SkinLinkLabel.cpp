@@ -1,4 +1,5 @@
 #include "skin/controls/SkinLinkLabel.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/core/SkinDataHolder.h"
 
 #include "platform/classes/ClassRegistry.h"
@@ -106,7 +107,10 @@ void TspSkinLinkLabel::ChangeSkinData()
 
 void TspSkinLinkLabel::Click()
 {
+    const TLifeWatch watch(this);
     TCustomLabel::Click();
+    if (watch.Gone())
+        return;
     // Anything but a web or mail address opens nothing.
     if (!FURL.empty() && IsLinkLabelUrl(FURL))
         ShellOpen(FURL);
@@ -208,8 +212,12 @@ bool TspSkinLinkLabel::CanAutoSize(int& NewWidth, int& NewHeight)
 
 void TspSkinLinkLabel::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (Message.Msg == CM_MOUSEENTER || Message.Msg == CM_MOUSELEAVE) {
         TCustomLabel::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (!ComponentState().Contains(csDesigning)) {
             FMouseIn = Message.Msg == CM_MOUSEENTER;
             Repaint();

@@ -1,4 +1,5 @@
 #include "skin/controls/SkinListView.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Text.h"
@@ -205,6 +206,8 @@ void TspSkinCustomListView::Change(TListItem* Item, TItemChange AChange)
 
 void TspSkinCustomListView::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (AnswerFrameMessage(Message))
         return;
     switch (Message.Msg) {
@@ -225,6 +228,8 @@ void TspSkinCustomListView::WndProc(TMessage& Message)
         break;
     }
     TspSkinViewLink::WndProc(Message);
+    if (watch.Gone())
+        return;
     switch (Message.Msg) {
     case WM_SIZE:
         if (!FInCheckScrollBars && Items()->Count() > 0)

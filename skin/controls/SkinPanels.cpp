@@ -1,4 +1,5 @@
 #include "skin/controls/SkinPanels.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Text.h"
@@ -735,8 +736,12 @@ void TspSkinPanel::CheckParentBackground()
 
 void TspSkinPanel::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (Message.Msg == WM_MOVE) {
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FTransparentMode) {
             Repaint();
             CheckControlsBackground();

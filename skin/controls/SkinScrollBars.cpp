@@ -1,4 +1,5 @@
 #include "skin/controls/SkinScrollBars.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/ComponentLinks.h"
@@ -433,7 +434,10 @@ void TspSkinScrollBar::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspSkinScrollBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     MouseD = false;
     if (TimerMode == 3 || TimerMode == 4)
         StopTimer();
@@ -540,8 +544,9 @@ bool TspSkinScrollBar::IsFocused() { return FCanFocused && HandleAllocated() && 
 
 void TspSkinScrollBar::KeyDown(WORD& Key, TShiftState Shift)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::KeyDown(Key, Shift);
-    if (!FCanFocused)
+    if (watch.Gone() || !FCanFocused)
         return;
     if (Key == VK_LEFT || Key == VK_UP)
         Step(-static_cast<std::int64_t>(FSmallChange));
@@ -551,6 +556,8 @@ void TspSkinScrollBar::KeyDown(WORD& Key, TShiftState Shift)
 
 void TspSkinScrollBar::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (PaintIntoHandedDC(Message))
         return;
     if (FCanFocused && FocusBeforeClick(this, Message, FClicksDisabled))
@@ -558,6 +565,8 @@ void TspSkinScrollBar::WndProc(TMessage& Message)
     switch (Message.Msg) {
     case WM_TIMER:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (Message.WParam == kRepeatTimer)
             OnTimerTick();
         return;
@@ -573,21 +582,29 @@ void TspSkinScrollBar::WndProc(TMessage& Message)
         break;
     case CM_WANTSPECIALKEY:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FCanFocused && Message.WParam >= VK_LEFT && Message.WParam <= VK_DOWN)
             Message.Result = 1;
         return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FCanFocused)
             Repaint();
         return;
     case CM_ENABLEDCHANGED:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         Repaint();
         return;
     case CM_MOUSELEAVE:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (ComponentState().Contains(csDesigning))
             return;
         if (ActiveButton != -1 && CaptureButton == -1 && !FDown) {

@@ -1,4 +1,5 @@
 #include "skin/controls/SkinSplitters.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/ComponentLinks.h"
@@ -147,7 +148,10 @@ void TspCustomSplitter::ComputeSplit(int X, int Y, int& NewSize, int& Split)
 
 void TspCustomSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinControl::MouseDown(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (Button != mbLeft)
         return;
     ReleaseActiveControl();
@@ -196,7 +200,10 @@ void TspCustomSplitter::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspCustomSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinControl::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (!FControl)
         return;
     ApplyNewSize();

@@ -1,4 +1,5 @@
 #include "skin/controls/SkinToolBar.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/ImgList.h"
@@ -441,6 +442,8 @@ void TspSkinToolBar::ScrollButtonUp(int I)
 
 void TspSkinToolBar::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (!FCanScroll) {
         TspSkinPanel::WndProc(Message);
         return;
@@ -471,6 +474,8 @@ void TspSkinToolBar::WndProc(TMessage& Message)
         break;
     case WM_SIZE:
         TspSkinPanel::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (Buttons[0].Visible)
             PaintScrollButtons();
         return;

@@ -1,4 +1,5 @@
 #include "skin/controls/SkinTrackBars.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/user/Focus.h"
@@ -124,7 +125,10 @@ void TspSkinTrackBar::LastChange()
 
 void TspSkinTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseDown(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (!FMouseSupport)
         return;
     if (X >= BR.left && X <= BR.right && Y >= BR.top && Y <= BR.bottom) {
@@ -148,7 +152,10 @@ void TspSkinTrackBar::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspSkinTrackBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (!FMouseSupport)
         return;
     if (FDown) {
@@ -166,8 +173,9 @@ void TspSkinTrackBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 
 void TspSkinTrackBar::KeyDown(WORD& Key, TShiftState Shift)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::KeyDown(Key, Shift);
-    if (!FCanFocused)
+    if (watch.Gone() || !FCanFocused)
         return;
     auto step = [this](int d) {
         SetValue(ClampToInt(static_cast<std::int64_t>(FValue) + d));
@@ -181,6 +189,8 @@ void TspSkinTrackBar::KeyDown(WORD& Key, TShiftState Shift)
 
 void TspSkinTrackBar::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (PaintIntoHandedDC(Message))
         return;
     if (FCanFocused && FocusBeforeClick(this, Message, FClicksDisabled))
@@ -199,12 +209,16 @@ void TspSkinTrackBar::WndProc(TMessage& Message)
         break;
     case CM_WANTSPECIALKEY:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FCanFocused && Message.WParam >= VK_LEFT && Message.WParam <= VK_DOWN)
             Message.Result = 1;
         return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FCanFocused)
             Repaint();
         return;

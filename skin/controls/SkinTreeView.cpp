@@ -1,4 +1,5 @@
 #include "skin/controls/SkinTreeView.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Blit.h"
@@ -180,9 +181,13 @@ void TspSkinCustomTreeView::Change(TTreeNode* Node)
 
 void TspSkinCustomTreeView::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (AnswerFrameMessage(Message))
         return;
     TspSkinViewLink::WndProc(Message);
+    if (watch.Gone())
+        return;
     switch (Message.Msg) {
     case WM_SIZE:
     case WM_PAINT:

@@ -2,6 +2,7 @@
 // the default caption buttons), sizing the form to the skin, area links, and
 // the two walks over the form's controls around a skin change.
 #include "skin/forms/FormSkinner.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/forms/FrameValueObjects.h"
 
 #include "platform/user/User.h"
@@ -186,8 +187,12 @@ void TspFormSkinner::ApplySkin()
         // not on its own frame.
         UpdateActiveState(!(FForm->FormStyle() == fsMDIChild && FWindowState == wsMaximized));
         MouseTimer->SetEnabled(FForm->HandleAllocated());
-        if (OnChangeSkinData)
+        if (OnChangeSkinData) {
+            const TLifeWatch watch(this);
             OnChangeSkinData(this);
+            if (watch.Gone())
+                return;
+        }
         FInChangeSkinData = false;
     } else if (FSkinSupport) {
         // A roll-up the new skin has no picture for is undone.
@@ -201,8 +206,12 @@ void TspFormSkinner::ApplySkin()
         if (FRollUpState)
             ShapeClientRollUp();
         FInChangeSkinData = true;
-        if (OnChangeSkinData)
+        if (OnChangeSkinData) {
+            const TLifeWatch watch(this);
             OnChangeSkinData(this);
+            if (watch.Gone())
+                return;
+        }
         if (!FRollUpState && FSD->FPicture &&
             (SkinHasFramePoints() || (FForm->ClientWidth() == FSD->FPicture->Width() &&
                                       FForm->ClientHeight() == FSD->FPicture->Height())))

@@ -2,6 +2,7 @@
 // etched caption bar with the caption centred, and the default caption
 // buttons; and the form's small icon.
 #include "skin/forms/FormSkinner.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
@@ -95,8 +96,13 @@ void TspFormSkinner::PaintNCDefault(HDC ADC, bool AUseExternalDC)
     if (FSD && FSD->ResourceStrData())
         cc->Font()->SetCharset(FSD->ResourceStrData()->CharSet());
     std::string text = FrameCaptionText();
+    // The caption's handler, or an object's paint event, may free this
+    // component: nothing of it is read after that.
+    const TLifeWatch watch(this);
     if (OnCaptionPaint) {
         OnCaptionPaint(cc, TRect(L, 0, bw - M - 3, ch), active);
+        if (watch.Gone())
+            return;
     } else if (!text.empty()) {
         ShortenWideTextToWidth(cc, text, bw - L - M, TspTextPrefix::AsWritten);
         const TSize ts = cc->TextExtent(text);
@@ -115,6 +121,8 @@ void TspFormSkinner::PaintNCDefault(HDC ADC, bool AUseExternalDC)
         const TRect keep = o->ObjectRect;
         o->ObjectRect = Moved(keep, -3, -3);
         o->Draw(cc, true);
+        if (watch.Gone())
+            return;
         o->ObjectRect = keep;
     }
     HDC dc = AUseExternalDC ? ADC : GetWindowDC(FForm->Handle());

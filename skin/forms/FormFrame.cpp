@@ -3,6 +3,7 @@
 // copied to the window DC around the client area) and of the client
 // background.
 #include "skin/forms/FormSkinner.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/forms/FrameValueObjects.h"
 #include "skin/forms/FormLayerBorder.h"
 
@@ -273,16 +274,23 @@ void TspFormSkinner::PaintNCSkin(HDC ADC, bool AUseExternalDC)
                            NewRTPoint, NewLBPoint, NewRBPoint, NewClRect, &left, &top, &right, &bottom, src, picture,
                            FFormWidth, FFormHeight, FSD->LeftStretch, FSD->TopStretch, FSD->RightStretch,
                            FSD->BottomStretch);
+    // A caption or user object raises its paint event, whose handler may
+    // free this component: nothing of it is read after that.
+    const TLifeWatch watch(this);
     for (auto& o : ObjectList) {
         if (!o->Visible || !IsRollUpObjectVisible(o->RollUp))
             continue;
         if (o->ObjectRect.bottom <= NewClRect.top) {
             if (!top.Empty())
                 o->Draw(top.Canvas(), false);
+            if (watch.Gone())
+                return;
         } else if (!bottom.Empty()) {
             const TRect keep = o->ObjectRect;
             o->ObjectRect = Moved(keep, 0, -NewClRect.bottom);
             o->Draw(bottom.Canvas(), false);
+            if (watch.Gone())
+                return;
             o->ObjectRect = keep;
         }
     }
@@ -331,16 +339,18 @@ void TspFormSkinner::DrawSkinObject(TspActiveSkinObject* AObject)
     // The form's own canvas draws only while the form paints: the object is
     // drawn at once through a DC of the client area (client mode) or of the
     // whole window (frame).
-    HDC dc = FSupportNCArea ? GetWindowDC(FForm->Handle()) : GetDC(FForm->Handle());
+    const HWND wnd = FForm->Handle();
+    HDC dc = FSupportNCArea ? GetWindowDC(wnd) : GetDC(wnd);
     if (!dc)
         return;
     {
+        // (the object's paint event may free this component)
         TCanvas c;
         c.SetHandle(dc);
         AObject->Draw(&c, true);
         c.SetHandle(nullptr);
     }
-    ReleaseDC(FForm->Handle(), dc);
+    ReleaseDC(wnd, dc);
 }
 
 void TspFormSkinner::UpDateFormNC()
@@ -499,9 +509,15 @@ void TspFormSkinner::Paint(HDC DC)
     } else {
         b.Assign(pic);
     }
+    const TLifeWatch watch(this);
     for (auto& o : ObjectList)
-        if (o->Visible && o->RollUp == FRollUpState)
+        if (o->Visible && o->RollUp == FRollUpState) {
             o->Draw(b.Canvas(), false);
+            if (watch.Gone()) {
+                c.SetHandle(nullptr);
+                return;
+            }
+        }
     if (FWindowStateInit == wsNormal)
         DrawSizeGrip(b.Canvas());
     BitBlt(DC, 0, 0, b.Width(), b.Height(), b.Canvas()->Handle(), 0, 0, SRCCOPY);

@@ -8,6 +8,7 @@
 // The border may drop this window during such a step: the window then
 // finds itself detached (FLayerBorder null) and stops.
 #include "skin/forms/FormLayerBorder.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/user/User.h"
 #include "skin/core/LayerManager.h"
@@ -140,6 +141,8 @@ TspFormLayerBorderHit TspFormLayerWindow::HitTest(int X, int Y)
 
 void TspFormLayerWindow::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     ++FBusy;
     // Detached windows (their border dropped them) only do the platform's work.
     TspFormLayerBorder* B = FForm ? FLayerBorder : nullptr;
@@ -183,6 +186,8 @@ void TspFormLayerWindow::WndProc(TMessage& Message)
                             static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(Message.LParam))));
             DblClickCaption(pt.x, pt.y);
             TForm::WndProc(Message);
+            if (watch.Gone())
+                return;
             if (FLayerBorder)
                 FLayerBorder->MouseCaptureObject = -1;
             inherited = false;
@@ -193,6 +198,8 @@ void TspFormLayerWindow::WndProc(TMessage& Message)
     }
     if (inherited)
         TForm::WndProc(Message);
+        if (watch.Gone())
+            return;
     --FBusy;
 }
 
@@ -234,7 +241,10 @@ void TspFormLayerWindow::DblClickCaption(int X, int Y)
 
 void TspFormLayerWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TForm::MouseDown(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     TspFormLayerBorder* B = FLayerBorder;
     if (!B || !B->FSK || !B->FData)
         return;
@@ -274,7 +284,10 @@ void TspFormLayerWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X
 
 void TspFormLayerWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TForm::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (MouseCapture())
         SetMouseCapture(false);
     TspFormLayerBorder* B = FLayerBorder;

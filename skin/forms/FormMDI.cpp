@@ -3,6 +3,7 @@
 // tabs bar upkeep, the messages children send their main form, and the
 // MDI client's own window procedure (background, no edge).
 #include "skin/forms/FormSkinner.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/forms/SkinMDITabsBar.h"
 #include "skin/forms/SkinMenuBar.h"
 #include "skin/controls/SkinScrollBars.h"
@@ -952,9 +953,12 @@ void TspFormSkinner::UpdateCaptionObjectsText()
 {
     if (!FSD || FSD->Empty)
         return;
+    const TLifeWatch watch(this);  // OnCaptionPaint may free this
     for (auto& o : ObjectList)
         if (auto* c = dynamic_cast<TspSkinCaptionObject*>(o.get()); c && c->DefaultCaption) {
             c->Caption = FForm->Caption();
             DrawSkinObject(c);
+            if (watch.Gone())
+                return;
         }
 }

@@ -2,6 +2,7 @@
 // the object under the pointer, mouse dispatch, the three timers and the
 // by-name operations.
 #include "skin/forms/FormSkinner.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/forms/FormLayerBorder.h"
 #include "skin/forms/SkinHint.h"
 #include "skin/forms/SkinMenus.h"
@@ -328,16 +329,22 @@ void TspFormSkinner::TrackActiveObject(int X, int Y, bool ATrack)
         ActiveObject = -1;
     if (OldActiveObject == ActiveObject)
         return;
+    // The objects raise the mouse events, whose handlers may free this.
+    const TLifeWatch watch(this);
     if (OldActiveObject != -1) {
         TspActiveSkinObject* o = ObjectList[static_cast<std::size_t>(OldActiveObject)].get();
         HideObjectHintFor(o);
         if (o->Enabled && o->Visible)
             o->MouseLeave();
+        if (watch.Gone())
+            return;
     }
     if (ActiveObject != -1 && ActiveObject < static_cast<int>(ObjectList.size())) {
         TspActiveSkinObject* o = ObjectList[static_cast<std::size_t>(ActiveObject)].get();
         if (o->Enabled && o->Visible)
             o->MouseEnter();
+        if (watch.Gone())
+            return;
         // Entering may have rebuilt the list (a handler, a menu).
         if (ActiveObject >= 0 && ActiveObject < static_cast<int>(ObjectList.size()))
             ShowObjectHintFor(ObjectList[static_cast<std::size_t>(ActiveObject)].get());
@@ -357,8 +364,11 @@ TspActiveSkinObject* At(std::vector<std::unique_ptr<TspActiveSkinObject>>& List,
 
 void TspFormSkinner::ObjectsMouseDown(TMouseButton Button, int X, int Y)
 {
+    const TLifeWatch watch(this);
     if (FSupportNCArea) {
         TrackActiveObject(X, Y, true);
+        if (watch.Gone())
+            return;
         if (TspActiveSkinObject* o = At(ObjectList, ActiveObject)) {
             if (!dynamic_cast<TspSkinCaptionObject*>(o) && FForm->HandleAllocated())
                 SetCapture(FForm->Handle());
@@ -369,6 +379,8 @@ void TspFormSkinner::ObjectsMouseDown(TMouseButton Button, int X, int Y)
     }
     FIsDragging = false;
     TrackActiveObject(X, Y, true);
+    if (watch.Gone())
+        return;
     if (TspActiveSkinObject* o = At(ObjectList, ActiveObject)) {
         MouseCaptureObject = ActiveObject;
         o->MouseDown(X, Y, Button);
@@ -425,10 +437,14 @@ void TspFormSkinner::StopTimers()
 void TspFormSkinner::MorphTimerProc(TObject*)
 {
     bool any = false;
+    // A step draws the object, whose paint event may free this.
+    const TLifeWatch watch(this);
     for (std::size_t i = 0; i < ObjectList.size(); ++i) {
         TspActiveSkinObject* o = ObjectList[i].get();
         if (o->EnableMorphing() && o->CanMorphing()) {
             o->DoMorphing();
+            if (watch.Gone())
+                return;
             any = true;
         }
     }
@@ -440,6 +456,7 @@ void TspFormSkinner::MouseTimerProc(TObject*)
 {
     if (!FSkinSupport && !FSupportNCArea)
         return;
+    const TLifeWatch watch(this);
     if (!FForm->HandleAllocated()) {
         MouseTimer->SetEnabled(false);
         return;
@@ -474,10 +491,14 @@ void TspFormSkinner::MouseTimerProc(TObject*)
             TrackActiveObject(p.x, p.y, true);
         } else {
             TrackActiveObject(-1, -1, false);
+            if (watch.Gone())
+                return;
             MouseIn = false;
             MouseTimer->SetEnabled(false);
         }
     }
+    if (watch.Gone())
+        return;
     if (UseSkinCursors)
         UpdateSkinCursor();
 }
@@ -501,10 +522,14 @@ void TspFormSkinner::UpdateSkinCursor()
 void TspFormSkinner::AnimateTimerProc(TObject*)
 {
     bool running = false;
+    // A frame drawn raises the object's paint event, whose handler may free this.
+    const TLifeWatch watch(this);
     for (std::size_t i = 0; i < ObjectList.size(); ++i) {
         if (auto* a = dynamic_cast<TspSkinAnimateObject*>(ObjectList[i].get())) {
             if (a->Active && (!a->FDown || spforms::Empty(a->DownSkinRect))) {
                 a->ChangeFrame();
+                if (watch.Gone())
+                    return;
                 running = true;
             }
             // A command of the animation may have rebuilt or emptied the list.
@@ -521,11 +546,15 @@ void TspFormSkinner::AnimateTimerProc(TObject*)
         } else if (c->Active && c->CurrentFrame <= c->FrameCount) {
             ++c->CurrentFrame;
             DrawSkinObject(c);
+            if (watch.Gone())
+                return;
             c->FIncTime = 25;
             running = true;
         } else if (!c->Active && c->CurrentFrame > 0) {
             --c->CurrentFrame;
             DrawSkinObject(c);
+            if (watch.Gone())
+                return;
             c->FIncTime = 25;
             running = true;
         }

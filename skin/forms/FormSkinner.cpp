@@ -1,5 +1,6 @@
 // The form component's properties, construction and lookups.
 #include "skin/forms/FormSkinner.h"
+#include "platform/classes/LifeWatch.h"
 #include "platform/classes/ComponentLinks.h"
 #include "skin/controls/SkinPanels.h"
 #include "skin/controls/SkinScrollBars.h"
@@ -251,8 +252,13 @@ void TspFormSkinner::SetSkinData(TspSkinData* Value)
     for (TspSkinScrollBar* b : {FMDIHScrollBar, FMDIVScrollBar})
         if (b)
             b->SetSkinData(FSD);
-    if (!ComponentState().Contains(csDesigning))
+    if (!ComponentState().Contains(csDesigning)) {
+        // The skin application raises OnChangeSkinData, which may free this.
+        const TLifeWatch watch(this);
         ApplySkin();
+        if (watch.Gone())
+            return;
+    }
     if (FSysTrayMenu)
         FSysTrayMenu->SetSkinData(FSD);
 }
@@ -387,7 +393,10 @@ void TspFormSkinner::SetSkinnableForm(bool Value)
         maximizeAgain = true;
     }
     FSkinnableForm = FUseRibbon ? false : Value;
+    const TLifeWatch watch(this);
     ApplySkin();
+    if (watch.Gone())
+        return;
     ChangeSkinDataWalk(nullptr, FForm);
     // Back on the form's chain unless it is there still (where it stands).
     OldWindowProc.Install(FForm);

@@ -1,6 +1,7 @@
 // The skinned form's window procedure: the step before the old procedure,
 // the old procedure, and the step after it.
 #include "skin/forms/FormSkinner.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/forms/FormLayerBorder.h"
 #include "skin/forms/SkinMenus.h"
 
@@ -599,8 +600,11 @@ void TspFormSkinner::HandleSkinChange(TMessage& Message)
         return;
     }
     FStopPainting = false;
-    if (data && data == FSD)
+    if (data && data == FSD) {
         ApplySkin();
+        if (TWindowProcHook::Went())
+            return;
+    }
     ChangeSkinDataWalk(data, FForm);
 }
 
@@ -754,6 +758,8 @@ void TspFormSkinner::UpdateActiveState(bool AUpdateCaption)
             FQuickButtons->Items(i)->Active = false;
             FQuickButtons->Items(i)->Down = false;
         }
+    // A caption drawn raises OnCaptionPaint, whose handler may free this.
+    const TLifeWatch watch(this);
     for (auto& o : ObjectList) {
         auto* c = dynamic_cast<TspSkinCaptionObject*>(o.get());
         if (!c)
@@ -771,6 +777,8 @@ void TspFormSkinner::UpdateActiveState(bool AUpdateCaption)
                 c->ReDraw();  // the morph toward the new state runs on the timer
             else if (!FSupportNCArea || !spforms::Empty(c->ActiveSkinRect))
                 DrawSkinObject(c);
+            if (watch.Gone())
+                return;
         } else {
             c->SetMorphKf(active ? 1.0 : 0.0);
         }

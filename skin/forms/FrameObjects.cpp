@@ -2,6 +2,7 @@
 // and group rules, caption buttons with their commands and built-in look,
 // user-drawn areas and the caption.
 #include "skin/forms/FrameObjects.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
@@ -293,24 +294,35 @@ void TspActiveSkinObject::SetHover(bool In)
         Parent->DoMouseLeaveEvent(IDName);
 }
 
+// The events an object raises (its paint event too, as it is drawn) may
+// free the form component, and the objects with it: nothing of either is
+// read after that.
 void TspActiveSkinObject::MouseEnter()
 {
+    const TLifeWatch form(Parent);
     FMouseIn = true;
     Active = true;
     if (!Empty(ActiveSkinRect))
         ReDraw();
+    if (form.Gone())
+        return;
     Parent->DoMouseEnterEvent(IDName);
-    ShowLayer();
+    if (!form.Gone())
+        ShowLayer();
 }
 
 void TspActiveSkinObject::MouseLeave()
 {
+    const TLifeWatch form(Parent);
     FMouseIn = false;
     Active = false;
     if (!Empty(ActiveSkinRect))
         ReDraw();
+    if (form.Gone())
+        return;
     Parent->DoMouseLeaveEvent(IDName);
-    HideLayer();
+    if (!form.Gone())
+        HideLayer();
 }
 
 void TspActiveSkinObject::MouseDown(int X, int Y, TMouseButton Button)
@@ -467,8 +479,9 @@ void TspSkinButtonObject::MouseEnter()
     } else if (GroupIndex == -1) {
         Parent->DrawSkinObject(this);
     }
+    const TLifeWatch form(Parent);
     Parent->DoMouseEnterEvent(IDName);
-    if (!MenuItem)
+    if (!form.Gone() && !MenuItem)
         ShowLayer();
 }
 
@@ -486,8 +499,9 @@ void TspSkinButtonObject::MouseLeave()
         if (MenuItem)
             HideLayer();
     }
+    const TLifeWatch form(Parent);
     Parent->DoMouseLeaveEvent(IDName);
-    if (!MenuItem)
+    if (!form.Gone() && !MenuItem)
         HideLayer();
 }
 
@@ -758,15 +772,18 @@ void TspSkinStdButtonObject::MouseDown(int, int, TMouseButton Button)
 void TspSkinStdButtonObject::MouseUp(int X, int Y, TMouseButton Button)
 {
     const bool run = Active && Button == mbLeft;
+    // OnMouseUpEvent and the command (closing the form, a handler of a new
+    // window state) may free the form component and this button with it.
+    const TLifeWatch form(Parent);
     if (Command == cmClose) {
         TspSkinButtonObject::MouseUp(X, Y, Button);
-        if (run)
+        if (run && !form.Gone())
             DoCommand();
         return;
     }
     if (run)
         DoCommand();
-    if (!IsIconSysMenu())
+    if (!form.Gone() && !IsIconSysMenu())
         TspSkinButtonObject::MouseUp(X, Y, Button);
 }
 
@@ -1347,7 +1364,10 @@ void TspSkinCaptionObject::MouseEnter()
 void TspSkinCaptionObject::MouseLeave()
 {
     FMouseIn = false;
+    const TLifeWatch form(Parent);
     Parent->DoMouseLeaveEvent(IDName);
+    if (form.Gone())
+        return;
     if (QuickButtonsInUse()) {
         ActiveQuickButton = OldActiveQuickButton = -1;
         TrackQuickButtons(-1, -1);
@@ -1356,8 +1376,9 @@ void TspSkinCaptionObject::MouseLeave()
 
 void TspSkinCaptionObject::MouseMove(int X, int Y)
 {
+    const TLifeWatch form(Parent);
     TspActiveSkinObject::MouseMove(X, Y);
-    if (QuickButtonsInUse())
+    if (!form.Gone() && QuickButtonsInUse())
         TrackQuickButtons(X, Y);
 }
 
@@ -1367,8 +1388,9 @@ void TspSkinCaptionObject::MouseDown(int X, int Y, TMouseButton Button)
     // form by: the press on the caption starts the form's own drag.
     if (!Parent->SupportNCArea() && Parent->NCDraggAble && Parent->WindowState() != wsMaximized)
         Parent->BeginFormDrag(X, Y);
+    const TLifeWatch form(Parent);
     TspActiveSkinObject::MouseDown(X, Y, Button);
-    if (!QuickButtonsInUse())
+    if (form.Gone() || !QuickButtonsInUse())
         return;
     TrackQuickButtons(X, Y);
     TspQuickButtonItems* q = Parent->QuickButtons();
@@ -1398,6 +1420,8 @@ void TspSkinCaptionObject::MouseDown(int X, int Y, TMouseButton Button)
         TspQuickButtonItem* it = q->Items(ActiveQuickButton);
         if (it->OnMouseDown)
             it->OnMouseDown(this, Button, TShiftState{}, X, Y);
+        if (form.Gone())
+            return;
     }
     if (Parent->SkinHint() && Parent->QuickButtonsShowHint)
         Parent->SkinHint()->HideHint();
@@ -1405,8 +1429,12 @@ void TspSkinCaptionObject::MouseDown(int X, int Y, TMouseButton Button)
 
 void TspSkinCaptionObject::MouseUp(int X, int Y, TMouseButton Button)
 {
-    if (Parent->OnMouseUpEvent)
+    if (Parent->OnMouseUpEvent) {
+        const TLifeWatch form(Parent);
         Parent->OnMouseUpEvent(IDName, X, Y, ObjectRect, Button);
+        if (form.Gone())
+            return;
+    }
     if (!Parent->SupportNCArea())
         return;
     TspQuickButtonItems* q = Parent->QuickButtons();

@@ -1,4 +1,5 @@
 #include "skin/forms/FrameValueObjects.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/gdi/Gdi.h"
 #include "skin/core/SkinDrawUtils.h"
@@ -155,6 +156,7 @@ void TspSkinTrackBarObject::Draw(TCanvas* Cnvs, bool)
 
 void TspSkinTrackBarObject::MouseDown(int X, int Y, TMouseButton Button)
 {
+    const TLifeWatch form(Parent);
     const TPoint p(X - ObjectRect.left, Y - ObjectRect.top);
     if (Button == mbLeft && Inside(CalcButtonRect(), p)) {
         MoveActive = true;
@@ -166,6 +168,9 @@ void TspSkinTrackBarObject::MouseDown(int X, int Y, TMouseButton Button)
             MoveButton(TPoint(std::max(BeginPoint.x, std::min(EndPoint.x, p.x)), BeginPoint.y));
         else
             MoveButton(TPoint(BeginPoint.x, std::max(EndPoint.y, std::min(BeginPoint.y, p.y))));
+        // (its value's event may have freed the form component)
+        if (form.Gone())
+            return;
     }
     TspActiveSkinObject::MouseDown(X, Y, Button);
 }
@@ -174,6 +179,7 @@ void TspSkinTrackBarObject::MouseMove(int X, int Y)
 {
     const TPoint p(X - ObjectRect.left, Y - ObjectRect.top);
     if (MoveActive) {
+        const TLifeWatch form(Parent);
         if (TrackKind == tkHorizontal) {
             const int x = FButtonPos.x + (p.x - FOldMPoint.x);
             if (x >= BeginPoint.x && x <= EndPoint.x)
@@ -183,6 +189,8 @@ void TspSkinTrackBarObject::MouseMove(int X, int Y)
             if (y >= EndPoint.y && y <= BeginPoint.y)
                 MoveButton(TPoint(FButtonPos.x, y));
         }
+        if (form.Gone())
+            return;
         FOldMPoint = p;
     }
     TspActiveSkinObject::MouseMove(X, Y);
@@ -221,8 +229,12 @@ void TspSkinSwitchObject::SetState(TSwitchState Value)
 
 void TspSkinSwitchObject::MouseDown(int X, int Y, TMouseButton Button)
 {
-    if (Button == mbLeft)
+    if (Button == mbLeft) {
+        const TLifeWatch form(Parent);
         SetState(FState == swsOff ? swsOn : swsOff);
+        if (form.Gone())
+            return;
+    }
     TspActiveSkinObject::MouseDown(X, Y, Button);
 }
 
@@ -415,6 +427,7 @@ void TspSkinFrameRegulatorObject::MouseUp(int X, int Y, TMouseButton Button)
 // CountFrames of 0 or 1 counts as one step over the whole range: no division by zero.
 void TspSkinFrameRegulatorObject::MouseMove(int X, int Y)
 {
+    const TLifeWatch form(Parent);
     if (FDown) {
         CurV = Measure(X, Y);
         if (Kind == rkRound) {
@@ -446,6 +459,8 @@ void TspSkinFrameRegulatorObject::MouseMove(int X, int Y)
                 Step(up);
             }
         }
+        if (form.Gone())
+            return;
         OldCurV = CurV;
     }
     TspActiveSkinObject::MouseMove(X, Y);
@@ -580,8 +595,10 @@ void TspSkinAnimateObject::MouseEnter()
         else
             Parent->AnimateTimer->SetEnabled(true);
     }
+    const TLifeWatch form(Parent);
     Parent->DoMouseEnterEvent(IDName);
-    ShowLayer();
+    if (!form.Gone())
+        ShowLayer();
 }
 
 void TspSkinAnimateObject::MouseLeave()
@@ -599,13 +616,18 @@ void TspSkinAnimateObject::MouseLeave()
         else
             Parent->AnimateTimer->SetEnabled(true);
     }
+    const TLifeWatch form(Parent);
     Parent->DoMouseLeaveEvent(IDName);
-    HideLayer();
+    if (!form.Gone())
+        HideLayer();
 }
 
 void TspSkinAnimateObject::MouseDown(int X, int Y, TMouseButton Button)
 {
+    const TLifeWatch form(Parent);
     TspActiveSkinObject::MouseDown(X, Y, Button);
+    if (form.Gone())
+        return;
     if (Button == mbLeft && !Empty(DownSkinRect)) {
         FFrame = CountFrames;
         FDown = true;
@@ -619,8 +641,9 @@ void TspSkinAnimateObject::MouseDown(int X, int Y, TMouseButton Button)
 void TspSkinAnimateObject::MouseUp(int X, int Y, TMouseButton Button)
 {
     const bool over = FMouseIn;
+    const TLifeWatch form(Parent);
     TspActiveSkinObject::MouseUp(X, Y, Button);
-    if (FMenuTracking)
+    if (form.Gone() || FMenuTracking)
         return;
     if (Button == mbLeft && !Empty(DownSkinRect)) {
         FDown = false;

@@ -1,6 +1,7 @@
 // The MDI tabs bar: layout, drawing, the press/drag/close mouse states and
 // the two list buttons.
 #include "skin/forms/SkinMDITabsBar.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "skin/controls/SkinMenuButtons.h"
 #include "skin/core/SkinDrawGlyphs.h"
@@ -599,7 +600,10 @@ void TspSkinMDITabsBar::DrawSkinImage(TBitmap* B)
 
 void TspSkinMDITabsBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinControl::MouseDown(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     const int index = GetTabIndex(X, Y);
     if (index == -1)
         return;
@@ -669,7 +673,10 @@ void TspSkinMDITabsBar::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspSkinMDITabsBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinControl::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     FDown = false;
     if (IsDrag) {
         IsDrag = false;
@@ -753,9 +760,13 @@ void TspSkinMDITabsBar::TrackMouseTab(int X, int Y)
 
 void TspSkinMDITabsBar::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (Message.Msg == CM_MOUSELEAVE)
         TrackMouseTab(-1, -1);
     TspSkinControl::WndProc(Message);
+    if (watch.Gone())
+        return;
     // A bar that shows its parent's background follows it.
     const bool transparent = HasTabSkin() && FSD && FSD->MDITabsTransparent;
     if (transparent && (Message.Msg == WM_CHECKPARENTBG || (Message.Msg == WM_MOVE && Align() == alNone)))

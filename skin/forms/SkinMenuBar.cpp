@@ -1,4 +1,5 @@
 #include "skin/forms/SkinMenuBar.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Gdi.h"
@@ -960,39 +961,55 @@ void TspSkinMainMenuBar::PopupHiddenItems()
 
 void TspSkinMainMenuBar::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     const int x = static_cast<short>(LOWORD(Message.LParam)), y = static_cast<short>(HIWORD(Message.LParam));
     switch (Message.Msg) {
     case WM_LBUTTONDOWN:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         CalcObjectRects();
         MouseDownAt(x, y, false);
         return;
     case WM_LBUTTONDBLCLK:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         CalcObjectRects();
         MouseDownAt(x, y, true);
         return;
     case WM_LBUTTONUP:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         MouseUpAt(x, y);
         return;
     case WM_MOUSEMOVE:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (!MouseTimer->Enabled())
             MouseTimer->SetEnabled(true);
         TestActiveObject(x, y);
         return;
     case WM_SIZE:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         Invalidate();
         return;
     case CM_MOUSEENTER:
         TspSkinControl::WndProc(Message);  // fires OnMouseEnter
+        if (watch.Gone())
+            return;
         if (!ComponentState().Contains(csDesigning))
             MouseTimer->SetEnabled(true);
         return;
     case CM_MOUSELEAVE:
         TspSkinControl::WndProc(Message);  // fires OnMouseLeave
+        if (watch.Gone())
+            return;
         if (!ComponentState().Contains(csDesigning)) {
             MouseTimer->SetEnabled(false);
             TestActiveObject(-1, -1);
@@ -1000,15 +1017,21 @@ void TspSkinMainMenuBar::WndProc(TMessage& Message)
         return;
     case WM_SKINMENUCLOSE:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         ReleaseSysMenuButton();
         return;
     case WM_CHECKPARENTBG:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (ParentShowsThrough())
             Invalidate();
         return;
     case WM_MOVE:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (ParentShowsThrough() && Align() == alNone)
             Invalidate();
         return;

@@ -1,4 +1,5 @@
 #include "skin/lists/SkinComboBox.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/lists/ButtonPieceImage.h"
 #include "skin/lists/SkinEditParts.h"
 
@@ -1046,8 +1047,9 @@ void TspSkinCustomComboBox::MouseUp(TMouseButton Btn, TShiftState Shift, int X, 
 
 void TspSkinCustomComboBox::KeyDown(WORD& Key, TShiftState Shift)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::KeyDown(Key, Shift);
-    if (FStyle != spcbFixedStyle)
+    if (watch.Gone() || FStyle != spcbFixedStyle)
         return;
     const int n = FListBox->Items()->Count();
     const bool alt = Shift.Contains(ssAlt);
@@ -1100,8 +1102,9 @@ void TspSkinCustomComboBox::KeyDown(WORD& Key, TShiftState Shift)
 
 void TspSkinCustomComboBox::KeyPress(char& Key)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::KeyPress(Key);
-    if (FStyle != spcbFixedStyle || Key == 0 || static_cast<unsigned char>(Key) < 0x20)
+    if (watch.Gone() || FStyle != spcbFixedStyle || Key == 0 || static_cast<unsigned char>(Key) < 0x20)
         return;
     std::string search;
     if (FAutoComplete) {
@@ -1182,6 +1185,8 @@ void TspSkinCustomComboBox::EnabledChanged()
 
 void TspSkinCustomComboBox::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS; return;
     case CM_WANTSPECIALKEY:
@@ -1195,6 +1200,8 @@ void TspSkinCustomComboBox::WndProc(TMessage& Message)
     case WM_TIMER:
         if (Message.WParam == kDragTimer) {
             TspSkinCustomControl::WndProc(Message);
+            if (watch.Gone())
+                return;
             if (TimerMode == 1 && FListBox->ItemIndex() >= 1)
                 FListBox->SetItemIndex(FListBox->ItemIndex() - 1);
             else if (TimerMode == 2 && FListBox->ItemIndex() < FListBox->Items()->Count() - 1)
@@ -1229,6 +1236,8 @@ void TspSkinCustomComboBox::WndProc(TMessage& Message)
     case CM_CANCELMODE: CancelModeFrom(reinterpret_cast<TControl*>(Message.LParam)); break;
     case WM_SIZE:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         UpdateComboLayout();
         return;
     case WM_DESTROY: StopDragTimer(); break;

@@ -1,4 +1,5 @@
 #include "skin/lists/SkinEdits.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/core/SkinDataHolder.h"
 
 #include "platform/classes/ClassRegistry.h"
@@ -125,10 +126,14 @@ void TspCustomEdit::ShowContextMenu(LPARAM LParam)
 
 void TspCustomEdit::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_GETDLGCODE:
         // Enter and Escape arrive as characters and go to the form from here.
         TCustomMaskEdit::WndProc(Message);
+        if (watch.Gone())
+            return;
         Message.Result |= DLGC_WANTALLKEYS;
         return;
     case WM_CHAR:
@@ -183,6 +188,8 @@ void TspCustomEdit::WndProc(TMessage& Message)
         break;
     case CM_CANCELMODE:
         TCustomMaskEdit::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (OnEditCancelMode)
             OnEditCancelMode(reinterpret_cast<TControl*>(Message.LParam));
         return;
@@ -195,6 +202,8 @@ void TspCustomEdit::WndProc(TMessage& Message)
     }
     const bool dragging = Message.Msg == WM_MOUSEMOVE && FDown;
     TCustomMaskEdit::WndProc(Message);
+    if (watch.Gone())
+        return;
     // The native edit repaints only its text: a transparent one has what
     // lies under it painted again after anything that may move the text,
     // the caret or the selection.
@@ -227,6 +236,8 @@ bool TspSkinNumEdit::AcceptsChar(char32_t Key) const
 
 void TspSkinNumEdit::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_CHAR:
         if (DropRefusedChar(Message, [this](char32_t Key) { return AcceptsChar(Key); }))
@@ -250,11 +261,15 @@ void TspSkinNumEdit::WndProc(TMessage& Message)
     }
     case CM_MOUSEENTER:
         TspCustomEdit::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (OnMouseEnter)
             OnMouseEnter(this);
         return;
     case CM_MOUSELEAVE:
         TspCustomEdit::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (OnMouseLeave)
             OnMouseLeave(this);
         return;
@@ -863,6 +878,8 @@ void TspSkinCustomEdit::HoverLeave()
 
 void TspSkinCustomEdit::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     const bool designing = ComponentState().Contains(csDesigning);
     switch (Message.Msg) {
     case WM_NCCALCSIZE: {
@@ -1042,6 +1059,8 @@ void TspSkinCustomEdit::WndProc(TMessage& Message)
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         TspCustomEdit::WndProc(Message);
+        if (watch.Gone())
+            return;
         GetSkinData();
         if (FIndex != -1 && !FMouseIn)
             Font()->SetColor(Message.Msg == WM_SETFOCUS ? ActiveFontColor : FontColor);
@@ -1050,6 +1069,8 @@ void TspSkinCustomEdit::WndProc(TMessage& Message)
         return;
     case CM_ENABLEDCHANGED:
         TspCustomEdit::WndProc(Message);
+        if (watch.Gone())
+            return;
         GetSkinData();
         ApplyFontColor();
         Invalidate();

@@ -1,4 +1,5 @@
 #include "skin/lists/SkinFontCombos.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/DeviceContext.h"
@@ -125,8 +126,12 @@ void TspSkinFontComboBox::Rebuild()
 
 void TspSkinFontComboBox::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (Message.Msg == WM_FONTCHANGE) {
         TspSkinCustomComboBox::WndProc(Message);
+        if (watch.Gone())
+            return;
         Rebuild();
         return;
     }

@@ -2,6 +2,7 @@
 // loads and stores) and the edit's side (keys, read-only cells, the
 // context menu).
 #include "skin/lists/SkinGridEditor.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/lists/SkinEditParts.h"
 
 #include "platform/user/Desktop.h"
@@ -174,6 +175,8 @@ void TspSkinTransparentMaskEdit::InvalidateUnderlay()
 
 void TspSkinTransparentMaskEdit::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case CN_CTLCOLOREDIT:
         if (FTransparent) {
@@ -200,6 +203,8 @@ void TspSkinTransparentMaskEdit::WndProc(TMessage& Message)
     default: break;
     }
     TCustomMaskEdit::WndProc(Message);
+    if (watch.Gone())
+        return;
     if (!FTransparent)
         return;
     switch (Message.Msg) {
@@ -480,6 +485,8 @@ void TspSkinInplaceEdit::BuildContextMenu()
 
 void TspSkinInplaceEdit::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_SETFOCUS:
         if (TCustomForm* form = GetParentForm(this)) {
@@ -507,6 +514,8 @@ void TspSkinInplaceEdit::WndProc(TMessage& Message)
         return;  // shown and hidden only through window positioning
     case WM_GETDLGCODE:
         TspSkinTransparentMaskEdit::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (FGrid && FGrid->Options().Contains(goTabs))
             Message.Result |= DLGC_WANTTAB;
         return;

@@ -4,6 +4,7 @@
 // top-left cell. Bar events come back as scroll messages to the grid's own
 // window, as a native bar's would.
 #include "skin/lists/SkinGridCore.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/PensBrushes.h"
@@ -757,8 +758,9 @@ void TspSkinCustomGrid::CancelGridMode()
 
 void TspSkinCustomGrid::KeyDown(WORD& Key, TShiftState Shift)
 {
+    const TLifeWatch watch(this);
     TspSkinControl::KeyDown(Key, Shift);
-    if (Key == 0)
+    if (watch.Gone() || Key == 0)
         return;
     if (!GridAcceptsKey(Key, Shift)) {
         Key = 0;
@@ -864,7 +866,10 @@ void TspSkinCustomGrid::KeyDown(WORD& Key, TShiftState Shift)
 
 void TspSkinCustomGrid::KeyPress(char& Key)
 {
+    const TLifeWatch watch(this);
     TspSkinControl::KeyPress(Key);
+    if (watch.Gone())
+        return;
     if (!FOptions.Contains(goAlwaysShowEditor) && Key == '\r') {
         if (FEditorMode)
             HideEditorNow();
@@ -899,6 +904,8 @@ void TspSkinCustomGrid::DoExit()
 
 void TspSkinCustomGrid::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_VSCROLL:
     case WM_HSCROLL:
@@ -970,17 +977,23 @@ void TspSkinCustomGrid::WndProc(TMessage& Message)
         break;
     case WM_SIZE:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (!SkinLook() && FOptions.Contains(goRowSelect))
             Invalidate();
         UpdateScrollRange(true);
         return;
     case WM_PAINT:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (!FInCheckScrollBars)
             UpdateScrollRange(true);
         return;
     case WM_SETFOCUS:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (!FInplaceEdit || reinterpret_cast<HWND>(Message.WParam) != FInplaceEdit->Handle()) {
             InvalidateGridRect(Selection());
             if (HandleAllocated() && IsWindowVisible(Handle()))
@@ -989,6 +1002,8 @@ void TspSkinCustomGrid::WndProc(TMessage& Message)
         return;
     case WM_KILLFOCUS:
         TspSkinControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         InvalidateGridRect(Selection());
         if (!FInplaceEdit || !FInplaceEdit->HandleAllocated() ||
             reinterpret_cast<HWND>(Message.WParam) != FInplaceEdit->Handle())

@@ -1,4 +1,5 @@
 #include "skin/lists/SkinListBox.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Text.h"
@@ -190,6 +191,8 @@ void TspListBox::DoExit()
 
 void TspListBox::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     if (SkinListBox) {
         bool callDefault = true;
         SkinListBox->ListBoxWndProc(Message, callDefault);
@@ -231,6 +234,8 @@ void TspListBox::WndProc(TMessage& Message)
     default: break;
     }
     TListBox::WndProc(Message);
+    if (watch.Gone())
+        return;
     if (!SkinListBox)
         return;
     switch (Message.Msg) {
@@ -1024,10 +1029,14 @@ void TspSkinCustomListBox::StopTimer()
 
 void TspSkinCustomListBox::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_TIMER:
         if (Message.WParam == kRepeatTimer) {
             TspSkinCustomControl::WndProc(Message);
+            if (watch.Gone())
+                return;
             if (WaitMode) {
                 WaitMode = false;
                 StartTimer(kRepeatDelay);
@@ -1043,6 +1052,8 @@ void TspSkinCustomListBox::WndProc(TMessage& Message)
         break;
     case WM_SIZE:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         UpdateLayout();
         UpDateScrollBar();
         if (ScrollBar)
@@ -1050,10 +1061,14 @@ void TspSkinCustomListBox::WndProc(TMessage& Message)
         return;
     case CM_MOUSEENTER:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         TestActiveButton(-1, -1);
         return;
     case CM_MOUSELEAVE:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         for (int i = 0; i < 3; ++i)
             if (Buttons[i].MouseIn) {
                 Buttons[i].MouseIn = false;

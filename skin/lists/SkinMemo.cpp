@@ -1,4 +1,5 @@
 #include "skin/lists/SkinMemo.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/core/SkinDataHolder.h"
 
 #include "platform/classes/ClassRegistry.h"
@@ -407,6 +408,8 @@ void TspSkinMemo::HoverChanged(bool Before)
 
 void TspSkinMemo::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_NCCALCSIZE:
         // No frame and no native bars: the whole window is client.
@@ -484,12 +487,16 @@ void TspSkinMemo::WndProc(TMessage& Message)
         else
             FHasFocus = Message.Msg == WM_SETFOCUS;
         TCustomMemo::WndProc(Message);
+        if (watch.Gone())
+            return;
         HoverChanged(before);
         return;
     }
     case CM_ENABLEDCHANGED:
         SendMessage(Handle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
         TCustomMemo::WndProc(Message);
+        if (watch.Gone())
+            return;
         ChangeSkinData();
         return;
     case WM_LBUTTONDOWN:
@@ -503,6 +510,8 @@ void TspSkinMemo::WndProc(TMessage& Message)
         return;
     }
     TCustomMemo::WndProc(Message);
+    if (watch.Gone())
+        return;
     switch (Message.Msg) {
     case WM_CHAR:
     case WM_KEYDOWN:

@@ -1,4 +1,5 @@
 #include "skin/lists/SkinPageControl.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/core/SkinDataHolder.h"
 #include "skin/lists/ButtonPieceImage.h"
 
@@ -156,6 +157,8 @@ void TspSkinCustomTabSheet::PaintBG(HDC DC)
 
 void TspSkinCustomTabSheet::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_ERASEBKGND:
         Message.Result = 1;  // the paint covers the whole sheet
@@ -165,6 +168,8 @@ void TspSkinCustomTabSheet::WndProc(TMessage& Message)
         return;
     case WM_SIZE:
         TTabSheet::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (auto* pc = dynamic_cast<TspSkinPageControl*>(PageControl()); pc && pc->FIndex != -1 && pc->StretchEffect)
             for (int i = 0; i < ControlCount(); ++i)
                 if (auto* w = dynamic_cast<TWinControl*>(Controls(i)); w && w->HandleAllocated())
@@ -500,6 +505,8 @@ void TspSkinPageControl::ShowBorderAndTabs()
 
 void TspSkinPageControl::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     const LPARAM original = Message.LParam;
     switch (Message.Msg) {
     case WM_PAINT: {
@@ -547,6 +554,8 @@ void TspSkinPageControl::WndProc(TMessage& Message)
         break;
     }
     TPageControl::WndProc(Message);
+    if (watch.Gone())
+        return;
     Message.LParam = original;
     const int x = static_cast<short>(LOWORD(original)), y = static_cast<short>(HIWORD(original));
     switch (Message.Msg) {

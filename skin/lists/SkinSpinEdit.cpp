@@ -1,4 +1,5 @@
 #include "skin/lists/SkinSpinEdit.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/lists/SkinEditParts.h"
 
 #include "platform/classes/ClassRegistry.h"
@@ -603,6 +604,8 @@ void TspSkinSpinEdit::Invalidate()
 
 void TspSkinSpinEdit::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_SETFOCUS:
         if (FEdit->HandleAllocated()) {
@@ -626,14 +629,20 @@ void TspSkinSpinEdit::WndProc(TMessage& Message)
         return;
     case CM_MOUSEENTER:
         TspButtonPairControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         EditMouseEnter(this);
         return;
     case CM_MOUSELEAVE:
         TspButtonPairControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         EditMouseLeave(this);
         return;
     case CM_ENABLEDCHANGED:
         TspButtonPairControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         FEdit->SetEnabled(Enabled());
         ApplyEditColor();
         Invalidate();

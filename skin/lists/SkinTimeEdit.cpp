@@ -1,4 +1,5 @@
 #include "skin/lists/SkinTimeEdit.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/rtl/SysUtils.h"
@@ -265,6 +266,8 @@ void TspSkinTimeEdit::StepField(bool Up)
 
 void TspSkinTimeEdit::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_CHAR:
         // The key check is the edit's own key handler: an OnKeyPress
@@ -287,6 +290,8 @@ void TspSkinTimeEdit::WndProc(TMessage& Message)
         const std::string before = EditText();
         const int start = SelStart(), len = SelLength();
         TspSkinMaskEdit::WndProc(Message);
+        if (watch.Gone())
+            return;
         if (!IsValidText(EditText())) {
             SetEditText(before);
             SetSelStart(start);

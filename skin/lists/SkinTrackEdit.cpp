@@ -1,4 +1,5 @@
 #include "skin/lists/SkinTrackEdit.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/Forms.h"
@@ -158,8 +159,9 @@ void TspSkinTrackEdit::Step(int Delta)
 
 void TspSkinTrackEdit::KeyDown(WORD& Key, TShiftState Shift)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomEdit::KeyDown(Key, Shift);
-    if (!FSupportUpDownKeys)
+    if (watch.Gone() || !FSupportUpDownKeys)
         return;
     if (Key == VK_UP)
         Step(FIncrement);

@@ -1,4 +1,5 @@
 #include "skin/lists/SkinUpDowns.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/user/Messages.h"
@@ -131,7 +132,10 @@ void TspButtonPair::PairClearHover()
 
 void TspButtonPairControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseDown(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     PairMouseDown(X, Y);
 }
 
@@ -143,12 +147,17 @@ void TspButtonPairControl::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspButtonPairControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     PairMouseUp();
 }
 
 void TspButtonPairControl::WndProc(TMessage& Message)
 {
+    // A handler the message reaches may free the control.
+    const TLifeWatch watch(this);
     switch (Message.Msg) {
     case WM_TIMER:
         if (PairTimer(Message.WParam)) {
@@ -161,6 +170,8 @@ void TspButtonPairControl::WndProc(TMessage& Message)
         break;
     case CM_MOUSELEAVE:
         TspSkinCustomControl::WndProc(Message);
+        if (watch.Gone())
+            return;
         PairClearHover();
         return;
     case WM_DESTROY:

@@ -1152,6 +1152,102 @@ TEST_F(X11Test, AFocusOnAWindowTheProgramHasHiddenActivatesNothing)
     Settle();
 }
 
+// A focus on a window disabled under a modal one (a window manager's, or
+// another program's) hands the keyboard back to the modal window, but only
+// while that focus is current: when the user has taken the focus to another
+// program before the program read the event, the focus stays there. The
+// program answers with the event's own time, never the current one, and
+// only while the focus is still on one of its windows. Also under a window
+// manager (ctest X11Stacking.UnderAWindowManager).
+TEST_F(X11Test, AFocusOnADisabledWindowIsHandedBackOnlyWhileItIsCurrent)
+{
+    HWND owner = Top("Owner", 40, 420, 240, 160);
+    HWND modal = CreateWindowEx(0, "LogWnd", "Modal", WS_POPUP | WS_CAPTION, 320, 420, 200, 120, owner, nullptr,
+                                nullptr, nullptr);
+    HWND barrier = Top("Barrier", 560, 420, 120, 80);
+    const auto viewable = [&](Window w) {
+        XWindowAttributes wa{};
+        return w && XGetWindowAttributes(Peer, w, &wa) && wa.map_state == IsViewable;
+    };
+    const auto xFocus = [&] {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(Peer, &f, &revert);
+        return f;
+    };
+    ShowWindow(barrier, SW_SHOWNOACTIVATE);
+    ShowWindow(owner, SW_SHOW);
+    ShowWindow(modal, SW_SHOW);
+    EnableWindow(owner, FALSE_);
+    SetForegroundWindow(modal);
+    ASSERT_TRUE(PumpUntil([&] {
+        return viewable(B->XWindowOf(owner)) && viewable(B->XWindowOf(modal)) && viewable(B->XWindowOf(barrier));
+    }));
+    // Another program's window, beside ours.
+    const Window other = XCreateSimpleWindow(Peer, DefaultRootWindow(Peer), 720, 420, 160, 100, 0, 0, 0x3070C0);
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(Peer, other, &hints);
+    XMapRaised(Peer, other);
+    XSync(Peer, False);
+    ASSERT_TRUE(PumpUntil([&] { return viewable(other); }));
+    // The program has read everything up to a message closing the barrier
+    // window (which it keeps), sent after the focus changes.
+    int closes = 0;
+    State.Hook = [&](HWND h, UINT m, WPARAM w, LPARAM, bool* handled) -> LRESULT {
+        if (h == barrier && m == WM_SYSCOMMAND && (w & 0xFFF0) == SC_CLOSE) {
+            ++closes;
+            *handled = true;
+        }
+        return 0;
+    };
+    const auto readUpToHere = [&] {
+        const int before = closes;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = B->XWindowOf(barrier);
+        e.xclient.message_type = XInternAtom(Peer, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(Peer, "WM_DELETE_WINDOW", False));
+        XSendEvent(Peer, e.xclient.window, False, NoEventMask, &e);
+        XSync(Peer, False);
+        return PumpUntil([&] { return closes > before; });
+    };
+    const struct {
+        const char* Name;
+        bool MovedOn;  // the user focuses the other program before the program reads the focus
+    } cases[] = {{"current", false}, {"moved on to another program", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        XSetInputFocus(Peer, B->XWindowOf(modal), RevertToPointerRoot, CurrentTime);
+        XSync(Peer, False);
+        ASSERT_TRUE(PumpUntil([&] { return xFocus() == B->XWindowOf(modal) && GetForegroundWindow() == modal; }));
+        // The window manager (or another program) focuses the disabled owner.
+        XSetInputFocus(Peer, B->XWindowOf(owner), RevertToPointerRoot, CurrentTime);
+        XSync(Peer, False);
+        if (c.MovedOn) {
+            XSetInputFocus(Peer, other, RevertToPointerRoot, CurrentTime);
+            XSync(Peer, False);
+        }
+        ASSERT_TRUE(readUpToHere());
+        // (settled: a focus given back arrives by then)
+        Settle();
+        const Window want = c.MovedOn ? other : B->XWindowOf(modal);
+        EXPECT_EQ(xFocus(), want) << "the X focus is on " << xFocus() << ", not on " << want
+                                  << (c.MovedOn ? " (the other program's window)" : " (the modal window)");
+        EXPECT_EQ(GetForegroundWindow(), modal);
+    }
+    State.Hook = nullptr;
+    XDestroyWindow(Peer, other);
+    XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(Peer, False);
+    EnableWindow(owner, TRUE_);
+    for (HWND w : {modal, owner, barrier})
+        DestroyWindow(w);
+    Settle();
+}
+
 // Under a window manager the managed windows lie in its frames, no siblings
 // of each other: the program's order still reaches the screen (through the
 // manager's own list, bottom first), an override-redirect pop-up goes over

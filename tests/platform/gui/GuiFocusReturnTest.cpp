@@ -3,13 +3,16 @@
 // it back to that control when it is usable again, also when other controls
 // become usable before it in the same change; only when it does not come
 // back does the first usable Tab stop of the form take it, once the change
-// is done. One table of cases, checked by the key the user presses next
+// is done; what was owed is forgotten once the user types where these rules
+// put the focus; a return on its way when the form's window is made anew
+// still comes. One table of cases, checked by the key the user presses next
 // (Space clicks the focused button): on the memory screen, and on the X
 // display with real keys (ctest FocusReturnX11.UnderAWindowManager runs it
 // again under openbox).
 #include "GuiX11Test.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,6 +184,72 @@ void RunFocusTable(TFocusForm& W, TFocusHands& H)
                 W.Take(take, n, true);
             H.Settle();
         }
+    const auto activeName = [&] {
+        const TWinControl* active = form->ActiveControl();
+        return active ? active->Name() : std::string("the form");
+    };
+    // What was owed is forgotten once the user works where these rules put
+    // the focus: B's focus went to C (the only usable Tab stop then) and the
+    // user pressed Space there; when C then loses its use as B gets its own
+    // back, the focus goes by the rules (the form's first Tab stop, F), not
+    // back to B, which the user has left behind.
+    for (TTake take : {TTake::Disable, TTake::Hide}) {
+        SCOPED_TRACE(std::string(TakeName(take)) + ", the user worked where the rules put the focus");
+        W.B->SetFocus();
+        ASSERT_TRUE(H.PumpUntil([&] { return GetFocus() == W.B->Handle(); }));
+        for (char n : {'B', 'F', 'C'})
+            W.Take(take, n, false);
+        H.Settle();
+        W.Take(take, 'C', true);
+        EXPECT_TRUE(H.PumpUntil([&] { return GetFocus() == W.C->Handle(); }));
+        EXPECT_EQ(keyGoesTo('C'), 'C');
+        W.Take(take, 'F', true);
+        H.Settle();
+        W.Take(take, 'C', false);
+        W.Take(take, 'B', true);
+        H.PumpUntil([&] { return GetFocus() == W.F->Handle(); });
+        EXPECT_EQ(activeName(), "F");
+        EXPECT_EQ(keyGoesTo('F'), 'F');
+        for (char n : {'F', 'B', 'C'})
+            W.Take(take, n, true);
+        H.Settle();
+    }
+    // The change that makes another control usable posts the focus's return,
+    // and the form's window is made anew before it is handled (its border
+    // style or icons changed, or the window re-created): the focus still
+    // goes where these rules say once the change is done.
+    const struct {
+        const char* Name;
+        std::function<void()> Remake;
+    } remakes[] = {
+        {"its border style changed",
+         [&] { form->SetBorderStyle(form->BorderStyle() == bsSizeable ? bsSingle : bsSizeable); }},
+        {"its border icons changed",
+         [&] {
+             TBorderIcons icons = form->BorderIcons();
+             if (icons.Contains(biMaximize))
+                 icons.Exclude(biMaximize);
+             else
+                 icons.Include(biMaximize);
+             form->SetBorderIcons(icons);
+         }},
+        {"its window re-created", [&] { form->RecreateWnd(); }},
+    };
+    for (const auto& r : remakes) {
+        SCOPED_TRACE(std::string("the window made anew: ") + r.Name);
+        W.B->SetFocus();
+        ASSERT_TRUE(H.PumpUntil([&] { return GetFocus() == W.B->Handle(); }));
+        W.Take(TTake::Disable, 'B', false);
+        W.Take(TTake::Disable, 'C', false);
+        H.Settle();
+        W.Take(TTake::Disable, 'C', true);
+        r.Remake();
+        H.PumpUntil([&] { return GetFocus() == W.F->Handle(); });
+        EXPECT_EQ(activeName(), "F");
+        EXPECT_EQ(keyGoesTo('F'), 'F');
+        W.Take(TTake::Disable, 'B', true);
+        H.Settle();
+    }
     // A cover that takes the focus itself (a Tab stop) gives it back to the
     // control it lay over when it goes.
     {

@@ -357,10 +357,11 @@ TEST_F(UserInputTest, ClickOnADisabledOwnerBringsItsModalWindowForward)
 // disabled, the dialog is not): a click on the disabled owner leaves the
 // keyboard where the user works, the message (with its focused button) or
 // the dialog when the user chose it; with none of the program's windows
-// active, the message over the dialog takes it, not the dialog.
+// active, the message over the dialog takes it, not the dialog. A minimised
+// message takes nothing: the keys would go where nobody sees them.
 TEST_F(UserInputTest, ClickOnADisabledOwnerLeavesTheKeyboardWithTheModalWindowOverIt)
 {
-    enum class TActive { Message, Dialog, None, Owner };
+    enum class TActive { Message, Dialog, None, Owner, MinimisedMessage, NoneWithTheMessageMinimised };
     const struct {
         TActive Active;
         const char* Name;
@@ -368,7 +369,9 @@ TEST_F(UserInputTest, ClickOnADisabledOwnerLeavesTheKeyboardWithTheModalWindowOv
     } cases[] = {{TActive::Message, "the message active", "Message"},
                  {TActive::Dialog, "the usable dialog active", "Dialog"},
                  {TActive::None, "none active", "Message"},
-                 {TActive::Owner, "the disabled owner active", "Message"}};
+                 {TActive::Owner, "the disabled owner active", "Message"},
+                 {TActive::MinimisedMessage, "the message active and minimised", "Dialog"},
+                 {TActive::NoneWithTheMessageMinimised, "none active, the message minimised", "Dialog"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         HWND owner = Top("Owner", 0, 0, 300, 300, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
@@ -384,6 +387,14 @@ TEST_F(UserInputTest, ClickOnADisabledOwnerLeavesTheKeyboardWithTheModalWindowOv
         case TActive::Dialog: SetActiveWindow(dialog); break;
         case TActive::None: SetActiveWindow(nullptr); break;
         case TActive::Owner: SetActiveWindow(owner); break;
+        case TActive::MinimisedMessage:
+            ShowWindow(message, SW_MINIMIZE);
+            SetActiveWindow(message);
+            break;
+        case TActive::NoneWithTheMessageMinimised:
+            ShowWindow(message, SW_MINIMIZE);
+            SetActiveWindow(nullptr);
+            break;
         }
         HeadlessProcessMessages();
         const HWND before = GetActiveWindow();
@@ -393,7 +404,7 @@ TEST_F(UserInputTest, ClickOnADisabledOwnerLeavesTheKeyboardWithTheModalWindowOv
         char text[32] = "";
         GetWindowText(GetActiveWindow(), text, sizeof text);
         EXPECT_STREQ(text, c.Expected);
-        if (before == message) {
+        if (before == message && !IsIconic(message)) {
             EXPECT_EQ(GetFocus(), ok) << "the message's button lost the focus";
             EXPECT_EQ(Log(), "") << "the message was made inactive for a moment";
         }

@@ -1141,6 +1141,145 @@ TEST_P(LinkFamilyControlHookFreedInsideTest, FromAHandlerOfAMessagePassingThroug
 INSTANTIATE_TEST_SUITE_P(ControlHooks, LinkFamilyControlHookFreedInsideTest, ::testing::ValuesIn(ControlHookFreedInsideNames()),
                          [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
 
+// ---- A control or component freed from one of its own handlers -------------
+//
+// A user's handler may free what raised its event: a key handler its edit or
+// combo box, a caption painter the form component, a frame button's click
+// (or the form's OnClose it leads to) the form, a skin change handler the
+// form component. What raised the event reads nothing of itself after the
+// handler: under the address sanitizer a read is a reported use after free.
+// The form goes on afterwards (painted, sized, clicked, its skin changed).
+struct TFreeFromOwnHandler : TFreeFromHandler {
+    void Key(TObject*, WORD&, TShiftState) { Now(); }
+    void Char(TObject*, char&) { Now(); }
+    void CaptionPaint(TCanvas*, TRect, bool) { Now(); }
+    void FrameMouseUp(const std::string&, int, int, TRect, TMouseButton) { Now(); }
+    // Frees the form it closes, leaving the close's action as it was.
+    void CloseFreeing(TObject*, TCloseAction&) { Now(); }
+};
+
+class LinkFamilyFreedByItsOwnHandlerTest : public LinkFamilyHookFreedInsideTest {
+protected:
+    // A key to the control's window, as the user types it.
+    void TypeInto(TWinControl* C, WORD Vk)
+    {
+        C->SetFocus();
+        Pump();
+        ASSERT_EQ(GetFocus(), C->Handle());
+        HeadlessKeyPress(Vk);
+        Pump();
+    }
+    // A left click on the form's close button.
+    void ClickClose()
+    {
+        TspSkinStdButtonObject* close = nullptr;
+        for (auto& o : Skinner->ObjectList)
+            if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get()); b && b->Command == cmClose)
+                close = b;
+        ASSERT_NE(close, nullptr) << "the skin has no close button";
+        RECT w{};
+        GetWindowRect(Form->Handle(), &w);
+        const TPoint at(w.left + close->ObjectRect.left + close->ObjectRect.Width() / 2,
+                        w.top + close->ObjectRect.top + close->ObjectRect.Height() / 2);
+        HeadlessMouseMove(at.x, at.y);
+        Pump();
+        HeadlessClick(at.x, at.y);
+        Pump();
+    }
+    TFreeFromOwnHandler Own;
+};
+
+std::vector<std::string> FreedByItsOwnHandlerNames()
+{
+    std::vector<std::string> names;
+    for (const char* control : {"Edit", "EditComboBox"})
+        for (const char* event : {"OnKeyDown", "OnKeyUp", "OnKeyPress"})
+            names.push_back(std::string(control) + "FromIts" + event);
+    for (const char* row : {"FormSkinnerFromItsOnCaptionPaint", "SkinlessFormSkinnerFromItsOnCaptionPaint",
+                            "FormFromItsCloseButtonsClick", "FormSkinnerFromItsCloseButtonsOnMouseUpEvent",
+                            "FormSkinnerFromItsOnChangeSkinData"})
+        names.push_back(row);
+    return names;
+}
+
+TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
+{
+    const std::string name = GetParam();
+    std::fprintf(stderr, "row %s\n", name.c_str());
+    NewForm();
+    Own.Freed = 0;
+    const bool keyRow = name.find("OnKey") != std::string::npos;
+    bool formGoes = false;
+    if (keyRow) {
+        const bool combo = name.rfind("EditComboBox", 0) == 0;
+        TWinControl* victim = nullptr;
+        TWinControl* typedInto = nullptr;
+        if (combo) {
+            auto* box = static_cast<TspSkinComboBox*>(Place(GetClass("TspSkinComboBox")));
+            box->SetStyle(spcbEditStyle);
+            box->Items()->Add("One");
+            box->Items()->Add("Two");
+            Pump();
+            ASSERT_NE(box->FEdit, nullptr);
+            victim = box;
+            typedInto = box->FEdit;
+        } else {
+            victim = static_cast<TWinControl*>(Place(GetClass("TspSkinEdit")));
+            typedInto = victim;
+        }
+        Pump();
+        Own.Victim = victim;
+        const TKeyEvent key = MakeEvent(&Own, &TFreeFromOwnHandler::Key);
+        WORD vk = VK_RIGHT;  // (Up and Down go to a combo box's list)
+        if (name.find("OnKeyDown") != std::string::npos) {
+            victim->OnKeyDown = key;
+        } else if (name.find("OnKeyUp") != std::string::npos) {
+            victim->OnKeyUp = key;
+        } else {
+            victim->OnKeyPress = MakeEvent(&Own, &TFreeFromOwnHandler::Char);
+            vk = 'A';
+        }
+        TypeInto(typedInto, vk);
+    } else if (name == "FormSkinnerFromItsOnCaptionPaint" || name == "SkinlessFormSkinnerFromItsOnCaptionPaint") {
+        if (name.rfind("Skinless", 0) == 0)
+            Skinner->SetSkinData(nullptr);
+        Pump();
+        Own.Victim = Skinner;
+        Skinner->OnCaptionPaint = MakeEvent(&Own, &TFreeFromOwnHandler::CaptionPaint);
+        RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        Skinner = nullptr;
+    } else if (name == "FormFromItsCloseButtonsClick") {
+        Own.Victim = Form;
+        Form->OnClose = MakeEvent(&Own, &TFreeFromOwnHandler::CloseFreeing);
+        ClickClose();
+        formGoes = true;
+    } else if (name == "FormSkinnerFromItsCloseButtonsOnMouseUpEvent") {
+        Own.Victim = Skinner;
+        Skinner->OnMouseUpEvent = MakeEvent(&Own, &TFreeFromOwnHandler::FrameMouseUp);
+        ClickClose();
+        Skinner = nullptr;
+    } else if (name == "FormSkinnerFromItsOnChangeSkinData") {
+        Own.Victim = Skinner;
+        Skinner->OnChangeSkinData = MakeEvent(static_cast<TFreeFromHandler*>(&Own), &TFreeFromHandler::Notify);
+        Ambient->SendSkinDataMessage(WM_SKINCHANGED);
+        Skinner = nullptr;
+    } else {
+        FAIL() << "no row named " << name;
+    }
+    EXPECT_EQ(Own.Freed, 1) << "the handler that frees it was not reached";
+    Own.Victim = nullptr;
+    if (formGoes) {
+        Form = nullptr;
+        Pump();
+        NewForm();
+    }
+    Pump();
+    Use(Form, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::testing::ValuesIn(FreedByItsOwnHandlerNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
+
 // ---- A dialog whose controls' skin data goes while it is up -----------------
 //
 // Every dialog of the library, shown with a skin data for its controls (and

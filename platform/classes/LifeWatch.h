@@ -1,0 +1,31 @@
+#pragma once
+// Watches an object across a call that may free it. A user's handler may
+// free whatever raised its event (a key handler freeing its edit or its
+// form, a caption painter freeing the form component, a button's click
+// closing and freeing its form): the raiser watches itself over the call,
+// asks Gone() once it returns and, when it went, returns at once, reading
+// nothing of itself.
+//
+// Watches live on the stack of the thread that raises the event; a
+// component tells the watches on it as it is destroyed (TComponent's
+// destructor), before anything of it is taken apart.
+class TObject;
+
+class TLifeWatch {
+public:
+    explicit TLifeWatch(const TObject* Watched);
+    ~TLifeWatch();
+    TLifeWatch(const TLifeWatch&) = delete;
+    TLifeWatch& operator=(const TLifeWatch&) = delete;
+
+    // The watched object was destroyed since the watch began.
+    bool Gone() const { return FGone; }
+
+    // An object being destroyed: the watches on it are told.
+    static void Ends(const TObject* Object);
+
+private:
+    const TObject* FWatched;
+    bool FGone = false;
+    TLifeWatch* FOuter;  // the watch begun before this one on this thread
+};
