@@ -1334,7 +1334,8 @@ void ExpectPlaysOnFrom(TDIRudidi& APlayer, const std::function<std::int64_t()>& 
                        bool APictures)
 {
     std::int64_t last = APosition(), lowest = last, highest = last, worstApart = 0;
-    int back = 0;
+    int back = 0, compared = 0;
+    bool landed = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     Until([&] {
         const std::int64_t p = APosition();
@@ -1343,11 +1344,18 @@ void ExpectPlaysOnFrom(TDIRudidi& APlayer, const std::function<std::int64_t()>& 
         last = p;
         lowest = std::min(lowest, p);
         highest = std::max(highest, p);
+        // Until a picture of the place asked for is shown, the place told is
+        // that place, over the picture shown before it; from then on the
+        // picture follows the time.
         if (APictures) {
             std::int64_t shown = -1;
             APlayer.CurrentFrame(shown);
             const std::int64_t now = APlayer.CurrentPTS();
-            if (shown >= 0 && std::llabs(now - shown) > std::llabs(worstApart)) worstApart = now - shown;
+            landed = landed || (shown >= 0 && std::llabs(shown - ATarget) < 300000);
+            if (landed && shown >= 0) {
+                ++compared;
+                if (std::llabs(now - shown) > std::llabs(worstApart)) worstApart = now - shown;
+            }
         }
         return std::chrono::steady_clock::now() > end;
     }, std::chrono::seconds(5));
@@ -1355,6 +1363,8 @@ void ExpectPlaysOnFrom(TDIRudidi& APlayer, const std::function<std::int64_t()>& 
     EXPECT_GT(lowest, ATarget - 200000) << "for " << ATarget;
     EXPECT_LT(highest, ATarget + 3000000) << "for " << ATarget;
     EXPECT_GT(highest, ATarget + 500000) << "for " << ATarget;
+    if (APictures)
+        EXPECT_GT(compared, 0) << "no picture of the place asked for, " << ATarget << ", was shown";
     EXPECT_LT(std::llabs(worstApart), 500000) << "the picture stood " << worstApart << " us from the position";
 }
 
@@ -1432,7 +1442,12 @@ TEST_P(EditorPlaybackInMemory, ThePreviewsBarDraggedQuicklyWhilePlayingGoesOnFro
     EXPECT_NEAR(static_cast<double>(target), 1200000.0, 300000.0);
     EXPECT_TRUE(Until([&] { return std::llabs(engine.CurrentPTS() - target) < 300000; }, std::chrono::seconds(5)))
         << engine.CurrentPTS() << " for " << target;
-    // (the label, in whole seconds, never goes back either)
+    // (the label, in whole seconds, never goes back either, once it tells
+    // the last place asked for: the positions reach it as events)
+    const std::string asked = PreviewTimeText(target).substr(0, 8);
+    EXPECT_TRUE(Until([&] {
+        return label->Caption().substr(0, 8) == asked || engine.CurrentPTS() > target + 1000000;
+    }, std::chrono::seconds(5))) << label->Caption() << " for " << asked;
     std::string shown = label->Caption().substr(0, 8);
     int labelBack = 0;
     ExpectPlaysOnFrom(engine, [&] {
