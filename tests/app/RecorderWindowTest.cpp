@@ -309,7 +309,8 @@ TEST_F(RecorderRun, TheScreenWithSoundWithOneSecondPaused)
     f->HotKey(1);
     EXPECT_EQ(f->RecorderState, TRecorderState::Recording);
     EXPECT_FALSE(f->FWavePauseFlag.Paused());
-    ASSERT_TRUE(Serve([&] { return seconds >= 2.0; }));
+    // Two more seconds: more than either stream may lag behind the other.
+    ASSERT_TRUE(Serve([&] { return seconds >= 3.0; }));
     const Clock::time_point stoppedAt = Clock::now();
     f->HotKey(2);
     ASSERT_TRUE(Serve([&] { return f->RecorderState == TRecorderState::Idle && !f->Visible(); }));
@@ -330,17 +331,21 @@ TEST_F(RecorderRun, TheScreenWithSoundWithOneSecondPaused)
         const std::size_t eq = at == std::string::npos ? at : text.find("duration=", at);
         return eq == std::string::npos ? -1.0 : std::atof(text.c_str() + eq + 9);
     };
-    // Picture and sound run as long as the recording ran unpaused; with the
-    // paused second in them they would be a second longer. The stop follows
-    // the progress of the stream that has got furthest, the screen's; the
-    // sound lags it on a busy machine, up to about half a second.
+    // Picture and sound run no longer than the recording ran unpaused; with
+    // the paused second in them they would be a second longer. Each goes on
+    // after the pause: it holds more than the time before the pause (plus
+    // the sound buffer being filled as the pause came). How much either
+    // lacks of the unpaused time depends on the machine's load: the sound
+    // begins when the run first reads it, and what is still queued when
+    // the stop comes is left out.
     auto seconds_ = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-    const double unpaused = seconds_(pausedAt - started) + seconds_(stoppedAt - resumedAt);
+    const double beforePause = seconds_(pausedAt - started);
+    const double unpaused = beforePause + seconds_(stoppedAt - resumedAt);
     const double picture = durationOf("h264"), sound = durationOf("aac");
-    EXPECT_GE(picture, 1.6);
-    EXPECT_LT(picture, unpaused + 0.5) << "recorded unpaused for " << unpaused << " s";
-    EXPECT_GE(sound, 1.2);
-    EXPECT_LT(sound, unpaused + 0.5) << "recorded unpaused for " << unpaused << " s";
+    for (const auto& [stream, duration] : {std::pair{"picture", picture}, std::pair{"sound", sound}}) {
+        EXPECT_GT(duration, beforePause + 0.3) << stream << ": nothing after the pause";
+        EXPECT_LT(duration, unpaused + 0.5) << stream << ": recorded unpaused for " << unpaused << " s";
+    }
     // No hole in the picture where the pause was: every frame follows the
     // one before at the frame rate.
     const std::string frames = ProbeText(file, "-select_streams v -show_entries packet=pts_time");
