@@ -296,6 +296,7 @@ TEST_F(RecorderRun, TheScreenWithSoundWithOneSecondPaused)
 
     ASSERT_TRUE(Serve([&] { return seconds >= 1.0; }));
     const Clock::time_point pausedAt = Clock::now();
+    const double recordedBeforePause = seconds;
     f->HotKey(1);
     EXPECT_EQ(f->RecorderState, TRecorderState::Paused);
     EXPECT_TRUE(f->FWavePauseFlag.Paused());
@@ -333,17 +334,18 @@ TEST_F(RecorderRun, TheScreenWithSoundWithOneSecondPaused)
     };
     // Picture and sound run no longer than the recording ran unpaused; with
     // the paused second in them they would be a second longer. Each goes on
-    // after the pause: it holds more than the time before the pause (plus
-    // the sound buffer being filled as the pause came). How much either
-    // lacks of the unpaused time depends on the machine's load: the sound
-    // begins when the run first reads it, and what is still queued when
-    // the stop comes is left out.
+    // after the pause: it holds clearly more than the time recorded when the
+    // pause came (half a second more; two seconds were recorded after it).
+    // How much either lacks of the unpaused time depends on the machine's
+    // load: the run takes a while to start, the sound begins when the run
+    // first reads it, and what is still queued when the stop comes is left
+    // out.
     auto seconds_ = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-    const double beforePause = seconds_(pausedAt - started);
-    const double unpaused = beforePause + seconds_(stoppedAt - resumedAt);
+    const double unpaused = seconds_(pausedAt - started) + seconds_(stoppedAt - resumedAt);
     const double picture = durationOf("h264"), sound = durationOf("aac");
     for (const auto& [stream, duration] : {std::pair{"picture", picture}, std::pair{"sound", sound}}) {
-        EXPECT_GT(duration, beforePause + 0.3) << stream << ": nothing after the pause";
+        EXPECT_GT(duration, recordedBeforePause + 0.5)
+            << stream << ": nothing after the pause, " << recordedBeforePause << " s recorded before it";
         EXPECT_LT(duration, unpaused + 0.5) << stream << ": recorded unpaused for " << unpaused << " s";
     }
     // No hole in the picture where the pause was: every frame follows the
