@@ -490,8 +490,11 @@ int64_t StepBackSpan(int64_t AFrom, int64_t ASteps, int64_t ADuration) {
     ASteps = std::max<int64_t>(ASteps, 0);
     // one frame before the start; from before the start, as far as AFrom
     // minus the span stays above the smallest 64-bit value (the no-time mark)
-    int64_t limit = AFrom - (INT64_MIN + 1);
-    if (AFrom >= 0 && __builtin_add_overflow(AFrom, ADuration, &limit)) limit = INT64_MAX;
+    int64_t limit = INT64_MAX;
+    if (AFrom < 0)
+        limit = AFrom - (INT64_MIN + 1);
+    else if (__builtin_add_overflow(AFrom, ADuration, &limit))
+        limit = INT64_MAX;
     int64_t span;
     if (__builtin_mul_overflow(ASteps, ADuration, &span) || span > limit) span = limit;
     return span;
