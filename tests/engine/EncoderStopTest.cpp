@@ -394,7 +394,9 @@ TEST_F(StoppedOutputTest, EveryStoppedOutputPlaysWithAllItsStreams)
             SCOPED_TRACE(std::string(e.Options) + ", stopped " + m.Name);
             const std::string out = dir.file(std::to_string(n++) + "-" + m.Name + "." + e.Extension);
             TWatchedRun watched;
-            auto& [log, run, watch] = watched;
+            auto& log = watched.Log;
+            auto& run = watched.Run;
+            auto& watch = watched.Watch;
             ASSERT_EQ(run.Encoder->AddTask(m.Source, "-re"), 0)
                 << run.Encoder->LastErrMsg();
             ASSERT_GE(run.Encoder->SetOutput(0, out, e.Options), 0) << run.Encoder->LastErrMsg();
@@ -479,7 +481,9 @@ TEST_F(StoppedOutputTest, AStopBeforeTheFirstPictureKeepsNoFile)
         SCOPED_TRACE(c.Name);
         const std::string out = dir.file(std::string(c.Name).substr(0, 8) + "." + c.Extension);
         TWatchedRun watched;
-        auto& [log, run, watch] = watched;
+        auto& log = watched.Log;
+        auto& run = watched.Run;
+        auto& watch = watched.Watch;
         ASSERT_EQ(run.Encoder->AddTask(c.Source, c.Input), 0) << run.Encoder->LastErrMsg();
         ASSERT_GE(run.Encoder->SetOutput(0, out, c.Options), 0) << run.Encoder->LastErrMsg();
         run.Encoder->Start(1);
@@ -533,7 +537,8 @@ TEST_F(StoppedOutputTest, AStopDuringTheSetUpEndsItThere)
         if (c.Existing)
             WriteTextFile(out, "the user's file");
         TWatchedRun watched;
-        auto& [log, run, watch] = watched;
+        auto& log = watched.Log;
+        auto& run = watched.Run;
         log.StopAt = c.StopAt;
         log.StopEncoder = run.Encoder.get();
         ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
@@ -593,7 +598,9 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForAnEncoderThatOpensOrCloses)
         SCOPED_TRACE(c.Call);
         const std::string out = dir.file(std::string(c.Call) + ".mp4");
         TWatchedRun watched;
-        auto& [log, run, watch] = watched;
+        auto& log = watched.Log;
+        auto& run = watched.Run;
+        auto& watch = watched.Watch;
         log.HoldAt = c.HoldAt;
         ASSERT_EQ(run.Encoder->AddTask(clip, "-re"), 0) << run.Encoder->LastErrMsg();
         ASSERT_GE(run.Encoder->SetOutput(0, out, "-c:v libx264 -c:a aac"), 0) << run.Encoder->LastErrMsg();
@@ -654,7 +661,8 @@ TEST_F(StoppedOutputTest, AStopAtTheEndOfAJoinedPartOpensNoEncoderForTheNext)
         }
     } gate;
     TWatchedRun watched;
-    auto& [log, run, watch] = watched;
+    auto& log = watched.Log;
+    auto& run = watched.Run;
     run.Encoder->OnVideoInputHook = TEncoderVideoHookEvent::Bind(&gate, &TPictureGate::OnHook);
     ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
     ASSERT_GE(run.Encoder->AddInput(0, clip, ""), 0) << run.Encoder->LastErrMsg();
@@ -784,7 +792,9 @@ TEST_F(StoppedOutputTest, AStopDoesNotWaitForADrainThatEncodesAllItHoldsInOneCal
                          " -f lavfi -i sine=frequency=440:duration=" + c.Seconds,
                      "-c:v mpeg4 -q:v 3 -c:a pcm_s16le");
         TWatchedRun watched;
-        auto& [log, run, watch] = watched;
+        auto& log = watched.Log;
+        auto& run = watched.Run;
+        auto& watch = watched.Watch;
         ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
         if (c.Joined)
             ASSERT_GE(run.Encoder->AddInput(0, clip, ""), 0) << run.Encoder->LastErrMsg();
@@ -849,7 +859,9 @@ TEST_F(StoppedOutputTest, AStopLeavesOutWhatSlowFiltersWouldTakeTooLongFor)
     MakeClip(clip, "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=2",
              "-c:v libx264 -preset veryfast -bf 3 -c:a aac");
     TWatchedRun watched;
-    auto& [log, run, watch] = watched;
+    auto& log = watched.Log;
+    auto& run = watched.Run;
+    auto& watch = watched.Watch;
     ASSERT_EQ(run.Encoder->AddTask(clip, ""), 0) << run.Encoder->LastErrMsg();
     ASSERT_GE(run.Encoder->SetOutput(0, out, "-vf nlmeans=r=31:threads=1 -c:v libx264 -preset ultrafast -c:a aac"), 0)
         << run.Encoder->LastErrMsg();

@@ -5,6 +5,14 @@
 #include "engine/libsdl/SDLLoader.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(UNDER_ADDRESS_SANITIZER)
 TEST(SDLLoaderSanitizerTest, RefusesCleanlyUnderAddressSanitizer)
 {
     TSDLLoader loader;

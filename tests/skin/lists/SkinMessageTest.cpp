@@ -331,7 +331,8 @@ TEST_F(SkinMessageTest, AWordWiderThanTheScreenBreaksWithinTheWorkArea)
     const std::string name = std::string(252, 'n') + ".mp4";
     const std::string text = "\"" + name + "\": The chosen format and settings cannot convert this file.\r\n\"" +
                              std::string(120, 'w') + "\" " + name;
-    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1024, 768}}) {
+    for (const auto& size : {std::pair{640, 480}, std::pair{1024, 768}}) {
+        const int width = size.first, height = size.second;
         SCOPED_TRACE(width);
         ASSERT_TRUE(HeadlessBackend().SetScreenSize(width, height));
         std::string shown;

@@ -9,6 +9,7 @@
 #include "platform/rtl/Clock.h"
 #include "skin/lists/SkinSpinEdit.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@ struct TLog {
     bool SetInside = false;
     void Change(TObject*)
     {
-        Lines.push_back("change " + std::to_string(static_cast<int>(S->Value())));
+        // (as the shortest text: a value may lie beyond any integer's range)
+        std::ostringstream value;
+        value << S->Value();
+        Lines.push_back("change " + value.str());
         if (SetInside)
             S->SetValue(42);  // no nested OnChange
     }
