@@ -24,7 +24,10 @@ fi
 # Line tables (-g1) are all the sanitizers' stack traces need; full debug
 # information makes the build a third slower. TARNELLO_CI_BUILD compiles the
 # test programs for this one run: unoptimised, several sources at a time.
-cmake -S . -B "$build" -G Ninja "${launcher[@]}" \
+# clang compiles the sanitized tree in about two thirds of GCC's time, and
+# its UndefinedBehaviorSanitizer keeps checks that GCC's optimiser folds away
+# (an overflow in a result later thrown away).
+cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
   -DTARNELLO_SANITIZE=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON
 cmake --build "$build" -j "$jobs"
