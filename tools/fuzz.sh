@@ -10,7 +10,10 @@
 # FUZZ_BUILD_ONLY=1 builds and stops (tools/test.sh builds the targets early,
 # alongside stages that mostly wait); FUZZ_JOBS sets the build's jobs;
 # FUZZ_COLD_BUILD=1 compiles the libraries several sources at a time, for a
-# tree built once (tools/test.sh's), and the tree keeps that setting.
+# tree built once, and the tree keeps that setting. FUZZ_TREE names a tree
+# configured elsewhere with TARNELLO_FUZZ=ON and clang (tools/test.sh's test
+# tree, whose libraries then serve the tests and the targets alike): only the
+# target "fuzz" is built there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +23,7 @@ parallel=${FUZZ_PARALLEL:-1}
 
 bash tools/install-deps.sh
 
-build=build/fuzz
+build=${FUZZ_TREE:-build/fuzz}
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -31,11 +34,16 @@ if [[ "${FUZZ_COLD_BUILD:-0}" == 1 ]]; then
 fi
 # Line tables are all a finding's stack trace needs, and build much faster
 # than full debug information.
-cmake -S . -B "$build" -G Ninja "${launcher[@]}" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
-  -DTARNELLO_FUZZ=ON -DTARNELLO_TESTS=OFF "${cold[@]}" >/dev/null
+if [[ -z "${FUZZ_TREE:-}" ]]; then
+  cmake -S . -B "$build" -G Ninja "${launcher[@]}" \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DTARNELLO_FUZZ=ON -DTARNELLO_TESTS=OFF "${cold[@]}" >/dev/null
+elif ! grep -qx 'TARNELLO_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "fuzz: $build is no tree configured with TARNELLO_FUZZ=ON" >&2
+  exit 1
+fi
 cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target fuzz
 if [[ "${FUZZ_BUILD_ONLY:-0}" == 1 ]]; then
   exit 0

@@ -26,10 +26,16 @@ fi
 # test programs for this one run: unoptimised, several sources at a time.
 # clang compiles the sanitized tree in about two thirds of GCC's time, and
 # its UndefinedBehaviorSanitizer keeps checks that GCC's optimiser folds away
-# (an overflow in a result later thrown away).
+# (an overflow in a result later thrown away). The same tree builds the fuzz
+# stage's targets (tools/fuzz.sh): its libraries carry the fuzzer's coverage
+# counters, which cost the tests little, instead of a second build of every
+# library for the fuzzer alone.
+fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
+fuzz_tree=OFF
+[[ "$fuzz_seconds" != 0 ]] && fuzz_tree=ON
 cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-  -DTARNELLO_SANITIZE=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON
+  -DTARNELLO_SANITIZE=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON -DTARNELLO_FUZZ="$fuzz_tree"
 cmake --build "$build" -j "$jobs"
 
 stage "the tests"
@@ -40,15 +46,13 @@ stage "the tests"
 # tree (the player's SDL tests and the program for the end-to-end run: SDL
 # copies are opened with RTLD_DEEPBIND, which AddressSanitizer refuses, so a
 # tree with UndefinedBehaviorSanitizer only; no other test program of the
-# tree is built), then the fuzz stage's libraries (tools/fuzz.sh, built once
-# like the trees here: several sources at a time). Each is waited for where
-# its stage begins; what still builds when the script ends ends with it.
+# tree is built), then the player's ThreadSanitizer program. Each is waited
+# for where its stage begins; what still builds when the script ends ends
+# with it.
 sdl=build/sdl
 tsan=build/tsan
-fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
-export FUZZ_COLD_BUILD=1
 mkdir -p build
-rm -f build/sdl-build.status build/tsan-player-build.status build/fuzz-build.status
+rm -f build/sdl-build.status build/tsan-player-build.status
 # The player's threads under ThreadSanitizer (run in the stage of those
 # programs below): tests/engine/PlayerThreadsTest.cpp with the player's units
 # and the engine units they call, instrumented, on the SDL tree's platform
@@ -95,13 +99,6 @@ build_player_tsan() {
   else
     echo 1 >build/sdl-build.status
     echo 1 >build/tsan-player-build.status
-  fi
-  if [[ "$fuzz_seconds" != 0 ]]; then
-    if FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" bash tools/fuzz.sh; then
-      echo 0 >build/fuzz-build.status
-    else
-      echo 1 >build/fuzz-build.status
-    fi
   fi
 ) >build/later-builds.log 2>&1 &
 later_builds=$!
@@ -213,14 +210,14 @@ await_build tsan-player-build
 TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan-ffmpeg-internals.supp" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" "$tsan/player_tests" --gtest_brief=1
 
-# The fuzz stage (tools/fuzz.sh): a second build of the libraries with clang
-# (started above), every stored regression input once, then each target for a
-# short time, two targets at a time. TARNELLO_FUZZ_SECONDS sets the time per target (10 by
-# default); 0 leaves the stage out.
+# The fuzz stage (tools/fuzz.sh): the targets of the test tree (built with
+# it), every stored regression input once, then each target for a short
+# time, two targets at a time. TARNELLO_FUZZ_SECONDS sets the time per target
+# (10 by default); 0 leaves the stage out.
 if [[ "$fuzz_seconds" != 0 ]]; then
-  await_build fuzz-build
   stage "the fuzz stage"
-  FUZZ_PARALLEL=${FUZZ_PARALLEL:-$(( jobs < 2 ? jobs : 2 ))} bash tools/fuzz.sh "$fuzz_seconds"
+  FUZZ_TREE="$build" FUZZ_JOBS="$jobs" FUZZ_PARALLEL=${FUZZ_PARALLEL:-$(( jobs < 2 ? jobs : 2 ))} \
+    bash tools/fuzz.sh "$fuzz_seconds"
 fi
 
 stage "the end of the end-to-end run"
