@@ -7,8 +7,7 @@
 # (build/fuzz/fuzz-corpus/<target>). FUZZ_PARALLEL targets run at once
 # (default 1). A crash, hang (> 10 s for one input), leak or allocation over
 # 2 GB leaves its input under fuzz/found/ and makes the script fail.
-# FUZZ_BUILD_ONLY=1 builds and stops (tools/test.sh builds the targets early,
-# alongside stages that mostly wait); FUZZ_JOBS sets the build's jobs;
+# FUZZ_BUILD_ONLY=1 builds and stops; FUZZ_JOBS sets the build's jobs;
 # FUZZ_COLD_BUILD=1 compiles the libraries several sources at a time, for a
 # tree built once, and the tree keeps that setting. FUZZ_TREE names a tree
 # configured elsewhere with TARNELLO_FUZZ=ON and clang (tools/test.sh's test
