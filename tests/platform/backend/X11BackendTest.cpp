@@ -1220,9 +1220,16 @@ TEST_F(X11Test, AFocusOnADisabledWindowIsHandedBackOnlyWhileItIsCurrent)
     } cases[] = {{"current", false}, {"moved on to another program", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        XSetInputFocus(Peer, B->XWindowOf(modal), RevertToPointerRoot, CurrentTime);
-        XSync(Peer, False);
-        ASSERT_TRUE(PumpUntil([&] { return xFocus() == B->XWindowOf(modal) && GetForegroundWindow() == modal; }));
+        // The focus on the modal window to begin with. A window manager may
+        // still be giving the other program's new window the focus: it is
+        // asked again until it stays (the wait only guards against a hang).
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (xFocus() != B->XWindowOf(modal))
+                    XSetInputFocus(Peer, B->XWindowOf(modal), RevertToPointerRoot, CurrentTime);
+                return xFocus() == B->XWindowOf(modal) && GetForegroundWindow() == modal;
+            },
+            20000));
         // The window manager (or another program) focuses the disabled owner.
         XSetInputFocus(Peer, B->XWindowOf(owner), RevertToPointerRoot, CurrentTime);
         XSync(Peer, False);
