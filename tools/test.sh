@@ -51,6 +51,9 @@ stage "the tests"
 # with it.
 sdl=build/sdl
 tsan=build/tsan
+# Every tree and program here is compiled with clang (the ThreadSanitizer
+# programs link the SDL tree's platform library, so they take its compiler).
+cxx=clang++
 mkdir -p build
 rm -f build/sdl-build.status build/tsan-player-build.status
 # The player's threads under ThreadSanitizer (run in the stage of those
@@ -70,7 +73,7 @@ build_player_tsan() {
     engine/common/{EngineRegistry,EngineSource,FFBaseComponent,FFLog,FFTexts,MainThread,OptionTable}.cpp
     engine/common/{ProgramFiles,SourceReaders,StreamSpecifiers,TextFormat,UnicodeProtocol}.cpp
     tests/engine/EngineTestSupport.cpp tests/engine/PlayerThreadsTest.cpp)
-  local compile=("${CXX:-c++}")
+  local compile=("$cxx")
   if command -v ccache >/dev/null 2>&1; then compile=(ccache "${compile[@]}"); fi
   local ffmpeg="libavcodec libavdevice libavfilter libavformat libavutil libswresample libswscale"
   compile+=(-include tests/engine/TSanTimedLocks.h -std=c++20 -O1 -g1 -fsanitize=thread -I.
@@ -80,13 +83,13 @@ build_player_tsan() {
   for src in "${sources[@]}"; do mkdir -p "$out/$(dirname "$src")"; done
   printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} "${compile[@]}" -c {} -o "$out/{}.o" || return 1
   local objects=("${sources[@]/%/.o}")
-  "${CXX:-c++}" -fsanitize=thread -fsanitize=undefined "${objects[@]/#/$out/}" "$sdl/platform/libtarnello_platform.a" \
+  "$cxx" -fsanitize=thread -fsanitize=undefined "${objects[@]/#/$out/}" "$sdl/platform/libtarnello_platform.a" \
     $(pkg-config --libs freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext) \
     -lgtest -lgtest_main -pthread -ldl -o "$tsan/player_tests"
 }
 (
   renice -n 19 -p "$BASHPID" >/dev/null
-  if cmake -S . -B "$sdl" -G Ninja "${launcher[@]}" \
+  if cmake -S . -B "$sdl" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
        -DTARNELLO_UBSAN=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON &&
      cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl tarnello; then
@@ -185,7 +188,7 @@ trap 'kill_tree "$later_builds"; kill_tree "$e2e"' EXIT
 # program of the scheduler unit and its tests, not a second engine build.
 stage "the ThreadSanitizer programs"
 mkdir -p "$tsan"
-"${CXX:-c++}" -std=c++20 -O1 -g1 -fsanitize=thread -I. engine/transcode/Scheduler.cpp \
+"$cxx" -std=c++20 -O1 -g1 -fsanitize=thread -I. engine/transcode/Scheduler.cpp \
   tests/engine/SchedulerTest.cpp -lgtest -lgtest_main -pthread -o "$tsan/scheduler_tests"
 TSAN_OPTIONS="halt_on_error=1" "$tsan/scheduler_tests" --gtest_brief=1
 
@@ -195,7 +198,7 @@ TSAN_OPTIONS="halt_on_error=1" "$tsan/scheduler_tests" --gtest_brief=1
 # dynamic-type check stays out of this program: the runtime probes memory for
 # it through one process-wide pipe, which ThreadSanitizer then reports as a
 # race of its own when two threads check at once (the other trees keep it).
-"${CXX:-c++}" -std=c++20 -O1 -g1 -fsanitize=thread -fsanitize=undefined -fno-sanitize=vptr -I. engine/common/FFLog.cpp \
+"$cxx" -std=c++20 -O1 -g1 -fsanitize=thread -fsanitize=undefined -fno-sanitize=vptr -I. engine/common/FFLog.cpp \
   engine/common/FFBaseComponent.cpp engine/common/TextFormat.cpp engine/common/MainThread.cpp \
   tests/engine/LoggerThreadsTest.cpp "$sdl/platform/libtarnello_platform.a" \
   $(pkg-config --libs freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext) \
