@@ -74,7 +74,11 @@
 # Needs ffplay too (the green window).
 # Pictures of every window at each step are written into the work folder
 # (NN-step.png); on a failure the script says which step failed and keeps them.
-# Needs Xvfb, xdotool, ffmpeg (x11grab) and ffprobe.
+# Needs Xvfb, xdotool, ffmpeg (x11grab for the pictures of each step),
+# ffprobe, and the xgrab tool of the program's build tree (tools/xgrab), with
+# which parts of the screen are looked at, often many times a second: it
+# starts in a few milliseconds, where the ffmpeg tool takes a tenth of a
+# second loading its libraries.
 #
 # Every step waits for what it should bring about (a window shown or gone, a
 # log line, a part of the screen drawn anew, a file written) with a generous
@@ -89,6 +93,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath -m "${1:-$root/build/release/tarnello}")
 work=${2:-$(mktemp -d /tmp/tarnello-e2e.XXXXXX)}
+grab=$(dirname "$program")/tools/xgrab/xgrab
+if [[ ! -x "$grab" ]]; then
+  echo "end to end: $grab is missing: build the xgrab target of the program's tree" >&2
+  exit 1
+fi
 mkdir -p "$work/media"
 work=$(realpath "$work")  # the program starts in other folders too
 # The homes of an earlier run in the same folder hold its outputs and settings:
@@ -199,8 +208,7 @@ more_windows() { (($(windows) > $1)); }
 area() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  ffmpeg -v error -nostdin -f x11grab -video_size "$3x$4" -i "$DISPLAY+$((X + $1)),$((Y + $2))" -frames:v 1 \
-    -f md5 - 2>/dev/null
+  "$grab" $((X + $1)) $((Y + $2)) "$3" "$4" 2>/dev/null | md5sum
 }
 changed() { [[ "$(area "$@")" != "$before" ]]; }
 same() { [[ "$(area "$@")" == "$before" ]]; }
@@ -399,8 +407,7 @@ settled_in() {
 thumb_x() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$(window_of "$1")")"
-  ffmpeg -v error -nostdin -f x11grab -video_size "$(($4 - $3))x1" -i "$DISPLAY+$((X + $3)),$((Y + $2))" \
-    -frames:v 1 -f rawvideo -pix_fmt rgb24 - | od -An -v -tu1 -w3 |
+  "$grab" $((X + $3)) $((Y + $2)) $(($4 - $3)) 1 | od -An -v -tu1 -w3 |
     awk -v from="$3" '$1 > 220 && $2 > 220 && $3 > 220 { s += NR - 1; n++ } END { if (!n) exit 1; printf "%d\n", from + s / n }'
 }
 # drag_thumb <window> <y> <to x>: the thumb dragged there with the pointer;
@@ -417,8 +424,7 @@ screen_rgb() {
   local X Y WIDTH HEIGHT SCREEN WINDOW w
   w=$(window_of "$1") || return 1  # (not shown yet: the caller waits on)
   eval "$(xdotool getwindowgeometry --shell "$w")"
-  ffmpeg -v error -nostdin -f x11grab -video_size 1x1 -i "$DISPLAY+$((X + $2)),$((Y + $3))" -frames:v 1 \
-    -f rawvideo -pix_fmt rgb24 - | od -An -tu1
+  "$grab" $((X + $2)) $((Y + $3)) 1 1 | od -An -tu1
 }
 # rgb <file> <x> <y>: "r g b" of a pixel of the frame at 1 s.
 rgb() {
@@ -1439,9 +1445,7 @@ echo "no video here" >"$folder/notavideo.mp4"
 coloured() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  ffmpeg -v error -nostdin -f x11grab -video_size "$3x$4" -i "$DISPLAY+$((X + $1)),$((Y + $2))" -frames:v 1 \
-    -f rawvideo -pix_fmt rgb24 - |
-    od -An -v -tu1 -w3 | awk '{ hi = $1; lo = $1; for (i = 2; i <= 3; i++) { if ($i > hi) hi = $i; if ($i < lo) lo = $i }
+  "$grab" $((X + $1)) $((Y + $2)) "$3" "$4" | od -An -v -tu1 -w3 | awk '{ hi = $1; lo = $1; for (i = 2; i <= 3; i++) { if ($i > hi) hi = $i; if ($i < lo) lo = $i }
       if (hi - lo > 100) n++ } END { print n + 0 }'
 }
 # The three rows show their clips' pictures (a quarter of the thumbnail

@@ -17,7 +17,7 @@
 #include "skin/controls/SkinCtrls.h"
 #include "skin/controls/SkinDataAssign.h"
 
-#include "XGrab.h"
+#include "tools/xgrab/XGrab.h"
 
 #include <chrono>
 #include <cstdio>
