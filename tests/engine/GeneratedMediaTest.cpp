@@ -2,6 +2,7 @@
 // the ffmpeg tool once and later callers get a copy of its file, byte for
 // byte what the tool makes; a failing command leaves nothing behind; what
 // cannot be shared runs as it is.
+#include "EngineTestSupport.h"
 #include "support/GeneratedMedia.h"
 #include "support/TestSupport.h"
 
@@ -29,7 +30,8 @@ protected:
     {
         Saved("PATH", FOldPath);
         Saved("TARNELLO_TEST_TMP", FOldTmp);
-        const std::string real = RealTool();
+        std::string real = CommandOutput("command -v ffmpeg");
+        real.erase(real.find_last_not_of('\n') + 1);
         ASSERT_FALSE(real.empty()) << "no ffmpeg on the search path";
         std::filesystem::create_directories(FDir.file("bin"));
         WriteTextFile(FDir.file("bin/ffmpeg"), "#!/bin/sh\necho started >>'" + FDir.file("starts") + "'\nexec '" +
@@ -74,22 +76,6 @@ private:
         else
             ::unsetenv(AName);
     }
-    static std::string RealTool()
-    {
-        const char* path = std::getenv("PATH");
-        std::string dirs = path ? path : "";
-        for (std::size_t from = 0; from <= dirs.size();) {
-            std::size_t to = dirs.find(':', from);
-            if (to == std::string::npos)
-                to = dirs.size();
-            const std::string tool = dirs.substr(from, to - from) + "/ffmpeg";
-            if (::access(tool.c_str(), X_OK) == 0)
-                return tool;
-            from = to + 1;
-        }
-        return "";
-    }
-
     TempDir FDir;
     std::optional<std::string> FOldPath, FOldTmp;
 };

@@ -1,5 +1,7 @@
 #include "support/GeneratedMedia.h"
 
+#include "support/TestSupport.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -139,19 +141,6 @@ bool IsFile(const std::string& APath)
 {
     struct stat st{};
     return ::stat(APath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string ReadAll(const std::string& APath)
-{
-    std::string text;
-    if (std::FILE* f = std::fopen(APath.c_str(), "rb")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
 }
 
 bool WriteAll(int AFd, const char* AData, std::size_t ASize)
@@ -306,7 +295,7 @@ int MakeGeneratedMedia(const std::string& ACommand, const std::string& AFile)
         }
     }
     // A different command whose name came out the same runs on its own.
-    if (ReadAll(recorded) != key)
+    if (ReadTextFile(recorded) != key)
         return RunWithOutput(ACommand, AFile);
     if (!CopyFile(entry, AFile)) {
         std::fprintf(stderr, "%s: cannot write the copy of %s: %s\n", AFile.c_str(), entry.c_str(),
