@@ -88,10 +88,12 @@ TEST_F(GeneratedMediaTest, AnIdenticalCommandStartsTheToolOnceAndEachCallerGetsI
 {
     ASSERT_EQ(MakeGeneratedMedia(kClip, File("first.mp4")), 0);
     ASSERT_EQ(MakeGeneratedMedia(kClip, File("second.mp4")), 0);
+    ASSERT_EQ(MakeGeneratedMedia(kClip + "  ", File("spaced.mp4")), 0);
     EXPECT_EQ(Starts(), 1);
     const std::string made = ReadTextFile(File("first.mp4"));
     ASSERT_GT(made.size(), 1000u);
     EXPECT_TRUE(ReadTextFile(File("second.mp4")) == made);
+    EXPECT_TRUE(ReadTextFile(File("spaced.mp4")) == made);
     // The tool itself, writing there directly, makes the same bytes.
     ASSERT_EQ(std::system((kClip + " '" + File("direct.mp4") + "'").c_str()), 0);
     EXPECT_TRUE(ReadTextFile(File("direct.mp4")) == made);

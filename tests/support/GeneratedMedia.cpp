@@ -275,7 +275,13 @@ int MakeGeneratedMedia(const std::string& ACommand, const std::string& AFile)
     if (!GeneratedMediaIsShared(ACommand, AFile))
         return RunWithOutput(ACommand, AFile);
     const std::string ext = Extension(AFile);
-    const std::string key = ToolIdentity() + "\n" + ACommand + "\n" + ext + "\n";
+    // The words the tool is given, so that spacing alone makes no new entry.
+    std::vector<std::string> words;
+    SplitWords(ACommand, words);
+    std::string key = ToolIdentity() + "\n";
+    for (const std::string& w : words)
+        key += w + "\n";
+    key += ext + "\n";
     const std::string folder = GeneratedMediaFolder();
     const std::string name = HashName(key);
     const std::string entry = folder + "/" + name + ext;
