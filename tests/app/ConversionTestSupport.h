@@ -1,6 +1,7 @@
 #pragma once
 // Presets, queue items and clips for the conversion tests.
 #include "app/core/AppData.h"
+#include "support/GeneratedMedia.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -101,10 +102,10 @@ inline std::string ShellOutput(const std::string& command)
 }
 
 // Makes a clip with the ffmpeg tool (lavfi sources); false when it failed.
+// The same clip made earlier in the run is copied (support/GeneratedMedia.h).
 inline bool MakeClip(const std::string& file, const std::string& inputsAndOptions)
 {
-    const std::string cmd = "ffmpeg -v error -nostdin -y " + inputsAndOptions + " '" + file + "'";
-    return std::system(cmd.c_str()) == 0;
+    return MakeGeneratedMedia("ffmpeg -v error -nostdin -y " + inputsAndOptions, file) == 0;
 }
 
 // A song with its cover: Seconds of a tone in MP3 (stream 0) and one 96x64

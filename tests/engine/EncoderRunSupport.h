@@ -20,6 +20,7 @@
 #include "TranscodeTestSupport.h"
 #include "engine/encoder/FFEncode.h"
 #include "platform/rtl/Threads.h"
+#include "support/GeneratedMedia.h"
 
 namespace tarnello::test {
 
@@ -87,11 +88,11 @@ inline TChildReport RunBoundByPermissions(const std::function<std::string()>& AB
 }
 
 // Makes a clip with the ffmpeg tool from lavfi sources; the command's tail
-// (codecs, container options) is AOutputOptions.
+// (codecs, container options) is AOutputOptions. The same clip made earlier
+// in the run is copied (support/GeneratedMedia.h).
 inline std::string MakeClip(const std::string& AFile, const std::string& AInputs, const std::string& AOutputOptions)
 {
-    EXPECT_EQ(RunCommand("ffmpeg -v error -nostdin -y " + AInputs + " " + AOutputOptions + " '" + AFile + "'"), 0)
-        << AFile;
+    EXPECT_EQ(MakeGeneratedMedia("ffmpeg -v error -nostdin -y " + AInputs + " " + AOutputOptions, AFile), 0) << AFile;
     return AFile;
 }
 

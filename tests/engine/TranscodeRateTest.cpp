@@ -9,6 +9,7 @@
 
 #include "TranscodeTestSupport.h"
 #include "engine/decoder/FFDecode.h"
+#include "support/GeneratedMedia.h"
 #include "support/TestSupport.h"
 
 using namespace tarnello::test;
@@ -20,8 +21,8 @@ class TranscodeRateTest : public TranscodeTest {};
 // Generates a 4 s picture-only clip; "" or what went wrong.
 std::string MakeRateClip(const std::string& AFile, const std::string& ASource, const std::string& AOptions)
 {
-    const int r = RunCommand("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i \"" + ASource + "\" " +
-                             AOptions + " '" + AFile + "'");
+    const int r = MakeGeneratedMedia(
+        "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i \"" + ASource + "\" " + AOptions, AFile);
     return r == 0 ? "" : "ffmpeg failed to make " + AFile;
 }
 
