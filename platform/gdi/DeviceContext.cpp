@@ -4,6 +4,7 @@
 #include "platform/gdi/TopDownDIB.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_set>
@@ -237,12 +238,33 @@ void GdiSetScreenSurface(HBITMAP surface)
 {
     TScreen& s = Screen();
     std::lock_guard lock(s.Lock);
+    if (TGdiBitmap* old = BitmapFromHandle(s.Surface))
+        old->ScreenSurface = false;
     if (s.OwnsSurface && s.Surface && s.Surface != surface)
         DeleteObject(s.Surface);
     s.Surface = surface;
     s.OwnsSurface = false;
-    if (TGdiBitmap* bmp = BitmapFromHandle(surface))
+    if (TGdiBitmap* bmp = BitmapFromHandle(surface)) {
         s.Size = SIZE{bmp->Width(), bmp->Height()};
+        bmp->ScreenSurface = true;
+    }
+}
+
+namespace {
+
+std::atomic<TScreenRefreshHook> gScreenRefresh{nullptr};
+
+} // namespace
+
+void GdiSetScreenRefreshHook(TScreenRefreshHook hook)
+{
+    gScreenRefresh = hook;
+}
+
+void GdiRefreshScreen()
+{
+    if (TScreenRefreshHook hook = gScreenRefresh)
+        hook();
 }
 
 SIZE GdiScreenSize()
