@@ -768,7 +768,7 @@ COLORREF GetPixel(HDC dc, int x, int y)
     if (!visible)
         return CLR_INVALID;
     DWORD p;
-    ReadPixels(ctx->Surface()->Layout, sy, sx, 1, &p);
+    ReadPixels(*ctx->Layout(), sy, sx, 1, &p);
     return PixelToColorRef(p);
 }
 
@@ -781,7 +781,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
     for (const RECT& r : ctx->ClipRects())
         if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom) {
             DWORD p = ColorRefToPixel(color & 0xFFFFFF);
-            const TPixelLayout& l = ctx->Surface()->Layout;
+            const TPixelLayout& l = *ctx->Layout();
             WritePixels(l, sy, sx, 1, &p);
             // The colour actually stored (paletted and 16-bit surfaces).
             ReadPixels(l, sy, sx, 1, &p);

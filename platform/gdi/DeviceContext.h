@@ -23,8 +23,8 @@
 //
 // A window system may compose the screen only when it is looked at: the hook
 // it installs with GdiSetScreenRefreshHook brings the screen surface up to
-// date, and every access to that surface's pixels (Surface()/Layout() of a DC
-// on it, GetDIBits, GetBitmapBits) runs it first, so nobody sees a stale
+// date, and every access to that surface's pixels (Layout() of a DC on it,
+// GetDIBits, GetBitmapBits) runs it first, so nobody sees a stale
 // screen or draws on one.
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Regions.h"
@@ -84,12 +84,14 @@ public:
     HDC Handle() { return reinterpret_cast<HDC>(this); }
 
     bool IsMemoryDC() const { return FMemory; }
-    TGdiBitmap* Surface() const
+    // The surface (its size, depth, identity); Layout() gives its pixels,
+    // the screen's brought up to date first.
+    TGdiBitmap* Surface() const { return FSurface; }
+    const TPixelLayout* Layout() const
     {
         GdiBringUpToDate(FSurface);
-        return FSurface;
+        return FSurface ? &FSurface->Layout : nullptr;
     }
-    const TPixelLayout* Layout() const { return Surface() ? &FSurface->Layout : nullptr; }
 
     TDCState State;
 
