@@ -67,6 +67,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < kSteps; ++i) {
             form->SetBounds(0, 0, 1600 + ((i & 1) ? 0 : 1), 1000);
             HeadlessProcessMessages();
+            HeadlessBackend().BringUpToDate();  // composed as a screen showing it would
         }
         auto t3 = Clock::now();
         sizeMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() / kSteps);

@@ -55,6 +55,9 @@ inline DWORD BlendPremultiplied(DWORD src, DWORD dst, unsigned constant)
 THeadlessBackend::THeadlessBackend()
 {
     MakeScreen();
+    // Whoever draws on or reads the screen through the graphics layer sees
+    // it composed first.
+    GdiSetScreenRefreshHook([] { HeadlessBackend().BringUpToDate(); });
 }
 
 void THeadlessBackend::MakeScreen()
@@ -70,22 +73,23 @@ bool THeadlessBackend::SetScreenSize(int width, int height)
         return false;
     if (width == FSize.cx && height == FSize.cy)
         return true;
-    // The graphics layer lets go of the old screen before it is deleted.
-    HBITMAP old = FScreen;
-    GdiSetScreenSurface(nullptr);
-    DeleteObject(old);
-    FSize = SIZE{width, height};
-    MakeScreen();
     std::vector<HWND> tops;
     {
+        // (no composition runs on the screen that goes)
         std::lock_guard lock(User().Lock);
+        // The graphics layer lets go of the old screen before it is deleted.
+        HBITMAP old = FScreen;
+        GdiSetScreenSurface(nullptr);
+        DeleteObject(old);
+        FSize = SIZE{width, height};
+        MakeScreen();
         TWnd* desktop = DesktopWnd();
         desktop->Rect = RECT{0, 0, width, height};
         desktop->Client = desktop->Rect;
         for (TWnd* t : desktop->Children)
             tops.push_back(t->Handle);
     }
-    Compose(nullptr);
+    MarkDirty(RECT{0, 0, width, height});
     for (HWND t : tops)
         SendMessage(t, WM_DISPLAYCHANGE, 32, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
     return true;
@@ -137,7 +141,11 @@ void DrawShadow(const TPixelLayout& S, const RECT& wr, const RECT& clip)
 
 }  // namespace
 
-void THeadlessBackend::WindowCreated(HWND) {}
+void THeadlessBackend::WindowCreated(HWND wnd)
+{
+    std::lock_guard lock(FPendingLock);
+    FGone.erase(wnd);
+}
 
 bool THeadlessBackend::NoteShown(HWND wnd, bool shown)
 {
@@ -148,14 +156,15 @@ bool THeadlessBackend::NoteShown(HWND wnd, bool shown)
 void THeadlessBackend::WindowDestroyed(HWND wnd)
 {
     NoteShown(wnd, false);
-    if (TWnd* w = WndFromHandle(wnd); w && w->Visible()) {
-        RECT r = WithShadow(w, WindowScreenRect(w));
-        // The window is still linked while it goes; compose without it.
-        DWORD style = w->Style;
-        w->Style &= ~WS_VISIBLE;
-        Compose(&r);
-        w->Style = style;
-    }
+    TWnd* w = WndFromHandle(wnd);
+    const bool shown = w && w->Visible();
+    const RECT place = shown ? WithShadow(w, WindowScreenRect(w)) : RECT{};
+    // The window is still linked while it goes, and for a moment after:
+    // from now on it is composed no more, and its place shows what lies
+    // below it.
+    std::lock_guard lock(FPendingLock);
+    FGone.insert(wnd);
+    MarkDirtyLocked(place);
 }
 
 void THeadlessBackend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
@@ -164,14 +173,11 @@ void THeadlessBackend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
     const bool shown = w && w->Visible();
     if (!NoteShown(wnd, shown) && !shown)
         return;
-    const RECT old = WithShadow(w, oldScreenRect);
-    Compose(&old);
+    MarkDirty(WithShadow(w, oldScreenRect));
     if (w) {
-        RECT now = WindowScreenRect(w);
-        if (!(now == oldScreenRect)) {
-            now = WithShadow(w, now);
-            Compose(&now);
-        }
+        const RECT now = WindowScreenRect(w);
+        if (!(now == oldScreenRect))
+            MarkDirty(WithShadow(w, now));
     }
 }
 
@@ -183,17 +189,79 @@ void THeadlessBackend::Present(HWND wnd, const RECT& surfaceRect)
     NoteShown(wnd, true);
     RECT r = WindowScreenRect(w);
     RECT s{r.left + surfaceRect.left, r.top + surfaceRect.top, r.left + surfaceRect.right, r.top + surfaceRect.bottom};
-    s = Intersect(s, r);
-    Compose(&s);
+    MarkDirty(Intersect(s, r));
+}
+
+void THeadlessBackend::MarkDirty(const RECT& area)
+{
+    std::lock_guard lock(FPendingLock);
+    MarkDirtyLocked(area);
+}
+
+void THeadlessBackend::MarkDirtyLocked(const RECT& area)
+{
+    if (Empty(area))
+        return;
+    // (a paint of the same place again, the common case, adds nothing)
+    if (FPending.Complexity() == SIMPLEREGION && Intersect(FPending.Bounds(), area) == area)
+        return;
+    FPending.Combine(FPending, TRegion(area), RGN_OR);
+    FHasPending = true;
+}
+
+void THeadlessBackend::Invalidate(const RECT* area)
+{
+    MarkDirty(area ? *area : RECT{0, 0, FSize.cx, FSize.cy});
+}
+
+TRegion THeadlessBackend::TakePending(std::unordered_set<HWND>& gone)
+{
+    std::lock_guard lock(FPendingLock);
+    TRegion dirty;
+    std::swap(dirty, FPending);
+    FHasPending = false;
+    // Windows gone whose records went too are left out of the list.
+    std::erase_if(FGone, [](HWND wnd) { return !WndFromHandle(wnd); });
+    gone = FGone;
+    return dirty;
+}
+
+void THeadlessBackend::BringUpToDate()
+{
+    if (!FHasPending)
+        return;
+    // User().Lock first, as everywhere: the presenting threads take only
+    // FPendingLock, and never while they wait for it.
+    std::lock_guard user(User().Lock);
+    std::unordered_set<HWND> gone;
+    const TRegion dirty = TakePending(gone);
+    for (const RECT& r : dirty.Rects())
+        ComposeLocked(r, gone);
 }
 
 void THeadlessBackend::Compose(const RECT* area)
 {
+    std::lock_guard user(User().Lock);
+    std::unordered_set<HWND> gone;
+    if (!area) {
+        // Everything is composed now: nothing is left pending.
+        TakePending(gone);
+        ComposeLocked(RECT{0, 0, FSize.cx, FSize.cy}, gone);
+        return;
+    }
+    {
+        std::lock_guard lock(FPendingLock);
+        gone = FGone;
+    }
+    ComposeLocked(*area, gone);
+}
+
+void THeadlessBackend::ComposeLocked(const RECT& area, const std::unordered_set<HWND>& gone)
+{
     TGdiBitmap* screen = BitmapFromHandle(FScreen);
     if (!screen)
         return;
-    RECT full{0, 0, FSize.cx, FSize.cy};
-    RECT dirty = area ? Intersect(*area, full) : full;
+    const RECT dirty = Intersect(area, RECT{0, 0, FSize.cx, FSize.cy});
     if (Empty(dirty))
         return;
     const TPixelLayout& S = screen->Layout;
@@ -204,11 +272,10 @@ void THeadlessBackend::Compose(const RECT* area)
     }
     FComposed += static_cast<long long>(dirty.right - dirty.left) * (dirty.bottom - dirty.top);
 
-    std::lock_guard lock(User().Lock);
     const auto& tops = DesktopWnd()->Children;
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         TWnd* w = *it;
-        if (!w->Visible() || !w->Surface)
+        if (!w->Visible() || !w->Surface || gone.contains(w->Handle))
             continue;
         bool layered = (w->ExStyle & WS_EX_LAYERED) != 0;
         if (layered && !w->LayeredAttrs && !w->LayeredPicture)
@@ -267,8 +334,15 @@ void THeadlessBackend::Compose(const RECT* area)
     }
 }
 
-COLORREF THeadlessBackend::Pixel(int x, int y) const
+HBITMAP THeadlessBackend::Screen()
 {
+    BringUpToDate();
+    return FScreen;
+}
+
+COLORREF THeadlessBackend::Pixel(int x, int y)
+{
+    BringUpToDate();
     TGdiBitmap* screen = BitmapFromHandle(FScreen);
     if (!screen || x < 0 || y < 0 || x >= FSize.cx || y >= FSize.cy)
         return CLR_INVALID;
@@ -434,5 +508,5 @@ void HeadlessReset()
     q.Focus = nullptr;
     User().Capture = nullptr;
     User().Foreground = nullptr;
-    HeadlessBackend().Compose(nullptr);
+    HeadlessBackend().Invalidate();
 }

@@ -564,6 +564,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     TGdiBitmap* bmp = BitmapFromHandle(bitmap);
     if (!bmp || !info || !TDeviceContext::FromHandle(dc))
         return 0;
+    GdiBringUpToDate(bmp);
     BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biSize < sizeof(BITMAPINFOHEADER))
         return 0;
@@ -690,6 +691,7 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits)
     TGdiBitmap* bmp = BitmapFromHandle(bitmap);
     if (!bmp || count <= 0)
         return 0;
+    GdiBringUpToDate(bmp);
     LONG wordStride = static_cast<LONG>(((bmp->Width() * bmp->BitCount() + 15) / 16) * 2);
     LONG total = wordStride * bmp->Height();
     if (!bits)

@@ -68,6 +68,9 @@ public:
     bool OwnsBits = true;
     // Bytes of the pixels' own memory mapping (0: they are on the heap).
     std::size_t MappedBytes = 0;
+    // The screen surface a window system composes on demand: its pixels are
+    // brought up to date before anything reads or draws on them.
+    bool ScreenSurface = false;
 
     LONG Width() const { return Layout.Width; }
     LONG Height() const { return Layout.Height; }

@@ -386,7 +386,7 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, 
     TBlitArgs a;
     if (!Prepare(*dst, x, y, w, h, src, xs, ys, ws, hs, a))
         return a.Invalid ? FALSE_ : TRUE_;
-    return TransferFromLayout(*dst, a, src->Surface(), src->Surface()->Layout, src->State.BkColor, rop);
+    return TransferFromLayout(*dst, a, src->Surface(), *src->Layout(), src->State.BkColor, rop);
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, DWORD rop)
@@ -408,7 +408,7 @@ BOOL TransparentBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int 
     TDeviceContext* src = TDeviceContext::FromHandle(hsrc);
     if (!dst || !src || !src->Surface() || !dst->Layout() || w < 0 || h < 0 || ws < 0 || hs < 0)
         return FALSE_;
-    const TPixelLayout& sl = src->Surface()->Layout;
+    const TPixelLayout& sl = *src->Layout();
     TBlitArgs a;
     if (!Prepare(*dst, x, y, w, h, src, xs, ys, ws, hs, a))
         return a.Invalid ? FALSE_ : TRUE_;
@@ -525,7 +525,7 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, 
         return FALSE_;
     if (w < 0 || h < 0 || ws < 0 || hs < 0)
         return FALSE_;
-    const TPixelLayout& sl = src->Surface()->Layout;
+    const TPixelLayout& sl = *src->Layout();
     bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
     if (perPixel && sl.BitCount != 32)
         return FALSE_;

@@ -4,6 +4,7 @@
 #include "platform/gdi/TopDownDIB.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_set>
@@ -237,12 +238,33 @@ void GdiSetScreenSurface(HBITMAP surface)
 {
     TScreen& s = Screen();
     std::lock_guard lock(s.Lock);
+    if (TGdiBitmap* old = BitmapFromHandle(s.Surface))
+        old->ScreenSurface = false;
     if (s.OwnsSurface && s.Surface && s.Surface != surface)
         DeleteObject(s.Surface);
     s.Surface = surface;
     s.OwnsSurface = false;
-    if (TGdiBitmap* bmp = BitmapFromHandle(surface))
+    if (TGdiBitmap* bmp = BitmapFromHandle(surface)) {
         s.Size = SIZE{bmp->Width(), bmp->Height()};
+        bmp->ScreenSurface = true;
+    }
+}
+
+namespace {
+
+std::atomic<TScreenRefreshHook> gScreenRefresh{nullptr};
+
+} // namespace
+
+void GdiSetScreenRefreshHook(TScreenRefreshHook hook)
+{
+    gScreenRefresh = hook;
+}
+
+void GdiRefreshScreen()
+{
+    if (TScreenRefreshHook hook = gScreenRefresh)
+        hook();
 }
 
 SIZE GdiScreenSize()
@@ -746,7 +768,7 @@ COLORREF GetPixel(HDC dc, int x, int y)
     if (!visible)
         return CLR_INVALID;
     DWORD p;
-    ReadPixels(ctx->Surface()->Layout, sy, sx, 1, &p);
+    ReadPixels(*ctx->Layout(), sy, sx, 1, &p);
     return PixelToColorRef(p);
 }
 
@@ -759,7 +781,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
     for (const RECT& r : ctx->ClipRects())
         if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom) {
             DWORD p = ColorRefToPixel(color & 0xFFFFFF);
-            const TPixelLayout& l = ctx->Surface()->Layout;
+            const TPixelLayout& l = *ctx->Layout();
             WritePixels(l, sy, sx, 1, &p);
             // The colour actually stored (paletted and 16-bit surfaces).
             ReadPixels(l, sy, sx, 1, &p);

@@ -20,6 +20,12 @@
 // bitmap, so nobody writes their pixel memory around the origin and clip;
 // the window system reaches the surface through TDeviceContext::Surface().
 // A surface cannot be deleted while a DC draws on it.
+//
+// A window system may compose the screen only when it is looked at: the hook
+// it installs with GdiSetScreenRefreshHook brings the screen surface up to
+// date, and every access to that surface's pixels (Layout() of a DC on it,
+// GetDIBits, GetBitmapBits) runs it first, so nobody sees a stale
+// screen or draws on one.
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Regions.h"
 
@@ -30,6 +36,17 @@
 constexpr int MM_TEXT = 1;
 constexpr int ALTERNATE = 1;
 constexpr int WINDING = 2;
+
+// The window system's hook that brings the screen surface up to date;
+// GdiBringUpToDate runs it when bitmap is the screen surface.
+using TScreenRefreshHook = void (*)();
+void GdiSetScreenRefreshHook(TScreenRefreshHook hook);
+void GdiRefreshScreen();
+inline void GdiBringUpToDate(const TGdiBitmap* bitmap)
+{
+    if (bitmap && bitmap->ScreenSurface)
+        GdiRefreshScreen();
+}
 
 struct TDCState {
     HGDIOBJ Pen = nullptr;
@@ -67,8 +84,14 @@ public:
     HDC Handle() { return reinterpret_cast<HDC>(this); }
 
     bool IsMemoryDC() const { return FMemory; }
+    // The surface (its size, depth, identity); Layout() gives its pixels,
+    // the screen's brought up to date first.
     TGdiBitmap* Surface() const { return FSurface; }
-    const TPixelLayout* Layout() const { return FSurface ? &FSurface->Layout : nullptr; }
+    const TPixelLayout* Layout() const
+    {
+        GdiBringUpToDate(FSurface);
+        return FSurface ? &FSurface->Layout : nullptr;
+    }
 
     TDCState State;
 

@@ -1,11 +1,12 @@
 // The headless back-end: composition of top-level windows on the memory
-// screen (z-order, topmost, hiding without repainting, colour keys) and the
-// description it gives other back-ends.
+// screen (z-order, topmost, hiding without repainting, colour keys, composed
+// when read) and the description it gives other back-ends.
 #include "support/WindowTestSupport.h"
 
 #include "platform/rtl/Threads.h"
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 using namespace wintest;
@@ -128,4 +129,71 @@ TEST_F(HeadlessScreenTest, PlacementFromAnotherThreadRunsInTheOwner)
     EXPECT_EQ(sawThread, GetCurrentThreadId());
     HeadlessProcessMessages();
     EXPECT_EQ(ScreenAt(250, 250), RGB(200, 0, 0));
+}
+
+// Paints and window changes are composed when the screen is looked at, not
+// when they happen: a read composes exactly what changed since the last one,
+// whoever reads (the back-end's Pixel or a DC on the screen).
+TEST_F(HeadlessScreenTest, ChangesAreComposedWhenTheScreenIsRead)
+{
+    std::map<HWND, COLORREF> colour;
+    PaintSolid([&colour](HWND h) { return colour[h]; });
+    // (blue first: destroying it later activates no other window, which
+    // would paint that one too)
+    HWND blue = Top("Blue", 0, 300, 100, 100, WS_POPUP | WS_VISIBLE);
+    HWND red = Top("Red", 0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+    HWND green = Top("Green", 300, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+    colour = {{red, RGB(200, 0, 0)}, {green, RGB(0, 200, 0)}, {blue, RGB(0, 0, 200)}};
+    for (HWND h : {red, green, blue})
+        InvalidateRect(h, nullptr, FALSE_);
+    HeadlessProcessMessages();
+    EXPECT_EQ(ScreenAt(50, 50), RGB(200, 0, 0));
+    HeadlessBackend().ResetComposedPixels();
+
+    // Three paints in new colours, two of them overlapping, none looked at.
+    struct TPaint {
+        HWND Wnd;
+        RECT Area;  // client = screen coordinates less the window's place
+        COLORREF Colour;
+    } paints[] = {
+        {red, {10, 10, 30, 30}, RGB(1, 2, 3)},
+        {red, {20, 20, 40, 40}, RGB(4, 5, 6)},
+        {green, {10, 10, 30, 20}, RGB(7, 8, 9)},
+    };
+    for (const TPaint& p : paints) {
+        colour[p.Wnd] = p.Colour;
+        InvalidateRect(p.Wnd, &p.Area, FALSE_);
+        HeadlessProcessMessages();
+    }
+    EXPECT_EQ(HeadlessBackend().ComposedPixels(), 0);
+
+    // The first read, through a DC on the screen, shows every paint and
+    // composes their union (20x20 + 20x20 - 10x10 overlapping + 20x10).
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(screen, 15, 15), RGB(1, 2, 3));
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(HeadlessBackend().ComposedPixels(), 900);
+    const struct {
+        POINT At;
+        COLORREF Shows;
+    } seen[] = {
+        {{10, 10}, RGB(1, 2, 3)},  {{29, 19}, RGB(1, 2, 3)},  {{20, 20}, RGB(4, 5, 6)},
+        {{39, 39}, RGB(4, 5, 6)},  {{9, 9}, RGB(200, 0, 0)},  {{40, 40}, RGB(200, 0, 0)},
+        {{310, 10}, RGB(7, 8, 9)}, {{329, 19}, RGB(7, 8, 9)}, {{310, 20}, RGB(0, 200, 0)},
+    };
+    for (const auto& s : seen)
+        EXPECT_EQ(ScreenAt(s.At.x, s.At.y), s.Shows) << s.At.x << "," << s.At.y;
+    EXPECT_EQ(HeadlessBackend().ComposedPixels(), 900);  // nothing changed since
+
+    // A window painted and then destroyed before anyone looked leaves the
+    // desktop where it was; only its place is composed.
+    HeadlessBackend().ResetComposedPixels();
+    colour[blue] = RGB(1, 1, 1);
+    InvalidateRect(blue, nullptr, FALSE_);
+    HeadlessProcessMessages();
+    DestroyWindow(blue);
+    EXPECT_EQ(HeadlessBackend().ComposedPixels(), 0);
+    EXPECT_EQ(ScreenAt(50, 350), GetSysColor(COLOR_DESKTOP));
+    EXPECT_EQ(ScreenAt(0, 300), GetSysColor(COLOR_DESKTOP));
+    EXPECT_EQ(HeadlessBackend().ComposedPixels(), 100 * 100);
 }

@@ -123,12 +123,14 @@ TEST_F(UserPaintTest, OnlyDirtyRectanglesAreComposed)
     HWND a = Top("A", 0, 0, 400, 400, WS_POPUP | WS_VISIBLE);
     PaintSolid([](HWND) { return RGB(1, 2, 3); });
     HeadlessProcessMessages();
+    ScreenAt(0, 0);  // the first paint composed before counting
     HeadlessBackend().ResetComposedPixels();
     RECT r{10, 10, 20, 20};
     InvalidateRect(a, &r, FALSE_);
     HeadlessProcessMessages();
+    EXPECT_EQ(ScreenAt(15, 15), RGB(1, 2, 3));  // composed as it is read
+    EXPECT_GT(HeadlessBackend().ComposedPixels(), 0);
     EXPECT_LE(HeadlessBackend().ComposedPixels(), 100);
-    EXPECT_EQ(ScreenAt(15, 15), RGB(1, 2, 3));
     // Moving a top-level window recomposes but does not repaint it.
     Watch({WM_PAINT});
     SetWindowPos(a, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
