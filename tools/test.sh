@@ -63,6 +63,22 @@ mkdir -p "$sdl/test-tmp"
 TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "$xserver" \
   "$sdl/tests/tarnello_tests_sdl" --gtest_brief=1
 
+# The end-to-end run (tools/e2e-x11.sh): the program itself driven with
+# xdotool on an X display of its own; its pictures stay in the test folder.
+# It mostly waits (on the program, its conversions and clips played in real
+# time), so it runs beside the test programs' build, which builds at a lower
+# priority: the program driven gets the processor whenever it asks, as on a
+# quiet machine, and the build has the rest. Its log is shown when it ends,
+# and the script waits for it last.
+stage "the end-to-end run (beside the stages below)"
+e2e_work="$root/$build/e2e"
+rm -rf "$e2e_work"
+mkdir -p "$e2e_work"
+e2e_log="$root/$build/e2e.log"
+bash tools/e2e-x11.sh "$root/$sdl/tarnello" "$e2e_work" >"$e2e_log" 2>&1 &
+e2e=$!
+trap 'kill_tree "$e2e"' EXIT
+
 # The ThreadSanitizer programs build at the lowest priority, beside the test
 # programs' build and then the tests, and are waited for where their stage
 # begins; what still builds when the script ends ends with it.
@@ -118,15 +134,16 @@ build_tsan_programs() {
   if build_tsan_programs; then echo 0; else echo 1; fi >build/tsan-build.status
 ) >build/tsan-build.log 2>&1 &
 tsan_build=$!
-trap 'kill_tree "$tsan_build"' EXIT
+trap 'kill_tree "$tsan_build"; kill_tree "$e2e"' EXIT
 
 # The test programs, with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Line tables (-g1) are all the sanitizers' stack traces need; full debug
 # information makes the build a third slower. TARNELLO_CI_BUILD compiles the
 # test programs for this one run: unoptimised, several sources at a time.
-# The same tree builds the fuzz stage's targets (tools/fuzz.sh): its
-# libraries carry the fuzzer's coverage counters, which cost the tests
-# little, instead of a second build of every library for the fuzzer alone.
+# The same tree builds the fuzz stage's targets (tools/fuzz.sh): the layers
+# they read with carry the fuzzer's coverage counters, which cost the tests
+# little, instead of a second build of those layers for the fuzzer alone.
+# The build gives way to the end-to-end run beside it (nice).
 stage "the build of the test programs"
 fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
 fuzz_tree=OFF
@@ -134,7 +151,7 @@ fuzz_tree=OFF
 cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
   -DTARNELLO_SANITIZE=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON -DTARNELLO_FUZZ="$fuzz_tree"
-cmake --build "$build" -j "$jobs"
+nice -n 10 cmake --build "$build" -j "$jobs"
 
 stage "the tests"
 mkdir -p "$build/test-tmp"
@@ -150,9 +167,14 @@ if [[ ! -f "$costs" ]]; then
   mkdir -p "$(dirname "$costs")"
   cp tests/ctest-costs.txt "$costs"
 fi
+# One group more than there are processors: many groups spend part of their
+# time waiting (on a clip played in real time, an X server, a window
+# manager), and the extra group fills those waits (on two processors the
+# stage took 8% less time than with two groups at once).
+# TARNELLO_TEST_JOBS sets another number.
 tests_status=0
 xvfb-run -a -s "$xserver" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || tests_status=$?
+  ctest --test-dir "$build" --output-on-failure -j "${TARNELLO_TEST_JOBS:-$((jobs + 1))}" "$@" || tests_status=$?
 # The tests that skipped, counted one by one: ctest lists a group whose
 # tests all skipped as not run, but a skip inside a group that passed shows
 # only in the group's output.
@@ -161,21 +183,6 @@ sed -n 's/^\[  SKIPPED \] \(.*\) ([0-9]* ms)$/\1/p' "$build/Testing/Temporary/La
   sort -u >"$skipped_list" || true
 echo "Skipped tests: $(wc -l <"$skipped_list") (named in $skipped_list)"
 [[ "$tests_status" == 0 ]] || exit "$tests_status"
-
-# The end-to-end run (tools/e2e-x11.sh): the program itself driven with
-# xdotool on an X display of its own; its pictures stay in the test folder.
-# It mostly waits (on the program, its conversions and clips played in real
-# time), so the stages below run beside it; its log is shown when it ends,
-# and the script waits for it last. It starts after the tests: beside the
-# test programs' build on the same two cores it once gave up waiting for the
-# open dialog to close.
-stage "the end-to-end run (beside the stages below)"
-e2e_work="$root/$build/test-tmp/e2e"
-rm -rf "$e2e_work"
-e2e_log="$root/$build/e2e.log"
-bash tools/e2e-x11.sh "$root/$sdl/tarnello" "$e2e_work" >"$e2e_log" 2>&1 &
-e2e=$!
-trap 'kill_tree "$tsan_build"; kill_tree "$e2e"' EXIT
 
 stage "the ThreadSanitizer programs"
 while [[ ! -f build/tsan-build.status ]] && kill -0 "$tsan_build" 2>/dev/null; do

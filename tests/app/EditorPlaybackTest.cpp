@@ -234,7 +234,7 @@ protected:
             X11.Settle(300);
             EXPECT_TRUE(X11.SaveArea(r.left, r.top, r.Width(), r.Height(), Name + "-x11.png"));
         } else {
-            HeadlessBackend().Compose();
+            HeadlessBackend().BringUpToDate();
             EXPECT_TRUE(tarnello::test::SaveScreenArea(r.left, r.top, r.Width(), r.Height(), Name + ".png"));
         }
     }
@@ -621,7 +621,7 @@ TEST_P(EditorPlayback, TheOutputPreviewStaysInItsPanelWhateverCropIsTyped)
     const auto pixel = [&](TPoint p) -> std::uint32_t {
         if (GetParam())
             return X11.Peer().RootPixel(p.x, p.y);
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         return HeadlessBackend().Pixel(p.x, p.y);
     };
     const auto settle = [&] {
@@ -690,7 +690,7 @@ TEST_P(EditorPlaybackInMemory, TheCropFrameLeavesNoGhostsAsItMoves)
     Until([] { return false; }, std::chrono::milliseconds(200));
     const auto centre = [](TControl* c) { return c->ClientToScreen(TPoint(c->Width() / 2, c->Height() / 2)); };
     const auto pixel = [](TPoint p) {
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         return HeadlessBackend().Pixel(p.x, p.y) & 0xFFFFFF;
     };
     TControl* const frame[] = {CropForm->szLeftTop, CropForm->szLeftMiddle, CropForm->szLeftBottom, CropForm->lnleft,
@@ -801,7 +801,7 @@ TEST_P(EditorPlayback, TheOutputPreviewAtRestShowsEveryChange)
     // points are read from it).
     const auto look = [&] {
         if (!GetParam())
-            HeadlessBackend().Compose();
+            HeadlessBackend().BringUpToDate();
     };
     const auto yellow = [&](TPoint p) { const TRgb c = rgb(p); return c.r > c.b + 40; };
     const auto blue = [&](TPoint p) { const TRgb c = rgb(p); return c.b > c.r + 60; };
@@ -946,7 +946,7 @@ TEST_P(EditorPlayback, TheMarkedPartIsWhatTheOutputPreviewShowsAndTheConversionK
             if (GetParam())
                 X11.Settle(20);
             else
-                HeadlessBackend().Compose();
+                HeadlessBackend().BringUpToDate();
         };
         // The gradient's colour read back into source coordinates.
         const auto decode = [](std::array<int, 3> rgb) {
@@ -1083,7 +1083,7 @@ TEST_P(EditorPlayback, AfterStopThePreviewsRepaintThemselves)
     const auto pixel = [&](TPoint p) -> std::uint32_t {
         if (GetParam())
             return X11.Peer().RootPixel(p.x, p.y) & 0xFFFFFF;
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         return HeadlessBackend().Pixel(p.x, p.y) & 0xFFFFFF;
     };
     const auto black = [&](TPoint p) {
@@ -1135,7 +1135,7 @@ TEST_P(EditorPlayback, TheTrimWindowShowsPlaysAndSeeksASongWithItsCover)
                 const std::uint32_t c = X11.Peer().RootPixel(middle.x, middle.y);
                 r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
             } else {
-                HeadlessBackend().Compose();
+                HeadlessBackend().BringUpToDate();
                 const COLORREF c = HeadlessBackend().Pixel(middle.x, middle.y);
                 r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF;
             }

@@ -603,7 +603,7 @@ TEST_F(MainWindowWiring, RemovingTheItemThePreviewShowsClearsThePreview)
     const auto pixels = [&] {
         Application->ProcessMessages();
         HeadlessProcessMessages();
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         return std::vector<COLORREF>{HeadlessBackend().Pixel(middle.x, middle.y),
                                      HeadlessBackend().Pixel(corner.x, corner.y)};
     };
@@ -626,7 +626,7 @@ TEST_F(MainWindowWiring, RemovingTheItemThePreviewShowsClearsThePreview)
         TForm* cover = tarnello::test::ShowCover(f->panPreview->Handle(), 150, 100);
         cover->SetBounds(corner.x - 10, corner.y - 10, middle.x - corner.x + 40, middle.y - corner.y + 40);
         Application->ProcessMessages();
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         EXPECT_NE(HeadlessBackend().Pixel(middle.x, middle.y), picture[0]);
         cover->Free();
     };
@@ -1287,7 +1287,7 @@ TEST_F(MainWindowWiring, TheStatusColumnStaysLeftOfTheScrollBar)
     EXPECT_LE(bar.right, f->sgList->ClientWidth());
     f->Repaint();
     Application->ProcessMessages();
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     const COLORREF row = ColorToRGB(GridPalette(*f->sgList).Row);
     const int middle = (bar.top + bar.bottom) / 2;
     EXPECT_NE(GridPixel(f, bar.left + 3, middle), row);

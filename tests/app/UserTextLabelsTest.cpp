@@ -29,7 +29,7 @@ protected:
     void Save(TCustomForm* F, const std::string& Window) const
     {
         F->Repaint();
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         tarnello::test::SaveScreenArea(F->Left(), F->Top(), F->Width(), F->Height(), Shot(Window));
     }
 };

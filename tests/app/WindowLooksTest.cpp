@@ -493,7 +493,7 @@ TEST_P(WindowLooks, TheRecordWindowsSourceListTakesEscapeAndEnterFirst)
         drop();
         ASSERT_TRUE(combo->IsPopupVisible());
         EXPECT_TRUE(listShown());
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         const TRect r = list->BoundsRect();
         const int bottom = std::max(f->Top() + f->Height(), static_cast<int>(r.bottom));
         EXPECT_TRUE(tarnello::test::SaveScreenArea(f->Left(), f->Top(), f->Width(), bottom - f->Top(),

@@ -120,7 +120,7 @@ inline uint32_t HeadlessWindowPixel(HWND AWindow, int X, int Y)
 {
     POINT p{X, Y};
     ClientToScreen(AWindow, &p);
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     COLORREF c = HeadlessBackend().Pixel(p.x, p.y);
     return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
 }

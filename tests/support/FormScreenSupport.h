@@ -115,7 +115,7 @@ protected:
     {
         POINT p{X, Y};
         ClientToScreen(Panel->Handle(), &p);
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         return HeadlessBackend().Pixel(p.x, p.y);
     }
 

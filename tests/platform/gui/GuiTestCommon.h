@@ -116,7 +116,7 @@ protected:
 // Screen pixel (composed).
 inline COLORREF ScreenPixel(int x, int y)
 {
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     return HeadlessBackend().Pixel(x, y);
 }
 

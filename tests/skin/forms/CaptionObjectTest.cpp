@@ -54,7 +54,7 @@ protected:
     {
         Clock.Advance(static_cast<std::uint64_t>(Ms));
         HeadlessProcessMessages();
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
     }
     TRect Strip, Plate, Divider;
 };
@@ -74,7 +74,7 @@ TEST_F(CaptionObjectTest, AnActivationPlaysTheFramesThenShowsTheActiveLook)
     const COLORREF plain = static_cast<COLORREF>(Data->FPicture->Canvas()->Pixels(c->ObjectRect.right - 3, 4)) & 0xFFFFFF;
     Skinner->OldActive = false;
     Skinner->UpdateActiveState(true);
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     std::vector<COLORREF> seen{At(c->ObjectRect.right - 3, 4)};
     for (int i = 0; i < 8; ++i) {
         Tick(clock, 25);
@@ -139,7 +139,7 @@ TEST_F(CaptionObjectTest, AnInactiveCaptionIsRenderedByTheSkinsEffect)
     Pump();
     ASSERT_FALSE(Skinner->GetFormActive());
     Skinner->DrawSkinObject(c);
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     EXPECT_EQ(At(x, 4), plain ^ 0xFFFFFFu);
 }
 
@@ -261,7 +261,7 @@ TEST_F(CaptionObjectTest, AQuickButtonLightsUnderThePointerAndClicksOnRelease)
     Skinner->ObjectsMouseMove(first.left + 8, y);
     EXPECT_EQ(c->ActiveQuickButton, 0);
     EXPECT_TRUE(Skinner->QuickButtons()->Items(0)->Active);
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     Shot("caption-quick-hot");
     // A disabled button takes no mouse.
     Skinner->ObjectsMouseMove(second.left + 8, y);

@@ -136,7 +136,7 @@ protected:
     {
         for (int i = 0; i < 5; ++i)
             HeadlessProcessMessages();
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
     }
     static COLORREF Pixel(int x, int y) { return HeadlessBackend().Pixel(x, y); }
     // The window's own pixel at window point (X, Y).

@@ -121,7 +121,7 @@ TEST_F(FrameObjectsTest, TheCloseButtonGlowsWhileHoveredAndGoesWhenLeft)
     EXPECT_EQ(r.top, 100 + close->ObjectRect.top - close->GlowLayerOffsetY);
     for (int i = 0; i < 12 && m->Timer->Enabled(); ++i)
         Tick(clock, 25);
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     const COLORREF lit = At(close->ObjectRect.left - 2, 17);
     EXPECT_GT(GetRValue(lit), GetRValue(before) + 20);
     Shot("skin-new-close-glow");
@@ -130,7 +130,7 @@ TEST_F(FrameObjectsTest, TheCloseButtonGlowsWhileHoveredAndGoesWhenLeft)
     PointAt(150, 100);
     Tick(clock, 50);
     EXPECT_FALSE(m->IsVisible);
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     EXPECT_EQ(At(close->ObjectRect.left - 2, 17), before);
 }
 
@@ -589,7 +589,7 @@ TEST_F(FrameObjectsTest, UserObjectsDrawAtTheirWindowPlace)
         c->FillRect(r);
     });
     Skinner->UserObjectDraw("meter");
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     EXPECT_EQ(seen.Rect, TRect(60, 40, 100, 60));
     EXPECT_EQ(At(70, 45), RGB(0, 255, 0));
 }

@@ -303,7 +303,7 @@ TEST_F(FrameValueObjectsTest, AMorphingSwitchShowsItsNewStateClickedOrSetByName)
             clock.Advance(25);
             HeadlessProcessMessages();
         }
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         return At(cx, cy);
     };
     const COLORREF off = settle();
@@ -366,7 +366,7 @@ TEST_F(FrameValueObjectsTest, AnAnimatedButtonPlaysForwardOnHoverAndBackOnLeave)
     for (int i = 0; i < 4; ++i)
         frames.push_back(tick());
     EXPECT_EQ(frames, (std::vector<int>{3, 2, 1, 1}));
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     EXPECT_EQ(At(65, 155), RGB(0, 0, 0));
     // Started by name with Cycle, it loops.
     a->Cycle = true;
@@ -562,7 +562,7 @@ TEST_F(FrameValueObjectsTest, ABitLabelIsCutAtItsRightEdge)
     d.Symbols->Add("0123456789");
     Show();
     Skinner->BitLabelSetText("digits", "3x58");
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     // "3" in cell 0, "x" is in no line (the cell keeps the background), "5"
     // cut to five columns; "8" is dropped.
     EXPECT_EQ(At(62, 155), RGB(60, 60, 60));

@@ -907,7 +907,7 @@ TEST_F(FullBorderTest, TheSystemMenuButtonsGlowGoesWithItsMenuAndThePointer)
         MoveTo(away);
         EXPECT_FALSE(hover->IsVisible);
         EXPECT_FALSE(menu->IsVisible);
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         EXPECT_EQ(Pixel(place.x + 1, place.y + kFullSysGlow + 2), ring) << "no glow left on the screen";
         if (round == 0)
             ShotAround("full-border-sysmenu-glow-gone");

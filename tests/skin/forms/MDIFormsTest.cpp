@@ -445,7 +445,7 @@ TEST_F(MDIFormsTest, ASkinnedChildButtonFadesToItsActiveLookOnTheClock)
     Pump();
     const TRect cr = close.ObjectRect;
     auto at = [&] {
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         const TPoint p = bar->ClientToScreen(TPoint(cr.left + 2, cr.top + 2));
         return Pixel(p.x, p.y) & 0xFFFFFF;
     };
@@ -1087,7 +1087,7 @@ TEST_F(MDIFormsTest, ASkinlessMDIClientShowsItsLogoOnTheWorkspaceColour)
     ASSERT_NE(client, nullptr);
     RedrawWindow(client, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
     Pump();
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     RECT cr{};
     GetClientRect(client, &cr);
     POINT o{0, 0};

@@ -42,7 +42,7 @@ inline void Key(WORD VK)
     Application->ProcessMessages();
     for (int i = 0; i < 5; ++i)
         HeadlessProcessMessages();
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
 }
 
 // Gives skin-new (which has no menu band: the program uses the bar) a band

@@ -220,7 +220,7 @@ TEST_F(SkinHintTest, ASkinnedHintWithTitleAndImage)
     EXPECT_GT(w->Height(), body.cy);
     // The image is drawn inside the window, and the window wears the skin's
     // hint piece, not the built-in info colour.
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     const RECT r = HintRect();
     int image = 0, info = 0, all = 0;
     const COLORREF infoBk = ColorToRGB(clInfoBk) & 0xFFFFFF;

@@ -280,7 +280,7 @@ TEST_F(SkinImagesMenuTest, SkinnedGridWithHeaderAndButton)
     // Two rows down from where the keys started: an image, never the header.
     EXPECT_GE(w->MouseInItem, 1);
     EXPECT_GT(ItemRect(w->MouseInItem).top, ItemRect(1).top);
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     const RECT r = WinRect();
     // The images are drawn in their cells; the skin's window picture is around them.
     auto centre = [&](int I) {

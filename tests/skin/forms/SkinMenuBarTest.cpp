@@ -438,7 +438,7 @@ TEST_F(SkinMenuBarTest, ToolBarModeDrawsTheToolButtonLooks)
         Clock.Advance(25);
         HeadlessProcessMessages();
     }
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     EXPECT_EQ(ItemPixel(Bar, file, 1, h / 2), look(tool->ActiveSkinRect));
     menutest::ShotScreenArea("menu-bar-toolbar-mode", o.x - 10, o.y - 10, 300, h + 20);
     // The bar's own background where no item is, for the see-through cases.
@@ -486,7 +486,7 @@ TEST_F(SkinMenuBarTest, HoverMorphsInFiveStepsOnTheClock)
     for (int k = 0; k < 6; ++k) {
         Clock.Advance(25);
         HeadlessProcessMessages();
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         steps.push_back(file->MorphKf());
         looks.push_back(ItemPixel(Bar, file, 2, 4));
     }
@@ -505,7 +505,7 @@ TEST_F(SkinMenuBarTest, HoverMorphsInFiveStepsOnTheClock)
         steps.push_back(file->MorphKf());
     }
     EXPECT_EQ(steps, (std::vector<double>{0.8, 0.6, 0.4, 0.2, 0.0}));
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
     EXPECT_EQ(ItemPixel(Bar, file, 2, 4), normal);
 }
 
@@ -675,7 +675,7 @@ TEST_F(SkinMenuBarTest, AnAnimatedItemPlaysItsFramesOnTheClock)
         HeadlessMouseMove(In ? o.x + file->ObjectRect.left + 3 : o.x + 400, In ? o.y + h / 2 : o.y + 200);
         Application->ProcessMessages();
         Pump();
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
     };
     // A skin piece's pixel near its left end, which the item shows unscaled.
     auto piecePixel = [&](const TRect& P) {
@@ -714,7 +714,7 @@ TEST_F(SkinMenuBarTest, AnAnimatedItemPlaysItsFramesOnTheClock)
         for (int k = 0; k < 3; ++k) {
             Clock.Advance(40);
             HeadlessProcessMessages();
-            HeadlessBackend().Compose();
+            HeadlessBackend().BringUpToDate();
             frames.push_back(file->CurrentFrame);
             looks.push_back(ItemPixel(Bar, file, 2, 4));
         }

@@ -968,7 +968,7 @@ TEST_F(SkinMenusTest, AnOpenMenuForgetsAFreedSkinDataAtOnce)
             RedrawWindow(w->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
             // The built-in look: the rows' side of the window is clWindow
             // (its left end: a sub-menu lies over the right one).
-            HeadlessBackend().Compose();
+            HeadlessBackend().BringUpToDate();
             const RECT r = WinRect(level);
             EXPECT_EQ(Pixel(r.left + 30, r.bottom - 3) & 0xFFFFFF, window);
             if (state == SubMenuOpen)

@@ -242,7 +242,7 @@ void PumpAll()
     Application->ProcessMessages();
     for (int i = 0; i < 5; ++i)
         HeadlessProcessMessages();
-    HeadlessBackend().Compose();
+    HeadlessBackend().BringUpToDate();
 }
 
 void PressAt(TControl* C, int X, int Y)

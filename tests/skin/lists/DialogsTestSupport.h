@@ -108,13 +108,13 @@ protected:
     {
         for (int i = 0; i < 5; ++i)
             HeadlessProcessMessages();
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
     }
     // Writes the control's screen rectangle (with a margin) as a PNG into
     // the test folder, for looking at.
     static void Shot(TControl* C, const std::string& Name, int Margin = 10)
     {
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         RECT r{};
         GetWindowRect(static_cast<TWinControl*>(C)->Handle(), &r);
         EXPECT_TRUE(tarnello::test::SaveScreenArea(r.left - Margin, r.top - Margin, r.right - r.left + 2 * Margin,

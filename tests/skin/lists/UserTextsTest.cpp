@@ -67,7 +67,7 @@ protected:
     // pixels differ from the area's top-left one: left and right ink.
     static std::pair<int, int> InkOnScreen(TWinControl* C, TRect R)
     {
-        HeadlessBackend().Compose();
+        HeadlessBackend().BringUpToDate();
         const TPoint o = C->ClientToScreen(TPoint(R.left, R.top));
         TBitmap shot;
         shot.SetPixelFormat(pf24bit);
@@ -320,7 +320,7 @@ TEST_F(UserTextsTest, ACaptionWithAnAmpersandIsShownWhole)
                  const TRect band(0, 0, w.right - w.left, client.y - w.top);
                  TBitmap withText, without;
                  auto grab = [&](TBitmap& B) {
-                     HeadlessBackend().Compose();
+                     HeadlessBackend().BringUpToDate();
                      B.SetPixelFormat(pf24bit);
                      B.SetSize(band.right, band.bottom);
                      HDC screen = GetDC(nullptr);
