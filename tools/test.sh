@@ -46,7 +46,45 @@ export TARNELLO_UPDATE_URL=""
 # no other test held the display).
 xserver="-screen 0 1280x1024x24 -nolisten tcp -noreset"
 
-# The SDL tree comes first: the player's SDL tests and the program the
+# The test programs, with AddressSanitizer and UndefinedBehaviorSanitizer,
+# are configured and built from the start, beside every stage before the
+# tests, at a lower priority: the SDL tree's build and tests, and the
+# end-to-end run, get the processor whenever they ask, and this build takes
+# the rest (a configure step, a lone link, a test waiting on a clip leave a
+# processor to it). Its output goes to build/test-build.log, whose end is
+# shown if it fails; the tests stage waits for it.
+# Line tables (-g1) are all the sanitizers' stack traces need; full debug
+# information makes the build a third slower. TARNELLO_CI_BUILD compiles the
+# test programs for this one run: unoptimised, several sources at a time.
+# The same tree builds the fuzz stage's targets and seed corpora
+# (tools/fuzz.sh): the layers they read with carry the fuzzer's coverage
+# counters, which cost the tests little, instead of a second build of those
+# layers for the fuzzer alone.
+fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
+fuzz_tree=OFF
+[[ "$fuzz_seconds" != 0 ]] && fuzz_tree=ON
+build_test_programs() {
+  cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+    -DTARNELLO_SANITIZE=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON -DTARNELLO_FUZZ="$fuzz_tree" || return 1
+  local targets=(all)
+  [[ "$fuzz_tree" == ON ]] && targets+=(fuzz)
+  cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+}
+# Background work of this script, ended with it (see the trap below).
+background=()
+trap 'for pid in "${background[@]}"; do kill_tree "$pid"; done' EXIT
+stage "the build of the test programs (beside the stages below)"
+mkdir -p build
+rm -f build/test-build.status
+(
+  renice -n 10 -p "$BASHPID" >/dev/null
+  if build_test_programs; then echo 0; else echo 1; fi >build/test-build.status
+) >build/test-build.log 2>&1 &
+background+=($!)
+test_build=$!
+
+# The SDL tree, built beside it: the player's SDL tests and the program the
 # end-to-end run drives. SDL copies are opened with RTLD_DEEPBIND, which
 # AddressSanitizer refuses, so it is a tree with UndefinedBehaviorSanitizer
 # only, and no other test program of it is built. Its programs mostly wait
@@ -77,7 +115,7 @@ mkdir -p "$e2e_work"
 e2e_log="$root/$build/e2e.log"
 bash tools/e2e-x11.sh "$root/$sdl/tarnello" "$e2e_work" >"$e2e_log" 2>&1 &
 e2e=$!
-trap 'kill_tree "$e2e"' EXIT
+background+=("$e2e")
 
 # The ThreadSanitizer programs build at the lowest priority, beside the test
 # programs' build and then the tests, and are waited for where their stage
@@ -98,7 +136,7 @@ trap 'kill_tree "$e2e"' EXIT
 #   (the other trees check the rest; it compiles a third faster). The
 #   standard library's timed mutexes are made to wait through a call the
 #   runtime knows (tests/engine/TSanTimedLocks.h).
-mkdir -p build "$tsan"
+mkdir -p "$tsan"
 rm -f build/tsan-build.status
 build_tsan_programs() {
   local out="$tsan/player" src
@@ -134,24 +172,19 @@ build_tsan_programs() {
   if build_tsan_programs; then echo 0; else echo 1; fi >build/tsan-build.status
 ) >build/tsan-build.log 2>&1 &
 tsan_build=$!
-trap 'kill_tree "$tsan_build"; kill_tree "$e2e"' EXIT
+background+=("$tsan_build")
 
-# The test programs, with AddressSanitizer and UndefinedBehaviorSanitizer.
-# Line tables (-g1) are all the sanitizers' stack traces need; full debug
-# information makes the build a third slower. TARNELLO_CI_BUILD compiles the
-# test programs for this one run: unoptimised, several sources at a time.
-# The same tree builds the fuzz stage's targets (tools/fuzz.sh): the layers
-# they read with carry the fuzzer's coverage counters, which cost the tests
-# little, instead of a second build of those layers for the fuzzer alone.
-# The build gives way to the end-to-end run beside it (nice).
-stage "the build of the test programs"
-fuzz_seconds=${TARNELLO_FUZZ_SECONDS:-10}
-fuzz_tree=OFF
-[[ "$fuzz_seconds" != 0 ]] && fuzz_tree=ON
-cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-  -DTARNELLO_SANITIZE=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON -DTARNELLO_FUZZ="$fuzz_tree"
-nice -n 10 cmake --build "$build" -j "$jobs"
+stage "the end of the test programs' build"
+while [[ ! -f build/test-build.status ]] && kill -0 "$test_build" 2>/dev/null; do
+  sleep 1
+done
+if [[ "$(cat build/test-build.status 2>/dev/null)" != 0 ]]; then
+  grep -E "error:|FAILED:" build/test-build.log | head -n 40 || true
+  tail -n 60 build/test-build.log
+  echo "the test programs: the build failed; see build/test-build.log"
+  exit 1
+fi
+tail -n 1 build/test-build.log
 
 stage "the tests"
 mkdir -p "$build/test-tmp"
