@@ -79,7 +79,9 @@ mkdir -p build
 rm -f build/test-build.status
 (
   renice -n 10 -p "$BASHPID" >/dev/null
-  if build_test_programs; then echo 0; else echo 1; fi >build/test-build.status
+  status=0
+  build_test_programs || status=1
+  echo "$status" >build/test-build.status
 ) >build/test-build.log 2>&1 &
 background+=($!)
 test_build=$!
@@ -169,7 +171,9 @@ build_tsan_programs() {
 }
 (
   renice -n 19 -p "$BASHPID" >/dev/null
-  if build_tsan_programs; then echo 0; else echo 1; fi >build/tsan-build.status
+  status=0
+  build_tsan_programs || status=1
+  echo "$status" >build/tsan-build.status
 ) >build/tsan-build.log 2>&1 &
 tsan_build=$!
 background+=("$tsan_build")
