@@ -190,30 +190,6 @@ if [[ "$(cat build/test-build.status 2>/dev/null)" != 0 ]]; then
 fi
 tail -n 1 build/test-build.log
 
-# The fuzz stage (tools/fuzz.sh) runs beside the tests, at the lowest
-# priority: the targets of the test tree (built with it), every stored
-# regression input once, then each target for a short time, two targets at
-# a time. The tests start with their longest groups, many of which wait (on
-# clips played in real time, on windows and window managers) and leave a
-# processor idle for their first minutes; the fuzzers take that time
-# instead of a stage of their own after the tests. Its log is shown where
-# the script waits for it, after the ThreadSanitizer programs.
-# TARNELLO_FUZZ_SECONDS sets the time per target (10 by default); 0 leaves
-# the stage out.
-if [[ "$fuzz_seconds" != 0 ]]; then
-  stage "the fuzz stage (beside the tests)"
-  rm -f build/fuzz.status
-  (
-    renice -n 19 -p "$BASHPID" >/dev/null
-    status=0
-    FUZZ_TREE="$build" FUZZ_JOBS="$jobs" FUZZ_PARALLEL=${FUZZ_PARALLEL:-$(( jobs < 2 ? jobs : 2 ))} \
-      bash tools/fuzz.sh "$fuzz_seconds" || status=1
-    echo "$status" >build/fuzz.status
-  ) >build/fuzz.log 2>&1 &
-  fuzz=$!
-  background+=("$fuzz")
-fi
-
 stage "the tests"
 mkdir -p "$build/test-tmp"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
@@ -263,16 +239,14 @@ TSAN_OPTIONS="halt_on_error=1" "$tsan/logger_tests" --gtest_brief=1
 TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan-ffmpeg-internals.supp" \
   "$tsan/player_tests" --gtest_brief=1
 
+# The fuzz stage (tools/fuzz.sh): the targets of the test tree (built with
+# it), every stored regression input once, then each target for a short
+# time, two targets at a time. TARNELLO_FUZZ_SECONDS sets the time per target
+# (10 by default); 0 leaves the stage out.
 if [[ "$fuzz_seconds" != 0 ]]; then
-  stage "the end of the fuzz stage"
-  while [[ ! -f build/fuzz.status ]] && kill -0 "$fuzz" 2>/dev/null; do
-    sleep 1
-  done
-  cat build/fuzz.log
-  if [[ "$(cat build/fuzz.status 2>/dev/null)" != 0 ]]; then
-    echo "the fuzz stage failed; see build/fuzz.log"
-    exit 1
-  fi
+  stage "the fuzz stage"
+  FUZZ_TREE="$build" FUZZ_JOBS="$jobs" FUZZ_PARALLEL=${FUZZ_PARALLEL:-$(( jobs < 2 ? jobs : 2 ))} \
+    bash tools/fuzz.sh "$fuzz_seconds"
 fi
 
 stage "the end of the end-to-end run"
