@@ -15,6 +15,9 @@ function(tarnello_layer target dir)
     target_link_libraries(${target} PUBLIC ${L_DEPENDS} ${L_SYSTEM})
     if(TARNELLO_CI_BUILD)
       tarnello_unity_sources(${target} BASE ${CMAKE_SOURCE_DIR} APART ${TARNELLO_UNITY_APART} SOURCES ${sources})
+      if(target IN_LIST TARNELLO_CI_UNOPTIMISED_LAYERS)
+        target_compile_options(${target} PRIVATE -O0)
+      endif()
     endif()
   else()
     add_library(${target} INTERFACE)
@@ -46,6 +49,13 @@ set(TARNELLO_UNITY_APART
   skin/forms/SkinMenuBar.cpp
   skin/lists/SkinFontCombos.cpp
   skin/lists/SkinPageControl.cpp)
+# The cold build compiles these layers unoptimised: with the sanitizers
+# they took a quarter of its time at -O1 (half as much at -O0), and the
+# tests spend little of theirs in them. The platform layer and the skin
+# core, which draw the pixels, and the engine and the application core,
+# which the fuzz targets read with, keep -O1: with every layer at -O0 the
+# heaviest test groups took twice as long.
+set(TARNELLO_CI_UNOPTIMISED_LAYERS tarnello_skin_controls tarnello_skin_forms tarnello_skin_lists tarnello_app)
 # Batches the target's sources; a source that includes the X11 headers, or
 # whose path relative to BASE is listed in APART, is compiled on its own.
 function(tarnello_unity_sources target)

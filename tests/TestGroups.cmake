@@ -7,7 +7,8 @@
 # 0.4 s of processor time a run): a run per test spent more time there than
 # in the tests. A group holds up to MAX tests of one suite that take the same
 # place on the shared X display (alongside the others, taking turns with the
-# pointer or with the compositing manager's selection, or alone); a failing
+# pointer or with the compositing manager's selection, or alone), or, among
+# the tests alongside the others, several small suites whole; a failing
 # group's output names the failing tests.
 #
 # Variables: PROGRAM, WRAPPER, OWN_DISPLAY (the script that runs a command
@@ -48,6 +49,9 @@ macro(tarnello_emit_group)
   if(group)
     list(JOIN group ":" group_filter)
     set(test_name "${group_suite}${suffix}")
+    if(group_more GREATER 0)
+      set(test_name "${test_name}+${group_more}")
+    endif()
     if(part GREATER 0)
       set(test_name "${test_name}#${part}")
     endif()
@@ -108,17 +112,50 @@ else()
       set(properties "")
       set(launcher "bash [==[${OWN_DISPLAY}]==] ")
     endif()
+    # The tests of each suite of this kind.
+    foreach(name IN LISTS kind_${kind})
+      string(REGEX REPLACE "\\..*$" "" suite "${name}")
+      if(NOT DEFINED "count_${kind}_${suite}")
+        set("count_${kind}_${suite}" 0)
+      endif()
+      math(EXPR "count_${kind}_${suite}" "${count_${kind}_${suite}} + 1")
+    endforeach()
     set(group "")
     set(group_suite "")
+    set(group_more 0)
+    set(last_suite "")
     set(part 0)
     foreach(name IN LISTS kind_${kind})
       string(REGEX REPLACE "\\..*$" "" suite "${name}")
       list(LENGTH group size)
-      if(NOT suite STREQUAL group_suite)
-        tarnello_emit_group()
-        set(group "")
-        set(part 0)
-        set(group_suite "${suite}")
+      if(NOT suite STREQUAL last_suite)
+        # Suites of fewer than MAX tests alongside the others share a run
+        # while they fit whole: a group "Suite+N" holds N suites after the
+        # one it is named after (a run of its own each cost more than their
+        # tests). A larger suite, or a suite taking turns or a display,
+        # keeps runs of its own.
+        set(joins FALSE)
+        set(suite_size ${count_${kind}_${suite}})
+        if(kind STREQUAL "normal" AND size GREATER 0 AND group_small AND suite_size LESS MAX)
+          math(EXPR total "${size} + ${suite_size}")
+          if(total LESS_EQUAL MAX)
+            set(joins TRUE)
+          endif()
+        endif()
+        if(joins)
+          math(EXPR group_more "${group_more} + 1")
+        else()
+          tarnello_emit_group()
+          set(group "")
+          set(part 0)
+          set(group_more 0)
+          set(group_suite "${suite}")
+          set(group_small FALSE)
+          if(suite_size LESS MAX)
+            set(group_small TRUE)
+          endif()
+        endif()
+        set(last_suite "${suite}")
       elseif(size EQUAL MAX)
         tarnello_emit_group()
         set(group "")
