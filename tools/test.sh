@@ -35,6 +35,13 @@ kill_tree() {
   kill "$1" 2>/dev/null || true
 }
 root=$(pwd)
+# The C library's allocator asks the kernel for huge pages (where it gives
+# them on request: transparent huge pages "madvise" or "always"; elsewhere,
+# or with an older C library, the setting does nothing). The compilers and
+# linkers then take a tenth of the page faults: the SDL tree built in 342
+# instead of 499 processor-seconds. The sanitized test programs allocate
+# through their sanitizer, which the setting does not touch.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TARNELLO_SOURCE_DIR="$root"
 # The update check never reaches the network from a test run.
