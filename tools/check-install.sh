@@ -52,7 +52,7 @@ start_x_display "$work"
 pid=$!
 for _ in $(seq 600); do
   grep -q "first paint" "$work/program.log" 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || fail "the installed program ended at once: $(cat "$work/program.log")"
+  background_ours "$pid" || fail "the installed program ended at once: $(cat "$work/program.log")"
   sleep 0.2
 done
 grep -q "first paint" "$work/program.log" || fail "the installed program never painted"
@@ -73,7 +73,7 @@ main=$(xdotool search --onlyvisible --name '^Tarnello$' 2>/dev/null | head -n1)
 xdotool mousemove --window "$main" 882 16 click 1
 code=
 for _ in $(seq 300); do
-  if ! kill -0 "$pid" 2>/dev/null; then
+  if ! background_ours "$pid"; then
     wait "$pid" && code=0 || code=$?
     break
   fi

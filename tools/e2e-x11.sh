@@ -161,7 +161,7 @@ locked="$work/solo lectura"
 # The read-only folder is made writable again, so the work folder can go.
 player=
 wm=
-trap 'said_failure; [[ -n "$player" ]] && kill "$player" 2>/dev/null; [[ -n "$wm" ]] && kill "$wm" 2>/dev/null; chattr -i "$locked" 2>/dev/null || true; chmod 755 "$locked" 2>/dev/null || true; x_display_cleanup' EXIT
+trap 'said_failure; background_stop "$player" "$wm"; chattr -i "$locked" 2>/dev/null || true; chmod 755 "$locked" 2>/dev/null || true; x_display_cleanup' EXIT
 
 fail() {
   step="$step: $*"
@@ -220,7 +220,7 @@ settled() {
   b=$(area "$@")
   [[ "$a" == "$b" ]]
 }
-running() { kill -0 "$pid" 2>/dev/null; }
+running() { background_ours "$pid"; }
 ended() { ! running; }
 # An events-log line since the last Convert (the program prints them with
 # TARNELLO_PRINT_EVENTS).

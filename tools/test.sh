@@ -26,14 +26,9 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# kill_tree PID: ends PID and every process under it.
-kill_tree() {
-  local child
-  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
-    kill_tree "$child"
-  done
-  kill "$1" 2>/dev/null || true
-}
+# Background jobs are ended with the script, and only while they are its own
+# (tools/background-jobs.sh).
+source tools/background-jobs.sh
 root=$(pwd)
 # The C library's allocator asks the kernel for huge pages (where it gives
 # them on request: transparent huge pages "madvise" or "always"; elsewhere,
@@ -80,7 +75,7 @@ build_test_programs() {
 }
 # Background work of this script, ended with it (see the trap below).
 background=()
-trap 'for pid in "${background[@]}"; do kill_tree "$pid"; done' EXIT
+trap 'background_end_trees "${background[@]}"' EXIT
 stage "the build of the test programs (beside the stages below)"
 mkdir -p build
 rm -f build/test-build.status
@@ -107,8 +102,10 @@ cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl tarnello xgrab
 
 stage "the SDL tests"
 mkdir -p "$sdl/test-tmp"
+# Each program here runs through tests/gtest-group.sh, as ctest's groups do:
+# it passes only when every test it started reported its result.
 TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "$xserver" \
-  "$sdl/tests/tarnello_tests_sdl" --gtest_brief=1
+  bash tests/gtest-group.sh "$sdl/tests/tarnello_tests_sdl"
 
 # The end-to-end run (tools/e2e-x11.sh): the program itself driven with
 # xdotool on an X display of its own; its pictures stay in the test folder.
@@ -186,7 +183,7 @@ tsan_build=$!
 background+=("$tsan_build")
 
 stage "the end of the test programs' build"
-while [[ ! -f build/test-build.status ]] && kill -0 "$test_build" 2>/dev/null; do
+while [[ ! -f build/test-build.status ]] && background_ours "$test_build"; do
   sleep 1
 done
 if [[ "$(cat build/test-build.status 2>/dev/null)" != 0 ]]; then
@@ -229,7 +226,7 @@ echo "Skipped tests: $(wc -l <"$skipped_list") (named in $skipped_list)"
 [[ "$tests_status" == 0 ]] || exit "$tests_status"
 
 stage "the ThreadSanitizer programs"
-while [[ ! -f build/tsan-build.status ]] && kill -0 "$tsan_build" 2>/dev/null; do
+while [[ ! -f build/tsan-build.status ]] && background_ours "$tsan_build"; do
   sleep 1
 done
 if [[ "$(cat build/tsan-build.status 2>/dev/null)" != 0 ]]; then
@@ -237,14 +234,14 @@ if [[ "$(cat build/tsan-build.status 2>/dev/null)" != 0 ]]; then
   echo "the ThreadSanitizer programs: the build failed; see build/tsan-build.log"
   exit 1
 fi
-TSAN_OPTIONS="halt_on_error=1" "$tsan/scheduler_tests" --gtest_brief=1
-TSAN_OPTIONS="halt_on_error=1" "$tsan/logger_tests" --gtest_brief=1
+TSAN_OPTIONS="halt_on_error=1" bash tests/gtest-group.sh "$tsan/scheduler_tests"
+TSAN_OPTIONS="halt_on_error=1" bash tests/gtest-group.sh "$tsan/logger_tests"
 
 # The player's threads: what the FFmpeg libraries themselves call into the C
 # library is left out (tests/tsan-ffmpeg-internals.supp says why); any other
 # race fails.
 TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan-ffmpeg-internals.supp" \
-  "$tsan/player_tests" --gtest_brief=1
+  bash tests/gtest-group.sh "$tsan/player_tests"
 
 # The fuzz stage (tools/fuzz.sh): the targets of the test tree (built with
 # it), every stored regression input once, then each target for a short

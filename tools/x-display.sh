@@ -3,7 +3,9 @@
 #
 # start_x_display FOLDER: starts Xvfb (1280 x 1024), waits until it answers
 # and exports DISPLAY. When the script exits, the server and the program
-# whose process id the script keeps in $pid are ended.
+# whose process id the script keeps in $pid are ended, while they are still
+# the script's own (tools/background-jobs.sh).
+source "$(dirname "${BASH_SOURCE[0]}")/background-jobs.sh"
 start_x_display() {
   local folder=$1
   # A folder used before holds the number of an earlier server: the new one's
@@ -29,6 +31,5 @@ start_x_display() {
 }
 
 x_display_cleanup() {
-  [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null || true
-  kill "$xpid" 2>/dev/null || true
+  background_stop "${pid:-}" "$xpid"
 }

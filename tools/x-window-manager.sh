@@ -10,7 +10,7 @@ folder=$(mktemp -d /tmp/tarnello-wm.XXXXXX)
 source "$(dirname "$0")/x-display.sh"
 start_x_display "$folder"
 wm=
-trap 'kill $wm 2>/dev/null || true; x_display_cleanup; rm -rf "$folder"' EXIT
+trap 'background_stop "$wm"; x_display_cleanup; rm -rf "$folder"' EXIT
 # openbox's own settings, not the user's.
 HOME="$folder" XDG_CONFIG_HOME="$folder/config" openbox --sm-disable >"$folder/openbox.log" 2>&1 &
 wm=$!
