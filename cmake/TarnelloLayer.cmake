@@ -55,7 +55,10 @@ set(TARNELLO_UNITY_APART
 # core, which draw the pixels, and the engine and the application core,
 # which the fuzz targets read with, keep -O1: with every layer at -O0 the
 # heaviest test groups took twice as long.
-set(TARNELLO_CI_UNOPTIMISED_LAYERS tarnello_skin_controls tarnello_skin_forms tarnello_skin_lists tarnello_app)
+# (A tree that builds the program as users get it, optimised, sets the list
+# empty.)
+set(TARNELLO_CI_UNOPTIMISED_LAYERS tarnello_skin_controls tarnello_skin_forms tarnello_skin_lists tarnello_app
+    CACHE STRING "Layers the cold test build compiles unoptimised")
 # Batches the target's sources; a source that includes the X11 headers, or
 # whose path relative to BASE is listed in APART, is compiled on its own.
 function(tarnello_unity_sources target)

@@ -14,7 +14,7 @@ bash tools/install-deps.sh
 stage() { printf '== %s (at %d:%02d)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
 jobs=$(nproc)
 build=build/test
-sdl=build/sdl
+shipped=build/shipped
 tsan=build/tsan
 # Every tree and program here is compiled with clang: it compiles in about
 # two thirds of GCC's time, and its UndefinedBehaviorSanitizer keeps checks
@@ -33,9 +33,10 @@ root=$(pwd)
 # The C library's allocator asks the kernel for huge pages (where it gives
 # them on request: transparent huge pages "madvise" or "always"; elsewhere,
 # or with an older C library, the setting does nothing). The compilers and
-# linkers then take a tenth of the page faults: the SDL tree built in 342
-# instead of 499 processor-seconds. The sanitized test programs allocate
-# through their sanitizer, which the setting does not touch.
+# linkers then take a tenth of the page faults: the tree of the player's SDL
+# tests built in 342 instead of 499 processor-seconds. The sanitized test
+# programs allocate through their sanitizer, which the setting does not
+# touch.
 export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TARNELLO_SOURCE_DIR="$root"
@@ -50,8 +51,8 @@ xserver="-screen 0 1280x1024x24 -nolisten tcp -noreset"
 
 # The test programs, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # are configured and built from the start, beside every stage before the
-# tests, at a lower priority: the SDL tree's build and tests, and the
-# end-to-end run, get the processor whenever they ask, and this build takes
+# tests, at a lower priority: the program's tree (below), the SDL tests and
+# the end-to-end run, get the processor whenever they ask, and this build takes
 # the rest (a configure step, a lone link, a test waiting on a clip leave a
 # processor to it). Its output goes to build/test-build.log, whose end is
 # shown if it fails; the tests stage waits for it.
@@ -88,24 +89,36 @@ rm -f build/test-build.status
 background+=($!)
 test_build=$!
 
-# The SDL tree, built beside it: the player's SDL tests and the program the
-# end-to-end run drives. SDL copies are opened with RTLD_DEEPBIND, which
-# AddressSanitizer refuses, so it is a tree with UndefinedBehaviorSanitizer
-# only, and no other test program of it is built. Its programs mostly wait
-# (on clips played in real time, on the program driven), so it is compiled
-# unoptimised, in less than half the time -O1 takes with the sanitizer.
-stage "the build of the SDL tree"
-cmake -S . -B "$sdl" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" \
-  -DTARNELLO_UBSAN=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON
-cmake --build "$sdl" -j "$jobs" --target tarnello_tests_sdl tarnello xgrab
+# The program as users build it (tools/run.sh: GCC, Release), in a tree of
+# its own built beside the test programs' tree: the player's SDL tests and
+# the end-to-end run use it. (The SDL copies the player opens with
+# RTLD_DEEPBIND cannot run under AddressSanitizer, so their tests are a
+# program of this tree.) It is the one tree GCC compiles, with the
+# optimiser users get; its sources are compiled eight at a time, as in the
+# other trees, none of them unoptimised.
+# Its programs run with the C library's own heap checks: its debugging
+# allocator marks the end of every block and checks the mark when the block
+# is freed or grown, so a write past a block, ours or the FFmpeg libraries'
+# into a buffer we gave them, ends the program with the C library's message.
+# AddressSanitizer, in the other tree, does not see what uninstrumented
+# libraries write.
+stage "the build of the program as users build it, with the SDL tests"
+cmake -S . -B "$shipped" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+  -DCMAKE_BUILD_TYPE=Release -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON -DTARNELLO_CI_UNOPTIMISED_LAYERS=
+cmake --build "$shipped" -j "$jobs" --target tarnello_tests_sdl tarnello xgrab
+malloc_debug=$(ldconfig -p | awk '/libc_malloc_debug\.so\.0 / { print $NF; exit }')
+if [[ -z "$malloc_debug" ]]; then
+  echo "the C library's debugging allocator (libc_malloc_debug.so.0) is missing"
+  exit 1
+fi
+heap_checks=(LD_PRELOAD="$malloc_debug" GLIBC_TUNABLES="$GLIBC_TUNABLES:glibc.malloc.check=3")
 
 stage "the SDL tests"
-mkdir -p "$sdl/test-tmp"
+mkdir -p "$shipped/test-tmp"
 # Each program here runs through tests/gtest-group.sh, as ctest's groups do:
 # it passes only when every test it started reported its result.
-TARNELLO_TEST_TMP="$root/$sdl/test-tmp" xvfb-run -a -s "$xserver" \
-  bash tests/gtest-group.sh "$sdl/tests/tarnello_tests_sdl"
+TARNELLO_TEST_TMP="$root/$shipped/test-tmp" xvfb-run -a -s "$xserver" \
+  bash tests/gtest-group.sh env "${heap_checks[@]}" "$shipped/tests/tarnello_tests_sdl"
 
 # The end-to-end run (tools/e2e-x11.sh): the program itself driven with
 # xdotool on an X display of its own; its pictures stay in the test folder.
@@ -119,7 +132,7 @@ e2e_work="$root/$build/e2e"
 rm -rf "$e2e_work"
 mkdir -p "$e2e_work"
 e2e_log="$root/$build/e2e.log"
-bash tools/e2e-x11.sh "$root/$sdl/tarnello" "$e2e_work" >"$e2e_log" 2>&1 &
+TARNELLO_E2E_ENV="${heap_checks[*]}" bash tools/e2e-x11.sh "$root/$shipped/tarnello" "$e2e_work" >"$e2e_log" 2>&1 &
 e2e=$!
 background+=("$e2e")
 
@@ -129,15 +142,15 @@ background+=("$e2e")
 # - The conversion scheduler: the scheduler unit and its tests, not a second
 #   engine build.
 # - The logger's threaded tests: the logger unit and its few engine helpers
-#   instrumented, the platform library taken from the SDL tree. The
+#   instrumented, the platform library taken from the program's tree. The
 #   dynamic-type check stays out of this program: the runtime probes memory
 #   for it through one process-wide pipe, which ThreadSanitizer then reports
 #   as a race of its own when two threads check at once (the other trees keep
 #   it).
 # - The player's threads: tests/engine/PlayerThreadsTest.cpp with the
-#   player's units and the engine units they call, instrumented, on the SDL
-#   tree's platform library (whose UndefinedBehaviorSanitizer runtime comes
-#   along); the FFmpeg libraries are loaded at run time, uninstrumented. Each
+#   player's units and the engine units they call, instrumented, on the
+#   program's tree's platform library; the FFmpeg libraries are loaded at
+#   run time, uninstrumented. Each
 #   unit is compiled on its own, $jobs at a time, with ThreadSanitizer only
 #   (the other trees check the rest; it compiles a third faster). The
 #   standard library's timed mutexes are made to wait through a call the
@@ -152,7 +165,7 @@ build_tsan_programs() {
     tests/engine/SchedulerTest.cpp -lgtest -lgtest_main -pthread -o "$tsan/scheduler_tests" || return 1
   "$cxx" -std=c++20 -O1 -g1 -fsanitize=thread -fsanitize=undefined -fno-sanitize=vptr -I. engine/common/FFLog.cpp \
     engine/common/FFBaseComponent.cpp engine/common/TextFormat.cpp engine/common/MainThread.cpp \
-    tests/engine/LoggerThreadsTest.cpp "$sdl/platform/libtarnello_platform.a" $x11libs \
+    tests/engine/LoggerThreadsTest.cpp "$shipped/platform/libtarnello_platform.a" $x11libs \
     -lgtest -lgtest_main -pthread -o "$tsan/logger_tests" || return 1
   local sources=(engine/player/*.cpp engine/decoder/*.cpp engine/libsdl/SDLLoader.cpp
     engine/bindings/FFLoad.cpp engine/bindings/SharedLibrary.cpp
@@ -170,7 +183,7 @@ build_tsan_programs() {
   for src in "${sources[@]}"; do mkdir -p "$out/$(dirname "$src")"; done
   printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} "${compile[@]}" -c {} -o "$out/{}.o" || return 1
   local objects=("${sources[@]/%/.o}")
-  "$cxx" -fsanitize=thread -fsanitize=undefined "${objects[@]/#/$out/}" "$sdl/platform/libtarnello_platform.a" \
+  "$cxx" -fsanitize=thread -fsanitize=undefined "${objects[@]/#/$out/}" "$shipped/platform/libtarnello_platform.a" \
     $x11libs -lgtest -lgtest_main -pthread -ldl -o "$tsan/player_tests"
 }
 (
