@@ -92,9 +92,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath -m "${1:-$root/build/release/tarnello}")
-# TARNELLO_E2E_ENV: VAR=value words the program is started with (the test
-# command's heap checks), and nothing else of the script.
-read -r -a program_env <<<"${TARNELLO_E2E_ENV:-}"
 work=${2:-$(mktemp -d /tmp/tarnello-e2e.XXXXXX)}
 grab=$(dirname "$program")/tools/xgrab/xgrab
 if [[ ! -x "$grab" ]]; then
@@ -251,7 +248,7 @@ start() {
   outdir=$home/Documents/Tarnello/Tarnello/Output
   mkdir -p "$home"
   env HOME="$home" PATH="$opener:$PATH" TARNELLO_UPDATE_URL= TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 TARNELLO_PRINT_EVENTS=1 \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "${program_env[@]}" "$@" "$program" "${args[@]}" >"$log" 2>&1 &
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$@" "$program" "${args[@]}" >"$log" 2>&1 &
   pid=$!
   mark=0
   wait_for 180 "the main window's first paint" grep -qs "first paint at" "$log"

@@ -90,35 +90,38 @@ background+=($!)
 test_build=$!
 
 # The program as users build it (tools/run.sh: GCC, Release), in a tree of
-# its own built beside the test programs' tree: the player's SDL tests and
-# the end-to-end run use it. (The SDL copies the player opens with
-# RTLD_DEEPBIND cannot run under AddressSanitizer, so their tests are a
-# program of this tree.) It is the one tree GCC compiles, with the
-# optimiser users get; its sources are compiled eight at a time, as in the
-# other trees, none of them unoptimised.
-# Its programs run with the C library's own heap checks: its debugging
-# allocator marks the end of every block and checks the mark when the block
-# is freed or grown, so a write past a block, ours or the FFmpeg libraries'
-# into a buffer we gave them, ends the program with the C library's message.
-# AddressSanitizer, in the other tree, does not see what uninstrumented
-# libraries write.
+# its own: the player's SDL tests and the end-to-end run use it. (The SDL
+# copies the player opens with RTLD_DEEPBIND cannot run under
+# AddressSanitizer, so their tests are a program of this tree.) It is the one
+# tree GCC compiles, with the optimiser users get; its sources are compiled
+# eight at a time, as in the other trees, none of them unoptimised.
 stage "the build of the program as users build it, with the SDL tests"
 cmake -S . -B "$shipped" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
   -DCMAKE_BUILD_TYPE=Release -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON -DTARNELLO_CI_UNOPTIMISED_LAYERS=
 cmake --build "$shipped" -j "$jobs" --target tarnello_tests_sdl tarnello xgrab
-malloc_debug=$(ldconfig -p | awk '/libc_malloc_debug\.so\.0 / { print $NF; exit }')
-if [[ -z "$malloc_debug" ]]; then
-  echo "the C library's debugging allocator (libc_malloc_debug.so.0) is missing"
-  exit 1
-fi
-heap_checks=(LD_PRELOAD="$malloc_debug" GLIBC_TUNABLES="$GLIBC_TUNABLES:glibc.malloc.check=3")
 
 stage "the SDL tests"
 mkdir -p "$shipped/test-tmp"
 # Each program here runs through tests/gtest-group.sh, as ctest's groups do:
 # it passes only when every test it started reported its result.
 TARNELLO_TEST_TMP="$root/$shipped/test-tmp" xvfb-run -a -s "$xserver" \
-  bash tests/gtest-group.sh env "${heap_checks[@]}" "$shipped/tests/tarnello_tests_sdl"
+  bash tests/gtest-group.sh "$shipped/tests/tarnello_tests_sdl"
+# The pictures of every size through the buffers FFmpeg's code writes to,
+# again under the C library's debugging allocator: it marks the end of every
+# block and checks the mark when the block is freed, so a write past a buffer
+# we gave the FFmpeg libraries ends the program. AddressSanitizer, in the
+# other tree, does not see what uninstrumented libraries write. (The SDL
+# tests cannot run so: the SDL copies, opened with RTLD_DEEPBIND, allocate
+# with the C library's own allocator and the rest of the process would free
+# their blocks with the debugging one.)
+malloc_debug=$(ldconfig -p | awk '/libc_malloc_debug\.so\.0 / { print $NF; exit }')
+if [[ -z "$malloc_debug" ]]; then
+  echo "the C library's debugging allocator (libc_malloc_debug.so.0) is missing"
+  exit 1
+fi
+TARNELLO_TEST_TMP="$root/$shipped/test-tmp" \
+  bash tests/gtest-group.sh env LD_PRELOAD="$malloc_debug" GLIBC_TUNABLES="$GLIBC_TUNABLES:glibc.malloc.check=3" \
+  "$shipped/tests/tarnello_tests_sdl" --gtest_filter='PictureSizes*'
 
 # The end-to-end run (tools/e2e-x11.sh): the program itself driven with
 # xdotool on an X display of its own; its pictures stay in the test folder.
@@ -132,7 +135,7 @@ e2e_work="$root/$build/e2e"
 rm -rf "$e2e_work"
 mkdir -p "$e2e_work"
 e2e_log="$root/$build/e2e.log"
-TARNELLO_E2E_ENV="${heap_checks[*]}" bash tools/e2e-x11.sh "$root/$shipped/tarnello" "$e2e_work" >"$e2e_log" 2>&1 &
+bash tools/e2e-x11.sh "$root/$shipped/tarnello" "$e2e_work" >"$e2e_log" 2>&1 &
 e2e=$!
 background+=("$e2e")
 
