@@ -242,8 +242,13 @@ void TspSkinSpinEdit::Change()
 {
     const bool was = StopCheck;
     StopCheck = true;
-    if (OnChange)
+    if (OnChange) {
+        // OnChange may free the spin edit.
+        const TLifeWatch watch(this);
         OnChange(this);
+        if (watch.Gone())
+            return;
+    }
     StopCheck = was;
 }
 
@@ -332,16 +337,26 @@ void TspSkinSpinEdit::EditKeyPress(TObject*, char& Key)
 
 void TspSkinSpinEdit::EditEnter(TObject*)
 {
-    if (OnEditEnter)
+    if (OnEditEnter) {
+        // OnEditEnter may free the spin edit.
+        const TLifeWatch watch(this);
         OnEditEnter(this);
+        if (watch.Gone())
+            return;
+    }
     FEditFocused = true;
     HoverChanged();
 }
 
 void TspSkinSpinEdit::EditExit(TObject*)
 {
-    if (OnEditExit)
+    if (OnEditExit) {
+        // OnEditExit may free the spin edit.
+        const TLifeWatch watch(this);
         OnEditExit(this);
+        if (watch.Gone())
+            return;
+    }
     FEditFocused = false;
     HoverChanged();
     WriteText(FValue);
