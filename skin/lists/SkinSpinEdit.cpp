@@ -196,12 +196,18 @@ void TspSkinSpinEdit::SetValue(double Value)
     FValue = Clamp(Value);
     const bool fromChange = StopCheck;
     StopCheck = true;
+    // The text's change handlers may free the spin edit.
+    const TLifeWatch watch(this);
     if (fromChange) {
         FEdit->SetText(ValueText(FValue));
+        if (watch.Gone())
+            return;
         FText = FEdit->Text();
     } else {
         SetText(ValueText(FValue));
     }
+    if (watch.Gone())
+        return;
     StopCheck = fromChange;
     if (!fromChange)
         Change();
@@ -287,21 +293,28 @@ void TspSkinSpinEdit::ParseText()
 void TspSkinSpinEdit::EditChange(TObject*)
 {
     FromEdit = true;
+    // The text's change handlers may free the spin edit.
+    const TLifeWatch watch(this);
     SetText(FEdit->Text());
-    FromEdit = false;
+    if (!watch.Gone())
+        FromEdit = false;
 }
 
 void TspSkinSpinEdit::EditUpClick(TObject*)
 {
+    // The step's OnChange may free the spin edit.
+    const TLifeWatch watch(this);
     Step(true);
-    if (OnUpButtonClick)
+    if (!watch.Gone() && OnUpButtonClick)
         OnUpButtonClick(this);
 }
 
 void TspSkinSpinEdit::EditDownClick(TObject*)
 {
+    // The step's OnChange may free the spin edit.
+    const TLifeWatch watch(this);
     Step(false);
-    if (OnDownButtonClick)
+    if (!watch.Gone() && OnDownButtonClick)
         OnDownButtonClick(this);
 }
 
