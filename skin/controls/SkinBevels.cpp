@@ -2,6 +2,7 @@
 #include "skin/core/SkinDataHolder.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/classes/LifeWatch.h"
 #include "platform/gui/ImgList.h"
 #include "skin/controls/SkinCtrls.h"
 #include "skin/core/GlyphLayout.h"
@@ -248,7 +249,11 @@ void TspSkinButtonLabel::MouseUp(TMouseButton Button, TShiftState Shift, int X, 
 
 void TspSkinButtonLabel::MouseMove(TShiftState Shift, int X, int Y)
 {
+    // OnMouseMove may free the label.
+    const TLifeWatch watch(this);
     TGraphicControl::MouseMove(Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (!FDown)
         return;
     const bool inside = X >= 0 && X <= Width() && Y >= 0 && Y <= Height();
@@ -260,7 +265,11 @@ void TspSkinButtonLabel::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspSkinButtonLabel::MouseEnter()
 {
+    // OnMouseEnter may free the label.
+    const TLifeWatch watch(this);
     TGraphicControl::MouseEnter();
+    if (watch.Gone())
+        return;
     if (ComponentState().Contains(csDesigning) || !Enabled())
         return;
     FMouseIn = true;
@@ -269,7 +278,11 @@ void TspSkinButtonLabel::MouseEnter()
 
 void TspSkinButtonLabel::MouseLeave()
 {
+    // OnMouseLeave may free the label.
+    const TLifeWatch watch(this);
     TGraphicControl::MouseLeave();
+    if (watch.Gone())
+        return;
     if (ComponentState().Contains(csDesigning) || !Enabled())
         return;
     FMouseIn = false;

@@ -50,13 +50,17 @@ void TspSkinCheckRadioBox::DoClick()
     if (ComponentState().Contains(csLoading) || FInClick || !OnClick)
         return;
     FInClick = true;
+    // OnClick may free the box.
+    const TLifeWatch watch(this);
     try {
         OnClick(this);
     } catch (...) {
-        FInClick = false;
+        if (!watch.Gone())
+            FInClick = false;
         throw;
     }
-    FInClick = false;
+    if (!watch.Gone())
+        FInClick = false;
 }
 
 void TspSkinCheckRadioBox::SetCheckedValue(bool Value, bool GroupStep)
@@ -68,19 +72,25 @@ void TspSkinCheckRadioBox::SetCheckedValue(bool Value, bool GroupStep)
         FState = cbUnchecked;
     Repaint();
     if (GroupStep && Value && FGroupIndex != 0 && Parent()) {
+        // The OnClick of a box of the group may free this one.
+        const TLifeWatch watch(this);
         TWinControl* p = Parent();
         for (int i = 0; i < p->ControlCount(); ++i) {
             auto* other = dynamic_cast<TspSkinCheckRadioBox*>(p->Controls(i));
-            if (other && other != this && other->FGroupIndex == FGroupIndex && other->FChecked)
+            if (other && other != this && other->FGroupIndex == FGroupIndex && other->FChecked) {
                 other->SetChecked(false);
+                if (watch.Gone())
+                    return;
+            }
         }
     }
 }
 
 void TspSkinCheckRadioBox::SetChecked(bool Value)
 {
+    const TLifeWatch watch(this);
     SetCheckedValue(Value, true);
-    if (!FRadio || FChecked)
+    if (!watch.Gone() && (!FRadio || FChecked))
         DoClick();
 }
 
@@ -504,7 +514,11 @@ void TspSkinCheckRadioBox::MouseDown(TMouseButton Button, TShiftState Shift, int
 
 void TspSkinCheckRadioBox::MouseMove(TShiftState Shift, int X, int Y)
 {
+    // OnMouseMove may free the box.
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseMove(Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (!FDown)
         return;
     const bool inside = X >= 0 && X <= Width() && Y >= 0 && Y <= Height();
@@ -537,7 +551,11 @@ void TspSkinCheckRadioBox::MouseUp(TMouseButton Button, TShiftState Shift, int X
 
 void TspSkinCheckRadioBox::MouseEnter()
 {
+    // OnMouseEnter may free the box.
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseEnter();
+    if (watch.Gone())
+        return;
     if (ComponentState().Contains(csDesigning))
         return;
     FMouseIn = true;
@@ -546,7 +564,11 @@ void TspSkinCheckRadioBox::MouseEnter()
 
 void TspSkinCheckRadioBox::MouseLeave()
 {
+    // OnMouseLeave may free the box.
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseLeave();
+    if (watch.Gone())
+        return;
     if (ComponentState().Contains(csDesigning))
         return;
     FMouseIn = false;

@@ -300,8 +300,13 @@ void TspSkinColorGrid::SetColorValue(TColor Value)
     FColorValue = Value;
     if (std::find(kBasicColors.begin(), kBasicColors.end(), Value) == kBasicColors.end())
         return;
-    if (OnChange)
+    if (OnChange) {
+        // OnChange may free the grid.
+        const TLifeWatch watch(this);
         OnChange(this);
+        if (watch.Gone())
+            return;
+    }
     Repaint();
 }
 

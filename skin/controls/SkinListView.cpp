@@ -199,7 +199,11 @@ void TspSkinCustomListView::HScrollBarChange(TObject*)
 
 void TspSkinCustomListView::Change(TListItem* Item, TItemChange AChange)
 {
+    // OnChange may free the view.
+    const TLifeWatch watch(this);
     TspSkinViewLink::Change(Item, AChange);
+    if (watch.Gone())
+        return;
     if (!FInCheckScrollBars)
         UpDateScrollBars();
 }

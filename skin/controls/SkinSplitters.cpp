@@ -186,7 +186,11 @@ void TspCustomSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X,
 
 void TspCustomSplitter::MouseMove(TShiftState Shift, int X, int Y)
 {
+    // OnMouseMove may free the splitter.
+    const TLifeWatch watch(this);
     TspSkinControl::MouseMove(Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (!Shift.Contains(ssLeft) || !FControl)
         return;
     int size = 0, split = 0;
@@ -207,7 +211,8 @@ void TspCustomSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
     if (!FControl)
         return;
     ApplyNewSize();
-    EndSplitDrag();
+    if (!watch.Gone())
+        EndSplitDrag();
 }
 
 void TspCustomSplitter::ApplyNewSize()
@@ -244,8 +249,13 @@ void TspCustomSplitter::ApplyNewSize()
         break;
     }
     Update();
-    if (OnMoved)
+    if (OnMoved) {
+        // OnMoved may free the splitter.
+        const TLifeWatch watch(this);
         OnMoved(this);
+        if (watch.Gone())
+            return;
+    }
     FOldSize = FNewSize;
 }
 

@@ -175,7 +175,11 @@ void TspSkinCustomTreeView::HScrollBarChange(TObject*)
 
 void TspSkinCustomTreeView::Change(TTreeNode* Node)
 {
+    // OnChange may free the view.
+    const TLifeWatch watch(this);
     TspSkinViewLink::Change(Node);
+    if (watch.Gone())
+        return;
     UpDateScrollBars();
 }
 

@@ -61,6 +61,9 @@ void TspFormSkinner::ClearObjects()
 {
     ActiveObject = OldActiveObject = MouseCaptureObject = -1;
     HideGlowLayers();
+    // An object's event may be running: it is told its object goes.
+    for (const auto& o : ObjectList)
+        TLifeWatch::Ends(o.get());
     ObjectList.clear();
     ++FObjectListGeneration;
     AreaList.clear();

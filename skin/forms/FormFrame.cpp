@@ -275,21 +275,23 @@ void TspFormSkinner::PaintNCSkin(HDC ADC, bool AUseExternalDC)
                            FFormWidth, FFormHeight, FSD->LeftStretch, FSD->TopStretch, FSD->RightStretch,
                            FSD->BottomStretch);
     // A caption or user object raises its paint event, whose handler may
-    // free this component: nothing of it is read after that.
-    const TLifeWatch watch(this);
+    // free this component, or change its skin and so rebuild the objects:
+    // the drawn object is watched, and once it went nothing of it, of the
+    // list or of this is read (a skin change paints the frame again).
     for (auto& o : ObjectList) {
         if (!o->Visible || !IsRollUpObjectVisible(o->RollUp))
             continue;
+        const TLifeWatch drawn(o.get());
         if (o->ObjectRect.bottom <= NewClRect.top) {
             if (!top.Empty())
                 o->Draw(top.Canvas(), false);
-            if (watch.Gone())
+            if (drawn.Gone())
                 return;
         } else if (!bottom.Empty()) {
             const TRect keep = o->ObjectRect;
             o->ObjectRect = Moved(keep, 0, -NewClRect.bottom);
             o->Draw(bottom.Canvas(), false);
-            if (watch.Gone())
+            if (drawn.Gone())
                 return;
             o->ObjectRect = keep;
         }
@@ -509,11 +511,13 @@ void TspFormSkinner::Paint(HDC DC)
     } else {
         b.Assign(pic);
     }
-    const TLifeWatch watch(this);
+    // The drawn object goes with this or with a skin change its paint
+    // event's handler makes.
     for (auto& o : ObjectList)
         if (o->Visible && o->RollUp == FRollUpState) {
+            const TLifeWatch drawn(o.get());
             o->Draw(b.Canvas(), false);
-            if (watch.Gone()) {
+            if (drawn.Gone()) {
                 c.SetHandle(nullptr);
                 return;
             }

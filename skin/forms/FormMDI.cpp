@@ -953,12 +953,13 @@ void TspFormSkinner::UpdateCaptionObjectsText()
 {
     if (!FSD || FSD->Empty)
         return;
-    const TLifeWatch watch(this);  // OnCaptionPaint may free this
     for (auto& o : ObjectList)
         if (auto* c = dynamic_cast<TspSkinCaptionObject*>(o.get()); c && c->DefaultCaption) {
             c->Caption = FForm->Caption();
+            // OnCaptionPaint may free this, or change the skin and so the objects.
+            const TLifeWatch drawn(c);
             DrawSkinObject(c);
-            if (watch.Gone())
+            if (drawn.Gone())
                 return;
         }
 }

@@ -169,6 +169,8 @@ TspFormSkinner::~TspFormSkinner()
     delete FBorderLayer;
     FBorderLayer = nullptr;
     StopTimers();
+    for (const auto& o : ObjectList)
+        TLifeWatch::Ends(o.get());
     ObjectList.clear();
     AreaList.clear();
     // While the form itself is being freed it is no longer whole: leave it alone.

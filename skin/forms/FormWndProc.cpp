@@ -758,13 +758,16 @@ void TspFormSkinner::UpdateActiveState(bool AUpdateCaption)
             FQuickButtons->Items(i)->Active = false;
             FQuickButtons->Items(i)->Down = false;
         }
-    // A caption drawn raises OnCaptionPaint, whose handler may free this.
+    // A caption drawn raises OnCaptionPaint, whose handler may free this, or
+    // change the skin and so rebuild the objects (the new ones are drawn by
+    // the change).
     const TLifeWatch watch(this);
     for (auto& o : ObjectList) {
         auto* c = dynamic_cast<TspSkinCaptionObject*>(o.get());
         if (!c)
             continue;
         if (AUpdateCaption && IsRollUpObjectVisible(c->RollUp)) {
+            const TLifeWatch drawn(c);
             c->Active = active;
             const bool animated = FSD && !FSD->Empty && FSD->EnableSkinEffects && !spforms::Empty(c->AnimateSkinRect);
             if (animated && active != OldActive) {
@@ -779,6 +782,8 @@ void TspFormSkinner::UpdateActiveState(bool AUpdateCaption)
                 DrawSkinObject(c);
             if (watch.Gone())
                 return;
+            if (drawn.Gone())
+                break;
         } else {
             c->SetMorphKf(active ? 1.0 : 0.0);
         }

@@ -295,33 +295,34 @@ void TspActiveSkinObject::SetHover(bool In)
 }
 
 // The events an object raises (its paint event too, as it is drawn) may
-// free the form component, and the objects with it: nothing of either is
-// read after that.
+// free the form component, and the objects with it, or change its skin,
+// which rebuilds the objects: the object watches itself, and nothing of it
+// or of the form is read once it went.
 void TspActiveSkinObject::MouseEnter()
 {
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     FMouseIn = true;
     Active = true;
     if (!Empty(ActiveSkinRect))
         ReDraw();
-    if (form.Gone())
+    if (self.Gone())
         return;
     Parent->DoMouseEnterEvent(IDName);
-    if (!form.Gone())
+    if (!self.Gone())
         ShowLayer();
 }
 
 void TspActiveSkinObject::MouseLeave()
 {
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     FMouseIn = false;
     Active = false;
     if (!Empty(ActiveSkinRect))
         ReDraw();
-    if (form.Gone())
+    if (self.Gone())
         return;
     Parent->DoMouseLeaveEvent(IDName);
-    if (!form.Gone())
+    if (!self.Gone())
         HideLayer();
 }
 
@@ -479,9 +480,9 @@ void TspSkinButtonObject::MouseEnter()
     } else if (GroupIndex == -1) {
         Parent->DrawSkinObject(this);
     }
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     Parent->DoMouseEnterEvent(IDName);
-    if (!form.Gone() && !MenuItem)
+    if (!self.Gone() && !MenuItem)
         ShowLayer();
 }
 
@@ -499,9 +500,9 @@ void TspSkinButtonObject::MouseLeave()
         if (MenuItem)
             HideLayer();
     }
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     Parent->DoMouseLeaveEvent(IDName);
-    if (!form.Gone() && !MenuItem)
+    if (!self.Gone() && !MenuItem)
         HideLayer();
 }
 
@@ -773,17 +774,18 @@ void TspSkinStdButtonObject::MouseUp(int X, int Y, TMouseButton Button)
 {
     const bool run = Active && Button == mbLeft;
     // OnMouseUpEvent and the command (closing the form, a handler of a new
-    // window state) may free the form component and this button with it.
-    const TLifeWatch form(Parent);
+    // window state) may free the form component and this button with it, or
+    // change the skin, which rebuilds the objects without this one.
+    const TLifeWatch self(this);
     if (Command == cmClose) {
         TspSkinButtonObject::MouseUp(X, Y, Button);
-        if (run && !form.Gone())
+        if (run && !self.Gone())
             DoCommand();
         return;
     }
     if (run)
         DoCommand();
-    if (!form.Gone() && !IsIconSysMenu())
+    if (!self.Gone() && !IsIconSysMenu())
         TspSkinButtonObject::MouseUp(X, Y, Button);
 }
 
@@ -1364,9 +1366,9 @@ void TspSkinCaptionObject::MouseEnter()
 void TspSkinCaptionObject::MouseLeave()
 {
     FMouseIn = false;
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     Parent->DoMouseLeaveEvent(IDName);
-    if (form.Gone())
+    if (self.Gone())
         return;
     if (QuickButtonsInUse()) {
         ActiveQuickButton = OldActiveQuickButton = -1;
@@ -1376,9 +1378,9 @@ void TspSkinCaptionObject::MouseLeave()
 
 void TspSkinCaptionObject::MouseMove(int X, int Y)
 {
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     TspActiveSkinObject::MouseMove(X, Y);
-    if (!form.Gone() && QuickButtonsInUse())
+    if (!self.Gone() && QuickButtonsInUse())
         TrackQuickButtons(X, Y);
 }
 
@@ -1388,9 +1390,9 @@ void TspSkinCaptionObject::MouseDown(int X, int Y, TMouseButton Button)
     // form by: the press on the caption starts the form's own drag.
     if (!Parent->SupportNCArea() && Parent->NCDraggAble && Parent->WindowState() != wsMaximized)
         Parent->BeginFormDrag(X, Y);
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     TspActiveSkinObject::MouseDown(X, Y, Button);
-    if (form.Gone() || !QuickButtonsInUse())
+    if (self.Gone() || !QuickButtonsInUse())
         return;
     TrackQuickButtons(X, Y);
     TspQuickButtonItems* q = Parent->QuickButtons();
@@ -1420,7 +1422,7 @@ void TspSkinCaptionObject::MouseDown(int X, int Y, TMouseButton Button)
         TspQuickButtonItem* it = q->Items(ActiveQuickButton);
         if (it->OnMouseDown)
             it->OnMouseDown(this, Button, TShiftState{}, X, Y);
-        if (form.Gone())
+        if (self.Gone())
             return;
     }
     if (Parent->SkinHint() && Parent->QuickButtonsShowHint)
@@ -1430,9 +1432,9 @@ void TspSkinCaptionObject::MouseDown(int X, int Y, TMouseButton Button)
 void TspSkinCaptionObject::MouseUp(int X, int Y, TMouseButton Button)
 {
     if (Parent->OnMouseUpEvent) {
-        const TLifeWatch form(Parent);
+        const TLifeWatch self(this);
         Parent->OnMouseUpEvent(IDName, X, Y, ObjectRect, Button);
-        if (form.Gone())
+        if (self.Gone())
             return;
     }
     if (!Parent->SupportNCArea())

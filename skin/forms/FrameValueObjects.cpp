@@ -156,7 +156,7 @@ void TspSkinTrackBarObject::Draw(TCanvas* Cnvs, bool)
 
 void TspSkinTrackBarObject::MouseDown(int X, int Y, TMouseButton Button)
 {
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     const TPoint p(X - ObjectRect.left, Y - ObjectRect.top);
     if (Button == mbLeft && Inside(CalcButtonRect(), p)) {
         MoveActive = true;
@@ -169,7 +169,7 @@ void TspSkinTrackBarObject::MouseDown(int X, int Y, TMouseButton Button)
         else
             MoveButton(TPoint(BeginPoint.x, std::max(EndPoint.y, std::min(BeginPoint.y, p.y))));
         // (its value's event may have freed the form component)
-        if (form.Gone())
+        if (self.Gone())
             return;
     }
     TspActiveSkinObject::MouseDown(X, Y, Button);
@@ -179,7 +179,7 @@ void TspSkinTrackBarObject::MouseMove(int X, int Y)
 {
     const TPoint p(X - ObjectRect.left, Y - ObjectRect.top);
     if (MoveActive) {
-        const TLifeWatch form(Parent);
+        const TLifeWatch self(this);
         if (TrackKind == tkHorizontal) {
             const int x = FButtonPos.x + (p.x - FOldMPoint.x);
             if (x >= BeginPoint.x && x <= EndPoint.x)
@@ -189,7 +189,7 @@ void TspSkinTrackBarObject::MouseMove(int X, int Y)
             if (y >= EndPoint.y && y <= BeginPoint.y)
                 MoveButton(TPoint(FButtonPos.x, y));
         }
-        if (form.Gone())
+        if (self.Gone())
             return;
         FOldMPoint = p;
     }
@@ -230,9 +230,9 @@ void TspSkinSwitchObject::SetState(TSwitchState Value)
 void TspSkinSwitchObject::MouseDown(int X, int Y, TMouseButton Button)
 {
     if (Button == mbLeft) {
-        const TLifeWatch form(Parent);
+        const TLifeWatch self(this);
         SetState(FState == swsOff ? swsOn : swsOff);
-        if (form.Gone())
+        if (self.Gone())
             return;
     }
     TspActiveSkinObject::MouseDown(X, Y, Button);
@@ -427,7 +427,7 @@ void TspSkinFrameRegulatorObject::MouseUp(int X, int Y, TMouseButton Button)
 // CountFrames of 0 or 1 counts as one step over the whole range: no division by zero.
 void TspSkinFrameRegulatorObject::MouseMove(int X, int Y)
 {
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     if (FDown) {
         CurV = Measure(X, Y);
         if (Kind == rkRound) {
@@ -459,7 +459,7 @@ void TspSkinFrameRegulatorObject::MouseMove(int X, int Y)
                 Step(up);
             }
         }
-        if (form.Gone())
+        if (self.Gone())
             return;
         OldCurV = CurV;
     }
@@ -595,9 +595,9 @@ void TspSkinAnimateObject::MouseEnter()
         else
             Parent->AnimateTimer->SetEnabled(true);
     }
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     Parent->DoMouseEnterEvent(IDName);
-    if (!form.Gone())
+    if (!self.Gone())
         ShowLayer();
 }
 
@@ -616,17 +616,17 @@ void TspSkinAnimateObject::MouseLeave()
         else
             Parent->AnimateTimer->SetEnabled(true);
     }
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     Parent->DoMouseLeaveEvent(IDName);
-    if (!form.Gone())
+    if (!self.Gone())
         HideLayer();
 }
 
 void TspSkinAnimateObject::MouseDown(int X, int Y, TMouseButton Button)
 {
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     TspActiveSkinObject::MouseDown(X, Y, Button);
-    if (form.Gone())
+    if (self.Gone())
         return;
     if (Button == mbLeft && !Empty(DownSkinRect)) {
         FFrame = CountFrames;
@@ -641,9 +641,9 @@ void TspSkinAnimateObject::MouseDown(int X, int Y, TMouseButton Button)
 void TspSkinAnimateObject::MouseUp(int X, int Y, TMouseButton Button)
 {
     const bool over = FMouseIn;
-    const TLifeWatch form(Parent);
+    const TLifeWatch self(this);
     TspActiveSkinObject::MouseUp(X, Y, Button);
-    if (form.Gone() || FMenuTracking)
+    if (self.Gone() || FMenuTracking)
         return;
     if (Button == mbLeft && !Empty(DownSkinRect)) {
         FDown = false;

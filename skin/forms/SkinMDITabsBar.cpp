@@ -658,7 +658,11 @@ void TspSkinMDITabsBar::MouseDown(TMouseButton Button, TShiftState Shift, int X,
 
 void TspSkinMDITabsBar::MouseMove(TShiftState Shift, int X, int Y)
 {
+    // OnMouseMove may free the bar.
+    const TLifeWatch watch(this);
     TspSkinControl::MouseMove(Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (FDown && DragIndex != -1) {
         if (!IsDrag && X != DX)
             IsDrag = true;

@@ -1,6 +1,7 @@
 #include "skin/lists/ShellComboBox.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/classes/LifeWatch.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/shell/ShellIcons.h"
 #include "skin/lists/BusyCursor.h"
@@ -296,9 +297,13 @@ void TspCustomShellComboBox::SelectID(LPCITEMIDLIST AbsoluteID)
 
 void TspCustomShellComboBox::Change()
 {
+    // OnChange may free the combo box.
+    const TLifeWatch watch(this);
     if (FCollectionUpdate > 0)
         return;
     TspSkinCustomComboBox::Change();
+    if (watch.Gone())
+        return;
     const int i = ItemIndex();
     if (i < 0 || i >= static_cast<int>(FItemsEx.size()) || FUpdating || IsPopupVisible())
         return;

@@ -585,15 +585,21 @@ void TspSkinCustomComboBox::SetItemIndex(int Value)
         FLoadedItemIndex = Value;
     FListBox->SetItemIndex(Value);
     const int i = FListBox->ItemIndex();
-    if (FListBox->Items()->Count() > 0 && i != -1)
+    // The new text's OnChange and OnClick may free the combo box.
+    const TLifeWatch watch(this);
+    if (FListBox->Items()->Count() > 0 && i != -1) {
         SetText(FListBox->Items()->Get(i));
+        if (watch.Gone())
+            return;
+    }
     FOldItemIndex = FListBox->ItemIndex();
     if (!FEdit)
         Repaint();
     if (!Loading()) {
         if (OnClick)
             OnClick(this);
-        Change();
+        if (!watch.Gone())
+            Change();
     }
 }
 
@@ -612,8 +618,13 @@ void TspSkinCustomComboBox::TextChanged()
     TspSkinCustomControl::TextChanged();
     if (FEdit && !FromEdit)
         FEdit->SetText(Text());
-    if (OnChange)
+    if (OnChange) {
+        // OnChange may free the combo box.
+        const TLifeWatch watch(this);
         OnChange(this);
+        if (watch.Gone())
+            return;
+    }
     if (FromEdit)
         Change();
 }
@@ -647,8 +658,11 @@ void TspSkinCustomComboBox::EditChange(TObject*)
                 FListBox->ListBox->SetTopIndex(i);
         }
     }
+    // The combo box's OnChange may free it.
+    const TLifeWatch watch(this);
     SetText(t);
-    FromEdit = false;
+    if (!watch.Gone())
+        FromEdit = false;
 }
 
 void TspSkinCustomComboBox::EditPriorItem(bool ChangeText)
@@ -659,7 +673,11 @@ void TspSkinCustomComboBox::EditPriorItem(bool ChangeText)
     FListBox->SetItemIndex(i - 1);
     if (!ChangeText)
         return;
+    // The new text's OnChange may free the combo box.
+    const TLifeWatch watch(this);
     SetText(FListBox->Items()->Get(i - 1));
+    if (watch.Gone())
+        return;
     if (FEdit)
         FEdit->SelectAll();
     if (OnClick)
@@ -674,7 +692,11 @@ void TspSkinCustomComboBox::EditNextItem(bool ChangeText)
     FListBox->SetItemIndex(i + 1);
     if (!ChangeText)
         return;
+    // The new text's OnChange may free the combo box.
+    const TLifeWatch watch(this);
     SetText(FListBox->Items()->Get(i + 1));
+    if (watch.Gone())
+        return;
     if (FEdit)
         FEdit->SelectAll();
     if (OnClick)
@@ -877,8 +899,13 @@ void TspSkinCustomComboBox::DropDown()
         return;
     WasInLB = false;
     StopDragTimer();
-    if (OnDropDown)
+    if (OnDropDown) {
+        // OnDropDown may free the combo box.
+        const TLifeWatch watch(this);
         OnDropDown(this);
+        if (watch.Gone())
+            return;
+    }
     const int count = FListBox->Items()->Count();
     FListBox->SetBounds(FListBox->Left(), FListBox->Top(), FListBoxWidth > 0 ? FListBoxWidth : Width(),
                         FListBox->CalcHeight(std::min(FDropDownCount, count)));
@@ -910,21 +937,26 @@ void TspSkinCustomComboBox::CloseUp(bool Value)
     FListBox->Hide();
     StopDragTimer();
     const int i = FListBox->ItemIndex();
+    // The choice's OnChange, OnClick and Change may free the combo box.
+    const TLifeWatch watch(this);
     if (i < 0) {
         FListBox->SetItemIndex(FOldItemIndex);
     } else if (Value && i < FListBox->Items()->Count()) {
-        const std::string t = FListBox->Items()->Get(i);
-        if (FEdit) {
-            SetText(t);
+        SetText(FListBox->Items()->Get(i));
+        if (watch.Gone())
+            return;
+        if (FEdit)
             FEdit->SelectAll();
-        } else {
-            SetText(t);
+        else
             Repaint();
-        }
         FOldItemIndex = i;
         if (OnClick)
             OnClick(this);
+        if (watch.Gone())
+            return;
         Change();
+        if (watch.Gone())
+            return;
     } else if (!Value) {
         FListBox->SetItemIndex(FOldItemIndex);
     }
@@ -989,9 +1021,16 @@ void TspSkinCustomComboBox::TrackListBoxDrag(int X, int Y)
 
 void TspSkinCustomComboBox::MouseDown(TMouseButton Btn, TShiftState Shift, int X, int Y)
 {
+    // OnMouseDown, and OnEnter as the press takes the focus, may free the control.
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseDown(Btn, Shift, X, Y);
-    if (!FEdit && !Focused() && CanFocus())
+    if (watch.Gone())
+        return;
+    if (!FEdit && !Focused() && CanFocus()) {
         SetFocus();
+        if (watch.Gone())
+            return;
+    }
     if (Btn != TMouseButton::Left)
         return;
     Button.MouseIn = Inside(Button.R, X, Y);
@@ -1012,7 +1051,11 @@ void TspSkinCustomComboBox::MouseDown(TMouseButton Btn, TShiftState Shift, int X
 
 void TspSkinCustomComboBox::MouseMove(TShiftState Shift, int X, int Y)
 {
+    // OnMouseMove may free the control.
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseMove(Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (FLBDown) {
         TrackListBoxDrag(X, Y);
         return;
@@ -1026,6 +1069,9 @@ void TspSkinCustomComboBox::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspSkinCustomComboBox::MouseUp(TMouseButton Btn, TShiftState Shift, int X, int Y)
 {
+    // The choice's handlers (OnChange, OnClick, OnCloseUp) and OnMouseUp may
+    // free the control.
+    const TLifeWatch watch(this);
     if (FLBDown && WasInLB) {
         ReleaseCapture();
         FLBDown = false;
@@ -1035,10 +1081,14 @@ void TspSkinCustomComboBox::MouseUp(TMouseButton Btn, TShiftState Shift, int X, 
         const bool overList = FListBox->ListBox->HandleAllocated() && GetWindowRect(FListBox->ListBox->Handle(), &r) &&
                               p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
         CloseUp(overList);
+        if (watch.Gone())
+            return;
     } else {
         FLBDown = false;
     }
     TspSkinCustomControl::MouseUp(Btn, Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (Button.Down) {
         Button.Down = false;
         Repaint();
@@ -1124,6 +1174,8 @@ void TspSkinCustomComboBox::KeyPress(char& Key)
 
 void TspSkinCustomComboBox::DoEnter()
 {
+    // OnEnter may free the control.
+    const TLifeWatch watch(this);
     if (FEdit) {
         if (FEdit->CanFocus())
             FEdit->SetFocus();
@@ -1134,12 +1186,18 @@ void TspSkinCustomComboBox::DoEnter()
         return;
     }
     TspSkinCustomControl::DoEnter();
+    if (watch.Gone())
+        return;
     Repaint();
 }
 
 void TspSkinCustomComboBox::DoExit()
 {
+    // OnExit may free the control.
+    const TLifeWatch watch(this);
     TspSkinCustomControl::DoExit();
+    if (watch.Gone())
+        return;
     if (!FEdit && IsPopupVisible())
         CloseUp(false);
     Repaint();
@@ -1151,7 +1209,11 @@ void TspSkinCustomComboBox::DoExit()
 
 void TspSkinCustomComboBox::MouseEnter()
 {
+    // OnMouseEnter may free the control.
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseEnter();
+    if (watch.Gone())
+        return;
     FMouseIn = true;
     const bool hotPiece = IsSkinned() && !IsNullRect(ActiveSkinRect);
     if (hotPiece && FEdit && !FEdit->Focused())
@@ -1162,7 +1224,11 @@ void TspSkinCustomComboBox::MouseEnter()
 
 void TspSkinCustomComboBox::MouseLeave()
 {
+    // OnMouseLeave may free the control.
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseLeave();
+    if (watch.Gone())
+        return;
     FMouseIn = false;
     if (Button.MouseIn) {
         Button.MouseIn = false;

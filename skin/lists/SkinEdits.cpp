@@ -95,7 +95,11 @@ void TspCustomEdit::CreateParams(TCreateParams& Params)
 
 void TspCustomEdit::Change()
 {
+    // OnChange may free the edit.
+    const TLifeWatch watch(this);
     TCustomMaskEdit::Change();
+    if (watch.Gone())
+        return;
     if (FEditTransparent && !ComponentState().Contains(csDesigning))
         Invalidate();
 }
@@ -836,8 +840,13 @@ void TspSkinCustomEdit::HoverEnter()
         CalcImageRects();
         Invalidate();
     }
-    if (OnMouseEnter)
+    if (OnMouseEnter) {
+        // OnMouseEnter may free the edit.
+        const TLifeWatch watch(this);
         OnMouseEnter(this);
+        if (watch.Gone())
+            return;
+    }
     if (HasHoverLook() && HandleAllocated()) {
         SetTimer(Handle(), kHoverTimer, kHoverPollMs, nullptr);
         FPolling = true;
@@ -937,8 +946,11 @@ void TspSkinCustomEdit::WndProc(TMessage& Message)
     case WM_NCHITTEST: {
         if (designing)
             break;
-        if (!FMouseIn)
+        if (!FMouseIn) {
             HoverEnter();
+            if (watch.Gone())
+                return;
+        }
         const TPoint sp(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
         const TPoint cp = ScreenToClient(sp);
         if (FImages) {

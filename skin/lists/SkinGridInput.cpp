@@ -491,9 +491,14 @@ void TspSkinCustomGrid::XorMoveMarker()
 
 void TspSkinCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    // OnEnter as the press takes the focus, the cell's choice (OnSelectCell,
+    // OnClick) and OnMouseDown may free the grid.
+    const TLifeWatch watch(this);
     HideEditorWindow();
     if (!ComponentState().Contains(csDesigning) && (CanFocus() || !GetParentForm(this))) {
         SetFocus();
+        if (watch.Gone())
+            return;
         if (!IsFocusedGrid()) {
             SetMouseCapture(false);
             return;
@@ -534,6 +539,8 @@ void TspSkinCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X,
                 ShowEditorNow();
             else {
                 MoveCurrentCell(cell.X, cell.Y, true, true);
+                if (watch.Gone())
+                    return;
                 SyncEditor();
             }
             Click();
@@ -546,6 +553,8 @@ void TspSkinCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X,
                 MoveCurrentCell(cell.X, cell.Y, true, true);
         }
     }
+    if (watch.Gone())
+        return;
     try {
         TspSkinControl::MouseDown(Button, Shift, X, Y);
     } catch (...) {
@@ -895,7 +904,11 @@ bool TspSkinCustomGrid::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint M
 
 void TspSkinCustomGrid::DoExit()
 {
+    // OnExit may free the grid.
+    const TLifeWatch watch(this);
     TspSkinControl::DoExit();
+    if (watch.Gone())
+        return;
     if (!FOptions.Contains(goAlwaysShowEditor))
         HideEditorNow();
 }

@@ -1336,7 +1336,11 @@ void TspSkinCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, int
 
 void TspSkinCustomListBox::MouseMove(TShiftState Shift, int X, int Y)
 {
+    // OnMouseMove may free the list box.
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseMove(Shift, X, Y);
+    if (watch.Gone())
+        return;
     if (FCaptionMode && FShowCaptionButtons)
         TestActiveButton(X, Y);
 }

@@ -239,7 +239,11 @@ void TspSkinMemo::CreateWnd()
 
 void TspSkinMemo::Change()
 {
+    // OnChange may free the memo.
+    const TLifeWatch watch(this);
     TCustomMemo::Change();
+    if (watch.Gone())
+        return;
     UpDateScrollRange();
 }
 

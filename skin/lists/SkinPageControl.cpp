@@ -766,7 +766,11 @@ void TspSkinPageControl::SyncTabScroller()
 
 void TspSkinPageControl::Change()
 {
+    // OnChange may free the control.
+    const TLifeWatch watch(this);
     TPageControl::Change();
+    if (watch.Gone())
+        return;
     SyncTabScroller();
     Invalidate();
     if (ActivePage())
@@ -863,8 +867,13 @@ void TspSkinPageControl::CloseTabPage(TspSkinCustomTabSheet* Page)
     if (FreeOnClose)
         Page->Free();
     FActiveTab = FActiveTabIndex = FOldActiveTab = FOldActiveTabIndex = -1;
-    if (OnAfterClose)
+    if (OnAfterClose) {
+        // OnAfterClose may free the control.
+        const TLifeWatch watch(this);
         OnAfterClose(this);
+        if (watch.Gone())
+            return;
+    }
     Invalidate();
 }
 

@@ -196,12 +196,18 @@ void TspSkinSpinEdit::SetValue(double Value)
     FValue = Clamp(Value);
     const bool fromChange = StopCheck;
     StopCheck = true;
+    // The text's change handlers may free the spin edit.
+    const TLifeWatch watch(this);
     if (fromChange) {
         FEdit->SetText(ValueText(FValue));
+        if (watch.Gone())
+            return;
         FText = FEdit->Text();
     } else {
         SetText(ValueText(FValue));
     }
+    if (watch.Gone())
+        return;
     StopCheck = fromChange;
     if (!fromChange)
         Change();
@@ -242,8 +248,13 @@ void TspSkinSpinEdit::Change()
 {
     const bool was = StopCheck;
     StopCheck = true;
-    if (OnChange)
+    if (OnChange) {
+        // OnChange may free the spin edit.
+        const TLifeWatch watch(this);
         OnChange(this);
+        if (watch.Gone())
+            return;
+    }
     StopCheck = was;
 }
 
@@ -282,21 +293,28 @@ void TspSkinSpinEdit::ParseText()
 void TspSkinSpinEdit::EditChange(TObject*)
 {
     FromEdit = true;
+    // The text's change handlers may free the spin edit.
+    const TLifeWatch watch(this);
     SetText(FEdit->Text());
-    FromEdit = false;
+    if (!watch.Gone())
+        FromEdit = false;
 }
 
 void TspSkinSpinEdit::EditUpClick(TObject*)
 {
+    // The step's OnChange may free the spin edit.
+    const TLifeWatch watch(this);
     Step(true);
-    if (OnUpButtonClick)
+    if (!watch.Gone() && OnUpButtonClick)
         OnUpButtonClick(this);
 }
 
 void TspSkinSpinEdit::EditDownClick(TObject*)
 {
+    // The step's OnChange may free the spin edit.
+    const TLifeWatch watch(this);
     Step(false);
-    if (OnDownButtonClick)
+    if (!watch.Gone() && OnDownButtonClick)
         OnDownButtonClick(this);
 }
 
@@ -332,16 +350,26 @@ void TspSkinSpinEdit::EditKeyPress(TObject*, char& Key)
 
 void TspSkinSpinEdit::EditEnter(TObject*)
 {
-    if (OnEditEnter)
+    if (OnEditEnter) {
+        // OnEditEnter may free the spin edit.
+        const TLifeWatch watch(this);
         OnEditEnter(this);
+        if (watch.Gone())
+            return;
+    }
     FEditFocused = true;
     HoverChanged();
 }
 
 void TspSkinSpinEdit::EditExit(TObject*)
 {
-    if (OnEditExit)
+    if (OnEditExit) {
+        // OnEditExit may free the spin edit.
+        const TLifeWatch watch(this);
         OnEditExit(this);
+        if (watch.Gone())
+            return;
+    }
     FEditFocused = false;
     HoverChanged();
     WriteText(FValue);

@@ -141,7 +141,11 @@ void TspButtonPairControl::MouseDown(TMouseButton Button, TShiftState Shift, int
 
 void TspButtonPairControl::MouseMove(TShiftState Shift, int X, int Y)
 {
+    // OnMouseMove may free the control.
+    const TLifeWatch watch(this);
     TspSkinCustomControl::MouseMove(Shift, X, Y);
+    if (watch.Gone())
+        return;
     PairMouseMove(X, Y);
 }
 

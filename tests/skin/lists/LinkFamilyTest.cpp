@@ -47,6 +47,7 @@
 #include "skin/lists/SkinComboBox.h"
 #include "skin/lists/SkinLists.h"
 #include "skin/lists/SkinTrackEdit.h"
+#include "skin/lists/SkinSpinEdit.h"
 #include "skin/controls/SkinListView.h"
 #include "skin/lists/OpenDialog.h"
 #include "skin/lists/SelectDirDialog.h"
@@ -1152,8 +1153,24 @@ INSTANTIATE_TEST_SUITE_P(ControlHooks, LinkFamilyControlHookFreedInsideTest, ::t
 struct TFreeFromOwnHandler : TFreeFromHandler {
     void Key(TObject*, WORD&, TShiftState) { Now(); }
     void Char(TObject*, char&) { Now(); }
+    void Mouse(TObject*, TMouseButton, TShiftState, int, int) { Now(); }
+    void MouseMove(TObject*, TShiftState, int, int) { Now(); }
     void CaptionPaint(TCanvas*, TRect, bool) { Now(); }
-    void FrameMouseUp(const std::string&, int, int, TRect, TMouseButton) { Now(); }
+    void FrameMouse(const std::string&, int, int, TRect, TMouseButton) { FreeOrReskin(); }
+    void FrameHover(const std::string&) { FreeOrReskin(); }
+    // A frame object's handler that gives the form component another skin
+    // data: its frame objects, the raiser among them, are built anew.
+    void FreeOrReskin()
+    {
+        if (TspFormSkinner* s = std::exchange(Reskinned, nullptr)) {
+            s->SetSkinData(NewSkin);
+            ++Freed;
+            return;
+        }
+        Now();
+    }
+    TspFormSkinner* Reskinned = nullptr;
+    TspSkinData* NewSkin = nullptr;
     // Frees the form it closes, leaving the close's action as it was.
     void CloseFreeing(TObject*, TCloseAction&) { Now(); }
 };
@@ -1169,8 +1186,9 @@ protected:
         HeadlessKeyPress(Vk);
         Pump();
     }
-    // A left click on the form's close button.
-    void ClickClose()
+    // A left click on the form's close button (with Press false the pointer
+    // only comes over it).
+    void ClickClose(bool Press = true)
     {
         TspSkinStdButtonObject* close = nullptr;
         for (auto& o : Skinner->ObjectList)
@@ -1183,11 +1201,60 @@ protected:
                         w.top + close->ObjectRect.top + close->ObjectRect.Height() / 2);
         HeadlessMouseMove(at.x, at.y);
         Pump();
+        if (!Press)
+            return;
         HeadlessClick(at.x, at.y);
         Pump();
     }
     TFreeFromOwnHandler Own;
 };
+
+// A control freed from one of its own handlers, raised by messages to it:
+// a press, a click, a move with the button held, the pointer coming and
+// going, the focus coming, a typed character, the Down key.
+enum class THandler { OnMouseDown, OnMouseUp, OnMouseMove, OnMouseEnter, OnMouseLeave, OnEnter, OnChange, OnClick, OnDropDown };
+enum class TRaise { Press, Click, Drag, Hover, Unhover, Focus, Type, KeyDown };
+
+struct TOwnEventRow {
+    const char* Name;
+    const char* Class;
+    THandler Handler;
+    TRaise Raise;
+};
+
+const std::vector<TOwnEventRow>& OwnEventRows()
+{
+    using H = THandler;
+    using R = TRaise;
+    static const std::vector<TOwnEventRow> rows{
+        {"FixedComboBoxFromItsOnMouseDown", "TspSkinComboBox", H::OnMouseDown, R::Press},
+        {"FixedComboBoxFromItsOnMouseUp", "TspSkinComboBox", H::OnMouseUp, R::Click},
+        {"FixedComboBoxFromItsOnMouseMove", "TspSkinComboBox", H::OnMouseMove, R::Drag},
+        {"FixedComboBoxFromItsOnMouseEnter", "TspSkinComboBox", H::OnMouseEnter, R::Hover},
+        {"FixedComboBoxFromItsOnMouseLeave", "TspSkinComboBox", H::OnMouseLeave, R::Unhover},
+        {"FixedComboBoxFromItsOnEnter", "TspSkinComboBox", H::OnEnter, R::Focus},
+        {"FixedComboBoxFromItsOnEnterOnAPress", "TspSkinComboBox", H::OnEnter, R::Press},
+        {"FixedComboBoxFromItsOnDropDown", "TspSkinComboBox", H::OnDropDown, R::Press},
+        {"FixedComboBoxFromItsOnChange", "TspSkinComboBox", H::OnChange, R::KeyDown},
+        {"FixedComboBoxFromItsOnClick", "TspSkinComboBox", H::OnClick, R::KeyDown},
+        {"EditComboBoxFromItsOnChange", "TspSkinComboBox", H::OnChange, R::Type},
+        {"EditFromItsOnChange", "TspSkinEdit", H::OnChange, R::Type},
+        {"MemoFromItsOnChange", "TspSkinMemo", H::OnChange, R::Type},
+        {"SpinEditFromItsOnChange", "TspSkinSpinEdit", H::OnChange, R::KeyDown},
+        {"CheckBoxFromItsOnMouseMove", "TspSkinCheckRadioBox", H::OnMouseMove, R::Drag},
+        {"CheckBoxFromItsOnMouseEnter", "TspSkinCheckRadioBox", H::OnMouseEnter, R::Hover},
+        {"CheckBoxFromItsOnMouseLeave", "TspSkinCheckRadioBox", H::OnMouseLeave, R::Unhover},
+        {"CheckBoxFromItsOnClick", "TspSkinCheckRadioBox", H::OnClick, R::Click},
+        {"ButtonLabelFromItsOnMouseMove", "TspSkinButtonLabel", H::OnMouseMove, R::Drag},
+        {"ButtonLabelFromItsOnMouseEnter", "TspSkinButtonLabel", H::OnMouseEnter, R::Hover},
+        {"ButtonLabelFromItsOnMouseLeave", "TspSkinButtonLabel", H::OnMouseLeave, R::Unhover},
+        {"SplitterFromItsOnMouseMove", "TspSkinSplitterEx", H::OnMouseMove, R::Drag},
+        {"UpDownFromItsOnMouseMove", "TspSkinUpDown", H::OnMouseMove, R::Drag},
+        {"ListBoxFromItsOnMouseMove", "TspSkinListBox", H::OnMouseMove, R::Drag},
+        {"StringGridFromItsOnEnterOnAPress", "TspSkinStringGrid", H::OnEnter, R::Press},
+    };
+    return rows;
+}
 
 std::vector<std::string> FreedByItsOwnHandlerNames()
 {
@@ -1199,6 +1266,10 @@ std::vector<std::string> FreedByItsOwnHandlerNames()
                             "FormFromItsCloseButtonsClick", "FormSkinnerFromItsCloseButtonsOnMouseUpEvent",
                             "FormSkinnerFromItsOnChangeSkinData"})
         names.push_back(row);
+    for (const TOwnEventRow& row : OwnEventRows())
+        names.push_back(row.Name);
+    for (const char* event : {"OnMouseEnterEvent", "OnMouseUpEvent"})
+        names.push_back(std::string("FrameObjectsRebuiltFromACloseButtons") + event);
     return names;
 }
 
@@ -1255,9 +1326,118 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
         formGoes = true;
     } else if (name == "FormSkinnerFromItsCloseButtonsOnMouseUpEvent") {
         Own.Victim = Skinner;
-        Skinner->OnMouseUpEvent = MakeEvent(&Own, &TFreeFromOwnHandler::FrameMouseUp);
+        Skinner->OnMouseUpEvent = MakeEvent(&Own, &TFreeFromOwnHandler::FrameMouse);
         ClickClose();
         Skinner = nullptr;
+    } else if (name.rfind("FrameObjectsRebuiltFrom", 0) == 0) {
+        // The handler changes the skin data: the object that raised the
+        // event goes with the old objects, the form stays.
+        auto* other = new TspSkinData(Elsewhere);
+        ASSERT_TRUE(other->LoadFromFile(formtest::SkinNewIni())) << other->LastError();
+        Own.Reskinned = Skinner;
+        Own.NewSkin = other;
+        const bool enter = name.find("OnMouseEnterEvent") != std::string::npos;
+        if (enter)
+            Skinner->OnMouseEnterEvent = MakeEvent(&Own, &TFreeFromOwnHandler::FrameHover);
+        else
+            Skinner->OnMouseUpEvent = MakeEvent(&Own, &TFreeFromOwnHandler::FrameMouse);
+        ClickClose(!enter);
+        EXPECT_EQ(Skinner->SkinData(), other);
+        EXPECT_TRUE(Form->Visible()) << "the form closed though the button that would close it went";
+        Skinner->OnMouseEnterEvent = nullptr;
+        Skinner->OnMouseUpEvent = nullptr;
+    } else if (const auto row = std::find_if(OwnEventRows().begin(), OwnEventRows().end(),
+                                             [&](const TOwnEventRow& r) { return name == r.Name; });
+               row != OwnEventRows().end()) {
+        auto* victim = static_cast<TControl*>(Place(GetClass(row->Class)));
+        if (auto* box = dynamic_cast<TspSkinComboBox*>(victim)) {
+            if (name.rfind("EditComboBox", 0) == 0)
+                box->SetStyle(spcbEditStyle);
+            box->Items()->Add("One");
+            box->Items()->Add("Two");
+            ASSERT_EQ(box->FEdit != nullptr, box->Style() == spcbEditStyle);
+        }
+        if (auto* list = dynamic_cast<TspSkinListBox*>(victim))
+            list->Items()->Add("One");
+        Pump();
+        auto* windowed = dynamic_cast<TWinControl*>(victim);
+        // A windowed control takes the message at its window, a graphic one
+        // through its own message handling.
+        const auto send = [&](UINT Msg, WPARAM W, LPARAM L) {
+            if (windowed)
+                SendMessage(windowed->Handle(), Msg, W, L);
+            else
+                victim->Perform(Msg, W, L);
+        };
+        const TNotifyEvent notify = MakeEvent(static_cast<TFreeFromHandler*>(&Own), &TFreeFromHandler::Notify);
+        const auto* combo = dynamic_cast<TspSkinComboBox*>(victim);
+        // Where the keyboard of the control is (a combo box's edit, a spin edit's).
+        TWinControl* keys = windowed;
+        if (combo && combo->FEdit)
+            keys = combo->FEdit;
+        if (auto* spin = dynamic_cast<TspSkinSpinEdit*>(victim))
+            keys = spin->FEdit;
+        switch (row->Handler) {
+        case THandler::OnMouseDown: victim->OnMouseDown = MakeEvent(&Own, &TFreeFromOwnHandler::Mouse); break;
+        case THandler::OnMouseUp: victim->OnMouseUp = MakeEvent(&Own, &TFreeFromOwnHandler::Mouse); break;
+        case THandler::OnMouseMove: victim->OnMouseMove = MakeEvent(&Own, &TFreeFromOwnHandler::MouseMove); break;
+        case THandler::OnMouseEnter: victim->OnMouseEnter = notify; break;
+        case THandler::OnMouseLeave: break;  // bound once the pointer is in
+        case THandler::OnEnter: ASSERT_NE(windowed, nullptr); windowed->OnEnter = notify; break;
+        case THandler::OnChange:
+            if (auto* box = dynamic_cast<TspSkinComboBox*>(victim))
+                box->OnChange = notify;
+            else if (auto* edit = dynamic_cast<TCustomEdit*>(victim))
+                edit->OnChange = notify;
+            else if (auto* grid = dynamic_cast<TspSkinColorGrid*>(victim))
+                grid->OnChange = notify;
+            else if (auto* spin = dynamic_cast<TspSkinSpinEdit*>(victim))
+                spin->OnChange = notify;
+            else
+                FAIL() << "no OnChange to bind";
+            break;
+        case THandler::OnClick:
+            if (auto* box = dynamic_cast<TspSkinComboBox*>(victim))
+                box->OnClick = notify;
+            else
+                victim->OnClick = notify;
+            break;
+        case THandler::OnDropDown: static_cast<TspSkinComboBox*>(victim)->OnDropDown = notify; break;
+        }
+        Own.Victim = victim;
+        const LPARAM at = MAKELPARAM(victim->Width() / 2, victim->Height() / 2);
+        switch (row->Raise) {
+        case TRaise::Press: send(WM_LBUTTONDOWN, MK_LBUTTON, at); break;
+        case TRaise::Click:
+            send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+            if (Own.Victim)
+                send(WM_LBUTTONUP, 0, at);
+            break;
+        case TRaise::Drag:
+            send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+            if (Own.Victim)
+                send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(victim->Width() / 2 + 3, victim->Height() / 2));
+            break;
+        case TRaise::Hover:
+            if (windowed && !combo)
+                send(WM_NCHITTEST, 0, MAKELPARAM(1, 1));
+            send(CM_MOUSEENTER, 0, 0);
+            break;
+        case TRaise::Unhover:
+            send(CM_MOUSEENTER, 0, 0);
+            victim->OnMouseLeave = notify;
+            send(CM_MOUSELEAVE, 0, 0);
+            break;
+        case TRaise::Focus:
+            SetFocus(windowed->Handle());
+            Pump();
+            break;
+        case TRaise::Type: TypeInto(keys, 'A'); break;
+        case TRaise::KeyDown: TypeInto(keys, VK_DOWN); break;
+        }
+        // A press left on a freed control's window ends.
+        if (!Own.Victim)
+            ReleaseCapture();
     } else if (name == "FormSkinnerFromItsOnChangeSkinData") {
         Own.Victim = Skinner;
         Skinner->OnChangeSkinData = MakeEvent(static_cast<TFreeFromHandler*>(&Own), &TFreeFromHandler::Notify);
