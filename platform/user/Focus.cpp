@@ -64,7 +64,15 @@ void ActivateWindowInternal(TWnd* w, WORD how, bool setFocus)
         SendActivateApp(q.ThreadId, true, newWnd);
     if (old && !newWnd)
         SendActivateApp(q.ThreadId, false, old);
-    if (!w || !ref.Alive() || q.Active != newWnd)
+    if (!w) {
+        // No window takes the activation (the active one hid or minimised
+        // and the user sees no other): the keyboard leaves it too, or the
+        // keys would go where nobody sees them.
+        if (q.Active == nullptr && old && InSubtree(old, q.Focus))
+            SetFocus(nullptr);
+        return;
+    }
+    if (!ref.Alive() || q.Active != newWnd)
         return;
     SendMessage(newWnd, WM_NCACTIVATE, TRUE_, reinterpret_cast<LPARAM>(old));
     if (!ref.Alive() || q.Active != newWnd)
