@@ -1261,7 +1261,7 @@ TEST_F(X11Test, AFocusOnADisabledWindowIsHandedBackOnlyWhileItIsCurrent)
 // reaches it, not the window that took the activation while it was
 // minimised. Restored by the program itself it is the same, with or without
 // a window manager. Also under a window manager (ctest
-// X11Stacking.UnderAWindowManager).
+// X11Restore.UnderAWindowManager).
 TEST_F(X11Test, AMinimisedWindowShownAgainIsRestoredActiveWithTheKeyboard)
 {
     if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
