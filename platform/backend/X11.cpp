@@ -147,7 +147,7 @@ struct TXWin {
     bool Override = false;
     bool Mapped = false;
     bool Iconic = false;
-    unsigned long IconicSerial = 0;  // of our request to minimise it
+    unsigned long StateSerial = 0;  // of our last request to show or minimise it
     RECT Rect{};                    // geometry asked of (or reported by) the server
     unsigned long ConfigureSerial = 0;
     std::string Title;
@@ -1262,6 +1262,7 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
                             reinterpret_cast<unsigned char*>(&F->StateAbove), 1);
         else
             XDeleteProperty(dpy, rec.Id, F->NetWmState);
+        rec.StateSerial = NextRequest(dpy);
         XMapWindow(dpy, rec.Id);
         rec.Mapped = true;
         rec.Iconic = false;
@@ -1288,10 +1289,10 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
         rec.Mapped = false;
     }
     if (rec.Mapped && !rec.Override && iconic != rec.Iconic) {
-        if (iconic) {
-            rec.IconicSerial = NextRequest(dpy);
+        rec.StateSerial = NextRequest(dpy);
+        if (iconic)
             XIconifyWindow(dpy, rec.Id, F->Screen);
-        } else
+        else
             XMapRaised(dpy, rec.Id);
         rec.Iconic = iconic;
     }
@@ -2399,22 +2400,29 @@ void TX11Backend::PumpEvents()
         case SelectionNotify:
             F->FinishXdnd(rec.Id, ev.xselection);
             break;
-        case PropertyNotify:
+        case PropertyNotify: {
             // The window manager shows again a window the program minimised
             // (the user chose it in a task bar): the program restores it as
             // a task bar asks, which makes it active, and the focus the
-            // manager gives it next finds it restored. A state older than
-            // our request to minimise is not the manager's answer to it.
-            if (rec.Override || !rec.Iconic || ev.xproperty.serial < rec.IconicSerial || !IsIconic(p.Wnd) ||
-                F->ManagerState(rec.Id) != NormalState)
+            // manager gives it next finds it restored. Minimised by the
+            // manager, it is minimised in the program too (another window
+            // takes the activation). A state older than our last request to
+            // show or minimise the window is no answer to it.
+            if (rec.Override || !rec.Mapped || ev.xproperty.serial < rec.StateSerial)
+                break;
+            const long state = F->ManagerState(rec.Id);
+            const bool restored = state == NormalState && rec.Iconic && IsIconic(p.Wnd);
+            const bool minimised = state == IconicState && !rec.Iconic && !IsIconic(p.Wnd) && IsWindowVisible(p.Wnd);
+            if (!restored && !minimised)
                 break;
             {
                 std::lock_guard lock(F->Lock);
                 if (auto it = F->Wins.find(p.Wnd); it != F->Wins.end() && it->second.Id == rec.Id)
-                    it->second.Iconic = false;
+                    it->second.Iconic = minimised;
             }
-            SendMessage(p.Wnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+            SendMessage(p.Wnd, WM_SYSCOMMAND, minimised ? SC_MINIMIZE : SC_RESTORE, 0);
             break;
+        }
         case FocusIn:
             // A focus our own later request has moved on is no choice of the
             // user's.

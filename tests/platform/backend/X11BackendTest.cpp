@@ -1259,8 +1259,9 @@ TEST_F(X11Test, AFocusOnADisabledWindowIsHandedBackOnlyWhileItIsCurrent)
 // user chooses it in a task bar; wmctrl asks the manager the same way) is
 // restored in the program too: it is active and the next real key press
 // reaches it, not the window that took the activation while it was
-// minimised. Restored by the program itself it is the same, with or without
-// a window manager. Also under a window manager (ctest
+// minimised. One the manager minimised is minimised in the program as well
+// (the window beside it takes the activation). Minimised and restored by the
+// program itself it is the same, with or without a window manager. Also under a window manager (ctest
 // X11Restore.UnderAWindowManager).
 TEST_F(X11Test, AMinimisedWindowShownAgainIsRestoredActiveWithTheKeyboard)
 {
@@ -1309,17 +1310,18 @@ TEST_F(X11Test, AMinimisedWindowShownAgainIsRestoredActiveWithTheKeyboard)
     };
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(B->XWindowOf(wnd)));
+    const std::string minimise = std::string("xdotool windowminimize ") + id;
+    const std::string restore = std::string("wmctrl -i -a ") + id;
     const struct {
         const char* Who;
-        std::string Command;  // empty: the program restores it
-        bool NeedsAManager;
-    } cases[] = {{"the program", "", false},
-                 {"the window manager, chosen from a task bar", std::string("wmctrl -i -a ") + id, true},
-                 {"the window manager, chosen again after the program's restore", std::string("wmctrl -i -a ") + id,
-                  true}};
+        std::string Minimise;  // empty: the program minimises it
+        std::string Restore;   // empty: the program restores it
+    } cases[] = {{"the program both ways", "", ""},
+                 {"restored by the window manager, chosen from a task bar", "", restore},
+                 {"minimised and restored by the window manager", minimise, restore}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Who);
-        if (c.NeedsAManager && !managed)
+        if ((!c.Minimise.empty() || !c.Restore.empty()) && !managed)
             continue;
         // Active with the X focus to begin with (a window manager may still
         // be focusing another window: asked again until it stays; the wait
@@ -1331,13 +1333,18 @@ TEST_F(X11Test, AMinimisedWindowShownAgainIsRestoredActiveWithTheKeyboard)
                 return xFocus() == B->XWindowOf(wnd) && GetForegroundWindow() == wnd;
             },
             20000));
-        ShowWindow(wnd, SW_MINIMIZE);
-        ASSERT_TRUE(PumpUntil([&] { return !managed || (managerState(wnd) == 3 && !viewable(wnd)); }, 20000));
-        ASSERT_EQ(GetForegroundWindow(), beside);
-        if (c.Command.empty())
+        if (c.Minimise.empty())
+            ShowWindow(wnd, SW_MINIMIZE);
+        else
+            ASSERT_EQ(std::system(c.Minimise.c_str()), 0);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return (!managed || (managerState(wnd) == 3 && !viewable(wnd))) && IsIconic(wnd); }, 20000))
+            << "minimised on the screen, not in the program";
+        EXPECT_EQ(GetForegroundWindow(), beside);
+        if (c.Restore.empty())
             ShowWindow(wnd, SW_RESTORE);
         else
-            ASSERT_EQ(std::system(c.Command.c_str()), 0);
+            ASSERT_EQ(std::system(c.Restore.c_str()), 0);
         EXPECT_TRUE(PumpUntil(
             [&] { return viewable(wnd) && !IsIconic(wnd) && GetForegroundWindow() == wnd && xFocus() == B->XWindowOf(wnd); },
             20000))
