@@ -64,15 +64,7 @@ void ActivateWindowInternal(TWnd* w, WORD how, bool setFocus)
         SendActivateApp(q.ThreadId, true, newWnd);
     if (old && !newWnd)
         SendActivateApp(q.ThreadId, false, old);
-    if (!w) {
-        // No window takes the activation (the active one hid or minimised
-        // and the user sees no other): the keyboard leaves it too, or the
-        // keys would go where nobody sees them.
-        if (q.Active == nullptr && old && InSubtree(old, q.Focus))
-            SetFocus(nullptr);
-        return;
-    }
-    if (!ref.Alive() || q.Active != newWnd)
+    if (!w || !ref.Alive() || q.Active != newWnd)
         return;
     SendMessage(newWnd, WM_NCACTIVATE, TRUE_, reinterpret_cast<LPARAM>(old));
     if (!ref.Alive() || q.Active != newWnd)
@@ -133,7 +125,13 @@ void ActivateNextAfter(TWnd* w)
                 break;
             }
     }
+    TWndRef ref(w);
     ActivateWindowInternal(next, WA_ACTIVE, true);
+    // Minimised with no window the user sees to take over, it leaves the
+    // keyboard too: typed into it, the keys would go where nobody sees them.
+    // (A hidden window keeps it: its tray menu takes the keys.)
+    if (!next && ref.Alive() && (w->Style & WS_MINIMIZE) && !q.Active && InSubtree(w->Handle, q.Focus))
+        SetFocus(nullptr);
 }
 
 HWND SetFocus(HWND wnd)

@@ -421,6 +421,8 @@ TEST_F(UserInputTest, ClickOnADisabledOwnerLeavesTheKeyboardWithTheModalWindowOv
 // keys nobody sees): the next shown window of the program that is not
 // minimised takes the activation, or none does, and the program is told it
 // is no longer active. The user brings the minimised owner back himself.
+// With none active, a closed or minimised window has no keyboard left; a
+// hidden one keeps it (its tray menu takes the keys).
 TEST_F(UserInputTest, AnActiveWindowGoingActivatesTheNextWindowTheUserSees)
 {
     enum class TGoes { Closed, Hidden, Minimised };
@@ -473,10 +475,11 @@ TEST_F(UserInputTest, AnActiveWindowGoingActivatesTheNextWindowTheUserSees)
         EXPECT_EQ(IsIconic(owner) != FALSE_, c.OwnerMinimised) << "the owner was restored unasked";
         if (c.OwnerMinimised)
             EXPECT_EQ(ownerActivations, 0) << "the minimised owner was activated";
-        if (*c.Expected)
+        if (*c.Expected) {
             EXPECT_EQ(GetFocus(), GetActiveWindow()) << "the keyboard is not on the window activated";
-        else {
-            EXPECT_EQ(GetFocus(), nullptr);
+        } else {
+            if (c.Goes != TGoes::Hidden)
+                EXPECT_EQ(GetFocus(), nullptr) << "the keyboard stays where nobody sees it";
             EXPECT_GT(appDeactivations, 0) << "the program was not told it is inactive";
         }
         State.Hook = nullptr;
