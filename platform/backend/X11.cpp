@@ -147,6 +147,7 @@ struct TXWin {
     bool Override = false;
     bool Mapped = false;
     bool Iconic = false;
+    unsigned long StateSerial = 0;  // of our last request to show or minimise it
     RECT Rect{};                    // geometry asked of (or reported by) the server
     unsigned long ConfigureSerial = 0;
     std::string Title;
@@ -279,7 +280,7 @@ struct TX11Backend::TState {
 
     Atom WmProtocols = 0, WmDeleteWindow = 0, NetWmName = 0, Utf8String = 0, NetWmPid = 0, MotifHints = 0,
          NetWmType = 0, TypeNormal = 0, TypeDialog = 0, TypePopup = 0, TypeTooltip = 0, NetWmOpacity = 0,
-         NetWmState = 0, StateAbove = 0;
+         NetWmState = 0, StateAbove = 0, WmState = 0;
     // The compositing manager's blur-behind hint, offered where it lists the
     // hint in the root window's _NET_SUPPORTED.
     Atom NetSupported = 0, BlurBehindRegion = 0;
@@ -341,6 +342,7 @@ struct TX11Backend::TState {
     void SetXFocus(Window To, Time When);
     void GiveFocus(HWND To, Time When);
     bool XFocusIsOurs();
+    long ManagerState(Window Id);
     void HandleXdnd(Window Own, const XClientMessageEvent& ev);
     void FinishXdnd(Window Own, const XSelectionEvent& ev);
     void SendXdnd(Window To, Atom Type, long L0, long L1, long L2, long L3, long L4);
@@ -575,6 +577,7 @@ std::unique_ptr<TX11Backend> TX11Backend::Open(const char* displayName)
     s->BlurBehindRegion = atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
     s->NetWmState = atom("_NET_WM_STATE");
     s->StateAbove = atom("_NET_WM_STATE_ABOVE");
+    s->WmState = atom("WM_STATE");
     s->NetWorkArea = atom("_NET_WORKAREA");
     s->NetCurrentDesktop = atom("_NET_CURRENT_DESKTOP");
     s->XdndAware = atom("XdndAware");
@@ -927,7 +930,8 @@ bool TX11Backend::TState::MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin&
     a.bit_gravity = NorthWestGravity;
     a.override_redirect = rec.Override ? True : False;
     a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                   LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+                   LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                   PropertyChangeMask;
     if (rec.Argb) {
         rec.Cmap = XCreateColormap(Dpy, Root, ArgbVisual, AllocNone);
         a.colormap = rec.Cmap;
@@ -1258,6 +1262,7 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
                             reinterpret_cast<unsigned char*>(&F->StateAbove), 1);
         else
             XDeleteProperty(dpy, rec.Id, F->NetWmState);
+        rec.StateSerial = NextRequest(dpy);
         XMapWindow(dpy, rec.Id);
         rec.Mapped = true;
         rec.Iconic = false;
@@ -1284,6 +1289,7 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
         rec.Mapped = false;
     }
     if (rec.Mapped && !rec.Override && iconic != rec.Iconic) {
+        rec.StateSerial = NextRequest(dpy);
         if (iconic)
             XIconifyWindow(dpy, rec.Id, F->Screen);
         else
@@ -2060,7 +2066,10 @@ bool TX11Backend::TState::Dispatch(const XEvent& ev)
     case ConfigureNotify:
     case ClientMessage:
     case SelectionNotify:  // the requestor sits where xany.window does
+    case PropertyNotify:   // the window manager's state of the window
     case FocusIn: {
+        if (ev.type == PropertyNotify && ev.xproperty.atom != WmState)
+            return false;
         TPendingEvent p;
         p.Ev = ev;
         Window w = ev.type == ConfigureNotify ? ev.xconfigure.window : ev.xany.window;
@@ -2221,6 +2230,23 @@ bool TX11Backend::TState::XFocusIsOurs()
     return ByX.count(focus) || ChildByX.count(focus);
 }
 
+// The state a window manager gives a window of ours (WM_STATE: NormalState,
+// IconicState; WithdrawnState when it has none).
+long TX11Backend::TState::ManagerState(Window Id)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    long state = WithdrawnState;
+    if (XGetWindowProperty(Dpy, Id, WmState, 0, 2, False, WmState, &type, &format, &n, &after, &data) == Success &&
+        data && format == 32 && n >= 1)
+        state = reinterpret_cast<const long*>(data)[0];
+    if (data)
+        XFree(data);
+    return state;
+}
+
 // Gives the X keyboard focus to a shown window of ours, under a window
 // manager too (which then counts it as the focused window), in answer to
 // what happened at When: a focus that moved on since wins.
@@ -2374,6 +2400,29 @@ void TX11Backend::PumpEvents()
         case SelectionNotify:
             F->FinishXdnd(rec.Id, ev.xselection);
             break;
+        case PropertyNotify: {
+            // The window manager shows again a window the program minimised
+            // (the user chose it in a task bar): the program restores it as
+            // a task bar asks, which makes it active, and the focus the
+            // manager gives it next finds it restored. Minimised by the
+            // manager, it is minimised in the program too (another window
+            // takes the activation). A state older than our last request to
+            // show or minimise the window is no answer to it.
+            if (rec.Override || !rec.Mapped || ev.xproperty.serial < rec.StateSerial)
+                break;
+            const long state = F->ManagerState(rec.Id);
+            const bool restored = state == NormalState && rec.Iconic && IsIconic(p.Wnd);
+            const bool minimised = state == IconicState && !rec.Iconic && !IsIconic(p.Wnd) && IsWindowVisible(p.Wnd);
+            if (!restored && !minimised)
+                break;
+            {
+                std::lock_guard lock(F->Lock);
+                if (auto it = F->Wins.find(p.Wnd); it != F->Wins.end() && it->second.Id == rec.Id)
+                    it->second.Iconic = minimised;
+            }
+            SendMessage(p.Wnd, WM_SYSCOMMAND, minimised ? SC_MINIMIZE : SC_RESTORE, 0);
+            break;
+        }
         case FocusIn:
             // A focus our own later request has moved on is no choice of the
             // user's.

@@ -125,7 +125,13 @@ void ActivateNextAfter(TWnd* w)
                 break;
             }
     }
+    TWndRef ref(w);
     ActivateWindowInternal(next, WA_ACTIVE, true);
+    // Minimised with no window the user sees to take over, it leaves the
+    // keyboard too: typed into it, the keys would go where nobody sees them.
+    // (A hidden window keeps it: its tray menu takes the keys.)
+    if (!next && ref.Alive() && (w->Style & WS_MINIMIZE) && !q.Active && InSubtree(w->Handle, q.Focus))
+        SetFocus(nullptr);
 }
 
 HWND SetFocus(HWND wnd)

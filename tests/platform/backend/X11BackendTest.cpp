@@ -1255,6 +1255,113 @@ TEST_F(X11Test, AFocusOnADisabledWindowIsHandedBackOnlyWhileItIsCurrent)
     Settle();
 }
 
+// A window the program minimised and the window manager shows again (the
+// user chooses it in a task bar; wmctrl asks the manager the same way) is
+// restored in the program too: it is active and the next real key press
+// reaches it, not the window that took the activation while it was
+// minimised. One the manager minimised is minimised in the program as well
+// (the window beside it takes the activation). Minimised and restored by the
+// program itself it is the same, with or without a window manager. Also under a window manager (ctest
+// X11Restore.UnderAWindowManager).
+TEST_F(X11Test, AMinimisedWindowShownAgainIsRestoredActiveWithTheKeyboard)
+{
+    if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xdotool";
+    const bool managed = tarnello::test::X11ScreenReader().WindowManagerRuns();
+    tarnello::test::X11ScreenReader().ParkPointer();
+    const Atom wmState = XInternAtom(Peer, "WM_STATE", False);
+    // The state the window manager gives the window (WM_STATE: 1 normal,
+    // 3 minimised; 0 none).
+    const auto managerState = [&](HWND w) {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        long state = 0;
+        if (XGetWindowProperty(Peer, B->XWindowOf(w), wmState, 0, 2, False, wmState, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && format == 32 && n >= 1)
+            state = reinterpret_cast<const long*>(data)[0];
+        if (data)
+            XFree(data);
+        return state;
+    };
+    const auto viewable = [&](HWND w) {
+        XWindowAttributes wa{};
+        return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
+    };
+    const auto xFocus = [&] {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(Peer, &f, &revert);
+        return f;
+    };
+    HWND beside = Top("Beside", 40, 600, 240, 160, WS_POPUP | WS_CAPTION);
+    HWND wnd = Top("Restored", 320, 600, 240, 160, WS_POPUP | WS_CAPTION);
+    ShowWindow(beside, SW_SHOW);
+    ShowWindow(wnd, SW_SHOW);
+    SetForegroundWindow(wnd);
+    ASSERT_TRUE(PumpUntil([&] { return viewable(beside) && viewable(wnd); }, 20000));
+    int keys = 0;
+    State.Hook = [&](HWND h, UINT m, WPARAM w, LPARAM, bool*) -> LRESULT {
+        if (h == wnd && m == WM_KEYDOWN && w == 'A')
+            ++keys;
+        return 0;
+    };
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(B->XWindowOf(wnd)));
+    const std::string minimise = std::string("xdotool windowminimize ") + id;
+    const std::string restore = std::string("wmctrl -i -a ") + id;
+    const struct {
+        const char* Who;
+        std::string Minimise;  // empty: the program minimises it
+        std::string Restore;   // empty: the program restores it
+    } cases[] = {{"the program both ways", "", ""},
+                 {"restored by the window manager, chosen from a task bar", "", restore},
+                 {"minimised and restored by the window manager", minimise, restore}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Who);
+        if ((!c.Minimise.empty() || !c.Restore.empty()) && !managed)
+            continue;
+        // Active with the X focus to begin with (a window manager may still
+        // be focusing another window: asked again until it stays; the wait
+        // only guards against a hang).
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (xFocus() != B->XWindowOf(wnd))
+                    XSetInputFocus(Peer, B->XWindowOf(wnd), RevertToPointerRoot, CurrentTime);
+                return xFocus() == B->XWindowOf(wnd) && GetForegroundWindow() == wnd;
+            },
+            20000));
+        if (c.Minimise.empty())
+            ShowWindow(wnd, SW_MINIMIZE);
+        else
+            ASSERT_EQ(std::system(c.Minimise.c_str()), 0);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return (!managed || (managerState(wnd) == 3 && !viewable(wnd))) && IsIconic(wnd); }, 20000))
+            << "minimised on the screen, not in the program";
+        EXPECT_EQ(GetForegroundWindow(), beside);
+        if (c.Restore.empty())
+            ShowWindow(wnd, SW_RESTORE);
+        else
+            ASSERT_EQ(std::system(c.Restore.c_str()), 0);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return viewable(wnd) && !IsIconic(wnd) && GetForegroundWindow() == wnd && xFocus() == B->XWindowOf(wnd); },
+            20000))
+            << "iconic " << IsIconic(wnd) << ", active " << (GetForegroundWindow() == wnd) << ", X focus "
+            << (xFocus() == B->XWindowOf(wnd));
+        keys = 0;
+        ASSERT_EQ(std::system("xdotool key a"), 0);
+        EXPECT_TRUE(PumpUntil([&] { return keys == 1; }, 20000)) << "the key went elsewhere";
+    }
+    State.Hook = nullptr;
+    for (HWND w : {wnd, beside})
+        DestroyWindow(w);
+    XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(Peer, False);
+    Settle();
+}
+
 // Under a window manager the managed windows lie in its frames, no siblings
 // of each other: the program's order still reaches the screen (through the
 // manager's own list, bottom first), an override-redirect pop-up goes over

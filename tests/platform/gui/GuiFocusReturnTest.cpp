@@ -11,6 +11,9 @@
 // again under openbox).
 #include "GuiX11Test.h"
 
+#include "platform/backend/X11.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -309,3 +312,75 @@ TEST_F(FocusReturnX11, TheFocusGoesBackToTheControlItWasTakenFrom)
     BuildForm(w, NewForm(900, 600, 200, 160, "FocusFormX11"));
     RunFocusTable(w, *this);
 }
+
+namespace {
+
+// The application minimised as a whole (its forms hidden, its own window
+// minimised in their place) comes back with its main form active and the
+// keyboard on the control that had it: restored by the program, and, under
+// a window manager, chosen in a task bar (the manager shows the
+// application's window again) or after the manager minimised the main form
+// itself.
+TEST_F(FocusReturnX11, TheApplicationShownAgainHasTheKeyboard)
+{
+    TFocusForm w;
+    BuildForm(w, NewForm(900, 600, 200, 160, "RestoreFormX11"));
+    TCustomForm* form = w.Form;
+    Application->SetMainForm(form);
+    const bool managed = X11.Peer().WindowManagerRuns();
+    TX11Backend& backend = X11.Backend();
+    const auto xid = [&](HWND h) {
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(backend.XWindowOf(h)));
+        return std::string(id);
+    };
+    const struct {
+        const char* Name;
+        bool MinimisedByTheManager, ShownByTheManager;  // else by the program
+    } cases[] = {{"the program both ways", false, false},
+                 {"minimised by the program, shown again from a task bar", false, true},
+                 {"a task bar both ways", true, true}};
+    form->Show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if ((c.MinimisedByTheManager || c.ShownByTheManager) && !managed)
+            continue;
+        form->SetFocus();
+        w.B->SetFocus();
+        // A window manager may still be focusing another window: asked
+        // again until it stays (the wait only guards against a hang).
+        ASSERT_TRUE(X11.PumpUntil(
+            [&] {
+                if (X11.Peer().Focus() != backend.XWindowOf(form->Handle()))
+                    X11.Peer().SetFocus(backend.XWindowOf(form->Handle()));
+                return X11.Peer().Focus() == backend.XWindowOf(form->Handle()) &&
+                       GetActiveWindow() == form->Handle() && GetFocus() == w.B->Handle();
+            },
+            20000));
+        if (c.MinimisedByTheManager)
+            ASSERT_EQ(std::system(("xdotool windowminimize " + xid(form->Handle())).c_str()), 0);
+        else
+            Application->Minimize();
+        ASSERT_TRUE(X11.PumpUntil([&] { return !IsWindowVisible(form->Handle()) && IsIconic(Application->Handle()); },
+                                  20000))
+            << "the application is not minimised";
+        if (c.ShownByTheManager)
+            ASSERT_EQ(std::system(("wmctrl -i -a " + xid(Application->Handle())).c_str()), 0);
+        else
+            Application->Restore();
+        EXPECT_TRUE(X11.PumpUntil(
+            [&] {
+                return IsWindowVisible(form->Handle()) && GetActiveWindow() == form->Handle() &&
+                       X11.Peer().Focus() == backend.XWindowOf(form->Handle());
+            },
+            20000))
+            << "shown " << IsWindowVisible(form->Handle()) << ", active " << (GetActiveWindow() == form->Handle())
+            << ", X focus " << (X11.Peer().Focus() == backend.XWindowOf(form->Handle()));
+        const int before = w.B->Clicks;
+        PressSpace();
+        EXPECT_TRUE(X11.PumpUntil([&] { return w.B->Clicks != before; }, 20000)) << "the key went elsewhere";
+    }
+    Application->SetMainForm(nullptr);
+}
+
+}  // namespace

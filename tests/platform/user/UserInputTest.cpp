@@ -415,6 +415,83 @@ TEST_F(UserInputTest, ClickOnADisabledOwnerLeavesTheKeyboardWithTheModalWindowOv
     }
 }
 
+// When the active window goes (closed, hidden or minimised), its owner takes
+// the activation if the user can see it; a minimised owner stays minimised
+// and inactive (popped up unasked, or active while minimised, it would take
+// keys nobody sees): the next shown window of the program that is not
+// minimised takes the activation, or none does, and the program is told it
+// is no longer active. The user brings the minimised owner back himself.
+// With none active, a closed or minimised window has no keyboard left; a
+// hidden one keeps it (its tray menu takes the keys).
+TEST_F(UserInputTest, AnActiveWindowGoingActivatesTheNextWindowTheUserSees)
+{
+    enum class TGoes { Closed, Hidden, Minimised };
+    const struct {
+        const char* Name;
+        TGoes Goes;
+        bool OwnerMinimised;
+        bool Beside;            // another shown window of the program
+        const char* Expected;   // the active window after: "" none
+    } cases[] = {{"closed, owner shown", TGoes::Closed, false, true, "Owner"},
+                 {"closed, owner minimised, another window shown", TGoes::Closed, true, true, "Beside"},
+                 {"closed, owner minimised, no other window", TGoes::Closed, true, false, ""},
+                 {"hidden, owner shown", TGoes::Hidden, false, true, "Owner"},
+                 {"hidden, owner minimised, another window shown", TGoes::Hidden, true, true, "Beside"},
+                 {"hidden, owner minimised, no other window", TGoes::Hidden, true, false, ""},
+                 {"minimised, owner shown", TGoes::Minimised, false, true, "Owner"},
+                 {"minimised, owner minimised, another window shown", TGoes::Minimised, true, true, "Beside"},
+                 {"minimised, owner minimised, no other window", TGoes::Minimised, true, false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HWND beside = c.Beside ? Top("Beside", 600, 0, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE) : nullptr;
+        HWND owner = Top("Owner", 0, 0, 300, 300, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        HWND dialog = CreateWindowEx(0, "LogWnd", "Dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 320, 0, 200, 100,
+                                     owner, nullptr, nullptr, nullptr);
+        HWND edit = Child(dialog, "Edit", 10, 10, 80, 20);
+        if (c.OwnerMinimised)
+            ShowWindow(owner, SW_MINIMIZE);
+        SetActiveWindow(dialog);
+        SetFocus(edit);
+        HeadlessProcessMessages();
+        ASSERT_EQ(GetActiveWindow(), dialog);
+        int ownerActivations = 0, appDeactivations = 0;
+        State.Hook = [&](HWND h, UINT m, WPARAM w, LPARAM, bool*) -> LRESULT {
+            if (h == owner && m == WM_ACTIVATE && LOWORD(w) != WA_INACTIVE)
+                ++ownerActivations;
+            if (m == WM_ACTIVATEAPP && !w)
+                ++appDeactivations;
+            return 0;
+        };
+        switch (c.Goes) {
+        case TGoes::Closed: DestroyWindow(dialog); break;
+        case TGoes::Hidden: ShowWindow(dialog, SW_HIDE); break;
+        case TGoes::Minimised: ShowWindow(dialog, SW_MINIMIZE); break;
+        }
+        HeadlessProcessMessages();
+        char text[32] = "";
+        if (GetActiveWindow())
+            GetWindowText(GetActiveWindow(), text, sizeof text);
+        EXPECT_STREQ(text, c.Expected);
+        EXPECT_EQ(IsIconic(owner) != FALSE_, c.OwnerMinimised) << "the owner was restored unasked";
+        if (c.OwnerMinimised)
+            EXPECT_EQ(ownerActivations, 0) << "the minimised owner was activated";
+        if (*c.Expected) {
+            EXPECT_EQ(GetFocus(), GetActiveWindow()) << "the keyboard is not on the window activated";
+        } else {
+            if (c.Goes != TGoes::Hidden)
+                EXPECT_EQ(GetFocus(), nullptr) << "the keyboard stays where nobody sees it";
+            EXPECT_GT(appDeactivations, 0) << "the program was not told it is inactive";
+        }
+        State.Hook = nullptr;
+        if (IsWindow(dialog))
+            DestroyWindow(dialog);
+        DestroyWindow(owner);
+        if (beside)
+            DestroyWindow(beside);
+        HeadlessProcessMessages();
+    }
+}
+
 TEST_F(UserInputTest, PropertiesAndAtoms)
 {
     HWND a = Top("A", 0, 0, 10, 10, WS_POPUP);
