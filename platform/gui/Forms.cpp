@@ -850,17 +850,33 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control)
     Screen->SetActiveControl(Control);
     if (old == Control)
         return true;
-    // Leaving: the old control and its parents that do not hold the new one.
-    for (TWinControl* c = old; c && c != this && !c->ContainsControl(Control); c = c->Parent())
-        c->Perform(CM_EXIT, 0, 0);
-    // Entering: from the outermost new parent down to the control.
+    // Entering: from the outermost new parent down to the control, listed
+    // while the old one still stands.
     std::vector<TWinControl*> entering;
     for (TWinControl* c = Control; c && c != this && !(old && c->ContainsControl(old)); c = c->Parent())
         entering.push_back(c);
-    for (auto it = entering.rbegin(); it != entering.rend(); ++it)
+    // An exit or enter handler may free its own control, the control taking
+    // the focus (and with it the controls it sits in) or the form: the walk
+    // reads nothing of what went, and ends where it cannot go on.
+    const TLifeWatch self(this), target(Control);
+    // Leaving: the old control and its parents that do not hold the new one.
+    for (TWinControl* c = old; c && c != this && !c->ContainsControl(Control);) {
+        TWinControl* parent = c->Parent();
+        const TLifeWatch next(parent);
+        c->Perform(CM_EXIT, 0, 0);
+        if (self.Gone() || target.Gone())
+            return false;
+        if (next.Gone())
+            break;
+        c = parent;
+    }
+    for (auto it = entering.rbegin(); it != entering.rend(); ++it) {
         (*it)->Perform(CM_ENTER, 0, 0);
+        if (self.Gone() || target.Gone())
+            return false;
+    }
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(Control));
-    return FFocusedControl == Control;
+    return !self.Gone() && FFocusedControl == Control;
 }
 
 bool TCustomForm::IsShortCut(TMessage& Message)

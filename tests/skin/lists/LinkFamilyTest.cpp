@@ -1211,9 +1211,9 @@ protected:
 
 // A control freed from one of its own handlers, raised by messages to it:
 // a press, a click, a move with the button held, the pointer coming and
-// going, the focus coming, a typed character, the Down key.
-enum class THandler { OnMouseDown, OnMouseUp, OnMouseMove, OnMouseEnter, OnMouseLeave, OnEnter, OnChange, OnClick, OnDropDown };
-enum class TRaise { Press, Click, Drag, Hover, Unhover, Focus, Type, KeyDown };
+// going, the focus coming and going, a typed character, the Down key.
+enum class THandler { OnMouseDown, OnMouseUp, OnMouseMove, OnMouseEnter, OnMouseLeave, OnEnter, OnExit, OnChange, OnClick, OnDropDown };
+enum class TRaise { Press, Click, Drag, Hover, Unhover, Focus, Unfocus, Type, KeyDown };
 
 struct TOwnEventRow {
     const char* Name;
@@ -1234,6 +1234,7 @@ const std::vector<TOwnEventRow>& OwnEventRows()
         {"FixedComboBoxFromItsOnMouseLeave", "TspSkinComboBox", H::OnMouseLeave, R::Unhover},
         {"FixedComboBoxFromItsOnEnter", "TspSkinComboBox", H::OnEnter, R::Focus},
         {"FixedComboBoxFromItsOnEnterOnAPress", "TspSkinComboBox", H::OnEnter, R::Press},
+        {"FixedComboBoxFromItsOnExit", "TspSkinComboBox", H::OnExit, R::Unfocus},
         {"FixedComboBoxFromItsOnDropDown", "TspSkinComboBox", H::OnDropDown, R::Press},
         {"FixedComboBoxFromItsOnChange", "TspSkinComboBox", H::OnChange, R::KeyDown},
         {"FixedComboBoxFromItsOnClick", "TspSkinComboBox", H::OnClick, R::KeyDown},
@@ -1252,6 +1253,7 @@ const std::vector<TOwnEventRow>& OwnEventRows()
         {"UpDownFromItsOnMouseMove", "TspSkinUpDown", H::OnMouseMove, R::Drag},
         {"ListBoxFromItsOnMouseMove", "TspSkinListBox", H::OnMouseMove, R::Drag},
         {"StringGridFromItsOnEnterOnAPress", "TspSkinStringGrid", H::OnEnter, R::Press},
+        {"StringGridFromItsOnExit", "TspSkinStringGrid", H::OnExit, R::Unfocus},
     };
     return rows;
 }
@@ -1359,6 +1361,9 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
         }
         if (auto* list = dynamic_cast<TspSkinListBox*>(victim))
             list->Items()->Add("One");
+        // What takes the focus from it.
+        auto* other = static_cast<TWinControl*>(Place(GetClass("TspSkinEdit")));
+        other->SetBounds(300, 250, 80, 20);
         Pump();
         auto* windowed = dynamic_cast<TWinControl*>(victim);
         // A windowed control takes the message at its window, a graphic one
@@ -1384,6 +1389,7 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
         case THandler::OnMouseEnter: victim->OnMouseEnter = notify; break;
         case THandler::OnMouseLeave: break;  // bound once the pointer is in
         case THandler::OnEnter: ASSERT_NE(windowed, nullptr); windowed->OnEnter = notify; break;
+        case THandler::OnExit: break;  // bound once it has the focus
         case THandler::OnChange:
             if (auto* box = dynamic_cast<TspSkinComboBox*>(victim))
                 box->OnChange = notify;
@@ -1431,6 +1437,11 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
         case TRaise::Focus:
             SetFocus(windowed->Handle());
             Pump();
+            break;
+        case TRaise::Unfocus:
+            TypeInto(windowed, VK_SHIFT);
+            windowed->OnExit = notify;
+            TypeInto(other, VK_SHIFT);
             break;
         case TRaise::Type: TypeInto(keys, 'A'); break;
         case TRaise::KeyDown: TypeInto(keys, VK_DOWN); break;
