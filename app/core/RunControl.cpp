@@ -6,6 +6,7 @@
 #include "app/core/EventsLog.h"
 #include "app/core/FolderFailure.h"
 #include "app/core/MediaQueue.h"
+#include "app/core/PresetFiles.h"
 #include "app/core/TaskBuilder.h"
 #include "app/core/TimeText.h"
 #include "app/core/Translation.h"
@@ -142,7 +143,7 @@ std::string StatisticsClashText(const std::vector<std::string>& ANames, const TF
     else
         return std::string();
     return NamesPrefix(ANames) + TranslateText("These items would write one statistics file") + ": \"" +
-           AClash.FileName + "\"\r\n" + advice;
+           AClash.FileName + "\"\r\n" + advice + "\r\n" + ExtraParametersPlaceText();
 }
 
 std::string PercentText(float AValue) { return FixedTwoDecimals(static_cast<double>(AValue)) + "%"; }

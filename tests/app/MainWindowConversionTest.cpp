@@ -1971,6 +1971,66 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
     EXPECT_EQ(f->sgList->Hint(), "");
 }
 
+// Every message that asks to change a format's extra parameters says where
+// they are, since no window shows them: the custom profiles file, by its
+// path, which is edited with the program closed. In English and in Spanish
+// (extra-parameters-<case>.png, extra-parameters-<case>-es.png).
+TEST_F(MainWindowConversionTest, WhatTheStatisticsMessagesAskForCanBeDone)
+{
+    App().AppDataFolder = "/home/user/.config/tarnello";
+    const std::string file = "\"/home/user/.config/tarnello/custom-profiles.dat\"";
+    const std::string denied = "/home/user/Videos/stats-0.log: Permission denied";
+    const struct {
+        const char* Name;
+        std::function<std::string()> Text;
+    } cases[] = {
+        {"pass-log-clash",
+         [] { return StatisticsClashText({"Meeting.mp4", "Interview.mp4"}, {TFileClashKind::PassLog, 0, "/tmp/s-0.log"}); }},
+        {"stats-clash",
+         [] { return StatisticsClashText({"Meeting.mp4", "Interview.mp4"}, {TFileClashKind::VideoStats, 0, "/tmp/v.log"}); }},
+        {"pass-log-join-clash",
+         [] {
+             return StatisticsClashText({"Meeting.mp4", "Interview.mp4"}, {TFileClashKind::PassLog, 0, "/tmp/s-0.log"},
+                                        true);
+         }},
+        {"stats-join-clash",
+         [] {
+             return StatisticsClashText({"Meeting.mp4", "Interview.mp4"}, {TFileClashKind::VideoStats, 0, "/tmp/v.log"},
+                                        true);
+         }},
+        {"pass-log-folder",
+         [&] { return FolderFailureText({"/home/user/Videos", TFolderSetting::PassLog}, denied, false); }},
+        {"stats-folder",
+         [&] { return FolderFailureText({"/home/user/Videos", TFolderSetting::VideoStats}, denied, false); }},
+    };
+    const std::string where = "The extra parameters are the extra_param of the format's row in this file; close the "
+                              "program before you edit it (the program writes the file as it ends):";
+    for (const int language : {0, 1}) {
+        if (language == 1) {
+            ASSERT_EQ(LoadLanguages(App().ProgramFolder + "languages/", nullptr), "");
+            App().ShownLanguageIndex = 1;
+            EXPECT_NE(TranslateText(where), where) << "not in Spanish";
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (language ? " (es)" : ""));
+            const std::string text = c.Text();
+            EXPECT_NE(text.find("\r\n" + TranslateText(where) + " " + file), std::string::npos) << text;
+            liststest::TModalDriver driver({[&](TCustomForm* m) {
+                m->Repaint();
+                Application->ProcessMessages();
+                EXPECT_LE(m->Width(), Screen->Width());
+                EXPECT_GE(m->Left(), 0);
+                SaveWindowShot(m->Handle(), ShotPath(std::string("extra-parameters-") + c.Name +
+                                                     (language ? "-es.png" : ".png")));
+                m->SetModalResult(mrOk);
+            }});
+            savedPrompts_.Error(*f, text);
+            EXPECT_EQ(driver.Done(), 1u);
+        }
+    }
+    App().ShownLanguageIndex = 0;
+}
+
 // Sends every report it is shown.
 class TSendingReportWindow : public IErrorReportWindow {
 public:
