@@ -1070,16 +1070,18 @@ TEST_F(MainWindowConversionTest, ARefusedConvertOfOnePartLeavesTheJoinAsItWas)
     struct TCase {
         const char* Name;
         std::function<void(const std::string& ASource)> Refuse;
-        bool Marked;  // the refusal marks the row failed
+        bool Marked;      // the refusal marks the row failed
+        bool BeforeJoin;  // the cause is made before Join All
     } cases[] = {
-        {"the source moved away", [&](const std::string& S) { fs::rename(S, S + ".moved"); }, true},
+        {"the source moved away", [&](const std::string& S) { fs::rename(S, S + ".moved"); }, true, false},
         {"no output folder to be had",
          [&](const std::string&) {
              f->edDestinationFolder->SetText(dir_.file("gone"));
              App().FallbackTempFolder = blocker + "/temp";
          },
-         true},
-        {"its own format unusable", [&](const std::string&) { PickPreset(1, bad); }, false},
+         true, false},
+        // The part's own preset, which it takes as it leaves the join.
+        {"its own format unusable", [&](const std::string&) { PickPreset(1, bad); }, false, true},
     };
     int n = 0;
     for (const TCase& c : cases) {
@@ -1089,10 +1091,8 @@ TEST_F(MainWindowConversionTest, ARefusedConvertOfOnePartLeavesTheJoinAsItWas)
         const std::string one = Mp4("one" + std::to_string(++n) + ".mp4", 1);
         Drop({one, Mp4("two" + std::to_string(n) + ".mp4", 1)});
         ASSERT_EQ(App().MediaFiles.size(), 2u);
-        if (std::string(c.Name) == "its own format unusable")
+        if (c.BeforeJoin)
             c.Refuse(one);
-        ClickCheckBox(1);
-        ClickCheckBox(2);
         ASSERT_TRUE(App().MediaFiles[0].Checked && App().MediaFiles[1].Checked);
         f->JoinButtonClick(f->JoinButton);
         ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
@@ -1100,7 +1100,7 @@ TEST_F(MainWindowConversionTest, ARefusedConvertOfOnePartLeavesTheJoinAsItWas)
         ClickCheckBox(2);
         ASSERT_TRUE(App().MediaFiles[0].InJoin);
         ASSERT_FALSE(App().MediaFiles[1].InJoin);
-        if (std::string(c.Name) != "its own format unusable")
+        if (!c.BeforeJoin)
             c.Refuse(one);
         const TMediaFile& part = App().MediaFiles[0];
         const int profile = part.ProfileInd, format = part.FormatInd;
