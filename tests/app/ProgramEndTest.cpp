@@ -41,9 +41,14 @@ constexpr const char* kRunScript =
     "done\n"
     "case \"$3\" in\n"
     "  display) kill $xpid; wait $xpid 2>/dev/null; wait $pid; exit 0 ;;\n"
-    "  click) [ -n \"$box\" ] && xdotool search --name '^Information$' windowfocus --sync key Return\n"
-    "         for i in $(seq 1 600); do\n"
-    "           xwininfo -root -tree 2>/dev/null | grep -q '\"Information\"' || break; sleep 0.05\n"
+    // The box is listed before it is mapped: Return goes to it once it can
+    // take the focus, until it has gone.
+    "  click) shown=\n"
+    "         for i in $(seq 1 300); do\n"
+    "           w=$(xdotool search --onlyvisible --name '^Information$' 2>/dev/null | head -n1)\n"
+    "           [ -z \"$w\" ] && [ -n \"$shown\" ] && break\n"
+    "           [ -n \"$w\" ] && shown=1 && xdotool windowfocus --sync \"$w\" key Return 2>/dev/null\n"
+    "           sleep 0.1\n"
     "         done ;;\n"
     "esac\n"
     "kill -TERM $pid; wait $pid; rc=$?\n"
