@@ -1067,6 +1067,7 @@ TEST_F(MainWindowConversionTest, ARefusedConvertOfOnePartLeavesTheJoinAsItWas)
     App().CurrentFormatIndex = mp4;
     const std::string blocker = dir_.file("a file");
     WriteTextFile(blocker, "not a folder");
+    Application->CreateForm(proform);
     struct TCase {
         const char* Name;
         std::function<void(const std::string& ASource)> Refuse;
