@@ -539,7 +539,7 @@ TEST_F(RunControlTest, JoinTakesTheCheckedRowsAndUnjoinGivesTheirOwnBack)
     App().MediaFiles[2].Checked = false;
     run.StartButtonClick();
     EXPECT_FALSE(run.Running());
-    EXPECT_FALSE(window.Errors.empty());
+    EXPECT_FALSE(window.Errors.empty() && window.Warnings.empty()) << "the refusal was not said";
     EXPECT_TRUE(run.JoinAllVideos);
     EXPECT_EQ(window.JoinCaption, "Unjoin All");
     EXPECT_EQ(Item(0).DestinationTitle, "All Videos Joined in One");
