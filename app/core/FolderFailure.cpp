@@ -1,5 +1,6 @@
 #include "app/core/FolderFailure.h"
 
+#include "app/core/PresetFiles.h"
 #include "app/core/Translation.h"
 #include "engine/common/FFTexts.h"
 #include "platform/rtl/Files.h"
@@ -90,10 +91,12 @@ std::string FolderCauseAdvice(TFolderCause ACause, TFolderSetting ASetting, bool
     // the parameter is what moves them.
     if (ASetting == TFolderSetting::PassLog)
         return TranslateText("The two-pass log is written there: name it in another folder with -passlogfile in the "
-                             "format's extra parameters, then convert it again.");
+                             "format's extra parameters, then convert it again.") +
+               "\r\n" + ExtraParametersPlaceText();
     if (ASetting == TFolderSetting::VideoStats)
         return TranslateText("The statistics file of -vstats_file is written there: name it in another folder in "
-                             "the format's extra parameters, then convert it again.");
+                             "the format's extra parameters, then convert it again.") +
+               "\r\n" + ExtraParametersPlaceText();
     for (const TAdvice& a : Advices)
         if (a.Cause == ACause && a.Setting == ASetting && a.Recording == ARecording)
             return TranslateText(a.Text);

@@ -551,6 +551,15 @@ std::string PresetFolder() { return App().ProgramFolder + "tarnello-profiles"; }
 
 std::string CustomProfilesFileName() { return App().AppDataFolder + "/custom-profiles.dat"; }
 
+std::string ExtraParametersPlaceText()
+{
+    // No window shows a format's extra parameters, and the file is written
+    // again as the program ends, over what was edited meanwhile.
+    return TranslateText("The extra parameters are the extra_param of the format's row in this file; close the "
+                         "program before you edit it (the program writes the file as it ends):") +
+           " \"" + CustomProfilesFileName() + "\"";
+}
+
 void LoadProfileIcons()
 {
     namespace fs = std::filesystem;

@@ -35,6 +35,10 @@ std::string CustomProfilesText();
 // Folder of the shipped files: the program folder + "tarnello-profiles".
 std::string PresetFolder();
 std::string CustomProfilesFileName();
+// Where a format's extra parameters are edited (the custom file, by its
+// path) and that the program must be closed first, for the messages that
+// ask to change them.
+std::string ExtraParametersPlaceText();
 // Every icon of the icon folder, in name order.
 void LoadProfileIcons();
 // Steps of start-up: categories, the custom category, the shipped presets,

@@ -6,6 +6,7 @@
 #include "app/core/EventsLog.h"
 #include "app/core/FolderFailure.h"
 #include "app/core/MediaQueue.h"
+#include "app/core/PresetFiles.h"
 #include "app/core/TaskBuilder.h"
 #include "app/core/TimeText.h"
 #include "app/core/Translation.h"
@@ -142,7 +143,7 @@ std::string StatisticsClashText(const std::vector<std::string>& ANames, const TF
     else
         return std::string();
     return NamesPrefix(ANames) + TranslateText("These items would write one statistics file") + ": \"" +
-           AClash.FileName + "\"\r\n" + advice;
+           AClash.FileName + "\"\r\n" + advice + "\r\n" + ExtraParametersPlaceText();
 }
 
 std::string PercentText(float AValue) { return FixedTwoDecimals(static_cast<double>(AValue)) + "%"; }
@@ -230,6 +231,71 @@ std::string SoundlessReason(const TMediaFile& AItem, bool AJoin)
         return TranslateText("Its sound is disabled, so an audio format cannot convert it.");
     return {};
 }
+
+bool SameStatus(const TItemStatus& A, const TItemStatus& B)
+{
+    return A.Status == B.Status && A.StatusS == B.StatusS && A.Reason == B.Reason && A.Failed == B.Failed;
+}
+
+// The join Convert leaves for a run of its one checked part, given back
+// when the run does not start: a refused Convert leaves the queue as it
+// was. What the refusal said on the row (a failure and its reason) stays.
+class TJoinLeftForRun {
+public:
+    TJoinLeftForRun(bool& AJoinAllVideos, IConversionWindow& AWindow) : FJoin(AJoinAllVideos), FWindow(AWindow) {}
+    TJoinLeftForRun(const TJoinLeftForRun&) = delete;
+    TJoinLeftForRun& operator=(const TJoinLeftForRun&) = delete;
+    ~TJoinLeftForRun()
+    {
+        if (FRows.empty())
+            return;
+        auto& items = App().MediaFiles;
+        for (const TRow& r : FRows) {
+            if (r.Item >= items.size() || items[r.Item].InJoin)
+                continue;
+            TMediaFile& item = items[r.Item];
+            const bool saidOnRow = !SameStatus(item.StatusNow(), r.Own);
+            item.InJoin = true;
+            item.DestinationTitle = r.Title;
+            item.ProfileInd = r.Profile;
+            item.FormatInd = r.Format;
+            if (!saidOnRow)
+                item.SetStatus(r.Joined);
+        }
+        FJoin = true;
+        FWindow.SetJoinCaption(TranslateText("Unjoin All"));
+        FWindow.ShowSelectedItemSettings();
+        FWindow.RepaintQueue();
+    }
+    void Leave()
+    {
+        auto& items = App().MediaFiles;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].InJoin)
+                FRows.push_back({i, items[i].DestinationTitle, items[i].ProfileInd, items[i].FormatInd,
+                                 items[i].StatusNow(), {}});
+        FWindow.SetJoinCaption(TranslateText("Join All"));
+        FJoin = false;
+        RestoreJoinedItems();
+        for (TRow& r : FRows)
+            r.Own = items[r.Item].StatusNow();
+        FWindow.ShowSelectedItemSettings();
+        FWindow.RepaintQueue();
+    }
+    // The run starts: the join stays left.
+    void Started() { FRows.clear(); }
+
+private:
+    struct TRow {
+        std::size_t Item;
+        std::string Title;
+        int Profile, Format;
+        TItemStatus Joined, Own;
+    };
+    bool& FJoin;
+    IConversionWindow& FWindow;
+    std::vector<TRow> FRows;
+};
 
 }  // namespace
 
@@ -364,13 +430,9 @@ void TConversionRun::StartButtonClick()
                                                                : item.AlreadyConverted());
     if (!second && converted && !FWindow.AskWarning(TranslateText("Some items are already converted. Convert them again?")))
         return;
-    if (leaveJoin) {
-        FWindow.SetJoinCaption(TranslateText("Join All"));
-        JoinAllVideos = false;
-        RestoreJoinedItems();
-        FWindow.ShowSelectedItemSettings();
-        FWindow.RepaintQueue();
-    }
+    TJoinLeftForRun leftJoin(JoinAllVideos, FWindow);
+    if (leaveJoin)
+        leftJoin.Leave();
     if (!PrepareOutputFolder())
         return;
     FWindow.StopPreview();
@@ -498,6 +560,7 @@ void TConversionRun::StartButtonClick()
     }
     FConvertedTime.assign(app.MediaFiles.size(), -1);
     FItemFinished.assign(app.MediaFiles.size(), false);
+    leftJoin.Started();
     FWindow.SetRunCommands(false, true, true);
     FWindow.EnableControls(false, true);
     for (const int i : unreadable)

@@ -1484,9 +1484,15 @@ void TMainForm::FormShow(TObject*)
         // Reports kept while the windows did not exist yet, then what
         // start-up has to say of the user's own files.
         ShowPendingReports();
+        // Only the user's own dismissal counts as seen: a box closed as the
+        // program ends (a signal, the session's end: the exit timer closes
+        // the dialogs unanswered) is told at the next start.
+        const auto ending = [this] { return ExitTimer->Enabled(); };
         for (const TStartUpNotice& notice : std::exchange(App().StartUpNotices, {})) {
+            if (ending())
+                break;
             AskUser(notice.Text, mtInformation, TMsgDlgButtons{mbOK});
-            if (notice.Shown)
+            if (notice.Shown && !ending())
                 notice.Shown();
         }
         App().FirstUpdateCheckDone = true;

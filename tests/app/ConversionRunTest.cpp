@@ -5,6 +5,7 @@
 #include "engine/transcode/FFmpegOptions.h"
 #include "app/core/AppCore.h"
 #include "app/core/FolderFailure.h"
+#include "app/core/PresetFiles.h"
 #include "app/core/RunControl.h"
 #include "app/core/TaskBuilder.h"
 #include "app/core/Translation.h"
@@ -1016,7 +1017,8 @@ TEST_F(ConversionRunTest, AStatisticsFileOfTheFormatInARunOfTwoItems)
             }
             EXPECT_EQ(window.Errors[0], "\"a.mp4\", \"b.mp4\": " +
                                             TranslateText("These items would write one statistics file") + ": \"" +
-                                            c.File + "\"\r\n" + TranslateText(c.Advice));
+                                            c.File + "\"\r\n" + TranslateText(c.Advice) + "\r\n" +
+                                            ExtraParametersPlaceText());
         }
     }
     ASSERT_EQ(chdir(cwd.c_str()), 0);

@@ -1053,6 +1053,82 @@ TEST_F(MainWindowConversionTest, ARowsConvertedPictureTellsOfAFileThatIsThereThr
     }
 }
 
+// With one part of a join checked, a Convert that is refused (its source
+// gone, no output folder to be had, its own format unusable) leaves the join
+// as it was: the row keeps the joined title and preset, join mode and the
+// button's caption stay; what the refusal says of the row stays with it.
+TEST_F(MainWindowConversionTest, ARefusedConvertOfOnePartLeavesTheJoinAsItWas)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    TFormat broken = VideoPreset("Broken", ".mp4", "160", "120", "25000");
+    broken.Width = "wide";
+    const int bad = AddPreset(broken);
+    UsePreset(App().Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
+    App().CurrentFormatIndex = mp4;
+    const std::string blocker = dir_.file("a file");
+    WriteTextFile(blocker, "not a folder");
+    Application->CreateForm(proform);
+    struct TCase {
+        const char* Name;
+        std::function<void(const std::string& ASource)> Refuse;
+        bool Marked;      // the refusal marks the row failed
+        bool BeforeJoin;  // the cause is made before Join All
+    } cases[] = {
+        {"the source moved away", [&](const std::string& S) { fs::rename(S, S + ".moved"); }, true, false},
+        {"no output folder to be had",
+         [&](const std::string&) {
+             f->edDestinationFolder->SetText(dir_.file("gone"));
+             App().FallbackTempFolder = blocker + "/temp";
+         },
+         true, false},
+        // The part's own preset, which it takes as it leaves the join.
+        {"its own format unusable", [&](const std::string&) { PickPreset(1, bad); }, false, true},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        f->ClearAll1Click(f);
+        f->edDestinationFolder->SetText(out);
+        const std::string one = Mp4("one" + std::to_string(++n) + ".mp4", 1);
+        Drop({one, Mp4("two" + std::to_string(n) + ".mp4", 1)});
+        ASSERT_EQ(App().MediaFiles.size(), 2u);
+        if (c.BeforeJoin)
+            c.Refuse(one);
+        ASSERT_TRUE(App().MediaFiles[0].Checked && App().MediaFiles[1].Checked);
+        f->JoinButtonClick(f->JoinButton);
+        ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+        // The second part leaves the join: one part is checked.
+        ClickCheckBox(2);
+        ASSERT_TRUE(App().MediaFiles[0].InJoin);
+        ASSERT_FALSE(App().MediaFiles[1].InJoin);
+        if (!c.BeforeJoin)
+            c.Refuse(one);
+        const TMediaFile& part = App().MediaFiles[0];
+        const int profile = part.ProfileInd, format = part.FormatInd;
+        errors_.clear();
+        messages_.clear();
+        f->StartButtonClick(f->StartButton);
+        Application->ProcessMessages();
+        EXPECT_FALSE(MainWindowRun(*f).Running());
+        EXPECT_FALSE(errors_.empty() && messages_.empty()) << "the refusal was not said";
+        EXPECT_TRUE(MainWindowRun(*f).JoinAllVideos) << "the refusal left the join";
+        EXPECT_EQ(f->JoinButton->Caption(), TranslateText("Unjoin All"));
+        EXPECT_TRUE(part.InJoin);
+        EXPECT_TRUE(part.Checked);
+        EXPECT_EQ(part.DestinationTitle, "All Videos Joined in One");
+        EXPECT_EQ(part.ProfileInd, profile);
+        EXPECT_EQ(part.FormatInd, format);
+        EXPECT_EQ(part.StatusFailed, c.Marked) << part.Status << ": " << part.StatusReason;
+        if (!c.Marked)
+            EXPECT_EQ(part.Status, TranslateText("Ready"));
+        // The part left before is its own row still.
+        EXPECT_FALSE(App().MediaFiles[1].InJoin);
+        EXPECT_EQ(App().MediaFiles[1].DestinationTitle, "two" + std::to_string(n));
+        if (MainWindowRun(*f).JoinAllVideos)
+            f->JoinButtonClick(f->JoinButton);  // Unjoin All, for the next case
+    }
+}
+
 // After a joined run only the joined file stands: a part that leaves the
 // join (unchecked while another is checked again, or by Unjoin All) shows
 // no converted picture and is ready for a run of its own; a part still in
@@ -1894,6 +1970,66 @@ TEST_F(MainWindowConversionTest, AFailingItemShowsItsErrorAndTheOthersFinish)
     HeadlessMouseMove(p.x, p.y);
     HeadlessProcessMessages();
     EXPECT_EQ(f->sgList->Hint(), "");
+}
+
+// Every message that asks to change a format's extra parameters says where
+// they are, since no window shows them: the custom profiles file, by its
+// path, which is edited with the program closed. In English and in Spanish
+// (extra-parameters-<case>.png, extra-parameters-<case>-es.png).
+TEST_F(MainWindowConversionTest, WhatTheStatisticsMessagesAskForCanBeDone)
+{
+    App().AppDataFolder = "/home/user/.config/tarnello";
+    const std::string file = "\"/home/user/.config/tarnello/custom-profiles.dat\"";
+    const std::string denied = "/home/user/Videos/stats-0.log: Permission denied";
+    const struct {
+        const char* Name;
+        std::function<std::string()> Text;
+    } cases[] = {
+        {"pass-log-clash",
+         [] { return StatisticsClashText({"Meeting.mp4", "Interview.mp4"}, {TFileClashKind::PassLog, 0, "/tmp/s-0.log"}); }},
+        {"stats-clash",
+         [] { return StatisticsClashText({"Meeting.mp4", "Interview.mp4"}, {TFileClashKind::VideoStats, 0, "/tmp/v.log"}); }},
+        {"pass-log-join-clash",
+         [] {
+             return StatisticsClashText({"Meeting.mp4", "Interview.mp4"}, {TFileClashKind::PassLog, 0, "/tmp/s-0.log"},
+                                        true);
+         }},
+        {"stats-join-clash",
+         [] {
+             return StatisticsClashText({"Meeting.mp4", "Interview.mp4"}, {TFileClashKind::VideoStats, 0, "/tmp/v.log"},
+                                        true);
+         }},
+        {"pass-log-folder",
+         [&] { return FolderFailureText({"/home/user/Videos", TFolderSetting::PassLog}, denied, false); }},
+        {"stats-folder",
+         [&] { return FolderFailureText({"/home/user/Videos", TFolderSetting::VideoStats}, denied, false); }},
+    };
+    const std::string where = "The extra parameters are the extra_param of the format's row in this file; close the "
+                              "program before you edit it (the program writes the file as it ends):";
+    for (const int language : {0, 1}) {
+        if (language == 1) {
+            ASSERT_EQ(LoadLanguages(App().ProgramFolder + "languages/", nullptr), "");
+            App().ShownLanguageIndex = 1;
+            EXPECT_NE(TranslateText(where), where) << "not in Spanish";
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (language ? " (es)" : ""));
+            const std::string text = c.Text();
+            EXPECT_NE(text.find("\r\n" + TranslateText(where) + " " + file), std::string::npos) << text;
+            liststest::TModalDriver driver({[&](TCustomForm* m) {
+                m->Repaint();
+                Application->ProcessMessages();
+                EXPECT_LE(m->Width(), Screen->Width());
+                EXPECT_GE(m->Left(), 0);
+                SaveWindowShot(m->Handle(), ShotPath(std::string("extra-parameters-") + c.Name +
+                                                     (language ? "-es.png" : ".png")));
+                m->SetModalResult(mrOk);
+            }});
+            savedPrompts_.Error(*f, text);
+            EXPECT_EQ(driver.Done(), 1u);
+        }
+    }
+    App().ShownLanguageIndex = 0;
 }
 
 // Sends every report it is shown.

@@ -533,13 +533,17 @@ TEST_F(RunControlTest, JoinTakesTheCheckedRowsAndUnjoinGivesTheirOwnBack)
         EXPECT_EQ(Item(i).DestinationTitle, rows[i].title);
         EXPECT_EQ(Item(i).FormatInd, rows[i].format);
     }
-    // Convert with one checked row leaves join mode the same way.
+    // Convert with one checked row leaves join mode for its run; here the
+    // run is refused (the rows name no files), which gives the join back.
     run.JoinButtonClick();
     App().MediaFiles[2].Checked = false;
     run.StartButtonClick();
-    EXPECT_FALSE(run.JoinAllVideos);
-    EXPECT_EQ(Item(0).FormatInd, rows[0].format);
-    EXPECT_EQ(Item(2).DestinationTitle, rows[2].title);
+    EXPECT_FALSE(run.Running());
+    EXPECT_FALSE(window.Errors.empty() && window.Warnings.empty()) << "the refusal was not said";
+    EXPECT_TRUE(run.JoinAllVideos);
+    EXPECT_EQ(window.JoinCaption, "Unjoin All");
+    EXPECT_EQ(Item(0).DestinationTitle, "All Videos Joined in One");
+    EXPECT_EQ(Item(0).FormatInd, 3);
 }
 
 TEST_F(RunControlTest, NothingCheckedStartsNothing)
