@@ -15,6 +15,7 @@
 #include "engine/common/StreamSpecifiers.h"
 #include "engine/common/OptionValueError.h"
 #include "engine/bindings/MyUtilStubs.h"
+#include "engine/common/UnicodeProtocol.h"
 #include "engine/transcode/FFmpeg.h"
 
 namespace {
@@ -381,8 +382,17 @@ std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst
         // Beside the output and named after it, so that tasks of different
         // outputs never share a statistics file while both passes of one
         // output still find theirs.
+        // A part of a join is named after its input, beside it: each part
+        // keeps a log of its own pictures (its encoder is made anew), and
+        // the joined file gets none of its own.
         std::string out;
-        if (AOst.file_index < Self.nb_output_files() && Self.output_files[size_t(AOst.file_index)].ctx)
+        const bool part = Self.JoinMode() && AOst.file_index < Self.nb_input_files() &&
+                          Self.input_files[size_t(AOst.file_index)].ctx &&
+                          Self.input_files[size_t(AOst.file_index)].ctx->url &&
+                          !OpensThroughProtocol(Self.input_files[size_t(AOst.file_index)].ctx->url);
+        if (part)
+            out = FileNameToUTF8(Self.input_files[size_t(AOst.file_index)].ctx->url);
+        else if (AOst.file_index < Self.nb_output_files() && Self.output_files[size_t(AOst.file_index)].ctx)
             out = GivenOutputName(Self.output_files[size_t(AOst.file_index)]);
         const size_t dot = out.find_last_of('.');
         const size_t slash = out.find_last_of('/');

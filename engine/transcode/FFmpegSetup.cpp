@@ -418,16 +418,25 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
     default: Self.SetLastErr(TFailureKind::Fault, "invalid codec_type of output stream"); return -1;
     }
 
+    return SetUpPassLog(Self, Ost, enc, &Ost.opts, PassLogFileName(Self, Ost));
+}
+
+}  // namespace
+
+int SetUpPassLog(TCustomFFmpeg& Self, TOutputStream& Ost, AVCodecContext* AEnc, AVDictionary** AOpts,
+                 const std::string& ALogName)
+{
+    AVCodecContext* enc = AEnc;
+    const std::string& logname = ALogName;
     if (enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)) {
-        const std::string logname = PassLogFileName(Self, Ost);
         if (enc->codec_id == AV_CODEC_ID_H264) {
             // libx264 keeps its own statistics file; name it the same way.
-            if (!ff::av_dict_get(Ost.opts, "stats", nullptr, 0))
-                ff::av_dict_set(&Ost.opts, "stats", logname.c_str(), 0);
+            if (!ff::av_dict_get(*AOpts, "stats", nullptr, 0))
+                ff::av_dict_set(AOpts, "stats", logname.c_str(), 0);
             // It reads the file (and its macroblock-tree file) in the second
             // pass and writes them under a temporary name in the first, with
             // opens that would wait on a named pipe for ever.
-            const AVDictionaryEntry* stats = ff::av_dict_get(Ost.opts, "stats", nullptr, 0);
+            const AVDictionaryEntry* stats = ff::av_dict_get(*AOpts, "stats", nullptr, 0);
             const std::string base = stats && stats->value ? stats->value : logname;
             for (const char* tail : {"", ".mbtree", ".temp", ".mbtree.temp"}) {
                 const std::string why = tarnello::classes::WriteTargetRefusal(base + tail);
@@ -514,6 +523,8 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
     }
     return 0;
 }
+
+namespace {
 
 // Initialises the -bsf chain of a stream from its final parameters.
 int InitBitstreamFilters(TOutputStream& Ost)
