@@ -31,31 +31,33 @@ TEST(EncoderThreadRefused, TheRunEndsItsCountWhenItsThreadCannotBeMade)
     const struct {
         const char* Name;
         int Tasks;
-        int Threads;     // the run's thread count
-        bool OwnThread;  // the refused thread is made by the caller of Start
+        int Threads;  // the run's thread count
         int Refused;     // the task whose thread is refused
-        int Made;        // the threads the caller of Start makes (or tries)
+        int Made;     // the threads the caller of Start makes (or tries)
     } cases[] = {
-        {"one task", 1, 1, true, 0, 1},
-        {"the second of two started together", 2, 2, true, 1, 2},
+        {"one task", 1, 1, 0, 1},
+        {"the second of two started together", 2, 2, 1, 2},
         // the third starts in the refused one's place
-        {"the second of three, two at once", 3, 2, true, 1, 3},
-        {"the first of two started together", 2, 2, true, 0, 2},
+        {"the second of three, two at once", 3, 2, 1, 3},
+        {"the first of two started together", 2, 2, 0, 2},
     };
+    int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        const std::string out = dir.file("run" + std::to_string(++run));
+        std::filesystem::create_directories(out);
         {
             TVAVorarez encoder(nullptr);
             for (int i = 0; i < c.Tasks; ++i) {
                 const int t = encoder.AddTask(source, "");
                 ASSERT_GE(t, 0) << encoder.LastErrMsg();
-                ASSERT_GE(encoder.SetOutput(t, dir.file("out" + std::to_string(i) + ".wav"), "-y -c:a pcm_s16le"), 0)
+                ASSERT_GE(encoder.SetOutput(t, out + "/out" + std::to_string(i) + ".wav", "-c:a pcm_s16le"), 0)
                     << encoder.LastErrMsg();
             }
             // The caller makes the conversion threads of the first tasks in
             // list order: the refused one is the (Refused + 1)-th it makes.
             gTestThread = pthread_self();
-            gCountOwnThreads = c.OwnThread;
+            gCountOwnThreads = true;
             gThreadsMade = 0;
             gThreadToFail = c.Refused + 1;
             gThreadsCounted = true;
@@ -75,7 +77,7 @@ TEST(EncoderThreadRefused, TheRunEndsItsCountWhenItsThreadCannotBeMade)
                     EXPECT_TRUE(task.FatalException());
                     EXPECT_NE(task.FatalMessage().find("Thread creation error"), std::string::npos)
                         << task.FatalMessage();
-                    EXPECT_FALSE(std::filesystem::exists(dir.file("out" + std::to_string(i) + ".wav")));
+                    EXPECT_FALSE(std::filesystem::exists(out + "/out" + std::to_string(i) + ".wav"));
                 } else {
                     EXPECT_TRUE(task.Finished()) << task.FatalMessage();
                     EXPECT_FALSE(task.FatalException()) << task.FatalMessage();
