@@ -12,7 +12,6 @@
 #include "engine/transcode/FFmpegFilters.h"
 #include "engine/transcode/FFmpegOutput.h"
 #include "engine/transcode/FFmpegOutputStreams.h"
-#include "engine/transcode/FFmpegSetup.h"
 #include "engine/transcode/FFmpegCodecs.h"
 #include "engine/common/TextFormat.h"
 #include "engine/transcode/FFmpegEncoder.h"

@@ -28,8 +28,3 @@ constexpr int kSetupStopped = 1;
 void pick_sample_format(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* AEnc);
 void pick_sample_rate(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* AEnc);
 void pick_pixel_format(TCustomFFmpeg& Self, TOutputStream& AOst, const AVCodec* AEnc);
-// The two-pass log ALogName of an encoder about to open (AOpts: the
-// options it opens with; libx264 keeps its own file, named there): read for
-// a second pass, made for a first. 0, or negative with LastErrMsg.
-int SetUpPassLog(TCustomFFmpeg& Self, TOutputStream& Ost, AVCodecContext* AEnc, AVDictionary** AOpts,
-                 const std::string& ALogName);
