@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "engine/bindings/FFLoad.h"
+#include "engine/common/FFLog.h"
 #include "engine/common/FreedMemory.h"
 #include "engine/common/MainThread.h"
 #include "engine/common/StreamIO.h"
 #include "engine/common/TextFormat.h"
 #include "engine/common/UnicodeProtocol.h"
+#include "engine/transcode/FFmpegWriter.h"
 #include "platform/classes/FileIO.h"
 #include "platform/gui/Graphics.h"
 
@@ -335,12 +337,10 @@ std::string TCustomEncoder::StatisticsClash(TFFmpeg& ATask, int AFirstStream)
     if (k >= 0 && ATask.Fvstats_own) {
         // -vstats names its file by the time of day, which the tasks of one
         // run share: each takes the first free name after it.
-        std::string base = ATask.Fvstats_filename;
-        if (base.size() > 4 && base.compare(base.size() - 4, 4, ".log") == 0)
-            base.resize(base.size() - 4);
+        const std::string first = ATask.Fvstats_filename;
         std::string name;
         for (int n = 2; k >= 0; ++n)
-            k = writer(name = base + "_" + std::to_string(n) + ".log");
+            k = writer(name = NumberedVideoStatsName(first, n));
         char* own = OptStrDup(name.c_str());
         std::free(ATask.Fvstats_filename);
         ATask.Fvstats_filename = own;
@@ -785,12 +785,17 @@ void TCustomEncoder::StartNextTask()
         if (t)
             t->Start();
     } catch (...) {
-        // The thread was never made (the system refuses one): the task does
-        // not run, and with no task left running nothing else would end the
-        // run's count.
-        FCounted.erase(task);
-        if (--FRunning == 0)
-            EndRunCount();
+        // The thread was never made (the system refuses one): the task ends
+        // at once as failed, as one whose start fails, and is counted as
+        // ended, so that the run goes on with the others and ends by itself.
+        std::string why = "The conversion thread could not be made";
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            why = e.what();
+        } catch (...) {
+        }
+        task->EndUnstarted(why);
         throw;
     }
     if (t && FPaused)
@@ -925,8 +930,15 @@ bool TCustomEncoder::CountTerminate(TObject* Sender)
     }
     ++FCompleteTasks;
     if (FPendingTasks > 0) {
-        if (FThreadMode)
-            StartNextTask();
+        if (FThreadMode) {
+            try {
+                StartNextTask();
+            } catch (...) {
+                // A task whose thread was refused has ended with the reason;
+                // the task that ends here has nothing to do with it.
+                LogCaughtFailure(task, "The next task could not start");
+            }
+        }
         return false;
     }
     if (FCompleteTasks < TasksCount() || FTerminated)

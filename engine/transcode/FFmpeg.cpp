@@ -230,6 +230,8 @@ TThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority)
         FinishConvert();
         return nullptr;
     }
+    // The thread object first: when even that fails, nothing is counted yet.
+    auto* t = AUseThread ? new TConvertThread(this) : nullptr;
     FConverting = true;
     FBroken = false;
     FStopCut = false;
@@ -242,11 +244,25 @@ TThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority)
     FCountedRunning = true;
     ++gConversionsRunning;
     FStopEvent.ResetEvent();
-    auto* t = new TConvertThread(this);
     t->Priority = APriority;
     FThread = t;
     FOwnedThread = t;
     return t;
+}
+
+void TCustomFFmpeg::EndUnstarted(const std::string& AMsg)
+{
+    // A started thread ends the task itself.
+    if (FTerminated || (FOwnedThread && FOwnedThread->Started()))
+        return;
+    // A thread that never started runs nothing: it goes at once, and no
+    // later Stop tries to start it again.
+    delete std::exchange(FOwnedThread, nullptr);
+    FStopEvent.SetEvent();
+    CleanUp();
+    EndWithFailure(AMsg, TFailureKind::Fault);
+    SetLastErr(TFailureKind::Fault, AMsg);
+    FinishConvert();
 }
 
 void TCustomFFmpeg::DoConvert()
@@ -337,7 +353,16 @@ void TCustomFFmpeg::StopTask(bool AWaitForStop)
     CleanUp();
     FTermEvent.ResetEvent();
     FTermThread = new TDoTerminateThread(this);
-    FTermThread->Start();
+    try {
+        FTermThread->Start();
+    } catch (...) {
+        // No thread for the end (the system refuses one): it is raised here,
+        // so that the task still ends and its run with it.
+        delete std::exchange(FTermThread, nullptr);
+        FTermEvent.SetEvent();
+        FinishConvert();
+        return;
+    }
     if (!AWaitForStop)
         return;  // the destructor waits for it
     TThread* term = FTermThread;

@@ -124,6 +124,10 @@ public:
     // (the task then ends at once), and for an inline run. With a thread: the
     // thread, created suspended; the caller starts it.
     TThread* StartConvert(bool AUseThread, TThreadPriority APriority = tpNormal);
+    // The thread StartConvert made could not be started (the system refused
+    // one), or none was made: the task ends at once as failed with AMsg, so
+    // that nothing counts it as running. Nothing for an ended task.
+    void EndUnstarted(const std::string& AMsg);
     void Stop(bool AWaitForStop);
     void StopTask(bool AWaitForStop);
     void Pause();

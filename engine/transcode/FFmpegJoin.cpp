@@ -11,6 +11,7 @@
 #include "engine/common/FFTexts.h"
 #include "engine/transcode/FFmpegFilters.h"
 #include "engine/transcode/FFmpegOutput.h"
+#include "engine/transcode/FFmpegOutputStreams.h"
 #include "engine/transcode/FFmpegCodecs.h"
 #include "engine/common/TextFormat.h"
 #include "engine/transcode/FFmpegEncoder.h"
@@ -387,6 +388,23 @@ void ReopenJoinEncoders(TCustomFFmpeg& Self, int APart, int64_t AEnd)
         // Never a constant-rate factor here: libx264 would read 0 as lossless.
         AVDictionary* opts = nullptr;
         ff::av_dict_copy(&opts, o.opts, 0);
+        // Each part keeps a two-pass log of its own, named after it (a name
+        // the user gave stays the one file it was).
+        const bool ownLogs = !(Self.Fpass_logfilename_prefix && *Self.Fpass_logfilename_prefix);
+        if (ownLogs && nextGroup && (fresh.c->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2))) {
+            if (o.logfile)
+                std::fclose(o.logfile);
+            o.logfile = nullptr;
+            ff::av_freep(&fresh.c->stats_in);
+            const std::string partLog = PassLogFileName(Self, *nextGroup);
+            const AVDictionaryEntry* stats = ff::av_dict_get(opts, "stats", nullptr, 0);
+            if (stats && stats->value && PassLogFileName(Self, o) == stats->value)
+                ff::av_dict_set(&opts, "stats", partLog.c_str(), 0);
+            if (SetUpPassLog(Self, o, fresh.c, &opts, partLog) < 0) {
+                ff::av_dict_free(&opts);
+                Self.Fatal(Self.LastErrKind(), Self.LastErrMsg());
+            }
+        }
         TakeLastLibraryError();
         const int r = open_encoder(Self, o, fresh.c, &opts, false);
         ff::av_dict_free(&opts);

@@ -1,5 +1,9 @@
 #include "engine/transcode/FFmpegOutputStreams.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +17,13 @@
 #include "engine/transcode/FFmpegStreamOptions.h"
 #include "engine/common/FFTexts.h"
 #include "engine/common/StreamSpecifiers.h"
+#include "engine/common/TextFormat.h"
 #include "engine/common/OptionValueError.h"
+#include "engine/common/OptionTable.h"
 #include "engine/bindings/MyUtilStubs.h"
+#include "engine/common/UnicodeProtocol.h"
 #include "engine/transcode/FFmpeg.h"
+#include "platform/classes/FileIO.h"
 
 namespace {
 
@@ -381,8 +389,17 @@ std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst
         // Beside the output and named after it, so that tasks of different
         // outputs never share a statistics file while both passes of one
         // output still find theirs.
+        // A part of a join is named after its input, beside it: each part
+        // keeps a log of its own pictures (its encoder is made anew), and
+        // the joined file gets none of its own.
         std::string out;
-        if (AOst.file_index < Self.nb_output_files() && Self.output_files[size_t(AOst.file_index)].ctx)
+        const bool part = Self.JoinMode() && AOst.file_index < Self.nb_input_files() &&
+                          Self.input_files[size_t(AOst.file_index)].ctx &&
+                          Self.input_files[size_t(AOst.file_index)].ctx->url &&
+                          !OpensThroughProtocol(Self.input_files[size_t(AOst.file_index)].ctx->url);
+        if (part)
+            out = FileNameToUTF8(Self.input_files[size_t(AOst.file_index)].ctx->url);
+        else if (AOst.file_index < Self.nb_output_files() && Self.output_files[size_t(AOst.file_index)].ctx)
             out = GivenOutputName(Self.output_files[size_t(AOst.file_index)]);
         const size_t dot = out.find_last_of('.');
         const size_t slash = out.find_last_of('/');
@@ -394,4 +411,105 @@ std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst
     if (name.size() > 1023)
         name.resize(1023);
     return name;
+}
+
+int SetUpPassLog(TCustomFFmpeg& Self, TOutputStream& Ost, AVCodecContext* AEnc, AVDictionary** AOpts,
+                 const std::string& ALogName)
+{
+    AVCodecContext* enc = AEnc;
+    const std::string& logname = ALogName;
+    if (enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)) {
+        if (enc->codec_id == AV_CODEC_ID_H264) {
+            // libx264 keeps its own statistics file; name it the same way.
+            if (!ff::av_dict_get(*AOpts, "stats", nullptr, 0))
+                ff::av_dict_set(AOpts, "stats", logname.c_str(), 0);
+            // It reads the file (and its macroblock-tree file) in the second
+            // pass and writes them under a temporary name in the first, with
+            // opens that would wait on a named pipe for ever.
+            const AVDictionaryEntry* stats = ff::av_dict_get(*AOpts, "stats", nullptr, 0);
+            const std::string base = stats && stats->value ? stats->value : logname;
+            for (const char* tail : {"", ".mbtree", ".temp", ".mbtree.temp"}) {
+                const std::string why = tarnello::classes::WriteTargetRefusal(base + tail);
+                if (!why.empty()) {
+                    Self.SetLastErr(TFailureKind::Refusal, FormatText("Cannot use log file %s for two-pass encoding: %s",
+                                                                    (base + tail).c_str(), why.c_str()));
+                    return -1;
+                }
+            }
+            // In the first pass its folder must take the files: libx264
+            // itself only says that the encoder would not open.
+            if (enc->flags & AV_CODEC_FLAG_PASS1) {
+                const std::string temp = base + ".temp";
+                struct stat st {};
+                const bool existed = ::stat(temp.c_str(), &st) == 0;
+                std::string why;
+                const int fd = tarnello::classes::OpenWriteTarget(temp, O_WRONLY | O_CREAT | O_CLOEXEC, 0666, why);
+                if (fd < 0) {
+                    Self.SetLastErr(TFailureKind::Refusal, FormatText("Cannot use log file %s for two-pass encoding: %s",
+                                                                    temp.c_str(), why.c_str()));
+                    return -1;
+                }
+                ::close(fd);
+                if (!existed)
+                    ::unlink(temp.c_str());
+                Ost.x264_stats = base;
+                // Written under the temporary names and renamed once whole;
+                // a failed pass leaves none of what it made, and a file
+                // that stood before it (another first pass's, the user's)
+                // is not its own.
+                // (The probe above made and removed the ".temp" file.)
+                for (const char* tail : {"", ".mbtree", ".temp", ".mbtree.temp"}) {
+                    const bool stood =
+                        std::strcmp(tail, ".temp") == 0 ? existed : ::stat((base + tail).c_str(), &st) == 0;
+                    if (!stood)
+                        Self.NoteCreatedFile(base + tail);
+                }
+            }
+        } else if (enc->flags & AV_CODEC_FLAG_PASS2) {
+            uint8_t* buf = nullptr;
+            size_t size = 0;
+            int r = ReadWholeFile(logname.c_str(), buf, size);
+            if (r < 0) {
+                // A log the first pass did not leave is the user's to mend;
+                // memory is the program's.
+                Self.SetLastErr(
+                    r == AVERROR(ENOMEM) ? TFailureKind::Fault : TFailureKind::Refusal,
+                    r == AVERROR(ENOMEM)
+                        ? FormatText(
+                              "Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding",
+                              logname.c_str())
+                        : FormatText("Error reading log file \"%s\" for pass-2 encoding", logname.c_str()));
+                return r == AVERROR(ENOMEM) ? r : -1;
+            }
+            enc->stats_in = static_cast<char*>(ff::av_malloc(size));
+            if (!enc->stats_in) {
+                std::free(buf);
+                Self.SetLastErr(
+                    TFailureKind::Fault,
+                    FormatText("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding",
+                               logname.c_str()));
+                return AVERROR(ENOMEM);
+            }
+            std::memcpy(enc->stats_in, buf, size);
+            std::free(buf);
+        } else {
+            // A named pipe is refused, not waited on: nothing would end the wait.
+            std::string why;
+            struct stat st {};
+            const bool existed = ::stat(logname.c_str(), &st) == 0;
+            const int fd = tarnello::classes::OpenWriteTarget(logname, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, why);
+            if (fd >= 0 && !existed)
+                Self.NoteCreatedFile(logname);
+            if (fd >= 0 && !(Ost.logfile = ::fdopen(fd, "wb"))) {
+                why = tarnello::classes::SystemErrorText(errno);
+                ::close(fd);
+            }
+            if (!Ost.logfile) {
+                Self.SetLastErr(TFailureKind::Refusal,
+                                FormatText("Cannot write log file %s for pass-1 encoding: %s", logname.c_str(), why.c_str()));
+                return -1;
+            }
+        }
+    }
+    return 0;
 }

@@ -36,3 +36,8 @@ double ParseFrameAspectRatio(TCustomFFmpeg& Self, const char* AText);
 
 // The name of a two-pass statistics file of an output stream.
 std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst);
+// The two-pass log ALogName of an encoder about to open (AOpts: the
+// options it opens with; libx264 keeps its own file, named there): read for
+// a second pass, made for a first. 0, or negative with LastErrMsg.
+int SetUpPassLog(TCustomFFmpeg& Self, TOutputStream& Ost, AVCodecContext* AEnc, AVDictionary** AOpts,
+                 const std::string& ALogName);

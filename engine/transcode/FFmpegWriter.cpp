@@ -1,11 +1,13 @@
 #include "engine/transcode/FFmpegWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include "engine/bindings/AVFormatStubs.h"
 #include "engine/bindings/AVUtilStubs.h"
 #include "engine/common/FFLog.h"
+#include "engine/common/OptionTable.h"
 #include "engine/common/FFTexts.h"
 #include "engine/common/StreamSpecifiers.h"
 #include "engine/transcode/FFmpeg.h"
@@ -481,9 +484,26 @@ void write_video_stats(TCustomFFmpeg& Self, TOutputStream& O, const AVPacket* AP
 {
     if (!Self.Writer().vstats_file) {
         // A named pipe is refused, not waited on: nothing would end the wait.
+        // A name the engine made (by the time of day) can be one an earlier
+        // task, pass or run wrote in the same second: the file is made anew,
+        // under the next free number, and nothing is overwritten.
         std::string why;
-        const int fd = tarnello::classes::OpenWriteTarget(Self.Fvstats_filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                                                          0666, why);
+        const std::string first = Self.Fvstats_filename;
+        std::string name = first;
+        int fd = -1;
+        for (int n = 2;; ++n) {
+            fd = tarnello::classes::OpenWriteTarget(
+                name, O_WRONLY | O_CREAT | (Self.Fvstats_own ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0666, why);
+            struct stat st {};
+            if (fd >= 0 || !Self.Fvstats_own || ::lstat(name.c_str(), &st) != 0 || n > 100000)
+                break;
+            name = NumberedVideoStatsName(first, n);
+        }
+        if (name != first) {
+            char* own = OptStrDup(name.c_str());
+            std::free(Self.Fvstats_filename);
+            Self.Fvstats_filename = own;
+        }
         if (fd >= 0 && !(Self.Writer().vstats_file = ::fdopen(fd, "w"))) {
             why = tarnello::classes::SystemErrorText(errno);
             ::close(fd);
@@ -512,6 +532,14 @@ void write_video_stats(TCustomFFmpeg& Self, TOutputStream& O, const AVPacket* AP
     std::fprintf(f, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
                  double(Self.Writer().video_size) / 1024, ti1, bitrate, avgBitrate);
     std::fprintf(f, "type= %c\n", ff::av_get_picture_type_char(AVPictureType(pictType)));
+}
+
+std::string NumberedVideoStatsName(const std::string& AName, int ANumber)
+{
+    std::string base = AName;
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".log") == 0)
+        base.resize(base.size() - 4);
+    return base + "_" + std::to_string(ANumber) + ".log";
 }
 
 void count_header_bytes(TCustomFFmpeg& Self, int64_t ABytes)

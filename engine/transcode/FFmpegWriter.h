@@ -83,6 +83,9 @@ void KeepDtsRising(TOutputStream& AOst, AVPacket* APkt);
 // first use): frame number, quantiser, PSNR (-psnr), sizes, time, bit rates
 // and picture type. APkt's time stamps are still in the encoder's time base.
 void write_video_stats(TCustomFFmpeg& Self, TOutputStream& AOst, const AVPacket* APkt);
+// The name a -vstats file the engine names itself takes when AName is
+// taken: "vstats_hhnnss_3.log" for "vstats_hhnnss.log" and 3 (ANumber >= 2).
+std::string NumberedVideoStatsName(const std::string& AName, int ANumber);
 // The encoder's quality, picture type and plane errors of its last coded
 // picture, as far as the stream's packets told them so far.
 struct TCodedStats {

@@ -953,7 +953,8 @@ TEST_F(ConversionRunTest, AStatisticsFileOfTheFormatInARunOfTwoItems)
         {"-vstats_file " + work + "/v.log", true, work + "/v.log", joinStatsAdvice, 0},
         // the parts' own (one run keeps its tasks' files apart) and the
         // joined file's, which the next run names by the time of day: within
-        // the second the parts began it takes a part's name
+        // the second the parts began it takes the next free name, and every
+        // file stays
         {"-vstats", true, "", "", 3},
     };
     ASSERT_EQ(chdir(work.c_str()), 0);
@@ -999,12 +1000,11 @@ TEST_F(ConversionRunTest, AStatisticsFileOfTheFormatInARunOfTwoItems)
                 int logs = 0;
                 for (const auto& f : fs::directory_iterator(work))
                     logs += f.path().filename().string().rfind("vstats_", 0) == 0;
-                if (c.Join && c.Logs > 0) {
-                    EXPECT_GE(logs, c.Logs - 1) << "the parts wrote one statistics file";
-                    EXPECT_LE(logs, c.Logs);
-                } else {
-                    EXPECT_EQ(logs, c.Logs);
-                }
+                EXPECT_EQ(logs, c.Logs);
+                // A join's parts keep their two-pass logs beside the parts:
+                // the output folder gets only the joined file.
+                for (const auto& f : fs::directory_iterator(App().OutputFolder))
+                    EXPECT_EQ(f.path().filename().string().find("2pass"), std::string::npos) << f.path();
                 for (const TMediaFile& m : App().MediaFiles)
                     EXPECT_FALSE(m.StatusFailed) << m.StatusReason;
                 if (c.Join)

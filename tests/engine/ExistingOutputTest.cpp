@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -570,34 +572,61 @@ TEST_F(ExistingOutputTest, AFailedFirstPassRemovesOnlyTheStatisticsFilesItMade)
 // -vstats names its statistics file by the time of day, which the tasks of
 // one run share: each task still writes a file of its own, and every task
 // converts. The names do not clash with a file a task of the run names
-// itself either.
+// itself either, nor with one that stands in the folder (an earlier run's,
+// or an earlier pass's of a join in the same second): that one is kept
+// as it was.
 TEST_F(ExistingOutputTest, EachTaskOfARunWritesItsOwnVideoStatistics)
 {
     const std::string clip = Clip();
     char cwd[PATH_MAX];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    const std::string folder = Dir.file("vstats");
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    ASSERT_EQ(::chdir(folder.c_str()), 0);
-    TEncoderRun run;
     const int tasks = 3;
-    for (int t = 0; t < tasks; ++t) {
-        ASSERT_EQ(run.Encoder->AddTask(clip, ""), t) << run.Encoder->LastErrMsg();
-        ASSERT_GE(run.Encoder->SetOutput(t, "out" + std::to_string(t) + ".mkv", "-c:v mpeg4 -an -vstats"), 0)
-            << run.Encoder->LastErrMsg();
-        EXPECT_EQ(run.Encoder->LastFileClash().Kind, TFileClashKind::None);
-    }
-    ASSERT_TRUE(run.Run(2));
-    ASSERT_EQ(::chdir(cwd), 0);
-    std::vector<std::string> logs;
-    for (const std::string& name : FolderNames(folder))
-        if (name.rfind("vstats_", 0) == 0) {
-            logs.push_back(name);
-            EXPECT_NE(ReadTextFile(folder + "/" + name).find("frame="), std::string::npos) << name;
+    for (const bool stood : {false, true}) {
+        SCOPED_TRACE(stood ? "the names stand in the folder" : "an empty folder");
+        const std::string folder = Dir.file(stood ? "vstats-stood" : "vstats");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        // The names the run can make (every second of the next five minutes,
+        // with the numbers its tasks take), each an earlier run's file.
+        std::set<std::string> before;
+        if (stood) {
+            const time_t now = std::time(nullptr);
+            for (time_t s = 0; s < 300; ++s) {
+                struct tm tm {};
+                const time_t at = now + s;
+                localtime_r(&at, &tm);
+                char name[64];
+                std::snprintf(name, sizeof name, "vstats_%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+                for (const std::string& tail : {std::string(".log"), std::string("_2.log"), std::string("_3.log")}) {
+                    WriteTextFile(folder + "/" + name + tail, kUsersFile);
+                    before.insert(name + tail);
+                }
+            }
         }
-    EXPECT_EQ(int(logs.size()), tasks);
-    for (int t = 0; t < tasks; ++t)
-        EXPECT_TRUE(run.End(t).Finished) << run.End(t).ExceptionMsg;
+        ASSERT_EQ(::chdir(folder.c_str()), 0);
+        TEncoderRun run;
+        for (int t = 0; t < tasks; ++t) {
+            ASSERT_EQ(run.Encoder->AddTask(clip, ""), t) << run.Encoder->LastErrMsg();
+            ASSERT_GE(run.Encoder->SetOutput(t, "out" + std::to_string(t) + ".mkv", "-c:v mpeg4 -an -vstats"), 0)
+                << run.Encoder->LastErrMsg();
+            EXPECT_EQ(run.Encoder->LastFileClash().Kind, TFileClashKind::None);
+        }
+        const bool ended = run.Run(2);
+        ASSERT_EQ(::chdir(cwd), 0);
+        ASSERT_TRUE(ended);
+        std::vector<std::string> logs;
+        for (const std::string& name : FolderNames(folder))
+            if (name.rfind("vstats_", 0) == 0) {
+                if (before.count(name)) {
+                    EXPECT_TRUE(ReadTextFile(folder + "/" + name) == kUsersFile) << name << " that stood was changed";
+                    continue;
+                }
+                logs.push_back(name);
+                EXPECT_NE(ReadTextFile(folder + "/" + name).find("frame="), std::string::npos) << name;
+            }
+        EXPECT_EQ(int(logs.size()), tasks);
+        for (int t = 0; t < tasks; ++t)
+            EXPECT_TRUE(run.End(t).Finished) << run.End(t).ExceptionMsg;
+    }
 }
 
 // A task named an existing file makes nothing beside it while it is set up

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -401,6 +403,57 @@ TEST_F(TranscodeJoinTest, ProgressFrameNumbersContinueAcrossTheParts)
             EXPECT_NE(l.find("frame="), std::string::npos) << l;
         }
     EXPECT_GT(lines, 1);
+}
+
+// A join with -pass 1 and the default log names: each part's two-pass log
+// is named after the part and holds that part's pictures (the encoder is
+// made anew for each part); nothing is named after the joined file, whose
+// folder holds only it.
+TEST_F(TranscodeJoinTest, EachPartWritesATwoPassLogOfItsOwn)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* Name;
+        const char* Codec;
+        const char* Ext;
+    } cases[] = {
+        {"mpeg4", "-c:v mpeg4 -b:v 300k", ".mkv"},
+        {"libx264", "-c:v libx264 -preset ultrafast -b:v 300k", ".mp4"},  // its own log and macroblock-tree file
+    };
+    // The pictures a log holds: one line each.
+    const auto pictures = [](const std::string& AFile) {
+        std::ifstream in(AFile);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.rfind("in:", 0) == 0;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string parts = Dir.file(std::string("parts-") + c.Name);
+        const std::string joined = Dir.file(std::string("joined-") + c.Name);
+        fs::create_directories(parts);
+        fs::create_directories(joined);
+        const std::string a = MakeClip(parts + "/a.mkv", "-f lavfi -i testsrc=size=426x240:rate=25:duration=1",
+                                       "-c:v mpeg4");
+        const std::string b = MakeClip(parts + "/b.mkv", "-f lavfi -i testsrc2=size=426x240:rate=25:duration=2",
+                                       "-c:v mpeg4");
+        TEncoderRun run;
+        ASSERT_EQ(run.Encoder->AddTask(a, ""), 0) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->AddInput(0, b, ""), 0) << run.Encoder->LastErrMsg();
+        const std::string out = joined + "/joined" + c.Ext;
+        ASSERT_GE(run.Encoder->SetOutput(0, out, std::string(c.Codec) + " -an -pass 1 -Join"), 0)
+            << run.Encoder->LastErrMsg();
+        ASSERT_TRUE(run.Run(1));
+        EXPECT_TRUE(run.End(0).Finished) << run.End(0).ExceptionMsg;
+        EXPECT_FALSE(run.End(0).Exception) << run.End(0).ExceptionMsg;
+        std::vector<std::string> beside;
+        for (const auto& f : fs::directory_iterator(joined))
+            beside.push_back(f.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{std::string("joined") + c.Ext});
+        EXPECT_EQ(pictures(parts + "/a-vavorarez2pass-0.log"), 25);
+        EXPECT_EQ(pictures(parts + "/b-vavorarez2pass-0.log"), 50);
+    }
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 // The encoder where the system refuses a conversion thread (through this
-// program's thread creation, tests/sdl/ThreadRefusal.h): the run's count,
-// which the memory trim between runs waits for, ends with the run however
-// it ends, and the task no longer counts as running.
+// program's thread creation, tests/sdl/ThreadRefusal.h): the task whose
+// thread is refused ends as failed with the reason, the others convert, the
+// run ends by itself, and no count (the tasks running, the conversions
+// running, the run's count that the memory trim between runs waits for)
+// stays raised.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "ThreadRefusal.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/common/FreedMemory.h"
 #include "engine/encoder/FFEncode.h"
+#include "platform/rtl/Threads.h"
 #include "support/TestSupport.h"
 
 namespace tarnello::test {
@@ -24,25 +28,69 @@ TEST(EncoderThreadRefused, TheRunEndsItsCountWhenItsThreadCannotBeMade)
     const std::string make = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
                              "sine=frequency=440:sample_rate=44100:duration=1 -c:a pcm_s16le '" + source + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    {
-        TVAVorarez encoder(nullptr);
-        const int t = encoder.AddTask(source, "");
-        ASSERT_GE(t, 0) << encoder.LastErrMsg();
-        ASSERT_GE(encoder.SetOutput(t, dir.file("out.wav"), "-c:a pcm_s16le"), 0) << encoder.LastErrMsg();
-        // the first thread the run makes (the task's conversion thread) is refused
-        gTestThread = pthread_self();
-        gCountOwnThreads = true;
-        gThreadsMade = 0;
-        gThreadToFail = 1;
-        gThreadsCounted = true;
-        EXPECT_ANY_THROW(encoder.Start(1));
-        gThreadsCounted = false;
-        EXPECT_EQ(gThreadsMade.load(), 1);
-        EXPECT_EQ(encoder.RunningCount(), 0);
-        // no run works any more: what was freed may go back to the system
-        const int64_t before = FreedMemoryReturns();
-        ReturnFreedMemoryBetweenRuns();
-        EXPECT_EQ(FreedMemoryReturns(), before + 1) << "the run still counts as working";
+    const struct {
+        const char* Name;
+        int Tasks;
+        int Threads;  // the run's thread count
+        int Refused;     // the task whose thread is refused
+        int Made;     // the threads the caller of Start makes (or tries)
+    } cases[] = {
+        {"one task", 1, 1, 0, 1},
+        {"the second of two started together", 2, 2, 1, 2},
+        // the third starts in the refused one's place
+        {"the second of three, two at once", 3, 2, 1, 3},
+        {"the first of two started together", 2, 2, 0, 2},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string out = dir.file("run" + std::to_string(++run));
+        std::filesystem::create_directories(out);
+        {
+            TVAVorarez encoder(nullptr);
+            for (int i = 0; i < c.Tasks; ++i) {
+                const int t = encoder.AddTask(source, "");
+                ASSERT_GE(t, 0) << encoder.LastErrMsg();
+                ASSERT_GE(encoder.SetOutput(t, out + "/out" + std::to_string(i) + ".wav", "-c:a pcm_s16le"), 0)
+                    << encoder.LastErrMsg();
+            }
+            // The caller makes the conversion threads of the first tasks in
+            // list order: the refused one is the (Refused + 1)-th it makes.
+            gTestThread = pthread_self();
+            gCountOwnThreads = true;
+            gThreadsMade = 0;
+            gThreadToFail = c.Refused + 1;
+            gThreadsCounted = true;
+            EXPECT_ANY_THROW(encoder.Start(c.Threads));
+            gThreadsCounted = false;
+            EXPECT_EQ(gThreadsMade.load(), c.Made);
+            // The run goes on with the other tasks and ends by itself.
+            for (int i = 0; i < 6000 && !encoder.Terminated(); ++i)
+                CheckSynchronize(10);
+            ASSERT_TRUE(encoder.Terminated()) << "the run did not end";
+            for (int i = 0; i < c.Tasks; ++i) {
+                SCOPED_TRACE("task " + std::to_string(i));
+                const TFFmpeg& task = *encoder.Task(i);
+                EXPECT_TRUE(task.Terminated());
+                EXPECT_FALSE(task.Converting());
+                if (i == c.Refused) {
+                    EXPECT_TRUE(task.FatalException());
+                    EXPECT_NE(task.FatalMessage().find("Thread creation error"), std::string::npos)
+                        << task.FatalMessage();
+                    EXPECT_FALSE(std::filesystem::exists(out + "/out" + std::to_string(i) + ".wav"));
+                } else {
+                    EXPECT_TRUE(task.Finished()) << task.FatalMessage();
+                    EXPECT_FALSE(task.FatalException()) << task.FatalMessage();
+                }
+            }
+            EXPECT_EQ(encoder.RunningCount(), 0);
+            EXPECT_EQ(TCustomFFmpeg::ConversionsRunning(), 0);
+            // no run works any more: what was freed may go back to the system
+            const int64_t before = FreedMemoryReturns();
+            ReturnFreedMemoryBetweenRuns();
+            EXPECT_EQ(FreedMemoryReturns(), before + 1) << "the run still counts as working";
+        }
+        EXPECT_EQ(TCustomFFmpeg::ConversionsRunning(), 0);
     }
     FFLoader().Unload(EncoderLibraries);
 }
