@@ -1498,17 +1498,20 @@ TEST_F(MainWindowConversionTest, TheKeepTheSourceChoiceSpeaksTheProgramsLanguage
         f->cmbParams->SetItemIndex(1);
         f->cmbParamsExit(f->cmbParams);
         ASSERT_EQ(preset.Width + "*" + preset.Height, "640*480");
-        openBox(1);
-        ASSERT_TRUE(f->cmbParams->Visible());
-        f->cmbParams->SetItemIndex(0);
-        f->cmbParamsExit(f->cmbParams);
-        EXPECT_EQ(preset.Width + "*" + preset.Height, "*") << "the keep-the-source entry keeps the source's size";
-        // The frame rate's box.
+        // The frame rate's box, then the size's again (a click on the
+        // selected cell opens none).
         openBox(4);
         ASSERT_TRUE(f->cmbParams->Visible());
         EXPECT_EQ(items(f->cmbParams), (std::vector<std::string>{c.Same, "25 fps"}));
         f->cmbParamsExit(f->cmbParams);
         EXPECT_EQ(preset.FrameRate, "");
+        openBox(1);
+        ASSERT_TRUE(f->cmbParams->Visible());
+        f->cmbParams->SetItemIndex(0);
+        f->cmbParamsExit(f->cmbParams);
+        EXPECT_EQ(preset.Width + "*" + preset.Height, "*") << "the keep-the-source entry keeps the source's size";
+        openBox(4);  // away from the size's cell for the next language
+        f->cmbParamsExit(f->cmbParams);
     }
 }
 
