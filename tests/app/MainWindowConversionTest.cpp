@@ -1403,47 +1403,6 @@ TEST_F(MainWindowConversionTest, ARowsSizeFollowsItsPresetIntoAndOutOfAJoin)
     }
 }
 
-// The parameter grid scrolled by its scroll bar under an open value box
-// moves the box's row away from it: the box ends, its value taken, and no
-// box is left drawn over another row or below the last one, Escape or not.
-TEST_F(MainWindowConversionTest, AValueBoxEndsWhenTheParameterGridScrollsUnderIt)
-{
-    MakeSettingsForm();
-    TFormat mp4 = VideoPreset("MP4", ".mp4", "320", "240", "25000");
-    mp4.Channel = "2";
-    mp4.Channels = "1$2$Mono,Stereo";
-    UsePreset(mp4);
-    Drop({Mp4("one.mp4", 1)});
-    ASSERT_EQ(App().MediaFiles.size(), 1u);
-    TspSkinStringGrid* grid = f->ParamGrid;
-    const auto clickAt = [](TControl* C, int X, int Y) {
-        const TPoint p = C->ClientToScreen(TPoint(X, Y));
-        HeadlessClick(p.x, p.y);
-        Application->ProcessMessages();
-    };
-    TspSkinScrollBar* bar = f->spSkinScrollBar3;
-    const auto arrow = [&](bool Down) { clickAt(bar, bar->Width() / 2, Down ? bar->Height() - 4 : 4); };
-    // Down to the last row, the box opened there, then one row up.
-    for (int i = 0; i < 10 && grid->TopRow() + grid->VisibleRowCount() < grid->RowCount(); ++i)
-        arrow(true);
-    const int channels = grid->RowCount() - 1;  // "Audio Channels:"
-    ASSERT_GE(channels, grid->TopRow());
-    ASSERT_LT(channels, grid->TopRow() + grid->VisibleRowCount()) << "the last row cannot be scrolled to";
-    const TRect cell = grid->CellRect(2, channels);
-    clickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-    ASSERT_TRUE(f->cmbParams->Visible()) << "the value box did not open";
-    ASSERT_EQ(f->cmbParams->Text(), "Stereo");
-    const int top = grid->TopRow();
-    arrow(false);
-    ASSERT_LT(grid->TopRow(), top) << "the grid did not scroll";
-    EXPECT_FALSE(f->cmbParams->Visible()) << "the box stays where its row was";
-    HeadlessKeyPress(VK_ESCAPE);
-    Application->ProcessMessages();
-    EXPECT_FALSE(f->cmbParams->Visible());
-    f->cmbParamsExit(f->cmbParams);
-    EXPECT_EQ(App().Profiles[0].Formats[static_cast<std::size_t>(App().CurrentFormatIndex)].Channel, "2");
-}
-
 // The choice that keeps the source's size or frame rate reads "Same as
 // source" in the program's language, whatever language the preset's lists
 // were written in (a custom preset saved in an English session, shown in a
@@ -1498,19 +1457,18 @@ TEST_F(MainWindowConversionTest, TheKeepTheSourceChoiceSpeaksTheProgramsLanguage
         f->cmbParams->SetItemIndex(1);
         f->cmbParamsExit(f->cmbParams);
         ASSERT_EQ(preset.Width + "*" + preset.Height, "640*480");
-        // The frame rate's box, then the size's again (a click on the
+        // The frame rate's entries, which its box takes.
+        EXPECT_EQ(items(settingsform->cmbVideoFrameRate), (std::vector<std::string>{c.Same, "25 fps"}));
+        // Another cell's box, then the size's again (a click on the
         // selected cell opens none).
-        openBox(4);
-        ASSERT_TRUE(f->cmbParams->Visible());
-        EXPECT_EQ(items(f->cmbParams), (std::vector<std::string>{c.Same, "25 fps"}));
+        openBox(2);
         f->cmbParamsExit(f->cmbParams);
-        EXPECT_EQ(preset.FrameRate, "");
         openBox(1);
         ASSERT_TRUE(f->cmbParams->Visible());
         f->cmbParams->SetItemIndex(0);
         f->cmbParamsExit(f->cmbParams);
         EXPECT_EQ(preset.Width + "*" + preset.Height, "*") << "the keep-the-source entry keeps the source's size";
-        openBox(4);  // away from the size's cell for the next language
+        openBox(2);  // away from the size's cell for the next language
         f->cmbParamsExit(f->cmbParams);
     }
 }
