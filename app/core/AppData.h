@@ -206,10 +206,10 @@ struct TFormat {
     friend bool operator==(const TFormat&, const TFormat&) = default;
 };
 
-// A line of the custom-profiles file that the custom category does not hold
-// (a row of another category, one without a name or extension, text that
-// is no row), as it was read; After is how many of the custom category's
-// presets stood before it. A save writes it back there, byte for byte.
+// A line of the custom-profiles file the custom category does not hold (a
+// row of another category, one without a name or extension, no row), its
+// text as read; After: how many custom presets stood before it. A save
+// writes the text back there, ended by CR LF whatever its end in the file.
 struct TKeptCustomRow {
     std::string Line;
     std::size_t After = 0;

@@ -27,57 +27,16 @@ void ReleaseThumbnail(const TMediaFile& item)
         b->SetSize(0, 0);
 }
 
-}  // namespace
-
-void HoldRowsForRun(bool AHeld) { App().RowsHeldByRun = AHeld; }
-
-bool RunHoldsRows() { return App().RowsHeldByRun; }
-
-bool PresetHeld(int Profile, int Format)
+std::function<void()>& RowsChangingHandler()
 {
-    if (!RunHoldsRows())
-        return false;
-    const auto& files = App().MediaFiles;
-    return std::any_of(files.begin(), files.end(),
-                       [&](const TMediaFile& M) { return M.ProfileInd == Profile && M.FormatInd == Format; });
+    static std::function<void()> handler;
+    return handler;
 }
 
-void SwapMediaFiles(int A, int B)
+// The size the item's preset and trimmed length make; unchanged when
+// something cannot be read.
+void EstimateItemSize(TMediaFile& item)
 {
-    if (!ValidItem(A) || !ValidItem(B) || A == B)
-        return;
-    std::swap(App().MediaFiles[static_cast<std::size_t>(A)], App().MediaFiles[static_cast<std::size_t>(B)]);
-}
-
-bool RemoveMediaFile(int Index)
-{
-    auto& files = App().MediaFiles;
-    if (!ValidItem(Index))
-        return false;
-    if (files.size() == 1) {
-        ClearMediaFiles();
-        return true;
-    }
-    ReleaseThumbnail(files[static_cast<std::size_t>(Index)]);
-    for (int i = Index; i + 1 < static_cast<int>(files.size()); ++i)
-        SwapMediaFiles(i, i + 1);
-    files.pop_back();  // frees its title block and font
-    return true;
-}
-
-void ClearMediaFiles()
-{
-    App().MediaFiles.clear();
-    for (auto& thumb : App().Thumbnails)
-        if (thumb)
-            thumb->SetSize(0, 0);
-}
-
-void EstimateOutputSize(int Index)
-{
-    if (!ValidItem(Index))
-        return;
-    TMediaFile& item = App().MediaFiles[static_cast<std::size_t>(Index)];
     const auto& profiles = App().Profiles;
     if (item.ProfileInd < 0 || item.ProfileInd >= static_cast<int>(profiles.size()))
         return;
@@ -105,6 +64,79 @@ void EstimateOutputSize(int Index)
         size += static_cast<double>(rate) / 1000.0 / 8.0 * static_cast<double>(seconds);
     }
     item.EstimatedSize = size / 1024.0;
+}
+
+}  // namespace
+
+void SetRowsChangingHandler(std::function<void()> AHandler) { RowsChangingHandler() = std::move(AHandler); }
+
+void RowsChanging()
+{
+    // Ending a box writes to its row; that is no change of the rows.
+    static bool ending = false;
+    if (ending || !RowsChangingHandler())
+        return;
+    ending = true;
+    RowsChangingHandler()();
+    ending = false;
+}
+
+void HoldRowsForRun(bool AHeld)
+{
+    if (AHeld)
+        RowsChanging();
+    App().RowsHeldByRun = AHeld;
+}
+
+bool RunHoldsRows() { return App().RowsHeldByRun; }
+
+bool PresetHeld(int Profile, int Format)
+{
+    if (!RunHoldsRows())
+        return false;
+    const auto& files = App().MediaFiles;
+    return std::any_of(files.begin(), files.end(),
+                       [&](const TMediaFile& M) { return M.ProfileInd == Profile && M.FormatInd == Format; });
+}
+
+void SwapMediaFiles(int A, int B)
+{
+    if (!ValidItem(A) || !ValidItem(B) || A == B)
+        return;
+    RowsChanging();
+    std::swap(App().MediaFiles[static_cast<std::size_t>(A)], App().MediaFiles[static_cast<std::size_t>(B)]);
+}
+
+bool RemoveMediaFile(int Index)
+{
+    auto& files = App().MediaFiles;
+    if (!ValidItem(Index))
+        return false;
+    RowsChanging();
+    if (files.size() == 1) {
+        ClearMediaFiles();
+        return true;
+    }
+    ReleaseThumbnail(files[static_cast<std::size_t>(Index)]);
+    for (int i = Index; i + 1 < static_cast<int>(files.size()); ++i)
+        SwapMediaFiles(i, i + 1);
+    files.pop_back();  // frees its title block and font
+    return true;
+}
+
+void ClearMediaFiles()
+{
+    RowsChanging();
+    App().MediaFiles.clear();
+    for (auto& thumb : App().Thumbnails)
+        if (thumb)
+            thumb->SetSize(0, 0);
+}
+
+void EstimateOutputSize(int Index)
+{
+    if (ValidItem(Index))
+        EstimateItemSize(App().MediaFiles[static_cast<std::size_t>(Index)]);
 }
 
 bool SourceUnreadable(const std::string& Source)
@@ -164,6 +196,7 @@ namespace {
 // the picker does.
 void GivePreset(TMediaFile& Item, int Profile, int Format)
 {
+    RowsChanging();
     const bool changes = Item.ProfileInd != Profile || Item.FormatInd != Format;
     Item.ProfileInd = Profile;
     Item.FormatInd = Format;
@@ -175,6 +208,7 @@ void GivePreset(TMediaFile& Item, int Profile, int Format)
 
 void EnterJoin(TMediaFile& Item, int Profile, int Format)
 {
+    RowsChanging();
     if (!Item.InJoin) {
         Item.InJoin = true;
         Item.TitleBeforeJoin = Item.DestinationTitle;
@@ -187,17 +221,20 @@ void EnterJoin(TMediaFile& Item, int Profile, int Format)
     }
     Item.DestinationTitle = JoinedTitle;
     GivePreset(Item, Profile, Format);
+    EstimateItemSize(Item);  // the join's preset makes another size
 }
 
 void LeaveJoin(TMediaFile& Item)
 {
     if (!Item.InJoin)
         return;
+    RowsChanging();
     Item.InJoin = false;
     Item.DestinationTitle = Item.TitleBeforeJoin;
     Item.ProfileInd = Item.ProfileBeforeJoin;
     Item.FormatInd = Item.FormatBeforeJoin;
     Item.SetStatus(Item.StatusBeforeJoin);
+    EstimateItemSize(Item);
 }
 
 bool JoinPreset(int& Profile, int& Format)
@@ -213,6 +250,7 @@ bool JoinPreset(int& Profile, int& Format)
 
 void PresetRemoved(int Profile, int Index)
 {
+    RowsChanging();
     const auto renumber = [&](int& P, int& F) {
         if (P != Profile)
             return;

@@ -2,6 +2,7 @@
 // Queue operations that do not depend on the grid showing the queue:
 // exchanging, removing and clearing items, the output-size estimate, a
 // source gone from the disk, and copying a font's look.
+#include <functional>
 #include <string>
 
 class TFont;
@@ -17,6 +18,15 @@ void HoldRowsForRun(bool AHeld);
 bool RunHoldsRows();
 // A preset whose settings a held row converts with.
 bool PresetHeld(int Profile, int Format);
+
+// A box open over a row or a preset (the title being renamed, a value of
+// the current preset) edits what it was opened on and nothing else: before
+// anything changes a row, the rows' order or the current preset, the
+// window's boxes end, their values taken for what they were opened on.
+// Every road that changes one of them calls RowsChanging first; the window
+// says how its boxes end.
+void SetRowsChangingHandler(std::function<void()> AHandler);
+void RowsChanging();
 
 // Exchanges every field of items A and B; thumbnails stay in Thumbnails and
 // follow their items through VideoThumbnailIndex.

@@ -1,6 +1,7 @@
 #include "app/core/OptionLists.h"
 
 #include "app/core/AppData.h"
+#include "app/core/Translation.h"
 #include "platform/classes/StringList.h"
 
 std::unique_ptr<TStringList> SplitOptionList(const std::string& List, bool Values)
@@ -23,6 +24,16 @@ std::unique_ptr<TStringList> SplitOptionList(const std::string& List, bool Value
     return Values ? std::move(values) : std::move(shown);
 }
 
+std::unique_ptr<TStringList> ShownOptions(const std::string& List, const std::string& KeepValue)
+{
+    auto shown = SplitOptionList(List, false);
+    const auto values = SplitOptionList(List, true);
+    for (int i = 0; i < values->Count() && i < shown->Count(); ++i)
+        if (values->Get(i) == KeepValue)
+            shown->Put(i, TranslateText("Same as source"));
+    return shown;
+}
+
 std::string GetResolutionWidth(const std::string& Text)
 {
     const std::size_t star = Text.find('*');
@@ -40,7 +51,7 @@ namespace {
 // -1 when none.
 int ResolutionEntry(const TFormat& Preset, const std::string& Key, bool ByValue)
 {
-    const auto keys = SplitOptionList(Preset.Resolutions, ByValue);
+    const auto keys = ByValue ? SplitOptionList(Preset.Resolutions, true) : ShownOptions(Preset.Resolutions, "*");
     for (int i = 0; i < keys->Count(); ++i)
         if (keys->Get(i) == Key)
             return i;
@@ -54,7 +65,7 @@ std::string ResolutionText(const TFormat& Preset)
     if (size != "*")
         return size;
     const int i = ResolutionEntry(Preset, size, true);
-    const auto shown = SplitOptionList(Preset.Resolutions, false);
+    const auto shown = ShownOptions(Preset.Resolutions, "*");
     return i >= 0 && i < shown->Count() ? shown->Get(i) : std::string();
 }
 

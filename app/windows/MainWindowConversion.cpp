@@ -95,14 +95,7 @@ public:
     void StopPreview() override { Form.StopButtonClick(&Form); }
     void SaveSettings() override { Form.SaveShownSettings(); }
     void OpenFolder(const std::string& AFolder) override { OpenOrSay(AFolder); }
-    void EndOpenEdits() override
-    {
-        // As a click elsewhere in the window ends them.
-        if (Form.cmbParams && Form.cmbParams->Visible())
-            Form.cmbParamsExit(&Form);
-        if (Form.TitleMemo && Form.TitleMemo->Visible())
-            Form.TitleMemoExit(Form.TitleMemo);
-    }
+    void EndOpenEdits() override { EndOpenBoxes(Form); }
 
     // The run's commands, with the after-run choices and the refresh timer
     // kept in step with the window.

@@ -48,10 +48,14 @@ public:
         SetUpQueue();
         SetUpParameters();
         SetUpPreview();
+        SetRowsChangingHandler([&F] { EndOpenBoxes(F); });
     }
 
     ~TMainWindowParts() override
     {
+        SetRowsChangingHandler({});
+        if (Form.ParamGrid)
+            Form.ParamGrid->OnTopLeftChanged = {};
         // The player's threads end before the panel its events reach goes.
         DIRudidi->Stop(true);
         DIRudidi->OnFileOpen = {};
@@ -102,6 +106,12 @@ public:
         Form.FChanging = false;
         ShowCurrentPreset(Form);
         Form.ParamGrid->Invalidate();
+    }
+
+    void ParamGridScrolled(TObject*)
+    {
+        if (Form.cmbParams->Visible())
+            Form.cmbParamsExit(&Form);
     }
 
     void VolumeChanged(TObject*) { Preview->VolumeTrackBarChange(Form.VolumeTrackBar->Value()); }
@@ -161,6 +171,8 @@ private:
         Params->imgMinus = GraphicOf(F.imgMinus);
         Params->imgnone = GraphicOf(F.imgnone);
         Params->OnValueApplied = [&F] { F.sgList->Invalidate(); };
+        // A scroll moves the value's row from under its box: the box ends.
+        F.ParamGrid->OnTopLeftChanged = MakeEvent(this, &TMainWindowParts::ParamGridScrolled);
     }
 
     void SetUpPreview()
@@ -289,6 +301,9 @@ void SaveProfileAs(TMainForm& F)
 
 void ShowParamDropDown(TMainForm& F, int ACol, int ARow, bool& CanSelect)
 {
+    // A box still open over another value ends first, with its own value.
+    if (F.cmbParams->Visible())
+        F.cmbParamsExit(&F);
     const auto d = Parts(F).Params->ParamGridSelectCell(ACol, ARow);
     if (!d)
         return;
@@ -365,6 +380,16 @@ void ShowCurrentPreset(TMainForm& Form)
     Form.ProfileIconButton->Invalidate();
 }
 
+void EndOpenBoxes(TMainForm& Form)
+{
+    // As a click elsewhere in the window ends them: each takes its value
+    // for the row or the preset it was opened on.
+    if (Form.cmbParams && Form.cmbParams->Visible())
+        Form.cmbParamsExit(&Form);
+    if (Form.TitleMemo && Form.TitleMemo->Visible())
+        Form.TitleMemoExit(Form.TitleMemo);
+}
+
 void InstallQueueHooks()
 {
     TMainFormHooks& h = MainFormHooks();
@@ -402,7 +427,7 @@ void InstallQueueHooks()
     };
     h.ParamSelectCell = ShowParamDropDown;
     h.ParamCloseUp = [](TMainForm& F) {
-        Parts(F).Params->cmbParamsCloseUp(F.ParamGrid->Row(), F.cmbParams->Text(), F.cmbParams->ItemIndex());
+        Parts(F).Params->ApplyOpenDropDown(F.cmbParams->Text(), F.cmbParams->ItemIndex());
     };
     h.SaveProfileAs = SaveProfileAs;
     h.ApplyToAll = [](TMainForm& F) {

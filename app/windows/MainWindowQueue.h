@@ -16,6 +16,10 @@ void InstallQueueHooks();
 // The selected queue item's preset as the profile field shows it: its
 // title in the label and its category's icon.
 void ShowCurrentPreset(TMainForm& Form);
+// Ends the boxes open over the queue and the parameter grid (the title
+// being renamed, a value of the current preset), each value taken for the
+// row or the preset its box was opened on.
+void EndOpenBoxes(TMainForm& Form);
 
 // Gives the main preview's player its private SDL copy (number 0) when it
 // has none; false after the events log's line and the error report.

@@ -17,6 +17,8 @@ TMediaFile* ItemOfRow(int Row)
     return &files[static_cast<std::size_t>(Row - 1)];
 }
 
+}  // namespace
+
 TFormat* PresetAt(int P, int F)
 {
     auto& profiles = App().Profiles;
@@ -27,8 +29,6 @@ TFormat* PresetAt(int P, int F)
         return nullptr;
     return &formats[static_cast<std::size_t>(F)];
 }
-
-}  // namespace
 
 void EstimateAllOutputSizes()
 {
@@ -49,6 +49,7 @@ void CopyFormatToCustom(int SourceProfile, int SourceFormat, int TargetProfile, 
 int SaveCustomProfile(const TAskTitle& Ask, int SelectedRow)
 {
     auto& app = App();
+    RowsChanging();  // the current preset changes
     const TFormat* current = PresetAt(app.CurrentProfileIndex, app.CurrentFormatIndex);
     if (!current || !Ask || app.CustomProfileIndex < 0 || app.CustomProfileIndex >= static_cast<int>(app.Profiles.size()))
         return -1;
@@ -84,6 +85,7 @@ void ApplyToAll()
     auto& app = App();
     if (RunHoldsRows())
         return;
+    RowsChanging();
     for (TMediaFile& f : app.MediaFiles) {
         // A row whose preset changes is ready for a new try; the others
         // keep what their last run left.

@@ -7,6 +7,11 @@
 #include <functional>
 #include <string>
 
+struct TFormat;
+
+// Preset F of category P, or null when the indices name none.
+TFormat* PresetAt(int P, int F);
+
 // The target preset gets every value of the source preset, unchanged flag off.
 void CopyFormatToCustom(int SourceProfile, int SourceFormat, int TargetProfile, int TargetFormat);
 

@@ -39,17 +39,7 @@ bool IsAudioRow(TParamRow k) { return k >= TParamRow::SampleRate && k <= TParamR
 
 }  // namespace
 
-TFormat* CurrentPreset()
-{
-    auto& app = App();
-    const int p = app.CurrentProfileIndex, f = app.CurrentFormatIndex;
-    if (p < 0 || p >= static_cast<int>(app.Profiles.size()))
-        return nullptr;
-    auto& formats = app.Profiles[static_cast<std::size_t>(p)].Formats;
-    if (f < 0 || f >= static_cast<int>(formats.size()))
-        return nullptr;
-    return &formats[static_cast<std::size_t>(f)];
-}
+TFormat* CurrentPreset() { return PresetAt(App().CurrentProfileIndex, App().CurrentFormatIndex); }
 
 TParamGrid::TParamGrid(TspSkinStringGrid* AGrid, Tsettingsform* ASettings) : FGrid(AGrid), FSettings(ASettings) {}
 
@@ -196,6 +186,7 @@ std::optional<TParamDropDown> TParamGrid::ParamGridSelectCell(int ACol, int ARow
     TspSkinComboBox* box = BoxOf(kind);
     if (ACol == 0 || !box)
         return std::nullopt;
+    FOpened = {kind, App().CurrentProfileIndex, App().CurrentFormatIndex};
     const TRect cell = FGrid->CellRect(2, ARow);
     TParamDropDown d;
     d.Bounds = TRect(FGrid->Left() + cell.left + 1, FGrid->Top() + cell.top + 1, 0, 0);
@@ -214,10 +205,20 @@ std::optional<TParamDropDown> TParamGrid::ParamGridSelectCell(int ACol, int ARow
 
 bool TParamGrid::cmbParamsCloseUp(int ARow, const std::string& Text, int ItemIndex)
 {
-    TFormat* preset = CurrentPreset();
-    const TParamRow kind = RowKind(ARow);
+    return ApplyValue({RowKind(ARow), App().CurrentProfileIndex, App().CurrentFormatIndex}, Text, ItemIndex);
+}
+
+bool TParamGrid::ApplyOpenDropDown(const std::string& Text, int ItemIndex)
+{
+    return ApplyValue(FOpened, Text, ItemIndex);
+}
+
+bool TParamGrid::ApplyValue(const TValueTarget& Target, const std::string& Text, int ItemIndex)
+{
+    TFormat* preset = PresetAt(Target.Profile, Target.Format);
+    const TParamRow kind = Target.Kind;
     // A row a run holds converts with its preset's settings as they are.
-    if (!preset || PresetHeld(App().CurrentProfileIndex, App().CurrentFormatIndex))
+    if (!preset || PresetHeld(Target.Profile, Target.Format))
         return false;
     if (IsVideoRow(kind) && (AudioOnly(preset) || ParamVideoRows == 0))
         return false;
@@ -251,8 +252,8 @@ bool TParamGrid::cmbParamsCloseUp(int ARow, const std::string& Text, int ItemInd
         *field.Value = values->Get(ItemIndex);
     }
     auto& app = App();
-    app.LastEditedProfileIndex = app.CurrentProfileIndex;
-    app.LastEditedFormatIndex = app.CurrentFormatIndex;
+    app.LastEditedProfileIndex = Target.Profile;
+    app.LastEditedFormatIndex = Target.Format;
     FillSettingsForm();
     if (FSettings && FSettings != settingsform)
         FillSettingsForm(*FSettings);

@@ -70,15 +70,26 @@ public:
     void ParamGridMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ClickFoldColumn(int ACol, int ARow);
     // The drop-down for a value cell; nothing for column 0 or a header.
+    // The drop-down edits that row of the current preset and nothing else.
     std::optional<TParamDropDown> ParamGridSelectCell(int ACol, int ARow);
     // Applies the drop-down's choice (its text for the resolution, its index
     // otherwise) to the current preset. Returns whether the preset changed:
     // a folded group, an audio-only preset's video row or no chosen entry
     // change nothing.
     bool cmbParamsCloseUp(int ARow, const std::string& Text, int ItemIndex);
+    // The same for the open drop-down: its choice goes to the row and the
+    // preset it was opened on, whichever is current now.
+    bool ApplyOpenDropDown(const std::string& Text, int ItemIndex);
 
 private:
+    // The setting and the preset a drop-down was opened on.
+    struct TValueTarget {
+        TParamRow Kind = TParamRow::None;
+        int Profile = -1, Format = -1;
+    };
+    bool ApplyValue(const TValueTarget& Target, const std::string& Text, int ItemIndex);
     TspSkinComboBox* BoxOf(TParamRow Kind) const;
+    TValueTarget FOpened;
     TspSkinStringGrid* FGrid;
     Tsettingsform* FSettings;
 };

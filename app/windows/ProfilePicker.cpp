@@ -305,6 +305,7 @@ void TProfilePicker::RemoveCustomPreset(int Index)
     // A run holds the rows (a run may start while the question is open).
     if (RunHoldsRows() || !ConfirmYes || !ConfirmYes(question) || RunHoldsRows())
         return;
+    RowsChanging();  // before the presets after it move up
     for (int j = Index + 1; j < static_cast<int>(formats.size()); ++j)
         CopyFormatToCustom(custom, j, custom, j - 1);
     formats.pop_back();
@@ -336,6 +337,7 @@ void TProfilePicker::ChooseHotPreset()
     const int p = PickerShownProfile, f = PickerHotFormat;
     if (p < 0 || p >= static_cast<int>(app.Profiles.size()) || f < 0 || f >= FormatCount(p) || RunHoldsRows())
         return;
+    RowsChanging();
     const int row = SelectedRow ? SelectedRow() : 0;
     if (!app.MediaFiles.empty() && row >= 1 && row <= static_cast<int>(app.MediaFiles.size())) {
         TMediaFile& item = app.MediaFiles[static_cast<std::size_t>(row - 1)];

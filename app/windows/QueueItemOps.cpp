@@ -118,6 +118,7 @@ void TQueueItemOps::Refresh()
 void TQueueItemOps::sgListClick(TObject*)
 {
     auto& app = App();
+    RowsChanging();  // the current preset changes
     const int row = FGrid->Row();
     if (row < 1 || row > Count())
         return;
@@ -212,10 +213,12 @@ void TQueueItemOps::BeginRenameTitle(int ARow)
 {
     if (!TitleMemo || ARow < 1 || ARow > Count() || RunHoldsRows())
         return;
+    EndRenameTitle();  // a rename still open ends on its own row
     const TRect cell = FGrid->CellRect(2, ARow);
     // The memo lies on the grid's parent, over the cell.
     TitleMemo->SetBounds(FGrid->Left() + cell.left, FGrid->Top() + cell.top, FGrid->ColWidths(2),
                          FGrid->DefaultRowHeight());
+    FRenameRow = ARow;
     TitleMemo->SetVisible(true);
     TitleMemo->SetText(App().MediaFiles[static_cast<std::size_t>(ARow - 1)].DestinationTitle);
     TitleMemo->SetWordWrap(true);
@@ -239,7 +242,7 @@ void TQueueItemOps::EndRenameTitle()
     if (!TitleMemo || FEndingRename || !TitleMemo->Visible())
         return;
     FEndingRename = true;
-    const int row = FGrid->Row();
+    const int row = FRenameRow;
     // A row a run holds keeps the title its output is written under.
     if (row >= 1 && row <= Count() && !RunHoldsRows()) {
         TMediaFile& item = App().MediaFiles[static_cast<std::size_t>(row - 1)];

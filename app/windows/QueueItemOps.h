@@ -84,6 +84,8 @@ public:
     void sgListMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
 
     void Rename1Click(TObject* Sender);
+    // The editor renames the row it was opened on, whichever row is
+    // selected when it ends.
     void BeginRenameTitle(int ARow);
     void TitleMemoExit(TObject* Sender);
     void TitleMemoKeyPress(TObject* Sender, char& Key);
@@ -104,4 +106,5 @@ private:
     TspSkinStringGrid* FGrid;
     TQueueGridPainter* FPainter;
     bool FEndingRename = false;
+    int FRenameRow = 0;  // the row the title editor was opened on
 };

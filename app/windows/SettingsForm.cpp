@@ -3,6 +3,7 @@
 #include "app/core/AppData.h"
 #include "app/core/OptionLists.h"
 #include "platform/classes/ClassRegistry.h"
+#include "platform/classes/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "skin/lists/SkinComboBox.h"
 #include "skin/lists/SkinEdits.h"
@@ -112,12 +113,13 @@ namespace {
 
 // Items = the shown part of List; selected = the value's place in the value
 // part, letter case aside (-1 when absent).
-void FillBox(TspSkinComboBox* Box, const std::string& List, const std::string& Value)
+void FillBox(TspSkinComboBox* Box, const std::string& List, const std::string& Value,
+             std::unique_ptr<TStringList> Shown = nullptr)
 {
     if (!Box)
         return;
     Box->SetText("");
-    Box->Items()->Assign(SplitOptionList(List, false).get());
+    Box->Items()->Assign(Shown ? Shown.get() : SplitOptionList(List, false).get());
     const auto values = SplitOptionList(List, true);
     int found = -1;
     for (int i = 0; i < values->Count(); ++i)
@@ -151,10 +153,10 @@ void FillSettingsForm(Tsettingsform& Form)
     if (Form.edProfile)
         Form.edProfile->SetText(preset.Title);
     if (Form.cmbVideoResolution) {
-        Form.cmbVideoResolution->Items()->Assign(SplitOptionList(preset.Resolutions, false).get());
+        Form.cmbVideoResolution->Items()->Assign(ShownOptions(preset.Resolutions, "*").get());
         Form.cmbVideoResolution->SetText(ResolutionText(preset));
     }
-    FillBox(Form.cmbVideoFrameRate, preset.FrameRates, preset.FrameRate);
+    FillBox(Form.cmbVideoFrameRate, preset.FrameRates, preset.FrameRate, ShownOptions(preset.FrameRates, ""));
     FillBox(Form.cmbVideoEncoder, preset.VideoCodecs, preset.VideoCodecName);
     FillBox(Form.cmbVideoBitRate, preset.VideoBitRates, preset.VideoBitRate);
     FillBox(Form.cmbSampleRate, preset.SampleRates, preset.SampleRate);

@@ -10,6 +10,7 @@
 #include "ConversionTestSupport.h"
 #include "app/core/DVDPlugIn.h"
 #include "app/core/MediaLoading.h"
+#include "app/core/MediaQueue.h"
 #include "app/core/PresetFiles.h"
 #include "app/core/RunControl.h"
 #include "app/core/Settings.h"
@@ -276,6 +277,10 @@ protected:
     {
         if (f && f->Quorvel)
             f->Quorvel->Stop(true);
+        if (settingsform) {
+            settingsform->Free();
+            settingsform = nullptr;
+        }
         for (TForm* form : {static_cast<TForm*>(ClipForm), static_cast<TForm*>(CropForm),
                             static_cast<TForm*>(proform), static_cast<TForm*>(LoadForm),
                             static_cast<TForm*>(DVDInfoForm), static_cast<TForm*>(FileInfoForm),
@@ -306,6 +311,13 @@ protected:
                                        " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + d +
                                        " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest"));
         return file;
+    }
+    // The grid's value box takes its entries from the settings form, made
+    // after the main window as the program makes it; freed at the end.
+    void MakeSettingsForm()
+    {
+        Application->CreateForm(settingsform);
+        ASSERT_NE(settingsform, nullptr);
     }
     // New items take this preset.
     void UsePreset(const TFormat& F)
@@ -1183,17 +1195,7 @@ TEST_F(MainWindowConversionTest, AfterAJoinedRunAPartLeavingTheJoinShowsNoOutput
 // track. The user's clicks and keys, on the memory screen.
 TEST_F(MainWindowConversionTest, ABoxLeftOpenAtConvertEndsFirstAndNothingChangesARunsRow)
 {
-    // The grid's value box takes its entries from the settings form, made
-    // after the main window as the program makes it.
-    Application->CreateForm(settingsform);
-    ASSERT_NE(settingsform, nullptr);
-    struct TFreeSettings {
-        ~TFreeSettings()
-        {
-            if (settingsform)
-                settingsform->Free();
-        }
-    } freeSettings;
+    MakeSettingsForm();
     TFormat rates = VideoPreset("Rates", ".mp4", "160", "120", "25000");
     rates.VideoBitRate = "2500000";
     rates.VideoBitRates = "2500000$2500 kbps,8000000$8000 kbps";
@@ -1281,6 +1283,269 @@ TEST_F(MainWindowConversionTest, ABoxLeftOpenAtConvertEndsFirstAndNothingChanges
         EXPECT_EQ(estimate(row), size);
         for (const auto& e : fs::directory_iterator(out))
             fs::remove(e.path());
+    }
+}
+
+// A box open over a row or a preset edits what it was opened on and
+// nothing else. Whatever changes that row, the rows' order or the current
+// preset under it (Join All by its button or by Ctrl+J, which leave the
+// focus in the box, another row chosen, Move Down, Remove) ends the box
+// first, its value taken for that row or preset as a click elsewhere takes
+// it; the command then does what it does. Row 1 has the MP4 preset, row 2
+// the AVI one; the rename types " renamed" on row 1's title, the value box
+// picks "6000 kbps", entry 3 of MP4's list (entry 3 of AVI's is 3000 kbps).
+// The user's clicks and keys, on the memory screen.
+TEST_F(MainWindowConversionTest, ABoxEditsOnlyTheRowOrPresetItWasOpenedOn)
+{
+    MakeSettingsForm();
+    TFormat mp4 = VideoPreset("MP4", ".mp4", "320", "240", "25000");
+    mp4.VideoBitRate = "2500000";
+    mp4.VideoBitRates = "1000000$2500000$4000000$6000000$1000 kbps,2500 kbps,4000 kbps,6000 kbps";
+    TFormat avi = VideoPreset("AVI", ".avi", "320", "240", "25000");
+    avi.VideoBitRate = "1500000";
+    avi.VideoBitRates = "1000000$1500000$2000000$3000000$1000 kbps,1500 kbps,2000 kbps,3000 kbps";
+    UsePreset(avi);
+    const int aviIndex = App().CurrentFormatIndex;
+    UsePreset(mp4);
+    const int mp4Index = App().CurrentFormatIndex;
+    const std::string one = Mp4("one.mp4", 1), two = Mp4("two.mp4", 1);
+    const auto preset = [](int Index) -> TFormat& { return App().Profiles[0].Formats[static_cast<std::size_t>(Index)]; };
+    const auto itemOf = [](const std::string& Source) -> TMediaFile* {
+        for (TMediaFile& m : App().MediaFiles)
+            if (m.Source == Source)
+                return &m;
+        return nullptr;
+    };
+    const auto clickAt = [](TControl* C, int X, int Y) {
+        const TPoint p = C->ClientToScreen(TPoint(X, Y));
+        HeadlessClick(p.x, p.y);
+        Application->ProcessMessages();
+    };
+    const auto clickMiddle = [&](TControl* C) { clickAt(C, C->Width() / 2, C->Height() / 2); };
+    const auto clickRow = [&](int Row) {
+        const TRect cell = f->sgList->CellRect(3, Row);
+        clickAt(f->sgList, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    };
+    const auto ctrlJ = [] {
+        HeadlessKeyDown(VK_CONTROL);
+        HeadlessKeyPress('J');
+        HeadlessKeyUp(VK_CONTROL);
+        Application->ProcessMessages();
+    };
+    enum class TCommand { JoinButton, JoinKeys, OtherRow, MoveDown, Remove };
+    struct TCase {
+        const char* Name;
+        bool Rename;  // else the value box
+        TCommand Command;
+    };
+    const TCase cases[] = {
+        {"rename, Join All clicked", true, TCommand::JoinButton},
+        {"rename, Ctrl+J", true, TCommand::JoinKeys},
+        {"rename, another row chosen", true, TCommand::OtherRow},
+        {"rename, Move Down", true, TCommand::MoveDown},
+        {"rename, Remove", true, TCommand::Remove},
+        {"value, Join All clicked", false, TCommand::JoinButton},
+        {"value, Ctrl+J", false, TCommand::JoinKeys},
+        {"value, another row chosen", false, TCommand::OtherRow},
+        {"value, Move Down", false, TCommand::MoveDown},
+        {"value, Remove", false, TCommand::Remove},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A queue of row 1 on MP4 and row 2 on AVI, both checked, no join.
+        if (MainWindowRun(*f).JoinAllVideos) {
+            answer_ = true;
+            clickMiddle(f->JoinButton);
+        }
+        ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+        f->ClearAll1Click(f);
+        preset(mp4Index).VideoBitRate = "2500000";
+        preset(aviIndex).VideoBitRate = "1500000";
+        App().CurrentFormatIndex = mp4Index;
+        Drop({one, two});
+        ASSERT_EQ(App().MediaFiles.size(), 2u);
+        App().MediaFiles[1].FormatInd = aviIndex;
+        for (int row = 1; row <= 2; ++row)
+            if (!App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
+                ClickCheckBox(row);
+        clickRow(1);
+        ASSERT_EQ(App().CurrentFormatIndex, mp4Index);
+        const std::string oneTitle = itemOf(one)->DestinationTitle, twoTitle = itemOf(two)->DestinationTitle;
+
+        if (c.Rename) {
+            f->sgList->SetFocus();
+            HeadlessKeyPress(VK_F2);
+            Application->ProcessMessages();
+            ASSERT_TRUE(f->TitleMemo->Visible()) << "F2 opened no box";
+            HeadlessKeyPress(VK_END);
+            HeadlessTypeText(" renamed");
+            Application->ProcessMessages();
+        } else {
+            const TRect cell = f->ParamGrid->CellRect(2, 3);  // the video bit rate
+            clickAt(f->ParamGrid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+            ASSERT_TRUE(f->cmbParams->Visible()) << "the value box did not open";
+            ASSERT_EQ(f->cmbParams->Text(), "2500 kbps");
+            HeadlessKeyPress(VK_DOWN);
+            HeadlessKeyPress(VK_DOWN);
+            Application->ProcessMessages();
+            ASSERT_EQ(f->cmbParams->Text(), "6000 kbps");
+        }
+
+        answer_ = true;
+        switch (c.Command) {
+        case TCommand::JoinButton: clickMiddle(f->JoinButton); break;
+        case TCommand::JoinKeys: ctrlJ(); break;
+        case TCommand::OtherRow: clickRow(2); break;
+        case TCommand::MoveDown: clickMiddle(f->spSkinButton3); break;
+        case TCommand::Remove: clickMiddle(f->spSkinButton1); break;
+        }
+        const bool joins = c.Command == TCommand::JoinButton || c.Command == TCommand::JoinKeys;
+        ASSERT_EQ(MainWindowRun(*f).JoinAllVideos, joins);
+        EXPECT_FALSE(f->TitleMemo->Visible()) << "the rename box outlived its row";
+        EXPECT_FALSE(f->cmbParams->Visible()) << "the value box outlived its preset";
+        // A box still open ends now, as a click elsewhere or Return ends it.
+        if (f->TitleMemo->Visible()) {
+            f->TitleMemo->SetFocus();
+            HeadlessKeyPress(VK_RETURN);
+            Application->ProcessMessages();
+        }
+        f->cmbParamsExit(f->cmbParams);
+        if (joins) {
+            for (const TMediaFile& m : App().MediaFiles)
+                EXPECT_EQ(m.FormatInd, aviIndex) << "the join takes the last checked row's preset";
+            clickMiddle(f->JoinButton);  // Unjoin All: each row gets its own back
+            ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+        }
+
+        const bool removed = c.Command == TCommand::Remove;
+        ASSERT_EQ(itemOf(one) == nullptr, removed);
+        if (!removed)
+            EXPECT_EQ(itemOf(one)->DestinationTitle, c.Rename ? oneTitle + " renamed" : oneTitle);
+        EXPECT_EQ(itemOf(two)->DestinationTitle, twoTitle) << "the other row took the rename";
+        EXPECT_EQ(preset(mp4Index).VideoBitRate, c.Rename ? "2500000" : "6000000") << "MP4, the box's own preset";
+        EXPECT_EQ(preset(aviIndex).VideoBitRate, "1500000") << "AVI took a value nobody chose for it";
+    }
+}
+
+// A row's Size is estimated with the preset it has: as it enters a join it
+// takes the join's preset and the size that goes with it, and as it leaves
+// (Unjoin All, its box unchecked) it has its own preset and size again.
+TEST_F(MainWindowConversionTest, ARowsSizeFollowsItsPresetIntoAndOutOfAJoin)
+{
+    TFormat mp4 = VideoPreset("MP4", ".mp4", "320", "240", "25000");
+    mp4.VideoBitRate = "2500000";
+    TFormat avi = VideoPreset("AVI", ".avi", "320", "240", "25000");
+    avi.VideoBitRate = "3000000";
+    UsePreset(avi);
+    const int aviIndex = App().CurrentFormatIndex;
+    UsePreset(mp4);
+    const int mp4Index = App().CurrentFormatIndex;
+    Drop({Mp4("one.mp4", 3), Mp4("two.mp4", 3)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    TMediaFile& one = App().MediaFiles[0];
+    const double ownSize = one.EstimatedSize;
+    ASSERT_GT(ownSize, 0);
+    // Row 2 takes AVI in the picker's way: the item and its estimate.
+    App().MediaFiles[1].FormatInd = aviIndex;
+    EstimateOutputSize(1);
+    const double aviSize = App().MediaFiles[1].EstimatedSize;
+    ASSERT_GT(aviSize, ownSize);
+    for (int row = 1; row <= 2; ++row)
+        if (!App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
+            ClickCheckBox(row);
+    answer_ = true;
+    const auto clickJoin = [&] {
+        const TPoint p = f->JoinButton->ClientToScreen(TPoint(f->JoinButton->Width() / 2, f->JoinButton->Height() / 2));
+        HeadlessClick(p.x, p.y);
+        Application->ProcessMessages();
+    };
+    struct TStep {
+        const char* Name;
+        std::function<void()> Do;
+        int Format;
+        double Size;
+    };
+    const TStep steps[] = {
+        {"Join All", clickJoin, aviIndex, aviSize},
+        {"row 1 unchecked", [&] { ClickCheckBox(1); }, mp4Index, ownSize},
+        {"row 1 checked again", [&] { ClickCheckBox(1); }, aviIndex, aviSize},
+        {"Unjoin All", clickJoin, mp4Index, ownSize},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.Name);
+        s.Do();
+        EXPECT_EQ(one.FormatInd, s.Format);
+        EXPECT_DOUBLE_EQ(one.EstimatedSize, s.Size);
+    }
+}
+
+// The choice that keeps the source's size or frame rate reads "Same as
+// source" in the program's language, whatever language the preset's lists
+// were written in (a custom preset saved in an English session, shown in a
+// Spanish one), in the parameter grid and in its value box; chosen there,
+// it keeps the source's own.
+TEST_F(MainWindowConversionTest, TheKeepTheSourceChoiceSpeaksTheProgramsLanguage)
+{
+    MakeSettingsForm();
+    struct TEnglishAgain {
+        ~TEnglishAgain() { App().ShownLanguageIndex = 0; }
+    } englishAgain;
+    TFormat saved = VideoPreset("Saved in English", ".mp4", "", "", "");
+    saved.Resolutions = "*$640*480$Same as source,640*480";
+    saved.FrameRates = "$25000$Same as source,25 fps";
+    UsePreset(saved);
+    TFormat& preset = App().Profiles[0].Formats[static_cast<std::size_t>(App().CurrentFormatIndex)];
+    Drop({Mp4("one.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    ASSERT_EQ(LoadLanguages(App().ProgramFolder + "languages/", nullptr), "");
+    const auto clickAt = [](TControl* C, int X, int Y) {
+        const TPoint p = C->ClientToScreen(TPoint(X, Y));
+        HeadlessClick(p.x, p.y);
+        Application->ProcessMessages();
+    };
+    const auto openBox = [&](int Row) {
+        const TRect cell = f->ParamGrid->CellRect(2, Row);
+        clickAt(f->ParamGrid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    };
+    const auto items = [](TspSkinComboBox* Box) {
+        std::vector<std::string> v;
+        for (int i = 0; i < Box->Items()->Count(); ++i)
+            v.push_back(Box->Items()->Get(i));
+        return v;
+    };
+    struct TCase {
+        int Language;
+        const char* Same;
+    };
+    for (const TCase c : {TCase{0, "Same as source"}, TCase{1, "Igual que el original"}}) {
+        SCOPED_TRACE(c.Same);
+        App().ShownLanguageIndex = c.Language;
+        preset.Width = preset.Height = preset.FrameRate = "";
+        f->sgList->SetRow(1);
+        f->sgListClick(f->sgList);
+        EXPECT_EQ(settingsform->cmbVideoResolution->Text(), c.Same) << "the grid's size";
+        EXPECT_EQ(settingsform->cmbVideoFrameRate->Text(), c.Same) << "the grid's frame rate";
+        // The size's box: 640*480 chosen, then the keep-the-source entry.
+        openBox(1);
+        ASSERT_TRUE(f->cmbParams->Visible());
+        EXPECT_EQ(items(f->cmbParams), (std::vector<std::string>{c.Same, "640*480"}));
+        EXPECT_EQ(f->cmbParams->Text(), c.Same);
+        f->cmbParams->SetItemIndex(1);
+        f->cmbParamsExit(f->cmbParams);
+        ASSERT_EQ(preset.Width + "*" + preset.Height, "640*480");
+        // The frame rate's entries, which its box takes.
+        EXPECT_EQ(items(settingsform->cmbVideoFrameRate), (std::vector<std::string>{c.Same, "25 fps"}));
+        // Another cell's box, then the size's again (a click on the
+        // selected cell opens none).
+        openBox(2);
+        f->cmbParamsExit(f->cmbParams);
+        openBox(1);
+        ASSERT_TRUE(f->cmbParams->Visible());
+        f->cmbParams->SetItemIndex(0);
+        f->cmbParamsExit(f->cmbParams);
+        EXPECT_EQ(preset.Width + "*" + preset.Height, "*") << "the keep-the-source entry keeps the source's size";
+        openBox(2);  // away from the size's cell for the next language
+        f->cmbParamsExit(f->cmbParams);
     }
 }
 

@@ -7,6 +7,8 @@
 // reason); after the run each row shows what its own task did, beside the
 // preset it was made with. The parameter grid's value box left open as
 // Convert is clicked ends with Convert, and the preset keeps its values.
+// A box left open as Join All joins the rows ends first, its value taken
+// for its own row or preset.
 // Pictures: presets-in-a-run-<language>-<state>.png.
 #include "ConversionTestSupport.h"
 #include "ProgramWindowsTestSupport.h"
@@ -233,6 +235,94 @@ TEST_P(PresetsInARunX11, NoClickChangesARowsPresetWhileARunWorksOrIsPaused)
     EXPECT_EQ(failed.FormatInd, before[1].Format);
     EXPECT_TRUE(failed.StatusFailed);
     EXPECT_EQ(failed.StatusReason, before[1].Reason);
+}
+
+// A box left open as Join All is clicked or Ctrl+J pressed (both leave the
+// focus in the box) edits the row or the preset it was opened on: the
+// join ends it first, its value taken for that row or preset. Row 1 on
+// MP4, row 2 on AVI. The rename's " renamed" is row 1's own title, which
+// Unjoin All gives back; the value box's "6000 kbps" (entry 3 of MP4's
+// list) goes to MP4, and AVI, the join's preset, keeps its 1500 kbps (its
+// entry 3 is 3000 kbps). Real keys and clicks on the X display.
+// Pictures: boxes-at-join-<language>-<box>.png.
+TEST_P(PresetsInARunX11, ABoxOpenAtJoinAllEditsOnlyTheRowOrPresetItWasOpenedOn)
+{
+    auto& app = App();
+    const std::string one = dir_.file("one.mp4"), two = dir_.file("two.mp4");
+    for (const std::string& clip : {one, two})
+        ASSERT_TRUE(tarnello::test::MakeClip(clip, "-f lavfi -i testsrc=size=160x120:rate=5:duration=2 -f lavfi "
+                                                   "-i sine=duration=2 -c:v libx264 -preset ultrafast "
+                                                   "-pix_fmt yuv420p -c:a aac -shortest"));
+    app.CurrentProfileIndex = 0;
+    TFormat avi = tarnello::test::VideoPreset("AVI", ".avi", "320", "240", "25000");
+    avi.VideoBitRate = "1500000";
+    avi.VideoBitRates = "1000000$1500000$2000000$3000000$1000 kbps,1500 kbps,2000 kbps,3000 kbps";
+    const int aviIndex = tarnello::test::AddPreset(avi);
+    TFormat mp4 = tarnello::test::VideoPreset("MP4", ".mp4", "320", "240", "25000");
+    mp4.VideoBitRate = "2500000";
+    mp4.VideoBitRates = "1000000$2500000$4000000$6000000$1000 kbps,2500 kbps,4000 kbps,6000 kbps";
+    const int mp4Index = tarnello::test::AddPreset(mp4);
+    const auto preset = [&](int Index) -> TFormat& { return app.Profiles[0].Formats[static_cast<std::size_t>(Index)]; };
+    const auto command = [](const std::string& C) { ASSERT_EQ(std::system(("xdotool " + C).c_str()), 0); };
+    const auto clickAt = [&](TControl* C, int X, int Y) {
+        const TPoint p = C->ClientToScreen(TPoint(X, Y));
+        command("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+        x11_.Settle(150);
+    };
+    struct TCase {
+        const char* Name;
+        bool Rename;
+        bool Keys;  // Ctrl+J, else the button
+    };
+    for (const TCase c : {TCase{"rename", true, false}, TCase{"value", false, true}}) {
+        SCOPED_TRACE(c.Name);
+        app.CurrentFormatIndex = mp4Index;
+        const TPoint drop = MainForm->sgList->ClientToScreen(TPoint(60, 60));
+        ASSERT_TRUE(UserDropFiles(POINT{drop.x, drop.y}, {one, two}));
+        ASSERT_TRUE(Serve([&] { return app.MediaFiles.size() == 2; }, 20000));
+        app.MediaFiles[1].FormatInd = aviIndex;
+        for (TMediaFile& m : app.MediaFiles)
+            m.Checked = true;
+        const TRect rowCell = MainForm->sgList->CellRect(3, 1);
+        clickAt(MainForm->sgList, (rowCell.left + rowCell.right) / 2, (rowCell.top + rowCell.bottom) / 2);
+        ASSERT_EQ(app.CurrentFormatIndex, mp4Index);
+        const std::string title = app.MediaFiles[0].DestinationTitle;
+        if (c.Rename) {
+            command("key F2");
+            ASSERT_TRUE(Serve([&] { return MainForm->TitleMemo->Visible(); }, 5000)) << "F2 opened no box";
+            command("key End type ' renamed'");
+            x11_.Settle(150);
+        } else {
+            const TRect cell = MainForm->ParamGrid->CellRect(2, 3);
+            clickAt(MainForm->ParamGrid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+            ASSERT_TRUE(Serve([&] { return MainForm->cmbParams->Visible(); }, 5000)) << "the value box did not open";
+            command("key Down Down");
+            x11_.Settle(150);
+            ASSERT_EQ(MainForm->cmbParams->Text(), "6000 kbps");
+        }
+        if (c.Keys)
+            command("key ctrl+j");
+        else
+            Click(MainForm->JoinButton);
+        ASSERT_TRUE(Serve([&] { return MainWindowRun(*MainForm).JoinAllVideos; }, 5000)) << "no join";
+        x11_.Settle(150);
+        x11_.SaveWindow(MainForm, "boxes-at-join-" + std::string(GetParam()) + "-" + c.Name + ".png");
+        EXPECT_FALSE(MainForm->TitleMemo->Visible()) << "the rename box outlived its row's title";
+        EXPECT_FALSE(MainForm->cmbParams->Visible()) << "the value box outlived its preset";
+        // Return, or a click elsewhere (the parameter grid's "Video"), ends a
+        // box still open.
+        if (MainForm->TitleMemo->Visible())
+            command("key Return");
+        const TRect header = MainForm->ParamGrid->CellRect(1, 0);
+        clickAt(MainForm->ParamGrid, (header.left + header.right) / 2, (header.top + header.bottom) / 2);
+        EXPECT_EQ(preset(mp4Index).VideoBitRate, c.Rename ? "2500000" : "6000000");
+        EXPECT_EQ(preset(aviIndex).VideoBitRate, "1500000") << "AVI took a value nobody chose";
+        Click(MainForm->JoinButton);  // Unjoin All
+        ASSERT_TRUE(Serve([&] { return !MainWindowRun(*MainForm).JoinAllVideos; }, 5000));
+        EXPECT_EQ(app.MediaFiles[0].DestinationTitle, c.Rename ? title + " renamed" : title);
+        MainForm->ClearAll1Click(MainForm);
+        preset(mp4Index).VideoBitRate = "2500000";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PresetsInARunX11, ::testing::Values("en", "es"));
