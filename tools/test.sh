@@ -151,6 +151,20 @@ build_tsan_programs() {
   local out="$tsan/player" src
   local x11libs
   x11libs=$(pkg-config --libs freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext)
+  # The screen read on another thread while the windows' thread changes them
+  # (tests/platform/backend/ScreenThreadsTest.cpp): the test and the whole
+  # platform layer, instrumented (the SDL tree's library is built in batches
+  # of units, so a few units cannot be linked in its stead).
+  local screen="$tsan/screen" screen_sources
+  screen_sources=($(find platform -name '*.cpp' | sort) tests/platform/backend/ScreenThreadsTest.cpp)
+  rm -rf "$screen"
+  for src in "${screen_sources[@]}"; do mkdir -p "$screen/$(dirname "$src")"; done
+  printf '%s\n' "${screen_sources[@]}" | xargs -P "$jobs" -I{} $(command -v ccache) "$cxx" -std=c++20 -O1 -g1 \
+    -fsanitize=thread -I. -Itests $(pkg-config --cflags freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext) \
+    -c {} -o "$screen/{}.o" || return 1
+  screen_sources=("${screen_sources[@]/%/.o}")
+  "$cxx" -fsanitize=thread "${screen_sources[@]/#/$screen/}" $x11libs -lgtest -lgtest_main -pthread -ldl \
+    -o "$tsan/screen_tests" || return 1
   "$cxx" -std=c++20 -O1 -g1 -fsanitize=thread -I. engine/transcode/Scheduler.cpp \
     tests/engine/SchedulerTest.cpp -lgtest -lgtest_main -pthread -o "$tsan/scheduler_tests" || return 1
   "$cxx" -std=c++20 -O1 -g1 -fsanitize=thread -fsanitize=undefined -fno-sanitize=vptr -I. engine/common/FFLog.cpp \
@@ -239,6 +253,7 @@ if [[ "$(cat build/tsan-build.status 2>/dev/null)" != 0 ]]; then
 fi
 TSAN_OPTIONS="halt_on_error=1" "$tsan/scheduler_tests" --gtest_brief=1
 TSAN_OPTIONS="halt_on_error=1" "$tsan/logger_tests" --gtest_brief=1
+TSAN_OPTIONS="halt_on_error=1" "$tsan/screen_tests" --gtest_brief=1
 
 # The player's threads: what the FFmpeg libraries themselves call into the C
 # library is left out (tests/tsan-ffmpeg-internals.supp says why); any other
