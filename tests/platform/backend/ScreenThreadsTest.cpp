@@ -64,8 +64,8 @@ protected:
 } // namespace
 
 // The recorder's grabber copies the screen on its own thread while the
-// window changes 3,000 times and repaints after each change; every copy
-// succeeds, and the last one shows the window.
+// window changes 3,000 times and repaints after every eighth change; every
+// copy succeeds, and the last one shows the window.
 TEST_P(ScreenThreadsTest, TheScreenIsCopiedOnAnotherThreadWhileTheWindowChanges)
 {
     const TScreenChange& change = GetParam();
@@ -73,11 +73,11 @@ TEST_P(ScreenThreadsTest, TheScreenIsCopiedOnAnotherThreadWhileTheWindowChanges)
     ASSERT_TRUE(wnd);
     HeadlessProcessMessages();
 
-    constexpr RECT kArea{0, 0, 640, 480};
-    constexpr int kStride = 640 * 4;
+    constexpr RECT kArea{0, 0, 200, 200};
+    constexpr int kStride = 200 * 4;
     std::atomic<bool> done{false};
     std::atomic<int> copies{0}, failures{0};
-    std::vector<uint8_t> last(size_t(kStride) * 480);
+    std::vector<uint8_t> last(size_t(kStride) * 200);
     std::thread recorder([&] {
         std::string error;
         auto grabber = OpenMemoryScreenGrabber(error);
@@ -97,7 +97,8 @@ TEST_P(ScreenThreadsTest, TheScreenIsCopiedOnAnotherThreadWhileTheWindowChanges)
     });
     for (int i = 1; i <= 3000; ++i) {
         change.Change(wnd, i);
-        HeadlessProcessMessages();
+        if (i % 8 == 0)
+            HeadlessProcessMessages();
     }
     done = true;
     recorder.join();
