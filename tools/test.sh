@@ -164,6 +164,20 @@ build_tsan_programs() {
   local out="$tsan/player" src
   local x11libs
   x11libs=$(pkg-config --libs freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext)
+  # The screen read on another thread while the windows' thread changes them
+  # (tests/platform/backend/ScreenThreadsTest.cpp): the test on the whole
+  # platform layer instrumented, in a tree of its own compiled in batches of
+  # units as the other trees are (the program's tree's library is batched
+  # too, so a few instrumented units cannot be linked in its stead).
+  local screen="$tsan/platform"
+  cmake -S . -B "$screen" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1 -fsanitize=thread" \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1 -fsanitize=thread" -DTARNELLO_CI_BUILD=ON || return 1
+  cmake --build "$screen" -j "$jobs" --target tarnello_platform || return 1
+  "$cxx" -std=c++20 -O1 -g1 -fsanitize=thread -I. -Itests \
+    $(pkg-config --cflags freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext) \
+    tests/platform/backend/ScreenThreadsTest.cpp "$screen/platform/libtarnello_platform.a" $x11libs \
+    -lgtest -lgtest_main -pthread -ldl -o "$tsan/screen_tests" || return 1
   "$cxx" -std=c++20 -O1 -g1 -fsanitize=thread -I. engine/transcode/Scheduler.cpp \
     tests/engine/SchedulerTest.cpp -lgtest -lgtest_main -pthread -o "$tsan/scheduler_tests" || return 1
   "$cxx" -std=c++20 -O1 -g1 -fsanitize=thread -fsanitize=undefined -fno-sanitize=vptr -I. engine/common/FFLog.cpp \
@@ -252,6 +266,7 @@ if [[ "$(cat build/tsan-build.status 2>/dev/null)" != 0 ]]; then
 fi
 TSAN_OPTIONS="halt_on_error=1" bash tests/gtest-group.sh "$tsan/scheduler_tests"
 TSAN_OPTIONS="halt_on_error=1" bash tests/gtest-group.sh "$tsan/logger_tests"
+TSAN_OPTIONS="halt_on_error=1" bash tests/gtest-group.sh "$tsan/screen_tests"
 
 # The player's threads: what the FFmpeg libraries themselves call into the C
 # library is left out (tests/tsan-ffmpeg-internals.supp says why); any other

@@ -342,6 +342,8 @@ HBITMAP THeadlessBackend::Screen()
 
 COLORREF THeadlessBackend::Pixel(int x, int y)
 {
+    // (a read on one thread while another composes)
+    std::lock_guard user(User().Lock);
     BringUpToDate();
     TGdiBitmap* screen = BitmapFromHandle(FScreen);
     if (!screen || x < 0 || y < 0 || x >= FSize.cx || y >= FSize.cy)

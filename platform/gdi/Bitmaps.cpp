@@ -564,6 +564,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     TGdiBitmap* bmp = BitmapFromHandle(bitmap);
     if (!bmp || !info || !TDeviceContext::FromHandle(dc))
         return 0;
+    TSurfaceAccess access(bmp);
     GdiBringUpToDate(bmp);
     BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biSize < sizeof(BITMAPINFOHEADER))
@@ -639,6 +640,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
     TGdiBitmap* bmp = BitmapFromHandle(bitmap);
     if (!bmp || !bits || !info)
         return 0;
+    TSurfaceAccess access(bmp);
     TPixelLayout src;
     std::vector<RGBQUAD> store;
     if (!LayoutFromInfo(info, usage, bits, src, store))
@@ -691,6 +693,7 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits)
     TGdiBitmap* bmp = BitmapFromHandle(bitmap);
     if (!bmp || count <= 0)
         return 0;
+    TSurfaceAccess access(bmp);
     GdiBringUpToDate(bmp);
     LONG wordStride = static_cast<LONG>(((bmp->Width() * bmp->BitCount() + 15) / 16) * 2);
     LONG total = wordStride * bmp->Height();
@@ -711,6 +714,7 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits)
     TGdiBitmap* bmp = BitmapFromHandle(bitmap);
     if (!bmp || !bits)
         return 0;
+    TSurfaceAccess access(bmp);
     LONG wordStride = static_cast<LONG>(((bmp->Width() * bmp->BitCount() + 15) / 16) * 2);
     LONG total = wordStride * bmp->Height();
     LONG n = std::min(static_cast<LONG>(std::min<DWORD>(count, 0x7FFFFFFF)), total);

@@ -71,6 +71,10 @@ public:
     // The screen surface a window system composes on demand: its pixels are
     // brought up to date before anything reads or draws on them.
     bool ScreenSurface = false;
+    // A window's surface, which the window system composes onto the screen
+    // from whichever thread reads the screen: drawn on under its lock, like
+    // the screen (TSurfaceAccess).
+    bool WindowSurface = false;
 
     LONG Width() const { return Layout.Width; }
     LONG Height() const { return Layout.Height; }

@@ -378,9 +378,10 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, 
     if (!dst)
         return FALSE_;
     BYTE index = RopIndex(rop);
+    TDeviceContext* src = RopUsesSource(index) ? TDeviceContext::FromHandle(hsrc) : nullptr;
+    TSurfaceAccess access(dst->Surface(), src ? src->Surface() : nullptr);
     if (!RopUsesSource(index))
         return PatternOnly(*dst, x, y, w, h, rop);
-    TDeviceContext* src = TDeviceContext::FromHandle(hsrc);
     if (!src || !src->Surface())
         return FALSE_;
     TBlitArgs a;
@@ -399,6 +400,7 @@ BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop)
     TDeviceContext* ctx = TDeviceContext::FromHandle(dc);
     if (!ctx || RopUsesSource(RopIndex(rop)))
         return FALSE_;
+    TSurfaceAccess access(ctx->Surface());
     return PatternOnly(*ctx, x, y, w, h, rop);
 }
 
@@ -406,6 +408,7 @@ BOOL TransparentBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int 
 {
     TDeviceContext* dst = TDeviceContext::FromHandle(hdst);
     TDeviceContext* src = TDeviceContext::FromHandle(hsrc);
+    TSurfaceAccess access(dst ? dst->Surface() : nullptr, src ? src->Surface() : nullptr);
     if (!dst || !src || !src->Surface() || !dst->Layout() || w < 0 || h < 0 || ws < 0 || hs < 0)
         return FALSE_;
     const TPixelLayout& sl = *src->Layout();
@@ -521,6 +524,7 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, 
 {
     TDeviceContext* dst = TDeviceContext::FromHandle(hdst);
     TDeviceContext* src = TDeviceContext::FromHandle(hsrc);
+    TSurfaceAccess access(dst ? dst->Surface() : nullptr, src ? src->Surface() : nullptr);
     if (!dst || !src || !src->Surface() || !dst->Layout() || blend.BlendOp != AC_SRC_OVER)
         return FALSE_;
     if (w < 0 || h < 0 || ws < 0 || hs < 0)
@@ -577,6 +581,7 @@ int StretchDIBits(HDC dc, int x, int y, int w, int h, int xs, int ys, int ws, in
                   const BITMAPINFO* info, UINT usage, DWORD rop)
 {
     TDeviceContext* dst = TDeviceContext::FromHandle(dc);
+    TSurfaceAccess access(dst ? dst->Surface() : nullptr);
     if (!dst || !dst->Layout())
         return 0;
     BYTE index = RopIndex(rop);
@@ -601,6 +606,7 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xs, i
                       const void* bits, const BITMAPINFO* info, UINT usage)
 {
     TDeviceContext* dst = TDeviceContext::FromHandle(dc);
+    TSurfaceAccess access(dst ? dst->Surface() : nullptr);
     if (!dst || !dst->Layout() || !bits || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         return 0;
     TPixelLayout full;

@@ -267,6 +267,37 @@ void GdiRefreshScreen()
         hook();
 }
 
+namespace {
+
+std::atomic<TSurfaceLockHook> gSurfaceLock{nullptr};
+
+bool Shared(const TGdiBitmap* bitmap)
+{
+    return bitmap && (bitmap->ScreenSurface || bitmap->WindowSurface);
+}
+
+} // namespace
+
+void GdiSetSurfaceLockHook(TSurfaceLockHook hook)
+{
+    gSurfaceLock = hook;
+}
+
+TSurfaceAccess::TSurfaceAccess(const TGdiBitmap* a, const TGdiBitmap* b)
+{
+    if (Shared(a) || Shared(b)) {
+        FHook = gSurfaceLock;
+        if (FHook)
+            FHook(true);
+    }
+}
+
+TSurfaceAccess::~TSurfaceAccess()
+{
+    if (FHook)
+        FHook(false);
+}
+
 SIZE GdiScreenSize()
 {
     TScreen& s = Screen();
@@ -768,6 +799,7 @@ COLORREF GetPixel(HDC dc, int x, int y)
     if (!visible)
         return CLR_INVALID;
     DWORD p;
+    TSurfaceAccess access(ctx->Surface());
     ReadPixels(*ctx->Layout(), sy, sx, 1, &p);
     return PixelToColorRef(p);
 }
@@ -781,6 +813,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
     for (const RECT& r : ctx->ClipRects())
         if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom) {
             DWORD p = ColorRefToPixel(color & 0xFFFFFF);
+            TSurfaceAccess access(ctx->Surface());
             const TPixelLayout& l = *ctx->Layout();
             WritePixels(l, sy, sx, 1, &p);
             // The colour actually stored (paletted and 16-bit surfaces).

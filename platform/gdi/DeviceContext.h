@@ -26,6 +26,14 @@
 // date, and every access to that surface's pixels (Layout() of a DC on it,
 // GetDIBits, GetBitmapBits) runs it first, so nobody sees a stale
 // screen or draws on one.
+//
+// The screen and the windows' surfaces are shared between threads: the
+// window system replaces a window's surface on the window's thread, and
+// composes the screen from the surfaces on the thread that reads it. Every
+// drawing call and pixel read on such a surface holds the window system's
+// lock (the hook it installs with GdiSetSurfaceLockHook), which its
+// composition and its surface replacements hold too; the lock is held for
+// one call, never across a paint. A program's own bitmaps take no lock.
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Regions.h"
 
@@ -47,6 +55,23 @@ inline void GdiBringUpToDate(const TGdiBitmap* bitmap)
     if (bitmap && bitmap->ScreenSurface)
         GdiRefreshScreen();
 }
+
+// The window system's lock of shared surfaces: called with true to take it,
+// false to let it go (recursively).
+using TSurfaceLockHook = void (*)(bool take);
+void GdiSetSurfaceLockHook(TSurfaceLockHook hook);
+// Holds that lock while it lives when either bitmap is the screen or a
+// window's surface (null bitmaps are left out).
+class TSurfaceAccess {
+public:
+    explicit TSurfaceAccess(const TGdiBitmap* a, const TGdiBitmap* b = nullptr);
+    ~TSurfaceAccess();
+    TSurfaceAccess(const TSurfaceAccess&) = delete;
+    TSurfaceAccess& operator=(const TSurfaceAccess&) = delete;
+
+private:
+    TSurfaceLockHook FHook = nullptr;
+};
 
 struct TDCState {
     HGDIOBJ Pen = nullptr;

@@ -44,7 +44,8 @@ TDashPattern DashFor(DWORD style)
 // One drawing call's view of the DC: target, clip, pen and brush.
 class TPainter {
 public:
-    explicit TPainter(TDeviceContext& dc) : FDC(dc), FLayout(dc.Layout()), FWriter(*dc.Layout())
+    explicit TPainter(TDeviceContext& dc)
+        : FAccess(dc.Surface()), FDC(dc), FLayout(dc.Layout()), FWriter(*dc.Layout())
     {
         FRop2 = dc.State.Rop2;
         TGdiPen* pen = PenFromHandle(static_cast<HPEN>(dc.State.Pen));
@@ -234,6 +235,7 @@ public:
     }
 
 private:
+    TSurfaceAccess FAccess;  // first: held while the others use the pixels
     TDeviceContext& FDC;
     const TPixelLayout* FLayout;
     TSpanWriter FWriter;
@@ -379,6 +381,7 @@ void FillSurfaceRegion(TDeviceContext& dc, const TRegion& region, TGdiBrush* bru
     TBrushPattern pattern = PatternOf(dc, brush);
     if (pattern.Null)
         return;
+    TSurfaceAccess access(dc.Surface());
     TSpanWriter writer(*dc.Layout());
     for (const RECT& r : region.Rects())
         ForEachClipPiece(dc, r, [&](const RECT& p) {
@@ -558,6 +561,7 @@ BOOL InvertRect(HDC dc, const RECT* rect)
     if (!ctx || !rect)
         return FALSE_;
     RECT s = ctx->ToSurface(*rect);
+    TSurfaceAccess access(ctx->Surface());
     TSpanWriter writer(*ctx->Layout());
     ForEachClipPiece(*ctx, s, [&](const RECT& p) {
         for (LONG y = p.top; y < p.bottom; ++y)
@@ -577,6 +581,7 @@ BOOL DrawFocusRect(HDC dc, const RECT* rect)
     TRegion outer(s), inner(RECT{s.left + 1, s.top + 1, s.right - 1, s.bottom - 1}), frame;
     frame.Combine(outer, inner, RGN_DIFF);
     // Every other pixel of the frame, by the parity of its device position.
+    TSurfaceAccess access(ctx->Surface());
     const TPixelLayout& l = *ctx->Layout();
     POINT o = ctx->Origin();
     DWORD px;
@@ -641,6 +646,7 @@ BOOL InvertRgn(HDC dc, HRGN rgn)
     TRegion region;
     if (!ctx || !SurfaceRegion(*ctx, rgn, region))
         return FALSE_;
+    TSurfaceAccess access(ctx->Surface());
     TSpanWriter writer(*ctx->Layout());
     for (const RECT& r : region.Rects())
         ForEachClipPiece(*ctx, r, [&](const RECT& p) {

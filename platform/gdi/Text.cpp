@@ -78,7 +78,7 @@ inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t w)
 // 32-bit surfaces get alpha 0, as every other GDI drawing leaves them.
 class TPainter {
 public:
-    TPainter(TDeviceContext& dc, const RECT* extraClip) : FLayout(dc.Layout())
+    TPainter(TDeviceContext& dc, const RECT* extraClip) : FAccess(dc.Surface()), FLayout(dc.Layout())
     {
         if (!FLayout || !FLayout->Bits)
             return;
@@ -180,6 +180,7 @@ public:
     }
 
 private:
+    TSurfaceAccess FAccess;  // first: held while the others use the pixels
     const TPixelLayout* FLayout;
     std::vector<RECT> FClips;
     std::vector<DWORD> FRow;

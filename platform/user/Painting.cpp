@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -212,6 +213,16 @@ void UpdateNow(TWnd* w, UINT flags)
 void InstallWindowDCHooks()
 {
     GdiSetWindowDCHooks(&HookGetDC, &HookReleaseDC);
+    // The windows' surfaces and the screen are drawn on and composed under
+    // the window system's lock, which composition already holds to walk the
+    // windows: one lock, never held while a window procedure runs, so a
+    // thread that reads the screen never waits for a window's thread.
+    GdiSetSurfaceLockHook([](bool take) {
+        if (take)
+            User().Lock.lock();
+        else
+            User().Lock.unlock();
+    });
 }
 
 void RefreshOpenDCs(TWnd* top)
@@ -370,6 +381,10 @@ void EnsureSurface(TWnd* top)
     TGdiBitmap* nb = BitmapFromHandle(fresh);
     if (!nb)
         return;
+    nb->WindowSurface = true;
+    // Whichever thread reads the screen composes it from this surface: it is
+    // replaced (and the old one deleted) under the lock composition holds.
+    std::lock_guard lock(User().Lock);
     HBITMAP previous = top->Surface;
     // A hidden window's pixels are drawn anew when it shows (showing
     // invalidates it whole): keeping them would only touch every page of the
@@ -400,6 +415,8 @@ TGdiBitmap* DeadSurface(HBITMAP* handle)
 
 void FreeSurface(TWnd* top)
 {
+    // (under the lock composition holds, like every surface replacement)
+    std::lock_guard user(User().Lock);
     if (!top->Surface)
         return;
     TGdiBitmap* surface = BitmapFromHandle(top->Surface);
@@ -718,12 +735,15 @@ int ScrollWindowEx(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* cli
                 std::memmove(L.Row(ty) + x0 * 4, L.Row(sy) + (x0 - dx) * 4, bytes);
             }
         };
-        if (backwards)
-            for (auto it = rects.rbegin(); it != rects.rend(); ++it)
-                moveRows(*it);
-        else
-            for (const RECT& r : rects)
-                moveRows(r);
+        {
+            TSurfaceAccess access(bmp);
+            if (backwards)
+                for (auto it = rects.rbegin(); it != rects.rend(); ++it)
+                    moveRows(*it);
+            else
+                for (const RECT& r : rects)
+                    moveRows(r);
+        }
         SurfaceChanged(top, Offset(moved.Bounds(), o.x, o.y));
     } else if (bmp && !moved.IsEmpty()) {
         // Diagonal moves go through a copy of the source block.
@@ -732,6 +752,7 @@ int ScrollWindowEx(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* cli
         const RECT& b = moved.Bounds();
         LONG bw = b.right - b.left, bh = b.bottom - b.top;
         buf.resize(static_cast<std::size_t>(bw) * bh);
+        std::optional<TSurfaceAccess> access(std::in_place, bmp);
         // Read the source block first so overlapping moves stay correct.
         for (LONG y = 0; y < bh; ++y) {
             LONG sy = b.top + y - dy + o.y;
@@ -755,6 +776,7 @@ int ScrollWindowEx(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* cli
                         std::memcpy(L.Row(ty) + tx * 4, &buf[static_cast<std::size_t>(y - b.top) * bw + (x - b.left)], 4);
                 }
             }
+        access.reset();
         SurfaceChanged(top, Offset(b, o.x, o.y));
     }
     // What the move did not fill needs painting; a pending update moves along.

@@ -243,9 +243,12 @@ void FinishDestroy(TWnd* w)
     if (IsTopLevel(w) && UserBackend())
         UserBackend()->WindowDestroyed(w->Handle);
     FreeSurface(w);
-    ReleaseWindowRegion(w->RgnHandle);
-    w->RgnHandle = nullptr;
-    w->Rgn.reset();
+    {
+        std::lock_guard lock(User().Lock);  // read by composition on other threads
+        ReleaseWindowRegion(w->RgnHandle);
+        w->RgnHandle = nullptr;
+        w->Rgn.reset();
+    }
     if (w->CountedForPaint && w->Queue) {
         w->CountedForPaint = false;
         --w->Queue->PaintCount;
@@ -498,7 +501,10 @@ BOOL EnableWindow(HWND wnd, BOOL enable)
         return wasDisabled ? TRUE_ : FALSE_;
     TWndRef ref(w);
     if (!enable) {
-        w->Style |= WS_DISABLED;
+        {
+            std::lock_guard lock(User().Lock);  // read by composition on other threads
+            w->Style |= WS_DISABLED;
+        }
         HWND focus = GetFocus();
         if (focus && (focus == wnd || IsChild(wnd, focus)))
             SetFocus(nullptr);
@@ -509,6 +515,7 @@ BOOL EnableWindow(HWND wnd, BOOL enable)
                 ReleaseCapture();
         }
     } else {
+        std::lock_guard lock(User().Lock);  // read by composition on other threads
         w->Style &= ~WS_DISABLED;
     }
     if (ref.Alive())
@@ -779,13 +786,19 @@ void ChangeStyle(TWnd* w, int index, DWORD value)
     if (!ref.Alive())
         return;
     if (index == GWL_STYLE) {
+        std::lock_guard lock(User().Lock);  // read by composition on other threads
         w->Style = ss.styleNew;
     } else {
         DWORD old = w->ExStyle;
-        w->ExStyle = ss.styleNew;
+        {
+            std::lock_guard lock(User().Lock);  // read by composition on other threads
+            w->ExStyle = ss.styleNew;
+            if ((old & WS_EX_LAYERED) && !(ss.styleNew & WS_EX_LAYERED)) {
+                w->LayeredAttrs = false;
+                w->LayeredPicture = false;
+            }
+        }
         if ((old & WS_EX_LAYERED) && !(ss.styleNew & WS_EX_LAYERED)) {
-            w->LayeredAttrs = false;
-            w->LayeredPicture = false;
             if (IsTopLevel(w) && IsReallyVisible(w))
                 RedrawWindow(w->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         }

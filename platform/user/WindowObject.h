@@ -7,7 +7,10 @@
 // read and written by that thread only; other threads reach it through
 // SendMessage/PostMessage. The handle table, the window tree's links, the
 // class table and the raw input queue are shared and guarded by User().Lock,
-// which is never held while a window procedure runs.
+// which is never held while a window procedure runs. The screen is composed
+// on whichever thread reads it: what composition reads of a window (its
+// place, styles, region, layered attributes and surface, and the surface's
+// pixels) changes under User().Lock too.
 //
 // Lifetime: DestroyWindow removes the handle at once (IsWindow turns false,
 // later messages are dropped), but the record stays until the outermost

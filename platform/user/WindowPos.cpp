@@ -191,7 +191,10 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
         (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE) || (flags & SWP_HIDEWINDOW)))
         InvalidateParentArea(w);
 
-    w->Rect = RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
+    {
+        std::lock_guard lock(User().Lock);  // read by composition on other threads
+        w->Rect = RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
+    }
     bool sized = !(flags & SWP_NOSIZE);
     if (sized || (flags & SWP_FRAMECHANGED)) {
         RecalcClientRect(w, &pos);
@@ -203,10 +206,13 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
     bool restacked = false;
     if (!(flags & SWP_NOZORDER))
         restacked = Restack(w, pos.hwndInsertAfter);
-    if (flags & SWP_SHOWWINDOW)
-        w->Style |= WS_VISIBLE;
-    if (flags & SWP_HIDEWINDOW)
-        w->Style &= ~WS_VISIBLE;
+    {
+        std::lock_guard lock(User().Lock);  // read by composition on other threads
+        if (flags & SWP_SHOWWINDOW)
+            w->Style |= WS_VISIBLE;
+        if (flags & SWP_HIDEWINDOW)
+            w->Style &= ~WS_VISIBLE;
+    }
 
     if (flags & SWP_HIDEWINDOW) {
         if (IsTopLevel(w))
@@ -313,7 +319,10 @@ BOOL ShowWindow(HWND wnd, int cmd)
             if (!ref.Alive())
                 return FALSE_;
         }
-        w->Style = (w->Style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        {
+            std::lock_guard lock(User().Lock);  // read by composition on other threads
+            w->Style = (w->Style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        }
         RECT r;
         if (child) {
             r = ClientSize(w->Parent);
@@ -340,7 +349,10 @@ BOOL ShowWindow(HWND wnd, int cmd)
             if (!ref.Alive())
                 return FALSE_;
         }
-        w->Style = (w->Style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+        {
+            std::lock_guard lock(User().Lock);  // read by composition on other threads
+            w->Style = (w->Style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+        }
         SetWindowPos(wnd, nullptr, -32000, -32000, GetSystemMetrics(SM_CXMINIMIZED), GetSystemMetrics(SM_CYMINIMIZED),
                      SWP_SHOWWINDOW | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
         if (ref.Alive() && IsTopLevel(w))
@@ -361,7 +373,10 @@ BOOL ShowWindow(HWND wnd, int cmd)
         if (cmd == SW_SHOWNA || child)
             f |= SWP_NOZORDER;
         if (restore) {
-            w->Style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+            {
+                std::lock_guard lock(User().Lock);  // read by composition on other threads
+                w->Style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+            }
             RECT n = w->NormalRect;
             SetWindowPos(wnd, HWND_TOP, n.left, n.top, n.right - n.left, n.bottom - n.top, f | SWP_FRAMECHANGED);
         } else {

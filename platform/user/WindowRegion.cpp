@@ -174,6 +174,7 @@ int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw)
     if (w->Visible() && !IsTopLevel(w))
         InvalidateParentArea(w);  // the old outline
     HRGN old = w->RgnHandle;
+    std::unique_lock lock(User().Lock);  // read by composition on other threads
     if (rgn == old && rgn) {
         w->Rgn = *shape;  // the same region again, maybe changed meanwhile
     } else {
@@ -189,6 +190,7 @@ int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw)
             w->Rgn.reset();
         ReleaseWindowRegion(old);
     }
+    lock.unlock();
     ShapeChanged(w, oldScreen, redraw != 0 && IsReallyVisible(w));
     RefreshOpenDCs(TopLevelOf(w));
     return 1;
@@ -219,11 +221,14 @@ BOOL SetLayeredWindowAttributes(HWND wnd, COLORREF key, BYTE alpha, DWORD flags)
     if (!w || !(w->ExStyle & WS_EX_LAYERED))
         return FALSE_;
     bool wasAttrs = w->LayeredAttrs;
-    w->LayeredAttrs = true;
-    w->LayeredPicture = false;
-    w->LayeredFlags = flags & (LWA_COLORKEY | LWA_ALPHA);
-    w->LayeredAlpha = (flags & LWA_ALPHA) ? alpha : 255;
-    w->LayeredKey = key & 0xFFFFFF;
+    {
+        std::lock_guard lock(User().Lock);  // read by composition on other threads
+        w->LayeredAttrs = true;
+        w->LayeredPicture = false;
+        w->LayeredFlags = flags & (LWA_COLORKEY | LWA_ALPHA);
+        w->LayeredAlpha = (flags & LWA_ALPHA) ? alpha : 255;
+        w->LayeredKey = key & 0xFFFFFF;
+    }
     RECT now = WindowScreenRect(w);
     if (!wasAttrs && IsReallyVisible(w))
         RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
@@ -275,6 +280,7 @@ BOOL UpdateLayeredWindow(HWND wnd, HDC, const POINT* dstPt, const SIZE* size, HD
         return FALSE_;
     bool perPixel = (flags & ULW_ALPHA) && blend && (blend->AlphaFormat & AC_SRC_ALPHA);
     if (src) {
+        TSurfaceAccess access(dst, src->Surface());
         POINT sp = srcPt ? *srcPt : POINT{0, 0};
         const TPixelLayout* sl = src->Layout();
         std::vector<DWORD> row(static_cast<std::size_t>(cx));
@@ -294,11 +300,14 @@ BOOL UpdateLayeredWindow(HWND wnd, HDC, const POINT* dstPt, const SIZE* size, HD
                 std::memcpy(dst->Layout.Row(r), row.data(), static_cast<std::size_t>(std::min<LONG>(cx, dst->Width())) * 4);
         }
     }
-    w->LayeredPicture = true;
-    w->PicturePerPixel = perPixel;
-    w->PictureAlpha = (flags & ULW_ALPHA) && blend ? blend->SourceConstantAlpha : 255;
-    w->PictureKeyed = (flags & ULW_COLORKEY) != 0;
-    w->PictureKey = key & 0xFFFFFF;
+    {
+        std::lock_guard lock(User().Lock);  // read by composition on other threads
+        w->LayeredPicture = true;
+        w->PicturePerPixel = perPixel;
+        w->PictureAlpha = (flags & ULW_ALPHA) && blend ? blend->SourceConstantAlpha : 255;
+        w->PictureKeyed = (flags & ULW_COLORKEY) != 0;
+        w->PictureKey = key & 0xFFFFFF;
+    }
     if (UserBackend())
         UserBackend()->WindowChanged(wnd, oldScreen);
     return TRUE_;
