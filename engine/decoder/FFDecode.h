@@ -93,7 +93,7 @@ struct TFrameInfo {
     int StreamIndex = -1;
     int64_t Position = -1;
     bool Ready = false;
-    TAVPicture Picture;        // planes inside Buffer
+    TAVPicture Picture;        // planes inside Buffer, lines padded for FFmpeg's scaler
     uint8_t* Buffer = nullptr;  // the decoder's, grown and reused
     int Size = 0;
 };
@@ -292,11 +292,11 @@ private:
     int FDesireVideoIndex = -1;
     AVRational FFrameRate{0, 0};
     bool FDeinterlace = false;
-    int FDeintSize = 0;
-    uint8_t* FDeintBuf = nullptr;
+    TPictureBuffer FDeintBuf;
     bool FEOF = false;
     bool FEOFpkt = false;
     TFrameInfo FPicture;
+    TPictureBuffer FPictureBuf;  // FPicture's planes
     int64_t FLastPTS = AV_NOPTS_VALUE;
     AVFrame* FFrame = nullptr;
     AVPacket* FPacket = nullptr;

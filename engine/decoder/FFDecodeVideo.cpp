@@ -32,8 +32,6 @@ TFFDecoder::TFFDecoder(TComponent* AOwner) : TCustomDecoder(AOwner) {}
 TFFDecoder::~TFFDecoder() {
     TFFDecoder::CloseFile();
     if (ff::av_free) {
-        ff::av_free(FPicture.Buffer);
-        ff::av_free(FDeintBuf);
         ff::av_free(FDecodedAudioBuffer);
         ff::av_free(FResampledAudioBuffer);
     }
@@ -321,25 +319,12 @@ bool TFFDecoder::DeinterlaceFrame(AVFrame* AFrame) {
         LogFmt(AV_LOG_ERROR, "deinterlacing failed.");
         return false;
     }
-    int size = ff::av_image_get_buffer_size(static_cast<AVPixelFormat>(AFrame->format), AFrame->width,
-                                            AFrame->height, 1);
-    if (size < 0) {
-        LogFmt(AV_LOG_ERROR, "deinterlacing failed.");
-        return false;
-    }
-    if (!FDeintBuf || FDeintSize < size) {
-        ff::av_free(FDeintBuf);
-        FDeintBuf = static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size)));
-        FDeintSize = FDeintBuf ? size : 0;
-        if (!FDeintBuf) {
-            LogFmt(AV_LOG_ERROR, "deinterlace buffer malloc error.");
-            return false;
-        }
-    }
     uint8_t* dst[4];
     int dstLines[4];
-    ff::av_image_fill_arrays(dst, dstLines, FDeintBuf, static_cast<AVPixelFormat>(AFrame->format), AFrame->width,
-                             AFrame->height, 1);
+    if (!FDeintBuf.Fit(static_cast<AVPixelFormat>(AFrame->format), AFrame->width, AFrame->height, dst, dstLines)) {
+        LogFmt(AV_LOG_ERROR, "deinterlace buffer malloc error.");
+        return false;
+    }
     int planes = 0;
     for (int c = 0; c < desc->nb_components; ++c) planes = std::max(planes, desc->comp[c].plane + 1);
     for (int p = 0; p < planes; ++p) {
@@ -371,15 +356,13 @@ bool TFFDecoder::StorePicture(AVFrame* AFrame) {
         return false;
     }
     if (FDeinterlace && !DeinterlaceFrame(AFrame)) FDeinterlace = false;  // off for good
-    if (!FPicture.Buffer || FPicture.Size < size) {
-        ff::av_free(FPicture.Buffer);
-        FPicture.Buffer = static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size)));
-        FPicture.Size = FPicture.Buffer ? size : 0;
-        if (!FPicture.Buffer) {
-            ReportMsg(AV_LOG_ERROR, ErrorCodeText("Decode", AVERROR(ENOMEM)));
-            return false;
-        }
+    TAVPicture picture;
+    if (!FPictureBuf.Fit(fmt, AFrame->width, AFrame->height, picture.data, picture.linesize)) {
+        ReportMsg(AV_LOG_ERROR, ErrorCodeText("Decode", AVERROR(ENOMEM)));
+        return false;
     }
+    FPicture.Buffer = FPictureBuf.Data();
+    FPicture.Size = FPictureBuf.Size();
     FPicture.PixFmt = fmt;
     FPicture.Width = AFrame->width;
     FPicture.Height = AFrame->height;
@@ -408,9 +391,7 @@ bool TFFDecoder::StorePicture(AVFrame* AFrame) {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     FPicture.Position = AFrame->pkt_pos;
 #pragma GCC diagnostic pop
-    FPicture.Picture = TAVPicture{};
-    ff::av_image_fill_arrays(FPicture.Picture.data, FPicture.Picture.linesize, FPicture.Buffer, fmt, AFrame->width,
-                             AFrame->height, 1);
+    FPicture.Picture = picture;
     ff::av_image_copy(FPicture.Picture.data, FPicture.Picture.linesize, const_cast<const uint8_t**>(AFrame->data),
                       AFrame->linesize, fmt, AFrame->width, AFrame->height);
     FPicture.Ready = true;

@@ -46,7 +46,6 @@ TFormatConverter::TFormatConverter() : FBitmap(new TBitmap) {
 
 TFormatConverter::~TFormatConverter() {
     delete FBitmap;
-    if (FRGBBuffer && ff::av_free) ff::av_free(FRGBBuffer);
     if (ff::sws_freeContext) {
         if (FtoRGB_convert_ctx) ff::sws_freeContext(FtoRGB_convert_ctx);
         if (FfromRGB_convert_ctx) ff::sws_freeContext(FfromRGB_convert_ctx);
@@ -107,23 +106,12 @@ bool TFormatConverter::PictureToRGB(TAVPicture* APicture, AVPixelFormat APixFmt,
         // Already the bitmap's layout: no conversion, no copy.
         current = APicture;
     } else {
-        int needed = ff::av_image_get_buffer_size(FAVPixFmt, AWidth, AHeight, 4);
-        if (needed < 0) {
+        if (!FRGBBuffer.Fit(FAVPixFmt, AWidth, AHeight, FRGBPicture.data, FRGBPicture.linesize)) {
+            FRGBPicture = TAVPicture{};
             FRGBPictureRef = nullptr;
-            FLastErrMsg = "Cannot initialize the toRGB conversion context";
+            FLastErrMsg = "Cannot allocate the RGB picture";
             return false;
         }
-        if (!FRGBBuffer || FRGBBufSize < needed) {
-            if (FRGBBuffer) ff::av_free(FRGBBuffer);
-            FRGBBuffer = static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(needed)));
-            FRGBBufSize = FRGBBuffer ? needed : 0;
-            if (!FRGBBuffer) {
-                FRGBPictureRef = nullptr;
-                FLastErrMsg = "Cannot allocate the RGB picture";
-                return false;
-            }
-        }
-        ff::av_image_fill_arrays(FRGBPicture.data, FRGBPicture.linesize, FRGBBuffer, FAVPixFmt, AWidth, AHeight, 4);
         FtoRGB_convert_ctx = ff::sws_getCachedContext(FtoRGB_convert_ctx, AWidth, AHeight, APixFmt, AWidth, AHeight,
                                                       FAVPixFmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!FtoRGB_convert_ctx) {

@@ -1,12 +1,15 @@
 #pragma once
-// Turns a decoded picture of any pixel format into a packed RGB buffer laid
-// out like a bitmap (top-down lines padded to 32 bits) and into the
-// platform's TBitmap, and back (a hook may draw on the bitmap). Conversions
+// Turns a decoded picture of any pixel format into a packed RGB buffer
+// (top-down lines, as long as FFmpeg's scaler needs them) and into the
+// platform's TBitmap (lines padded to 32 bits), and back (a hook may draw on
+// the bitmap). Conversions
 // run through swscale with cached contexts; the buffer grows and is reused,
 // and a caller's picture that already has the bitmap's layout is used as it
 // is, so converting a run of same-size frames allocates nothing.
 #include <cstdint>
 #include <string>
+
+#include "engine/decoder/PictureBuffer.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -68,7 +71,7 @@ public:
     const TAVPicture* RGBPicture() const { return &FRGBPicture; }
     // The picture holding the current RGB data (own or the caller's), or null.
     TAVPicture* RGBPictureRef() const { return FRGBPictureRef; }
-    int RGBBufferSize() const { return FRGBBufSize; }
+    int RGBBufferSize() const { return FRGBBuffer.Size(); }
     const std::string& LastErrMsg() const { return FLastErrMsg; }
 
 private:
@@ -78,8 +81,7 @@ private:
     AVPixelFormat FAVPixFmt = AV_PIX_FMT_BGR24;
     TBMPPixelFormat FBMPPixFmt = TBMPPixelFormat::pf24bit;
     TFFBitmapInfo FDIB;
-    uint8_t* FRGBBuffer = nullptr;
-    int FRGBBufSize = 0;
+    TPictureBuffer FRGBBuffer;
     TAVPicture FRGBPicture;
     TAVPicture* FRGBPictureRef = nullptr;
     TBitmap* FBitmap = nullptr;

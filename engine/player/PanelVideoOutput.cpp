@@ -1,6 +1,7 @@
 #include "engine/player/PanelVideoOutput.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "engine/bindings/SwScaleStubs.h"
@@ -89,10 +90,15 @@ void TPanelVideoOutput::Display(const AVFrame* APicture, const TRect& ARect)
                                            r.Width(), r.Height(), AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr,
                                            nullptr);
         if (!FScaler) return;
-        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(FPixels.data() + size_t(r.top) * FWidth + r.left), nullptr,
-                           nullptr, nullptr};
-        int dstLines[4] = {FWidth * 4, 0, 0, 0};
+        // The scaler writes past the end of its lines: it fills a padded
+        // picture of the area, copied line by line into the display's copy.
+        uint8_t* dst[4];
+        int dstLines[4];
+        if (!FScaled.Fit(AV_PIX_FMT_BGRA, r.Width(), r.Height(), dst, dstLines)) return;
         ff::sws_scale(FScaler, APicture->data, APicture->linesize, 0, APicture->height, dst, dstLines);
+        for (int y = 0; y < r.Height(); ++y)
+            std::memcpy(FPixels.data() + size_t(r.top + y) * FWidth + r.left, dst[0] + ptrdiff_t(y) * dstLines[0],
+                        size_t(r.Width()) * 4);
     }
     RequestRepaint();
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/decoder/PictureBuffer.h"
 #include "engine/player/PlayerOutputs.h"
 #include "platform/user/UserTypes.h"
 
@@ -53,6 +54,7 @@ private:
     std::vector<uint32_t> FPixels;  // top-down BGRA rows
     int FWidth = 0, FHeight = 0;
     SwsContext* FScaler = nullptr;
+    TPictureBuffer FScaled;  // the scaler's picture of the area
     std::atomic<bool> FRepaintPosted{false};
     int FLastClientW = -1, FLastClientH = -1;
 };

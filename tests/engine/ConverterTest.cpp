@@ -54,7 +54,10 @@ TEST_F(ConverterTest, FormatsAndLineSizes) {
         EXPECT_EQ(conv.BitmapLineSize(c.Width), c.LineSize);
         TTestPicture src(AV_PIX_FMT_YUV420P, c.Width, 20, 1);
         ASSERT_TRUE(conv.PictureToRGB(&src.Pic, AV_PIX_FMT_YUV420P, c.Width, 20)) << conv.LastErrMsg();
-        EXPECT_EQ(conv.DIB()->bmWidthBytes, c.LineSize);
+        // The own RGB picture's lines hold a bitmap's line, rounded up to
+        // whole vectors for FFmpeg's scaler; the bitmap keeps its layout.
+        EXPECT_GE(conv.DIB()->bmWidthBytes, c.LineSize);
+        EXPECT_EQ(conv.DIB()->bmWidthBytes % 64, 0);
         EXPECT_EQ(conv.DIB()->bmBitsPixel, c.ReportedBits);
         EXPECT_EQ(conv.DIB()->bmPlanes, 1);
         EXPECT_EQ(conv.RGBPictureRef(), conv.RGBPicture());
