@@ -687,6 +687,64 @@ INSTANTIATE_TEST_SUITE_P(
                       THeldLandingCase{"SongFailsPaused", pmSong, true, 0, true}),
     [](const ::testing::TestParamInfo<THeldLandingCase>& AInfo) { return std::string(AInfo.param.Name); });
 
+class PlayerLandingSound : public PlayerTestBase, public ::testing::WithParamInterface<int> {
+protected:
+    void TearDown() override { Player.Stop(true); }
+    TLandingHoldUp HoldUp;  // (outlives the player's threads)
+};
+
+// Playing, a seek whose first picture is late to come (a busy machine
+// decoding up to the place, a long key-picture interval): the sound of the
+// new place waits for it, so the picture, the place told and the sound go on
+// together from the landing. (Played during the wait, the sound ran ahead of
+// the pictures, and the place told, the picture's, caught up with it at once
+// later: it ran ahead of the sound heard from the landing on.)
+TEST_P(PlayerLandingSound, TheSoundOfTheNewPlaceWaitsForItsPicture)
+{
+    TPlayerEvents& events = NewEvents();
+    const int64_t target = 2 * kSecond;
+    HoldUp.Place = target;
+    HoldUp.Hold = std::chrono::milliseconds(GetParam());
+    Player.OnFrameHook = TCustomPlayer::TFrameHookEvent::Bind(&HoldUp, &TLandingHoldUp::Frame);
+    Player.SetFrameHook(true);
+    ASSERT_TRUE(Player.Open(PaceMedia(pmClip), 0, false)) << Player.LastErrMsg();
+    Player.Seek(5 * kSecond, TSeekFlags{}, true);
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > 5 * kSecond + kSecond / 5; }, 10)) << Player.CurrentPTS();
+    HoldUp.Armed = true;
+    const auto asked = TClock::now();
+    Player.Seek(target, TSeekFlags{}, false);
+    int64_t shown = -2;
+    ASSERT_TRUE(WaitUntil([&] {
+        return HoldUp.Done && Display.Count() > 0 && Display.Last().When > asked && Player.CurrentFrame(shown) &&
+               shown >= target - kSecond / 50 && shown <= target + kSecond / 10;
+    }, 15)) << "no landing; the picture at " << shown;
+    const auto start = TClock::now();
+    const size_t heardFrom = Sound.Count();
+    const int64_t base = Player.CurrentPTS();
+    const size_t positionsFrom = events.PositionsCopy().size();
+    const auto end = start + std::chrono::milliseconds(1500);
+    WaitUntil([&] { return TClock::now() >= end; }, 5);
+    const double heard =
+        double(Sound.Count() - heardFrom) / std::max(1, Sound.Granted.Channels) / std::max(1, Sound.Granted.Rate);
+    const auto positions = events.PositionsCopy();
+    const auto times = [&] {
+        std::lock_guard<std::mutex> g(events.Lock);
+        return events.PositionTimes;
+    }();
+    int64_t last = base;
+    for (size_t i = positionsFrom; i < positions.size() && i < times.size(); ++i)
+        if (times[i] <= end) last = std::max(last, positions[i]);
+    EXPECT_LE(base, target + kSecond / 10) << "the place told at the landing";
+    const double went = (last - base) / 1e6;
+    EXPECT_LT(went, heard + 0.5) << "the position runs ahead of the sound heard (from " << base << " to " << last << ")";
+    EXPECT_GT(went, heard - 0.5) << "the position lags the sound heard (from " << base << " to " << last << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeks, PlayerLandingSound, ::testing::Values(1000, 2500),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                             return "Held" + std::to_string(AInfo.param) + "ms";
+                         });
+
 }  // namespace
 }  // namespace tarnello::test
 
