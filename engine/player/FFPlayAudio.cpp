@@ -72,6 +72,13 @@ int audio_decode_frame(TVideoState* is, double& APts)
 {
     for (;;) {
         if (is->paused || is->audioq.Aborted()) return -1;
+        // While playing, the sound of a seek's place waits for the seek's
+        // picture: played while the pictures are still decoded up to the
+        // place, it ran ahead of them, and the place told (the picture's)
+        // lagged what was heard, then caught up at once. (Sound of an
+        // earlier place is decoded on: the seek's flush is behind it.)
+        const int soundSerial = is->audio_data_serial;
+        if (soundSerial == is->flush_serial && soundSerial != is->video_clock_serial && HasMovingVideo(is)) return -1;
         int r = ff::avcodec_receive_frame(is->audio_ctx, is->audio_frame);
         if (r == 0) {
             AVFrame* f = is->audio_frame;

@@ -78,6 +78,12 @@ struct TVideoState {
     // seek_lock): a later seek that fails gives the turn back to that one.
     int64_t flush_place = AV_NOPTS_VALUE;
     int arrived_serial = 0;
+    // The seek (flush_serial) that landed past the last picture, in a file
+    // whose sound runs on (the video thread's mark; -1 none): from its
+    // landing on, the sound tells the place, the last picture stays on
+    // screen and its clock, run on from the end of the pictures, tells
+    // nothing.
+    std::atomic<int> tail_serial{-1};
     // Guards a new seek's number and pause hold against the video thread
     // ending a paused seek: without it a picture of the previous seek could
     // clear the new seek's hold, and a paused player would never decode the
@@ -346,7 +352,8 @@ double clock_diff(TVideoState* is);
 // The sound clock at APts (seconds) from now on, of the seek ASerial; it
 // stands there while paused. (Landing of a seek, the pause and the resume.)
 void set_audio_clock(TVideoState* is, double APts, int ASerial);
-// A video stream whose pictures move on with time (not a cover).
+// A video stream whose pictures move on with time (not a cover, nor one
+// sought past its last picture while the sound runs on).
 bool HasMovingVideo(const TVideoState* is);
 
 // Lets the sound device start; with a video stream once its first picture

@@ -42,7 +42,11 @@ double get_video_clock(TVideoState* is)
     return NowSeconds() + drift;
 }
 
-bool HasMovingVideo(const TVideoState* is) { return is->video_st && !is->video_cover && is->video_thread_running; }
+bool HasMovingVideo(const TVideoState* is)
+{
+    return is->video_st && !is->video_cover && is->video_thread_running &&
+           !(is->audio_st && is->tail_serial == is->flush_serial);
+}
 
 double get_master_clock(TVideoState* is)
 {
@@ -429,11 +433,17 @@ void video_thread(TVideoState* is)
         while ((is->paused || is->req_step_pause) && !is->seek_paused && !is->open_paused && !is->videoq.Aborted())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         int r = decoderEnded ? AVERROR_EOF : ff::avcodec_receive_frame(is->video_ctx, frame);
-        if (r == AVERROR_EOF && !decoderEnded && !std::isnan(landing) && passed->buf[0]) {
-            // the place asked for lies past the last picture: that one it is
-            ff::av_frame_move_ref(frame, passed);
-            landing = NAN;
-            r = 0;
+        if (r == AVERROR_EOF && !decoderEnded && !std::isnan(landing)) {
+            // The place asked for lies past the last picture: that one stays
+            // on screen, and the sound (when it runs on) tells the place from
+            // the landing on; the video clock would go back to the last
+            // picture's time and lag the sound from there.
+            is->tail_serial = serial;
+            if (passed->buf[0]) {
+                ff::av_frame_move_ref(frame, passed);
+                landing = NAN;
+                r = 0;
+            }
         }
         if (r == 0) {
             if (!std::exchange(rateKnown, true)) {

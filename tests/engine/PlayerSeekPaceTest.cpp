@@ -687,6 +687,64 @@ INSTANTIATE_TEST_SUITE_P(
                       THeldLandingCase{"SongFailsPaused", pmSong, true, 0, true}),
     [](const ::testing::TestParamInfo<THeldLandingCase>& AInfo) { return std::string(AInfo.param.Name); });
 
+class PlayerLandingSound : public PlayerTestBase, public ::testing::WithParamInterface<int> {
+protected:
+    void TearDown() override { Player.Stop(true); }
+    TLandingHoldUp HoldUp;  // (outlives the player's threads)
+};
+
+// Playing, a seek whose first picture is late to come (a busy machine
+// decoding up to the place, a long key-picture interval): the sound of the
+// new place waits for it, so the picture, the place told and the sound go on
+// together from the landing. (Played during the wait, the sound ran ahead of
+// the pictures, and the place told, the picture's, caught up with it at once
+// later: it ran ahead of the sound heard from the landing on.)
+TEST_P(PlayerLandingSound, TheSoundOfTheNewPlaceWaitsForItsPicture)
+{
+    TPlayerEvents& events = NewEvents();
+    const int64_t target = 2 * kSecond;
+    HoldUp.Place = target;
+    HoldUp.Hold = std::chrono::milliseconds(GetParam());
+    Player.OnFrameHook = TCustomPlayer::TFrameHookEvent::Bind(&HoldUp, &TLandingHoldUp::Frame);
+    Player.SetFrameHook(true);
+    ASSERT_TRUE(Player.Open(PaceMedia(pmClip), 0, false)) << Player.LastErrMsg();
+    Player.Seek(5 * kSecond, TSeekFlags{}, true);
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > 5 * kSecond + kSecond / 5; }, 10)) << Player.CurrentPTS();
+    HoldUp.Armed = true;
+    const auto asked = TClock::now();
+    Player.Seek(target, TSeekFlags{}, false);
+    int64_t shown = -2;
+    ASSERT_TRUE(WaitUntil([&] {
+        return HoldUp.Done && Display.Count() > 0 && Display.Last().When > asked && Player.CurrentFrame(shown) &&
+               shown >= target - kSecond / 50 && shown <= target + kSecond / 10;
+    }, 15)) << "no landing; the picture at " << shown;
+    const auto start = TClock::now();
+    const size_t heardFrom = Sound.Count();
+    const int64_t base = Player.CurrentPTS();
+    const size_t positionsFrom = events.PositionsCopy().size();
+    const auto end = start + std::chrono::milliseconds(1500);
+    WaitUntil([&] { return TClock::now() >= end; }, 5);
+    const double heard =
+        double(Sound.Count() - heardFrom) / std::max(1, Sound.Granted.Channels) / std::max(1, Sound.Granted.Rate);
+    const auto positions = events.PositionsCopy();
+    const auto times = [&] {
+        std::lock_guard<std::mutex> g(events.Lock);
+        return events.PositionTimes;
+    }();
+    int64_t last = base;
+    for (size_t i = positionsFrom; i < positions.size() && i < times.size(); ++i)
+        if (times[i] <= end) last = std::max(last, positions[i]);
+    EXPECT_LE(base, target + kSecond / 10) << "the place told at the landing";
+    const double went = (last - base) / 1e6;
+    EXPECT_LT(went, heard + 0.5) << "the position runs ahead of the sound heard (from " << base << " to " << last << ")";
+    EXPECT_GT(went, heard - 0.5) << "the position lags the sound heard (from " << base << " to " << last << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeks, PlayerLandingSound, ::testing::Values(1000, 2500),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                             return "Held" + std::to_string(AInfo.param) + "ms";
+                         });
+
 }  // namespace
 }  // namespace tarnello::test
 
@@ -727,6 +785,154 @@ TEST_F(PlayerSamePlace, AskedTwiceWhilePausedIsTold)
     EXPECT_TRUE(WaitUntil([&] { return near(told()); }, 5)) << "the position told is " << told();
     EXPECT_TRUE(Player.Paused());
 }
+
+}  // namespace
+}  // namespace tarnello::test
+
+namespace tarnello::test {
+namespace {
+
+// A recording whose pictures end at 2.96 s while its sound runs on to 8 s.
+std::string SoundTailMedia()
+{
+    return PlayerFixture("sound-tail.mp4", "-f lavfi -i testsrc=size=426x240:rate=25:duration=2.96 -f lavfi -i "
+                                           "sine=frequency=440:sample_rate=48000:duration=8 -c:v libx264 "
+                                           "-preset ultrafast -pix_fmt yuv420p -video_track_timescale 12800 "
+                                           "-c:a aac");
+}
+
+constexpr int64_t kLastPicture = 2920000;  // the 74th picture, at 25 a second
+
+struct TSoundTailCase {
+    const char* Name;
+    bool Paused;  // sought while paused, then resumed
+    bool Waited;  // the seek waits for its landing
+    std::vector<int64_t> Row;  // the places asked for, one after another
+};
+
+class PlayerSoundTail : public PlayerTestBase, public ::testing::WithParamInterface<TSoundTailCase> {
+protected:
+    void TearDown() override { Player.Stop(true); }
+};
+
+// A seek past the last picture, into the sound that runs on: the last
+// picture stays on screen, and the place told from the landing on follows
+// the sound heard, never going back (not to the last picture's time), to
+// the end of the file.
+TEST_P(PlayerSoundTail, ThePlaceToldFollowsTheSoundAndNeverGoesBack)
+{
+    const TSoundTailCase& c = GetParam();
+    TPlayerEvents& events = NewEvents();
+    ASSERT_TRUE(Player.Open(SoundTailMedia(), 0, false)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > kSecond / 2; }, 10)) << Player.CurrentPTS();
+    if (c.Paused) ASSERT_TRUE(Player.Pause());
+    const auto before = TClock::now();
+    for (const int64_t place : c.Row) Player.Seek(place, TSeekFlags{}, c.Waited);
+    const int64_t target = c.Row.back();
+    const auto asked = TClock::now();
+    ASSERT_TRUE(WaitUntil([&] { return !Player.Seeking(); }, 10));
+    // the last picture is the one on screen
+    int64_t shown = -2;
+    EXPECT_TRUE(WaitUntil([&] {
+        return Player.CurrentFrame(shown) && std::llabs(shown - kLastPicture) <= kSecond / 50;
+    }, 10)) << "the picture on screen is at " << shown;
+    EXPECT_TRUE(WaitUntil([&] { return Display.Count() > 0 && Display.Last().When > before; }, 10))
+        << "no picture shown after the seek";
+    if (c.Paused) {
+        // paused, the place told is the place asked for
+        int64_t told = -1;
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto p = events.PositionsCopy();
+            told = p.empty() ? -1 : p.back();
+            return std::llabs(told - target) <= kSecond / 10 && std::llabs(Player.CurrentPTS() - target) <= kSecond / 10;
+        }, 10)) << "the position told is " << told << ", read " << Player.CurrentPTS() << ", for " << target;
+        // and stays there
+        std::vector<int64_t> reads;
+        const auto holdUntil = TClock::now() + std::chrono::milliseconds(300);
+        WaitUntil([&] {
+            reads.push_back(Player.CurrentPTS());
+            return TClock::now() >= holdUntil;
+        }, 5);
+        std::string moved;
+        for (const int64_t r : reads)
+            if (std::llabs(r - target) > kSecond / 10) moved += " " + std::to_string(r);
+        EXPECT_TRUE(moved.empty()) << "paused, the place read moved from " << target << ":" << moved;
+        EXPECT_TRUE(Player.Paused());
+        ASSERT_TRUE(Player.Resume());
+    }
+    const auto start = TClock::now();
+    const size_t heardFrom = Sound.Count();
+    const size_t positionsFrom = events.PositionsCopy().size();
+    // one and a half seconds of playing on, the place read all along
+    std::vector<int64_t> reads;
+    const auto end = start + std::chrono::milliseconds(1500);
+    WaitUntil([&] {
+        reads.push_back(Player.CurrentPTS());
+        return TClock::now() >= end;
+    }, 5);
+    const double heard =
+        double(Sound.Count() - heardFrom) / std::max(1, Sound.Granted.Channels) / std::max(1, Sound.Granted.Rate);
+    // then on to the end of the file
+    EXPECT_TRUE(WaitUntil([&] { return events.CountOf(psEnd) > 0; }, 15)) << "no end; at " << Player.CurrentPTS();
+    const auto positions = events.PositionsCopy();
+    const auto times = [&] {
+        std::lock_guard<std::mutex> g(events.Lock);
+        return events.PositionTimes;
+    }();
+    // Nothing told or read from the landing on lies before the place asked
+    // for or goes back. (The positions are delivered outside the main
+    // thread: one checked just before the ask may be delivered just after
+    // it; a short grace lets it through.)
+    std::string wrong;
+    int wrongCount = 0;
+    int64_t last = -1;
+    const auto check = [&](const char* AWhat, int64_t APos) {
+        if ((APos < target - kSecond / 10 || APos < last - kSecond / 20) && ++wrongCount <= 8)
+            wrong += std::string(" ") + AWhat + " " + std::to_string(last) + "->" + std::to_string(APos);
+        last = std::max(last, APos);
+    };
+    for (size_t i = 0; i < positions.size() && i < times.size(); ++i)
+        if (times[i] >= asked + std::chrono::milliseconds(25)) check("told", positions[i]);
+    last = -1;
+    for (const int64_t r : reads) check("read", r);
+    EXPECT_EQ(wrongCount, 0) << "places before " << target << " or going back, the first:" << wrong;
+    // The place told follows the sound heard while playing on.
+    int64_t lastInWindow = -1;
+    for (size_t i = positionsFrom; i < positions.size() && i < times.size(); ++i)
+        if (times[i] <= end) lastInWindow = std::max(lastInWindow, positions[i]);
+    const double base = c.Paused ? target / 1e6 : reads.front() / 1e6;
+    const double went = lastInWindow / 1e6 - base;
+    EXPECT_GT(went, heard - 0.5) << "the position lags the sound heard (" << lastInWindow << " from " << base << ")";
+    EXPECT_LT(went, heard + 0.5) << "the position runs ahead of the sound heard (" << lastInWindow << ")";
+    // the end is told at the end of the sound, the last picture still on screen
+    EXPECT_FALSE(positions.empty());
+    if (!positions.empty()) {
+        EXPECT_GE(positions.back(), 8 * kSecond - kSecond / 10) << "the last place told";
+    }
+    EXPECT_TRUE(Player.CurrentFrame(shown) && std::llabs(shown - kLastPicture) <= kSecond / 50)
+        << "the picture on screen at the end is at " << shown;
+    // once the last picture is shown after the seek, no other one is
+    std::string otherPictures;
+    bool lastShown = false;
+    for (const auto& p : Display.All()) {
+        if (p.When < before) continue;
+        const bool isLast = std::llabs(int64_t(p.Pts) * kSecond / 12800 - kLastPicture) <= kSecond / 50;
+        if (lastShown && !isLast) otherPictures += " " + std::to_string(p.Pts / 12800.0);
+        lastShown = lastShown || isLast;
+    }
+    EXPECT_TRUE(lastShown) << "the last picture was not shown after the seek";
+    EXPECT_TRUE(otherPictures.empty()) << "pictures other than the last shown after it:" << otherPictures;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeks, PlayerSoundTail,
+    ::testing::Values(TSoundTailCase{"Playing", false, false, {5 * kSecond}},
+                      TSoundTailCase{"PlayingWaited", false, true, {5 * kSecond}},
+                      TSoundTailCase{"PlayingRow", false, false, {4 * kSecond, 6 * kSecond, 5 * kSecond}},
+                      TSoundTailCase{"Paused", true, false, {5 * kSecond}},
+                      TSoundTailCase{"PausedWaited", true, true, {5 * kSecond}},
+                      TSoundTailCase{"PausedRow", true, false, {4 * kSecond, 6 * kSecond, 5 * kSecond}}),
+    [](const ::testing::TestParamInfo<TSoundTailCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
 }  // namespace tarnello::test
