@@ -106,22 +106,13 @@ mkdir -p "$shipped/test-tmp"
 # it passes only when every test it started reported its result.
 TARNELLO_TEST_TMP="$root/$shipped/test-tmp" xvfb-run -a -s "$xserver" \
   bash tests/gtest-group.sh "$shipped/tests/tarnello_tests_sdl"
-# The pictures of every size through the buffers FFmpeg's code writes to,
-# again under the C library's debugging allocator: it marks the end of every
-# block and checks the mark when the block is freed, so a write past a buffer
-# we gave the FFmpeg libraries ends the program. AddressSanitizer, in the
-# other tree, does not see what uninstrumented libraries write. (The SDL
-# tests cannot run so: the SDL copies, opened with RTLD_DEEPBIND, allocate
-# with the C library's own allocator and the rest of the process would free
-# their blocks with the debugging one.)
-malloc_debug=$(ldconfig -p | awk '/libc_malloc_debug\.so\.0 / { print $NF; exit }')
-if [[ -z "$malloc_debug" ]]; then
-  echo "the C library's debugging allocator (libc_malloc_debug.so.0) is missing"
-  exit 1
-fi
-TARNELLO_TEST_TMP="$root/$shipped/test-tmp" \
-  bash tests/gtest-group.sh env LD_PRELOAD="$malloc_debug" GLIBC_TUNABLES="$GLIBC_TUNABLES:glibc.malloc.check=3" \
-  "$shipped/tests/tarnello_tests_sdl" --gtest_filter='PictureSizes*'
+# (The pictures of every size through the buffers FFmpeg's code writes to,
+# tests/engine/PictureSizesTest.cpp, run each case again in a process of its
+# own under the C library's debugging allocator, which checks the end of
+# every block when it is freed: AddressSanitizer, in the other tree, does not
+# see what the uninstrumented FFmpeg code writes. The SDL tests cannot run
+# under that allocator: the SDL copies, opened with RTLD_DEEPBIND, bind the C
+# library's own, and the rest of the process would free their blocks.)
 
 # The end-to-end run (tools/e2e-x11.sh): the program itself driven with
 # xdotool on an X display of its own; its pictures stay in the test folder.
