@@ -7,8 +7,7 @@ extern "C" {
 #include "engine/bindings/AVUtilStubs.h"
 
 namespace {
-// The widest vector FFmpeg's code uses (AVX-512), in bytes and in pixels.
-constexpr int kAlign = 64;
+constexpr int kLineAlign = TPictureBuffer::Alignment;
 // Lines below the last one: a scaler working on pairs of lines (4:2:0) may
 // touch the line after an odd last one.
 constexpr int kSpareLines = 2;
@@ -21,11 +20,11 @@ TPictureBuffer::~TPictureBuffer() {
 bool TPictureBuffer::Fit(AVPixelFormat AFormat, int AWidth, int AHeight, uint8_t* AData[4], int ALineSize[4]) {
     if (AWidth <= 0 || AHeight <= 0 || ff::av_image_check_size(unsigned(AWidth), unsigned(AHeight), 0, nullptr) < 0)
         return false;
-    const int width = FFALIGN(AWidth, kAlign), height = AHeight + kSpareLines;
+    const int width = FFALIGN(AWidth, kLineAlign), height = AHeight + kSpareLines;
     if (ff::av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0) return false;
-    const int planes = ff::av_image_get_buffer_size(AFormat, width, height, kAlign);
-    if (planes < 0 || planes > INT32_MAX - kAlign) return false;
-    const int needed = planes + kAlign;  // and a vector past the last plane
+    const int planes = ff::av_image_get_buffer_size(AFormat, width, height, kLineAlign);
+    if (planes < 0 || planes > INT32_MAX - kLineAlign) return false;
+    const int needed = planes + kLineAlign;  // and a vector past the last plane
     if (FSize < needed) {
         auto* data = static_cast<uint8_t*>(ff::av_malloc(size_t(needed)));
         if (!data) return false;
@@ -33,5 +32,5 @@ bool TPictureBuffer::Fit(AVPixelFormat AFormat, int AWidth, int AHeight, uint8_t
         FData = data;
         FSize = needed;
     }
-    return ff::av_image_fill_arrays(AData, ALineSize, FData, AFormat, width, height, kAlign) >= 0;
+    return ff::av_image_fill_arrays(AData, ALineSize, FData, AFormat, width, height, kLineAlign) >= 0;
 }

@@ -14,6 +14,10 @@ extern "C" {
 
 class TPictureBuffer {
 public:
+    // The widest vector FFmpeg's code uses (AVX-512), in bytes and in pixels:
+    // what every line of a picture it works on is rounded up to.
+    static constexpr int Alignment = 64;
+
     TPictureBuffer() = default;
     ~TPictureBuffer();
     TPictureBuffer(const TPictureBuffer&) = delete;

@@ -6,6 +6,7 @@
 
 #include "engine/bindings/AVUtilStubs.h"
 #include "engine/common/EngineRegistry.h"
+#include "engine/decoder/PictureBuffer.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -17,7 +18,6 @@ const AVPixelFormat kRotateFormats[] = {AV_PIX_FMT_YUV444P,  AV_PIX_FMT_YUV422P,
                                         AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_NONE};
 
 constexpr int32_t kFill = INT32_MIN;  // a table entry outside the input
-constexpr int kAlign = 64;
 
 class TRotate : public TEngineFrameStage {
 public:
@@ -57,7 +57,7 @@ public:
             return AVERROR(EINVAL);
 
         for (int p = 0; p < 3; ++p) {
-            FOutLineSize[p] = FFALIGN(PlaneW(p, FOutW), kAlign);
+            FOutLineSize[p] = FFALIGN(PlaneW(p, FOutW), TPictureBuffer::Alignment);
             ff::av_buffer_pool_uninit(&FPools[p]);
             FPools[p] = ff::av_buffer_pool_init(size_t(FOutLineSize[p]) * size_t(PlaneH(p, FOutH)), nullptr);
             if (!FPools[p])
