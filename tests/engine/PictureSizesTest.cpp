@@ -132,7 +132,9 @@ protected:
         if (std::getenv("TARNELLO_HEAP_CHECKED")) return false;
         const char* debug = "/usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0";
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string command = std::string("TARNELLO_HEAP_CHECKED=1 LD_PRELOAD=") + debug +
+        // (The child leaves the test command's premature-exit file to this
+        // process, which made it.)
+        const std::string command = std::string("TARNELLO_HEAP_CHECKED=1 TEST_PREMATURE_EXIT_FILE= LD_PRELOAD=") + debug +
                                     " GLIBC_TUNABLES=glibc.malloc.check=3 /proc/" + std::to_string(getpid()) +
                                     "/exe --gtest_filter=" + t->test_suite_name() + "." + t->name() + " 2>&1";
         FILE* child = popen(command.c_str(), "r");
