@@ -46,56 +46,42 @@ for row in "${cases[@]}"; do
 done
 rm -f "${TMPDIR:-/tmp}/probe.$$.log"
 
-# A background job that ended long ago, and another process that has since
-# been given its number: the exit trap leaves that process alone. The number
-# is handed on by setting the kernel's last process id (root only).
+# A background job that ended long ago, its number since given to another
+# process: the exit trap leaves that process alone. A number handed on is a
+# running process that is not the script's child, so the stranger here is a
+# grandchild (a subshell starts it and leaves), named in the list of jobs as
+# a reused number would be.
 source "$root/tools/background-jobs.sh"
-last_pid=/proc/sys/kernel/ns_last_pid
-if [[ -w "$last_pid" ]] && echo "$(cat "$last_pid")" >"$last_pid" 2>/dev/null; then
-  stranger=
-  for _ in $(seq 50); do
-    sleep 0.01 &
-    job=$!
-    wait "$job"
-    # The stranger is a grandchild: a subshell (number job-1) starts it
-    # (number job) and leaves, so it is nobody's job here.
-    echo $((job - 2)) >"$last_pid"
-    stranger=$(sleep 60 >/dev/null 2>&1 </dev/null & echo $!)
-    [[ "$stranger" == "$job" ]] && break
-    kill "$stranger" 2>/dev/null
-    stranger=
-  done
-  if [[ -z "$stranger" ]]; then
-    echo "FAILED: could not give an ended job's number to another process"
-    failures=$((failures + 1))
-  else
-    background_end_trees "$job"
-    background_stop "$job"
-    sleep 0.2
-    if alive "$stranger"; then
-      echo "ok: the process that took an ended job's number ($job) is left alone"
-      kill "$stranger"
-    else
-      echo "FAILED: the exit trap ended process $job, which was not the script's job any more"
-      failures=$((failures + 1))
-    fi
-  fi
-  # A job still running is ended, with the processes under it.
-  bash -c 'sleep 60 & wait' &
-  job=$!
-  sleep 0.2
-  child=$(ps -o pid= --ppid "$job" | tr -d ' ')
-  background_end_trees "$job"
-  sleep 0.2
-  if alive "$job" || alive "$child"; then
-    echo "FAILED: a running job or its child was left running"
-    failures=$((failures + 1))
-  else
-    echo "ok: a running job is ended with the process under it"
-  fi
-  wait "$job" 2>/dev/null
+sleep 0.01 &
+ended=$!
+wait "$ended"
+stranger=$(sleep 60 >/dev/null 2>&1 </dev/null & echo $!)
+background_end_trees "$ended" "$stranger"
+background_stop "$ended" "$stranger"
+sleep 0.2
+if alive "$stranger"; then
+  echo "ok: a process that is not the script's job ($stranger) is left alone"
+  kill "$stranger"
 else
-  echo "SKIPPED: process numbers cannot be handed on here (not root)"
-  exit 77
+  echo "FAILED: the exit trap ended process $stranger, which was not the script's job"
+  failures=$((failures + 1))
+fi
+# A job still running is ended, with the process under it.
+bash -c 'sleep 60 & wait' &
+job=$!
+child=
+for _ in $(seq 200); do
+  child=$(ps -o pid= --ppid "$job" | tr -d ' ')
+  [[ -n "$child" ]] && break
+  sleep 0.05
+done
+background_end_trees "$job"
+wait "$job" 2>/dev/null
+sleep 0.2
+if [[ -z "$child" ]] || alive "$job" || alive "$child"; then
+  echo "FAILED: a running job or its child was left running (child: ${child:-none seen})"
+  failures=$((failures + 1))
+else
+  echo "ok: a running job is ended with the process under it"
 fi
 exit $((failures > 0))
