@@ -210,6 +210,28 @@ double LitShareOfItsBox(const std::vector<bool>& Mask, int Width)
 
 class MainWindowConversionTest : public AppTest {
 protected:
+    // Opens the box a test leaves open on the current row: its rename box
+    // (F2, " renamed" typed at the end), or the value box of its preset's
+    // video bit rate (a click on the cell).
+    static void OpenBox(TMainForm& f, bool Rename)
+    {
+        if (Rename) {
+            f.sgList->SetFocus();
+            HeadlessKeyPress(VK_F2);
+            Application->ProcessMessages();
+            ASSERT_TRUE(f.TitleMemo->Visible()) << "F2 opened no box";
+            HeadlessKeyPress(VK_END);
+            HeadlessTypeText(" renamed");
+            Application->ProcessMessages();
+            return;
+        }
+        const TRect cell = f.ParamGrid->CellRect(2, 3);  // the video bit rate
+        const TPoint p = f.ParamGrid->ClientToScreen(TPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+        HeadlessClick(p.x, p.y);
+        Application->ProcessMessages();
+        ASSERT_TRUE(f.cmbParams->Visible()) << "the value box did not open";
+        ASSERT_EQ(f.cmbParams->Text(), "2500 kbps");
+    }
     // 3 s of pictures under 40 s of sound: the encoders drain long after
     // the pictures have all been read.
     void MakeShortPicturesSource(const std::string& APath)
@@ -1229,20 +1251,7 @@ TEST_F(MainWindowConversionTest, ABoxLeftOpenAtConvertEndsFirstAndNothingChanges
         f->sgListClick(f->sgList);
         const std::string title = App().MediaFiles[0].DestinationTitle;
         const double size = estimate(App().MediaFiles[0]);
-        if (c.Rename) {
-            f->sgList->SetFocus();
-            HeadlessKeyPress(VK_F2);
-            Application->ProcessMessages();
-            ASSERT_TRUE(f->TitleMemo->Visible()) << "F2 opened no box";
-            HeadlessKeyPress(VK_END);
-            HeadlessTypeText(" renamed");
-            Application->ProcessMessages();
-        } else {
-            const TRect cell = f->ParamGrid->CellRect(2, 3);  // the video bit rate
-            clickAt(f->ParamGrid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-            ASSERT_TRUE(f->cmbParams->Visible()) << "the value box did not open";
-            ASSERT_EQ(f->cmbParams->Text(), "2500 kbps");
-        }
+        ASSERT_NO_FATAL_FAILURE(OpenBox(*f, c.Rename));
         const int ends = spy.Ends;
         ASSERT_TRUE(clickConvert()) << "Convert started no run";
         EXPECT_FALSE(f->cmbParams->Visible()) << "the value box is open over the run";
@@ -1372,19 +1381,8 @@ TEST_F(MainWindowConversionTest, ABoxEditsOnlyTheRowOrPresetItWasOpenedOn)
         ASSERT_EQ(App().CurrentFormatIndex, mp4Index);
         const std::string oneTitle = itemOf(one)->DestinationTitle, twoTitle = itemOf(two)->DestinationTitle;
 
-        if (c.Rename) {
-            f->sgList->SetFocus();
-            HeadlessKeyPress(VK_F2);
-            Application->ProcessMessages();
-            ASSERT_TRUE(f->TitleMemo->Visible()) << "F2 opened no box";
-            HeadlessKeyPress(VK_END);
-            HeadlessTypeText(" renamed");
-            Application->ProcessMessages();
-        } else {
-            const TRect cell = f->ParamGrid->CellRect(2, 3);  // the video bit rate
-            clickAt(f->ParamGrid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-            ASSERT_TRUE(f->cmbParams->Visible()) << "the value box did not open";
-            ASSERT_EQ(f->cmbParams->Text(), "2500 kbps");
+        ASSERT_NO_FATAL_FAILURE(OpenBox(*f, c.Rename));
+        if (!c.Rename) {
             HeadlessKeyPress(VK_DOWN);
             HeadlessKeyPress(VK_DOWN);
             Application->ProcessMessages();
