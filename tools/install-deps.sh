@@ -28,6 +28,8 @@ PACKAGES=(
   xdotool
   # The recorder's keyboard is tested under a window manager as well.
   openbox
+  # The restore from a task bar is asked of the window manager with wmctrl.
+  wmctrl
   # Fuzz targets (tools/fuzz.sh): clang, its libFuzzer and sanitizer
   # run-times, and llvm-symbolizer for readable reports.
   clang libclang-rt-dev llvm
