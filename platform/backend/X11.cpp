@@ -1262,10 +1262,18 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
                             reinterpret_cast<unsigned char*>(&F->StateAbove), 1);
         else
             XDeleteProperty(dpy, rec.Id, F->NetWmState);
+        // A window shown minimised is mapped as one: asked to minimise just
+        // after its map, a window manager may not have taken the window on
+        // yet and leaves it shown.
+        const bool mapIconic = iconic && !rec.Override;
+        XWMHints wmHints{};
+        wmHints.flags = StateHint;
+        wmHints.initial_state = mapIconic ? IconicState : NormalState;
+        XSetWMHints(dpy, rec.Id, &wmHints);
         rec.StateSerial = NextRequest(dpy);
         XMapWindow(dpy, rec.Id);
         rec.Mapped = true;
-        rec.Iconic = false;
+        rec.Iconic = mapIconic;
         putAll = true;
     } else if (shown && GetWindow(wnd, GW_OWNER) != rec.MarkedOwner) {
         // Given another owner while it shows: the mark names that one now

@@ -1362,6 +1362,42 @@ TEST_F(X11Test, AMinimisedWindowShownAgainIsRestoredActiveWithTheKeyboard)
     Settle();
 }
 
+// A window shown minimised (the application's own window as the program
+// minimises, standing for it in a task bar) is mapped as a minimised one: a
+// window manager reads the state it starts in from the window's hints. Asked
+// to minimise it just after the map, a manager shows it first, and may not
+// have taken it on yet when asked (it stays shown); the state it gives on
+// the way is taken for the user's restoring it.
+TEST_F(X11Test, AWindowShownMinimisedAsksTheManagerToMapItMinimised)
+{
+    HWND wnd = Top("ShownMinimised", 320, 600, 240, 160, WS_POPUP | WS_CAPTION);
+    const auto initialState = [&]() -> long {
+        XWMHints* hints = XGetWMHints(Peer, B->XWindowOf(wnd));
+        long state = -1;  // no state asked for
+        if (hints && (hints->flags & StateHint))
+            state = hints->initial_state;
+        if (hints)
+            XFree(hints);
+        return state;
+    };
+    const struct {
+        const char* Name;
+        int Show;
+        long State;
+    } cases[] = {{"shown minimised", SW_MINIMIZE, IconicState}, {"shown normal", SW_SHOWNORMAL, NormalState}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ShowWindow(wnd, c.Show);
+        ASSERT_TRUE(PumpUntil([&] { return B->XWindowOf(wnd) != 0 && initialState() != -1; }))
+            << "the window asks the manager for no state to start in";
+        EXPECT_EQ(initialState(), c.State);
+        ShowWindow(wnd, SW_HIDE);
+        Settle();
+    }
+    DestroyWindow(wnd);
+    Settle();
+}
+
 // Under a window manager the managed windows lie in its frames, no siblings
 // of each other: the program's order still reaches the screen (through the
 // manager's own list, bottom first), an override-redirect pop-up goes over

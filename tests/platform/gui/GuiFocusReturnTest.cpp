@@ -364,6 +364,12 @@ TEST_F(FocusReturnX11, TheApplicationShownAgainHasTheKeyboard)
         ASSERT_TRUE(X11.PumpUntil([&] { return !IsWindowVisible(form->Handle()) && IsIconic(Application->Handle()); },
                                   20000))
             << "the application is not minimised";
+        // and so it is on the screen: its window minimised in the manager,
+        // not left shown beside the task bar
+        if (managed && !c.MinimisedByTheManager)
+            EXPECT_TRUE(X11.PumpUntil([&] { return !X11.Peer().Viewable(backend.XWindowOf(Application->Handle())); },
+                                      20000))
+                << "the application's window is still shown";
         if (c.ShownByTheManager)
             ASSERT_EQ(std::system(("wmctrl -i -a " + xid(Application->Handle())).c_str()), 0);
         else
