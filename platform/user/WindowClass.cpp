@@ -248,14 +248,23 @@ TInstancePool& Pool()
     return *p;
 }
 
-template <std::size_t I>
-LRESULT InstanceProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam)
+// The call of slot Index's method, made once for every slot: each of the
+// thousands of instance functions only passes its own index on (the method's
+// call written into each of them made this source the slowest of the whole
+// program to compile).
+[[gnu::noinline]] LRESULT CallInstance(std::size_t Index, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    TWndMethod method = Pool().Methods[I];
+    TWndMethod method = Pool().Methods[Index];
     TMessage m{msg, wParam, lParam, 0};
     if (method)
         method(m);
     return m.Result;
+}
+
+template <std::size_t I>
+LRESULT InstanceProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return CallInstance(I, msg, wParam, lParam);
 }
 
 template <std::size_t... I>
