@@ -159,11 +159,14 @@ build_tsan_programs() {
   # (tests/platform/backend/ScreenThreadsTest.cpp): the test on the whole
   # platform layer instrumented, in a tree of its own compiled in batches of
   # units as the other trees are (the program's tree's library is batched
-  # too, so a few instrumented units cannot be linked in its stead).
+  # too, so a few instrumented units cannot be linked in its stead). The
+  # layer is compiled unoptimised (about a minute and a half on two
+  # processors), and the test changes the window a tenth as many times
+  # under ThreadSanitizer: it takes about twenty seconds.
   local screen="$tsan/platform"
   cmake -S . -B "$screen" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1 -fsanitize=thread" \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1 -fsanitize=thread" -DTARNELLO_CI_BUILD=ON || return 1
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1 -fsanitize=thread" \
+    -DCMAKE_C_FLAGS_DEBUG="-O0 -g1 -fsanitize=thread" -DTARNELLO_CI_BUILD=ON || return 1
   cmake --build "$screen" -j "$jobs" --target tarnello_platform || return 1
   "$cxx" -std=c++20 -O1 -g1 -fsanitize=thread -I. -Itests \
     $(pkg-config --cflags freetype2 fontconfig libpng libjpeg zlib libcurl x11 xext) \

@@ -52,6 +52,20 @@ const TScreenChange kChanges[] = {
      }},
 };
 
+// ThreadSanitizer sees two accesses that nothing orders whenever both are
+// made, however seldom they meet in time: a few hundred changes show what
+// thousands show the other trees, at a tenth of the instrumented run's cost.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TARNELLO_SCREEN_TSAN 1
+#endif
+#endif
+#if defined(TARNELLO_SCREEN_TSAN) || defined(__SANITIZE_THREAD__)
+constexpr int kChangeCount = 320;  // a multiple of eight: the last change is painted
+#else
+constexpr int kChangeCount = 3000;
+#endif
+
 class ScreenThreadsTest : public TWindowTest, public ::testing::WithParamInterface<TScreenChange> {
 protected:
     void SetUp() override
@@ -64,8 +78,9 @@ protected:
 } // namespace
 
 // The recorder's grabber copies the screen on its own thread while the
-// window changes 3,000 times and repaints after every eighth change; every
-// copy succeeds, and the last one shows the window.
+// window changes 3,000 times (320 under ThreadSanitizer) and repaints after
+// every eighth change; every copy succeeds, and the last one shows the
+// window.
 TEST_P(ScreenThreadsTest, TheScreenIsCopiedOnAnotherThreadWhileTheWindowChanges)
 {
     const TScreenChange& change = GetParam();
@@ -95,7 +110,7 @@ TEST_P(ScreenThreadsTest, TheScreenIsCopiedOnAnotherThreadWhileTheWindowChanges)
         if (!grabber->Grab(kArea, last.data(), kStride, error))
             ++failures;
     });
-    for (int i = 1; i <= 3000; ++i) {
+    for (int i = 1; i <= kChangeCount; ++i) {
         change.Change(wnd, i);
         if (i % 8 == 0)
             HeadlessProcessMessages();
