@@ -134,17 +134,7 @@ protected:
         if (FFinal)
             while (FOwner->FPendingDeliveries.load() > 0)
                 Sleep(10);
-        try {
-            FOwner->DeliverTerminate(FInfo);
-        } catch (...) {
-            // A handler's failure must not keep the final end from coming.
-            LogCaughtFailure(FOwner, "OnTerminate failed");
-        }
-        if (!FFinal)
-            --FOwner->FPendingDeliveries;
-        else
-            ReturnFreedMemoryBetweenRuns();  // the run's end has been told: its memory goes back now
-
+        FOwner->TellTerminate(FInfo, FFinal);
     }
 
 private:
@@ -172,7 +162,48 @@ void TCustomEncoder::SendTerminate(const TTerminateInfo& AInfo, bool AFinal)
         std::lock_guard<std::mutex> g(FDeliveryLock);
         FDeliveries.push_back(t);
     }
-    t->Start();
+    try {
+        t->Start();
+    } catch (const EThread&) {
+        // The system makes no thread now: the end is told all the same.
+        {
+            std::lock_guard<std::mutex> g(FDeliveryLock);
+            std::erase(FDeliveries, static_cast<TThread*>(t));
+        }
+        delete t;
+        QueueTerminate(AInfo, AFinal);
+    }
+}
+
+// Tells an end from the main thread's queue, in its turn, where no thread
+// could be made to tell it: a task's end counts as delivered once told; the
+// run's end first waits, serving the queue, for the deliveries still under
+// way, as its own thread would.
+void TCustomEncoder::QueueTerminate(const TTerminateInfo& AInfo, bool AFinal)
+{
+    std::weak_ptr<char> life = FLifeToken;
+    TThread::ForceQueue(nullptr, [this, life, AInfo, AFinal] {
+        if (!life.lock())
+            return;
+        if (AFinal)
+            ReapDeliveries(true);
+        TellTerminate(AInfo, AFinal);
+    });
+}
+
+// Tells one end and counts it delivered.
+void TCustomEncoder::TellTerminate(const TTerminateInfo& AInfo, bool AFinal)
+{
+    try {
+        DeliverTerminate(AInfo);
+    } catch (...) {
+        // A handler's failure must not keep the final end from coming.
+        LogCaughtFailure(this, "OnTerminate failed");
+    }
+    if (!AFinal)
+        --FPendingDeliveries;
+    else
+        ReturnFreedMemoryBetweenRuns();  // the run's end has been told: its memory goes back now
 }
 
 void TCustomEncoder::ReapDeliveries(bool AWaitAll)

@@ -395,6 +395,12 @@ private:
     void EndRunCount();
     std::mutex FDeliveryLock;
     std::vector<TThread*> FDeliveries;
+    // A delivery whose thread the system refused goes through the main
+    // thread's queue; what is queued there asks this token whether the
+    // component still lives.
+    std::shared_ptr<char> FLifeToken = std::make_shared<char>();
+    void QueueTerminate(const TTerminateInfo& AInfo, bool AFinal);
+    void TellTerminate(const TTerminateInfo& AInfo, bool AFinal);
 };
 
 class TVAVorarez : public TCustomEncoder {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ThreadRefusal.h"
 #include "engine/bindings/FFLoad.h"
@@ -91,6 +92,54 @@ TEST(EncoderThreadRefused, TheRunEndsItsCountWhenItsThreadCannotBeMade)
             EXPECT_EQ(FreedMemoryReturns(), before + 1) << "the run still counts as working";
         }
         EXPECT_EQ(TCustomFFmpeg::ConversionsRunning(), 0);
+    }
+    FFLoader().Unload(EncoderLibraries);
+}
+
+// A task's end and the run's end are told from threads of their own: where
+// the system refuses one, the end is told all the same, in its order, and
+// the run's end comes last.
+TEST(EncoderThreadRefused, AnEndIsToldWhenTheThreadToTellItCannotBeMade)
+{
+    ASSERT_TRUE(FFLoader().Load(EncoderLibraries)) << FFLoader().LastErrMsg();
+    TempDir dir;
+    const std::string source = dir.file("tone.wav");
+    const std::string make = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
+                             "sine=frequency=440:sample_rate=44100:duration=1 -c:a pcm_s16le '" + source + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    // Of the threads other threads make, in order: the conversion of a WAV
+    // file makes two of its own, then come the one that tells the task's end
+    // and the one that tells the run's.
+    const struct {
+        const char* Name;
+        int Refused;
+    } cases[] = {{"the task's end", 3}, {"the run's end", 4}};
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<int> told;  // the ends told: a task's index, -1 for the run's
+        TVAVorarez encoder(nullptr);
+        encoder.OnTerminate = TTerminateEvent::Bind(&told, +[](void* ATold, TObject*, const TTerminateInfo& AInfo) {
+            static_cast<std::vector<int>*>(ATold)->push_back(AInfo.TaskIndex);
+        });
+        const int t = encoder.AddTask(source, "");
+        ASSERT_GE(t, 0) << encoder.LastErrMsg();
+        ASSERT_GE(encoder.SetOutput(t, dir.file("out" + std::to_string(++run) + ".wav"), "-c:a pcm_s16le"), 0)
+            << encoder.LastErrMsg();
+        gTestThread = pthread_self();
+        gCountOwnThreads = false;
+        gThreadsMade = 0;
+        gThreadToFail = c.Refused;
+        gThreadsCounted = true;
+        encoder.Start(1);
+        for (int i = 0; i < 6000 && told.size() < 2; ++i)
+            CheckSynchronize(10);
+        gThreadsCounted = false;
+        gCountOwnThreads = true;
+        EXPECT_GE(gThreadsMade.load(), c.Refused) << "no thread was refused";
+        EXPECT_EQ(told, (std::vector<int>{0, -1}));
+        EXPECT_TRUE(encoder.Terminated());
+        EXPECT_TRUE(encoder.Task(0)->Finished()) << encoder.Task(0)->FatalMessage();
     }
     FFLoader().Unload(EncoderLibraries);
 }
