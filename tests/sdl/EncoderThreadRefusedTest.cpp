@@ -21,14 +21,20 @@
 namespace tarnello::test {
 namespace {
 
+// A second of a 440 Hz tone as a WAV file.
+bool MakeTone(const std::string& APath)
+{
+    const std::string make = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
+                             "sine=frequency=440:sample_rate=44100:duration=1 -c:a pcm_s16le '" + APath + "'";
+    return std::system(make.c_str()) == 0;
+}
+
 TEST(EncoderThreadRefused, TheRunEndsItsCountWhenItsThreadCannotBeMade)
 {
     ASSERT_TRUE(FFLoader().Load(EncoderLibraries)) << FFLoader().LastErrMsg();
     TempDir dir;
     const std::string source = dir.file("tone.wav");
-    const std::string make = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
-                             "sine=frequency=440:sample_rate=44100:duration=1 -c:a pcm_s16le '" + source + "'";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_TRUE(MakeTone(source));
     const struct {
         const char* Name;
         int Tasks;
@@ -104,9 +110,7 @@ TEST(EncoderThreadRefused, AnEndIsToldWhenTheThreadToTellItCannotBeMade)
     ASSERT_TRUE(FFLoader().Load(EncoderLibraries)) << FFLoader().LastErrMsg();
     TempDir dir;
     const std::string source = dir.file("tone.wav");
-    const std::string make = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
-                             "sine=frequency=440:sample_rate=44100:duration=1 -c:a pcm_s16le '" + source + "'";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_TRUE(MakeTone(source));
     // Of the threads other threads make, in order: the conversion of a WAV
     // file makes two of its own, then come the one that tells the task's end
     // and the one that tells the run's.
