@@ -331,6 +331,9 @@ add() {
   before=$(area $(row "$r"))
   click "${add_button[@]}"
   wait_for 60 "the open dialog" visible "$dialog"
+  # (keys typed while it still fills its list may come before its name box
+  # takes them)
+  wait_for 30 "the open dialog to settle" settled_in "$dialog" 5 60 200 40
   xdotool type --delay 20 "$1"
   xdotool key Return
   wait_for 60 "the open dialog to close" hidden "$dialog"
