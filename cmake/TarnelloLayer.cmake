@@ -27,7 +27,7 @@ function(tarnello_layer target dir)
 endfunction()
 
 # A cold build made once (tools/test.sh's trees) compiles a layer's sources
-# eight at a time: the headers they share are parsed once per batch. A source
+# sixteen at a time: the headers they share are parsed once per batch. A source
 # that includes the X11 headers (their macros would leak into the sources
 # after it), or whose file-local helpers share a name with another source's,
 # is compiled on its own: list it in TARNELLO_UNITY_APART.
@@ -63,7 +63,7 @@ set(TARNELLO_CI_UNOPTIMISED_LAYERS tarnello_skin_controls tarnello_skin_forms ta
 # whose path relative to BASE is listed in APART, is compiled on its own.
 function(tarnello_unity_sources target)
   cmake_parse_arguments(U "" "BASE" "APART;SOURCES" ${ARGN})
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   foreach(source IN LISTS U_SOURCES)
     file(RELATIVE_PATH relative ${U_BASE} ${source})
     file(STRINGS ${source} x11_includes REGEX "^#include <X11/")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test of Tarnello: the player's SDL tests and the end-to-end run
-# in a tree with UndefinedBehaviorSanitizer only, every other test in a tree
-# with AddressSanitizer and UndefinedBehaviorSanitizer, the threaded units
-# under ThreadSanitizer, then the fuzz stage. Installs what is missing first.
+# on the program as users build it (GCC, Release), every other test in a tree
+# with AddressSanitizer and UndefinedBehaviorSanitizer (clang), the threaded
+# units under ThreadSanitizer, then the fuzz stage. Installs what is missing
+# first.
 # Tests that need an X display get one from xvfb-run, the end-to-end run
 # starts its own Xvfb.
 set -euo pipefail

@@ -48,7 +48,7 @@ void Show(TControl* c, bool Visible)
         c->SetVisible(Visible);
 }
 
-bool FileExists(const std::string& Path)
+bool IsRegularFile(const std::string& Path)
 {
     struct stat st;
     return stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -78,7 +78,7 @@ void TPreviewPanel::PlayButtonClick(TObject*)
     }
     const TMediaFile& item = files[static_cast<std::size_t>(row - 1)];
     const std::string source = SourceOf(item);
-    if (!source.empty() && (App().MediaMode == 1 || FileExists(source)))
+    if (!source.empty() && (App().MediaMode == 1 || IsRegularFile(source)))
         OpenVideo(source);
 }
 

@@ -16,7 +16,7 @@ namespace {
 int ItemCount() { return static_cast<int>(App().MediaFiles.size()); }
 
 // Halves to the even neighbour.
-int RoundEven(double v) { return static_cast<int>(::Round(v)); }
+int RoundToPixel(double v) { return static_cast<int>(::Round(v)); }
 
 bool HasPicture(TGraphic* g) { return g && !g->Empty(); }
 
@@ -70,14 +70,14 @@ void WrappedText(TCanvas* C, const std::string& s, const TRect& cell, int left, 
     TRect measure = cell;
     C->Refresh();
     const int h = DrawText(C->Handle(), s, -1, &measure, format | DT_CALCRECT);
-    Text(C, s, TRect(left, cell.top + RoundEven(H / 2.0) - RoundEven(h / 2.0), cell.right, cell.bottom), format);
+    Text(C, s, TRect(left, cell.top + RoundToPixel(H / 2.0) - RoundToPixel(h / 2.0), cell.right, cell.bottom), format);
 }
 
 // A check box picture (13 x 13) at x + 8, centred on H.
 void CheckBox(TCanvas* C, TGraphic* g, const TRect& r, int H)
 {
     if (HasPicture(g))
-        C->Draw(r.left + 8, RoundEven(r.top + H / 2.0 - g->Height() / 2.0), g);
+        C->Draw(r.left + 8, RoundToPixel(r.top + H / 2.0 - g->Height() / 2.0), g);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ TRect QueueProgressBarRect(const TRect& Cell, int ColumnWidth)
 TRect QueueProgressFillRect(const TRect& Bar, double Percent)
 {
     const int w = Bar.right - Bar.left;
-    return TRect(Bar.left + 1, Bar.top + 1, Bar.left + 1 + RoundEven(w / 100.0 * Percent), Bar.bottom - 1);
+    return TRect(Bar.left + 1, Bar.top + 1, Bar.left + 1 + RoundToPixel(w / 100.0 * Percent), Bar.bottom - 1);
 }
 
 TQueueGridPainter::TQueueGridPainter(TspSkinStringGrid* AGrid) : FGrid(AGrid)
@@ -254,7 +254,7 @@ void TQueueGridPainter::PaintItemCell(TCanvas* C, int ACol, int ARow, const TRec
             t >= 0 && t < static_cast<int>(thumbs.size()) ? thumbs[static_cast<std::size_t>(t)].get() : nullptr;
         if (t >= 0 && !item.isSourceAudioFormat) {
             if (thumb && !thumb->Empty())
-                C->Draw(R.left + 4, R.top + RoundEven(H / 2.0) - 18, thumb);
+                C->Draw(R.left + 4, R.top + RoundToPixel(H / 2.0) - 18, thumb);
         } else if (item.isSourceAudioFormat) {
             DrawAt(C, R.left + 3, R.top + 2, Pictures.MusicIcon);
         }
@@ -304,7 +304,7 @@ void TQueueGridPainter::PaintStatusCell(TCanvas* C, int AItem, const TRect& R)
     if (converted || Item.StatusS == -2.0f) {
         TGraphic* g = converted ? Pictures.Converted : Pictures.Cancelled;
         if (HasPicture(g))
-            C->Draw(RoundEven(R.left + width / 2.0 - g->Width() / 2.0), R.top + 10, g);
+            C->Draw(RoundToPixel(R.left + width / 2.0 - g->Width() / 2.0), R.top + 10, g);
         return;
     }
     if (Item.StatusS > 0) {

@@ -399,3 +399,5 @@ protected:
 // The process-wide lock of the open-codec lists and the one of post hooks.
 TCriticalSection& CodecListLock();
 TCriticalSection& PostHookLock();
+// A stream kind's name for messages ("video", "audio"; "unknown" for none).
+const char* MediaTypeName(AVMediaType AType);

@@ -156,12 +156,6 @@ int TCustomFFmpeg::JoinInputs()
 
 namespace {
 
-const char* MediaName(AVMediaType AType)
-{
-    const char* s = ff::av_get_media_type_string(AType);
-    return s ? s : "unknown";
-}
-
 uint16_t* CopyMatrix(const uint16_t* AMatrix)
 {
     if (!AMatrix)
@@ -419,7 +413,7 @@ void ReopenJoinEncoders(TCustomFFmpeg& Self, int APart, int64_t AEnd)
             Self.FatalFmt(TFailureKind::Refusal,
                           "Cannot join input #%d: the encoder of output stream #0:%d (%s) made a stream header "
                           "different from the one already written",
-                          APart + 1, o.index, MediaName(type));
+                          APart + 1, o.index, MediaTypeName(type));
         Self.RemoveFromCodecList(Self.FEncoderList, &o);
         // A stop may have left the old encoder to end its drain alone.
         free_stream_encoder(o);

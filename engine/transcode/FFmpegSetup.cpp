@@ -31,13 +31,13 @@
 #include "platform/classes/FileIO.h"
 #include "platform/rtl/SysUtils.h"
 
-namespace {
-
-const char* MediaName(AVMediaType AType)
+const char* MediaTypeName(AVMediaType AType)
 {
     const char* s = ff::av_get_media_type_string(AType);
     return s ? s : "unknown";
 }
+
+namespace {
 
 bool ContainerIs(const AVFormatContext* S, const char* AName)
 {
@@ -206,7 +206,7 @@ void log_stream_mapping(TCustomFFmpeg& Self)
             line += " (copy)";
         else
             line += FormatText(" (%s -> %s)", ist.avdec ? ist.avdec->name : "?", ost.enc ? ost.enc->name : "?");
-        line += FormatText(" (%s)", MediaName(ost.st->codecpar->codec_type));
+        line += FormatText(" (%s)", MediaTypeName(ost.st->codecpar->codec_type));
         GetFFLogger()->Log(&Self, llInfo, line);
     }
 }
@@ -576,7 +576,7 @@ int TCustomFFmpeg::transcode_init()
         if (!ost.enc) {
             error.Set(TFailureKind::Refusal, FormatText("Encoder (codec %s) not found for output stream #%d:%d (%s)",
                                                         ff::avcodec_get_name(ost.enc_ctx->codec_id), ost.file_index,
-                                                        ost.index, MediaName(ost.enc_ctx->codec_type)));
+                                                        ost.index, MediaTypeName(ost.enc_ctx->codec_type)));
             ret = AVERROR(EINVAL);
             break;
         }

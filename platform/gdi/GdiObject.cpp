@@ -9,22 +9,22 @@
 
 namespace {
 
-struct TRegistry {
+struct TObjectTable {
     std::recursive_mutex Lock;
     std::unordered_map<const void*, std::unique_ptr<TGdiObject>> Objects;
     HGDIOBJ Stock[DC_PEN + 1] = {};
     int NonStock = 0;
 };
 
-TRegistry& Registry()
+TObjectTable& Registry()
 {
     // Never destroyed: objects may be released from static destructors of
     // other units after this one would have ended.
-    static TRegistry* registry = new TRegistry;
+    static TObjectTable* registry = new TObjectTable;
     return *registry;
 }
 
-void MakeStockObjects(TRegistry& r)
+void MakeStockObjects(TObjectTable& r)
 {
     auto brush = [](COLORREF c) { return std::make_unique<TGdiBrush>(BS_SOLID, c); };
     auto pen = [](DWORD style, COLORREF c) { return std::make_unique<TGdiPen>(style, 0, c, false); };
@@ -44,9 +44,9 @@ void MakeStockObjects(TRegistry& r)
     r.Stock[DC_PEN] = GdiMakeStock(pen(PS_SOLID, 0), DC_PEN);
 }
 
-TRegistry& StockedRegistry()
+TObjectTable& StockedRegistry()
 {
-    TRegistry& r = Registry();
+    TObjectTable& r = Registry();
     static std::once_flag once;
     std::call_once(once, [&r] { MakeStockObjects(r); });
     return r;
@@ -58,7 +58,7 @@ HGDIOBJ GdiRegister(std::unique_ptr<TGdiObject> object)
 {
     if (!object)
         return nullptr;
-    TRegistry& r = Registry();
+    TObjectTable& r = Registry();
     std::lock_guard lock(r.Lock);
     HGDIOBJ handle = object.get();
     if (!object->IsStock())
@@ -78,7 +78,7 @@ void GdiSetStockObject(int stockIndex, std::unique_ptr<TGdiObject> object)
 {
     if (stockIndex < 0 || stockIndex > DC_PEN || !object)
         return;
-    TRegistry& r = StockedRegistry();
+    TObjectTable& r = StockedRegistry();
     std::lock_guard lock(r.Lock);
     // The previous stock object stays registered: DCs may still hold it.
     r.Stock[stockIndex] = GdiMakeStock(std::move(object), stockIndex);
@@ -88,7 +88,7 @@ TGdiObject* GdiLookup(HGDIOBJ handle, UINT objType)
 {
     if (!handle)
         return nullptr;
-    TRegistry& r = Registry();
+    TObjectTable& r = Registry();
     std::lock_guard lock(r.Lock);
     auto it = r.Objects.find(handle);
     // An object deleted while selected stays usable until it is released.
@@ -103,7 +103,7 @@ TGdiObject* GdiLookup(HGDIOBJ handle, UINT objType)
 
 void GdiAddSelection(HGDIOBJ handle)
 {
-    TRegistry& r = Registry();
+    TObjectTable& r = Registry();
     std::lock_guard lock(r.Lock);
     auto it = r.Objects.find(handle);
     if (it != r.Objects.end())
@@ -112,7 +112,7 @@ void GdiAddSelection(HGDIOBJ handle)
 
 void GdiReleaseSelection(HGDIOBJ handle)
 {
-    TRegistry& r = Registry();
+    TObjectTable& r = Registry();
     std::lock_guard lock(r.Lock);
     auto it = r.Objects.find(handle);
     if (it == r.Objects.end())
@@ -128,7 +128,7 @@ void GdiReleaseSelection(HGDIOBJ handle)
 
 int GdiLiveObjectCount()
 {
-    TRegistry& r = Registry();
+    TObjectTable& r = Registry();
     std::lock_guard lock(r.Lock);
     return r.NonStock;
 }
@@ -137,14 +137,14 @@ HGDIOBJ GetStockObject(int index)
 {
     if (index < 0 || index > DC_PEN)
         return nullptr;
-    TRegistry& r = StockedRegistry();
+    TObjectTable& r = StockedRegistry();
     std::lock_guard lock(r.Lock);
     return r.Stock[index];
 }
 
 BOOL DeleteObject(HGDIOBJ handle)
 {
-    TRegistry& r = Registry();
+    TObjectTable& r = Registry();
     std::lock_guard lock(r.Lock);
     auto it = r.Objects.find(handle);
     if (it == r.Objects.end() || it->second->DeletePending)

@@ -9,7 +9,7 @@
 
 namespace {
 
-[[noreturn]] void Invalid(const std::string& what) { throw EInvalidGraphic("Invalid icon: " + what); }
+[[noreturn]] void InvalidIcon(const std::string& what) { throw EInvalidGraphic("Invalid icon: " + what); }
 
 bool MaskBit(const std::vector<uint8_t>& mask, size_t stride, int32_t x, int32_t y)
 {
@@ -24,8 +24,8 @@ TIconDirectory ReadIconDirectory(std::span<const uint8_t> data)
     const uint16_t type = GetLE16(data.data() + 2);
     if (type != 1 && type != 2) throw EInvalidGraphic("Not an icon or cursor file");
     const uint16_t count = GetLE16(data.data() + 4);
-    if (count == 0) Invalid("no pictures");
-    if (data.size() < 6 + size_t(count) * 16) Invalid("directory is truncated");
+    if (count == 0) InvalidIcon("no pictures");
+    if (data.size() < 6 + size_t(count) * 16) InvalidIcon("directory is truncated");
     TIconDirectory dir;
     dir.IsCursor = type == 2;
     for (uint16_t i = 0; i < count; ++i) {
@@ -42,7 +42,7 @@ TIconDirectory ReadIconDirectory(std::span<const uint8_t> data)
         entry.Offset = GetLE32(e + 12);
         if (entry.Size < 12 || entry.Offset < 6 + uint32_t(count) * 16 ||
             uint64_t(entry.Offset) + entry.Size > data.size())
-            Invalid("picture " + std::to_string(i) + " lies outside the file");
+            InvalidIcon("picture " + std::to_string(i) + " lies outside the file");
         dir.Entries.push_back(entry);
     }
     return dir;
@@ -58,7 +58,7 @@ size_t IconFileExtent(std::span<const uint8_t> data)
 
 TDibImage DecodeIconEntry(std::span<const uint8_t> data, const TIconEntry& entry)
 {
-    if (uint64_t(entry.Offset) + entry.Size > data.size()) Invalid("picture lies outside the file");
+    if (uint64_t(entry.Offset) + entry.Size > data.size()) InvalidIcon("picture lies outside the file");
     const auto bytes = data.subspan(entry.Offset, entry.Size);
     if (DetectImageFormat(bytes) == TImageFormat::Png) {
         TDibImage png = DecodePng(bytes);
@@ -69,7 +69,7 @@ TDibImage DecodeIconEntry(std::span<const uint8_t> data, const TIconEntry& entry
     TSpanReader reader(bytes);
     const TDibHeader header = ReadDibHeader(reader);
     // The stored height counts the colour rows and the mask rows.
-    if (header.Height < 2) Invalid("bad picture height");
+    if (header.Height < 2) InvalidIcon("bad picture height");
     const int32_t height = header.Height / 2;
     const TDibImage colour = ReadDibBits(reader, header, height);
     const size_t maskStride = ImageStride(header.Width, 1);
@@ -103,7 +103,7 @@ TDibImage DecodeIconEntry(std::span<const uint8_t> data, const TIconEntry& entry
 
 size_t BestIconEntry(const TIconDirectory& dir, int32_t width, int32_t height)
 {
-    if (dir.Entries.empty()) Invalid("no pictures");
+    if (dir.Entries.empty()) InvalidIcon("no pictures");
     size_t best = dir.Entries.size();
     for (size_t i = 0; i < dir.Entries.size(); ++i) {
         const auto& e = dir.Entries[i];

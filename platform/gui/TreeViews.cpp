@@ -11,9 +11,9 @@
 namespace {
 
 // Counts up while the native mirror changes under the wrapper's own hand.
-struct TQuiet {
-    explicit TQuiet(int& c) : Count(c) { ++Count; }
-    ~TQuiet() { --Count; }
+struct TQuietTree {
+    explicit TQuietTree(int& c) : Count(c) { ++Count; }
+    ~TQuietTree() { --Count; }
     int& Count;
 };
 
@@ -513,7 +513,7 @@ void TCustomTreeView::CreateParams(TCreateParams& Params)
 void TCustomTreeView::CreateWnd()
 {
     TWinControl::CreateWnd();
-    TQuiet quiet(FQuiet);
+    TQuietTree quiet(FQuiet);
     SendMessage(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), 0);
     SendMessage(FHandle, TVM_SETINDENT, static_cast<WPARAM>(FIndent), 0);
     SendMessage(FHandle, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(ColorToRGB(Color())));
@@ -539,7 +539,7 @@ void TCustomTreeView::SaveNativeState()
 {
     // The window goes (on its own or with its parent): what only it knows
     // moves into the nodes, and the items are forgotten.
-    TQuiet quiet(FQuiet);
+    TQuietTree quiet(FQuiet);
     FSavedSelected = FNodes.GetNode(reinterpret_cast<HTREEITEM>(SendMessage(FHandle, TVM_GETNEXTITEM, TVGN_CARET, 0)));
     FSavedTop =
         FNodes.GetNode(reinterpret_cast<HTREEITEM>(SendMessage(FHandle, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)));

@@ -14,7 +14,7 @@
 
 namespace {
 
-bool EmptyRect(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
+bool EmptyButtonRect(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
 
 TRect Shifted(TRect R, int DX, int DY)
 {
@@ -362,20 +362,20 @@ void TspMenuButtonCore<TBase>::DrawDefaultImage(TBitmap* B)
 template <class TBase>
 void TspMenuButtonCore<TBase>::DrawMarker(TCanvas* C, TRect Strip, bool APressed, bool AHot, TColor FontColor)
 {
-    if (EmptyRect(this->MenuMarkerRect) || !this->Picture) {
+    if (EmptyButtonRect(this->MenuMarkerRect) || !this->Picture) {
         DrawDropDownArrow(C, Strip, FMenuTracked ? this->DownFontColor : FontColor);
         return;
     }
     const TRect src = APressed || FMenuTracked ? this->MenuMarkerDownRect
                       : AHot                   ? this->MenuMarkerActiveRect
                                                : this->MenuMarkerRect;
-    DrawMarkerPicture(C, Strip, EmptyRect(src) ? this->MenuMarkerRect : src);
+    DrawMarkerPicture(C, Strip, EmptyButtonRect(src) ? this->MenuMarkerRect : src);
 }
 
 template <class TBase>
 void TspMenuButtonCore<TBase>::DrawMarkerPicture(TCanvas* C, TRect Strip, const TRect& Src)
 {
-    if (EmptyRect(Src) || !this->Picture)
+    if (EmptyButtonRect(Src) || !this->Picture)
         return;
     TBitmap m;
     m.SetSize(RectWidthOf(Src), RectHeightOf(Src));
@@ -469,7 +469,7 @@ void TspMenuButtonCore<TBase>::DrawButtonState(TBitmap* B, TRect R, bool ADown, 
     }
     // The button's own drop-down piece: while its menu shows, the hot look
     // with the drop-down part cut from the pressed picture.
-    if (FMenuTracked && FTrackButtonMode && !EmptyRect(TrackButtonRect) && !EmptyRect(this->DownSkinRect) &&
+    if (FMenuTracked && FTrackButtonMode && !EmptyButtonRect(TrackButtonRect) && !EmptyButtonRect(this->DownSkinRect) &&
         this->Picture) {
         TBase::DrawButtonState(B, this->ActiveSkinRect, false, true);
         TRect src = TrackButtonRect;
@@ -646,7 +646,7 @@ void TspSkinMenuSpeedButton::DrawFlatAtRest(TCanvas* C)
         marker = TRect(text.left, strip.top, text.right, h);
     if (FIndex == -1)
         DrawDropDownArrow(C, marker, clBtnText);
-    else if (!EmptyRect(MenuMarkerFlatRect) && Picture)
+    else if (!EmptyButtonRect(MenuMarkerFlatRect) && Picture)
         DrawMarkerPicture(C, marker, MenuMarkerFlatRect);
     else
         DrawDropDownArrow(C, marker, FSD->SkinColors() ? FSD->SkinColors()->cBtnText : clBtnText);
@@ -699,10 +699,10 @@ void TspSkinMenuSpeedButton::DrawNewStyle(TBitmap* B, bool ADown, bool AActive)
     TCanvas* c = B->Canvas();
     SetStateFont(c, ADown, AActive);
     DrawGlyphCaption(c, rest, ADown, AActive);
-    if (EmptyRect(MenuMarkerRect) || !Picture)
+    if (EmptyButtonRect(MenuMarkerRect) || !Picture)
         DrawDropDownArrow(c, strip, FMenuTracked ? DownFontColor : c->Font()->Color());
     else
-        DrawMarkerPicture(c, strip, AActive && !EmptyRect(MenuMarkerActiveRect) ? MenuMarkerActiveRect : MenuMarkerRect);
+        DrawMarkerPicture(c, strip, AActive && !EmptyButtonRect(MenuMarkerActiveRect) ? MenuMarkerActiveRect : MenuMarkerRect);
 }
 
 void TspSkinMenuSpeedButton::DrawDefaultImage(TBitmap* B)

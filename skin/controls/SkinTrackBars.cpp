@@ -12,7 +12,7 @@
 #include <memory>
 
 namespace {
-bool Empty(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
+bool EmptyTrackRect(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
 }  // namespace
 
 TspSkinTrackBar::TspSkinTrackBar(TComponent* AOwner) : TspSkinCustomControl(AOwner)
@@ -266,7 +266,7 @@ void TspSkinTrackBar::DrawSkinImage(TBitmap* B)
         return;
     TCanvas* c = B->Canvas();
     BR = CalcButtonRect(NewTrackArea, ButtonRect.right - ButtonRect.left, ButtonRect.bottom - ButtonRect.top);
-    if (!Empty(ActiveSkinRect)) {
+    if (!EmptyTrackRect(ActiveSkinRect)) {
         TBitmap active;
         ComposeSkinImage(&active, Picture, ActiveSkinRect);
         if (FVertical) {
@@ -305,7 +305,7 @@ void TspSkinTrackBar::GetSkinData()
     ActiveSkinRect = t->ActiveSkinRect;
     FVertical = t->Vertical;
     ButtonRect = t->ButtonRect;
-    ActiveButtonRect = Empty(t->ActiveButtonRect) ? ButtonRect : t->ActiveButtonRect;
+    ActiveButtonRect = EmptyTrackRect(t->ActiveButtonRect) ? ButtonRect : t->ActiveButtonRect;
     TrackArea = t->TrackArea;
     ButtonTransparent = t->ButtonTransparent;
     ButtonTransparentColor = t->ButtonTransparentColor;

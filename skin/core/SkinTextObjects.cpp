@@ -112,7 +112,7 @@ constexpr const char* kCaptionSaveOrder[] = {
     "quickbuttonalphamaskpictureindex",
 };
 
-bool IsEmptyRect(const TRect& r) { return r.right - static_cast<long long>(r.left) <= 0 || r.bottom - static_cast<long long>(r.top) <= 0; }
+bool IsEmptyImageRect(const TRect& r) { return r.right - static_cast<long long>(r.left) <= 0 || r.bottom - static_cast<long long>(r.top) <= 0; }
 
 }  // namespace
 
@@ -120,11 +120,11 @@ void TspDataSkinMenuItem::LoadFromFile(TCustomIniFile& IniFile)
 {
     TspDataSkinObject::LoadFromFile(IniFile);
     LoadFieldRows<TspDataSkinMenuItem>(IniFile, IDName, *this, MenuItemRows());
-    if (IsEmptyRect(ActiveCheckImageRect))
+    if (IsEmptyImageRect(ActiveCheckImageRect))
         ActiveCheckImageRect = CheckImageRect;
-    if (IsEmptyRect(ActiveRadioImageRect))
+    if (IsEmptyImageRect(ActiveRadioImageRect))
         ActiveRadioImageRect = RadioImageRect;
-    if (IsEmptyRect(ActiveArrowImageRect))
+    if (IsEmptyImageRect(ActiveArrowImageRect))
         ActiveArrowImageRect = ArrowImageRect;
 }
 

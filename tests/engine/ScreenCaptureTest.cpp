@@ -28,10 +28,10 @@ using namespace tarnello::test;
 namespace {
 
 // A source reader that also gives a 32-bit picture's pixels.
-class TOpenSource : public TSourceReader {
+class TOpenSource : public tarnello::test::TSourceReader {
 public:
     TOpenSource(const std::string& AName, const std::vector<std::pair<std::string, std::string>>& AOptions)
-        : TSourceReader("screencapture", AName, AOptions)
+        : tarnello::test::TSourceReader("screencapture", AName, AOptions)
     {
     }
     // The picture's pixel as 0xRRGGBB.

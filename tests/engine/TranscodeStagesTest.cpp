@@ -39,7 +39,7 @@ protected:
     TempDir Dir;
 };
 
-int64_t SizeOf(const std::string& AFile)
+int64_t WrittenSize(const std::string& AFile)
 {
     struct stat sb {};
     return ::stat(AFile.c_str(), &sb) == 0 ? int64_t(sb.st_size) : -1;
@@ -55,9 +55,9 @@ void StartInRealTime(TTaskDriver& ADriver, const std::string& AClip, const std::
     TThread* t = ADriver.Task.StartConvert(true);
     ASSERT_NE(t, nullptr);
     t->Start();
-    for (int i = 0; i < 3000 && SizeOf(AOut) <= 0; ++i)
+    for (int i = 0; i < 3000 && WrittenSize(AOut) <= 0; ++i)
         CheckSynchronize(10);
-    ASSERT_GT(SizeOf(AOut), 0);
+    ASSERT_GT(WrittenSize(AOut), 0);
 }
 
 // Runs the task on its conversion thread, as the encoder component does
@@ -191,7 +191,7 @@ TEST_F(TranscodeStagesTest, ASlowlyReadPipeHoldsTheReadingBack)
 {
     const std::string clip = MakeClip(Dir.file("big.nut"), "-f lavfi -i testsrc=size=160x120:rate=25:duration=8",
                                       "-vf noise=alls=60:allf=t -c:v mpeg4 -q:v 1 -g 25 -f nut");
-    const int64_t clipSize = SizeOf(clip);
+    const int64_t clipSize = WrittenSize(clip);
     // Read ahead of the output at most: the reader's queue, the demuxer's and
     // the writer's buffers and the pipe's own (64 KiB).
     const int64_t bound = 1024 * 1024;

@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const kDemo = R"(object GridDemoForm: TGridDemoForm
+const char* const kGridDemo = R"(object GridDemoForm: TGridDemoForm
   Left = 0
   Top = 0
   Width = 640
@@ -151,7 +151,7 @@ TEST_F(GridDemo, DescribedDemoWithAndWithoutSkin)
 {
     RegisterClasses<TGridDemoForm>();
     auto* demo = new TGridDemoForm(Owner);
-    ReadComponentText(demo, kDemo);
+    ReadComponentText(demo, kGridDemo);
     demo->Show();
     Application->ProcessMessages();
     ASSERT_TRUE(demo->Queue && demo->Params && demo->Colours);
@@ -217,7 +217,7 @@ TEST(GridDemoX11, DescribedDemoShowsOnTheXScreen)
     RegisterSkinListsClasses();
     RegisterClasses<TGridDemoForm>();
     auto* demo = new TGridDemoForm(nullptr);
-    ReadComponentText(demo, kDemo);
+    ReadComponentText(demo, kGridDemo);
     demo->SetBounds(40, 520, 640, 470);
     TspSkinData skin(nullptr);
     ASSERT_TRUE(skin.LoadFromFile(gridtest::SkinNewIni())) << skin.LastError();

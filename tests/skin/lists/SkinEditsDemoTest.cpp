@@ -32,7 +32,7 @@
 
 namespace {
 
-const char* const kDemo = R"(object EditsDemo: TEditsDemoForm
+const char* const kEditsDemo = R"(object EditsDemo: TEditsDemoForm
   Left = 0
   Top = 0
   Width = 460
@@ -174,7 +174,7 @@ TEditsDemoForm* MakeDemo(TComponent* Owner, std::unique_ptr<TCustomImageList>& I
     RegisterSkinListsClasses();
     RegisterClasses<TEditsDemoForm>();
     auto* demo = new TEditsDemoForm(Owner);
-    ReadComponentText(demo, kDemo);
+    ReadComponentText(demo, kEditsDemo);
     std::string lines;
     for (int i = 1; i <= 30; ++i)
         lines += "Line " + std::to_string(i) + " of the memo, long enough to need the horizontal bar\r\n";

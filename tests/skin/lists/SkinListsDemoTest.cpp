@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kDemo = R"(object ListsDemo: TListsDemoForm
+const char* const kListsDemo = R"(object ListsDemo: TListsDemoForm
   Left = 0
   Top = 0
   Width = 790
@@ -215,7 +215,7 @@ TListsDemoForm* MakeDemo(TComponent* Owner, std::unique_ptr<TCustomImageList>& I
     RegisterSkinListsClasses();
     RegisterClasses<TListsDemoForm>();
     auto* demo = new TListsDemoForm(Owner);
-    ReadComponentText(demo, kDemo);
+    ReadComponentText(demo, kListsDemo);
     Images.reset(tarnello::test::MakeDotImages({TColor(0x0000C0), TColor(0x00A000), TColor(0xC00000)}));
     demo->List1->SetImages(Images.get());
     demo->Combo1->SetImages(Images.get());
