@@ -45,10 +45,10 @@ const std::string* TEnumInfo::NameOf(std::int64_t Value) const
 
 const TPropertyInfo* TPropertyTable::FindProperty(std::string_view Name) const
 {
+    const std::string key = tarnello::classes::LowerKey(Name);
     for (const TPropertyTable* t = this; t; t = t->FParent)
-        for (const TPropertyInfo& p : t->FProperties)
-            if (SameNoCase(p.Name, Name))
-                return &p;
+        if (auto it = t->FByName.find(key); it != t->FByName.end())
+            return it->second;
     return nullptr;
 }
 
@@ -70,21 +70,27 @@ const TMethodEntry* TPropertyTable::FindMethod(std::string_view Name) const
     return nullptr;
 }
 
-std::vector<const TPropertyInfo*> TPropertyTable::AllProperties() const
+void TPropertyTable::Settle()
 {
-    std::vector<const TPropertyTable*> chain;
-    for (const TPropertyTable* t = this; t; t = t->FParent)
-        chain.push_back(t);
-    std::vector<const TPropertyInfo*> result;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        for (const TPropertyInfo& p : (*it)->FProperties) {
-            // A class that redeclares a row (a new default) replaces the
-            // ancestor's row in its place.
-            const TPropertyInfo* own = FindProperty(p.Name);
-            if (std::find(result.begin(), result.end(), own) == result.end())
-                result.push_back(own);
-        }
-    return result;
+    for (const TPropertyInfo& p : FProperties)
+        FByName.try_emplace(tarnello::classes::LowerKey(p.Name), &p);
+    // The parent's list with this class's rows after it; a row this class
+    // redeclares (a new default) takes the ancestor's row's place.
+    if (FParent)
+        FAll = FParent->FAll;
+    std::unordered_map<std::string, std::size_t> place;
+    for (std::size_t i = 0; i < FAll.size(); ++i)
+        place.try_emplace(tarnello::classes::LowerKey(FAll[i]->Name), i);
+    for (const TPropertyInfo& p : FProperties) {
+        const TPropertyInfo* own = FindProperty(p.Name);
+        if (own != &p)
+            continue;  // a later row of a name this class declared already
+        auto [it, added] = place.try_emplace(tarnello::classes::LowerKey(p.Name), FAll.size());
+        if (added)
+            FAll.push_back(own);
+        else
+            FAll[it->second] = own;
+    }
 }
 
 std::vector<const TMethodEntry*> TPropertyTable::AllMethods() const

@@ -42,6 +42,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -192,7 +193,10 @@ class TPublisher;
 
 class TPropertyTable {
 public:
-    TPropertyTable(std::string ClassName, const TPropertyTable* Parent) : FClassName(std::move(ClassName)), FParent(Parent) {}
+    TPropertyTable(std::string ClassName, const TPropertyTable* Parent) : FClassName(std::move(ClassName)), FParent(Parent)
+    {
+        Settle();
+    }
     template <class C>
     TPropertyTable(std::string ClassName, const TPropertyTable* Parent, void (*Declare)(TPublisher<C>&));
 
@@ -204,7 +208,7 @@ public:
     const TMemberEntry* FindMember(std::string_view Name) const;
     const TMethodEntry* FindMethod(std::string_view Name) const;
     // Every property, ancestors' first, a redeclared one in its first place.
-    std::vector<const TPropertyInfo*> AllProperties() const;
+    const std::vector<const TPropertyInfo*>& AllProperties() const { return FAll; }
     // Every handler of the class and its ancestors.
     std::vector<const TMethodEntry*> AllMethods() const;
 
@@ -213,9 +217,16 @@ private:
     friend class TPublisher;
     std::string FClassName;
     const TPropertyTable* FParent;
+    // Once the rows are declared: the name index and the whole list, which
+    // the form reader and writer ask for row after row (a table never
+    // changes after its class declared it).
+    void Settle();
     std::deque<TPropertyInfo> FProperties;
     std::vector<TMemberEntry> FMembers;
     std::vector<TMethodEntry> FMethods;
+    // This class's own rows by their name in lower case, the first of a name.
+    std::unordered_map<std::string, const TPropertyInfo*> FByName;
+    std::vector<const TPropertyInfo*> FAll;
 };
 
 // ---- how a C++ type maps to a kind -------------------------------------------
@@ -482,6 +493,7 @@ TPropertyTable::TPropertyTable(std::string ClassName, const TPropertyTable* Pare
 {
     TPublisher<C> publisher(*this);
     Declare(publisher);
+    Settle();
 }
 
 // Declares the class's table; the body that follows lists its rows through P.

@@ -211,4 +211,46 @@ TEST_F(FormWriterTest, ARowAnotherRowsSetterChangesIsWrittenForTheRootToo)
     UnRegisterClass<TFtSwitch>();
 }
 
+// A class's rows as the reader and writer look them up: a name in any case
+// finds the class's own row before an ancestor's, the first of a name the
+// class gives twice, and the whole list keeps every name once, in the place
+// the first ancestor that declared it gave it.
+class TFtRedeclared : public TFtSwitch {
+public:
+    using TFtSwitch::TFtSwitch;
+    int Level() const { return FLevel; }
+    void SetLevel(int Value) { FLevel = Value; }
+    PUBLISHED(TFtRedeclared, TFtSwitch)
+    {
+        P.Property("stops", &TFtRedeclared::Stops, &TFtRedeclared::SetStops, false);
+        P.Property("Level", &TFtRedeclared::Level, &TFtRedeclared::SetLevel, 3);
+        P.Property("LEVEL", &TFtRedeclared::Level, &TFtRedeclared::SetLevel, 4);
+    }
+
+private:
+    int FLevel = 3;
+};
+
+TEST_F(FormWriterTest, RowsAreFoundByNameInAnyCaseTheClassOwnFirst)
+{
+    const TPropertyTable& table = TFtRedeclared::ClassPropertyTable();
+    const TPropertyTable& parent = TFtSwitch::ClassPropertyTable();
+    const TPropertyInfo* stops = table.FindProperty("STOPS");
+    ASSERT_NE(stops, nullptr);
+    EXPECT_EQ(stops->Name, "stops");
+    EXPECT_EQ(parent.FindProperty("stops")->Name, "Stops");
+    EXPECT_EQ(table.FindProperty("focusable"), parent.FindProperty("Focusable"));
+    ASSERT_NE(table.FindProperty("level"), nullptr);
+    EXPECT_EQ(std::get<std::int64_t>(table.FindProperty("level")->Default), 3);
+    EXPECT_EQ(table.FindProperty("Nothing"), nullptr);
+    EXPECT_EQ(parent.FindProperty("Level"), nullptr);
+
+    const auto& all = table.AllProperties();
+    const auto& inherited = parent.AllProperties();
+    ASSERT_EQ(all.size(), inherited.size() + 1);
+    for (std::size_t i = 0; i < inherited.size(); ++i)
+        EXPECT_EQ(all[i], table.FindProperty(inherited[i]->Name)) << inherited[i]->Name;
+    EXPECT_EQ(all.back(), table.FindProperty("Level"));
+}
+
 }  // namespace
