@@ -156,9 +156,11 @@ private:
     {
         if (sy == FRowY)
             return;
-        auto [lo, hi] = std::minmax_element(FPlan.ColMap.begin(), FPlan.ColMap.end());
-        FRowX0 = *lo;
-        LONG n = *hi - *lo + 1;
+        // The column map is monotonic: its ends are its smallest and largest
+        // source columns.
+        const LONG first = FPlan.ColMap.front(), last = FPlan.ColMap.back();
+        FRowX0 = std::min(first, last);
+        LONG n = std::max(first, last) - FRowX0 + 1;
         FRow.resize(static_cast<std::size_t>(n));
         ReadPixels(FSrc.Layout, sy, FRowX0, n, FRow.data());
         FRowY = sy;
