@@ -95,7 +95,7 @@ test_build=$!
 # copies the player opens with RTLD_DEEPBIND cannot run under
 # AddressSanitizer, so their tests are a program of this tree.) It is the one
 # tree GCC compiles, with the optimiser users get; its sources are compiled
-# eight at a time, as in the other trees, none of them unoptimised.
+# sixteen at a time, as in the other trees, none of them unoptimised.
 stage "the build of the program as users build it, with the SDL tests"
 cmake -S . -B "$shipped" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
   -DCMAKE_BUILD_TYPE=Release -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON -DTARNELLO_CI_UNOPTIMISED_LAYERS=
