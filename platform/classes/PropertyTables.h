@@ -199,6 +199,9 @@ public:
     }
     template <class C>
     TPropertyTable(std::string ClassName, const TPropertyTable* Parent, void (*Declare)(TPublisher<C>&));
+    // The index and the list point at the rows: a table stays where it was made.
+    TPropertyTable(const TPropertyTable&) = delete;
+    TPropertyTable& operator=(const TPropertyTable&) = delete;
 
     const std::string& ClassName() const { return FClassName; }
     const TPropertyTable* Parent() const { return FParent; }
