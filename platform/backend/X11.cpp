@@ -76,9 +76,16 @@ int LogXError(::Display* dpy, XErrorEvent* e)
 
 int LogXIOError(::Display*)
 {
-    // Xlib ends the program once this returns; say why first.
+    // The display is gone (the session ended, the server died): nothing of
+    // the program can be shown any more, so it ends here, at once. Xlib
+    // would call exit() once this returns, and the exit handlers and static
+    // destructors would then run on the thread whose X call failed, still
+    // holding what that call held: the back-end's destructor waited for its
+    // reader thread, which waited for the lock of that very call, and the
+    // program never ended. So say why, and end without them.
     std::fprintf(stderr, "X connection lost\n");
-    return 0;
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 bool SameRect(const RECT& a, const RECT& b)

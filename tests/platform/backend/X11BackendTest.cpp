@@ -31,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1747,6 +1748,72 @@ TEST(X11Program, StartsShowsItsWindowAndEndsByItself)
     status = std::system(bad.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
+}
+
+// The display taken away under the program (a session's end, the server
+// gone): the next X call ends the process at once, with status 1, and runs
+// no exit handler. Those ran on the thread whose call failed, still holding
+// what it held, and one of them (the back-end's destructor, waiting for its
+// reader thread, which waited for that lock) kept the program from ending.
+TEST(X11ConnectionLost, TheProcessEndsAtOnceWithoutItsExitHandlers)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb or xwininfo missing";
+    TempDir tmp;
+    const std::string display = tmp.file("display"), serverPid = tmp.file("server.pid");
+    const std::string marker = tmp.file("exit-handlers-ran");
+    std::string start = "Xvfb -displayfd 3 -noreset -screen 0 640x480x24 -nolisten tcp 3>'" + display +
+                        "' 2>/dev/null & echo $! >'" + serverPid + "'\n"
+                        "for i in $(seq 1 600); do [ \"$(wc -l < '" + display + "')\" -ge 1 ] && break; sleep 0.05; done\n"
+                        "for i in $(seq 1 600); do DISPLAY=:$(head -n1 '" + display +
+                        "') xwininfo -root >/dev/null 2>&1 && break; sleep 0.05; done\n";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    const std::string name = ":" + ReadTextFile(display).substr(0, ReadTextFile(display).find('\n'));
+    const pid_t server = static_cast<pid_t>(std::stol(ReadTextFile(serverPid)));
+
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static std::string markerPath;
+        markerPath = marker;
+        std::unique_ptr<TX11Backend> b = TX11Backend::Open(name.c_str());
+        if (!b)
+            _exit(3);
+        std::atexit([] { WriteTextFile(markerPath, "ran\n"); });
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1)
+            _exit(4);
+        b->PointerShapeChanged();
+        b->Sync();
+        _exit(0);  // not reached: the display is gone
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    ASSERT_EQ(write(go[1], &c, 1), 1);
+    // The old handler could leave the process waiting for ever: it is ended
+    // after a minute, and that is a failure.
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        close(fd);
+    EXPECT_TRUE(ended) << "the process did not end after its display went";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(std::ifstream(marker).good()) << "an exit handler ran after the display went";
 }
 
 TEST_F(X11Test, HotKeysAreGrabbedOnTheRootAndArriveAsWmHotKey)
