@@ -22,7 +22,8 @@ using tarnello::test::WriteTextFile;
 // Starts the program once (a display of its own), waits until its
 // information box shows, then ends it: "term" sends SIGTERM, "display"
 // takes the display away (a session's end), "click" presses Return in the
-// box and then sends SIGTERM. Prints "box" when the box showed.
+// box and then sends SIGTERM. Prints "box" when the box showed, and "hung"
+// when the program did not end within a minute of its end.
 constexpr const char* kRunScript =
     "export HOME=\"$2/home\" XDG_CONFIG_HOME=\"$2/config\" LANG=C LC_ALL=C LANGUAGE= TARNELLO_BACKEND=x11\n"
     "export TARNELLO_UPDATE_URL=\n"
@@ -39,8 +40,12 @@ constexpr const char* kRunScript =
     "  kill -0 $pid 2>/dev/null || break\n"
     "  sleep 0.05\n"
     "done\n"
+    // The program is given a minute to end; one that has not ended by then
+    // is killed, and "hung" said.
+    "alive() { s=$(sed 's/.*) //' /proc/$pid/stat 2>/dev/null | cut -c1); [ -n \"$s\" ] && [ \"$s\" != Z ]; }\n"
+    "ended() { for i in $(seq 1 600); do alive || return 0; sleep 0.1; done; echo hung; kill -KILL $pid; }\n"
     "case \"$3\" in\n"
-    "  display) kill $xpid; wait $xpid 2>/dev/null; wait $pid; exit 0 ;;\n"
+    "  display) kill $xpid; wait $xpid 2>/dev/null; ended; wait $pid; exit 0 ;;\n"
     // The box is listed before it is mapped: Return goes to it once it can
     // take the focus, until it has gone.
     "  click) shown=\n"
@@ -51,7 +56,7 @@ constexpr const char* kRunScript =
     "           sleep 0.1\n"
     "         done ;;\n"
     "esac\n"
-    "kill -TERM $pid; wait $pid; rc=$?\n"
+    "kill -TERM $pid; ended; wait $pid; rc=$?\n"
     "kill $xpid; wait $xpid 2>/dev/null\n"
     "exit $rc\n";
 
@@ -95,6 +100,7 @@ TEST_P(ProgramEnd, NoticeIsNotedAsSeenOnlyWhenTheUserClosedIt)
     std::string said;
     const int status = run(ending.How, said);
     ASSERT_NE(said.find("box"), std::string::npos) << "no notice at the first start: " << ReadTextFile(tmp.file("program.log"));
+    EXPECT_EQ(said.find("hung"), std::string::npos) << "the program did not end: " << ReadTextFile(tmp.file("program.log"));
     if (std::string(ending.How) != "display") {
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0) << ReadTextFile(tmp.file("program.log"));
