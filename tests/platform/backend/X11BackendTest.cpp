@@ -1768,8 +1768,20 @@ TEST(X11ConnectionLost, TheProcessEndsAtOnceWithoutItsExitHandlers)
                         "for i in $(seq 1 600); do DISPLAY=:$(head -n1 '" + display +
                         "') xwininfo -root >/dev/null 2>&1 && break; sleep 0.05; done\n";
     ASSERT_EQ(std::system(start.c_str()), 0);
-    const std::string name = ":" + ReadTextFile(display).substr(0, ReadTextFile(display).find('\n'));
+    const std::string number = ReadTextFile(display);
+    const std::string name = ":" + number.substr(0, number.find('\n'));
     const pid_t server = static_cast<pid_t>(std::stol(ReadTextFile(serverPid)));
+    // The server goes with the test, also when a step below fails first.
+    // (It is no child of this process: the shell that started it has gone.)
+    struct TServerEnd {
+        pid_t Pid;
+        ~TServerEnd() { kill(Pid, SIGTERM); }
+    } serverEnd{server};
+    const auto serverRuns = [server] {
+        const std::string stat = ReadTextFile("/proc/" + std::to_string(server) + "/stat");
+        const std::size_t close = stat.rfind(") ");
+        return close != std::string::npos && stat.compare(close + 2, 1, "Z") != 0;
+    };
 
     int ready[2], go[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -1792,8 +1804,10 @@ TEST(X11ConnectionLost, TheProcessEndsAtOnceWithoutItsExitHandlers)
     }
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    ASSERT_EQ(kill(server, SIGTERM), 0);
+    for (int i = 0; i < 600 && serverRuns(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(serverRuns()) << "the X server did not end";
     ASSERT_EQ(write(go[1], &c, 1), 1);
     // The old handler could leave the process waiting for ever: it is ended
     // after a minute, and that is a failure.
