@@ -26,6 +26,8 @@ PACKAGES=(
   libxext-dev
   # The end-to-end test drives the program under Xvfb.
   xdotool
+  # The letters the end-to-end run types get keys of their own (xmodmap).
+  x11-xserver-utils
   # The recorder's keyboard is tested under a window manager as well.
   openbox
   # The restore from a task bar is asked of the window manager with wmctrl.

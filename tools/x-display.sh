@@ -28,6 +28,25 @@ start_x_display() {
     return 1
   fi
   export DISPLAY=:$number
+  bind_typed_letters
+}
+
+# The letters the scripts type that the server's keymap lacks (a US one) get
+# keys of their own. Otherwise xdotool binds each to a spare key just for its
+# press and takes the binding back about ten milliseconds later: a program
+# that reads the key after that (on a busy machine) finds no letter on it,
+# and the letter is lost from what was typed (seen as "Vdeo" for "Vídeo").
+bind_typed_letters() {
+  local letters=("aacute Aacute" "eacute Eacute" "iacute Iacute" "oacute Oacute" "uacute Uacute"
+    "ntilde Ntilde" "udiaeresis Udiaeresis" "exclamdown questiondown")
+  # (keys the keymap leaves empty, but the last: xdotool's own spare)
+  local spare=($(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2 }' | head -n -1)) expressions=() i
+  if ((${#spare[@]} < ${#letters[@]})); then
+    echo "the X server's keymap has too few spare keys for the letters typed" >&2
+    return 1
+  fi
+  for i in "${!letters[@]}"; do expressions+=(-e "keycode ${spare[i]} = ${letters[i]}"); done
+  xmodmap "${expressions[@]}"
 }
 
 x_display_cleanup() {
