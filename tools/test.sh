@@ -233,6 +233,14 @@ if [[ ! -f "$costs" ]]; then
   mkdir -p "$(dirname "$costs")"
   cp tests/ctest-costs.txt "$costs"
 fi
+# A group the kept record does not name (a group's name changes with the
+# suites it holds) starts last, and a long one then runs alone at the end
+# while the other processor waits: say so, for the record to be renewed.
+unlisted=$(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort |
+  comm -23 - <(cut -d' ' -f1 tests/ctest-costs.txt | sort) | wc -l)
+if ((unlisted > 0)); then
+  echo "tests/ctest-costs.txt names no time for $unlisted groups: they start last (copy $costs after a run)"
+fi
 # One group more than there are processors: many groups spend part of their
 # time waiting (on a clip played in real time, an X server, a window
 # manager), and the extra group fills those waits (on two processors the
