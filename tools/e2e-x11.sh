@@ -148,6 +148,7 @@ ffmpeg -v error -nostdin -y -f lavfi -i "color=black:s=320x240:r=25,format=gray,
 
 source "$(dirname "$0")/x-display.sh"
 start_x_display "$work"
+bind_typed_letters
 # The desktop's opener, a stand-in that notes what the program hands it (the
 # output folder at the end of a run) where a desktop would start its file
 # manager: this display has none, and the program would say so in a message.

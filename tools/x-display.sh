@@ -28,10 +28,10 @@ start_x_display() {
     return 1
   fi
   export DISPLAY=:$number
-  bind_typed_letters
 }
 
-# The letters the scripts type that the server's keymap lacks (a US one) get
+# bind_typed_letters (after start_x_display, in a script that types text):
+# the letters the scripts type that the server's keymap lacks (a US one) get
 # keys of their own. Otherwise xdotool binds each to a spare key just for its
 # press and takes the binding back about ten milliseconds later: a program
 # that reads the key after that (on a busy machine) finds no letter on it,
@@ -39,7 +39,8 @@ start_x_display() {
 bind_typed_letters() {
   local letters=("aacute Aacute" "eacute Eacute" "iacute Iacute" "oacute Oacute" "uacute Uacute"
     "ntilde Ntilde" "udiaeresis Udiaeresis" "exclamdown questiondown")
-  # (keys the keymap leaves empty, but the last: xdotool's own spare)
+  # (keys the keymap leaves empty; one stays empty for any other letter
+  # xdotool has to bind)
   local spare=($(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2 }' | head -n -1)) expressions=() i
   if ((${#spare[@]} < ${#letters[@]})); then
     echo "the X server's keymap has too few spare keys for the letters typed" >&2

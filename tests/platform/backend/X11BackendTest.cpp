@@ -1772,10 +1772,16 @@ TEST(X11ConnectionLost, TheProcessEndsAtOnceWithoutItsExitHandlers)
     const std::string name = ":" + number.substr(0, number.find('\n'));
     const pid_t server = static_cast<pid_t>(std::stol(ReadTextFile(serverPid)));
     // The server goes with the test, also when a step below fails first.
-    // (It is no child of this process: the shell that started it has gone.)
+    // (It is no child of this process: the shell that started it has gone.
+    // Once it is seen gone its number may be another process's.)
     struct TServerEnd {
         pid_t Pid;
-        ~TServerEnd() { kill(Pid, SIGTERM); }
+        bool Gone = false;
+        ~TServerEnd()
+        {
+            if (!Gone)
+                kill(Pid, SIGTERM);
+        }
     } serverEnd{server};
     const auto serverRuns = [server] {
         const std::string stat = ReadTextFile("/proc/" + std::to_string(server) + "/stat");
@@ -1807,7 +1813,8 @@ TEST(X11ConnectionLost, TheProcessEndsAtOnceWithoutItsExitHandlers)
     ASSERT_EQ(kill(server, SIGTERM), 0);
     for (int i = 0; i < 600 && serverRuns(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_FALSE(serverRuns()) << "the X server did not end";
+    serverEnd.Gone = !serverRuns();
+    ASSERT_TRUE(serverEnd.Gone) << "the X server did not end";
     ASSERT_EQ(write(go[1], &c, 1), 1);
     // The old handler could leave the process waiting for ever: it is ended
     // after a minute, and that is a failure.
