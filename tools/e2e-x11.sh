@@ -107,8 +107,15 @@ media=$work/media
 
 step="making the clips"
 # A failure ends the script (set -e); the step it was in is said on the way out.
+# The end of the program's own output comes with it (the events log, the
+# engine's words), for a failure seen only in a CI log.
 said_failure() {
-  [[ "$step" == done ]] || echo "end to end: FAILED at step: $step (pictures in $work)" >&2
+  [[ "$step" == done ]] && return
+  echo "end to end: FAILED at step: $step (pictures in $work)" >&2
+  if [[ -n "${log:-}" && -f "$log" ]]; then
+    echo "end to end: the last lines of the program's output ($log):" >&2
+    grep -v '^ALSA lib' "$log" | tail -n 25 | sed 's/^/  | /' >&2
+  fi
 }
 trap said_failure EXIT
 clip() { # clip <file> <seconds> [ffmpeg input options...]
@@ -220,6 +227,16 @@ settled() {
   sleep 1
   b=$(area "$@")
   [[ "$a" == "$b" ]]
+}
+# recording_cue <x> <y>: the ring around a recorded area, at a screen pixel
+# of its left edge, has blinked blue: the ring blinks once the recording
+# has taken its first picture, the user's sign that it runs. (A stop before
+# that may find nothing written, and the program then says so and queues
+# nothing; the output file is there from the set-up on, so it tells nothing.)
+recording_cue() {
+  local r g b
+  read -r r g b <<<"$("$grab" "$1" "$2" 1 1 2>/dev/null | od -An -tu1)"
+  ((${b:-0} > 200 && ${r:-255} < 60 && ${g:-255} < 60))
 }
 running() { background_ours "$pid"; }
 ended() { ! running; }
@@ -1269,9 +1286,7 @@ xdotool mousemove 250 810 mousedown 1 mousemove 400 900 mousemove 551 1011
 shot record-area-es
 xdotool mouseup 1
 wait_for 30 "the selection window to close" hidden '^Select Area$'
-temp=$home/Documents/Tarnello/Tarnello/Temp
-wait_for 30 "the recording to start" eval 'compgen -G "$temp/*.mp4" >/dev/null'
-sleep 2
+wait_for 30 "the recording to start" recording_cue 248 900
 xdotool key ctrl+alt+d
 wait_for 60 "the recording in the queue" logged "File added: .*Grabación"
 kill "$player" 2>/dev/null || true
@@ -1407,7 +1422,7 @@ mark=$(wc -l <"$log")
 record_part_of_screen
 xdotool mousemove 200 200 mousedown 1 mousemove 300 260 mousemove 401 321 mouseup 1
 wait_for 30 "the selection window to close" hidden '^Select Area$'
-wait_for 30 "the recording to start" eval 'compgen -G "$temp/*.mp4" >/dev/null'
+wait_for 30 "the recording to start" recording_cue 198 250
 xdotool key ctrl+alt+d
 wait_for 60 "the recording in the queue" logged "File added: .*Record"
 wait_for 30 "the record window to close" hidden '^Record Video$'
