@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test of Tarnello: the player's SDL tests and the end-to-end run
-# on the program as users build it (GCC, Release), every other test in a tree
+# on the program as users build it (clang, Release), every other test in a tree
 # with AddressSanitizer and UndefinedBehaviorSanitizer (clang), the threaded
 # units under ThreadSanitizer, then the fuzz stage. Installs what is missing
 # first.
@@ -90,14 +90,14 @@ rm -f build/test-build.status
 background+=($!)
 test_build=$!
 
-# The program as users build it (tools/run.sh: GCC, Release), in a tree of
+# The program as users build it (tools/run.sh: clang, Release), in a tree of
 # its own: the player's SDL tests and the end-to-end run use it. (The SDL
 # copies the player opens with RTLD_DEEPBIND cannot run under
-# AddressSanitizer, so their tests are a program of this tree.) It is the one
-# tree GCC compiles, with the optimiser users get; its sources are compiled
-# sixteen at a time, as in the other trees, none of them unoptimised.
+# AddressSanitizer, so their tests are a program of this tree.) It is built
+# with the optimiser users get; its sources are compiled sixteen at a time,
+# as in the other trees, none of them unoptimised.
 stage "the build of the program as users build it, with the SDL tests"
-cmake -S . -B "$shipped" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+cmake -S . -B "$shipped" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Release -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON -DTARNELLO_CI_UNOPTIMISED_LAYERS=
 cmake --build "$shipped" -j "$jobs" --target tarnello_tests_sdl tarnello xgrab
 
