@@ -71,9 +71,7 @@ build_test_programs() {
   cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
     -DTARNELLO_SANITIZE=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON -DTARNELLO_FUZZ="$fuzz_tree" || return 1
-  local targets=(all)
-  [[ "$fuzz_tree" == ON ]] && targets+=(fuzz)
-  cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+  cmake --build "$build" -j "$jobs" --target all
 }
 # Background work of this script, ended with it (see the trap below).
 background=()
@@ -219,6 +217,23 @@ if [[ "$(cat build/test-build.status 2>/dev/null)" != 0 ]]; then
 fi
 tail -n 1 build/test-build.log
 
+# The fuzz targets (objects, links and seed corpora, a few processor-minutes)
+# are built beside the tests, at the lowest priority: the tests do not need
+# them, and the processor time the tests leave while they wait (on a clip
+# played in real time, an X server) builds them. The fuzz stage waits for
+# them.
+rm -f build/fuzz-build.status
+if [[ "$fuzz_tree" == ON ]]; then
+  (
+    renice -n 19 -p "$BASHPID" >/dev/null
+    status=0
+    cmake --build "$build" -j "$jobs" --target fuzz || status=1
+    echo "$status" >build/fuzz-build.status
+  ) >build/fuzz-build.log 2>&1 &
+  fuzz_build=$!
+  background+=("$fuzz_build")
+fi
+
 stage "the tests"
 mkdir -p "$build/test-tmp"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
@@ -283,6 +298,15 @@ TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan-ffmpeg-internals.sup
 # (10 by default); 0 leaves the stage out.
 if [[ "$fuzz_seconds" != 0 ]]; then
   stage "the fuzz stage"
+  while [[ ! -f build/fuzz-build.status ]] && background_ours "$fuzz_build"; do
+    sleep 1
+  done
+  if [[ "$(cat build/fuzz-build.status 2>/dev/null)" != 0 ]]; then
+    grep -E "error:|FAILED:" build/fuzz-build.log | head -n 40 || true
+    tail -n 60 build/fuzz-build.log
+    echo "the fuzz targets: the build failed; see build/fuzz-build.log"
+    exit 1
+  fi
   FUZZ_TREE="$build" FUZZ_JOBS="$jobs" FUZZ_PARALLEL=${FUZZ_PARALLEL:-$(( jobs < 2 ? jobs : 2 ))} \
     bash tools/fuzz.sh "$fuzz_seconds"
 fi
