@@ -129,9 +129,9 @@ bash tools/e2e-x11.sh "$root/$shipped/tarnello" "$e2e_work" >"$e2e_log" 2>&1 &
 e2e=$!
 background+=("$e2e")
 
-# The ThreadSanitizer programs build at the lowest priority, beside the test
-# programs' build and then the tests, and are waited for where their stage
-# begins; what still builds when the script ends ends with it.
+# The ThreadSanitizer programs build at the lowest priority, beside the
+# tests (once the test programs are built, below), and are waited for where
+# their stage begins; what still builds when the script ends ends with it.
 # - The conversion scheduler: the scheduler unit and its tests, not a second
 #   engine build.
 # - The logger's threaded tests: the logger unit and its few engine helpers
@@ -196,15 +196,6 @@ build_tsan_programs() {
   "$cxx" -fsanitize=thread -fsanitize=undefined "${objects[@]/#/$out/}" "$shipped/platform/libtarnello_platform.a" \
     $x11libs -lgtest -lgtest_main -pthread -ldl -o "$tsan/player_tests"
 }
-(
-  renice -n 19 -p "$BASHPID" >/dev/null
-  status=0
-  build_tsan_programs || status=1
-  echo "$status" >build/tsan-build.status
-) >build/tsan-build.log 2>&1 &
-tsan_build=$!
-background+=("$tsan_build")
-
 stage "the end of the test programs' build"
 while [[ ! -f build/test-build.status ]] && background_ours "$test_build"; do
   sleep 1
@@ -222,6 +213,16 @@ tail -n 1 build/test-build.log
 # them, and the processor time the tests leave while they wait (on a clip
 # played in real time, an X server) builds them. The fuzz stage waits for
 # them.
+# So are the ThreadSanitizer programs (the time they took beside the test
+# programs' build, at the lowest priority, delayed the tests by as much).
+(
+  renice -n 19 -p "$BASHPID" >/dev/null
+  status=0
+  build_tsan_programs || status=1
+  echo "$status" >build/tsan-build.status
+) >build/tsan-build.log 2>&1 &
+tsan_build=$!
+background+=("$tsan_build")
 rm -f build/fuzz-build.status
 if [[ "$fuzz_tree" == ON ]]; then
   (
