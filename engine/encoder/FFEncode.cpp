@@ -774,8 +774,10 @@ void TCustomEncoder::StartRun(int AThreadCount)
         return;
     }
     if (FThreadMode) {
+        // Every slot is filled: a task whose thread is refused has ended, and
+        // its end has already started the next one in its place.
         const int count = std::min(AThreadCount, TasksCount());
-        for (int i = 0; i < count && FPendingTasks > 0; ++i)
+        while (FRunning < count && FPendingTasks > 0)
             StartNextTask();
     } else {
         FInlineRun = true;
@@ -817,8 +819,11 @@ void TCustomEncoder::StartNextTask()
             t->Start();
     } catch (...) {
         // The thread was never made (the system refuses one): the task ends
-        // at once as failed, as one whose start fails, and is counted as
-        // ended, so that the run goes on with the others and ends by itself.
+        // at once as failed, with the reason, as one whose start fails, and
+        // is counted as ended; its end starts the next task in its place.
+        // The run goes on with the others and ends by itself: the refusal
+        // belongs to that task alone, so nothing is thrown to the caller,
+        // who would otherwise take the whole run for one that never began.
         std::string why = "The conversion thread could not be made";
         try {
             throw;
@@ -827,7 +832,7 @@ void TCustomEncoder::StartNextTask()
         } catch (...) {
         }
         task->EndUnstarted(why);
-        throw;
+        return;
     }
     if (t && FPaused)
         task->Pause();

@@ -388,23 +388,44 @@ std::string PassLogFileName(const TCustomFFmpeg& Self, const TOutputStream& AOst
     } else {
         // Beside the output and named after it, so that tasks of different
         // outputs never share a statistics file while both passes of one
-        // output still find theirs.
-        // A part of a join is named after its input, beside it: each part
-        // keeps a log of its own pictures (its encoder is made anew), and
-        // the joined file gets none of its own.
+        // output still find theirs; a run writes only where its output goes.
+        // A part of a join keeps a log of its own pictures (its encoder is
+        // made anew): beside the joined file too, named after it and the
+        // part (never beside the part, whose folder is only read), and the
+        // joined file gets none of its own.
+        const auto withoutExtension = [](std::string AName) {
+            const size_t dot = AName.find_last_of('.');
+            const size_t slash = AName.find_last_of('/');
+            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                AName.resize(dot);
+            return AName;
+        };
         std::string out;
-        const bool part = Self.JoinMode() && AOst.file_index < Self.nb_input_files() &&
+        if (AOst.file_index < Self.nb_output_files() && Self.output_files[size_t(AOst.file_index)].ctx)
+            out = GivenOutputName(Self.output_files[size_t(AOst.file_index)]);
+        else if (Self.JoinMode() && Self.nb_output_files() > 0 && Self.output_files.front().ctx)
+            out = GivenOutputName(Self.output_files.front());
+        out = withoutExtension(out);
+        const bool part = Self.JoinMode() && !out.empty() && AOst.file_index < Self.nb_input_files() &&
                           Self.input_files[size_t(AOst.file_index)].ctx &&
                           Self.input_files[size_t(AOst.file_index)].ctx->url &&
                           !OpensThroughProtocol(Self.input_files[size_t(AOst.file_index)].ctx->url);
-        if (part)
-            out = FileNameToUTF8(Self.input_files[size_t(AOst.file_index)].ctx->url);
-        else if (AOst.file_index < Self.nb_output_files() && Self.output_files[size_t(AOst.file_index)].ctx)
-            out = GivenOutputName(Self.output_files[size_t(AOst.file_index)]);
-        const size_t dot = out.find_last_of('.');
-        const size_t slash = out.find_last_of('/');
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-            out.resize(dot);
+        if (part) {
+            const auto partName = [&](int AInput) {
+                const AVFormatContext* ic = Self.input_files[size_t(AInput)].ctx;
+                const std::string input = ic && ic->url ? withoutExtension(FileNameToUTF8(ic->url)) : std::string();
+                const size_t slash = input.find_last_of('/');
+                return slash == std::string::npos ? input : input.substr(slash + 1);
+            };
+            const std::string name = partName(AOst.file_index);
+            out += "-" + name;
+            // Parts of one name from different folders keep logs apart.
+            for (int i = 0; i < Self.nb_input_files(); ++i)
+                if (i != AOst.file_index && partName(i) == name) {
+                    out += "-" + std::to_string(AOst.file_index + 1);
+                    break;
+                }
+        }
         prefix = out.empty() ? "vavorarez2pass" : out + "-vavorarez2pass";
     }
     std::string name = prefix + "-" + std::to_string(AOst.index) + ".log";

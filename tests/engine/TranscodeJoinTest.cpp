@@ -4,6 +4,7 @@
 // stream copies of unlike inputs and encoders whose header changes fail the
 // task clearly instead of writing a broken file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -405,20 +406,25 @@ TEST_F(TranscodeJoinTest, ProgressFrameNumbersContinueAcrossTheParts)
     EXPECT_GT(lines, 1);
 }
 
-// A join with -pass 1 and the default log names: each part's two-pass log
-// is named after the part and holds that part's pictures (the encoder is
-// made anew for each part); nothing is named after the joined file, whose
-// folder holds only it.
-TEST_F(TranscodeJoinTest, EachPartWritesATwoPassLogOfItsOwn)
+// A join with two passes and the default log names: each part's two-pass
+// log is named after the joined file and the part, and holds that part's
+// pictures (the encoder is made anew for each part). The logs go beside the
+// joined file: the parts' folder is only read (here one the user cannot
+// write into, holding a file of the name a log beside its part would take,
+// which stays as it was), and the second pass finds the first's logs.
+TEST_F(TranscodeJoinTest, EachPartWritesATwoPassLogOfItsOwnBesideTheJoinedFile)
 {
     namespace fs = std::filesystem;
     const struct {
         const char* Name;
         const char* Codec;
         const char* Ext;
+        std::vector<const char*> Passes;
     } cases[] = {
-        {"mpeg4", "-c:v mpeg4 -b:v 300k", ".mkv"},
-        {"libx264", "-c:v libx264 -preset ultrafast -b:v 300k", ".mp4"},  // its own log and macroblock-tree file
+        {"mpeg4", "-c:v mpeg4 -b:v 300k", ".mkv", {"1", "2"}},
+        // its own log and macroblock-tree file (a second pass gives each
+        // part's encoder a header of its own, which a join refuses)
+        {"libx264", "-c:v libx264 -preset ultrafast -b:v 300k", ".mp4", {"1"}},
     };
     // The pictures a log holds: one line each.
     const auto pictures = [](const std::string& AFile) {
@@ -428,6 +434,14 @@ TEST_F(TranscodeJoinTest, EachPartWritesATwoPassLogOfItsOwn)
             n += line.rfind("in:", 0) == 0;
         return n;
     };
+    const auto names = [](const std::string& AFolder) {
+        std::vector<std::string> found;
+        for (const auto& f : fs::directory_iterator(AFolder))
+            found.push_back(f.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::string usersLog = "the user's own file\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string parts = Dir.file(std::string("parts-") + c.Name);
@@ -438,21 +452,34 @@ TEST_F(TranscodeJoinTest, EachPartWritesATwoPassLogOfItsOwn)
                                        "-c:v mpeg4");
         const std::string b = MakeClip(parts + "/b.mkv", "-f lavfi -i testsrc2=size=426x240:rate=25:duration=2",
                                        "-c:v mpeg4");
-        TEncoderRun run;
-        ASSERT_EQ(run.Encoder->AddTask(a, ""), 0) << run.Encoder->LastErrMsg();
-        ASSERT_GE(run.Encoder->AddInput(0, b, ""), 0) << run.Encoder->LastErrMsg();
+        WriteTextFile(parts + "/a-vavorarez2pass-0.log", usersLog);
+        ASSERT_EQ(::chmod(parts.c_str(), 0555), 0);
+        const std::vector<std::string> partsBefore = names(parts);
         const std::string out = joined + "/joined" + c.Ext;
-        ASSERT_GE(run.Encoder->SetOutput(0, out, std::string(c.Codec) + " -an -pass 1 -Join"), 0)
-            << run.Encoder->LastErrMsg();
-        ASSERT_TRUE(run.Run(1));
-        EXPECT_TRUE(run.End(0).Finished) << run.End(0).ExceptionMsg;
-        EXPECT_FALSE(run.End(0).Exception) << run.End(0).ExceptionMsg;
-        std::vector<std::string> beside;
-        for (const auto& f : fs::directory_iterator(joined))
-            beside.push_back(f.path().filename().string());
-        EXPECT_EQ(beside, std::vector<std::string>{std::string("joined") + c.Ext});
-        EXPECT_EQ(pictures(parts + "/a-vavorarez2pass-0.log"), 25);
-        EXPECT_EQ(pictures(parts + "/b-vavorarez2pass-0.log"), 50);
+        const TChildReport r = RunBoundByPermissions(
+            [&]() -> std::string {
+                for (const char* pass : c.Passes) {
+                    TEncoderRun run;
+                    if (run.Encoder->AddTask(a, "") != 0 || run.Encoder->AddInput(0, b, "") < 0 ||
+                        run.Encoder->SetOutput(0, out, std::string(c.Codec) + " -an -pass " + pass + " -Join") < 0)
+                        return std::string("pass ") + pass + ": " + run.Encoder->LastErrMsg();
+                    if (!run.Run(1))
+                        return std::string("pass ") + pass + ": no end";
+                    const TTerminateInfo end = run.End(0);
+                    if (!end.Finished || end.Exception)
+                        return std::string("pass ") + pass + ": " + end.ExceptionMsg;
+                }
+                return "finished";
+            },
+            120);
+        ::chmod(parts.c_str(), 0755);
+        EXPECT_TRUE(r.Exited) << "ended by signal " << r.Signal;
+        EXPECT_EQ(r.Text, "finished");
+        EXPECT_EQ(names(parts), partsBefore);
+        EXPECT_EQ(ReadTextFile(parts + "/a-vavorarez2pass-0.log"), usersLog);
+        EXPECT_NEAR(ProbeNumber(out, "-show_entries format=duration"), 3.0, 0.1);
+        EXPECT_EQ(pictures(joined + "/joined-a-vavorarez2pass-0.log"), 25);
+        EXPECT_EQ(pictures(joined + "/joined-b-vavorarez2pass-0.log"), 50);
     }
 }
 

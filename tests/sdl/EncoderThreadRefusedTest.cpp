@@ -1,7 +1,7 @@
 // The encoder where the system refuses a conversion thread (through this
 // program's thread creation, tests/sdl/ThreadRefusal.h): the task whose
-// thread is refused ends as failed with the reason, the others convert, the
-// run ends by itself, and no count (the tasks running, the conversions
+// thread is refused ends as failed with the reason, Start returns as for any
+// run and fills every slot, the others convert, the run ends by itself, and no count (the tasks running, the conversions
 // running, the run's count that the memory trim between runs waits for)
 // stays raised.
 #include <gtest/gtest.h>
@@ -47,6 +47,10 @@ TEST(EncoderThreadRefused, TheRunEndsItsCountWhenItsThreadCannotBeMade)
         // the third starts in the refused one's place
         {"the second of three, two at once", 3, 2, 1, 3},
         {"the first of two started together", 2, 2, 0, 2},
+        // Start fills every slot: the refused one's by the fourth task,
+        // the other by the third
+        {"the first of four, two at once", 4, 2, 0, 3},
+        {"the second of four, three at once", 4, 3, 1, 4},
     };
     int run = 0;
     for (const auto& c : cases) {
@@ -68,7 +72,10 @@ TEST(EncoderThreadRefused, TheRunEndsItsCountWhenItsThreadCannotBeMade)
             gThreadsMade = 0;
             gThreadToFail = c.Refused + 1;
             gThreadsCounted = true;
-            EXPECT_ANY_THROW(encoder.Start(c.Threads));
+            const int64_t returnsBefore = FreedMemoryReturns();
+            // The refusal is the one task's: the run has begun and goes on.
+            EXPECT_NO_THROW(encoder.Start(c.Threads));
+            EXPECT_TRUE(encoder.Working() || encoder.Terminated());
             gThreadsCounted = false;
             EXPECT_EQ(gThreadsMade.load(), c.Made);
             // The run goes on with the other tasks and ends by itself.
@@ -92,7 +99,12 @@ TEST(EncoderThreadRefused, TheRunEndsItsCountWhenItsThreadCannotBeMade)
             }
             EXPECT_EQ(encoder.RunningCount(), 0);
             EXPECT_EQ(TCustomFFmpeg::ConversionsRunning(), 0);
-            // no run works any more: what was freed may go back to the system
+            // The run gives its memory back once it has told its end, on the
+            // thread that tells it; then no run works any more, and what was
+            // freed may go back to the system.
+            for (int i = 0; i < 6000 && FreedMemoryReturns() == returnsBefore; ++i)
+                CheckSynchronize(10);
+            EXPECT_GT(FreedMemoryReturns(), returnsBefore) << "the run did not give its memory back";
             const int64_t before = FreedMemoryReturns();
             ReturnFreedMemoryBetweenRuns();
             EXPECT_EQ(FreedMemoryReturns(), before + 1) << "the run still counts as working";
