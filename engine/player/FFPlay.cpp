@@ -38,6 +38,7 @@ TVideoState::~TVideoState()
     for (TPictureSlot& s : pictq) ff::av_frame_free(&s.Frame);
     ff::av_frame_free(&shown);
     if (rdft) ff::av_rdft_end(rdft);
+    ff::av_freep(&rdft_data);
     filters.reset();
 }
 

@@ -260,7 +260,11 @@ struct TVideoState {
     int last_i_start = 0, xpos = 0;
     int rdft_bits = 0;
     RDFTContext* rdft = nullptr;
-    std::vector<float> rdft_data;
+    // The transform's data, two channels of 2 << (rdft_bits - 1) values:
+    // from av_malloc, as FFmpeg's vector code loads and stores it in whole
+    // aligned vectors (memory of the C++ allocator is aligned for the
+    // shorter ones only, and the transform ended the process).
+    float* rdft_data = nullptr;
 
     int width = 0, height = 0, xleft = 0, ytop = 0;  // display area
     bool surface = false;
