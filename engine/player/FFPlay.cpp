@@ -361,6 +361,7 @@ bool TCustomPlayer::StreamOpen(const TPathFileName& AFileName, bool APaused)
 
 bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, bool APaused)
 {
+    FNoSoundOutput = false;
     if (!LibrariesLoaded()) {
         ReportError("libav not loaded.", true);
         return false;

@@ -56,6 +56,7 @@ struct TVideoState {
     TPlaybackKeep* keep;  // the owner's: its play thread's calls of the output
     TPathFileName filename;
     std::string last_error;  // the read thread's last logged error
+    bool sound_device_failed = false;  // the sound device would not open
     std::atomic<int> abort_request{0}, paused{0}, seek_req{0}, flush_req{0}, step{0}, open_paused{0},
         seek_paused{0}, Opened{0}, ReachEOF{0}, EventEOF{0}, Reading{0};
     // Seeks are numbered: seek_serial is the latest asked for, flush_serial

@@ -262,6 +262,34 @@ TEST_F(SDLPlayerTest, SongsPlayInEachDisplayMode)
     HeadlessReset();
 }
 
+// Without a sound output (a sound driver that cannot be opened): a song
+// does not open, and says plainly why; a video plays its pictures.
+TEST_F(SDLPlayerTest, WithoutASoundOutputASongSaysSoAndAVideoPlaysItsPictures)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    for (const char* song : {"song.mp3", "song.ac3"}) {
+        SCOPED_TRACE(song);
+        EXPECT_FALSE(player->Open(Folder->file(song), Panels[0]->Handle(), false));
+        EXPECT_TRUE(player->NoSoundOutput());
+        EXPECT_EQ(player->LastErrMsg(), Folder->file(song) + ": no sound output could be opened.");
+        EXPECT_EQ(player->PlayState(), psStop);
+    }
+    PlayIntoPanel(*player, 0, Folder->file("black.mp4"), HeadlessWindowPixel);
+    EXPECT_FALSE(player->NoSoundOutput());
+    player->Resume();
+    EXPECT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 500000; })) << player->CurrentPTS();
+    player->Stop(true);
+    // a file that cannot be played is still a fault of its own
+    EXPECT_FALSE(player->Open(Folder->file("no-such-file.mp3"), Panels[0]->Handle(), false));
+    EXPECT_FALSE(player->NoSoundOutput());
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
 TEST_F(SDLPlayerTest, APauseRightAfterASeekHoldsAtTheNewPlace)
 {
     HeadlessReset();
