@@ -1349,7 +1349,7 @@ click_message_ok() {
   eval "$(xdotool getwindowgeometry --shell "$(window_of "$1")")"
   click_in "$1" $((WIDTH / 2)) $((HEIGHT - 28))
 }
-start win SDL_AUDIODRIVER=dummy -- "$red" "$missing"
+start win -- "$red" "$missing"
 wait_for 60 "the message about the missing file" visible '^Information$'
 shot missing-file-message
 logged "The file does not exist: $missing" || fail "no events-log line naming the missing file"
@@ -1407,21 +1407,6 @@ third=$(new_snapshot "$n")
 [[ "$third" == azul_3.jpg ]] || fail "the blue clip's snapshot is named \"$third\""
 is_blue "$shots_dir/$third" || fail "\"$third\" does not hold the blue clip's picture"
 click "${stop_button[@]}"
-# A song without a cover plays in the preview (through SDL's dummy sound
-# driver): the preview draws its spectrum on and on, and the program lives.
-step="windows: a song plays in the preview"
-add "$song" 2
-rowclick 2
-before=$(area "${preview[@]}")
-click "${play_button[@]}"
-wait_for 30 "the song's spectrum in the preview" changed "${preview[@]}"
-sleep 0.5
-before=$(area "${preview[@]}")
-wait_for 30 "the spectrum moving on" changed "${preview[@]}"
-running || fail "the program ended playing a song"
-shot song-playing
-! logged "no sound output" || fail "no sound output for the song: $(grep 'sound output' "$log")"
-click "${stop_button[@]}"
 step="windows: Esc on the area selection"
 temp=$home/Documents/Tarnello/Tarnello/Temp
 # escape_area <picture>: Record, part of the screen, Record, Esc on the
@@ -1470,6 +1455,23 @@ click "${close_button[@]}"
 wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"
 pid=
+# A song without a cover plays in the preview (through SDL's dummy sound
+# driver): the preview draws its spectrum on and on, and the program lives.
+step="windows: a song plays in the preview"
+start song SDL_AUDIODRIVER=dummy -- "$song"
+wait_for 120 "the song in the queue" logged "File added: $song"
+wait_for 120 "the loading window to close" hidden '^Loading Video$'
+rowclick 0
+before=$(area "${preview[@]}")
+click "${play_button[@]}"
+wait_for 30 "the song's spectrum in the preview" changed "${preview[@]}"
+before=$(area "${preview[@]}")
+wait_for 30 "the spectrum moving on" changed "${preview[@]}"
+running || fail "the program ended playing a song"
+shot song-playing
+! logged "no sound output" || fail "no sound output for the song: $(grep 'sound output' "$log")"
+click "${stop_button[@]}"
+close_program
 step="windows: the missing name said in Spanish"
 start win-es LANG=es_ES.UTF-8 SDL_AUDIODRIVER=no-such-driver -- "$missing" "$song"
 wait_for 60 "the message about the missing file" visible '^Información$'
