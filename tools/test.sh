@@ -114,7 +114,7 @@ TARNELLO_TEST_TMP="$root/$shipped/test-tmp" xvfb-run -a -s "$xserver" \
   "${heap_checks[@]}" bash tests/gtest-group.sh "$shipped/tests/tarnello_tests_sdl"
 # (The pictures of every size through the buffers FFmpeg's code writes to,
 # tests/engine/PictureSizesTest.cpp, run each case again in a process of its
-# own under the same allocator in the other tree too.)
+# own, under the same allocator.)
 
 # The end-to-end run (tools/e2e-x11.sh): the program itself driven with
 # xdotool on an X display of its own; its pictures stay in the test folder.
