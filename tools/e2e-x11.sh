@@ -21,7 +21,8 @@
 #   7. open dialog: a.mp4 clicked in the list, then b.avi typed into the
 #      file name: b.avi is queued (told apart by length and size);
 #  7b. open dialog: c.mp4 clicked, then a folder that sorts first, then
-#      a.mp4 and b.mp4 Ctrl-clicked: Open queues a.mp4 and b.mp4;
+#      a.mp4 and b.mp4 Ctrl-clicked: Open queues a.mp4 and b.mp4; then, with
+#      no sound output, Play on a song: a plain message, no error report;
 #   8. join: three clips, the middle one unchecked, Join All: the output
 #      lasts as long as the checked two, and the run's end hands the output
 #      folder to the desktop's opener (a stand-in here); Unjoin All gives
@@ -65,6 +66,9 @@
 #      first key of the program started after the Spanish session; a
 #      snapshot taken after the selection moved on is named after the item
 #      whose picture it holds (the same bytes as a snapshot of that item);
+#      a song without a cover plays in the preview (SDL's dummy sound
+#      driver), its spectrum drawn on; without a sound output, Play on a song
+#      says so in Spanish, with no error report;
 #      Esc on the area selection, on a fresh start and after an earlier drag:
 #      nothing is recorded and the Record window is back;
 #  12. under a window manager (openbox): started in a folder of three clips
@@ -152,6 +156,9 @@ ffmpeg -v error -nostdin -y -f lavfi -i "color=c=red:s=64x48" -frames:v 1 "$medi
 ramp="$media/rampa.mp4"
 ffmpeg -v error -nostdin -y -f lavfi -i "color=black:s=320x240:r=25,format=gray,geq=lum='20+10*T',format=yuv420p" \
   -f lavfi -i sine -t 20 -c:v libx264 -preset ultrafast -c:a aac -shortest "$ramp"
+# A song without a cover: the preview draws its sound.
+song="$media/canción.mp3"
+ffmpeg -v error -nostdin -y -f lavfi -i sine=frequency=440:duration=8 -c:a libmp3lame "$song"
 
 source "$(dirname "$0")/x-display.sh"
 start_x_display "$work"
@@ -265,8 +272,11 @@ start() {
   log=$work/$session.log
   outdir=$home/Documents/Tarnello/Tarnello/Output
   mkdir -p "$home"
+  # (TARNELLO_E2E_PROGRAM_ENV: VAR=value words for the program alone, such
+  # as a preloaded allocator, which the tools driving it go without)
+  # shellcheck disable=SC2086
   env HOME="$home" PATH="$opener:$PATH" TARNELLO_UPDATE_URL= TARNELLO_BACKEND=x11 TARNELLO_PRINT_FIRST_PAINT=1 TARNELLO_PRINT_EVENTS=1 \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$@" "$program" "${args[@]}" >"$log" 2>&1 &
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" ${TARNELLO_E2E_PROGRAM_ENV:-} "$@" "$program" "${args[@]}" >"$log" 2>&1 &
   pid=$!
   mark=0
   wait_for 180 "the main window's first paint" grep -qs "first paint at" "$log"
@@ -1054,7 +1064,8 @@ step="open dialog after a folder: start"
 sel=$media/seleccion
 mkdir -p "$sel/carpeta"
 for n in a b c; do clip "$sel/$n.mp4" 1 -s 320x240; done
-start seleccion
+# (no sound output: a sound driver that cannot be opened)
+start seleccion SDL_AUDIODRIVER=no-such-driver
 step="open dialog after a folder: c.mp4, the folder, Ctrl+a.mp4, Ctrl+b.mp4, Open"
 click "${add_button[@]}"
 wait_for 60 "the open dialog" visible '^Open file$'
@@ -1081,6 +1092,19 @@ logged "File added: $sel/a.mp4\$" && logged "File added: $sel/b.mp4\$" ||
   fail "not a.mp4 and b.mp4 queued: $(grep 'File added' "$log")"
 ! logged "c\.mp4" || fail "c.mp4, clicked before the folder, was queued"
 shot queue-after-folder
+# Play on a song with no sound output to play it on: a plain message, no
+# error report. (The third row, and the preview's Play button: places as in
+# step 11.)
+step="open dialog after a folder: a song without a sound output"
+add "$song" 2
+click 300 285
+click 507 607
+wait_for 30 "the message about the sound output" visible '^Error$'
+shot no-sound-output
+hidden '^Error!$' || fail "an error report for a song without a sound output"
+logged "no sound output could be opened" || fail "no events-log line about the sound output"
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Error$'
 close_program
 
 # --- 8b. join mode and sound: a silent part first; no half-done join mode ----
@@ -1431,13 +1455,41 @@ click "${close_button[@]}"
 wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"
 pid=
+# A song without a cover plays in the preview (through SDL's dummy sound
+# driver): the preview draws its spectrum on and on, and the program lives.
+step="windows: a song plays in the preview"
+start song SDL_AUDIODRIVER=dummy -- "$song"
+wait_for 120 "the song in the queue" logged "File added: $song"
+wait_for 120 "the loading window to close" hidden '^Loading Video$'
+rowclick 0
+before=$(area "${preview[@]}")
+click "${play_button[@]}"
+wait_for 30 "the song's spectrum in the preview" changed "${preview[@]}"
+before=$(area "${preview[@]}")
+wait_for 30 "the spectrum moving on" changed "${preview[@]}"
+running || fail "the program ended playing a song"
+shot song-playing
+! logged "no sound output" || fail "no sound output for the song: $(grep 'sound output' "$log")"
+click "${stop_button[@]}"
+close_program
 step="windows: the missing name said in Spanish"
-start win-es LANG=es_ES.UTF-8 -- "$missing"
+start win-es LANG=es_ES.UTF-8 SDL_AUDIODRIVER=no-such-driver -- "$missing" "$song"
 wait_for 60 "the message about the missing file" visible '^Información$'
 shot missing-file-message-es
 logged "El archivo no existe: $missing" || fail "no Spanish events-log line naming the missing file"
+before=$(area $(row 0))
 click_message_ok '^Información$'
 wait_for 30 "the message to close" hidden '^Información$'
+step="windows: a song without a sound output, said in Spanish"
+wait_for 120 "the song in the queue" changed $(row 0)
+wait_for 120 "the loading window to close" hidden '^Cargando vídeo$'
+rowclick 0
+click "${play_button[@]}"
+wait_for 30 "the message about the sound output" visible '^Error$'
+shot no-sound-output-es
+hidden '^¡Error!$' || fail "an error report for a song without a sound output"
+xdotool key Return
+wait_for 30 "the message to close" hidden '^Error$'
 click "${close_button[@]}"
 wait_for 60 "the program to end" ended
 wait "$pid" || fail "the program ended with code $?"

@@ -90,8 +90,8 @@ test_build=$!
 
 # The program as users build it (tools/run.sh: clang, Release), in a tree of
 # its own: the player's SDL tests and the end-to-end run use it. (The SDL
-# copies the player opens with RTLD_DEEPBIND cannot run under
-# AddressSanitizer, so their tests are a program of this tree.) It is built
+# copies the player opens cannot run under AddressSanitizer, so their tests
+# are a program of this tree.) It is built
 # with the optimiser users get; its sources are compiled sixteen at a time,
 # as in the other trees, none of them unoptimised.
 stage "the build of the program as users build it, with the SDL tests"
@@ -101,17 +101,20 @@ cmake --build "$shipped" -j "$jobs" --target tarnello_tests_sdl tarnello xgrab
 
 stage "the SDL tests"
 mkdir -p "$shipped/test-tmp"
+# The SDL tests and the end-to-end run's program run under the C library's
+# debugging allocator, which marks the end of every block and checks it when
+# the block is freed: this tree has no AddressSanitizer, and that does not
+# see what the uninstrumented FFmpeg and SDL code writes anyway. (A preloaded
+# allocator also shows the SDL copies allocating and freeing through the
+# process's allocator, as under any allocator a user preloads.)
+heap_checks=(env LD_PRELOAD=libc_malloc_debug.so.0 GLIBC_TUNABLES="$GLIBC_TUNABLES:glibc.malloc.check=3")
 # Each program here runs through tests/gtest-group.sh, as ctest's groups do:
 # it passes only when every test it started reported its result.
 TARNELLO_TEST_TMP="$root/$shipped/test-tmp" xvfb-run -a -s "$xserver" \
-  bash tests/gtest-group.sh "$shipped/tests/tarnello_tests_sdl"
+  "${heap_checks[@]}" bash tests/gtest-group.sh "$shipped/tests/tarnello_tests_sdl"
 # (The pictures of every size through the buffers FFmpeg's code writes to,
 # tests/engine/PictureSizesTest.cpp, run each case again in a process of its
-# own under the C library's debugging allocator, which checks the end of
-# every block when it is freed: AddressSanitizer, in the other tree, does not
-# see what the uninstrumented FFmpeg code writes. The SDL tests cannot run
-# under that allocator: the SDL copies, opened with RTLD_DEEPBIND, bind the C
-# library's own, and the rest of the process would free their blocks.)
+# own, under the same allocator.)
 
 # The end-to-end run (tools/e2e-x11.sh): the program itself driven with
 # xdotool on an X display of its own; its pictures stay in the test folder.
@@ -125,7 +128,8 @@ e2e_work="$root/$build/e2e"
 rm -rf "$e2e_work"
 mkdir -p "$e2e_work"
 e2e_log="$root/$build/e2e.log"
-bash tools/e2e-x11.sh "$root/$shipped/tarnello" "$e2e_work" >"$e2e_log" 2>&1 &
+TARNELLO_E2E_PROGRAM_ENV="${heap_checks[*]:1}" \
+  bash tools/e2e-x11.sh "$root/$shipped/tarnello" "$e2e_work" >"$e2e_log" 2>&1 &
 e2e=$!
 background+=("$e2e")
 

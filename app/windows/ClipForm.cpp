@@ -348,7 +348,12 @@ bool TClipForm::OpenFile(const std::string& AFileName)
         return false;
     }
     if (!Player->Open(AFileName, panPreview->Handle(), false)) {
-        Report(TranslateText("Error open file") + ": " + Player->LastErrMsg(), "CLM_DIRudidi2Open");
+        if (!Player->NoSoundOutput()) {
+            Report(TranslateText("Error open file") + ": " + Player->LastErrMsg(), "CLM_DIRudidi2Open");
+            return false;
+        }
+        AddLogLine(Player->LastErrMsg());
+        Say(NoSoundOutputText());
         return false;
     }
     return true;

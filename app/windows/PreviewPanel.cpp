@@ -118,6 +118,11 @@ void TPreviewPanel::QueueChanged()
     StopButtonClick(this);
 }
 
+std::string NoSoundOutputText()
+{
+    return TranslateText("No sound output could be opened: the sound cannot be played.");
+}
+
 bool TPreviewPanel::OpenVideo(const std::string& Source)
 {
     auto fail = [this](const std::string& message, const std::string& mark) {
@@ -131,8 +136,14 @@ bool TPreviewPanel::OpenVideo(const std::string& Source)
     if (!LoadPlayerSDL())
         return false;
     const HWND screen = panPreview ? panPreview->Handle() : nullptr;
-    if (!FPlayer->Open(Source, screen))
-        return fail(FPlayer->LastErrMsg(), "CLM_DIRudidiOpen");
+    if (!FPlayer->Open(Source, screen)) {
+        if (!FPlayer->NoSoundOutput())
+            return fail(FPlayer->LastErrMsg(), "CLM_DIRudidiOpen");
+        AddLogLine(FPlayer->LastErrMsg());
+        if (ShowError)
+            ShowError(NoSoundOutputText());
+        return false;
+    }
     FShownSource = Source;
     ShowPauseButton(true);
     return true;

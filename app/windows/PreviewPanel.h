@@ -37,6 +37,8 @@ public:
     virtual TBitmap* CurrentFrame() = 0;
     virtual void SetAudioVolume(int Volume) = 0;
     virtual std::string LastErrMsg() const = 0;
+    // The last Open failed for want of a sound output (a file of sound alone).
+    virtual bool NoSoundOutput() const { return false; }
 };
 
 // The engine's player as a preview player.
@@ -59,10 +61,15 @@ public:
     TBitmap* CurrentFrame() override { return FPlayer->CurrentFrame(); }
     void SetAudioVolume(int Volume) override { FPlayer->SetAudioVolume(Volume); }
     std::string LastErrMsg() const override { return FPlayer->LastErrMsg(); }
+    bool NoSoundOutput() const override { return FPlayer->NoSoundOutput(); }
 
 private:
     TCustomPlayer* FPlayer;
 };
+
+// What a player's window tells when a file of sound alone could not play
+// for want of a sound output: no error report (no fault of the program's).
+std::string NoSoundOutputText();
 
 // True while the primary mouse button is held (the right one when the
 // buttons are swapped).

@@ -40,6 +40,8 @@ public:
     // Width x sample aspect / height of the played video stream; 0 without one.
     virtual double DisplayAspect() = 0;
     virtual std::string LastErrMsg() const = 0;
+    // The last Open failed for want of a sound output (a file of sound alone).
+    virtual bool NoSoundOutput() const { return false; }
 };
 
 // The engine's player as a window's player.
@@ -80,6 +82,7 @@ public:
         return FPlayer->FrameHeight() > 0 ? static_cast<double>(FPlayer->FrameWidth()) / FPlayer->FrameHeight() : 0;
     }
     std::string LastErrMsg() const override { return FPlayer->LastErrMsg(); }
+    bool NoSoundOutput() const override { return FPlayer->NoSoundOutput(); }
 
 private:
     TCustomPlayer* FPlayer;

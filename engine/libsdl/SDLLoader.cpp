@@ -68,6 +68,25 @@ bool SanitizerRefusesDeepBind()
     return refuses;
 }
 
+// How a copy is opened. Its own names must bind to itself: another SDL in
+// the process's global scope (SDL 2 exports the same names) would take its
+// calls. The FFmpeg libraries, and the SDL 2 their device library brings in,
+// are opened local to themselves, so the global scope normally holds no SDL:
+// the copy is then opened without RTLD_DEEPBIND, and everything it does not
+// define itself (malloc, free and the rest of the allocator above all) binds
+// as for the rest of the process. Deep binding would give the copy the C
+// library's allocator while the process has another one preloaded (a
+// debugging allocator, jemalloc): X11 frees the copy's blocks with the
+// process's allocator, and the process ends. Only with an SDL in the global
+// scope is the copy bound deep, to itself before anything else.
+int CopyOpenFlags()
+{
+    for (const char* name : {"SDL_Init", "SDL_SetError", "SDL_OpenAudio", "SDL_SetVideoMode", "SDL_CreateThread"})
+        if (dlsym(RTLD_DEFAULT, name))
+            return RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
+    return RTLD_NOW | RTLD_LOCAL;
+}
+
 int EnginePutEnv(const char* AAssignment)
 {
     if (!AAssignment)
@@ -122,7 +141,7 @@ bool TSDLLoader::Load(const TPathFileName& APath, const TPathFileName& AFile)
         return false;
     }
     const std::string target = inFolder ? full : AFile;
-    void* handle = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    void* handle = dlopen(target.c_str(), CopyOpenFlags());
     if (!handle) {
         const char* why = dlerror();
         FLastErrMsg = FormatText("Load library %s error: %s", full.c_str(), why ? why : "unknown error");

@@ -11,10 +11,15 @@
 // dynamic linker answers a bare name with the loaded copy of that name), is
 // refused with "%s alreay loaded in another instance.".
 //
-// Copies are opened RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND: SDL 1.2 and SDL 2
-// (which the FFmpeg device library brings in) export the same names, and a
-// copy must bind to its own. AddressSanitizer and ThreadSanitizer refuse
-// RTLD_DEEPBIND by ending the process, so under them Load fails cleanly.
+// Copies are opened RTLD_NOW | RTLD_LOCAL: SDL 1.2 and SDL 2 (which the
+// FFmpeg device library brings in) export the same names, and a copy must
+// bind to its own. SDL 2 comes in local to the FFmpeg libraries, so nothing
+// in the process's global scope takes a copy's names, and the copy's other
+// calls (the allocator's above all) bind as the rest of the process's do,
+// to an allocator preloaded too. Only when an SDL is in the global scope is
+// the copy opened RTLD_DEEPBIND as well. AddressSanitizer and
+// ThreadSanitizer refuse RTLD_DEEPBIND by ending the process, so under them
+// Load fails cleanly.
 //
 // SDL's types come from its headers; nothing links SDL.
 #include <mutex>

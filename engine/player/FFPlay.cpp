@@ -38,6 +38,7 @@ TVideoState::~TVideoState()
     for (TPictureSlot& s : pictq) ff::av_frame_free(&s.Frame);
     ff::av_frame_free(&shown);
     if (rdft) ff::av_rdft_end(rdft);
+    ff::av_freep(&rdft_data);
     filters.reset();
 }
 
@@ -360,6 +361,7 @@ bool TCustomPlayer::StreamOpen(const TPathFileName& AFileName, bool APaused)
 
 bool TCustomPlayer::Open(const TPathFileName& AFileName, HWND AScreenHandle, bool APaused)
 {
+    FNoSoundOutput = false;
     if (!LibrariesLoaded()) {
         ReportError("libav not loaded.", true);
         return false;

@@ -261,6 +261,10 @@ public:
     const TPathFileName& FileName() const { return Finput_filename; }
     HWND ScreenHandle() const { return FScreenHandle; }
     const std::string& LastErrMsg() const { return FLastErrMsg; }
+    // The last Open failed for want of a sound output: the file's only
+    // stream to play was its sound, and the sound device could not be
+    // opened (no fault of the program's or of the file's).
+    bool NoSoundOutput() const { return FNoSoundOutput; }
     // Where the picture was last drawn in the display area.
     TRect DisplayRect();
     // A rectangle in the screen window's coordinates as picture pixels (the
@@ -470,6 +474,7 @@ public:
     TPathFileName Finput_filename;
     HWND FScreenHandle = 0;
     std::string FLastErrMsg;
+    bool FNoSoundOutput = false;  // (NoSoundOutput)
     // The last position delivered to OnPosition (what counts as told), and
     // the last one queued for it with the count of seeks asked for then
     // (the play thread's): a queued one is dropped when a later seek is

@@ -195,6 +195,7 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         }
         if (!opened) {
             ff::avcodec_free_context(&ctx);
+            is->sound_device_failed = true;
             LogError(is, "SDL_OpenAudio() failed: " + err);
             return -1;
         }
@@ -481,7 +482,12 @@ int OpenInput(TVideoState* is)
     }
     if (is->show_mode == -1) is->show_mode = ret >= 0 ? 0 : 2;
     if (is->video_stream < 0 && is->audio_stream < 0) {
-        player->FLastErrMsg = FormatText("%s: could not open codecs, no stream to play.", is->filename.c_str());
+        // Sound alone, and no device to play it on: said as it is (a video
+        // without a sound output plays its pictures).
+        player->FNoSoundOutput = audio >= 0 && is->sound_device_failed;
+        player->FLastErrMsg = player->FNoSoundOutput
+                                  ? FormatText("%s: no sound output could be opened.", is->filename.c_str())
+                                  : FormatText("%s: could not open codecs, no stream to play.", is->filename.c_str());
         return -1;
     }
     is->open_time = NowSeconds();

@@ -56,6 +56,7 @@ struct TVideoState {
     TPlaybackKeep* keep;  // the owner's: its play thread's calls of the output
     TPathFileName filename;
     std::string last_error;  // the read thread's last logged error
+    bool sound_device_failed = false;  // the sound device would not open
     std::atomic<int> abort_request{0}, paused{0}, seek_req{0}, flush_req{0}, step{0}, open_paused{0},
         seek_paused{0}, Opened{0}, ReachEOF{0}, EventEOF{0}, Reading{0};
     // Seeks are numbered: seek_serial is the latest asked for, flush_serial
@@ -260,7 +261,11 @@ struct TVideoState {
     int last_i_start = 0, xpos = 0;
     int rdft_bits = 0;
     RDFTContext* rdft = nullptr;
-    std::vector<float> rdft_data;
+    // The transform's data, two channels of 2 << (rdft_bits - 1) values:
+    // from av_malloc, as FFmpeg's vector code loads and stores it in whole
+    // aligned vectors (memory of the C++ allocator is aligned for the
+    // shorter ones only, and the transform ended the process).
+    float* rdft_data = nullptr;
 
     int width = 0, height = 0, xleft = 0, ytop = 0;  // display area
     bool surface = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/bindings/AVCodecStubs.h"
+#include "engine/bindings/AVUtilStubs.h"
 #include "engine/player/FFPlayState.h"
 
 namespace {
@@ -66,13 +67,20 @@ void DrawSpectrumColumn(TVideoState* is, IPlayerVideoOutput* AOut, const int16_t
     int freqs = 1 << (ABits - 1);
     if (ABits != is->rdft_bits) {
         if (is->rdft) ff::av_rdft_end(is->rdft);
+        ff::av_freep(&is->rdft_data);
         is->rdft = ff::av_rdft_init(ABits, DFT_R2C);
         is->rdft_bits = ABits;
-        is->rdft_data.assign(size_t(4) * freqs, 0.0f);
+        // (each channel's half starts aligned too: 2 * freqs floats are a
+        // multiple of 64 bytes from the 8 values up the transform takes)
+        if (is->rdft) is->rdft_data = static_cast<float*>(ff::av_malloc(sizeof(float) * 4 * size_t(freqs)));
+        if (!is->rdft_data && is->rdft) {
+            ff::av_rdft_end(is->rdft);
+            is->rdft = nullptr;
+        }
     }
     if (!is->rdft) return;
     is->last_i_start = AStart;
-    float* data[2] = {is->rdft_data.data(), is->rdft_data.data() + 2 * freqs};
+    float* data[2] = {is->rdft_data, is->rdft_data + 2 * freqs};
     for (int ch = 0; ch < AChannels; ++ch) {
         int i = Wrap(AStart + ch);
         for (int x = 0; x < 2 * freqs; ++x) {

@@ -6,6 +6,7 @@
 #include "app/windows/ClipForm.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/MainForm.h"
+#include "app/windows/PreviewPanel.h"
 #include "platform/backend/Headless.h"
 #include "skin/controls/SkinDataAssign.h"
 #include "support/TestSupport.h"
@@ -381,6 +382,15 @@ TEST_F(ClipFormTest, FailuresAreReportedAndTheWindowStays)
     ClipForm->PlayButtonClick(nullptr);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "CLM_DIRudidi2Open Error open file: Could not open the file");
+    // A song with no sound output to play on: said plainly, not reported.
+    player.NoSound = true;
+    player.Error = "song.mp3: no sound output could be opened.";
+    reports.clear();
+    messages.clear();
+    ClipForm->PlayButtonClick(nullptr);
+    EXPECT_TRUE(reports.empty()) << reports[0];
+    EXPECT_EQ(messages, std::vector<std::string>{NoSoundOutputText()});
+    EXPECT_EQ(NoSoundOutputText(), "No sound output could be opened: the sound cannot be played.");
 }
 
 TEST_F(ClipFormTest, HundredHoursShowWithThreeDigits)

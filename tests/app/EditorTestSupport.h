@@ -15,6 +15,7 @@ struct TFakeWindowPlayer : IWindowPlayer {
     bool Loaded = true;
     bool LoadFails = false;
     bool OpenFails = false;
+    bool NoSound = false;  // a failed Open failed for want of a sound output
     std::vector<std::string> Calls;
     std::vector<std::int64_t> Seeks;
     TPlayState State = psStop;
@@ -53,6 +54,7 @@ struct TFakeWindowPlayer : IWindowPlayer {
         return true;
     }
     bool SDLLibLoaded() const override { return SDLLoaded; }
+    bool NoSoundOutput() const override { return OpenFails && NoSound; }
     bool LoadSDLLib(const std::string& Folder, const std::string& File) override
     {
         Calls.push_back("LoadSDLLib " + File);

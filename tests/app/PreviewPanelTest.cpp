@@ -44,11 +44,14 @@ struct TFakePlayer : IPreviewPlayer {
         Calls.push_back("LoadSDLLib " + File);
         return false;
     }
+    // A failed Open: a fault, or for want of a sound output.
+    bool OpenFails = false, NoSound = false;
     bool Open(const std::string& Source, HWND) override
     {
         Calls.push_back("Open " + Source);
-        return true;
+        return !OpenFails;
     }
+    bool NoSoundOutput() const override { return OpenFails && NoSound; }
     void Stop() override { Calls.push_back("Stop"); }
     // Stuck in its output: pausing and resuming change nothing.
     bool Stuck = false;
@@ -232,6 +235,30 @@ TEST_F(PreviewPanel, PlayPauseAndVolume)
     EXPECT_FALSE(preview->OpenVideo(clip.string()));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "CLM_LoadAVLib Load library avcodec error");
+}
+
+// A file that does not open is reported, unless it is sound alone with no
+// sound output to play on: that is said plainly, with no error report.
+TEST_F(PreviewPanel, AFailedOpenIsReportedButNoSoundOutputIsSaidPlainly)
+{
+    struct TCase {
+        bool NoSound;
+        std::vector<std::string> Reports, Errors;
+    };
+    const TCase cases[] = {
+        {false, {"CLM_DIRudidiOpen Load library avcodec error"}, {}},
+        {true, {}, {"No sound output could be opened: the sound cannot be played."}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.NoSound);
+        reports.clear();
+        errors.clear();
+        player.OpenFails = true;
+        player.NoSound = c.NoSound;
+        EXPECT_FALSE(preview->OpenVideo(dir.file("song.mp3")));
+        EXPECT_EQ(reports, c.Reports);
+        EXPECT_EQ(errors, c.Errors);
+    }
 }
 
 TEST_F(PreviewPanel, SnapshotsNeverReplaceAFile)

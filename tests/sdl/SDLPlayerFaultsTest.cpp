@@ -175,7 +175,12 @@ TEST_F(SDLPlayerFaultsTest, EachThreadThatCannotBeMadeFailsTheOpenOrItsStreamAnd
                 Player->Stop(true);
             } else {
                 ++failedOpens;
-                EXPECT_EQ(Player->LastErrMsg(), "SDL_CreateThread() failed.");
+                // one of the player's threads, or one SDL's start makes
+                const std::string why = Player->LastErrMsg();
+                EXPECT_TRUE(why == "SDL_CreateThread() failed." ||
+                            (why.rfind("Could not initialize SDL", 0) == 0 &&
+                             why.find("Not enough resources to create thread") != std::string::npos))
+                    << why;
             }
             EXPECT_FALSE(Player->FLoading);
             EXPECT_EQ(Player->PlayState(), psStop);

@@ -59,6 +59,8 @@ protected:
         clips.push_back({"song.flac", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 -f lavfi -i "
                                       "color=c=0x2040E0:size=96x64:rate=25:duration=0.04 -map 0:a -map 1:v -c:a flac "
                                       "-c:v png -disposition:v attached_pic"});
+        // songs without a cover, 2 seconds each
+        for (const auto& song : Songs) clips.push_back({song.File, song.Make});
         TPlayerSuiteClips::Begin(Folder, clips);
     }
     static void TearDownTestSuite() { TPlayerSuiteClips::End(Folder); }
@@ -127,6 +129,27 @@ protected:
         char buf[32] = {};
         return APlayer.SDLFunctions().SDL_VideoDriverName(buf, sizeof buf) ? buf : "";
     }
+
+    // Some of the panel (every fourth pixel each way) is not black.
+    static bool PanelDrawnOn(HWND APanel)
+    {
+        for (int y = 0; y < 240; y += 4)
+            for (int x = 0; x < 320; x += 4)
+                if (!NearGrey(HeadlessWindowPixel(APanel, x, y), SDLBlack, 24)) return true;
+        return false;
+    }
+
+    struct TSong {
+        const char* File;
+        std::string Make;  // the ffmpeg tool's arguments
+    };
+    static inline const TSong Songs[] = {
+        {"song.mp3", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -c:a libmp3lame"},
+        {"song.ogg", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -c:a libvorbis"},
+        {"song2.flac", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -c:a flac"},
+        {"song.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -af "
+                     "'pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0' -c:a ac3"},
+    };
 
     static inline std::unique_ptr<TempDir> Folder;
     TempDir Dir;
@@ -205,6 +228,68 @@ TEST_F(SDLPlayerTest, ASongsCoverShowsAndTheSoundMovesThePosition)
 // Through the player's own SDL copy, a Pause right after a seek that was
 // not waited for: the player holds at the place asked for, with its picture
 // on screen, and plays on from there.
+// Songs without a cover play through the dummy sound driver in each of the
+// player's display modes: the spectrum (a song's first), the empty picture
+// area, the waves. The sound moves the position on in each, and the waves
+// and the spectrum are drawn into the panel.
+TEST_F(SDLPlayerTest, SongsPlayInEachDisplayMode)
+{
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    HWND panel = Panels[0]->Handle();
+    for (const TSong& song : Songs) {
+        SCOPED_TRACE(song.File);
+        ASSERT_TRUE(player->Open(Folder->file(song.File), panel, false)) << player->LastErrMsg();
+        struct TMode {
+            const char* Name;
+            bool Drawn;
+        };
+        const TMode modes[] = {{"spectrum", true}, {"no pictures", false}, {"waves", true}};
+        for (int m = 0; m < 3; ++m) {
+            SCOPED_TRACE(modes[m].Name);
+            if (m > 0) player->ToggleAudioDisplay();
+            const int64_t until = 500000 * (m + 1);
+            EXPECT_TRUE(PumpUntil([&] { return player->CurrentPTS() > until && (!modes[m].Drawn || PanelDrawnOn(panel)); },
+                                  std::chrono::seconds(10)))
+                << player->CurrentPTS();
+        }
+        player->Stop(true);
+        EXPECT_EQ(player->PlayState(), psStop);
+    }
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
+// Without a sound output (a sound driver that cannot be opened): a song
+// does not open, and says plainly why; a video plays its pictures.
+TEST_F(SDLPlayerTest, WithoutASoundOutputASongSaysSoAndAVideoPlaysItsPictures)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    for (const char* song : {"song.mp3", "song.ac3"}) {
+        SCOPED_TRACE(song);
+        EXPECT_FALSE(player->Open(Folder->file(song), Panels[0]->Handle(), false));
+        EXPECT_TRUE(player->NoSoundOutput());
+        EXPECT_EQ(player->LastErrMsg(), Folder->file(song) + ": no sound output could be opened.");
+        EXPECT_EQ(player->PlayState(), psStop);
+    }
+    PlayIntoPanel(*player, 0, Folder->file("black.mp4"), HeadlessWindowPixel);
+    EXPECT_FALSE(player->NoSoundOutput());
+    player->Resume();
+    EXPECT_TRUE(PumpUntil([&] { return player->CurrentPTS() > 500000; })) << player->CurrentPTS();
+    player->Stop(true);
+    // a file that cannot be played is still a fault of its own
+    EXPECT_FALSE(player->Open(Folder->file("no-such-file.mp3"), Panels[0]->Handle(), false));
+    EXPECT_FALSE(player->NoSoundOutput());
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
 TEST_F(SDLPlayerTest, APauseRightAfterASeekHoldsAtTheNewPlace)
 {
     HeadlessReset();
