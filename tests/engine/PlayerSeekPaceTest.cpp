@@ -945,24 +945,26 @@ namespace {
 std::string LongTailMedia()
 {
     return PlayerFixture("sound-long-tail.mkv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
-                                          "sine=frequency=440:sample_rate=48000:duration=240 -c:v libx264 "
-                                          "-preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le");
+                                                "sine=frequency=440:sample_rate=48000:duration=240 -c:v libx264 "
+                                                "-preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le");
 }
 
 // Pictures stop from 3 s to 6 s (the picture at 2.96 s stands until 6 s)
-// while the sound runs on: a still stretch of a screen recording.
-std::string StillStretchMedia()
+// while the sound runs on: a still stretch of a screen recording. (A MOV
+// gives each picture its duration, 3.04 s for that one; Matroska does not.)
+std::string StillStretchMedia(const std::string& AExt)
 {
-    return PlayerFixture("still-stretch.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=9 -f lavfi -i "
-                                              "sine=frequency=440:sample_rate=48000:duration=9 "
-                                              "-vf select='not(between(t\\,3\\,5.99))' -fps_mode passthrough "
-                                              "-c:v libx264 -preset ultrafast -pix_fmt yuv420p "
-                                              "-video_track_timescale 12800 -c:a aac");
+    return PlayerFixture("still-stretch" + AExt,
+                         "-f lavfi -i testsrc=size=160x120:rate=25:duration=9 -f lavfi -i "
+                         "sine=frequency=440:sample_rate=48000:duration=9 "
+                         "-vf select='not(between(t\\,3\\,5.99))' -fps_mode passthrough "
+                         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac" +
+                             std::string(AExt == ".mp4" ? " -video_track_timescale 12800" : ""));
 }
 
 struct TNoPictureCase {
     const char* Name;
-    bool StillStretch;  // else the long tail
+    const char* StillStretch;  // the container of a still stretch, or "": the long tail
     int64_t Target;     // the place sought, or -1: plain play from the start
     bool Paused;        // sought while paused, then resumed
     int64_t From;       // the place the sound is followed from
@@ -980,7 +982,8 @@ TEST_P(PlayerNoPicture, TheSoundPlaysAndThePlaceToldFollowsIt)
 {
     const TNoPictureCase& c = GetParam();
     TPlayerEvents& events = NewEvents();
-    ASSERT_TRUE(Player.Open(c.StillStretch ? StillStretchMedia() : LongTailMedia(), 0, false)) << Player.LastErrMsg();
+    const std::string media = *c.StillStretch ? StillStretchMedia(c.StillStretch) : LongTailMedia();
+    ASSERT_TRUE(Player.Open(media, 0, false)) << Player.LastErrMsg();
     const auto told = [&] {
         const auto p = events.PositionsCopy();
         return p.empty() ? int64_t(-1) : p.back();
@@ -1053,11 +1056,14 @@ TEST_P(PlayerNoPicture, TheSoundPlaysAndThePlaceToldFollowsIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Seeks, PlayerNoPicture,
-    ::testing::Values(TNoPictureCase{"LongTailPlaying", false, 20 * kSecond, false, 20 * kSecond + kSecond / 10},
-                      TNoPictureCase{"LongTailPausedResumed", false, 20 * kSecond, true, 20 * kSecond + kSecond / 10},
-                      TNoPictureCase{"LongTailPlain", false, -1, false, kSecond + kSecond / 10},
-                      TNoPictureCase{"StillStretchPlaying", true, 4 * kSecond, false, 4 * kSecond + kSecond / 10},
-                      TNoPictureCase{"StillStretchPausedResumed", true, 4 * kSecond, true, 4 * kSecond + kSecond / 10}),
+    ::testing::Values(
+        TNoPictureCase{"LongTailPlaying", "", 20 * kSecond, false, 20 * kSecond + kSecond / 10},
+        TNoPictureCase{"LongTailPausedResumed", "", 20 * kSecond, true, 20 * kSecond + kSecond / 10},
+        TNoPictureCase{"LongTailPlain", "", -1, false, kSecond + kSecond / 10},
+        TNoPictureCase{"StillStretchPlaying", ".mp4", 4 * kSecond, false, 4 * kSecond + kSecond / 10},
+        TNoPictureCase{"StillStretchPausedResumed", ".mp4", 4 * kSecond, true, 4 * kSecond + kSecond / 10},
+        TNoPictureCase{"StillStretchMatroskaPlaying", ".mkv", 4 * kSecond, false, 4 * kSecond + kSecond / 10},
+        TNoPictureCase{"StillStretchMatroskaPausedResumed", ".mkv", 4 * kSecond, true, 4 * kSecond + kSecond / 10}),
     [](const ::testing::TestParamInfo<TNoPictureCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
