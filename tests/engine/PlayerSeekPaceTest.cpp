@@ -1004,6 +1004,16 @@ TEST_P(PlayerNoPicture, TheSoundPlaysAndThePlaceToldFollowsIt)
                        std::llabs(read() - c.Target) <= kSecond / 50;
             }, 10)) << "paused, the place told is " << told() << ", read " << Player.CurrentPTS() << ", for "
                     << c.Target;
+            // and stays there once the seek's picture is shown
+            const auto holdUntil = TClock::now() + std::chrono::milliseconds(300);
+            std::string moved;
+            WaitUntil([&] {
+                const int64_t r = read(), t = told();
+                if (std::llabs(r - c.Target) > kSecond / 50 || std::llabs(t - c.Target) > kSecond / 50)
+                    moved = " read " + std::to_string(r) + ", told " + std::to_string(t);
+                return TClock::now() >= holdUntil;
+            }, 5);
+            EXPECT_TRUE(moved.empty()) << "paused, the place moved from " << c.Target << ":" << moved;
             ASSERT_TRUE(Player.Resume());
         }
     }
