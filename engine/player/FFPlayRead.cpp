@@ -648,6 +648,7 @@ void read_thread(TVideoState* is)
     AVPacket* pkt = ff::av_packet_alloc();
     bool eof = false;
     bool endQueued = false;  // the decoders have this end's end packets
+    bool videoStarved = false;  // the video decoder has an end for want of packets
     while (!is->abort_request) {
         // a video stream that gives no picture does not hold the sound back
         if (!is->audio_started && (eof || NowSeconds() - is->open_time > 1.0)) StartAudio(is);
@@ -660,7 +661,7 @@ void read_thread(TVideoState* is)
         }
         if (is->seek_req) {
             DoSeek(is);
-            eof = endQueued = false;
+            eof = endQueued = videoStarved = false;
             continue;
         }
         if (player->FSwitch.State == 1) {
@@ -671,9 +672,21 @@ void read_thread(TVideoState* is)
             is->seek_landing = NAN;  // a flush that is no seek lands nowhere
             PutFlushAll(is);
             is->flush_req = 0;
-            endQueued = false;
+            endQueued = videoStarved = false;
         }
         if (QueuesFull(is)) {
+            // Nothing more is read until the sound takes its packets. When
+            // the pictures have no packet left meanwhile (past the last
+            // picture, or a still stretch longer than the queues hold), none
+            // can come before the sound is played: the video decoder is
+            // given an end, and hands on the pictures it holds back, so that
+            // neither the pictures nor the sound of a seek's place wait for
+            // one. (More pictures later start the decoder again.)
+            if (!videoStarved && is->video_stream >= 0 && is->video_thread_running && !is->video_cover &&
+                is->videoq.Count() == 0) {
+                is->videoq.PutEmpty();
+                videoStarved = true;
+            }
             is->Nap(10);
             continue;
         }
@@ -713,6 +726,7 @@ void read_thread(TVideoState* is)
             is->audioq.Put(pkt);
         else if (pkt->stream_index == is->video_stream) {
             is->videoq.Put(pkt);
+            videoStarved = false;
             // The cover is the stream's only packet: an end follows it, so
             // the decoder gives its picture now, not when the input has been
             // read to its end (a decoder working on several pictures at a

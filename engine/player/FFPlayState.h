@@ -85,6 +85,13 @@ struct TVideoState {
     // screen and its clock, run on from the end of the pictures, tells
     // nothing.
     std::atomic<int> tail_serial{-1};
+    // The seek (flush_serial) whose pictures have all been shown, the
+    // decoder having given its last (the end of the pictures, or none to
+    // come before the sound is played): the sound tells the place from
+    // there, as past the last picture (the play thread's mark; -1 none).
+    std::atomic<int> pictures_ended_serial{-1};
+    // The seek of the pictures video_drained speaks of.
+    std::atomic<int> drained_serial{-1};
     // Guards a new seek's number and pause hold against the video thread
     // ending a paused seek: without it a picture of the previous seek could
     // clear the new seek's hold, and a paused player would never decode the

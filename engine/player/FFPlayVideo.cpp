@@ -44,8 +44,9 @@ double get_video_clock(TVideoState* is)
 
 bool HasMovingVideo(const TVideoState* is)
 {
+    const int serial = is->flush_serial;
     return is->video_st && !is->video_cover && is->video_thread_running &&
-           !(is->audio_st && is->tail_serial == is->flush_serial);
+           !(is->audio_st && (is->tail_serial == serial || is->pictures_ended_serial == serial));
 }
 
 double get_master_clock(TVideoState* is)
@@ -102,6 +103,15 @@ TToldPlace told_place(TVideoState* is)
     } else if (is->audio_st) {
         clockSerial = is->audio_clock_serial;
         r.Seconds = get_audio_clock(is);
+        // Once the last picture of the place is shown the sound tells the
+        // place, from no earlier than the time that picture told.
+        if (is->video_st && !is->video_cover && is->pictures_ended_serial == clockSerial &&
+            is->video_clock_serial == clockSerial && is->video_current_pts_drift != 0) {
+            const double shown = is->paused ? is->video_current_pts.load()
+                                            : std::min(get_video_clock(is),
+                                                       is->video_current_pts + is->frame_last_duration);
+            r.Seconds = std::max(r.Seconds, shown);
+        }
     } else {
         return r;
     }
@@ -423,16 +433,23 @@ void video_thread(TVideoState* is)
     // The latest picture left out before a seek's landing: a seek past the
     // last picture (to the end of the file) shows the last one.
     AVFrame* passed = ff::av_frame_alloc();
+    // A picture decoded past a seek's landing while the one before stands
+    // at the landing: it follows that one.
+    AVFrame* held = ff::av_frame_alloc();
     bool chainReady = false, chainEnded = false, decoderEnded = false;
     int serial = is->flush_serial;
     double landing = NAN;
     double coverTime = NAN;  // where a cover decoded now is shown (after a seek)
     bool rateKnown = false;
     AVRational tb = is->video_st.load()->time_base;
-    while (frame && filt && pkt && passed && !is->videoq.Aborted()) {
+    while (frame && filt && pkt && passed && held && !is->videoq.Aborted()) {
         while ((is->paused || is->req_step_pause) && !is->seek_paused && !is->open_paused && !is->videoq.Aborted())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        int r = decoderEnded ? AVERROR_EOF : ff::avcodec_receive_frame(is->video_ctx, frame);
+        int r = 0;
+        if (held->buf[0])
+            ff::av_frame_move_ref(frame, held);
+        else
+            r = decoderEnded ? AVERROR_EOF : ff::avcodec_receive_frame(is->video_ctx, frame);
         if (r == AVERROR_EOF && !decoderEnded && !std::isnan(landing)) {
             // The place asked for lies past the last picture: that one stays
             // on screen, and the sound (when it runs on) tells the place from
@@ -470,6 +487,22 @@ void video_thread(TVideoState* is)
                     ff::av_frame_move_ref(passed, frame);
                     continue;
                 }
+                // A picture that stands since well before the place asked
+                // for (a still stretch, longer than a picture of the
+                // stream's rate) is the picture of that place: it is shown
+                // at the place, so that the place told is the place asked
+                // for and goes on from there with the sound, not from the
+                // picture's own earlier time. So is the one before a first
+                // picture lying well past the place (a stretch without
+                // pictures between them, their durations unknown): that one
+                // follows in its time.
+                if (!is->video_cover && passed->buf[0] && dpts - is->frame_delay / 2 > landing) {
+                    ff::av_frame_move_ref(held, frame);
+                    ff::av_frame_move_ref(frame, passed);
+                    dpts = landing;
+                }
+                if (!is->video_cover && dpts + is->frame_delay / 2 < landing) dpts = landing;
+                if (dpts == landing) pts = int64_t(std::llround(landing / av_q2d(tb)));
                 landing = NAN;
                 ff::av_frame_unref(passed);
             }
@@ -528,7 +561,11 @@ void video_thread(TVideoState* is)
                 }
                 ff::av_frame_unref(filt);
             }
-            is->video_drained = 1;
+            {
+                std::lock_guard<std::mutex> g(is->pictq_mutex);
+                is->drained_serial = serial;
+                is->video_drained = 1;
+            }
             // a seek to the very end
             if (is->SeekArrived(serial)) is->EndPausedSeek(serial);
             // A paused open of a stream with a single picture (a cover, a
@@ -561,7 +598,11 @@ void video_thread(TVideoState* is)
             // the drained decoder starts again, the filters are made anew.
             ff::avcodec_flush_buffers(is->video_ctx);
             decoderEnded = false;
-            is->video_drained = 0;
+            {
+                std::lock_guard<std::mutex> g(is->pictq_mutex);
+                is->video_drained = 0;
+                is->pictures_ended_serial = -1;
+            }
         }
         int s = ff::avcodec_send_packet(is->video_ctx, pkt->data ? pkt : nullptr);
         if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_EOF)
@@ -569,6 +610,7 @@ void video_thread(TVideoState* is)
         ff::av_packet_unref(pkt);
     }
     ff::av_packet_free(&pkt);
+    ff::av_frame_free(&held);
     ff::av_frame_free(&passed);
     ff::av_frame_free(&filt);
     ff::av_frame_free(&frame);
@@ -683,6 +725,9 @@ void video_refresh(TVideoState* is, bool ARefresh)
         }
         if (size == 0) {
             std::unique_lock<std::mutex> g(is->pictq_mutex);
+            // every picture the decoder gave is shown, and it has no more
+            if (is->video_drained && is->drained_serial == is->flush_serial && is->pictq_size == 0)
+                is->pictures_ended_serial = is->drained_serial.load();
             const double dropped = is->frame_last_dropped_pts;
             if (!std::isnan(dropped)) {
                 // A picture dropped before the latest seek (the video thread

@@ -936,3 +936,145 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tarnello::test
+
+namespace tarnello::test {
+namespace {
+
+// Pictures end at 0.96 s while the sound (plain PCM: 96 kB a second, so that
+// what follows 20 s is more than the read queues take in) runs on to 240 s.
+std::string LongTailMedia()
+{
+    return PlayerFixture("sound-long-tail.mkv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
+                                                "sine=frequency=440:sample_rate=48000:duration=240 -c:v libx264 "
+                                                "-preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le");
+}
+
+// Pictures stop from 3 s to 6 s (the picture at 2.96 s stands until 6 s)
+// while the sound runs on: a still stretch of a screen recording. (A MOV
+// gives each picture its duration, 3.04 s for that one; Matroska does not.)
+std::string StillStretchMedia(const std::string& AExt)
+{
+    return PlayerFixture("still-stretch" + AExt,
+                         "-f lavfi -i testsrc=size=160x120:rate=25:duration=9 -f lavfi -i "
+                         "sine=frequency=440:sample_rate=48000:duration=9 "
+                         "-vf select='not(between(t\\,3\\,5.99))' -fps_mode passthrough "
+                         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac" +
+                             std::string(AExt == ".mp4" ? " -video_track_timescale 12800" : ""));
+}
+
+struct TNoPictureCase {
+    const char* Name;
+    const char* StillStretch;  // the container of a still stretch, or "": the long tail
+    int64_t Target;     // the place sought, or -1: plain play from the start
+    bool Paused;        // sought while paused, then resumed
+    int64_t From;       // the place the sound is followed from
+};
+
+class PlayerNoPicture : public PlayerTestBase, public ::testing::WithParamInterface<TNoPictureCase> {
+protected:
+    void TearDown() override { Player.Stop(true); }
+};
+
+// Where no picture moves (past the last one, or while one stands for
+// seconds), the sound plays at once, the place told follows the sound heard
+// and never goes back, and a paused seek tells the place asked for.
+TEST_P(PlayerNoPicture, TheSoundPlaysAndThePlaceToldFollowsIt)
+{
+    const TNoPictureCase& c = GetParam();
+    TPlayerEvents& events = NewEvents();
+    const std::string media = *c.StillStretch ? StillStretchMedia(c.StillStretch) : LongTailMedia();
+    ASSERT_TRUE(Player.Open(media, 0, false)) << Player.LastErrMsg();
+    const auto told = [&] {
+        const auto p = events.PositionsCopy();
+        return p.empty() ? int64_t(-1) : p.back();
+    };
+    // the place read all along from the seek (or the start) on
+    std::vector<int64_t> reads;
+    const auto read = [&] {
+        reads.push_back(Player.CurrentPTS());
+        return reads.back();
+    };
+    if (c.Target >= 0) {
+        ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > kSecond / 4; }, 10)) << Player.CurrentPTS();
+        if (c.Paused) ASSERT_TRUE(Player.Pause());
+        Player.Seek(c.Target, TSeekFlags{}, false);
+        if (c.Paused) {
+            EXPECT_TRUE(WaitUntil([&] {
+                return !Player.Seeking() && std::llabs(told() - c.Target) <= kSecond / 50 &&
+                       std::llabs(read() - c.Target) <= kSecond / 50;
+            }, 10)) << "paused, the place told is " << told() << ", read " << Player.CurrentPTS() << ", for "
+                    << c.Target;
+            // and stays there once the seek's picture is shown
+            const auto holdUntil = TClock::now() + std::chrono::milliseconds(300);
+            std::string moved;
+            WaitUntil([&] {
+                const int64_t r = read(), t = told();
+                if (std::llabs(r - c.Target) > kSecond / 50 || std::llabs(t - c.Target) > kSecond / 50)
+                    moved = " read " + std::to_string(r) + ", told " + std::to_string(t);
+                return TClock::now() >= holdUntil;
+            }, 5);
+            EXPECT_TRUE(moved.empty()) << "paused, the place moved from " << c.Target << ":" << moved;
+            ASSERT_TRUE(Player.Resume());
+        }
+    }
+    // the place goes on from where the sound is followed
+    ASSERT_TRUE(WaitUntil([&] { return read() > c.From; }, 10)) << "the place stands at " << Player.CurrentPTS();
+    const size_t readsFrom = reads.size();
+    const auto start = TClock::now();
+    const size_t heardFrom = Sound.Count();
+    const size_t positionsFrom = events.PositionsCopy().size();
+    const auto end = start + std::chrono::milliseconds(1000);
+    WaitUntil([&] {
+        read();
+        return TClock::now() >= end;
+    }, 5);
+    const double heard =
+        double(Sound.Count() - heardFrom) / std::max(1, Sound.Granted.Channels) / std::max(1, Sound.Granted.Rate);
+    const auto positions = events.PositionsCopy();
+    const auto times = [&] {
+        std::lock_guard<std::mutex> g(events.Lock);
+        return events.PositionTimes;
+    }();
+    // nothing read lies before the place sought or goes back
+    std::string back;
+    int backCount = 0;
+    int64_t last = c.Target >= 0 ? c.Target - kSecond / 10 : -1;
+    for (const int64_t r : reads) {
+        if (r < last - kSecond / 20 && ++backCount <= 8) back += " " + std::to_string(last) + "->" + std::to_string(r);
+        last = std::max(last, r);
+    }
+    EXPECT_TRUE(back.empty()) << "the place read went back:" << back;
+    int64_t told0 = -1, told1 = -1;
+    for (size_t i = positionsFrom; i < positions.size() && i < times.size(); ++i) {
+        if (times[i] > end) break;
+        if (told0 < 0) told0 = positions[i];
+        told1 = positions[i];
+    }
+    const int64_t first = reads[readsFrom];
+    const double went = (std::max(told1, reads.back()) - first) / 1e6;
+    EXPECT_GT(heard, 0.5) << "the sound device took too little to judge by";
+    EXPECT_GT(went, heard - 0.3) << "the place lags the sound heard (" << first << " to " << reads.back() << ")";
+    EXPECT_LT(went, heard + 0.3) << "the place runs ahead of the sound heard (" << first << " to " << reads.back()
+                                 << ")";
+    EXPECT_GE(told0, c.From - kSecond / 10) << "the first place told in the window";
+    // the sound heard is the file's, not silence
+    const auto samples = Sound.All();
+    size_t loud = 0;
+    for (size_t i = heardFrom; i < samples.size(); ++i) loud += std::abs(samples[i]) > 1000;
+    EXPECT_GT(loud, (samples.size() - heardFrom) / 4) << "silence where the sound plays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeks, PlayerNoPicture,
+    ::testing::Values(
+        TNoPictureCase{"LongTailPlaying", "", 20 * kSecond, false, 20 * kSecond + kSecond / 10},
+        TNoPictureCase{"LongTailPausedResumed", "", 20 * kSecond, true, 20 * kSecond + kSecond / 10},
+        TNoPictureCase{"LongTailPlain", "", -1, false, kSecond + kSecond / 10},
+        TNoPictureCase{"StillStretchPlaying", ".mp4", 4 * kSecond, false, 4 * kSecond + kSecond / 10},
+        TNoPictureCase{"StillStretchPausedResumed", ".mp4", 4 * kSecond, true, 4 * kSecond + kSecond / 10},
+        TNoPictureCase{"StillStretchMatroskaPlaying", ".mkv", 4 * kSecond, false, 4 * kSecond + kSecond / 10},
+        TNoPictureCase{"StillStretchMatroskaPausedResumed", ".mkv", 4 * kSecond, true, 4 * kSecond + kSecond / 10}),
+    [](const ::testing::TestParamInfo<TNoPictureCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+}  // namespace
+}  // namespace tarnello::test
