@@ -11,12 +11,14 @@
 // only decoding an adopted container raises, since that is a programming
 // error of the caller.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/common/FFBaseComponent.h"
 #include "engine/common/FFLog.h"
 #include "engine/common/OptionTable.h"
 #include "engine/decoder/FormatConverter.h"
+#include "engine/filters/FilterChain.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -263,6 +265,9 @@ private:
     void NoteCodecRate();
     void ClearPicture();
     bool StorePicture(AVFrame* AFrame);
+    // The picture as shown: AFrame itself, or the frame turned upright when
+    // the stream stores a turn; null on failure (reported).
+    AVFrame* TurnUpright(AVFrame* AFrame);
     // A cover picture's stream holds its one picture in the stream itself:
     // it is decoded from there, whatever the reading position.
     bool DecodeAttachedPicture(AVStream* AStream);
@@ -297,6 +302,11 @@ private:
     bool FEOFpkt = false;
     TFrameInfo FPicture;
     TPictureBuffer FPictureBuf;  // FPicture's planes
+    // Turns stored pictures upright; rebuilt when the stream or the frames'
+    // size or format change.
+    std::unique_ptr<TVideoFilterChain> FTurnChain;
+    AVFrame* FTurned = nullptr;
+    int FTurnStream = -1, FTurnWidth = 0, FTurnHeight = 0, FTurnFormat = -1;
     int64_t FLastPTS = AV_NOPTS_VALUE;
     AVFrame* FFrame = nullptr;
     AVPacket* FPacket = nullptr;

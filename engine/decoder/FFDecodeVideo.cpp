@@ -9,10 +9,12 @@
 #include <cstring>
 
 #include "engine/bindings/AVCodecStubs.h"
+#include "engine/bindings/AVFilterStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
 #include "engine/decoder/FFDecode.h"
 #include "engine/common/FFTexts.h"
 #include "engine/common/StreamSpecifiers.h"
+#include "engine/filters/UprightTurn.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -39,6 +41,7 @@ TFFDecoder::~TFFDecoder() {
         ff::av_frame_free(&FFrame);
         ff::av_frame_free(&FAudioDecodedFrame);
         ff::av_frame_free(&FHeldAudioFrame);
+        ff::av_frame_free(&FTurned);
     }
     if (ff::av_packet_free) ff::av_packet_free(&FPacket);
 }
@@ -55,6 +58,8 @@ void TFFDecoder::CloseFile() {
     if (FCodec && ff::avcodec_free_context) ff::avcodec_free_context(&FCodec);
     FCodec = nullptr;
     FCodecStream = -1;
+    FTurnChain.reset();
+    FTurnStream = -1;
     if (FAudioCodec && ff::avcodec_free_context) ff::avcodec_free_context(&FAudioCodec);
     FAudioCodec = nullptr;
     FAudioCodecStream = -1;
@@ -356,16 +361,19 @@ bool TFFDecoder::StorePicture(AVFrame* AFrame) {
         return false;
     }
     if (FDeinterlace && !DeinterlaceFrame(AFrame)) FDeinterlace = false;  // off for good
+    const AVFrame* shown = TurnUpright(AFrame);
+    if (!shown) return false;
+    fmt = static_cast<AVPixelFormat>(shown->format);
     TAVPicture picture;
-    if (!FPictureBuf.Fit(fmt, AFrame->width, AFrame->height, picture.data, picture.linesize)) {
+    if (!FPictureBuf.Fit(fmt, shown->width, shown->height, picture.data, picture.linesize)) {
         ReportMsg(AV_LOG_ERROR, ErrorCodeText("Decode", AVERROR(ENOMEM)));
         return false;
     }
     FPicture.Buffer = FPictureBuf.Data();
     FPicture.Size = FPictureBuf.Size();
     FPicture.PixFmt = fmt;
-    FPicture.Width = AFrame->width;
-    FPicture.Height = AFrame->height;
+    FPicture.Width = shown->width;
+    FPicture.Height = shown->height;
     FPicture.IsKeyFrame = AFrame->key_frame == 1;
     FPicture.PictureType = AFrame->pict_type;
 
@@ -392,10 +400,49 @@ bool TFFDecoder::StorePicture(AVFrame* AFrame) {
     FPicture.Position = AFrame->pkt_pos;
 #pragma GCC diagnostic pop
     FPicture.Picture = picture;
-    ff::av_image_copy(FPicture.Picture.data, FPicture.Picture.linesize, const_cast<const uint8_t**>(AFrame->data),
-                      AFrame->linesize, fmt, AFrame->width, AFrame->height);
+    ff::av_image_copy(FPicture.Picture.data, FPicture.Picture.linesize, const_cast<const uint8_t**>(shown->data),
+                      shown->linesize, fmt, shown->width, shown->height);
+    if (FTurned) ff::av_frame_unref(FTurned);
     FPicture.Ready = true;
     return true;
+}
+
+AVFrame* TFFDecoder::TurnUpright(AVFrame* AFrame) {
+    const TUprightTurn turn = StreamUprightTurn(FFileHandle->streams[FDesireVideoIndex]);
+    if (turn.Filters.empty()) return AFrame;
+    if (!FTurnChain || FTurnStream != FDesireVideoIndex || FTurnWidth != AFrame->width ||
+        FTurnHeight != AFrame->height || FTurnFormat != AFrame->format) {
+        FTurnChain = std::make_unique<TVideoFilterChain>();
+        TVideoChainParams p;
+        p.Width = AFrame->width;
+        p.Height = AFrame->height;
+        p.Format = static_cast<AVPixelFormat>(AFrame->format);
+        p.SampleAspect = AFrame->sample_aspect_ratio;
+        p.Upright = turn.Filters;
+        if (const int r = FTurnChain->Build(p); r < 0) {
+            FTurnChain.reset();
+            ReportMsg(AV_LOG_ERROR, ErrorCodeText("Could not turn the picture upright", r));
+            return nullptr;
+        }
+        FTurnStream = FDesireVideoIndex;
+        FTurnWidth = AFrame->width;
+        FTurnHeight = AFrame->height;
+        FTurnFormat = AFrame->format;
+    }
+    if (!FTurned && !(FTurned = ff::av_frame_alloc())) {
+        ReportMsg(AV_LOG_ERROR, ErrorCodeText("Decode", AVERROR(ENOMEM)));
+        return nullptr;
+    }
+    ff::av_frame_unref(FTurned);
+    int r = FTurnChain->Push(AFrame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (r >= 0) r = FTurnChain->Pull(FTurned);
+    if (r < 0) {
+        // (the chain may hold a part of the picture: start afresh next time)
+        FTurnChain.reset();
+        ReportMsg(AV_LOG_ERROR, ErrorCodeText("Could not turn the picture upright", r));
+        return nullptr;
+    }
+    return FTurned;
 }
 
 // A cover picture's stream has no time line of its own: the file's default
