@@ -11,14 +11,12 @@
 // only decoding an adopted container raises, since that is a programming
 // error of the caller.
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "engine/common/FFBaseComponent.h"
 #include "engine/common/FFLog.h"
 #include "engine/common/OptionTable.h"
 #include "engine/decoder/FormatConverter.h"
-#include "engine/filters/FilterChain.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -302,11 +300,7 @@ private:
     bool FEOFpkt = false;
     TFrameInfo FPicture;
     TPictureBuffer FPictureBuf;  // FPicture's planes
-    // Turns stored pictures upright; rebuilt when the stream or the frames'
-    // size or format change.
-    std::unique_ptr<TVideoFilterChain> FTurnChain;
-    AVFrame* FTurned = nullptr;
-    int FTurnStream = -1, FTurnWidth = 0, FTurnHeight = 0, FTurnFormat = -1;
+    AVFrame* FTurned = nullptr;  // the picture turned upright (TurnUpright)
     int64_t FLastPTS = AV_NOPTS_VALUE;
     AVFrame* FFrame = nullptr;
     AVPacket* FPacket = nullptr;

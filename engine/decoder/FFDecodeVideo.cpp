@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "engine/bindings/AVCodecStubs.h"
-#include "engine/bindings/AVFilterStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
 #include "engine/decoder/FFDecode.h"
 #include "engine/common/FFTexts.h"
@@ -58,8 +57,6 @@ void TFFDecoder::CloseFile() {
     if (FCodec && ff::avcodec_free_context) ff::avcodec_free_context(&FCodec);
     FCodec = nullptr;
     FCodecStream = -1;
-    FTurnChain.reset();
-    FTurnStream = -1;
     if (FAudioCodec && ff::avcodec_free_context) ff::avcodec_free_context(&FAudioCodec);
     FAudioCodec = nullptr;
     FAudioCodecStream = -1;
@@ -409,37 +406,20 @@ bool TFFDecoder::StorePicture(AVFrame* AFrame) {
 
 AVFrame* TFFDecoder::TurnUpright(AVFrame* AFrame) {
     const TUprightTurn turn = StreamUprightTurn(FFileHandle->streams[FDesireVideoIndex]);
-    if (turn.Filters.empty()) return AFrame;
-    if (!FTurnChain || FTurnStream != FDesireVideoIndex || FTurnWidth != AFrame->width ||
-        FTurnHeight != AFrame->height || FTurnFormat != AFrame->format) {
-        FTurnChain = std::make_unique<TVideoFilterChain>();
-        TVideoChainParams p;
-        p.Width = AFrame->width;
-        p.Height = AFrame->height;
-        p.Format = static_cast<AVPixelFormat>(AFrame->format);
-        p.SampleAspect = AFrame->sample_aspect_ratio;
-        p.Upright = turn.Filters;
-        if (const int r = FTurnChain->Build(p); r < 0) {
-            FTurnChain.reset();
-            ReportMsg(AV_LOG_ERROR, ErrorCodeText("Could not turn the picture upright", r));
-            return nullptr;
-        }
-        FTurnStream = FDesireVideoIndex;
-        FTurnWidth = AFrame->width;
-        FTurnHeight = AFrame->height;
-        FTurnFormat = AFrame->format;
-    }
+    if (turn.None()) return AFrame;
     if (!FTurned && !(FTurned = ff::av_frame_alloc())) {
         ReportMsg(AV_LOG_ERROR, ErrorCodeText("Decode", AVERROR(ENOMEM)));
         return nullptr;
     }
-    ff::av_frame_unref(FTurned);
-    int r = FTurnChain->Push(AFrame, AV_BUFFERSRC_FLAG_KEEP_REF);
-    if (r >= 0) r = FTurnChain->Pull(FTurned);
+    const int r = TurnPictureUpright(AFrame, turn, FTurned);
+    if (r == AVERROR(ENOSYS)) {
+        // (a format no phone writes: shown as stored rather than not at all)
+        const char* name = ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(AFrame->format));
+        LogFmt(AV_LOG_WARNING, "the picture format %s cannot be turned upright.", name ? name : "?");
+        return AFrame;
+    }
     if (r < 0) {
-        // (the chain may hold a part of the picture: start afresh next time)
-        FTurnChain.reset();
-        ReportMsg(AV_LOG_ERROR, ErrorCodeText("Could not turn the picture upright", r));
+        ReportMsg(AV_LOG_ERROR, ErrorCodeText("Decode", r));
         return nullptr;
     }
     return FTurned;

@@ -26,7 +26,7 @@ int ConfigureVideoFilters(TCustomFFmpeg& Self, TInputStream& AIst, TOutputStream
     // The task's filters and size apply to the picture as shown: a stored
     // turn is undone first.
     const TUprightTurn turn = StreamUprightTurn(AIst.st);
-    p.Upright = turn.Filters;
+    p.Upright = turn.Filters();
     int uprightW = dec->width, uprightH = dec->height;
     turn.Apply(uprightW, uprightH);
     if (enc->width != uprightW || enc->height != uprightH) {

@@ -207,8 +207,12 @@ TEST_F(UprightTurnPlayerTest, ShownPictureIsUpright)
         Player.Stop(true);
         EXPECT_EQ(shown.Width, tool.Width);
         EXPECT_EQ(shown.Height, tool.Height);
+        // the tool's luma as decoded (its gray map is stretched to full range)
+        const std::string toolLuma = CommandOutput("ffmpeg -hide_banner -loglevel error -nostdin -i '" + clip +
+                                                   "' -frames:v 1 -f rawvideo -pix_fmt yuv420p -")
+                                         .substr(0, shown.Y.size());
         const std::string luma(shown.Y.begin(), shown.Y.end());
-        EXPECT_GT(PictureMatch(luma, tool.Pixels), 30.0);
+        EXPECT_GT(PictureMatch(luma, toolLuma), 30.0);
     }
 }
 
