@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <utility>
 #include <string>
 #include <vector>
@@ -45,23 +47,53 @@ struct TShown {
     std::string Pixels;  // gray (or BGR with AColour), rows top down
 };
 
-// The picture at ASeconds as the ffmpeg tool shows it (it turns a stored
-// turn upright by itself), after the tool's own AOptions ("-s", "-vf").
-TShown ToolPicture(const std::string& AFile, double ASeconds, const std::string& AOptions = "", bool AColour = false)
+// A portable any-map: "P5\nW H\n255\n" (gray) or "P6..." (RGB) and the pixels.
+TShown ReadAnyMap(const std::string& APnm, bool AColour)
 {
-    // one portable any-map: "P5\nW H\n255\n" and the pixels
-    const std::string pnm = CommandOutput("ffmpeg -hide_banner -loglevel error -nostdin -ss " +
-                                          std::to_string(ASeconds) + " -i '" + AFile + "' " + AOptions +
-                                          " -frames:v 1 -f image2pipe -c:v " + (AColour ? "ppm" : "pgm") + " -");
     TShown s;
     int max = 0, used = 0;
-    if (std::sscanf(pnm.c_str(), "P%*d %d %d %d%n", &s.Width, &s.Height, &max, &used) != 3)
+    if (std::sscanf(APnm.c_str(), "P%*d %d %d %d%n", &s.Width, &s.Height, &max, &used) != 3)
         return TShown{};
-    s.Pixels = pnm.substr(size_t(used) + 1);
+    s.Pixels = APnm.substr(size_t(used) + 1);
     if (AColour)  // the map is RGB, the decoder's bitmap BGR
         for (size_t i = 0; i + 2 < s.Pixels.size(); i += 3)
             std::swap(s.Pixels[i], s.Pixels[i + 2]);
     return s;
+}
+
+// The picture at ASeconds as the ffmpeg tool shows it (it turns a stored
+// turn upright by itself), after the tool's own AOptions ("-s", "-vf").
+TShown ToolPicture(const std::string& AFile, double ASeconds, const std::string& AOptions = "", bool AColour = false)
+{
+    const std::string pnm = CommandOutput("ffmpeg -hide_banner -loglevel error -nostdin -ss " +
+                                          std::to_string(ASeconds) + " -i '" + AFile + "' " + AOptions +
+                                          " -frames:v 1 -f image2pipe -c:v " + (AColour ? "ppm" : "pgm") + " -");
+    return ReadAnyMap(pnm, AColour);
+}
+
+// Several pictures as ToolPicture gives them, from one run of the tool.
+struct TPictureAsk {
+    std::string File;
+    double At;
+    std::string Options;
+};
+std::vector<TShown> ToolPictures(const std::vector<TPictureAsk>& AAsks, const TempDir& ADir)
+{
+    std::string inputs, outputs;
+    for (size_t i = 0; i < AAsks.size(); ++i) {
+        // (one thread each: many inputs with a thread per processor each take long to start)
+        inputs += " -threads 1 -ss " + std::to_string(AAsks[i].At) + " -i '" + AAsks[i].File + "'";
+        outputs += " -map " + std::to_string(i) + ":v " + AAsks[i].Options + " -threads 1 -frames:v 1 -update 1 '" +
+                   ADir.file("ask" + std::to_string(i) + ".pgm") + "'";
+    }
+    const int r = RunCommand("ffmpeg -hide_banner -loglevel error -nostdin -y -filter_threads 1" + inputs + outputs);
+    EXPECT_EQ(r, 0);
+    std::vector<TShown> shown;
+    for (size_t i = 0; i < AAsks.size(); ++i) {
+        std::ifstream in(ADir.file("ask" + std::to_string(i) + ".pgm"), std::ios::binary);
+        shown.push_back(ReadAnyMap(std::string(std::istreambuf_iterator<char>(in), {}), false));
+    }
+    return shown;
 }
 
 // How alike two pictures of equal size are (dB; 99 for equal).
@@ -93,7 +125,7 @@ protected:
 // the upright picture, and carries no turn of its own.
 TEST_F(UprightTurnTranscodeTest, ConversionsShowTheClipUpright)
 {
-    const std::string codec = " -an -c:v libx264 -preset ultrafast -qp 0";
+    const std::string codec = " -an -c:v libx264 -preset ultrafast -qp 0 -threads 1";
     struct TCase {
         const char* Name;
         std::string Options;      // our task's
@@ -133,6 +165,13 @@ TEST_F(UprightTurnTranscodeTest, ConversionsShowTheClipUpright)
             }
         }
     ASSERT_TRUE(run.Run(2));
+    std::vector<TPictureAsk> asks;
+    for (const TExpect& e : expects) {
+        asks.push_back({e.Out, e.At, ""});
+        asks.push_back({e.Clip, 1.0, e.ToolOptions});
+    }
+    const std::vector<TShown> pictures = ToolPictures(asks, Dir);
+    ASSERT_EQ(pictures.size(), 2 * expects.size());
     for (size_t t = 0; t < expects.size(); ++t) {
         const TExpect& e = expects[t];
         SCOPED_TRACE(e.Out);
@@ -140,8 +179,8 @@ TEST_F(UprightTurnTranscodeTest, ConversionsShowTheClipUpright)
         ASSERT_TRUE(end.Finished) << end.ExceptionMsg;
         if (e.Probe)
             EXPECT_EQ(StoredTurn(e.Out), "");
-        const TShown ours = ToolPicture(e.Out, e.At);
-        const TShown tool = ToolPicture(e.Clip, 1.0, e.ToolOptions);
+        const TShown& ours = pictures[2 * t];
+        const TShown& tool = pictures[2 * t + 1];
         ASSERT_GT(tool.Width, 0);
         EXPECT_EQ(ours.Width, tool.Width);
         EXPECT_EQ(ours.Height, tool.Height);
