@@ -13,7 +13,7 @@ extern "C" {
     X(avformat_new_stream) X(avformat_write_header) X(avformat_init_output) X(av_write_trailer) \
     X(av_interleaved_write_frame) X(av_write_frame) X(av_read_frame) X(av_read_pause) X(av_read_play) \
     X(av_seek_frame) X(avformat_seek_file) X(avformat_flush) X(av_find_input_format) X(av_guess_format) \
-    X(av_guess_codec) X(av_find_best_stream) X(av_dump_format) X(av_demuxer_iterate) X(av_muxer_iterate) \
+    X(av_guess_codec) X(av_find_best_stream) X(av_stream_get_side_data) X(av_stream_new_side_data) X(av_dump_format) X(av_demuxer_iterate) X(av_muxer_iterate) \
     X(avformat_get_class) X(avformat_network_init) X(avformat_network_deinit) \
     X(avformat_query_codec) X(avformat_match_stream_specifier) X(av_find_program_from_stream) \
     X(av_codec_get_id) X(av_codec_get_tag) X(av_filename_number_test) X(av_sdp_create) \

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libavutil/fifo.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
@@ -64,7 +65,7 @@ extern "C" {
     X(av_channel_layout_from_string) X(av_channel_layout_check) \
     X(av_fifo_alloc2) X(av_fifo_freep2) X(av_fifo_write) X(av_fifo_read) X(av_fifo_peek) \
     X(av_fifo_can_read) X(av_fifo_can_write) X(av_fifo_grow2) X(av_fifo_reset2) \
-    X(av_get_cpu_flags) X(av_cpu_count) \
+    X(av_get_cpu_flags) X(av_cpu_count) X(av_display_rotation_get) \
     X(av_audio_fifo_alloc) X(av_audio_fifo_free) X(av_audio_fifo_write) X(av_audio_fifo_read) \
     X(av_audio_fifo_size) X(av_samples_set_silence) X(av_samples_alloc_array_and_samples)
 

@@ -263,6 +263,9 @@ private:
     void NoteCodecRate();
     void ClearPicture();
     bool StorePicture(AVFrame* AFrame);
+    // The picture as shown: AFrame itself, or the frame turned upright when
+    // the stream stores a turn; null on failure (reported).
+    AVFrame* TurnUpright(AVFrame* AFrame);
     // A cover picture's stream holds its one picture in the stream itself:
     // it is decoded from there, whatever the reading position.
     bool DecodeAttachedPicture(AVStream* AStream);
@@ -297,6 +300,7 @@ private:
     bool FEOFpkt = false;
     TFrameInfo FPicture;
     TPictureBuffer FPictureBuf;  // FPicture's planes
+    AVFrame* FTurned = nullptr;  // the picture turned upright (TurnUpright)
     int64_t FLastPTS = AV_NOPTS_VALUE;
     AVFrame* FFrame = nullptr;
     AVPacket* FPacket = nullptr;

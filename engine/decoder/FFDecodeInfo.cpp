@@ -12,6 +12,7 @@
 #include "engine/decoder/FFDecode.h"
 #include "engine/common/FFTexts.h"
 #include "engine/common/TextFormat.h"
+#include "engine/filters/UprightTurn.h"
 
 namespace {
 
@@ -167,12 +168,17 @@ bool TCustomDecoder::GetVideoStreamInfo(int AStreamIndex, TVideoStreamInfo& AInf
     FillTimes(st, AInfo.StartTime, AInfo.StartTimeScaled, AInfo.Duration, AInfo.DurationScaled);
     const AVCodecParameters* par = st->codecpar;
     AInfo.BitRate = static_cast<int>(par->bit_rate);
-    AInfo.Height = par->height;
-    AInfo.Width = par->width;
+    // The picture as shown: the decoder turns stored pictures upright.
+    const TUprightTurn turn = StreamUprightTurn(st);
+    int w = par->width, h = par->height;
+    turn.Apply(w, h);
+    const AVRational sarQ = turn.Apply(par->sample_aspect_ratio);
+    AInfo.Height = h;
+    AInfo.Width = w;
     // Floating point without guards: an unknown aspect (0/1) gives 0, a zero
     // term gives the IEEE result (exceptions are masked process-wide).
-    double sar = static_cast<double>(par->sample_aspect_ratio.num) / par->sample_aspect_ratio.den;
-    AInfo.AspectRatio = static_cast<float>(sar * par->width / par->height);
+    double sar = static_cast<double>(sarQ.num) / sarQ.den;
+    AInfo.AspectRatio = static_cast<float>(sar * w / h);
     AInfo.PixFmt = static_cast<AVPixelFormat>(par->format);
     AInfo.FrameRate = (st->avg_frame_rate.num != 0 && st->avg_frame_rate.den != 0) ? st->avg_frame_rate
                                                                                     : st->r_frame_rate;

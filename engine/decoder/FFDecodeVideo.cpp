@@ -13,6 +13,7 @@
 #include "engine/decoder/FFDecode.h"
 #include "engine/common/FFTexts.h"
 #include "engine/common/StreamSpecifiers.h"
+#include "engine/filters/UprightTurn.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -39,6 +40,7 @@ TFFDecoder::~TFFDecoder() {
         ff::av_frame_free(&FFrame);
         ff::av_frame_free(&FAudioDecodedFrame);
         ff::av_frame_free(&FHeldAudioFrame);
+        ff::av_frame_free(&FTurned);
     }
     if (ff::av_packet_free) ff::av_packet_free(&FPacket);
 }
@@ -356,16 +358,19 @@ bool TFFDecoder::StorePicture(AVFrame* AFrame) {
         return false;
     }
     if (FDeinterlace && !DeinterlaceFrame(AFrame)) FDeinterlace = false;  // off for good
+    const AVFrame* shown = TurnUpright(AFrame);
+    if (!shown) return false;
+    fmt = static_cast<AVPixelFormat>(shown->format);
     TAVPicture picture;
-    if (!FPictureBuf.Fit(fmt, AFrame->width, AFrame->height, picture.data, picture.linesize)) {
+    if (!FPictureBuf.Fit(fmt, shown->width, shown->height, picture.data, picture.linesize)) {
         ReportMsg(AV_LOG_ERROR, ErrorCodeText("Decode", AVERROR(ENOMEM)));
         return false;
     }
     FPicture.Buffer = FPictureBuf.Data();
     FPicture.Size = FPictureBuf.Size();
     FPicture.PixFmt = fmt;
-    FPicture.Width = AFrame->width;
-    FPicture.Height = AFrame->height;
+    FPicture.Width = shown->width;
+    FPicture.Height = shown->height;
     FPicture.IsKeyFrame = AFrame->key_frame == 1;
     FPicture.PictureType = AFrame->pict_type;
 
@@ -392,10 +397,32 @@ bool TFFDecoder::StorePicture(AVFrame* AFrame) {
     FPicture.Position = AFrame->pkt_pos;
 #pragma GCC diagnostic pop
     FPicture.Picture = picture;
-    ff::av_image_copy(FPicture.Picture.data, FPicture.Picture.linesize, const_cast<const uint8_t**>(AFrame->data),
-                      AFrame->linesize, fmt, AFrame->width, AFrame->height);
+    ff::av_image_copy(FPicture.Picture.data, FPicture.Picture.linesize, const_cast<const uint8_t**>(shown->data),
+                      shown->linesize, fmt, shown->width, shown->height);
+    if (FTurned) ff::av_frame_unref(FTurned);
     FPicture.Ready = true;
     return true;
+}
+
+AVFrame* TFFDecoder::TurnUpright(AVFrame* AFrame) {
+    const TUprightTurn turn = StreamUprightTurn(FFileHandle->streams[FDesireVideoIndex]);
+    if (turn.None()) return AFrame;
+    if (!FTurned && !(FTurned = ff::av_frame_alloc())) {
+        ReportMsg(AV_LOG_ERROR, ErrorCodeText("Decode", AVERROR(ENOMEM)));
+        return nullptr;
+    }
+    const int r = TurnPictureUpright(AFrame, turn, FTurned);
+    if (r == AVERROR(ENOSYS)) {
+        // (a format no phone writes: shown as stored rather than not at all)
+        const char* name = ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(AFrame->format));
+        LogFmt(AV_LOG_WARNING, "the picture format %s cannot be turned upright.", name ? name : "?");
+        return AFrame;
+    }
+    if (r < 0) {
+        ReportMsg(AV_LOG_ERROR, ErrorCodeText("Decode", r));
+        return nullptr;
+    }
+    return FTurned;
 }
 
 // A cover picture's stream has no time line of its own: the file's default

@@ -221,8 +221,8 @@ namespace {
 
 // Source (and scaler) of one segment, its text and its sink, configured.
 int BuildSegment(TVideoFilterSegment& ASeg, int AW, int AH, AVPixelFormat AFmt, AVRational ASar, AVRational ATimeBase,
-                 const std::string& AText, const AVPixelFormat* ASinkFormats, int AScaleW, int AScaleH,
-                 int64_t ASwsFlags)
+                 const std::string& AText, const AVPixelFormat* ASinkFormats, const std::string& AUpright,
+                 int AScaleW, int AScaleH, int64_t ASwsFlags)
 {
     ASeg.Graph = ff::avfilter_graph_alloc();
     if (!ASeg.Graph)
@@ -253,6 +253,21 @@ int BuildSegment(TVideoFilterSegment& ASeg, int AW, int AH, AVPixelFormat AFmt, 
         return r;
 
     AVFilterContext* last = ASeg.Source;
+    // "name=args,name=args": the turn's own filters, no user text
+    for (const std::string& item : SplitTopLevel(AUpright, ',')) {
+        const TChainItem it = ParseItem(item);
+        if (it.Name.empty())
+            continue;
+        AVFilterContext* f = nullptr;
+        r = ff::avfilter_graph_create_filter(&f, ff::avfilter_get_by_name(it.Name.c_str()), nullptr,
+                                             it.Args.empty() ? nullptr : it.Args.c_str(), nullptr, ASeg.Graph);
+        if (r < 0)
+            return r;
+        r = ff::avfilter_link(last, 0, f, 0);
+        if (r < 0)
+            return r;
+        last = f;
+    }
     if (AScaleW > 0 && AScaleH > 0) {
         char sargs[256];
         std::snprintf(sargs, sizeof sargs, "%d:%d:flags=0x%X", AScaleW, AScaleH, unsigned(ASwsFlags));
@@ -336,7 +351,8 @@ int TVideoFilterChain::Build(const TVideoChainParams& P)
         TVideoFilterSegment& seg = Segments[i];
         const bool lastPart = i + 1 == parts.size();
         const AVPixelFormat* sinkFormats = lastPart ? P.SinkFormats : stages[i]->AcceptedFormats();
-        int r = BuildSegment(seg, w, h, fmt, sar, tb, parts[i].Graph, sinkFormats, i == 0 ? P.ScaleWidth : 0,
+        int r = BuildSegment(seg, w, h, fmt, sar, tb, parts[i].Graph, sinkFormats, i == 0 ? P.Upright : std::string(),
+                             i == 0 ? P.ScaleWidth : 0,
                              i == 0 ? P.ScaleHeight : 0, P.ScalerFlags);
         if (r < 0)
             return r;

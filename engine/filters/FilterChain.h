@@ -8,7 +8,8 @@
 // (libavfilter has a "rotate" of its own). The text is split at them into
 // libavfilter segments, each a graph of its own (buffer source, the text's
 // filters, buffer sink), with one engine frame stage after every segment but
-// the last. The first segment also holds the optional input scaler and any
+// the last. The first segment also holds the filters that turn the picture
+// upright (UprightTurn), the optional input scaler and any
 // other labelled chains (a watermark's "movie=... [watermark]"). Frames go
 // source -> segment 0 -> stage 0 -> segment 1 -> ... -> sink of the last
 // segment; a segment's sink asks for the formats its stage accepts, so
@@ -46,7 +47,8 @@ struct TVideoChainParams {
     AVRational TimeBase{1, 1000000};
     std::string Text;                          // filter text, "" for none
     const AVPixelFormat* SinkFormats = nullptr;  // what may come out, AV_PIX_FMT_NONE-ended; null: any
-    int ScaleWidth = 0, ScaleHeight = 0;       // > 0: scale to this size first
+    std::string Upright;                       // filters that turn the stored picture upright, first of all
+    int ScaleWidth = 0, ScaleHeight = 0;       // > 0: scale to this size first (after Upright)
     int64_t ScalerFlags = 0;                   // swscale flags of every scaler in the chain
 };
 

@@ -549,8 +549,8 @@ void TCustomPlayer::DoFileOpen()
     int64_t duration = is->IsImage2 ? 0 : is->Duration;
     int fw = -1, fh = -1;
     if (is->video_ctx && is->video_ctx->width > 0) {
-        fw = is->video_ctx->width;
-        fh = is->video_ctx->height;
+        fw = is->video_w;  // upright
+        fh = is->video_h;
     }
     if (OnFileOpen) {
         int sw = Fscreen_width, sh = Fscreen_height;

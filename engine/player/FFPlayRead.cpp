@@ -19,6 +19,7 @@
 #include "engine/common/TextFormat.h"
 #include "engine/common/UnicodeProtocol.h"
 #include "engine/decoder/FFDecode.h"
+#include "engine/filters/UprightTurn.h"
 #include "engine/player/FFPlayState.h"
 
 extern "C" {
@@ -243,8 +244,11 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         is->video_ctx = ctx;
         is->video_st = st;
         is->video_cover = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
-        is->video_w = ctx->width;
-        is->video_h = ctx->height;
+        // the picture as shown: the filters turn a stored turn upright
+        int w = ctx->width, h = ctx->height;
+        StreamUprightTurn(st).Apply(w, h);
+        is->video_w = w;
+        is->video_h = h;
         is->video_stream = AStreamIndex;
         {
             std::lock_guard<std::mutex> g(is->rate_lock);

@@ -10,6 +10,7 @@
 #include "engine/bindings/AVFormatStubs.h"
 #include "engine/common/FFLog.h"
 #include "engine/common/FFTexts.h"
+#include "engine/filters/UprightTurn.h"
 #include "engine/player/FFPlayState.h"
 #include "engine/player/SDLVideoOutput.h"
 
@@ -173,6 +174,7 @@ bool BuildFilters(TVideoState* is, const AVFrame* AFrame)
                                                      : is->video_st.load()->codecpar->sample_aspect_ratio;
     p.TimeBase = is->video_st.load()->time_base;
     p.SinkFormats = kSink;
+    p.Upright = StreamUprightTurn(is->video_st.load()).Filters();  // before the window's filters
     p.ScalerFlags = player->Fsws_flags;  // bicubic unless the options say otherwise
     auto chain = std::make_unique<TVideoFilterChain>();
     is->deinterlace = player->Deinterlace();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/bindings/AVUtilStubs.h"
+#include "engine/filters/UprightTurn.h"
 #include "engine/transcode/FFmpeg.h"
 
 int ConfigureVideoFilters(TCustomFFmpeg& Self, TInputStream& AIst, TOutputStream& AOst)
@@ -22,7 +23,13 @@ int ConfigureVideoFilters(TCustomFFmpeg& Self, TInputStream& AIst, TOutputStream
     p.TimeBase = AVRational{1, AV_TIME_BASE};
     p.Text = AOst.avfilter ? AOst.avfilter : "";
     p.SinkFormats = encFormats;
-    if (enc->width != dec->width || enc->height != dec->height) {
+    // The task's filters and size apply to the picture as shown: a stored
+    // turn is undone first.
+    const TUprightTurn turn = StreamUprightTurn(AIst.st);
+    p.Upright = turn.Filters();
+    int uprightW = dec->width, uprightH = dec->height;
+    turn.Apply(uprightW, uprightH);
+    if (enc->width != uprightW || enc->height != uprightH) {
         p.ScaleWidth = enc->width;
         p.ScaleHeight = enc->height;
     }

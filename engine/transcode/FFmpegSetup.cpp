@@ -21,6 +21,7 @@
 #include "engine/common/FFTexts.h"
 #include "engine/common/StreamSpecifiers.h"
 #include "engine/common/TextFormat.h"
+#include "engine/filters/UprightTurn.h"
 #include "engine/transcode/FFmpegCodecs.h"
 #include "engine/transcode/FFmpegEncoder.h"
 #include "engine/transcode/FFmpegFilters.h"
@@ -372,11 +373,14 @@ int SetUpEncoding(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, AV
             Self.SetLastErr(TFailureKind::Refusal, "Video pixel format is unknown, stream cannot be encoded");
             return -1;
         }
+        // sizes of the picture as shown: a stored turn is undone first (filter chain)
+        int uprightW = dec->width, uprightH = dec->height;
+        StreamUprightTurn(Ist.st).Apply(uprightW, uprightH);
         if (enc->width == 0 || enc->height == 0) {
-            enc->width = dec->width;
-            enc->height = dec->height;
+            enc->width = uprightW;
+            enc->height = uprightH;
         }
-        Ost.video_resample = enc->width != dec->width || enc->height != dec->height || enc->pix_fmt != dec->pix_fmt;
+        Ost.video_resample = enc->width != uprightW || enc->height != uprightH || enc->pix_fmt != dec->pix_fmt;
         if (Ost.video_resample)
             enc->bits_per_raw_sample = Self.Fframe_bits_per_raw_sample;
         Ost.resample_width = dec->width;
