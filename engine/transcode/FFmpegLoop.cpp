@@ -363,8 +363,16 @@ bool output_wants_input(TCustomFFmpeg& Self, const TInputStream& AIst, TOutputSt
 
 int process_input_packet(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P)
 {
-    if (I.next_pts == AV_NOPTS_VALUE)
+    if (I.next_pts == AV_NOPTS_VALUE) {
+        // The stream's first time stamp: a decoded stream's time is guessed
+        // until its first picture, and a stream sought to a start begins
+        // before it, as far back as the key picture its pictures are decoded
+        // from; a guess later than that would take those packets for a jump
+        // back in time.
+        if (P && P->dts != AV_NOPTS_VALUE)
+            I.pts = std::min(I.pts, ff::av_rescale_q(P->dts, I.st->time_base, kMicro));
         I.next_pts = I.pts;
+    }
     const AVMediaType type = I.st->codecpar->codec_type;
     if (P && P->dts != AV_NOPTS_VALUE && (!I.decoding_needed || type != AVMEDIA_TYPE_VIDEO))
         I.pts = I.next_pts = ff::av_rescale_q(P->dts, I.st->time_base, kMicro);

@@ -13,6 +13,7 @@
 // first group's muxer stream and encoder context (join_copy marks them).
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 
 extern "C" {
@@ -38,6 +39,9 @@ struct TInputFile {
     int32_t buffer_size = 0;
     int64_t ts_offset = 0;  // microseconds added to the file's time stamps
     bool seeked = false;    // an input -ss moved the start: earlier pictures are not shown
+    // Packets the input set-up read after its seek to judge where it landed:
+    // the first ones of the file from there, read by the loop before any other.
+    std::deque<AVPacket*> peeked;
     int32_t nb_streams = 0;
     int32_t rate_emu = 0;
 };
