@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -80,6 +81,7 @@ struct TOutputFile {
     int64_t limit_filesize = INT64_MAX;
     bool header_written = false;
     int64_t packets_written = 0;  // packets handed to the muxer
+    std::vector<int64_t> stream_packets;  // of them, by muxer stream
     bool created_file = false;  // this task created the file (clean-up may delete it)
     std::string created_name;   // its name then
     bool not_kept = false;      // a stop left it without pictures: clean-up removes it

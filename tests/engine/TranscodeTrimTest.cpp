@@ -101,5 +101,55 @@ TEST_F(TranscodeTrimTest, ATrimKeepsEveryStreamAndStartsOnThePictureAtItsStart)
     }
 }
 
+// A conversion whose output would lack a stream it maps (nothing of it lies
+// in the converted part) ends as a failure that names the stream, and
+// leaves no file; the same clips trimmed where both streams run finish.
+TEST_F(TranscodeTrimTest, AnOutputLackingAMappedStreamIsAFailure)
+{
+    const std::string shortPictures = MakeClip(Dir.file("short_pictures.mkv"),
+                                               "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
+                                               "-f lavfi -i sine=duration=6:sample_rate=44100",
+                                               "-c:v mpeg4 -c:a pcm_s16le");
+    const std::string shortSound = MakeClip(Dir.file("short_sound.mkv"),
+                                            "-f lavfi -i testsrc=size=160x120:rate=25:duration=6 "
+                                            "-f lavfi -i sine=duration=2:sample_rate=44100",
+                                            "-c:v mpeg4 -c:a pcm_s16le");
+    struct Case {
+        std::string Source;
+        const char* Input;
+        const char* Output;
+        const char* Failure;  // "" for a finished conversion
+    } cases[] = {
+        {shortPictures, " -ss 3", " -c:v mpeg4 -c:a aac", "output stream #0:0 (video) from input stream #0:0"},
+        {shortPictures, " -ss 3", " -map 0:0 -map 0:1 -c:v mpeg4 -c:a aac",
+         "output stream #0:0 (video) from input stream #0:0"},
+        {shortSound, " -ss 3", " -c:v mpeg4 -c:a aac", "output stream #0:1 (audio) from input stream #0:1"},
+        {shortPictures, " -ss 1", " -c:v mpeg4 -c:a aac -t 0.5", ""},
+        {shortSound, " -ss 1", " -c:v mpeg4 -c:a aac -t 0.5", ""},
+        // without the stream mapped, its absence is what was asked for
+        {shortPictures, " -ss 3", " -vn -c:a aac", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Source + c.Input + c.Output);
+        const std::string out = Dir.file("lacking.mp4");
+        std::remove(out.c_str());
+        TEncoderRun run;
+        ASSERT_EQ(run.Encoder->AddTask(c.Source, c.Input), 0) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->SetOutput(0, out, c.Output), 0) << run.Encoder->LastErrMsg();
+        ASSERT_TRUE(run.Run(1));
+        const TTerminateInfo end = run.End(0);
+        if (*c.Failure) {
+            EXPECT_FALSE(end.Finished);
+            EXPECT_TRUE(end.Exception);
+            EXPECT_TRUE(end.EngineFailure) << "the file's account, not a fault of the program";
+            EXPECT_NE(end.ExceptionMsg.find(c.Failure), std::string::npos) << end.ExceptionMsg;
+            EXPECT_FALSE(FileExists(out));
+        } else {
+            EXPECT_TRUE(end.Finished) << end.ExceptionMsg;
+            EXPECT_TRUE(FileExists(out));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnello::test
