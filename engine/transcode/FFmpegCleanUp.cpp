@@ -180,8 +180,12 @@ void TCustomFFmpeg::CleanUp()
     for (TOutputStream& ost : output_streams)
         FreeOutputStream(ost);
     output_streams.clear();
-    for (TInputFile& f : input_files)
+    for (TInputFile& f : input_files) {
+        for (AVPacket*& p : f.peeked)
+            ff::av_packet_free(&p);
+        f.peeked.clear();
         CloseInputFile(f.ctx);
+    }
     input_files.clear();
     for (TInputStream& ist : input_streams)
         FreeInputStream(ist);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
@@ -113,7 +114,124 @@ struct TInputGuard {
     }
 };
 
+// The packets read after a seek, freed unless the input keeps them.
+struct TPeekedPackets {
+    std::deque<AVPacket*> Packets;
+    ~TPeekedPackets() { Free(); }
+    void Free()
+    {
+        for (AVPacket*& p : Packets)
+            ff::av_packet_free(&p);
+        Packets.clear();
+    }
+};
+
+// The picture stream a seek is judged by: the first video stream that is
+// not a cover picture.
+const AVStream* PictureStreamOf(const AVFormatContext* AIc)
+{
+    for (unsigned i = 0; i < AIc->nb_streams; ++i) {
+        const AVStream* st = AIc->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return st;
+    }
+    return nullptr;
+}
+
+// How much a judged seek reads at most while it looks for the key picture;
+// a file that gives none within this much is not judged.
+constexpr size_t kPeekPacketsMax = 2000;
+constexpr int64_t kPeekBytesMax = 64 << 20;
+// How far before the start a seek looks for the key picture at most.
+constexpr int64_t kKeyPictureSearchMax = 64 * int64_t(AV_TIME_BASE);
+
+enum class TLanding { KeyBefore, NoKeyBefore, NotJudged };
+
+// Reads on from where a seek landed, into APeeked, until AStream's first key
+// picture or its first packet past AStart (microseconds): whether a key
+// picture that shows at or before the start comes first. The pictures read
+// before it are decoded from nothing and lie before it.
+TLanding JudgeLanding(TCustomFFmpeg& Self, AVFormatContext* AIc, const AVStream* AStream, int64_t AStart,
+                      std::deque<AVPacket*>& APeeked)
+{
+    int64_t bytes = 0;
+    while (APeeked.size() < kPeekPacketsMax && bytes < kPeekBytesMax) {
+        AVPacket* p = ff::av_packet_alloc();
+        if (!p)
+            return TLanding::NotJudged;
+        Self.StampRead();
+        const int r = ff::av_read_frame(AIc, p);
+        Self.ClearRead();
+        if (r < 0) {
+            ff::av_packet_free(&p);
+            return TLanding::NotJudged;
+        }
+        APeeked.push_back(p);
+        bytes += p->size;
+        if (p->stream_index != AStream->index)
+            continue;
+        const auto micro = [AStream](int64_t t) {
+            return ff::av_rescale_q(t, AStream->time_base, AVRational{1, AV_TIME_BASE});
+        };
+        if (p->flags & AV_PKT_FLAG_KEY) {
+            const int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+            return t == AV_NOPTS_VALUE || micro(t) <= AStart ? TLanding::KeyBefore : TLanding::NoKeyBefore;
+        }
+        if (p->dts != AV_NOPTS_VALUE && micro(p->dts) > AStart)
+            return TLanding::NoKeyBefore;
+    }
+    return TLanding::NotJudged;
+}
+
+// Seeks to a point at or before ATarget (past it only where the demuxer
+// cannot do otherwise).
+bool SeekNear(TCustomFFmpeg& Self, AVFormatContext* AIc, int64_t ATarget)
+{
+    Self.StampRead();
+    int r = ff::avformat_seek_file(AIc, -1, INT64_MIN, ATarget, ATarget, 0);
+    if (r < 0)
+        r = ff::avformat_seek_file(AIc, -1, INT64_MIN, ATarget, INT64_MAX, 0);
+    Self.ClearRead();
+    return r >= 0;
+}
+
 }  // namespace
+
+bool SeekToStart(TCustomFFmpeg& Self, AVFormatContext* AIc, int64_t AStart, bool AJudgePictures,
+                 std::deque<AVPacket*>& APeeked)
+{
+    // A demuxer's seek lands at or before the start, but not always before
+    // a key picture: a transport stream's lands on whatever packet its time
+    // stamps put there, and a decoder that starts after the key picture
+    // gives nothing until the next one (which may come after the converted
+    // part, or never when the key pictures carry no recovery mark). So the
+    // packets after the landing are looked at: a key picture that shows at
+    // or before the start, before the pictures past the start, is where
+    // decoding can begin; otherwise the seek goes further back, twice as far
+    // each time, down to the file's beginning. The packets read to judge it
+    // are kept for the loop, which reads on from there; the pictures before
+    // the start are decoded and dropped there.
+    const AVStream* judged = AJudgePictures ? PictureStreamOf(AIc) : nullptr;
+    const int64_t fileStart = AIc->start_time != AV_NOPTS_VALUE ? AIc->start_time : 0;
+    for (int64_t back = 0;; back = back ? back * 2 : AV_TIME_BASE) {
+        for (AVPacket*& p : APeeked)
+            ff::av_packet_free(&p);
+        APeeked.clear();
+        // A search that finds no key picture within reach (a demuxer that
+        // marks none) seeks to the start itself, as a plain seek would.
+        const bool lastTry = back > kKeyPictureSearchMax;
+        // The file's beginning is sought a second before its first time
+        // stamp: a key picture is decoded before it is shown, and a seek to
+        // the time shown would land after it.
+        const bool beginning = !lastTry && AStart - back <= fileStart;
+        const int64_t target = lastTry ? AStart : beginning ? fileStart - AV_TIME_BASE : AStart - back;
+        if (!SeekNear(Self, AIc, target))
+            return back > 0 && !lastTry && SeekNear(Self, AIc, AStart);
+        if (!judged || lastTry || beginning ||
+            JudgeLanding(Self, AIc, judged, AStart, APeeked) != TLanding::NoKeyBefore)
+            return true;
+    }
+}
 
 std::string TimedOutText(const std::string& AFileName, int ATimeout)
 {
@@ -373,6 +491,7 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
         ff::av_dict_set(&FOptions.format_opts, "pixel_format", o.frame_pix_fmts[o.nb_frame_pix_fmts - 1].u.str, 0);
 
     AVFormatContext* ic = guard.ctx;
+    TPeekedPackets peeked;
     if (Fvideo_codec_name) {
         ic->video_codec = FindCodecByName(*this, Fvideo_codec_name, AVMEDIA_TYPE_VIDEO, false);
         ic->video_codec_id = ic->video_codec->id;
@@ -477,14 +596,9 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
 
         if (ic->start_time != AV_NOPTS_VALUE)
             timestamp += ic->start_time;
-        if (o.start_time != 0) {
-            StampRead();
-            r = ff::avformat_seek_file(ic, -1, INT64_MIN, timestamp, INT64_MAX, 0);
-            ClearRead();
-            if (r < 0)
-                GetFFLogger()->Log(this, llWarning, "%s: could not seek to position %0.3f", AFileName.c_str(),
-                                   double(timestamp) / AV_TIME_BASE);
-        }
+        if (o.start_time != 0 && !SeekToStart(*this, ic, timestamp, !o.video_disable, peeked.Packets))
+            GetFFLogger()->Log(this, llWarning, "%s: could not seek to position %0.3f", AFileName.c_str(),
+                               double(timestamp) / AV_TIME_BASE);
     }
     const size_t streamsBefore = input_streams.size();
     try {
@@ -513,6 +627,7 @@ int TCustomFFmpeg::opt_input_file(TOptionsContext* ACtx, const std::string& AFil
     f.rate_emu = o.rate_emu;
     f.ts_offset = Fcopy_ts ? o.input_ts_offset : o.input_ts_offset - timestamp;
     f.seeked = o.start_time != 0 && !Fcopy_ts;
+    f.peeked.swap(peeked.Packets);
     const int index = nb_input_files() - 1;
 
     for (int i = 0; i < o.nb_dump_attachment; ++i)

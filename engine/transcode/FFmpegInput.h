@@ -10,6 +10,7 @@
 // format, a file that does not open or probe (negative code, LastErrMsg, the
 // task unchanged), a forced decoder that does not exist, an unused demuxer
 // option or a bad stream specifier (FFmpegException).
+#include <deque>
 #include <string>
 
 #include "engine/transcode/FFmpegOptions.h"
@@ -34,5 +35,12 @@ bool IsEngineSourceName(const char* AName);
 // Closes an opened input and the pipe reader it may have (a named pipe is
 // read with a time-out; see FFmpegInput.cpp). ACtx becomes null.
 void CloseInputFile(AVFormatContext*& ACtx);
+
+// Seeks an input to AStart (microseconds, the file's own time) so that its
+// pictures can be decoded from there: at the key picture before the start
+// when AJudgePictures. The packets read to judge the seek go to APeeked, to
+// be read before the rest of the file. False when the file cannot seek.
+bool SeekToStart(TCustomFFmpeg& Self, AVFormatContext* AIc, int64_t AStart, bool AJudgePictures,
+                 std::deque<AVPacket*>& APeeked);
 // "<file>: reading timed out (no data for <ms> ms)".
 std::string TimedOutText(const std::string& AFileName, int ATimeout);

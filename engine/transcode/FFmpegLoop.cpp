@@ -363,8 +363,16 @@ bool output_wants_input(TCustomFFmpeg& Self, const TInputStream& AIst, TOutputSt
 
 int process_input_packet(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P)
 {
-    if (I.next_pts == AV_NOPTS_VALUE)
+    if (I.next_pts == AV_NOPTS_VALUE) {
+        // The stream's first time stamp: a decoded stream's time is guessed
+        // until its first picture, and a stream sought to a start begins
+        // before it, as far back as the key picture its pictures are decoded
+        // from; a guess later than that would take those packets for a jump
+        // back in time.
+        if (P && P->dts != AV_NOPTS_VALUE)
+            I.pts = std::min(I.pts, ff::av_rescale_q(P->dts, I.st->time_base, kMicro));
         I.next_pts = I.pts;
+    }
     const AVMediaType type = I.st->codecpar->codec_type;
     if (P && P->dts != AV_NOPTS_VALUE && (!I.decoding_needed || type != AVMEDIA_TYPE_VIDEO))
         I.pts = I.next_pts = ff::av_rescale_q(P->dts, I.st->time_base, kMicro);
@@ -441,6 +449,33 @@ void AppendPSNR(const TOutputStream& AOst, const TCodedStats& AStats, bool ALast
     }
     std::snprintf(buf, sizeof buf, "*:%2.2f ", PSNR(errorSum / scaleSum));
     ALine += buf;
+}
+
+// A finished conversion whose output lacks a stream of pictures or sound
+// that the task made from an input (nothing of it was written: the source
+// holds none in the converted part, or its decoder gave none) is no
+// success: some containers leave such a stream out of the file altogether.
+void CheckEveryStreamWritten(TCustomFFmpeg& Self)
+{
+    for (const TOutputStream& o : Self.output_streams) {
+        if (o.join_copy || o.source_index < 0 || !o.st || IsAttachedPicture(o.st))
+            continue;
+        const AVMediaType type = o.st->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        // The parts of a join write into one file through records of their own.
+        const AVFormatContext* ctx = Self.output_files[size_t(o.file_index)].ctx;
+        int64_t packets = 0;
+        for (const TOutputFile& f : Self.output_files)
+            if (f.ctx == ctx && size_t(o.index) < f.stream_packets.size())
+                packets += f.stream_packets[size_t(o.index)];
+        if (packets > 0)
+            continue;
+        const TInputStream& ist = Self.input_streams[size_t(o.source_index)];
+        Self.FatalFmt(TFailureKind::Refusal,
+                      "Nothing reached output stream #%d:%d (%s) from input stream #%d:%d: the output lacks it",
+                      o.file_index, o.index, MediaTypeName(type), ist.file_index, ist.st->index);
+    }
 }
 
 }  // namespace
@@ -826,6 +861,8 @@ void TCustomFFmpeg::Transcode()
             break;
     }
     print_report(*this, start, true, -1);
+    if (!FBroken)
+        CheckEveryStreamWritten(*this);
     // A stop that kept no file wrote nothing.
     if (FBroken && !kept)
         SetWrittenDuration(-1);

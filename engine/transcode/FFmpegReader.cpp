@@ -141,6 +141,14 @@ int ReadInline(TCustomFFmpeg& Self, TInputFile& AIn, AVPacket* APkt, int& AWhy)
 int read_input_packet(TCustomFFmpeg& Self, int AFile, AVPacket* APkt, int& AWhy)
 {
     TInputFile& in = Self.input_files[size_t(AFile)];
+    if (!in.peeked.empty()) {
+        AVPacket* first = in.peeked.front();
+        in.peeked.pop_front();
+        ff::av_packet_move_ref(APkt, first);
+        ff::av_packet_free(&first);
+        AWhy = 0;
+        return 0;
+    }
     TReaderWorker* w = WorkerFor(Self, AFile);
     if (!w)
         return ReadInline(Self, in, APkt, AWhy);

@@ -13,7 +13,9 @@
 // first group's muxer stream and encoder context (join_copy marks them).
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -38,6 +40,9 @@ struct TInputFile {
     int32_t buffer_size = 0;
     int64_t ts_offset = 0;  // microseconds added to the file's time stamps
     bool seeked = false;    // an input -ss moved the start: earlier pictures are not shown
+    // Packets the input set-up read after its seek to judge where it landed:
+    // the first ones of the file from there, read by the loop before any other.
+    std::deque<AVPacket*> peeked;
     int32_t nb_streams = 0;
     int32_t rate_emu = 0;
 };
@@ -76,6 +81,7 @@ struct TOutputFile {
     int64_t limit_filesize = INT64_MAX;
     bool header_written = false;
     int64_t packets_written = 0;  // packets handed to the muxer
+    std::vector<int64_t> stream_packets;  // of them, by muxer stream
     bool created_file = false;  // this task created the file (clean-up may delete it)
     std::string created_name;   // its name then
     bool not_kept = false;      // a stop left it without pictures: clean-up removes it

@@ -94,6 +94,7 @@ namespace {
 
 void MuxNow(TCustomFFmpeg& Self, TOutputFile& AFile, AVPacket* APkt)
 {
+    const int stream = APkt->stream_index;
     Self.StampWrite();
     int r = ff::av_interleaved_write_frame(AFile.ctx, APkt);
     Self.ClearWrite();
@@ -106,6 +107,11 @@ void MuxNow(TCustomFFmpeg& Self, TOutputFile& AFile, AVPacket* APkt)
                    ErrorCodeText("av_interleaved_write_frame()", r));
     }
     ++AFile.packets_written;
+    if (stream >= 0) {
+        if (AFile.stream_packets.size() <= size_t(stream))
+            AFile.stream_packets.resize(size_t(stream) + 1, 0);
+        ++AFile.stream_packets[size_t(stream)];
+    }
 }
 
 // The packet's time in microseconds (its decoding time when it has no
