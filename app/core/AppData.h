@@ -130,6 +130,10 @@ struct TMediaFile {
     // status (the state of its own output), given back when it leaves the
     // join; meanwhile the row tells of the joined file.
     bool InJoin = false;
+    // A part of a join whose run has ended: the row tells of the joined
+    // file that run made (or cancelled), checked or not, until it is
+    // checked for the next join or leaves join mode.
+    bool JoinMade = false;
     std::string TitleBeforeJoin;
     int ProfileBeforeJoin = -1, FormatBeforeJoin = -1;
     TItemStatus StatusBeforeJoin;

@@ -209,6 +209,8 @@ void GivePreset(TMediaFile& Item, int Profile, int Format)
 void EnterJoin(TMediaFile& Item, int Profile, int Format)
 {
     RowsChanging();
+    if (Item.JoinMade)
+        LeaveJoin(Item);
     if (!Item.InJoin) {
         Item.InJoin = true;
         Item.TitleBeforeJoin = Item.DestinationTitle;
@@ -230,6 +232,7 @@ void LeaveJoin(TMediaFile& Item)
         return;
     RowsChanging();
     Item.InJoin = false;
+    Item.JoinMade = false;
     Item.DestinationTitle = Item.TitleBeforeJoin;
     Item.ProfileInd = Item.ProfileBeforeJoin;
     Item.FormatInd = Item.FormatBeforeJoin;
@@ -237,15 +240,65 @@ void LeaveJoin(TMediaFile& Item)
     EstimateItemSize(Item);
 }
 
+void MarkJoinMade(TMediaFile& Item)
+{
+    if (Item.InJoin)
+        Item.JoinMade = true;
+}
+
 bool JoinPreset(int& Profile, int& Format)
 {
-    for (const TMediaFile& item : App().MediaFiles)
-        if (item.InJoin) {
+    const TMediaFile* made = nullptr;
+    for (const TMediaFile& item : App().MediaFiles) {
+        if (item.InJoin && !item.JoinMade) {
             Profile = item.ProfileInd;
             Format = item.FormatInd;
             return true;
         }
-    return false;
+        if (item.JoinMade && made == nullptr)
+            made = &item;
+    }
+    if (made == nullptr)
+        return false;
+    Profile = made->ProfileInd;
+    Format = made->FormatInd;
+    return true;
+}
+
+void SettleJoinToChecks()
+{
+    int profile = 0, format = 0;
+    bool joined = JoinPreset(profile, format);
+    for (TMediaFile& item : App().MediaFiles) {
+        if (item.Checked && (!item.InJoin || item.JoinMade)) {
+            if (!joined) {
+                profile = item.ProfileInd;
+                format = item.FormatInd;
+                joined = true;
+            }
+            EnterJoin(item, profile, format);
+        } else if (!item.Checked && item.InJoin && !item.JoinMade) {
+            LeaveJoin(item);
+        }
+    }
+}
+
+TJoinPlace JoinPlaceOf(const TMediaFile& Item)
+{
+    return {Item.InJoin,   Item.JoinMade,    Item.DestinationTitle, Item.ProfileInd,
+            Item.FormatInd, Item.StatusNow(), Item.EstimatedSize};
+}
+
+void PutBackJoinPlace(TMediaFile& Item, const TJoinPlace& Place)
+{
+    RowsChanging();
+    Item.InJoin = Place.InJoin;
+    Item.JoinMade = Place.JoinMade;
+    Item.DestinationTitle = Place.Title;
+    Item.ProfileInd = Place.Profile;
+    Item.FormatInd = Place.Format;
+    Item.SetStatus(Place.Status);
+    Item.EstimatedSize = Place.Size;
 }
 
 void PresetRemoved(int Profile, int Index)

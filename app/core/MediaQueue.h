@@ -5,8 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "app/core/AppData.h"
+
 class TFont;
-struct TMediaFile;
 
 // A run that works or is paused holds the queue's rows: its tasks were
 // made from them, and its progress and ends find them by their places.
@@ -48,18 +49,42 @@ void EstimateOutputSize(int Index);
 // converted item keeps its converted picture (Convert asks before
 // converting it again); its status text is then not shown.
 void MarkItemReady(TMediaFile& Item);
-// Join mode: the item becomes one of the join's parts: it keeps its own
-// title, preset and status for later (once, however often it is called)
-// and takes the join's title and the given preset. Its row then tells of
-// the joined file, which no run has made yet: "Ready", with no picture.
+// Join mode: the item becomes one of the parts of the next join: it keeps
+// its own title, preset and status for later (once, however often it is
+// called) and takes the join's title and the given preset. Its row then
+// tells of the joined file, which no run has made yet: "Ready", with no
+// picture. A part of a join a run has made leaves that join first.
 void EnterJoin(TMediaFile& Item, int Profile, int Format);
 // The item gets its own title, preset and status back (nothing when it is
 // no part): what a join's run told of the joined file goes, and the row
 // tells again of its own output (converted when that was there).
 void LeaveJoin(TMediaFile& Item);
-// The preset the join's parts share: the first part's; false when no item
-// is a part.
+// The join's run has ended for this part: its row keeps telling of the
+// joined file that run made, or that it cancelled (the file is there once,
+// whichever of its parts are checked later).
+void MarkJoinMade(TMediaFile& Item);
+// Join mode, after the user checked or unchecked rows: the checked rows
+// are the next join. A checked row that is no part of it joins it (a part
+// of a made join leaves that one first: the next join's file is another
+// file, which no run has made); a part of the next join that was unchecked
+// leaves it. The parts of a made join that stay unchecked keep telling of
+// the joined file, which is there.
+void SettleJoinToChecks();
+// The preset the next join's parts share: the first part's, or, while the
+// next join has no part, the first part's of a made join; false when no
+// item is a part.
 bool JoinPreset(int& Profile, int& Format);
+// What LeaveJoin changes of a row, kept to be given back whole (a Convert
+// that leaves the join for one part and is refused).
+struct TJoinPlace {
+    bool InJoin = false, JoinMade = false;
+    std::string Title;
+    int Profile = 0, Format = 0;
+    TItemStatus Status;
+    double Size = 0;
+};
+TJoinPlace JoinPlaceOf(const TMediaFile& Item);
+void PutBackJoinPlace(TMediaFile& Item, const TJoinPlace& Place);
 // Preset Index of category Profile was removed: every item's preset, and
 // the one a join part keeps for later, that named a later preset of that
 // category moves up by one; one that named the removed preset becomes the

@@ -254,13 +254,12 @@ public:
             if (r.Item >= items.size() || items[r.Item].InJoin)
                 continue;
             TMediaFile& item = items[r.Item];
-            const bool saidOnRow = !SameStatus(item.StatusNow(), r.Own);
-            item.InJoin = true;
-            item.DestinationTitle = r.Title;
-            item.ProfileInd = r.Profile;
-            item.FormatInd = r.Format;
-            if (!saidOnRow)
-                item.SetStatus(r.Joined);
+            // Everything the leaving changed comes back (the size its preset
+            // makes too), but for what the refusal said on the row.
+            TJoinPlace place = r.Joined;
+            if (!SameStatus(item.StatusNow(), r.Own))
+                place.Status = item.StatusNow();
+            PutBackJoinPlace(item, place);
         }
         FJoin = true;
         FWindow.SetJoinCaption(TranslateText("Unjoin All"));
@@ -272,8 +271,7 @@ public:
         auto& items = App().MediaFiles;
         for (std::size_t i = 0; i < items.size(); ++i)
             if (items[i].InJoin)
-                FRows.push_back({i, items[i].DestinationTitle, items[i].ProfileInd, items[i].FormatInd,
-                                 items[i].StatusNow(), {}});
+                FRows.push_back({i, JoinPlaceOf(items[i]), {}});
         FWindow.SetJoinCaption(TranslateText("Join All"));
         FJoin = false;
         RestoreJoinedItems();
@@ -288,9 +286,8 @@ public:
 private:
     struct TRow {
         std::size_t Item;
-        std::string Title;
-        int Profile, Format;
-        TItemStatus Joined, Own;
+        TJoinPlace Joined;
+        TItemStatus Own;
     };
     bool& FJoin;
     IConversionWindow& FWindow;
@@ -742,22 +739,7 @@ void TConversionRun::ChecksChanged()
 {
     if (!JoinAllVideos || FRunning)
         return;
-    // In join mode the checked rows are the join: a row checked now joins
-    // it, one unchecked gets its own title and preset back.
-    int profile = 0, format = 0;
-    bool joined = JoinPreset(profile, format);
-    for (TMediaFile& item : App().MediaFiles) {
-        if (item.Checked && !item.InJoin) {
-            if (!joined) {
-                profile = item.ProfileInd;
-                format = item.FormatInd;
-                joined = true;
-            }
-            EnterJoin(item, profile, format);
-        } else if (!item.Checked && item.InJoin) {
-            LeaveJoin(item);
-        }
-    }
+    SettleJoinToChecks();
     FWindow.ShowSelectedItemSettings();
     FWindow.RepaintQueue();
 }
@@ -1040,6 +1022,7 @@ void TConversionRun::FinishRun()
             continue;  // stays checked, shows "Failed"
         if (i < FItemWarned.size() && FItemWarned[i]) {
             item.Checked = false;  // converted, with its warning kept
+            MarkJoinMade(item);
             continue;
         }
         const bool finished = i < FItemFinished.size() && FItemFinished[i];
@@ -1054,6 +1037,8 @@ void TConversionRun::FinishRun()
             item.Status = "100%";
         }
         item.Checked = false;
+        // Unchecked by the run, a part still tells of the joined file.
+        MarkJoinMade(item);
     }
     StopMark = 0;
     // The run's own intermediates (join parts, overlay pictures) go as it ends.

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 
-void ScrollRowsByWheel(TspSkinCustomGrid& Grid, int WheelDelta, int RowsPerNotch)
+void ScrollRowsByWheel(TspSkinCustomGrid& Grid, int WheelDelta, int RowsPerNotch,
+                       const std::function<void()>& AEndBoxes)
 {
     if (WheelDelta == 0)
         return;
+    if (AEndBoxes)
+        AEndBoxes();
     int steps = -WheelDelta * RowsPerNotch / 120;
     if (steps == 0)
         steps = WheelDelta < 0 ? 1 : -1;

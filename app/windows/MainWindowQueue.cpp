@@ -7,6 +7,7 @@
 #include "app/core/PresetFiles.h"
 #include "app/core/Settings.h"
 #include "app/windows/CropForm.h"
+#include "app/windows/GridWheel.h"
 #include "app/windows/LoadForm.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/MainWindowConversion.h"
@@ -56,6 +57,8 @@ public:
         SetRowsChangingHandler({});
         if (Form.ParamGrid)
             Form.ParamGrid->OnTopLeftChanged = {};
+        if (Form.ParamGrid)
+            Form.ParamGrid->OnMouseWheel = {};
         // The player's threads end before the panel its events reach goes.
         DIRudidi->Stop(true);
         DIRudidi->OnFileOpen = {};
@@ -112,6 +115,12 @@ public:
     {
         if (Form.cmbParams->Visible())
             Form.cmbParamsExit(&Form);
+    }
+
+    void ParamGridMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled)
+    {
+        Handled = true;
+        ScrollRowsByWheel(*Form.ParamGrid, WheelDelta, 1, [this] { ParamGridScrolled(nullptr); });
     }
 
     void VolumeChanged(TObject*) { Preview->VolumeTrackBarChange(Form.VolumeTrackBar->Value()); }
@@ -173,6 +182,9 @@ private:
         Params->OnValueApplied = [&F] { F.sgList->Invalidate(); };
         // A scroll moves the value's row from under its box: the box ends.
         F.ParamGrid->OnTopLeftChanged = MakeEvent(this, &TMainWindowParts::ParamGridScrolled);
+        // The wheel scrolls the values as it scrolls every list; it does not
+        // walk the rows opening their boxes.
+        F.ParamGrid->OnMouseWheel = MakeEvent(this, &TMainWindowParts::ParamGridMouseWheel);
     }
 
     void SetUpPreview()

@@ -96,7 +96,7 @@ void TQueueItemOps::Attach()
 void TQueueItemOps::sgListMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled)
 {
     Handled = true;
-    ScrollRowsByWheel(*FGrid, WheelDelta, 1);
+    ScrollRowsByWheel(*FGrid, WheelDelta, 1, [this] { EndRenameTitle(); });
 }
 
 int TQueueItemOps::Count() const { return static_cast<int>(App().MediaFiles.size()); }

@@ -38,7 +38,9 @@ bool ShellMaskAccepts(const std::string& Mask, const std::string& FileName)
         if (end == std::string::npos)
             end = Mask.size();
         const std::string piece = Mask.substr(start, end - start);
-        if (piece == "*" || (piece.find('.') != std::string::npos && MatchesMask(FileName, piece)))
+        // Each piece is a pattern of the whole name: "*m2ts" takes
+        // "clip.m2ts" as "*.m2ts" does.
+        if (!piece.empty() && (piece == "*" || MatchesMask(FileName, piece)))
             return true;
         start = end + 1;
     }

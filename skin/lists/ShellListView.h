@@ -136,8 +136,9 @@ public:
     PUBLISHED(TspSkinFileListView, TspCustomShellListView) {}
 };
 
-// Whether a file name passes a list mask: pieces split at ";" and "|", a
-// piece with "." matched by wildcards, "*" matching everything.
+// Whether a file name passes a list mask: pieces split at ";" and "|", each
+// a wildcard pattern of the whole name ("*m2ts" and "*.m2ts" both take
+// "clip.m2ts"), "*" matching everything; an empty mask takes no file.
 bool ShellMaskAccepts(const std::string& Mask, const std::string& FileName);
 
 void RegisterShellListViewClasses();

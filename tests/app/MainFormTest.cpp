@@ -24,11 +24,15 @@
 #include "platform/rtl/Threads.h"
 #include "platform/user/User.h"
 #include "skin/lists/DialogsTestSupport.h"
+#include "skin/lists/OpenDialog.h"
+#include "app/windows/MainWindowConversion.h"
 
 #include "AppTestSupport.h"
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 using tarnello::test::AppTest;
@@ -164,6 +168,77 @@ TEST_F(MainFormTest, StartsWithTheSkinAgainstAnEmptyHome)
     }
     EXPECT_TRUE(f->MediaLibrariesLoaded);
     EXPECT_TRUE(PendingReports().empty());
+}
+
+// The open dialog of Add lists under each of the program's filters the
+// files whose kinds the filter names, and only those: a folder holds one
+// file of each kind any filter names ("*m2ts" names "clip.m2ts" as
+// "*.m2ts" would); "All files" lists them all.
+TEST_F(MainFormTest, TheOpenDialogListsUnderEachFilterTheFilesItNames)
+{
+    TMainForm* f = Start(true);
+    ASSERT_NE(f, nullptr);
+    const auto splitAt = [](const std::string& AText, char ASep) {
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        for (std::size_t at = AText.find(ASep); at != std::string::npos; at = AText.find(ASep, start)) {
+            out.push_back(AText.substr(start, at - start));
+            start = at + 1;
+        }
+        out.push_back(AText.substr(start));
+        return out;
+    };
+    const std::vector<std::string> parts = splitAt(App().OpenDialogFilter, '|');
+    ASSERT_EQ(parts.size() % 2, 0u) << App().OpenDialogFilter;
+    const auto masksOf = [&](const std::string& AMask) {
+        std::vector<std::string> masks;
+        for (const std::string& m : splitAt(AMask, ';'))
+            if (!m.empty())
+                masks.push_back(m);
+        return masks;
+    };
+    // One file for each mask: "*.mp4" gives "f7.mp4", "*m2ts" "f2.m2ts".
+    const std::string folder = dir_.file("media");
+    fs::create_directories(folder);
+    std::map<std::string, std::string> fileOfMask;
+    for (std::size_t i = 1; i < parts.size(); i += 2)
+        for (const std::string& m : masksOf(parts[i])) {
+            if (m == "*" || fileOfMask.count(m))
+                continue;
+            ASSERT_EQ(m[0], '*') << m;
+            const std::string ext = m.size() > 1 && m[1] == '.' ? m.substr(1) : "." + m.substr(1);
+            const std::string name = "f" + std::to_string(fileOfMask.size()) + ext;
+            fileOfMask[m] = name;
+            tarnello::test::WriteTextFile(folder + "/" + name, "x");
+        }
+    ASSERT_TRUE(fileOfMask.count("*m2ts")) << "the high-definition filter names *m2ts";
+    App().OpenVideoDialogPath = folder;
+    int filters = 0;
+    liststest::TModalDriver driver({[&](TCustomForm* m) {
+        auto* d = dynamic_cast<TspOpenDlgForm*>(m);
+        ASSERT_NE(d, nullptr);
+        TStrings* entries = d->FilterComboBox->Items();
+        ASSERT_EQ(static_cast<std::size_t>(entries->Count()), parts.size() / 2);
+        for (int e = 0; e < entries->Count(); ++e) {
+            d->FilterComboBox->SetItemIndex(e);
+            Application->ProcessMessages();
+            const std::string mask = parts[static_cast<std::size_t>(e) * 2 + 1];
+            std::set<std::string> expected, listed;
+            for (const auto& [each, name] : fileOfMask) {
+                const auto masks = masksOf(mask);
+                if (mask == "*" || std::find(masks.begin(), masks.end(), each) != masks.end())
+                    expected.insert(name);
+            }
+            for (int i = 0; i < d->FileListView->FolderCount(); ++i)
+                listed.insert(d->FileListView->FolderAt(i)->DisplayName());
+            EXPECT_EQ(listed, expected) << entries->Get(e) << ": " << mask;
+            ++filters;
+        }
+        m->SetModalResult(mrCancel);
+    }});
+    EXPECT_TRUE(ChooseFilesInOpenDialog(*f).empty());
+    EXPECT_EQ(driver.Done(), 1u);
+    EXPECT_EQ(static_cast<std::size_t>(filters), parts.size() / 2);
 }
 
 TEST_F(MainFormTest, WithoutASkinTheOptionalPicturesHide)

@@ -1014,10 +1014,11 @@ TEST_F(MainWindowConversionTest, AJoinedRowTellsOfTheJoinedFileAndGetsItsOwnStat
 // A row's converted picture tells of a file that is there, on the three
 // roads through a join: Join All on rows converted on their own shows no
 // picture beside the joined title (no joined file yet) and Convert asks no
-// "convert again?"; a part that leaves the join after the joined run gets
-// back its own file's picture; with one part left checked, Convert asks of
-// that row as it will run (its own file stands) before anything changes,
-// and No leaves the join as it was.
+// "convert again?"; after the joined run a part checked again shows no
+// picture (the next join's file is not there) while the one left unchecked
+// keeps the joined file's; with one part checked, Convert asks of that row
+// as it will run (its own file stands) before anything changes, and No
+// leaves the join as it was; Unjoin All gives back their own files' pictures.
 TEST_F(MainWindowConversionTest, ARowsConvertedPictureTellsOfAFileThatIsThereThroughAJoin)
 {
     const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
@@ -1055,14 +1056,15 @@ TEST_F(MainWindowConversionTest, ARowsConvertedPictureTellsOfAFileThatIsThereThr
     for (TMediaFile* m : rows())
         ASSERT_TRUE(m->AlreadyConverted()) << m->Source << ": the joined file is there";
 
-    // The run unchecked both parts; the first checked again, the second,
-    // unchecked, leaves the join: its own file is there.
+    // The run unchecked both parts; the first checked again is a part of
+    // the next join, whose file is not there; the second, unchecked, still
+    // tells of the joined file.
     ClickCheckBox(1);
     ASSERT_TRUE(App().MediaFiles[0].Checked && App().MediaFiles[0].InJoin);
-    ASSERT_FALSE(App().MediaFiles[1].Checked || App().MediaFiles[1].InJoin);
-    EXPECT_EQ(App().MediaFiles[1].DestinationTitle, "two");
-    EXPECT_TRUE(App().MediaFiles[1].AlreadyConverted()) << "two.mp4 is there";
-    EXPECT_EQ(App().MediaFiles[1].Status, "100%");
+    EXPECT_FALSE(App().MediaFiles[0].AlreadyConverted()) << "the next join's file is not there";
+    ASSERT_FALSE(App().MediaFiles[1].Checked);
+    EXPECT_EQ(App().MediaFiles[1].DestinationTitle, "All Videos Joined in One");
+    EXPECT_TRUE(App().MediaFiles[1].AlreadyConverted()) << "the joined file is there";
 
     // One part checked: Convert would convert it on its own, whose file is
     // there; No leaves the join as it was.
@@ -1075,7 +1077,8 @@ TEST_F(MainWindowConversionTest, ARowsConvertedPictureTellsOfAFileThatIsThereThr
     EXPECT_TRUE(MainWindowRun(*f).JoinAllVideos) << "No left the join";
     EXPECT_TRUE(App().MediaFiles[0].InJoin);
     EXPECT_EQ(App().MediaFiles[0].DestinationTitle, "All Videos Joined in One");
-    EXPECT_TRUE(App().MediaFiles[0].AlreadyConverted()) << "the joined file is there";
+    EXPECT_FALSE(App().MediaFiles[0].AlreadyConverted()) << "the next join's file is not there";
+    EXPECT_TRUE(App().MediaFiles[1].AlreadyConverted()) << "the joined file is there";
 
     // Unjoin All: the first row's own file is there too.
     f->JoinButtonClick(f->JoinButton);
@@ -1089,14 +1092,19 @@ TEST_F(MainWindowConversionTest, ARowsConvertedPictureTellsOfAFileThatIsThereThr
 
 // With one part of a join checked, a Convert that is refused (its source
 // gone, no output folder to be had, its own format unusable) leaves the join
-// as it was: the row keeps the joined title and preset, join mode and the
-// button's caption stay; what the refusal says of the row stays with it.
+// as it was: the row keeps the joined title, preset and the size that
+// preset makes, join mode and the button's caption stay; what the refusal
+// says of the row stays with it. The join converts with the AVI preset of
+// the second row, the part's own is MP4 (or the unusable one).
 TEST_F(MainWindowConversionTest, ARefusedConvertOfOnePartLeavesTheJoinAsItWas)
 {
     const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
     TFormat broken = VideoPreset("Broken", ".mp4", "160", "120", "25000");
     broken.Width = "wide";
     const int bad = AddPreset(broken);
+    TFormat aviPreset = VideoPreset("AVI", ".avi", "160", "120", "25000");
+    aviPreset.VideoBitRate = "3000000";
+    const int avi = AddPreset(aviPreset);
     UsePreset(App().Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
     App().CurrentFormatIndex = mp4;
     const std::string blocker = dir_.file("a file");
@@ -1128,6 +1136,8 @@ TEST_F(MainWindowConversionTest, ARefusedConvertOfOnePartLeavesTheJoinAsItWas)
         ASSERT_EQ(App().MediaFiles.size(), 2u);
         if (c.BeforeJoin)
             c.Refuse(one);
+        App().MediaFiles[1].FormatInd = avi;
+        EstimateOutputSize(1);
         ASSERT_TRUE(App().MediaFiles[0].Checked && App().MediaFiles[1].Checked);
         f->JoinButtonClick(f->JoinButton);
         ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
@@ -1139,6 +1149,9 @@ TEST_F(MainWindowConversionTest, ARefusedConvertOfOnePartLeavesTheJoinAsItWas)
             c.Refuse(one);
         const TMediaFile& part = App().MediaFiles[0];
         const int profile = part.ProfileInd, format = part.FormatInd;
+        ASSERT_EQ(format, avi);
+        const double size = part.EstimatedSize;
+        ASSERT_GT(size, 0);
         errors_.clear();
         messages_.clear();
         f->StartButtonClick(f->StartButton);
@@ -1152,6 +1165,7 @@ TEST_F(MainWindowConversionTest, ARefusedConvertOfOnePartLeavesTheJoinAsItWas)
         EXPECT_EQ(part.DestinationTitle, "All Videos Joined in One");
         EXPECT_EQ(part.ProfileInd, profile);
         EXPECT_EQ(part.FormatInd, format);
+        EXPECT_DOUBLE_EQ(part.EstimatedSize, size) << "the Size of the row's own preset";
         EXPECT_EQ(part.StatusFailed, c.Marked) << part.Status << ": " << part.StatusReason;
         if (!c.Marked)
             EXPECT_EQ(part.Status, TranslateText("Ready"));
@@ -1163,50 +1177,81 @@ TEST_F(MainWindowConversionTest, ARefusedConvertOfOnePartLeavesTheJoinAsItWas)
     }
 }
 
-// After a joined run only the joined file stands: a part that leaves the
-// join (unchecked while another is checked again, or by Unjoin All) shows
-// no converted picture and is ready for a run of its own; a part still in
-// the join keeps it.
-TEST_F(MainWindowConversionTest, AfterAJoinedRunAPartLeavingTheJoinShowsNoOutputOfItsOwn)
+// After a joined run the joined file is there once, and the parts the run
+// unchecked keep telling of it (its title, the converted picture) whichever
+// of them are checked later. Checked again, a part is one of the next
+// join's, whose file no run has made: "Ready", no picture, and Convert asks
+// no "convert again?" of it. Unjoin All gives every row its own status:
+// none was converted on its own. Three rows; the second and then the third
+// checked again, converted, then Unjoin All.
+TEST_F(MainWindowConversionTest, AfterAJoinedRunItsPartsTellOfTheJoinedFileUntilCheckedForTheNext)
 {
     const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
     UsePreset(App().Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
     App().CurrentFormatIndex = mp4;
-    Drop({Mp4("one.mp4", 1), Mp4("two.mp4", 1)});
-    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    Drop({Mp4("one.mp4", 1), Mp4("two.mp4", 1), Mp4("three.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 3u);
+    answer_ = true;
     f->JoinButtonClick(f->JoinButton);
     ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
-    const int ends = spy.Ends;
-    f->StartButtonClick(f->StartButton);
-    ASSERT_TRUE(Serve([&] { return spy.Ends > ends + 1; }));
+    const auto againAsked = [&] {
+        return std::count(questions_.begin(), questions_.end(),
+                          TranslateText("Some items are already converted. Convert them again?"));
+    };
+    const auto convert = [&] {
+        questions_.clear();
+        const int ends = spy.Ends;
+        f->StartButtonClick(f->StartButton);
+        return Serve([&] { return spy.Ends > ends + 1 && !MainWindowRun(*f).Running(); });
+    };
+    ASSERT_TRUE(convert());
     ASSERT_TRUE(fs::exists(out + "/All Videos Joined in One.mp4"));
-    for (const TMediaFile& m : App().MediaFiles)
-        ASSERT_TRUE(m.AlreadyConverted()) << m.Source;
-    const auto expect = [&](const std::vector<bool>& AJoined) {
-        for (std::size_t i = 0; i < 2; ++i) {
+    const std::string joined = "All Videos Joined in One";
+    // Per row: its title, whether it shows the converted picture, whether
+    // it is checked.
+    struct TRowLook {
+        std::string Title;
+        bool Picture, Checked;
+    };
+    const auto expect = [&](const std::vector<TRowLook>& ARows) {
+        for (std::size_t i = 0; i < ARows.size(); ++i) {
             const TMediaFile& m = App().MediaFiles[i];
-            EXPECT_EQ(m.InJoin, AJoined[i]) << "row " << i + 1;
-            EXPECT_EQ(m.StatusS >= ConvertedPictureStatus, AJoined[i]) << "row " << i + 1 << ": the converted picture";
-            EXPECT_EQ(m.AlreadyConverted(), AJoined[i]) << "row " << i + 1;
-            if (!AJoined[i]) {
+            EXPECT_EQ(m.DestinationTitle, ARows[i].Title) << "row " << i + 1;
+            EXPECT_EQ(m.StatusS >= ConvertedPictureStatus, ARows[i].Picture) << "row " << i + 1 << ": " << m.Status;
+            EXPECT_EQ(m.AlreadyConverted(), ARows[i].Picture) << "row " << i + 1;
+            EXPECT_EQ(m.Checked, ARows[i].Checked) << "row " << i + 1;
+            if (!ARows[i].Picture)
                 EXPECT_EQ(m.Status, TranslateText("Ready")) << "row " << i + 1;
-                EXPECT_FALSE(fs::exists(out + "/" + m.DestinationTitle + ".mp4")) << "row " << i + 1;
-            }
         }
     };
-    // The first row checked again: the unchecked second one leaves.
-    ClickCheckBox(1);
-    {
-        SCOPED_TRACE("the first row checked again");
-        expect({true, false});
+    struct TStep {
+        const char* Name;
+        std::function<void()> Do;
+        std::vector<TRowLook> Rows;
+    };
+    const TStep steps[] = {
+        {"after the run", [] {}, {{joined, true, false}, {joined, true, false}, {joined, true, false}}},
+        {"row 2 checked", [&] { ClickCheckBox(2); }, {{joined, true, false}, {joined, false, true}, {joined, true, false}}},
+        {"row 3 checked", [&] { ClickCheckBox(3); }, {{joined, true, false}, {joined, false, true}, {joined, false, true}}},
+        {"rows 2 and 3 joined",
+         [&] {
+             ASSERT_TRUE(convert());
+             EXPECT_EQ(againAsked(), 0) << "asked of a joined file that was not there";
+             EXPECT_TRUE(fs::exists(out + "/All Videos Joined in One (2).mp4"));
+             EXPECT_TRUE(fs::exists(out + "/All Videos Joined in One.mp4")) << "the first joined file was kept";
+         },
+         {{joined, true, false}, {joined, true, false}, {joined, true, false}}},
+        {"Unjoin All", [&] { f->JoinButtonClick(f->JoinButton); },
+         {{"one", false, false}, {"two", false, false}, {"three", false, false}}},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.Name);
+        s.Do();
+        expect(s.Rows);
     }
-    // Unjoin All: the first one leaves too.
-    f->JoinButtonClick(f->JoinButton);
     ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
-    {
-        SCOPED_TRACE("Unjoin All");
-        expect({false, false});
-    }
+    for (const char* own : {"one", "two", "three"})
+        EXPECT_FALSE(fs::exists(out + "/" + own + ".mp4")) << own << " was never converted on its own";
 }
 
 // A box left open over a row when Convert is clicked (the parameter grid's
@@ -1341,7 +1386,18 @@ TEST_F(MainWindowConversionTest, ABoxEditsOnlyTheRowOrPresetItWasOpenedOn)
         HeadlessKeyUp(VK_CONTROL);
         Application->ProcessMessages();
     };
-    enum class TCommand { JoinButton, JoinKeys, OtherRow, MoveDown, Remove };
+    // The wheel over the grid under the box, three notches up and two
+    // down, with the pointer beside the box.
+    const auto wheelOver = [](TspSkinStringGrid* G, int ACol, int ARow) {
+        const TRect cell = G->CellRect(ACol, ARow);
+        const TPoint p = G->ClientToScreen(TPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+        HeadlessMouseMove(p.x, p.y);
+        for (const int delta : {120, 120, 120, -120, -120}) {
+            HeadlessWheel(delta);
+            Application->ProcessMessages();
+        }
+    };
+    enum class TCommand { JoinButton, JoinKeys, OtherRow, MoveDown, Remove, Wheel };
     struct TCase {
         const char* Name;
         bool Rename;  // else the value box
@@ -1353,11 +1409,13 @@ TEST_F(MainWindowConversionTest, ABoxEditsOnlyTheRowOrPresetItWasOpenedOn)
         {"rename, another row chosen", true, TCommand::OtherRow},
         {"rename, Move Down", true, TCommand::MoveDown},
         {"rename, Remove", true, TCommand::Remove},
+        {"rename, the wheel over the queue", true, TCommand::Wheel},
         {"value, Join All clicked", false, TCommand::JoinButton},
         {"value, Ctrl+J", false, TCommand::JoinKeys},
         {"value, another row chosen", false, TCommand::OtherRow},
         {"value, Move Down", false, TCommand::MoveDown},
         {"value, Remove", false, TCommand::Remove},
+        {"value, the wheel over the values", false, TCommand::Wheel},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1396,6 +1454,13 @@ TEST_F(MainWindowConversionTest, ABoxEditsOnlyTheRowOrPresetItWasOpenedOn)
         case TCommand::OtherRow: clickRow(2); break;
         case TCommand::MoveDown: clickMiddle(f->spSkinButton3); break;
         case TCommand::Remove: clickMiddle(f->spSkinButton1); break;
+        case TCommand::Wheel:
+            if (c.Rename)
+                wheelOver(f->sgList, 4, 2);
+            else
+                wheelOver(f->ParamGrid, 1, 5);
+            EXPECT_EQ(f->sgList->Row(), 1) << "the wheel chose another row";
+            break;
         }
         const bool joins = c.Command == TCommand::JoinButton || c.Command == TCommand::JoinKeys;
         ASSERT_EQ(MainWindowRun(*f).JoinAllVideos, joins);

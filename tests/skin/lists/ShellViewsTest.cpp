@@ -258,8 +258,10 @@ TEST(ShellMaskTest, PiecesAndWildcards)
     const TCase cases[] = {
         {"*.mp4;*.avi", "a.mp4", true},  {"*.mp4;*.avi", "b.AVI", true},  {"*.mp4;*.avi", "c.mkv", false},
         {"*", "readme", true},           {"*", "x.y", true},              {"", "a.mp4", false},
-        {"Videos|*.avi;*.mp4", "a.mp4", true}, {"Videos|*.avi;*.mp4", "Videos", false},
-        {"readme", "readme", false},     {"*.*|*.*", "readme", true},     {"*.t?t", "a.txt", true},
+        {"Videos|*.avi;*.mp4", "a.mp4", true}, {"Videos|*.avi;*.mp4", "b.mkv", false},
+        {"readme", "readme", true},      {"readme", "readme.txt", false}, {"*.*|*.*", "readme", true},
+        {"*.t?t", "a.txt", true},        {"*m2ts", "clip.m2ts", true},    {"*m2ts", "clip.M2TS", true},
+        {"*m2ts", "clip.m2ts.txt", false}, {"*.mts;*m2ts", "a.mts", true}, {";", "a.mp4", false},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(ShellMaskAccepts(c.Mask, c.Name), c.Accepts) << c.Mask << " " << c.Name;
@@ -277,8 +279,9 @@ TEST_F(ShellViewsTest, ListMasksKeepFoldersAndFilterFiles)
         {"*", {"sub", "a.mp4", "archive.zip", "b.avi", "c.mkv", "readme"}},
         {"", {"sub"}},
         {"Videos|*.avi;*.mp4", {"sub", "a.mp4", "b.avi"}},
-        {"readme", {"sub"}},
+        {"readme", {"sub", "readme"}},
         {"*.zip", {"sub", "archive.zip"}},
+        {"*zip;*mkv", {"sub", "archive.zip", "c.mkv"}},
     };
     for (const auto& [mask, names] : cases) {
         list->SetMask(mask);
