@@ -498,13 +498,16 @@ void video_thread(TVideoState* is)
                 // picture lying well past the place (a stretch without
                 // pictures between them, their durations unknown): that one
                 // follows in its time.
+                bool standing = false;
                 if (!is->video_cover && passed->buf[0] && dpts - is->frame_delay / 2 > landing) {
                     ff::av_frame_move_ref(held, frame);
                     ff::av_frame_move_ref(frame, passed);
-                    dpts = landing;
+                    standing = true;
                 }
-                if (!is->video_cover && dpts + is->frame_delay / 2 < landing) dpts = landing;
-                if (dpts == landing) pts = int64_t(std::llround(landing / av_q2d(tb)));
+                if (standing || (!is->video_cover && dpts + is->frame_delay / 2 < landing)) {
+                    dpts = landing;
+                    pts = int64_t(std::llround(landing / av_q2d(tb)));
+                }
                 landing = NAN;
                 ff::av_frame_unref(passed);
             }

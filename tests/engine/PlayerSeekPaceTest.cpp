@@ -22,6 +22,19 @@ namespace {
 
 constexpr int64_t kSecond = 1000000;
 
+// Seconds of sound the device has taken since it had taken AFrom samples.
+double SoundTakenSince(TRecordingSound& ASound, size_t AFrom)
+{
+    return double(ASound.Count() - AFrom) / std::max(1, ASound.Granted.Channels) / std::max(1, ASound.Granted.Rate);
+}
+
+// When each position told arrived.
+std::vector<TClock::time_point> PositionArrivals(TPlayerEvents& AEvents)
+{
+    std::lock_guard<std::mutex> g(AEvents.Lock);
+    return AEvents.PositionTimes;
+}
+
 enum TPaceMedia { pmClip, pmSilent, pmSong };
 
 constexpr Tav_sync_type kAudio = AV_SYNC_AUDIO_MASTER, kVideo = AV_SYNC_VIDEO_MASTER, kExternal = AV_SYNC_EXTERNAL_CLOCK;
@@ -331,13 +344,9 @@ TEST_P(PlayerLastSeek, LandsAtTheLastPlaceAskedAndGoesOnFromThere)
     // two seconds of playing on
     const auto end = start + std::chrono::seconds(2);
     WaitUntil([&] { return TClock::now() >= end; }, 5);
-    const double heard = double(Sound.Count() - heardFrom) / std::max(1, Sound.Granted.Channels) /
-                         std::max(1, Sound.Granted.Rate);
+    const double heard = SoundTakenSince(Sound, heardFrom);
     const auto positions = events.PositionsCopy();
-    const auto times = [&] {
-        std::lock_guard<std::mutex> g(events.Lock);
-        return events.PositionTimes;
-    }();
+    const auto times = PositionArrivals(events);
     const auto shownAll = Display.All();
     // the picture on screen at AWhen (-1: none since the start)
     const auto onScreen = [&](TClock::time_point AWhen) {
@@ -724,13 +733,9 @@ TEST_P(PlayerLandingSound, TheSoundOfTheNewPlaceWaitsForItsPicture)
     const size_t positionsFrom = events.PositionsCopy().size();
     const auto end = start + std::chrono::milliseconds(1500);
     WaitUntil([&] { return TClock::now() >= end; }, 5);
-    const double heard =
-        double(Sound.Count() - heardFrom) / std::max(1, Sound.Granted.Channels) / std::max(1, Sound.Granted.Rate);
+    const double heard = SoundTakenSince(Sound, heardFrom);
     const auto positions = events.PositionsCopy();
-    const auto times = [&] {
-        std::lock_guard<std::mutex> g(events.Lock);
-        return events.PositionTimes;
-    }();
+    const auto times = PositionArrivals(events);
     int64_t last = base;
     for (size_t i = positionsFrom; i < positions.size() && i < times.size(); ++i)
         if (times[i] <= end) last = std::max(last, positions[i]);
@@ -870,15 +875,11 @@ TEST_P(PlayerSoundTail, ThePlaceToldFollowsTheSoundAndNeverGoesBack)
         reads.push_back(Player.CurrentPTS());
         return TClock::now() >= end;
     }, 5);
-    const double heard =
-        double(Sound.Count() - heardFrom) / std::max(1, Sound.Granted.Channels) / std::max(1, Sound.Granted.Rate);
+    const double heard = SoundTakenSince(Sound, heardFrom);
     // then on to the end of the file
     EXPECT_TRUE(WaitUntil([&] { return events.CountOf(psEnd) > 0; }, 15)) << "no end; at " << Player.CurrentPTS();
     const auto positions = events.PositionsCopy();
-    const auto times = [&] {
-        std::lock_guard<std::mutex> g(events.Lock);
-        return events.PositionTimes;
-    }();
+    const auto times = PositionArrivals(events);
     // Nothing told or read from the landing on lies before the place asked
     // for or goes back. (The positions are delivered outside the main
     // thread: one checked just before the ask may be delivered just after
@@ -996,7 +997,9 @@ TEST_P(PlayerNoPicture, TheSoundPlaysAndThePlaceToldFollowsIt)
     };
     if (c.Target >= 0) {
         ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > kSecond / 4; }, 10)) << Player.CurrentPTS();
-        if (c.Paused) ASSERT_TRUE(Player.Pause());
+        if (c.Paused) {
+            ASSERT_TRUE(Player.Pause());
+        }
         Player.Seek(c.Target, TSeekFlags{}, false);
         if (c.Paused) {
             EXPECT_TRUE(WaitUntil([&] {
@@ -1028,13 +1031,9 @@ TEST_P(PlayerNoPicture, TheSoundPlaysAndThePlaceToldFollowsIt)
         read();
         return TClock::now() >= end;
     }, 5);
-    const double heard =
-        double(Sound.Count() - heardFrom) / std::max(1, Sound.Granted.Channels) / std::max(1, Sound.Granted.Rate);
+    const double heard = SoundTakenSince(Sound, heardFrom);
     const auto positions = events.PositionsCopy();
-    const auto times = [&] {
-        std::lock_guard<std::mutex> g(events.Lock);
-        return events.PositionTimes;
-    }();
+    const auto times = PositionArrivals(events);
     // nothing read lies before the place sought or goes back
     std::string back;
     int backCount = 0;
