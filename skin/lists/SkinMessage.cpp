@@ -1,4 +1,5 @@
 #include "skin/lists/SkinMessage.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/StandardIcons.h"
@@ -254,12 +255,11 @@ int TspSkinMessage::Run(TspMessageForm* Form, int HelpCtx, const std::string* He
         Form->HelpFile = *HelpFile;
     if (Pos == TShowPos::Event && OnSetShowPos) {
         int ax = Form->Left(), ay = Form->Top();
-        OnSetShowPos(ax, ay, Form->Width(), Form->Height());
+        RaiseEvent(this, OnSetShowPos, ax, ay, Form->Width(), Form->Height());
         Form->SetLeft(ax);
         Form->SetTop(ay);
     }
-    if (OnFormShowing)
-        OnFormShowing(*Form);
+    RaiseEvent(this, OnFormShowing, *Form);
     const int result = Form->ShowModal();
     if (KeepFlag && Form->DisplayCheckBox)
         ShowAgainFlagValue = !Form->DisplayCheckBox->Checked();
