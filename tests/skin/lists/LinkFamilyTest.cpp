@@ -1247,7 +1247,7 @@ enum class THandler {
     OnUpButtonClick
 };
 // TypePrefix types the first letter of the second item; ClickFirstButton
-// clicks an up-down's first (up) button.
+// clicks the first (up) button of an up-down or a spin edit.
 enum class TRaise { Press, Click, Drag, Hover, Unhover, Focus, Unfocus, Type, TypePrefix, KeyDown, ClickFirstButton };
 
 struct TOwnEventRow {
@@ -1278,6 +1278,8 @@ const std::vector<TOwnEventRow>& OwnEventRows()
         {"EditFromItsOnChange", "TspSkinEdit", H::OnChange, R::Type},
         {"MemoFromItsOnChange", "TspSkinMemo", H::OnChange, R::Type},
         {"SpinEditFromItsOnChange", "TspSkinSpinEdit", H::OnChange, R::KeyDown},
+        {"SpinEditFromItsOnChangeOnAButtonClick", "TspSkinSpinEdit", H::OnChange, R::ClickFirstButton},
+        {"SpinEditFromItsOnUpButtonClick", "TspSkinSpinEdit", H::OnUpButtonClick, R::ClickFirstButton},
         {"CheckBoxFromItsOnMouseMove", "TspSkinCheckRadioBox", H::OnMouseMove, R::Drag},
         {"CheckBoxFromItsOnMouseEnter", "TspSkinCheckRadioBox", H::OnMouseEnter, R::Hover},
         {"CheckBoxFromItsOnMouseLeave", "TspSkinCheckRadioBox", H::OnMouseLeave, R::Unhover},
@@ -1447,7 +1449,12 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             Own.FreeAtText = "Two";
             static_cast<TspSkinComboBox*>(victim)->OnChange = MakeEvent(&Own, &TFreeFromOwnHandler::NotifyAtText);
             break;
-        case THandler::OnUpButtonClick: static_cast<TspSkinUpDown*>(victim)->OnUpButtonClick = notify; break;
+        case THandler::OnUpButtonClick:
+            if (auto* spin = dynamic_cast<TspSkinSpinEdit*>(victim))
+                spin->OnUpButtonClick = notify;
+            else
+                static_cast<TspSkinUpDown*>(victim)->OnUpButtonClick = notify;
+            break;
         case THandler::OnClick:
             if (auto* box = dynamic_cast<TspSkinComboBox*>(victim))
                 box->OnClick = notify;
@@ -1492,9 +1499,12 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
         case TRaise::Type: TypeInto(keys, 'A'); break;
         case TRaise::TypePrefix: TypeInto(keys, 'T'); break;
         case TRaise::ClickFirstButton: {
-            auto* upDown = static_cast<TspSkinUpDown*>(victim);
-            upDown->CalcButtons();
-            const TRect& r = upDown->Buttons[0].R;
+            if (auto* upDown = dynamic_cast<TspSkinUpDown*>(victim))
+                upDown->CalcButtons();
+            auto* pair = dynamic_cast<TspButtonPair*>(victim);
+            ASSERT_NE(pair, nullptr);
+            const TRect r = pair->Buttons[0].R;
+            ASSERT_GT(r.Width(), 0) << "the control has no first button";
             const LPARAM on = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
             send(WM_LBUTTONDOWN, MK_LBUTTON, on);
             if (Own.Victim)
