@@ -26,19 +26,18 @@ sub files_under {
 sub code_of {
     my ($line, $in_block) = @_;
     my $out = '';
-    while (length $line) {
+    pos($line) = 0;
+    while (1) {
         if ($$in_block) {
-            if ($line =~ s/^.*?\*\///s) { $$in_block = 0; next; }
+            if ($line =~ /\G.*?\*\//gcs) { $$in_block = 0; next; }
             return $out;
         }
-        if ($line =~ s/^("(?:[^"\\]|\\.)*")//) { $out .= '""'; next; }
-        if ($line =~ s/^('(?:[^'\\]|\\.)*')//) { $out .= "''"; next; }
-        if ($line =~ /^\/\//) { return $out; }
-        if ($line =~ s/^\/\*//) { $$in_block = 1; next; }
-        $line =~ s/^(.)//s;
-        $out .= $1;
+        if ($line =~ /\G(?:"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*')/gc) { $out .= '""'; next; }
+        return $out if $line =~ /\G\/\//gc;
+        if ($line =~ /\G\/\*/gc) { $$in_block = 1; next; }
+        if ($line =~ /\G([^"'\/]+|\/)/gc) { $out .= $1; next; }
+        return $out;
     }
-    return $out;
 }
 
 my @event_types;
