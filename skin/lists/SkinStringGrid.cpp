@@ -324,7 +324,8 @@ void TspSkinStringGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState
             TColor fontColor = C->Font()->Color();
             TColor bg = C->Brush()->Color();
             bool fill = false;
-            RaiseEvent(this, OnGetCellParam, this, ACol, ARow, AState, bg, fill, fontColor);
+            if (!RaiseEvent(this, OnGetCellParam, this, ACol, ARow, AState, bg, fill, fontColor))
+                return;
             C->Font()->SetColor(fontColor);
             if (fill) {
                 C->Brush()->SetColor(bg);
