@@ -268,15 +268,13 @@ void TspSkinAnimate::Start()
     if (!FCycleMode && !FButtonMode)
         RewindQuietly();
     FAnimateTimer->SetEnabled(true);
-    if (OnStart)
-        OnStart(this);
+    RaiseEvent(this, OnStart, this);
 }
 
 void TspSkinAnimate::Stop()
 {
     FAnimateTimer->SetEnabled(false);
-    if (OnStop)
-        OnStop(this);
+    RaiseEvent(this, OnStop, this);
 }
 
 void TspSkinAnimate::AnimateTimerTick(TObject*)

@@ -379,8 +379,7 @@ template <class TBase>
 bool TspButtonCore<TBase>::DoPaintEvent(TCanvas* Canvas, TRect R, bool ADown, bool AActive)
 {
     bool drawDefault = true;
-    if (OnPaint)
-        OnPaint(this, Canvas, R, ADown, AActive, drawDefault);
+    RaiseEvent(this, OnPaint, this, Canvas, R, ADown, AActive, drawDefault);
     return drawDefault;
 }
 

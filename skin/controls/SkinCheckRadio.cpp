@@ -53,7 +53,7 @@ void TspSkinCheckRadioBox::DoClick()
     // OnClick may free the box.
     const TLifeWatch watch(this);
     try {
-        OnClick(this);
+        RaiseEvent(watch, OnClick, this);
     } catch (...) {
         if (!watch.Gone())
             FInClick = false;

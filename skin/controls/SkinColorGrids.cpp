@@ -300,13 +300,9 @@ void TspSkinColorGrid::SetColorValue(TColor Value)
     FColorValue = Value;
     if (std::find(kBasicColors.begin(), kBasicColors.end(), Value) == kBasicColors.end())
         return;
-    if (OnChange) {
-        // OnChange may free the grid.
-        const TLifeWatch watch(this);
-        OnChange(this);
-        if (watch.Gone())
-            return;
-    }
+    // OnChange may free the grid.
+    if (!RaiseEvent(this, OnChange, this))
+        return;
     Repaint();
 }
 
@@ -362,8 +358,7 @@ void TspSkinCustomColorGrid::MouseDown(TMouseButton Button, TShiftState Shift, i
     FColorValue = CustomColorValues[static_cast<std::size_t>(i)];
     FColorIndex = i + 1;
     Repaint();
-    if (OnChange)
-        OnChange(this);
+    RaiseEvent(this, OnChange, this);
 }
 
 // ---- viewer and empty host ------------------------------------------------------------------

@@ -125,7 +125,7 @@ void TspSkinExPanel::Close()
 {
     SetVisible(false);
     if (!ComponentState().Contains(csDesigning) && OnClose)
-        OnClose(this);
+        RaiseEvent(this, OnClose, this);
 }
 
 // ---- rolling ---------------------------------------------------------------------------
@@ -192,7 +192,7 @@ void TspSkinExPanel::SetRollState(bool Value)
     StopCheckSize = false;
     Repaint();
     if (!ComponentState().Contains(csDesigning) && OnChangeRollState)
-        OnChangeRollState(this);
+        RaiseEvent(this, OnChangeRollState, this);
 }
 
 void TspSkinExPanel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)

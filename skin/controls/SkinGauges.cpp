@@ -1,4 +1,5 @@
 #include "skin/controls/SkinGauges.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "skin/controls/ValueControlParts.h"
@@ -338,7 +339,7 @@ void TspSkinGauge::DrawDefaultImage(TBitmap* B)
     const TRect area(1, 1, w - 1, h - 1);
     const TRect fill = CalcProgressRect(area);
     if (OnGaugePaint) {
-        OnGaugePaint(c, area, fill);
+        RaiseEvent(this, OnGaugePaint, c, area, fill);
         return;
     }
     if (!Empty(fill)) {
@@ -410,7 +411,7 @@ void TspSkinGauge::DrawSkinFace(TBitmap* B, int Wd, int Ht)
         return;
     const TRect F = CalcProgressRect(NewProgressArea);
     if (OnGaugePaint) {
-        OnGaugePaint(B->Canvas(), NewProgressArea, F);
+        RaiseEvent(this, OnGaugePaint, B->Canvas(), NewProgressArea, F);
         return;
     }
     if (!Empty(F)) {

@@ -470,7 +470,7 @@ void TspSkinCustomListView::DrawHeaderSection(TCanvas* Cnvs, TListColumn* Column
     B.Canvas()->Brush()->SetStyle(bsClear);
     if (Column) {
         if (OnDrawHeaderSection)
-            OnDrawHeaderSection(B.Canvas(), Column, Pressed, TRect(0, 0, B.Width(), B.Height()));
+            RaiseEvent(this, OnDrawHeaderSection, B.Canvas(), Column, Pressed, TRect(0, 0, B.Width(), B.Height()));
         else
             DrawSectionCaption(B.Canvas(), Column, TRect(0, 0, B.Width(), B.Height()));
     }
@@ -539,7 +539,7 @@ void TspSkinCustomListView::DrawSubItems(TCanvas* C, TListItem* Item, TCustomDra
         cell.left += 3;
         cell.right -= 3;
         if (OnDrawSkinSubItem) {
-            OnDrawSkinSubItem(this, Item, i, State, C, cell);
+            RaiseEvent(this, OnDrawSkinSubItem, this, Item, i, State, C, cell);
         } else {
             TCustomImageList* images = SmallImages();
             const int img = Item->SubItemImages(i);

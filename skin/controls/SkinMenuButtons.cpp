@@ -1,4 +1,5 @@
 #include "skin/controls/SkinMenuButtons.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/Menus.h"
@@ -198,14 +199,14 @@ void TspMenuButtonCore<TBase>::TrackMenu()
     };
     if (FSkinPopupMenu) {
         seeThrough();
-        if (OnShowTrackMenu)
-            OnShowTrackMenu(this);
+        if (!RaiseEvent(this, OnShowTrackMenu, this))
+            return;
         PopupMenuBelow(FSkinPopupMenu, this, ScreenRectOf(this));
     }
     if (ISkinImagesMenuPopup* menu = ImagesMenu()) {
         seeThrough();
-        if (OnShowTrackMenu)
-            OnShowTrackMenu(this);
+        if (!RaiseEvent(this, OnShowTrackMenu, this))
+            return;
         menu->InternalCloseNotice() = MakeEvent(this, &TspMenuButtonCore::ImagesMenuClosed);
         menu->PopupFromRect(ScreenRectOf(this));
     }
@@ -218,8 +219,8 @@ void TspMenuButtonCore<TBase>::MenuTrackEnded(bool FromImagesMenu)
     // Through the setter: the fade restarts and DownChanged runs.
     this->SetDown(false);
     this->FMouseIn = PointerInAfterClose();
-    if (OnHideTrackMenu)
-        OnHideTrackMenu(this);
+    if (!RaiseEvent(this, OnHideTrackMenu, this))
+        return;
     MenuClosed(FromImagesMenu);
 }
 
@@ -547,8 +548,7 @@ void TspSkinMenuButton::WndProc(TMessage& Message)
         if (Message.Msg == WM_KEYUP && Message.WParam == VK_SPACE) {
             if (!FMenuTracked) {
                 SetDown(false);
-                if (OnClick)
-                    OnClick(this);
+                RaiseEvent(this, OnClick, this);
             }
             return;
         }

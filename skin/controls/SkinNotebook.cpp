@@ -1,4 +1,5 @@
 #include "skin/controls/SkinNotebook.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/FormReader.h"
@@ -239,8 +240,7 @@ void TspSkinNotebook::SetPageIndex(int Value)
             if (b->FPageIndex <= FPageIndex && b->Align() != alTop)
                 b->SetAlign(alTop);
     }
-    if (OnPageChanged)
-        OnPageChanged(this);
+    RaiseEvent(this, OnPageChanged, this);
 }
 
 std::string TspSkinNotebook::ActivePage() const

@@ -123,10 +123,14 @@ void TspSkinPanel::SetChecked(bool Value)
     // own assignment does not call it again.
     if (OnChecked && !ComponentState().Contains(csLoading) && !FInEvent) {
         FInEvent = true;
+        // The handler may free the panel.
+        const TLifeWatch watch(this);
         try {
-            OnChecked(this);
+            if (!RaiseEvent(watch, OnChecked, this))
+                return;
         } catch (...) {
-            FInEvent = false;
+            if (!watch.Gone())
+                FInEvent = false;
             throw;
         }
         FInEvent = false;
@@ -175,10 +179,14 @@ void TspSkinPanel::SetRollUpState(bool Value)
         restore();
     if (OnChangeRollUpState && !ComponentState().Contains(csLoading) && !FInEvent) {
         FInEvent = true;
+        // The handler may free the panel.
+        const TLifeWatch watch(this);
         try {
-            OnChangeRollUpState(this);
+            if (!RaiseEvent(watch, OnChangeRollUpState, this))
+                return;
         } catch (...) {
-            FInEvent = false;
+            if (!watch.Gone())
+                FInEvent = false;
             throw;
         }
         FInEvent = false;
@@ -765,21 +773,18 @@ void TspSkinPaintPanel::WndProc(TMessage& Message)
 void TspSkinPaintPanel::DrawDefaultImage(TBitmap* B)
 {
     TspSkinPanel::DrawDefaultImage(B);
-    if (OnPanelPaint)
-        OnPanelPaint(B->Canvas(), GetSkinClientRect());
+    RaiseEvent(this, OnPanelPaint, B->Canvas(), GetSkinClientRect());
 }
 
 void TspSkinPaintPanel::DrawSkinImage(TBitmap* B)
 {
     TspSkinPanel::DrawSkinImage(B);
-    if (OnPanelPaint)
-        OnPanelPaint(B->Canvas(), GetSkinClientRect());
+    RaiseEvent(this, OnPanelPaint, B->Canvas(), GetSkinClientRect());
 }
 
 void TspSkinPaintPanel::DrawPanelContent(TCanvas* C)
 {
-    if (OnPanelPaint)
-        OnPanelPaint(C, GetSkinClientRect());
+    RaiseEvent(this, OnPanelPaint, C, GetSkinClientRect());
 }
 
 // ---- TspSkinGroupBox ----

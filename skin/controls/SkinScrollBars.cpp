@@ -110,8 +110,7 @@ void TspSkinScrollBar::SetPosition(int Value)
         return;
     FPosition = v;
     Repaint();
-    if (OnChange)
-        OnChange(this);
+    RaiseEvent(this, OnChange, this);
 }
 
 void TspSkinScrollBar::SetPageSize(int Value)
@@ -324,7 +323,7 @@ void TspSkinScrollBar::AdjustSizeToSkin(int& AWidth, int& AHeight)
 void TspSkinScrollBar::UpStep()
 {
     if (OnUpButtonClick)
-        OnUpButtonClick(this);
+        RaiseEvent(this, OnUpButtonClick, this);
     else
         Step(FSmallChange);
 }
@@ -332,7 +331,7 @@ void TspSkinScrollBar::UpStep()
 void TspSkinScrollBar::DownStep()
 {
     if (OnDownButtonClick)
-        OnDownButtonClick(this);
+        RaiseEvent(this, OnDownButtonClick, this);
     else
         Step(-static_cast<std::int64_t>(FSmallChange));
 }
@@ -379,18 +378,24 @@ void TspSkinScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
             break;
         }
     if (CaptureButton == -1 && Hit(NewTrackArea, X, Y)) {
+        // The step's OnChange and the page's handler may free the bar.
+        const TLifeWatch watch(this);
         if (BeforeThumb(X, Y)) {
             Step(-static_cast<std::int64_t>(FLargeChange));
+            if (watch.Gone())
+                return;
             TimerMode = 3;
             StartTimer(kFirstDelay);
-            if (OnPageUp)
-                OnPageUp(this);
+            if (!RaiseEvent(watch, OnPageUp, this))
+                return;
         } else {
             Step(FLargeChange);
+            if (watch.Gone())
+                return;
             TimerMode = 4;
             StartTimer(kFirstDelay);
-            if (OnPageDown)
-                OnPageDown(this);
+            if (!RaiseEvent(watch, OnPageDown, this))
+                return;
         }
     }
     TspSkinCustomControl::MouseDown(Button, Shift, X, Y);
@@ -446,7 +451,7 @@ void TspSkinScrollBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, in
         ButtonUp(captured);
     CaptureButton = -1;
     if (Button == mbLeft && captured == 0 && OnLastChange)
-        OnLastChange(this);
+        RaiseEvent(this, OnLastChange, this);
 }
 
 void TspSkinScrollBar::ButtonUp(int I)
@@ -517,9 +522,11 @@ void TspSkinScrollBar::OnTimerTick()
         TestActive(MX, MY);
         CalcRects();
         if (BeforeThumb(MX, MY)) {
+            // The step's OnChange may free the bar.
+            const TLifeWatch watch(this);
             Step(-static_cast<std::int64_t>(FLargeChange));
-            if (OnPageUp)
-                OnPageUp(this);
+            if (!watch.Gone())
+                RaiseEvent(watch, OnPageUp, this);
         } else {
             StopTimer();
         }
@@ -528,9 +535,11 @@ void TspSkinScrollBar::OnTimerTick()
         TestActive(MX, MY);
         CalcRects();
         if (BeyondThumb(MX, MY)) {
+            // The step's OnChange may free the bar.
+            const TLifeWatch watch(this);
             Step(FLargeChange);
-            if (OnPageDown)
-                OnPageDown(this);
+            if (!watch.Gone())
+                RaiseEvent(watch, OnPageDown, this);
         } else {
             StopTimer();
         }

@@ -83,8 +83,7 @@ void TspCustomSplitter::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 bool TspCustomSplitter::CanResize(int& NewSize)
 {
     bool accept = true;
-    if (OnCanResize)
-        OnCanResize(this, NewSize, accept);
+    RaiseEvent(this, OnCanResize, this, NewSize, accept);
     return accept;
 }
 
@@ -249,13 +248,9 @@ void TspCustomSplitter::ApplyNewSize()
         break;
     }
     Update();
-    if (OnMoved) {
-        // OnMoved may free the splitter.
-        const TLifeWatch watch(this);
-        OnMoved(this);
-        if (watch.Gone())
-            return;
-    }
+    // OnMoved may free the splitter.
+    if (!RaiseEvent(this, OnMoved, this))
+        return;
     FOldSize = FNewSize;
 }
 
@@ -271,8 +266,7 @@ void TspCustomSplitter::EndSplitDrag()
 {
     FControl = nullptr;
     ReleaseActiveControl();
-    if (OnMoved)
-        OnMoved(this);
+    RaiseEvent(this, OnMoved, this);
 }
 
 void TspCustomSplitter::WndProc(TMessage& Message)

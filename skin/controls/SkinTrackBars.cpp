@@ -37,8 +37,7 @@ void TspSkinTrackBar::SetValue(int AValue)
         return;
     FValue = v;
     Repaint();
-    if (OnChange)
-        OnChange(this);
+    RaiseEvent(this, OnChange, this);
 }
 
 void TspSkinTrackBar::SetMinValue(int Value)
@@ -119,8 +118,7 @@ bool TspSkinTrackBar::IsFocused() { return FCanFocused && HandleAllocated() && F
 
 void TspSkinTrackBar::LastChange()
 {
-    if (OnLastChange)
-        OnLastChange(this);
+    RaiseEvent(this, OnLastChange, this);
 }
 
 void TspSkinTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -136,8 +134,7 @@ void TspSkinTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         OldBOffset = BOffset;
         FDown = true;
         Repaint();
-        if (OnStartDragButton)
-            OnStartDragButton(this);
+        RaiseEvent(this, OnStartDragButton, this);
     }
 }
 

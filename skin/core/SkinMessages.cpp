@@ -1,4 +1,5 @@
 #include "skin/core/SkinMessages.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ComponentLinks.h"
 #include "skin/core/ResourceStrData.h"
@@ -61,7 +62,7 @@ void TspSkinData::EndLoad()
     std::exception_ptr failure;
     if (OnLoadData) {
         try {
-            OnLoadData(this);
+            RaiseEvent(this, OnLoadData, this);
         } catch (...) {
             failure = std::current_exception();
         }

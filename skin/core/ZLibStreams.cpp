@@ -1,4 +1,5 @@
 #include "skin/core/ZLibStreams.h"
+#include "platform/classes/LifeWatch.h"
 
 #include <algorithm>
 
@@ -25,8 +26,7 @@ TCustomZlibStream::TCustomZlibStream(TStream* Strm) : FStrm(Strm), FStrmPos(Strm
 
 void TCustomZlibStream::DoProgress()
 {
-    if (OnProgress)
-        OnProgress(this);
+    RaiseEvent(this, OnProgress, this);
 }
 
 // ---------------------------------------------------------------------------

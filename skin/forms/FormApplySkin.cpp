@@ -190,12 +190,8 @@ void TspFormSkinner::ApplySkin()
         // not on its own frame.
         UpdateActiveState(!(FForm->FormStyle() == fsMDIChild && FWindowState == wsMaximized));
         MouseTimer->SetEnabled(FForm->HandleAllocated());
-        if (OnChangeSkinData) {
-            const TLifeWatch watch(this);
-            OnChangeSkinData(this);
-            if (watch.Gone())
-                return;
-        }
+        if (!RaiseEvent(this, OnChangeSkinData, this))
+            return;
         FInChangeSkinData = false;
     } else if (FSkinSupport) {
         // A roll-up the new skin has no picture for is undone.
@@ -209,12 +205,8 @@ void TspFormSkinner::ApplySkin()
         if (FRollUpState)
             ShapeClientRollUp();
         FInChangeSkinData = true;
-        if (OnChangeSkinData) {
-            const TLifeWatch watch(this);
-            OnChangeSkinData(this);
-            if (watch.Gone())
-                return;
-        }
+        if (!RaiseEvent(this, OnChangeSkinData, this))
+            return;
         if (!FRollUpState && FSD->FPicture &&
             (SkinHasFramePoints() || (FForm->ClientWidth() == FSD->FPicture->Width() &&
                                       FForm->ClientHeight() == FSD->FPicture->Height())))

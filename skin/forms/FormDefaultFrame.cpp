@@ -100,7 +100,7 @@ void TspFormSkinner::PaintNCDefault(HDC ADC, bool AUseExternalDC)
     // component: nothing of it is read after that.
     const TLifeWatch watch(this);
     if (OnCaptionPaint) {
-        OnCaptionPaint(cc, TRect(L, 0, bw - M - 3, ch), active);
+        RaiseEvent(watch, OnCaptionPaint, cc, TRect(L, 0, bw - M - 3, ch), active);
         if (watch.Gone())
             return;
     } else if (!text.empty()) {

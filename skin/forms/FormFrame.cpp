@@ -214,8 +214,8 @@ void TspFormSkinner::UpdateSkinFrame(bool AUpdateObjects)
             ArrangeObjects();
     }
     UpdateWindowRegion(AUpdateObjects);
-    if (OnChangeClientRect)
-        OnChangeClientRect(this, NewClRect);
+    if (!RaiseEvent(this, OnChangeClientRect, this, NewClRect))
+        return;
     if (!FForm->HandleAllocated())
         return;
     if (FSupportNCArea) {
@@ -277,15 +277,19 @@ void TspFormSkinner::PaintNCSkin(HDC ADC, bool AUseExternalDC)
     // A caption or user object raises its paint event, whose handler may
     // free this component, or change its skin and so rebuild the objects:
     // the drawn object is watched, and once it went nothing of it, of the
-    // list or of this is read (a skin change paints the frame again).
-    for (auto& o : ObjectList) {
+    // list or of this is read (a skin change paints the frame again). A
+    // handler that changed the list (the main menu's items) ends the walk:
+    // whoever changed it paints the frame again.
+    const unsigned generation = FObjectListGeneration;
+    for (std::size_t k = 0; k < ObjectList.size(); ++k) {
+        TspActiveSkinObject* o = ObjectList[k].get();
         if (!o->Visible || !IsRollUpObjectVisible(o->RollUp))
             continue;
-        const TLifeWatch drawn(o.get());
+        const TLifeWatch drawn(o);
         if (o->ObjectRect.bottom <= NewClRect.top) {
             if (!top.Empty())
                 o->Draw(top.Canvas(), false);
-            if (drawn.Gone())
+            if (drawn.Gone() || generation != FObjectListGeneration)
                 return;
         } else if (!bottom.Empty()) {
             const TRect keep = o->ObjectRect;
@@ -294,6 +298,8 @@ void TspFormSkinner::PaintNCSkin(HDC ADC, bool AUseExternalDC)
             if (drawn.Gone())
                 return;
             o->ObjectRect = keep;
+            if (generation != FObjectListGeneration)
+                return;
         }
     }
     HDC dc = AUseExternalDC ? ADC : GetWindowDC(FForm->Handle());
@@ -513,11 +519,13 @@ void TspFormSkinner::Paint(HDC DC)
     }
     // The drawn object goes with this or with a skin change its paint
     // event's handler makes.
-    for (auto& o : ObjectList)
-        if (o->Visible && o->RollUp == FRollUpState) {
-            const TLifeWatch drawn(o.get());
+    // A handler that changed the list (the main menu's items) ends the walk.
+    const unsigned generation = FObjectListGeneration;
+    for (std::size_t k = 0; k < ObjectList.size(); ++k)
+        if (TspActiveSkinObject* o = ObjectList[k].get(); o->Visible && o->RollUp == FRollUpState) {
+            const TLifeWatch drawn(o);
             o->Draw(b.Canvas(), false);
-            if (drawn.Gone()) {
+            if (drawn.Gone() || generation != FObjectListGeneration) {
                 c.SetHandle(nullptr);
                 return;
             }

@@ -406,8 +406,8 @@ void TspFormSkinner::AddChildToBar(TCustomForm* Child)
     if (!ms || !ms->FMDITabsBar)
         return;
     bool accept = true;
-    if (OnAcceptToMDITabsBar)
-        OnAcceptToMDITabsBar(accept);
+    if (!RaiseEvent(this, OnAcceptToMDITabsBar, accept))
+        return;
     if (accept)
         ms->FMDITabsBar->AddTab(Child);
 }

@@ -2,6 +2,7 @@
 // chain, the system menu, keys while a menu is open, menus closed by
 // messages that reach the form, and the form's short cuts.
 #include "platform/gui/Mask.h"
+#include "platform/classes/LifeWatch.h"
 #include "platform/user/User.h"
 #include "skin/controls/SkinCtrls.h"
 #include "skin/forms/FormSkinner.h"
@@ -58,8 +59,7 @@ void TspFormSkinner::SkinMenuOpen()
         HookAppMessages();
     if (!InMenu) {
         InMenu = true;
-        if (OnSkinMenuOpen)
-            OnSkinMenuOpen(this);
+        RaiseEvent(this, OnSkinMenuOpen, this);
     }
 }
 
@@ -89,14 +89,13 @@ void TspFormSkinner::SkinMenuClose()
         }
     }
     UnhookAppMessages();
-    if (OnSkinMenuClose)
-        OnSkinMenuClose(this);
+    if (!RaiseEvent(this, OnSkinMenuClose, this))
+        return;
     if (InMainMenu) {
         InMainMenu = false;
         if (MainMenuBar)
             MainMenuBar->LeaveMenuMode();
-        if (OnMainMenuExit)
-            OnMainMenuExit(this);
+        RaiseEvent(this, OnMainMenuExit, this);
     }
 }
 
@@ -115,13 +114,22 @@ void TspFormSkinner::CreateMainMenuItems()
     for (int k = 0; k < items->Count(); ++k)
         if (items->Items(k)->Visible())
             ObjectList.push_back(std::make_unique<TspSkinMainMenuItem>(this, data, items->Items(k)));
+    // A walk over the objects under way learns the list changed.
+    ++FObjectListGeneration;
 }
 
 void TspFormSkinner::RemoveMainMenuItems()
 {
     // The indices may name the items going away.
     ActiveObject = OldActiveObject = MouseCaptureObject = -1;
+    // An item's event may be running, and a walk over the objects may be
+    // under way (a caption painter or a custom object's handler changing the
+    // menu): the items are told they go, and the walk that the list changed.
+    for (const auto& o : ObjectList)
+        if (AsMenuItem(o))
+            TLifeWatch::Ends(o.get());
     std::erase_if(ObjectList, [](const std::unique_ptr<TspActiveSkinObject>& o) { return AsMenuItem(o) != nullptr; });
+    ++FObjectListGeneration;
 }
 
 void TspFormSkinner::UpdateMainMenu(bool ARedraw)
@@ -168,8 +176,7 @@ bool TspFormSkinner::EnterMainMenu()
         InMainMenu = true;
         HookAppMessages();
     }
-    if (OnMainMenuEnter)
-        OnMainMenuEnter(this);
+    RaiseEvent(this, OnMainMenuEnter, this);
     return target != nullptr;
 }
 
@@ -187,8 +194,7 @@ void TspFormSkinner::LeaveMainMenu()
                 break;
             }
     UnhookAppMessages();
-    if (OnMainMenuExit)
-        OnMainMenuExit(this);
+    RaiseEvent(this, OnMainMenuExit, this);
 }
 
 void TspFormSkinner::CloseMainMenuPopup()
@@ -204,8 +210,7 @@ void TspFormSkinner::CloseMainMenuPopup()
                 m->MouseEnter();
                 break;
             }
-    if (OnSkinMenuClose)
-        OnSkinMenuClose(this);
+    RaiseEvent(this, OnSkinMenuClose, this);
 }
 
 void TspFormSkinner::SelectNextMainMenuItem()
@@ -288,8 +293,8 @@ void TspFormSkinner::DoPopupMenu(TPopupMenu* Menu, int X, int Y)
 {
     if (!Menu || !SkinMenu)
         return;
-    if (Menu->OnPopup)
-        Menu->OnPopup(this);
+    if (!RaiseEvent(this, Menu->OnPopup, this))
+        return;
     if (SkinMenu->Visible())
         SkinMenuClose();
     PopupThroughChain(nullptr, FSD, TRect(X, Y, X, Y), Menu->Items(), false);
@@ -509,11 +514,8 @@ void TspFormSkinner::UnhookAppMessages() { RemoveAppMessageHook(this); }
 
 void TspFormSkinner::FormShortCut(TMessage& Msg, bool& Handled)
 {
-    if (OnShortCut) {
-        OnShortCut(Msg, Handled);
-        if (Handled)
-            return;
-    }
+    if (!RaiseEvent(this, OnShortCut, Msg, Handled) || Handled)
+        return;
     const WORD key = static_cast<WORD>(Msg.WParam);
     const bool altOnly = GetKeyState(VK_MENU) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
     if (altOnly && key == VK_SPACE) {

@@ -90,13 +90,14 @@ void TspFormSkinner::UpdateCaptionButtons()
                     case cmDefault: {
                         bool visible = false;
                         if (OnActivateCustomObject) {
-                            // The handler may change the skin and with it free
-                            // every object: the change serves the new ones.
+                            // The handler may free this component, or change
+                            // the skin or the main menu and with it the list of
+                            // objects: the change serves the new ones.
                             const unsigned generation = FObjectListGeneration;
                             const std::size_t count = ObjectList.size();
                             const std::string id = b->IDName;
-                            OnActivateCustomObject(id, visible);
-                            if (generation != FObjectListGeneration || count != ObjectList.size())
+                            if (!RaiseEvent(this, OnActivateCustomObject, id, visible) ||
+                                generation != FObjectListGeneration || count != ObjectList.size())
                                 return;
                         }
                         b->Visible = visible;
@@ -704,14 +705,12 @@ TRect TspFormSkinner::GetObjectRect(const std::string& AIDName) const
 
 void TspFormSkinner::DoMouseEnterEvent(const std::string& IDName)
 {
-    if (OnMouseEnterEvent)
-        OnMouseEnterEvent(IDName);
+    RaiseEvent(this, OnMouseEnterEvent, IDName);
 }
 
 void TspFormSkinner::DoMouseLeaveEvent(const std::string& IDName)
 {
-    if (OnMouseLeaveEvent)
-        OnMouseLeaveEvent(IDName);
+    RaiseEvent(this, OnMouseLeaveEvent, IDName);
 }
 
 void TspFormSkinner::ShowObjectHintFor(TspActiveSkinObject* AObject)

@@ -1,6 +1,7 @@
 // The skinned form and the tray: minimising the application into the tray
 // through a TspTrayIcon and bringing it back, and the form's tray menu.
 #include "platform/classes/ComponentLinks.h"
+#include "platform/classes/LifeWatch.h"
 #include "platform/gui/Forms.h"
 #include "platform/user/Focus.h"
 #include "platform/user/Window.h"
@@ -63,8 +64,7 @@ void TspFormSkinner::MinimizeToTray()
         FTrayIcon->MinimizeToTray = false;
         return;
     }
-    if (OnMinimizeToTray)
-        OnMinimizeToTray(this);
+    RaiseEvent(this, OnMinimizeToTray, this);
 }
 
 void TspFormSkinner::RestoreFromTray()
@@ -76,8 +76,8 @@ void TspFormSkinner::RestoreFromTray()
     Application->Restore();
     if (!AlwaysShowInTray)
         FTrayIcon->SetIconVisible(false);
-    if (OnRestoreFromTray)
-        OnRestoreFromTray(this);
+    if (!RaiseEvent(this, OnRestoreFromTray, this))
+        return;
     CheckAppLayeredBorders();
 }
 

@@ -2,6 +2,7 @@
 // area, minimized slots along the bottom, roll-up to the caption, the first
 // placement and magnetic edges.
 #include "skin/forms/FormSkinner.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/forms/FormLayerBorder.h"
 
 #include "platform/user/User.h"
@@ -146,8 +147,7 @@ void TspFormSkinner::DoMinimize()
     }
     if (FForm->FormStyle() == fsMDIChild)
         MDIChildMinimized();
-    if (OnMinimize)
-        OnMinimize(this);
+    RaiseEvent(this, OnMinimize, this);
 }
 
 void TspFormSkinner::GetMinimizedPosition(TPoint& P)
@@ -194,8 +194,7 @@ void TspFormSkinner::DoMaximize()
     if (FForm->FormStyle() == fsMDIChild) {
         MDIChildMaximize();
         ShowStatusBarGrip(false);
-        if (OnMaximize)
-            OnMaximize(this);
+        RaiseEvent(this, OnMaximize, this);
         return;
     }
     TRect r = MonitorArea(FForm, !MaximizeOnFullScreen);
@@ -216,8 +215,7 @@ void TspFormSkinner::DoMaximize()
     // A partial border is not shown on a maximized form.
     if (BorderShown() && !FBorderLayer->FullBorder())
         FBorderLayer->Hide();
-    if (OnMaximize)
-        OnMaximize(this);
+    RaiseEvent(this, OnMaximize, this);
 }
 
 void TspFormSkinner::DoRestore()
@@ -250,8 +248,7 @@ void TspFormSkinner::DoRestore()
     if (FForm->FormStyle() == fsMDIChild)
         MDIChildRestored();
     ShowStatusBarGrip(true);
-    if (OnRestore)
-        OnRestore(this);
+    RaiseEvent(this, OnRestore, this);
 }
 
 void TspFormSkinner::SetRollUpState(bool Value)
@@ -305,8 +302,7 @@ void TspFormSkinner::SetRollUpState(bool Value)
         FitClientToSkin();
         MouseTimer->SetEnabled(FForm->HandleAllocated());
     }
-    if (OnChangeRollUpState)
-        OnChangeRollUpState(this);
+    RaiseEvent(this, OnChangeRollUpState, this);
 }
 
 void TspFormSkinner::ShapeClientRollUp()

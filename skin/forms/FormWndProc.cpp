@@ -224,7 +224,7 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
     case WM_SYSCOMMAND:
         if ((Message.WParam & 0xFFF0) == SC_RESTORE) {
             if (OnRestore) {
-                OnRestore(this);
+                RaiseEvent(this, OnRestore, this);
                 if (TWindowProcHook::Went())
                     return;
             }
@@ -792,8 +792,8 @@ void TspFormSkinner::UpdateActiveState(bool AUpdateCaption)
     OldActive = active;
     if (active) {
         if (OnActivate)
-            OnActivate(this);
+            RaiseEvent(this, OnActivate, this);
     } else if (OnDeActivate) {
-        OnDeActivate(this);
+        RaiseEvent(this, OnDeActivate, this);
     }
 }

@@ -1,4 +1,5 @@
 #include "skin/forms/FrameMenuItems.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "skin/core/SkinDrawUtils.h"
 #include "skin/core/SkinStrips.h"
@@ -130,8 +131,7 @@ void TspSkinMainMenuItem::SetDown(bool Value)
         ShowMenu();
         if (entering) {
             Parent->InMainMenu = true;
-            if (Parent->OnMainMenuEnter)
-                Parent->OnMainMenuEnter(Parent);
+            RaiseEvent(this, Parent->OnMainMenuEnter, Parent);
         }
         return;
     }

@@ -328,26 +328,23 @@ void TspActiveSkinObject::MouseLeave()
 
 void TspActiveSkinObject::MouseDown(int X, int Y, TMouseButton Button)
 {
-    if (Parent->OnMouseDownEvent)
-        Parent->OnMouseDownEvent(IDName, X, Y, ObjectRect, Button);
+    RaiseEvent(this, Parent->OnMouseDownEvent, IDName, X, Y, ObjectRect, Button);
 }
 
 void TspActiveSkinObject::MouseUp(int X, int Y, TMouseButton Button)
 {
     if (FMouseIn && Parent->OnMouseUpEvent)
-        Parent->OnMouseUpEvent(IDName, X, Y, ObjectRect, Button);
+        RaiseEvent(this, Parent->OnMouseUpEvent, IDName, X, Y, ObjectRect, Button);
 }
 
 void TspActiveSkinObject::MouseMove(int X, int Y)
 {
-    if (Parent->OnMouseMoveEvent)
-        Parent->OnMouseMoveEvent(IDName, X, Y, ObjectRect);
+    RaiseEvent(this, Parent->OnMouseMoveEvent, IDName, X, Y, ObjectRect);
 }
 
 void TspUserObject::Draw(TCanvas* Cnvs, bool)
 {
-    if (Parent->OnPaintEvent)
-        Parent->OnPaintEvent(IDName, Cnvs, ObjectRect);
+    RaiseEvent(this, Parent->OnPaintEvent, IDName, Cnvs, ObjectRect);
 }
 
 // ---- buttons ----
@@ -1180,7 +1177,7 @@ void TspSkinCaptionObject::Draw(TCanvas* Cnvs, bool UpDate)
             CurrentFrame = 1;
     }
     if (Parent->OnCaptionPaint) {
-        Parent->OnCaptionPaint(Cnvs, ObjectRect, Active);
+        RaiseEvent(this, Parent->OnCaptionPaint, Cnvs, ObjectRect, Active);
         return;
     }
     const TRect tr = TextRect();
@@ -1420,8 +1417,7 @@ void TspSkinCaptionObject::MouseDown(int X, int Y, TMouseButton Button)
     // The menu's handlers may have rebuilt the buttons.
     if (ActiveQuickButton != -1 && ActiveQuickButton < q->Count()) {
         TspQuickButtonItem* it = q->Items(ActiveQuickButton);
-        if (it->OnMouseDown)
-            it->OnMouseDown(this, Button, TShiftState{}, X, Y);
+        RaiseEvent(this, it->OnMouseDown, this, Button, TShiftState{}, X, Y);
         if (self.Gone())
             return;
     }
@@ -1431,12 +1427,8 @@ void TspSkinCaptionObject::MouseDown(int X, int Y, TMouseButton Button)
 
 void TspSkinCaptionObject::MouseUp(int X, int Y, TMouseButton Button)
 {
-    if (Parent->OnMouseUpEvent) {
-        const TLifeWatch self(this);
-        Parent->OnMouseUpEvent(IDName, X, Y, ObjectRect, Button);
-        if (self.Gone())
-            return;
-    }
+    if (!RaiseEvent(this, Parent->OnMouseUpEvent, IDName, X, Y, ObjectRect, Button))
+        return;
     if (!Parent->SupportNCArea())
         return;
     TspQuickButtonItems* q = Parent->QuickButtons();
@@ -1470,5 +1462,5 @@ void TspSkinCaptionObject::MouseUp(int X, int Y, TMouseButton Button)
     RepaintCaption();
     // The handler may free the form: nothing of it is touched afterwards.
     if (wasDown && it->OnClick)
-        it->OnClick(this);
+        RaiseEvent(this, it->OnClick, this);
 }

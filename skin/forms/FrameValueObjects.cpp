@@ -79,8 +79,7 @@ void TspSkinTrackBarObject::PlaceValue(int AValue)
 
 void TspSkinTrackBarObject::ChangeValueEvent()
 {
-    if (Parent->OnTrackBarChangeValueEvent)
-        Parent->OnTrackBarChangeValueEvent(IDName, FValue);
+    RaiseEvent(this, Parent->OnTrackBarChangeValueEvent, IDName, FValue);
 }
 
 // A value beyond the range is told as the end it stops at, also when the
@@ -223,8 +222,7 @@ void TspSkinSwitchObject::SetState(TSwitchState Value)
     FState = Value;
     Active = Value == swsOn;
     ReDraw();
-    if (Parent->OnSwitchChangeStateEvent)
-        Parent->OnSwitchChangeStateEvent(IDName, FState);
+    RaiseEvent(this, Parent->OnSwitchChangeStateEvent, IDName, FState);
 }
 
 void TspSkinSwitchObject::MouseDown(int X, int Y, TMouseButton Button)
@@ -349,8 +347,7 @@ void TspSkinFrameRegulatorObject::SetValue(int AValue)
         return;
     FValue = AValue;
     Parent->DrawSkinObject(this);
-    if (Parent->OnFrameRegulatorChangeValueEvent)
-        Parent->OnFrameRegulatorChangeValueEvent(IDName, FValue);
+    RaiseEvent(this, Parent->OnFrameRegulatorChangeValueEvent, IDName, FValue);
 }
 
 // Used while the skin changes: the program hears every value it sets in
@@ -360,8 +357,7 @@ void TspSkinFrameRegulatorObject::SimplySetValue(int AValue)
     if (AValue < MinValue || AValue > MaxValue)
         return;
     FValue = AValue;
-    if (Parent->OnFrameRegulatorChangeValueEvent)
-        Parent->OnFrameRegulatorChangeValueEvent(IDName, FValue);
+    RaiseEvent(this, Parent->OnFrameRegulatorChangeValueEvent, IDName, FValue);
 }
 
 void TspSkinFrameRegulatorObject::Draw(TCanvas* Cnvs, bool UpDate)

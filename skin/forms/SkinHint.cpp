@@ -1,4 +1,5 @@
 #include "skin/forms/SkinHint.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Gdi.h"
@@ -530,8 +531,7 @@ void TspSkinHint::ShowHintHook(std::string& HintStr, bool& CanShow, THintInfo& H
         FHintImageIndex = g->HintImageIndex();
         SetHintImageList(g->HintImageList());
     }
-    if (OnShowHint)
-        OnShowHint(HintStr, CanShow, HintInfo);
+    RaiseEvent(this, OnShowHint, HintStr, CanShow, HintInfo);
 }
 
 void TspSkinHint::ClearTitle()

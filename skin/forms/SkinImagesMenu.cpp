@@ -1,4 +1,5 @@
 #include "skin/forms/SkinImagesMenu.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/Gdi.h"
@@ -612,13 +613,12 @@ bool TspSkinImagesMenu::SelectedPicture(TCustomImageList*& AImages, int& ImageIn
 void TspSkinImagesMenu::PopupFromRect(TRect R)
 {
     Hide();
-    if (OnMenuPopup)
-        OnMenuPopup(this);
+    if (!RaiseEvent(this, OnMenuPopup, this))
+        return;
     // Nothing to show: no pictures, or no items at all. A button waiting for
     // the close notice hears it at once, so it is not left pressed.
     if (!FImages || FImages->Count() == 0 || FImagesItems->Count() == 0) {
-        if (OnInternalMenuClose)
-            OnInternalMenuClose(this);
+        RaiseEvent(this, OnInternalMenuClose, this);
         return;
     }
     FOldItemIndex = ItemIndex;
@@ -638,25 +638,21 @@ void TspSkinImagesMenu::CloseUp(bool AProcessEvents)
         return;
     FReaper->Retire(FPopupWindow);
     FPopupWindow = nullptr;
-    if (OnInternalMenuClose)
-        OnInternalMenuClose(this);
-    if (OnMenuClose)
-        OnMenuClose(this);
+    // Each handler may free the menu: after one that did nothing of it is read.
+    if (!RaiseEvent(this, OnInternalMenuClose, this) || !RaiseEvent(this, OnMenuClose, this))
+        return;
     if (!AProcessEvents || ItemIndex == -1)
         return;
     TspImagesMenuItem* it = SelectedItem();
     // A header is never a choice.
     if (!it || it->Header)
         return;
-    if (it->OnClick)
-        it->OnClick(this);
-    if (OnItemClick)
-        OnItemClick(this);
+    if (!RaiseEvent(this, it->OnClick, this) || !RaiseEvent(this, OnItemClick, this))
+        return;
     if (ItemIndex != FOldItemIndex) {
-        if (OnInternalChange)
-            OnInternalChange(this);
-        if (OnChange)
-            OnChange(this);
+        if (!RaiseEvent(this, OnInternalChange, this))
+            return;
+        RaiseEvent(this, OnChange, this);
     }
 }
 

@@ -148,8 +148,8 @@ void TspMDITab::DrawCaption(TCanvas* C, TRect TextRect, TColor FontColor)
     C->Font()->SetColor(FontColor);
     std::string text = Child ? Child->Caption() : std::string();
     ShortenWideTextToWidth(C, text, std::max(0, TextRect.Width()), TspTextPrefix::AsWritten);
-    if (bar->OnTabGetDrawParamsEvent)
-        bar->OnTabGetDrawParamsEvent(this, C);
+    if (!RaiseEvent(this, bar->OnTabGetDrawParamsEvent, this, C))
+        return;
     // A text taller than its place grows it, centred on the tab.
     TRect measure(0, 0, std::max(0, TextRect.Width()), 0);
     DrawWideText(C, text.empty() ? std::string(" ") : text, measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
@@ -219,6 +219,9 @@ TspSkinMDITabsBar::TspSkinMDITabsBar(TComponent* AOwner) : TspSkinControl(AOwner
 
 TspSkinMDITabsBar::~TspSkinMDITabsBar()
 {
+    // An item's event may be running: it is told its item goes.
+    for (const auto& o : ObjectList)
+        TLifeWatch::Ends(o.get());
     ObjectList.clear();
 }
 
@@ -376,8 +379,8 @@ void TspSkinMDITabsBar::DeleteTab(TCustomForm* Child)
     const int index = static_cast<int>(it - ObjectList.begin());
     if (ActiveTabIndex == index || OldTabIndex == index) {
         TspMDITab* tab = it->get();
-        if (OnTabMouseLeave)
-            OnTabMouseLeave(tab);
+        if (!RaiseEvent(this, OnTabMouseLeave, tab))
+            return;
         ClearHover();
         // The handler may have changed the list.
         it = std::find_if(ObjectList.begin(), ObjectList.end(), [Child](auto& t) { return t->Child == Child; });
@@ -394,6 +397,7 @@ void TspSkinMDITabsBar::DeleteTab(TCustomForm* Child)
     } else if (ActiveTabIndex > static_cast<int>(it - ObjectList.begin())) {
         ClearHover();
     }
+    TLifeWatch::Ends(it->get());
     ObjectList.erase(it);
     if (ObjectList.empty() && FListButton) {
         TspSkinMenuSpeedButton* b = FListButton;
@@ -622,8 +626,8 @@ void TspSkinMDITabsBar::MouseDown(TMouseButton Button, TShiftState Shift, int X,
         if (Shift.Contains(ssDouble) && DblClickChildMove)
             if (TspFormSkinner* s = FindFormSkinner(child); s && s->WindowState() == wsNormal)
                 child->SetBounds(0, 0, child->Width(), child->Height());
-        if (OnTabMouseDown)
-            OnTabMouseDown(Button, Shift, tab);
+        if (!RaiseEvent(this, OnTabMouseDown, Button, Shift, tab))
+            return;
         if (ShowCloseButtons && index < static_cast<int>(ObjectList.size()) &&
             ObjectList[static_cast<size_t>(index)].get() == tab) {
             const TRect br = tab->ButtonRect;
@@ -652,7 +656,7 @@ void TspSkinMDITabsBar::MouseDown(TMouseButton Button, TShiftState Shift, int X,
                 }
             }
         if (OnTabMouseDown && GetTabIndex(X, Y) == index)
-            OnTabMouseDown(Button, Shift, tab);
+            RaiseEvent(this, OnTabMouseDown, Button, Shift, tab);
     }
 }
 
@@ -698,8 +702,8 @@ void TspSkinMDITabsBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
     }
     DragIndex = -1;
     TspMDITab* tab = GetTab(X, Y);
-    if (tab && OnTabMouseUp)
-        OnTabMouseUp(Button, Shift, tab);
+    if (tab && OnTabMouseUp && !RaiseEvent(this, OnTabMouseUp, Button, Shift, tab))
+        return;
     if (!ShowCloseButtons || Button != mbLeft)
         return;
     // The press and the release both inside a tab's close button close its
@@ -729,15 +733,15 @@ void TspSkinMDITabsBar::TrackMouseTab(int X, int Y)
         if (OldTabIndex >= 0 && OldTabIndex < n) {
             TspMDITab* old = ObjectList[static_cast<size_t>(OldTabIndex)].get();
             old->MouseIn = false;
-            if (OnTabMouseLeave)
-                OnTabMouseLeave(old);
+            if (!RaiseEvent(this, OnTabMouseLeave, old))
+                return;
         }
         const int now = GetTabIndex(X, Y);
         if (now >= 0 && now < static_cast<int>(ObjectList.size())) {
             TspMDITab* t = ObjectList[static_cast<size_t>(now)].get();
             t->MouseIn = true;
-            if (OnTabMouseEnter)
-                OnTabMouseEnter(t);
+            if (!RaiseEvent(this, OnTabMouseEnter, t))
+                return;
         }
         OldTabIndex = now;
         ActiveTabIndex = now;

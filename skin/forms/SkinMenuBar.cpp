@@ -172,7 +172,7 @@ void TspSkinMainMenuBarItem::DrawCaption(TCanvas* C, TRect T, bool Selected, int
         r = TRect(r.left, Height / 2 - th / 2, r.right, Height / 2 - th / 2 + th);
     }
     if (MenuItem->OnDrawItem)
-        MenuItem->OnDrawItem(this, C, r, Selected);
+        RaiseEvent(this, MenuItem->OnDrawItem, this, C, r, Selected);
     else
         DrawWideText(C, MenuItem->Caption(), r, DT_CENTER | DT_VCENTER);
 }
@@ -326,8 +326,8 @@ void TspSkinMainMenuBarItem::MouseEnter()
             o->MouseLeave();
     Active = true;
     ReDraw();
-    if (Parent->OnItemMouseEnter)
-        Parent->OnItemMouseEnter(MenuItem);
+    if (!RaiseEvent(this, Parent->OnItemMouseEnter, MenuItem))
+        return;
     if (Parent->Hint() != MenuItem->Hint())
         Parent->SetHint(MenuItem->Hint());
 }
@@ -343,8 +343,7 @@ void TspSkinMainMenuBarItem::MouseLeave()
             FMorphKf = 0;
         ReDraw();
     }
-    if (Parent->OnItemMouseLeave)
-        Parent->OnItemMouseLeave(MenuItem);
+    RaiseEvent(this, Parent->OnItemMouseLeave, MenuItem);
 }
 
 void TspSkinMainMenuBarItem::MouseDown(int, int, TMouseButton Button)
@@ -352,8 +351,8 @@ void TspSkinMainMenuBarItem::MouseDown(int, int, TMouseButton Button)
     TspFormSkinner* fs = Parent->FormSkinner();
     if (!Enabled || !fs || Button != TMouseButton::Left)
         return;
-    if (Parent->OnMainMenuItemClick)
-        Parent->OnMainMenuItemClick(IDName);
+    if (!RaiseEvent(this, Parent->OnMainMenuItemClick, IDName))
+        return;
     if (MenuItem->Count() > 0) {
         Parent->MenuActive = true;
         SetDown(true);
@@ -390,8 +389,8 @@ void TspSkinMainMenuBarItem::SetDown(bool Value)
     TspFormSkinner* fs = Parent->FormSkinner();
     if (!fs || !fs->SkinMenu)
         return;
-    if (!fs->InMainMenu && fs->OnMainMenuEnter)
-        fs->OnMainMenuEnter(Parent);
+    if (!fs->InMainMenu && fs->OnMainMenuEnter && !RaiseEvent(this, fs->OnMainMenuEnter, Parent))
+        return;
     POINT tl{ObjectRect.left, ObjectRect.top}, br{ObjectRect.right, ObjectRect.bottom};
     ClientToScreen(Parent->Handle(), &tl);
     ClientToScreen(Parent->Handle(), &br);
@@ -429,6 +428,9 @@ TspSkinMainMenuBar::~TspSkinMainMenuBar()
     MorphTimer->SetEnabled(false);
     AnimateTimer->SetEnabled(false);
     SetFormSkinner(nullptr);
+    // An item's event may be running: it is told its item goes.
+    for (const auto& o : ObjectList)
+        TLifeWatch::Ends(o.get());
     ObjectList.clear();
 }
 
@@ -439,6 +441,9 @@ void TspSkinMainMenuBar::Notification(TComponent* AComponent, TOperation Operati
         return;
     if (AComponent == FMainMenu) {
         FMainMenu = nullptr;
+        // An item's event may be running: it is told its item goes.
+        for (const auto& o : ObjectList)
+            TLifeWatch::Ends(o.get());
         ObjectList.clear();
         ButtonsCount = 0;
         ActiveObject = OldActiveObject = MouseCaptureObject = -1;
@@ -542,6 +547,9 @@ void TspSkinMainMenuBar::BeforeChangeSkinData()
     MorphTimer->SetEnabled(false);
     AnimateTimer->SetEnabled(false);
     TspSkinControl::BeforeChangeSkinData();
+    // An item's event may be running: it is told its item goes.
+    for (const auto& o : ObjectList)
+        TLifeWatch::Ends(o.get());
     ObjectList.clear();
     ButtonsCount = 0;
     ActiveObject = OldActiveObject = MouseCaptureObject = -1;
@@ -564,6 +572,9 @@ void TspSkinMainMenuBar::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 
 void TspSkinMainMenuBar::CreateMenu()
 {
+    // An item's event may be running: it is told its item goes.
+    for (const auto& o : ObjectList)
+        TLifeWatch::Ends(o.get());
     ObjectList.clear();
     ButtonsCount = 0;
     ActiveObject = OldActiveObject = MouseCaptureObject = -1;
@@ -1057,8 +1068,7 @@ void TspSkinMainMenuBar::EnterMenuMode()
     if (FFormSkinner) {
         FFormSkinner->HookAppMessages();
         FFormSkinner->InMainMenu = true;
-        if (FFormSkinner->OnMainMenuEnter)
-            FFormSkinner->OnMainMenuEnter(this);
+        RaiseEvent(this, FFormSkinner->OnMainMenuEnter, this);
     }
 }
 

@@ -1,6 +1,7 @@
 // One row of a skinned menu level: its kind, its look (skin piece or the
 // built-in flat look), hover morph and animation, and its clicks.
 #include "platform/gdi/TextLayout.h"
+#include "platform/classes/LifeWatch.h"
 #include "skin/controls/SkinButtons.h"
 #include "skin/core/ResourceStrData.h"
 #include "skin/core/SkinButtonPieces.h"
@@ -357,7 +358,7 @@ void TspSkinMenuItem::CreateItemImage(TBitmap* B, bool Selected, const TRect* Fr
     TColor color = Selected ? MI->ActiveFontColor : (MenuItem->Enabled() ? MI->FontColor : MI->UnEnabledFontColor);
     c->Font()->SetColor(color);
     if (MenuItem->OnDrawItem) {
-        MenuItem->OnDrawItem(this, c, T, Selected);
+        RaiseEvent(this, MenuItem->OnDrawItem, this, c, T, Selected);
         return;
     }
     if (MenuItemKindOf(MenuItem) == TspMenuItemKind::Header) {

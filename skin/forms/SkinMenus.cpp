@@ -1,6 +1,7 @@
 // The menu chain of a skinned form, the popup-menu component that shows
 // through it, and the shared application message hook of open menus.
 #include "skin/forms/SkinMenus.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/user/User.h"
@@ -244,7 +245,7 @@ void TspSkinMenu::CloseFrom(int Level)
     if (OnMenuClose) {
         TNotifyEvent e = OnMenuClose;
         OnMenuClose = nullptr;
-        e(this);
+        RaiseEvent(this, e, this);
     }
 }
 
@@ -376,8 +377,8 @@ TspFormSkinner* TspSkinPopupMenu::FindSkinner()
 
 bool TspSkinPopupMenu::DoShow(TControl* ACtrl, TRect R, bool APopupUp, bool ANeedSkin)
 {
-    if (OnPopup)
-        OnPopup(this);
+    if (!RaiseEvent(this, OnPopup, this))
+        return false;
     TspFormSkinner* s = FindSkinner();
     if (s && !FSD)
         SetSkinData(s->MenusSkinData() ? s->MenusSkinData() : s->SkinData());

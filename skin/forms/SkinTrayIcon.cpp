@@ -1,4 +1,5 @@
 #include "skin/forms/SkinTrayIcon.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/ComponentLinks.h"
@@ -358,8 +359,7 @@ void TspTrayIcon::TrayWndProc(TMessage& Message)
             MouseUp(TMouseButton::Middle, shift, p.x, p.y);
             break;
         case NIN_BALLOONUSERCLICK:
-            if (OnBalloonHintClick)
-                OnBalloonHintClick(this);
+            RaiseEvent(this, OnBalloonHintClick, this);
             break;
         default: break;
         }
@@ -432,38 +432,32 @@ void TspTrayIcon::AnimateTimerTick(TObject*)
 
 void TspTrayIcon::Click()
 {
-    if (OnClick)
-        OnClick(this);
+    RaiseEvent(this, OnClick, this);
 }
 
 void TspTrayIcon::DblClick()
 {
-    if (OnDblClick)
-        OnDblClick(this);
+    RaiseEvent(this, OnDblClick, this);
 }
 
 void TspTrayIcon::Cycle(int NextIndex)
 {
-    if (OnCycle)
-        OnCycle(this, NextIndex);
+    RaiseEvent(this, OnCycle, this, NextIndex);
 }
 
 void TspTrayIcon::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (OnMouseDown)
-        OnMouseDown(this, Button, Shift, X, Y);
+    RaiseEvent(this, OnMouseDown, this, Button, Shift, X, Y);
 }
 
 void TspTrayIcon::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (OnMouseUp)
-        OnMouseUp(this, Button, Shift, X, Y);
+    RaiseEvent(this, OnMouseUp, this, Button, Shift, X, Y);
 }
 
 void TspTrayIcon::MouseMove(TShiftState Shift, int X, int Y)
 {
-    if (OnMouseMove)
-        OnMouseMove(this, Shift, X, Y);
+    RaiseEvent(this, OnMouseMove, this, Shift, X, Y);
 }
 
 // ---- Main form --------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "skin/lists/OpenDialog.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/Bitmap.h"
@@ -313,8 +314,7 @@ void TspOpenDlgForm::FLVPathChange(TObject*)
         InitHistory();
     if (FileListView->Items()->Count() > 0)
         FileListView->SetItemFocused(FileListView->Items()->Item(0));
-    if (OnFolderChange)
-        OnFolderChange(this);
+    RaiseEvent(this, OnFolderChange, this);
 }
 
 std::string TspOpenDlgForm::FirstSelectedFile()
@@ -338,8 +338,7 @@ void TspOpenDlgForm::FLVChange(TObject*, TListItem*, TItemChange)
         FileNameEdit->SetText(name);
         FNameFromList = false;
     }
-    if (OnFolderChange)
-        OnFolderChange(this);
+    RaiseEvent(this, OnFolderChange, this);
 }
 
 void TspOpenDlgForm::EditChange(TObject*)
@@ -692,8 +691,8 @@ std::string TspSkinOpenDialog::FirstFolder() const
 
 bool TspSkinOpenDialog::Execute()
 {
-    if (OnShow)
-        OnShow(this);
+    if (!RaiseEvent(this, OnShow, this))
+        return false;
     auto* form = new TspOpenDlgForm(Application, SaveMode, FCtrlFSD, ToolButtonsTransparent, FToolBarImageList);
     return RunDialogForm(form, FDlgFrm, [this](TspOpenDlgForm* f) { return ShowForm(f); }, this, OnClose);
 }

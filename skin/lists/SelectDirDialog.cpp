@@ -1,4 +1,5 @@
 #include "skin/lists/SelectDirDialog.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/Bitmap.h"
@@ -239,8 +240,8 @@ void TspSkinSelectDirectoryDialog::Notification(TComponent* AComponent, TOperati
 
 bool TspSkinSelectDirectoryDialog::Execute()
 {
-    if (OnShow)
-        OnShow(this);
+    if (!RaiseEvent(this, OnShow, this))
+        return false;
     auto* form = new TspSelDirDlgForm(Application, FCtrlFSD, ShowToolBar, ToolButtonsTransparent, FToolBarImageList,
                                       ToolButtonImageIndex, TreeShowLines, FTreeButtonImageList,
                                       TreeButtonExpandImageIndex, TreeButtonNoExpandImageIndex);

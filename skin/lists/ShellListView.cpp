@@ -1,4 +1,5 @@
 #include "skin/lists/ShellListView.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/Bitmap.h"
@@ -263,8 +264,7 @@ void TspCustomShellListView::OpenFolderID(LPCITEMIDLIST AbsoluteID)
     FSettingRoot = false;
     FRootFolder = CreateFolderFromAbsoluteID(copy.List);
     RebuildList();
-    if (OnPathChanged)
-        OnPathChanged(this);
+    RaiseEvent(this, OnPathChanged, this);
 }
 
 void TspCustomShellListView::RebuildList()
@@ -348,8 +348,7 @@ void TspCustomShellListView::Populate()
                     std::string name;
                     accept = ReadItemId(id, kind, name) && PassesMask(name);
                 }
-                if (OnAddFolder)
-                    OnAddFolder(this, folder.get(), accept);
+                RaiseEvent(this, OnAddFolder, this, folder.get(), accept);
                 if (!accept)
                     continue;
                 TItemKind kind;
@@ -547,8 +546,8 @@ int TspCustomShellListView::OwnerDataFind(TItemFind Find, const std::string& Fin
 
 void TspCustomShellListView::Edit(TListItem* Item, std::string S)
 {
-    if (OnEdited)
-        OnEdited(this, Item, S);
+    if (!RaiseEvent(this, OnEdited, this, Item, S))
+        return;
     TspShellFolder* folder = FolderAt(Item->Index());
     if (!folder || !folder->Rename(UTF8ToUTF16(S)))
         return;

@@ -1,4 +1,5 @@
 #include "skin/lists/ShellTreeView.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/Menus.h"
@@ -162,8 +163,7 @@ bool TspCustomShellTreeView::InitNode(TTreeNode* Node, LPCITEMIDLIST ID, TTreeNo
         children = HasSubItems(own.get(), EnumFlagsFor(FObjectTypes));
     Node->SetHasChildren(children);
     bool canAdd = true;
-    if (OnAddFolder)
-        OnAddFolder(this, folder, canAdd);
+    RaiseEvent(this, OnAddFolder, this, folder, canAdd);
     return canAdd;
 }
 
@@ -261,8 +261,8 @@ void TspCustomShellTreeView::Delete(TTreeNode* Node)
 
 void TspCustomShellTreeView::Edit(TTreeNode* Node, std::string S)
 {
-    if (OnEdited)
-        OnEdited(this, Node, S);
+    if (!RaiseEvent(this, OnEdited, this, Node, S))
+        return;
     TspShellFolder* folder = NodeFolder(Node);
     if (!folder || !folder->Rename(UTF8ToUTF16(S)))
         return;

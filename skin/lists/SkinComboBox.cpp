@@ -555,18 +555,15 @@ void TspSkinCustomComboBox::FreeEdit()
 
 void TspSkinCustomComboBox::EditKeyDown(TObject*, WORD& Key, TShiftState Shift)
 {
-    if (OnKeyDown)
-        OnKeyDown(this, Key, Shift);
+    RaiseEvent(this, OnKeyDown, this, Key, Shift);
 }
 void TspSkinCustomComboBox::EditKeyPress(TObject*, char& Key)
 {
-    if (OnKeyPress)
-        OnKeyPress(this, Key);
+    RaiseEvent(this, OnKeyPress, this, Key);
 }
 void TspSkinCustomComboBox::EditKeyUp(TObject*, WORD& Key, TShiftState Shift)
 {
-    if (OnKeyUp)
-        OnKeyUp(this, Key, Shift);
+    RaiseEvent(this, OnKeyUp, this, Key, Shift);
 }
 
 // ---- selection and text
@@ -596,8 +593,7 @@ void TspSkinCustomComboBox::SetItemIndex(int Value)
     if (!FEdit)
         Repaint();
     if (!Loading()) {
-        if (OnClick)
-            OnClick(this);
+        RaiseEvent(this, OnClick, this);
         if (!watch.Gone())
             Change();
     }
@@ -618,13 +614,9 @@ void TspSkinCustomComboBox::TextChanged()
     TspSkinCustomControl::TextChanged();
     if (FEdit && !FromEdit)
         FEdit->SetText(Text());
-    if (OnChange) {
-        // OnChange may free the combo box.
-        const TLifeWatch watch(this);
-        OnChange(this);
-        if (watch.Gone())
-            return;
-    }
+    // OnChange may free the combo box.
+    if (!RaiseEvent(this, OnChange, this))
+        return;
     if (FromEdit)
         Change();
 }
@@ -680,8 +672,7 @@ void TspSkinCustomComboBox::EditPriorItem(bool ChangeText)
         return;
     if (FEdit)
         FEdit->SelectAll();
-    if (OnClick)
-        OnClick(this);
+    RaiseEvent(this, OnClick, this);
 }
 
 void TspSkinCustomComboBox::EditNextItem(bool ChangeText)
@@ -699,26 +690,30 @@ void TspSkinCustomComboBox::EditNextItem(bool ChangeText)
         return;
     if (FEdit)
         FEdit->SelectAll();
-    if (OnClick)
-        OnClick(this);
+    RaiseEvent(this, OnClick, this);
 }
 
-void TspSkinCustomComboBox::AutoCompleteEditText()
+bool TspSkinCustomComboBox::AutoCompleteEditText()
 {
     const DWORD now = GetTickCount();
     if (now - FLastTime <= kCompleteMs)
-        return;
+        return true;
     FLastTime = now;
     const std::string s = FEdit->Text();
     const int i = FindPrefix(s, s.size() == 1 ? FListBox->ItemIndex() : -1);
     if (i == -1)
-        return;
+        return true;
+    // The choice's OnChange and OnClick may free the combo box.
+    const TLifeWatch watch(this);
     SetItemIndex(i);
+    if (watch.Gone())
+        return false;
     if (!FEdit)
-        return;
+        return true;
     const int total = static_cast<int>(FEdit->Text().size());
     FEdit->SetSelStart(static_cast<int>(s.size()));
     FEdit->SetSelLength(std::max(0, total - static_cast<int>(s.size())));
+    return true;
 }
 
 void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
@@ -853,8 +848,8 @@ void TspSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
         const bool search = FTypedSinceKeyUp && (cjk ? key != VK_DELETE && key != VK_BACK : key > 0x2F);
         if (!passOn())
             return;
-        if (search && FAutoComplete && FEdit == e && e)
-            AutoCompleteEditText();
+        if (search && FAutoComplete && FEdit == e && e && !AutoCompleteEditText())
+            return;
         FTypedSinceKeyUp = false;
         return;
     }
@@ -899,13 +894,9 @@ void TspSkinCustomComboBox::DropDown()
         return;
     WasInLB = false;
     StopDragTimer();
-    if (OnDropDown) {
-        // OnDropDown may free the combo box.
-        const TLifeWatch watch(this);
-        OnDropDown(this);
-        if (watch.Gone())
-            return;
-    }
+    // OnDropDown may free the combo box.
+    if (!RaiseEvent(this, OnDropDown, this))
+        return;
     const int count = FListBox->Items()->Count();
     FListBox->SetBounds(FListBox->Left(), FListBox->Top(), FListBoxWidth > 0 ? FListBoxWidth : Width(),
                         FListBox->CalcHeight(std::min(FDropDownCount, count)));
@@ -950,8 +941,7 @@ void TspSkinCustomComboBox::CloseUp(bool Value)
         else
             Repaint();
         FOldItemIndex = i;
-        if (OnClick)
-            OnClick(this);
+        RaiseEvent(this, OnClick, this);
         if (watch.Gone())
             return;
         Change();
@@ -963,7 +953,7 @@ void TspSkinCustomComboBox::CloseUp(bool Value)
     FDropDown = false;
     Repaint();
     if (Value && OnCloseUp)
-        OnCloseUp(this);
+        RaiseEvent(this, OnCloseUp, this);
 }
 
 void TspSkinCustomComboBox::ListBoxHotTrack(TObject*, TShiftState, int X, int Y)
@@ -1331,7 +1321,7 @@ void TspSkinCustomComboBox::DrawItemContent(TCanvas* C, int Index, int W, int H,
 {
     C->Brush()->SetStyle(bsClear);
     if (OnComboBoxDrawItem) {
-        OnComboBoxDrawItem(this, C, Index, W, H, TR, CBItem.State);
+        RaiseEvent(this, OnComboBoxDrawItem, this, C, Index, W, H, TR, CBItem.State);
         return;
     }
     if (TCustomImageList* il = FListBox->Images()) {

@@ -209,7 +209,8 @@ protected:
     void EditKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
     void EditPriorItem(bool ChangeText);
     void EditNextItem(bool ChangeText);
-    void AutoCompleteEditText();
+    // Answers whether the combo box still lives (the choice's handlers may free it).
+    bool AutoCompleteEditText();
     // First item starting with Prefix (any case), searching after Start and
     // wrapping; -1 when none.
     int FindPrefix(const std::string& Prefix, int Start);

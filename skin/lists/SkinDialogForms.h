@@ -4,6 +4,7 @@
 // wraps when its text is wider than allowed, and freeing the form however a
 // call ends.
 #include "platform/classes/PropertyTables.h"
+#include "platform/classes/LifeWatch.h"
 #include "platform/gui/Forms.h"
 #include "skin/controls/SkinLabels.h"
 #include "skin/core/SkinData.h"
@@ -55,17 +56,19 @@ template <class TFormClass, class TShow>
 bool RunDialogForm(TFormClass* Form, TFormClass*& Current, TShow Show, TObject* Sender, const TNotifyEvent& OnClose)
 {
     const auto close = [&] {
+        // The handler may free the dialog (Sender), and Current with it.
         struct TFree {
             TFormClass*& Current;
+            TFormClass* Form;
+            bool DialogLives = true;
             ~TFree()
             {
-                TFormClass* form = Current;
-                Current = nullptr;
-                form->Free();
+                if (DialogLives)
+                    Current = nullptr;
+                Form->Free();
             }
-        } done{Current};
-        if (OnClose)
-            OnClose(Sender);
+        } done{Current, Current};
+        done.DialogLives = RaiseEvent(Sender, OnClose, Sender);
     };
     Current = Form;
     bool result = false;

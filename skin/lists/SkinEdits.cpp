@@ -143,8 +143,8 @@ void TspCustomEdit::WndProc(TMessage& Message)
     case WM_CHAR:
         if (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) {
             char key = static_cast<char>(Message.WParam);
-            if (OnKeyPress)
-                OnKeyPress(this, key);  // a copy: the handler cannot change the key
+            if (!RaiseEvent(this, OnKeyPress, this, key))  // a copy: the handler cannot change the key
+                return;
             if (TCustomForm* form = GetParentForm(this))
                 form->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam);
             Message.Result = 0;
@@ -194,8 +194,7 @@ void TspCustomEdit::WndProc(TMessage& Message)
         TCustomMaskEdit::WndProc(Message);
         if (watch.Gone())
             return;
-        if (OnEditCancelMode)
-            OnEditCancelMode(reinterpret_cast<TControl*>(Message.LParam));
+        RaiseEvent(this, OnEditCancelMode, reinterpret_cast<TControl*>(Message.LParam));
         return;
     default:
         break;
@@ -250,16 +249,14 @@ void TspSkinNumEdit::WndProc(TMessage& Message)
     case WM_KEYDOWN:
         if (Message.WParam == VK_UP || Message.WParam == VK_DOWN) {
             const TNotifyEvent& e = Message.WParam == VK_UP ? OnUpClick : OnDownClick;
-            if (e)
-                e(this);
+            RaiseEvent(this, e, this);
             Message.Result = 0;
             return;
         }
         break;
     case WM_MOUSEWHEEL: {
         const TNotifyEvent& e = WheelAway(Message.WParam) ? OnDownClick : OnUpClick;
-        if (e)
-            e(this);
+        RaiseEvent(this, e, this);
         Message.Result = 0;
         return;
     }
@@ -267,15 +264,13 @@ void TspSkinNumEdit::WndProc(TMessage& Message)
         TspCustomEdit::WndProc(Message);
         if (watch.Gone())
             return;
-        if (OnMouseEnter)
-            OnMouseEnter(this);
+        RaiseEvent(this, OnMouseEnter, this);
         return;
     case CM_MOUSELEAVE:
         TspCustomEdit::WndProc(Message);
         if (watch.Gone())
             return;
-        if (OnMouseLeave)
-            OnMouseLeave(this);
+        RaiseEvent(this, OnMouseLeave, this);
         return;
     default:
         break;
@@ -840,13 +835,9 @@ void TspSkinCustomEdit::HoverEnter()
         CalcImageRects();
         Invalidate();
     }
-    if (OnMouseEnter) {
-        // OnMouseEnter may free the edit.
-        const TLifeWatch watch(this);
-        OnMouseEnter(this);
-        if (watch.Gone())
-            return;
-    }
+    // OnMouseEnter may free the edit.
+    if (!RaiseEvent(this, OnMouseEnter, this))
+        return;
     if (HasHoverLook() && HandleAllocated()) {
         SetTimer(Handle(), kHoverTimer, kHoverPollMs, nullptr);
         FPolling = true;
@@ -879,8 +870,7 @@ void TspSkinCustomEdit::HoverLeave()
         LeftButton.Down = RightButton.Down = false;
         Invalidate();
     }
-    if (OnMouseLeave)
-        OnMouseLeave(this);
+    RaiseEvent(this, OnMouseLeave, this);
 }
 
 // ---- messages --------------------------------------------------------------------
@@ -1022,16 +1012,14 @@ void TspSkinCustomEdit::WndProc(TMessage& Message)
         if (Message.WParam == static_cast<WPARAM>(kHitLeftImage) && LeftButton.Down) {
             LeftButton.Down = false;
             Invalidate();
-            if (OnLeftButtonClick)
-                OnLeftButtonClick(this);
+            RaiseEvent(this, OnLeftButtonClick, this);
             Message.Result = 0;
             return;
         }
         if (Message.WParam == static_cast<WPARAM>(kHitRightImage) && RightButton.Down) {
             RightButton.Down = false;
             Invalidate();
-            if (OnRightButtonClick)
-                OnRightButtonClick(this);
+            RaiseEvent(this, OnRightButtonClick, this);
             Message.Result = 0;
             return;
         }

@@ -12,6 +12,7 @@
 // and lets the native edit draw its text over it, shows optional images at
 // both ends of the text and follows the pointer with a 100 ms hover poll.
 #include "platform/gui/GraphicsObjects.h"
+#include "platform/classes/LifeWatch.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Mask.h"
 #include "platform/gui/Menus.h"
@@ -186,8 +187,7 @@ protected:
     // The button was clicked (pressed and released over it).
     virtual void ButtonClicked()
     {
-        if (OnButtonClick)
-            OnButtonClick(this);
+        RaiseEvent(this, OnButtonClick, this);
     }
     // The hover look exists: without it no poll runs.
     bool HasHoverLook() const;

@@ -1,4 +1,5 @@
 #include "skin/lists/SkinFileCtrls.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/ComponentLinks.h"
@@ -600,8 +601,7 @@ void TspSkinDirectoryListBox::DirectoryChanged()
         measure.Canvas()->Font()->Assign(FDirLabel->Font());
         SetUserText(FDirLabel, DisplayText(ShortenPathToWidth(FDirectory, measure.Canvas(), w)));
     }
-    if (OnChange)
-        OnChange(this);
+    RaiseEvent(this, OnChange, this);
 }
 
 void TspSkinDirectoryListBox::OpenCurrent()
@@ -808,8 +808,7 @@ void TspSkinFileListBox::FileSelectionChanged()
         FFileEdit->SetText(FLastSel != -1 ? DisplayText(Items()->Get(FLastSel)) : FMask);
         FFileEdit->SelectAll();
     }
-    if (OnChange)
-        OnChange(this);
+    RaiseEvent(this, OnChange, this);
 }
 
 void TspSkinFileListBox::ListBoxClick()

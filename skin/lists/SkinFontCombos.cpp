@@ -121,7 +121,7 @@ void TspSkinFontComboBox::Rebuild()
     SetFontName(name);
     FUpdate = false;
     if (FontName() != name && !Reading(this) && OnChange)
-        OnChange(this);
+        RaiseEvent(this, OnChange, this);
 }
 
 void TspSkinFontComboBox::WndProc(TMessage& Message)
@@ -188,7 +188,7 @@ void TspSkinFontComboBox::SetFontName(const std::string& Value)
         if (Lower(Items()->Get(i)) == want) {
             SetItemIndex(i);
             if (!FUpdate && OnChange)
-                OnChange(this);
+                RaiseEvent(this, OnChange, this);
             return;
         }
     if (Style() == spcbFixedStyle)
@@ -196,7 +196,7 @@ void TspSkinFontComboBox::SetFontName(const std::string& Value)
     else
         SetText(Value);
     if (!FUpdate && OnChange)
-        OnChange(this);
+        RaiseEvent(this, OnChange, this);
 }
 
 void DrawTrueTypeMark(TCanvas* C, int X, int Y, TColor Color)
@@ -300,6 +300,8 @@ void TspSkinFontSizeComboBox::RebuildSizes()
 {
     HDC dc = GetDC(nullptr);
     Items()->BeginUpdate();
+    // The choice's OnChange and OnClick may free the box.
+    const TLifeWatch watch(this);
     try {
         Items()->Clear();
         if (!FFontName.empty()) {
@@ -315,12 +317,14 @@ void TspSkinFontSizeComboBox::RebuildSizes()
                 at = FLoadedItemIndex;
             FLoadedItemIndex = -1;
             SetItemIndex(at);
-            OnClick = click;
-            if (OnClick)
-                OnClick(this);
+            if (watch.Gone() || (OnClick = click, !RaiseEvent(watch, OnClick, this))) {
+                ReleaseDC(nullptr, dc);
+                return;
+            }
         }
     } catch (...) {
-        Items()->EndUpdate();
+        if (!watch.Gone())
+            Items()->EndUpdate();
         ReleaseDC(nullptr, dc);
         throw;
     }

@@ -1,4 +1,5 @@
 #include "skin/lists/SkinFontDialog.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/FontEngine.h"
@@ -360,8 +361,7 @@ bool TspSkinFontDialog::Execute()
     if (r != mrOk)
         return false;
     FFont->Assign(work);
-    if (OnChange)
-        OnChange(this);
+    RaiseEvent(this, OnChange, this);
     return true;
 }
 

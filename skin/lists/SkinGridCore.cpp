@@ -522,10 +522,8 @@ void TspSkinCustomGrid::SetOptions(TGridOptions Value)
         Value.Exclude(goAlwaysShowEditor);
     FOptions = Value;
     if (!FEditorMode) {
-        if (FOptions.Contains(goAlwaysShowEditor))
-            ShowEditorNow();
-        else
-            HideEditorNow();
+        if (!(FOptions.Contains(goAlwaysShowEditor) ? ShowEditorNow() : HideEditorNow()))
+            return;
     }
     if (FOptions.Contains(goRowSelect))
         MoveCurrentCell(FCurrent.X, FCurrent.Y, true, false);
@@ -543,8 +541,8 @@ void TspSkinCustomGrid::MoveCurrentCell(int ACol, int ARow, bool MoveAnchor, boo
     const TGridRect oldSel = Selection();
     const TGridCoord oldCur = FCurrent;
     FCurrent = TGridCoord{ACol, ARow};
-    if (!FOptions.Contains(goAlwaysShowEditor))
-        HideEditorNow();
+    if (!FOptions.Contains(goAlwaysShowEditor) && !HideEditorNow())
+        return;
     if (MoveAnchor || !FOptions.Contains(goRangeSelect)) {
         FAnchor = FCurrent;
         if (FOptions.Contains(goRowSelect))

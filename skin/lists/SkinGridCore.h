@@ -213,8 +213,9 @@ public:
     bool EditorMode() const { return FEditorMode; }
     void SetEditorMode(bool Value);
     TspSkinInplaceEdit* InplaceEditor() const { return FInplaceEdit; }
-    void ShowEditorNow();
-    void HideEditorNow();
+    // Both answer whether the grid still lives (their handlers may free it).
+    bool ShowEditorNow();
+    bool HideEditorNow();
     void ShowEditorWithChar(char32_t Ch);
     void RefreshEditor();
     void SyncEditor();

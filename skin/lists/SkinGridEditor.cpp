@@ -21,7 +21,8 @@
 void TspSkinCustomGrid::SetEditorMode(bool Value)
 {
     if (Value) {
-        ShowEditorNow();
+        if (!ShowEditorNow())
+            return;
         if (FInplaceEdit)
             FInplaceEdit->Deselect();
     } else {
@@ -29,25 +30,26 @@ void TspSkinCustomGrid::SetEditorMode(bool Value)
     }
 }
 
-void TspSkinCustomGrid::ShowEditorNow()
+bool TspSkinCustomGrid::ShowEditorNow()
 {
-    if (OnShowEditor)
-        OnShowEditor(this);
+    if (!RaiseEvent(this, OnShowEditor, this))
+        return false;
     FEditorMode = true;
     SyncEditor();
+    return true;
 }
 
-void TspSkinCustomGrid::HideEditorNow()
+bool TspSkinCustomGrid::HideEditorNow()
 {
     FEditorMode = false;
     HideEditorWindow();
-    if (OnHideEditor)
-        OnHideEditor(this);
+    return RaiseEvent(this, OnHideEditor, this);
 }
 
 void TspSkinCustomGrid::ShowEditorWithChar(char32_t Ch)
 {
-    ShowEditorNow();
+    if (!ShowEditorNow())
+        return;
     if (FInplaceEdit && FInplaceEdit->HandleAllocated())
         PostMessage(FInplaceEdit->Handle(), WM_CHAR, static_cast<WPARAM>(Ch), 0);
 }
@@ -396,8 +398,9 @@ void TspSkinInplaceEdit::KeyDown(WORD& Key, TShiftState Shift)
         }
         break;
     case VK_F2:
-        if (FGrid->OnKeyDown)
-            FGrid->OnKeyDown(FGrid, Key, Shift);
+        // The grid's handler may free the grid and this editor with it.
+        if (!RaiseEvent(this, FGrid->OnKeyDown, FGrid, Key, Shift))
+            return;
         if (Key == VK_F2) {
             Deselect();
             Key = 0;
@@ -412,8 +415,8 @@ void TspSkinInplaceEdit::KeyDown(WORD& Key, TShiftState Shift)
         break;
     default: break;
     }
-    if (Key != 0 && FGrid->OnKeyDown)
-        FGrid->OnKeyDown(FGrid, Key, Shift);
+    if (Key != 0 && !RaiseEvent(this, FGrid->OnKeyDown, FGrid, Key, Shift))
+        return;
     // The edit acts on Backspace and Ctrl+V, X and Z as they go down; a
     // read-only cell refuses them there, once the grid's handler has seen them.
     const bool changing = Key == VK_BACK || (ctrl && (Key == 'V' || Key == 'X' || Key == 'Z'));
@@ -490,7 +493,8 @@ void TspSkinInplaceEdit::WndProc(TMessage& Message)
     switch (Message.Msg) {
     case WM_SETFOCUS:
         if (TCustomForm* form = GetParentForm(this)) {
-            if (FGrid && !form->SetFocusedControl(FGrid))
+            // The grid's OnEnter may free the grid and this editor with it.
+            if (FGrid && (!form->SetFocusedControl(FGrid) || watch.Gone()))
                 return;
         }
         break;

@@ -363,7 +363,7 @@ void TspListBox::DrawContent(TCanvas* C, int Index, int ItemW, int ItemH, TRect 
     TspSkinCustomListBox* o = SkinListBox;
     C->Brush()->SetStyle(bsClear);
     if (o->OnDrawItem) {
-        o->OnDrawItem(o, C, Index, ItemW, ItemH, TR, State);
+        RaiseEvent(this, o->OnDrawItem, o, C, Index, ItemW, ItemH, TR, State);
         return;
     }
     int indent = 0;
@@ -1389,50 +1389,42 @@ void TspSkinCustomListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X
 
 void TspSkinCustomListBox::ListBoxMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (OnListBoxMouseDown)
-        OnListBoxMouseDown(this, Button, Shift, X, Y);
+    RaiseEvent(this, OnListBoxMouseDown, this, Button, Shift, X, Y);
 }
 
 void TspSkinCustomListBox::ListBoxMouseMove(TShiftState Shift, int X, int Y)
 {
-    if (OnListBoxMouseMove)
-        OnListBoxMouseMove(this, Shift, X, Y);
+    RaiseEvent(this, OnListBoxMouseMove, this, Shift, X, Y);
 }
 
 void TspSkinCustomListBox::ListBoxMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (OnListBoxMouseUp)
-        OnListBoxMouseUp(this, Button, Shift, X, Y);
+    RaiseEvent(this, OnListBoxMouseUp, this, Button, Shift, X, Y);
 }
 
 void TspSkinCustomListBox::ListBoxClick()
 {
-    if (OnListBoxClick)
-        OnListBoxClick(this);
+    RaiseEvent(this, OnListBoxClick, this);
 }
 
 void TspSkinCustomListBox::ListBoxDblClick()
 {
-    if (OnListBoxDblClick)
-        OnListBoxDblClick(this);
+    RaiseEvent(this, OnListBoxDblClick, this);
 }
 
 void TspSkinCustomListBox::ListBoxKeyDown(WORD& Key, TShiftState Shift)
 {
-    if (OnListBoxKeyDown)
-        OnListBoxKeyDown(this, Key, Shift);
+    RaiseEvent(this, OnListBoxKeyDown, this, Key, Shift);
 }
 
 void TspSkinCustomListBox::ListBoxKeyUp(WORD& Key, TShiftState Shift)
 {
-    if (OnListBoxKeyUp)
-        OnListBoxKeyUp(this, Key, Shift);
+    RaiseEvent(this, OnListBoxKeyUp, this, Key, Shift);
 }
 
 void TspSkinCustomListBox::ListBoxKeyPress(char& Key)
 {
-    if (OnListBoxKeyPress)
-        OnListBoxKeyPress(this, Key);
+    RaiseEvent(this, OnListBoxKeyPress, this, Key);
 }
 
 void TspSkinCustomListBox::ListBoxWndProc(TMessage&, bool& CallDefault) { CallDefault = true; }

@@ -1,4 +1,5 @@
 #include "skin/lists/SkinMessage.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/StandardIcons.h"
@@ -254,14 +255,17 @@ int TspSkinMessage::Run(TspMessageForm* Form, int HelpCtx, const std::string* He
         Form->HelpFile = *HelpFile;
     if (Pos == TShowPos::Event && OnSetShowPos) {
         int ax = Form->Left(), ay = Form->Top();
-        OnSetShowPos(ax, ay, Form->Width(), Form->Height());
+        // A handler that freed this component leaves the message unshown.
+        if (!RaiseEvent(this, OnSetShowPos, ax, ay, Form->Width(), Form->Height()))
+            return mrCancel;
         Form->SetLeft(ax);
         Form->SetTop(ay);
     }
-    if (OnFormShowing)
-        OnFormShowing(*Form);
+    if (!RaiseEvent(this, OnFormShowing, *Form))
+        return mrCancel;
+    const TLifeWatch watch(this);
     const int result = Form->ShowModal();
-    if (KeepFlag && Form->DisplayCheckBox)
+    if (!watch.Gone() && KeepFlag && Form->DisplayCheckBox)
         ShowAgainFlagValue = !Form->DisplayCheckBox->Checked();
     return result;
 }

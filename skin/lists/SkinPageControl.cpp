@@ -851,8 +851,8 @@ void TspSkinPageControl::ClickCloseButton(bool Down, int X, int Y)
 void TspSkinPageControl::CloseTabPage(TspSkinCustomTabSheet* Page)
 {
     bool canClose = true;
-    if (OnClose)
-        OnClose(Page, canClose);
+    if (!RaiseEvent(this, OnClose, Page, canClose))
+        return;
     if (!canClose) {
         POINT p;
         GetCursorPos(&p);
@@ -867,13 +867,9 @@ void TspSkinPageControl::CloseTabPage(TspSkinCustomTabSheet* Page)
     if (FreeOnClose)
         Page->Free();
     FActiveTab = FActiveTabIndex = FOldActiveTab = FOldActiveTabIndex = -1;
-    if (OnAfterClose) {
-        // OnAfterClose may free the control.
-        const TLifeWatch watch(this);
-        OnAfterClose(this);
-        if (watch.Gone())
-            return;
-    }
+    // OnAfterClose may free the control.
+    if (!RaiseEvent(this, OnAfterClose, this))
+        return;
     Invalidate();
 }
 
@@ -1068,7 +1064,7 @@ void TspSkinPageControl::DrawTab(TCanvas* Canvas, int TabIndex, const TRect& R, 
     SetBkMode(c->Handle(), TRANSPARENT);
     const bool image = FImages && page && page->ImageIndex() >= 0 && page->ImageIndex() < FImages->Count();
     if (OnDrawSkinTab)
-        OnDrawSkinTab(page ? page->PageIndex() : TabIndex, TRect(0, 0, bw, bh), Active, MouseIn, c);
+        RaiseEvent(this, OnDrawSkinTab, page ? page->PageIndex() : TabIndex, TRect(0, 0, bw, bh), Active, MouseIn, c);
     else if (page && TabExtededDraw)
         DrawImageAndText(c, text, FTabMargin, TabSpacing, TabLayout, page->Caption(), image ? page->ImageIndex() : -1,
                          FImages, false, page->Enabled(), false, clBlack);

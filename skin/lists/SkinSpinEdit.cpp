@@ -248,13 +248,9 @@ void TspSkinSpinEdit::Change()
 {
     const bool was = StopCheck;
     StopCheck = true;
-    if (OnChange) {
-        // OnChange may free the spin edit.
-        const TLifeWatch watch(this);
-        OnChange(this);
-        if (watch.Gone())
-            return;
-    }
+    // OnChange may free the spin edit.
+    if (!RaiseEvent(this, OnChange, this))
+        return;
     StopCheck = was;
 }
 
@@ -305,8 +301,8 @@ void TspSkinSpinEdit::EditUpClick(TObject*)
     // The step's OnChange may free the spin edit.
     const TLifeWatch watch(this);
     Step(true);
-    if (!watch.Gone() && OnUpButtonClick)
-        OnUpButtonClick(this);
+    if (!watch.Gone())
+        RaiseEvent(watch, OnUpButtonClick, this);
 }
 
 void TspSkinSpinEdit::EditDownClick(TObject*)
@@ -314,8 +310,8 @@ void TspSkinSpinEdit::EditDownClick(TObject*)
     // The step's OnChange may free the spin edit.
     const TLifeWatch watch(this);
     Step(false);
-    if (!watch.Gone() && OnDownButtonClick)
-        OnDownButtonClick(this);
+    if (!watch.Gone())
+        RaiseEvent(watch, OnDownButtonClick, this);
 }
 
 void TspSkinSpinEdit::PairReleased(int Button, bool StillHot)
@@ -332,44 +328,33 @@ void TspSkinSpinEdit::PairReleased(int Button, bool StillHot)
 
 void TspSkinSpinEdit::EditKeyDown(TObject*, WORD& Key, TShiftState Shift)
 {
-    if (OnEditKeyDown)
-        OnEditKeyDown(this, Key, Shift);
+    RaiseEvent(this, OnEditKeyDown, this, Key, Shift);
 }
 
 void TspSkinSpinEdit::EditKeyUp(TObject*, WORD& Key, TShiftState Shift)
 {
-    if (OnEditKeyUp)
-        OnEditKeyUp(this, Key, Shift);
+    RaiseEvent(this, OnEditKeyUp, this, Key, Shift);
 }
 
 void TspSkinSpinEdit::EditKeyPress(TObject*, char& Key)
 {
-    if (OnEditKeyPress)
-        OnEditKeyPress(this, Key);
+    RaiseEvent(this, OnEditKeyPress, this, Key);
 }
 
 void TspSkinSpinEdit::EditEnter(TObject*)
 {
-    if (OnEditEnter) {
-        // OnEditEnter may free the spin edit.
-        const TLifeWatch watch(this);
-        OnEditEnter(this);
-        if (watch.Gone())
-            return;
-    }
+    // OnEditEnter may free the spin edit.
+    if (!RaiseEvent(this, OnEditEnter, this))
+        return;
     FEditFocused = true;
     HoverChanged();
 }
 
 void TspSkinSpinEdit::EditExit(TObject*)
 {
-    if (OnEditExit) {
-        // OnEditExit may free the spin edit.
-        const TLifeWatch watch(this);
-        OnEditExit(this);
-        if (watch.Gone())
-            return;
-    }
+    // OnEditExit may free the spin edit.
+    if (!RaiseEvent(this, OnEditExit, this))
+        return;
     FEditFocused = false;
     HoverChanged();
     WriteText(FValue);

@@ -1,4 +1,5 @@
 #include "skin/lists/SkinStringGrid.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "skin/lists/SkinGridEditor.h"
@@ -8,56 +9,48 @@
 bool TspSkinDrawGrid::CanSelectCell(int ACol, int ARow)
 {
     bool can = true;
-    if (OnSelectCell)
-        OnSelectCell(this, ACol, ARow, can);
+    RaiseEvent(this, OnSelectCell, this, ACol, ARow, can);
     return can;
 }
 
 void TspSkinDrawGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState)
 {
-    if (OnDrawCell)
-        OnDrawCell(this, ACol, ARow, ARect, AState);
+    RaiseEvent(this, OnDrawCell, this, ACol, ARow, ARect, AState);
 }
 
 std::string TspSkinDrawGrid::GetCellEditMask(int ACol, int ARow)
 {
     std::string value;
-    if (OnGetEditMask)
-        OnGetEditMask(this, ACol, ARow, value);
+    RaiseEvent(this, OnGetEditMask, this, ACol, ARow, value);
     return value;
 }
 
 std::string TspSkinDrawGrid::GetCellEditText(int ACol, int ARow)
 {
     std::string value;
-    if (OnGetEditText)
-        OnGetEditText(this, ACol, ARow, value);
+    RaiseEvent(this, OnGetEditText, this, ACol, ARow, value);
     return value;
 }
 
 void TspSkinDrawGrid::StoreCellEditText(int ACol, int ARow, const std::string& Value)
 {
-    if (OnSetEditText)
-        OnSetEditText(this, ACol, ARow, Value);
+    RaiseEvent(this, OnSetEditText, this, ACol, ARow, Value);
 }
 
 void TspSkinDrawGrid::AfterColumnMoved(int FromIndex, int ToIndex)
 {
-    if (OnColumnMoved)
-        OnColumnMoved(this, FromIndex, ToIndex);
+    RaiseEvent(this, OnColumnMoved, this, FromIndex, ToIndex);
 }
 
 void TspSkinDrawGrid::AfterRowMoved(int FromIndex, int ToIndex)
 {
-    if (OnRowMoved)
-        OnRowMoved(this, FromIndex, ToIndex);
+    RaiseEvent(this, OnRowMoved, this, FromIndex, ToIndex);
 }
 
 void TspSkinDrawGrid::AfterTopLeftChanged()
 {
     TspSkinCustomGrid::AfterTopLeftChanged();
-    if (OnTopLeftChanged)
-        OnTopLeftChanged(this);
+    RaiseEvent(this, OnTopLeftChanged, this);
 }
 
 // ---- row and column views --------------------------------------------------------------
@@ -282,8 +275,7 @@ void TspSkinStringGrid::SetBatchUpdate(bool Updating)
 std::string TspSkinStringGrid::GetCellEditText(int ACol, int ARow)
 {
     std::string value = CellText(ACol, ARow);
-    if (OnGetEditText)
-        OnGetEditText(this, ACol, ARow, value);
+    RaiseEvent(this, OnGetEditText, this, ACol, ARow, value);
     return value;
 }
 
@@ -332,7 +324,8 @@ void TspSkinStringGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState
             TColor fontColor = C->Font()->Color();
             TColor bg = C->Brush()->Color();
             bool fill = false;
-            OnGetCellParam(this, ACol, ARow, AState, bg, fill, fontColor);
+            if (!RaiseEvent(this, OnGetCellParam, this, ACol, ARow, AState, bg, fill, fontColor))
+                return;
             C->Font()->SetColor(fontColor);
             if (fill) {
                 C->Brush()->SetColor(bg);

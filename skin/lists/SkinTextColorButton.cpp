@@ -1,4 +1,5 @@
 #include "skin/lists/SkinTextColorButton.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gdi/SysColors.h"
@@ -55,7 +56,7 @@ void TspSkinTextColorButton::SetColorValue(TColor Value)
     FColorMarkerValue = Value;
     Repaint();
     if (!ComponentState().Contains(csDesigning) && !ComponentState().Contains(csLoading) && OnChangeColor)
-        OnChangeColor(this);
+        RaiseEvent(this, OnChangeColor, this);
 }
 
 void TspSkinTextColorButton::SetColorDialog(TspSkinColorDialog* Value)

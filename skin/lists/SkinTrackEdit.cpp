@@ -178,7 +178,7 @@ void TspSkinTrackEdit::TrackBarChange(TObject*)
 void TspSkinTrackEdit::ButtonClicked()
 {
     if (OnButtonClick)
-        OnButtonClick(this);
+        RaiseEvent(this, OnButtonClick, this);
     else
         ButtonClick(this);
 }

@@ -215,8 +215,8 @@ void TspSkinUpDown::SetPosition(int Value)
     if (Value > FMax || Value < FMin)
         return;
     FPosition = Value;
-    if (OnChange && !ComponentState().Contains(csDesigning))
-        OnChange(this);
+    if (!ComponentState().Contains(csDesigning))
+        RaiseEvent(this, OnChange, this);
 }
 
 void TspSkinUpDown::SetMin(int Value)
@@ -233,25 +233,26 @@ void TspSkinUpDown::SetMax(int Value)
         FPosition = FMax;
 }
 
-void TspSkinUpDown::Step(bool Up)
+bool TspSkinUpDown::Step(bool Up)
 {
     if (FIncrement == 0)
-        return;
+        return true;
     const std::int64_t v = static_cast<std::int64_t>(FPosition) + (Up ? FIncrement : -static_cast<std::int64_t>(FIncrement));
     if (v < INT32_MIN || v > INT32_MAX)
-        return;  // beyond every range: dropped like any step past Min or Max
+        return true;  // beyond every range: dropped like any step past Min or Max
+    const TLifeWatch watch(this);
     SetPosition(static_cast<int>(v));
+    return !watch.Gone();
 }
 
-void TspSkinUpDown::PairRepeatStep(int Mode) { Step(Mode == 2); }
+void TspSkinUpDown::PairRepeatStep(int Mode) { (void)Step(Mode == 2); }
 
 void TspSkinUpDown::PairReleased(int Button, bool StillHot)
 {
     (void)StillHot;
-    Step(Button == 0);
-    const TNotifyEvent& e = Button == 0 ? OnUpButtonClick : OnDownButtonClick;
-    if (e)
-        e(this);
+    if (!Step(Button == 0))
+        return;
+    RaiseEvent(this, Button == 0 ? OnUpButtonClick : OnDownButtonClick, this);
 }
 
 void TspSkinUpDown::GetSkinData()
@@ -379,10 +380,9 @@ TspSkinIntUpDown::TspSkinIntUpDown(TComponent* AOwner) : TspSkinUpDown(AOwner) {
 
 void TspSkinIntUpDown::PairRepeatStep(int Mode)
 {
-    Step(Mode == 2);
-    const TNotifyEvent& e = Mode == 2 ? OnUpChange : OnDownChange;
-    if (e)
-        e(this);
+    if (!Step(Mode == 2))
+        return;
+    RaiseEvent(this, Mode == 2 ? OnUpChange : OnDownChange, this);
 }
 
 void TspSkinIntUpDown::PairReleased(int Button, bool StillHot)

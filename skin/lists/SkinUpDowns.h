@@ -108,8 +108,9 @@ protected:
     void PairReleased(int Button, bool StillHot) override;
     // Whether the piece gives the size and the buttons.
     virtual bool UsesPieceButtons() const { return FIndex != -1 && FUseSkinSize && FUpDownPiece; }
-    // Steps Position by Increment; Up: towards Max.
-    void Step(bool Up);
+    // Steps Position by Increment; Up: towards Max. Answers whether the
+    // up-down still lives (OnChange may free it).
+    bool Step(bool Up);
     void DrawArrowIn(TCanvas* C, const TRect& R, bool Up, TColor Color, bool Small, bool Pressed);
 
     bool FUseSkinSize = true;

@@ -1,4 +1,5 @@
 #include "skin/lists/SparseLists.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/FormReader.h"
 #include "platform/classes/FormWriter.h"
@@ -266,8 +267,7 @@ void TStringSparseList::Clear()
 
 void TStringSparseList::NotifyChange()
 {
-    if (OnChange)
-        OnChange(this);
+    RaiseEvent(this, OnChange, this);
 }
 
 void TStringSparseList::DefineProperties(TFiler* Filer)

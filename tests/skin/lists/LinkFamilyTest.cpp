@@ -57,6 +57,7 @@
 #include "skin/lists/SkinMessage.h"
 
 #include "skin/forms/FormTestSupport.h"
+#include "skin/forms/MenuTestSupport.h"
 #include "DialogsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -1156,6 +1157,25 @@ struct TFreeFromOwnHandler : TFreeFromHandler {
     void Mouse(TObject*, TMouseButton, TShiftState, int, int) { Now(); }
     void MouseMove(TObject*, TShiftState, int, int) { Now(); }
     void CaptionPaint(TCanvas*, TRect, bool) { Now(); }
+    // Frees the victim once its text is FreeAtText (an earlier change
+    // passes): the change a completion makes, not the typed one.
+    void NotifyAtText(TObject* Sender)
+    {
+        if (static_cast<TControl*>(Sender)->Text() == FreeAtText)
+            Now();
+    }
+    std::string FreeAtText;
+    // A caption painter that gives the form component another main menu:
+    // the menu's frame objects go and others come while the frame is drawn.
+    void CaptionPaintChangingTheMenu(TCanvas*, TRect, bool)
+    {
+        if (TspFormSkinner* s = std::exchange(MenuOf, nullptr)) {
+            s->SetMainMenu(NewMenu);
+            ++Freed;
+        }
+    }
+    TspFormSkinner* MenuOf = nullptr;
+    TMainMenu* NewMenu = nullptr;
     void FrameMouse(const std::string&, int, int, TRect, TMouseButton) { FreeOrReskin(); }
     void FrameHover(const std::string&) { FreeOrReskin(); }
     // A frame object's handler that gives the form component another skin
@@ -1212,8 +1232,23 @@ protected:
 // A control freed from one of its own handlers, raised by messages to it:
 // a press, a click, a move with the button held, the pointer coming and
 // going, the focus coming and going, a typed character, the Down key.
-enum class THandler { OnMouseDown, OnMouseUp, OnMouseMove, OnMouseEnter, OnMouseLeave, OnEnter, OnExit, OnChange, OnClick, OnDropDown };
-enum class TRaise { Press, Click, Drag, Hover, Unhover, Focus, Unfocus, Type, KeyDown };
+enum class THandler {
+    OnMouseDown,
+    OnMouseUp,
+    OnMouseMove,
+    OnMouseEnter,
+    OnMouseLeave,
+    OnEnter,
+    OnExit,
+    OnChange,
+    OnChangeToACompletion,
+    OnClick,
+    OnDropDown,
+    OnUpButtonClick
+};
+// TypePrefix types the first letter of the second item; ClickFirstButton
+// clicks the first (up) button of an up-down or a spin edit.
+enum class TRaise { Press, Click, Drag, Hover, Unhover, Focus, Unfocus, Type, TypePrefix, KeyDown, ClickFirstButton };
 
 struct TOwnEventRow {
     const char* Name;
@@ -1239,9 +1274,12 @@ const std::vector<TOwnEventRow>& OwnEventRows()
         {"FixedComboBoxFromItsOnChange", "TspSkinComboBox", H::OnChange, R::KeyDown},
         {"FixedComboBoxFromItsOnClick", "TspSkinComboBox", H::OnClick, R::KeyDown},
         {"EditComboBoxFromItsOnChange", "TspSkinComboBox", H::OnChange, R::Type},
+        {"EditComboBoxFromItsOnChangeOnACompletion", "TspSkinComboBox", H::OnChangeToACompletion, R::TypePrefix},
         {"EditFromItsOnChange", "TspSkinEdit", H::OnChange, R::Type},
         {"MemoFromItsOnChange", "TspSkinMemo", H::OnChange, R::Type},
         {"SpinEditFromItsOnChange", "TspSkinSpinEdit", H::OnChange, R::KeyDown},
+        {"SpinEditFromItsOnChangeOnAButtonClick", "TspSkinSpinEdit", H::OnChange, R::ClickFirstButton},
+        {"SpinEditFromItsOnUpButtonClick", "TspSkinSpinEdit", H::OnUpButtonClick, R::ClickFirstButton},
         {"CheckBoxFromItsOnMouseMove", "TspSkinCheckRadioBox", H::OnMouseMove, R::Drag},
         {"CheckBoxFromItsOnMouseEnter", "TspSkinCheckRadioBox", H::OnMouseEnter, R::Hover},
         {"CheckBoxFromItsOnMouseLeave", "TspSkinCheckRadioBox", H::OnMouseLeave, R::Unhover},
@@ -1251,6 +1289,8 @@ const std::vector<TOwnEventRow>& OwnEventRows()
         {"ButtonLabelFromItsOnMouseLeave", "TspSkinButtonLabel", H::OnMouseLeave, R::Unhover},
         {"SplitterFromItsOnMouseMove", "TspSkinSplitterEx", H::OnMouseMove, R::Drag},
         {"UpDownFromItsOnMouseMove", "TspSkinUpDown", H::OnMouseMove, R::Drag},
+        {"UpDownFromItsOnChangeOnAButtonClick", "TspSkinUpDown", H::OnChange, R::ClickFirstButton},
+        {"UpDownFromItsOnUpButtonClick", "TspSkinUpDown", H::OnUpButtonClick, R::ClickFirstButton},
         {"ListBoxFromItsOnMouseMove", "TspSkinListBox", H::OnMouseMove, R::Drag},
         {"StringGridFromItsOnEnterOnAPress", "TspSkinStringGrid", H::OnEnter, R::Press},
         {"StringGridFromItsOnExit", "TspSkinStringGrid", H::OnExit, R::Unfocus},
@@ -1266,7 +1306,7 @@ std::vector<std::string> FreedByItsOwnHandlerNames()
             names.push_back(std::string(control) + "FromIts" + event);
     for (const char* row : {"FormSkinnerFromItsOnCaptionPaint", "SkinlessFormSkinnerFromItsOnCaptionPaint",
                             "FormFromItsCloseButtonsClick", "FormSkinnerFromItsCloseButtonsOnMouseUpEvent",
-                            "FormSkinnerFromItsOnChangeSkinData"})
+                            "FormSkinnerFromItsOnChangeSkinData", "FrameMainMenuChangedFromItsOnCaptionPaint"})
         names.push_back(row);
     for (const TOwnEventRow& row : OwnEventRows())
         names.push_back(row.Name);
@@ -1399,8 +1439,21 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
                 grid->OnChange = notify;
             else if (auto* spin = dynamic_cast<TspSkinSpinEdit*>(victim))
                 spin->OnChange = notify;
+            else if (auto* upDown = dynamic_cast<TspSkinUpDown*>(victim))
+                upDown->OnChange = notify;
             else
                 FAIL() << "no OnChange to bind";
+            break;
+        case THandler::OnChangeToACompletion:
+            ASSERT_NE(combo, nullptr);
+            Own.FreeAtText = "Two";
+            static_cast<TspSkinComboBox*>(victim)->OnChange = MakeEvent(&Own, &TFreeFromOwnHandler::NotifyAtText);
+            break;
+        case THandler::OnUpButtonClick:
+            if (auto* spin = dynamic_cast<TspSkinSpinEdit*>(victim))
+                spin->OnUpButtonClick = notify;
+            else
+                static_cast<TspSkinUpDown*>(victim)->OnUpButtonClick = notify;
             break;
         case THandler::OnClick:
             if (auto* box = dynamic_cast<TspSkinComboBox*>(victim))
@@ -1444,11 +1497,52 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             TypeInto(other, VK_SHIFT);
             break;
         case TRaise::Type: TypeInto(keys, 'A'); break;
+        case TRaise::TypePrefix: TypeInto(keys, 'T'); break;
+        case TRaise::ClickFirstButton: {
+            if (auto* upDown = dynamic_cast<TspSkinUpDown*>(victim))
+                upDown->CalcButtons();
+            auto* pair = dynamic_cast<TspButtonPair*>(victim);
+            ASSERT_NE(pair, nullptr);
+            const TRect r = pair->Buttons[0].R;
+            ASSERT_GT(r.Width(), 0) << "the control has no first button";
+            const LPARAM on = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            send(WM_LBUTTONDOWN, MK_LBUTTON, on);
+            if (Own.Victim)
+                send(WM_LBUTTONUP, 0, on);
+            break;
+        }
         case TRaise::KeyDown: TypeInto(keys, VK_DOWN); break;
         }
         // A press left on a freed control's window ends.
         if (!Own.Victim)
             ReleaseCapture();
+    } else if (name == "FrameMainMenuChangedFromItsOnCaptionPaint") {
+        // The skin draws the main menu's items in the frame; the caption's
+        // painter changes the menu while the frame's objects are drawn.
+        auto* banded = new TspSkinData(Elsewhere);
+        ASSERT_TRUE(banded->LoadFromFile(formtest::SkinNewIni())) << banded->LastError();
+        ASSERT_GT(menutest::AddFrameMenuBand(banded), 0);
+        const auto menuOf = [&](int Items) {
+            auto* menu = new TMainMenu(Form);
+            for (int i = 0; i < Items; ++i) {
+                auto* item = new TMenuItem(Form);
+                item->SetCaption("Item" + std::to_string(i));
+                menu->Items()->Add(item);
+            }
+            return menu;
+        };
+        Skinner->SetSkinData(banded);
+        Skinner->SetMainMenu(menuOf(2));
+        Pump();
+        const std::size_t before = Skinner->ObjectList.size();
+        // Enough items that the list of objects grows into new memory.
+        Own.NewMenu = menuOf(static_cast<int>(before) * 2 + 8);
+        Own.MenuOf = Skinner;
+        Skinner->OnCaptionPaint = MakeEvent(&Own, &TFreeFromOwnHandler::CaptionPaintChangingTheMenu);
+        RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        Skinner->OnCaptionPaint = nullptr;
+        EXPECT_EQ(Skinner->ObjectList.size(), before + static_cast<std::size_t>(before) * 2 + 6)
+            << "the new menu's items are not the frame's objects";
     } else if (name == "FormSkinnerFromItsOnChangeSkinData") {
         Own.Victim = Skinner;
         Skinner->OnChangeSkinData = MakeEvent(static_cast<TFreeFromHandler*>(&Own), &TFreeFromHandler::Notify);
