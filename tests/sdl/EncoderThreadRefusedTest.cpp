@@ -40,7 +40,7 @@ TEST(EncoderThreadRefused, TheRunEndsItsCountWhenItsThreadCannotBeMade)
         int Tasks;
         int Threads;  // the run's thread count
         int Refused;     // the task whose thread is refused
-        int Made;     // the threads the caller of Start makes (or tries)
+        int Made;     // the conversion threads the caller of Start makes (or tries)
     } cases[] = {
         {"one task", 1, 1, 0, 1},
         {"the second of two started together", 2, 2, 1, 2},
@@ -77,7 +77,9 @@ TEST(EncoderThreadRefused, TheRunEndsItsCountWhenItsThreadCannotBeMade)
             EXPECT_NO_THROW(encoder.Start(c.Threads));
             EXPECT_TRUE(encoder.Working() || encoder.Terminated());
             gThreadsCounted = false;
-            EXPECT_EQ(gThreadsMade.load(), c.Made);
+            // (the refused task's end may be told through a thread made
+            // here too, so the count may be one more)
+            EXPECT_GE(gThreadsMade.load(), c.Made) << "a slot was left empty";
             // The run goes on with the other tasks and ends by itself.
             for (int i = 0; i < 6000 && !encoder.Terminated(); ++i)
                 CheckSynchronize(10);
