@@ -177,8 +177,9 @@ TEST_F(UprightTurnTranscodeTest, ConversionsShowTheClipUpright)
         SCOPED_TRACE(e.Out);
         const TTerminateInfo end = run.End(int(t));
         ASSERT_TRUE(end.Finished) << end.ExceptionMsg;
-        if (e.Probe)
+        if (e.Probe) {
             EXPECT_EQ(StoredTurn(e.Out), "");
+        }
         const TShown& ours = pictures[2 * t];
         const TShown& tool = pictures[2 * t + 1];
         ASSERT_GT(tool.Width, 0);
@@ -210,8 +211,9 @@ TEST_F(UprightTurnDecoderTest, StreamSizeAndThumbnailAreUpright)
         EXPECT_NEAR(info.AspectRatio, double(tool.Width) / tool.Height, 1e-3);
         ASSERT_TRUE(dec.Seek(1000000, {sfBackward})) << dec.LastErrMsg();
         ASSERT_TRUE(dec.Decode()) << dec.LastErrMsg();
-        while (dec.FrameInfo().PTS < 1000000)
+        while (dec.FrameInfo().PTS < 1000000) {
             ASSERT_TRUE(dec.Decode()) << dec.LastErrMsg();
+        }
         EXPECT_EQ(dec.FrameInfo().Width, tool.Width);
         EXPECT_EQ(dec.FrameInfo().Height, tool.Height);
         const TFFBitmapInfo* bmp = dec.GetBitmapPtr();
