@@ -137,6 +137,8 @@ TEST_F(UprightTurnTranscodeTest, ConversionsShowTheClipUpright)
         {"sized", "-s 96x54" + codec, "-s 96x54", false},
         {"crop", "-vf crop=20:30:4:6" + codec, "-vf crop=20:30:4:6", false},
         {"join", codec, "", true},
+        // a copy keeps the stored pictures and the turn that shows them upright
+        {"copy", " -an -c:v copy", "", false},
     };
     TEncoderRun run;
     struct TExpect {
@@ -161,7 +163,7 @@ TEST_F(UprightTurnTranscodeTest, ConversionsShowTheClipUpright)
             } else {
                 ASSERT_EQ(run.Encoder->AddTask(clip, ""), task) << run.Encoder->LastErrMsg();
                 ASSERT_GE(run.Encoder->SetOutput(task, out, c.Options), 0) << run.Encoder->LastErrMsg();
-                expects.push_back({out, clip, c.ToolOptions, 1.0, task % 4 == 0});
+                expects.push_back({out, clip, c.ToolOptions, 1.0, std::string(c.Name) == "same"});
             }
         }
     ASSERT_TRUE(run.Run(2));
