@@ -80,6 +80,8 @@ TEST_F(AppTest, PropertiesShowTheQueuesPictureAndACoverAsAPicture)
          false, "320x240", "", "25 fps"},
         {"png-cover.mp4", "-f lavfi -i sine=duration=1 " + cover + "-map 0:a -map 1:v -c:a aac -c:v png "
          "-disposition:v attached_pic", true, "96x64", "png", ""},
+        // stored on its side with the turn that shows it upright (a phone's portrait clip)
+        {"portrait.mp4", video + "-c:v mpeg4 -metadata:s:v:0 rotate=90", false, "240x320", "", "25 fps"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
