@@ -191,6 +191,22 @@ TEST_F(UprightTurnTranscodeTest, ConversionsShowTheClipUpright)
     }
 }
 
+// Copied pictures keep the first input's turn: a stream-copy join of clips
+// stored with different turns fails before writing.
+TEST_F(UprightTurnTranscodeTest, StreamCopyJoinOfUnlikeTurnsFails)
+{
+    TEncoderRun run;
+    const std::string out = Dir.file("copies.mp4");
+    ASSERT_EQ(run.Encoder->AddTask(StoredClip(Dir), ""), 0);
+    ASSERT_GE(run.Encoder->AddInput(0, TurnedClip(Dir, 90), ""), 0);
+    ASSERT_GE(run.Encoder->SetOutput(0, out, "-an -c:v copy -Join"), 0) << run.Encoder->LastErrMsg();
+    ASSERT_TRUE(run.Run(1));
+    const TTerminateInfo end = run.End(0);
+    EXPECT_TRUE(end.Exception);
+    EXPECT_NE(end.ExceptionMsg.find("Cannot join input #1 by stream copy"), std::string::npos) << end.ExceptionMsg;
+    EXPECT_FALSE(FileExists(out));
+}
+
 class UprightTurnDecoderTest : public DecoderSuite {
 protected:
     TempDir Dir;
