@@ -219,7 +219,20 @@ TVideoFilterChain::~TVideoFilterChain()
 
 namespace {
 
-// Source (and scaler) of one segment, its text and its sink, configured.
+// A filter of the library after ALast, which it becomes; negative error.
+int AppendFilter(AVFilterGraph* AGraph, AVFilterContext*& ALast, const char* AName, const char* AArgs)
+{
+    AVFilterContext* f = nullptr;
+    int r = ff::avfilter_graph_create_filter(&f, ff::avfilter_get_by_name(AName), nullptr, *AArgs ? AArgs : nullptr,
+                                             nullptr, AGraph);
+    if (r >= 0)
+        r = ff::avfilter_link(ALast, 0, f, 0);
+    if (r >= 0)
+        ALast = f;
+    return r;
+}
+
+// Source (with the turn and the scaler) of one segment, its text and its sink, configured.
 int BuildSegment(TVideoFilterSegment& ASeg, int AW, int AH, AVPixelFormat AFmt, AVRational ASar, AVRational ATimeBase,
                  const std::string& AText, const AVPixelFormat* ASinkFormats, const std::string& AUpright,
                  int AScaleW, int AScaleH, int64_t ASwsFlags)
@@ -256,30 +269,14 @@ int BuildSegment(TVideoFilterSegment& ASeg, int AW, int AH, AVPixelFormat AFmt, 
     // "name=args,name=args": the turn's own filters, no user text
     for (const std::string& item : SplitTopLevel(AUpright, ',')) {
         const TChainItem it = ParseItem(item);
-        if (it.Name.empty())
-            continue;
-        AVFilterContext* f = nullptr;
-        r = ff::avfilter_graph_create_filter(&f, ff::avfilter_get_by_name(it.Name.c_str()), nullptr,
-                                             it.Args.empty() ? nullptr : it.Args.c_str(), nullptr, ASeg.Graph);
-        if (r < 0)
+        if (!it.Name.empty() && (r = AppendFilter(ASeg.Graph, last, it.Name.c_str(), it.Args.c_str())) < 0)
             return r;
-        r = ff::avfilter_link(last, 0, f, 0);
-        if (r < 0)
-            return r;
-        last = f;
     }
     if (AScaleW > 0 && AScaleH > 0) {
         char sargs[256];
         std::snprintf(sargs, sizeof sargs, "%d:%d:flags=0x%X", AScaleW, AScaleH, unsigned(ASwsFlags));
-        AVFilterContext* scale = nullptr;
-        r = ff::avfilter_graph_create_filter(&scale, ff::avfilter_get_by_name("scale"), nullptr, sargs, nullptr,
-                                             ASeg.Graph);
-        if (r < 0)
+        if ((r = AppendFilter(ASeg.Graph, last, "scale", sargs)) < 0)
             return r;
-        r = ff::avfilter_link(last, 0, scale, 0);
-        if (r < 0)
-            return r;
-        last = scale;
     }
     char swsargs[64];
     std::snprintf(swsargs, sizeof swsargs, "flags=0x%X", unsigned(ASwsFlags));

@@ -47,16 +47,13 @@ TUprightTurn MatrixUprightTurn(const int32_t* M)
         return t;
     double theta = -std::round(angle);
     theta -= 360 * std::floor(theta / 360 + 0.9 / 360);  // into [0, 360)
-    if (std::fabs(theta - 90) < 1.0) {
-        t.Degrees = 90;
+    if (std::fabs(theta - 90) < 1.0) {  // a quarter turn clockwise
         t.Swap = true;
         t.FlipY = M[3] <= 0;  // "clock"; a mirrored matrix: the plain transposition
     } else if (std::fabs(theta - 180) < 1.0) {
-        t.Degrees = 180;
         t.FlipX = M[0] < 0;
         t.FlipY = M[4] < 0;
     } else if (std::fabs(theta - 270) < 1.0) {
-        t.Degrees = 270;
         t.Swap = true;
         t.FlipX = true;  // "cclock"; mirrored: "clock_flip"
         t.FlipY = M[3] < 0;

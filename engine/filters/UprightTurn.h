@@ -24,7 +24,6 @@ extern "C" {
 struct AVStream;
 
 struct TUprightTurn {
-    int Degrees = 0;  // clockwise quarter turns that show the picture upright: 0, 90, 180, 270
     bool Swap = false, FlipX = false, FlipY = false;
 
     bool None() const { return !Swap && !FlipX && !FlipY; }

@@ -9,6 +9,7 @@
 #include "engine/bindings/AVUtilStubs.h"
 #include "engine/common/FFLog.h"
 #include "engine/common/FFTexts.h"
+#include "engine/filters/UprightTurn.h"
 #include "engine/transcode/FFmpegFilters.h"
 #include "engine/transcode/FFmpegOutput.h"
 #include "engine/transcode/FFmpegOutputStreams.h"
@@ -441,8 +442,13 @@ int CheckJoinedCopies(TCustomFFmpeg& Self)
         const AVCodecParameters* b = Self.input_streams[size_t(first.source_index)].st->codecpar;
         bool same = a->codec_id == b->codec_id && a->extradata_size == b->extradata_size &&
                     (a->extradata_size <= 0 || std::memcmp(a->extradata, b->extradata, size_t(a->extradata_size)) == 0);
-        if (same && a->codec_type == AVMEDIA_TYPE_VIDEO)
+        if (same && a->codec_type == AVMEDIA_TYPE_VIDEO) {
             same = a->width == b->width && a->height == b->height && a->format == b->format;
+            // copied pictures keep the first input's turn: another turn would show them wrong
+            const TUprightTurn ta = StreamUprightTurn(Self.input_streams[size_t(c.source_index)].st);
+            const TUprightTurn tb = StreamUprightTurn(Self.input_streams[size_t(first.source_index)].st);
+            same = same && ta.Swap == tb.Swap && ta.FlipX == tb.FlipX && ta.FlipY == tb.FlipY;
+        }
         if (same && a->codec_type == AVMEDIA_TYPE_AUDIO)
             same = a->sample_rate == b->sample_rate && a->ch_layout.nb_channels == b->ch_layout.nb_channels;
         if (!same) {

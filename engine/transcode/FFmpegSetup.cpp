@@ -311,6 +311,16 @@ int SetUpStreamCopy(TCustomFFmpeg& Self, TOutputStream& Ost, TInputStream& Ist, 
         par->sample_aspect_ratio = Ost.st->sample_aspect_ratio;
         Ost.st->avg_frame_rate = Ist.st->avg_frame_rate;
         Ost.st->r_frame_rate = Ist.st->r_frame_rate;
+        // Copied pictures stay as stored: the turn that shows them upright
+        // goes with them.
+        if (size_t size = 0; const uint8_t* m = ff::av_stream_get_side_data(Ist.st, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
+            uint8_t* copy = ff::av_stream_new_side_data(Ost.st, AV_PKT_DATA_DISPLAYMATRIX, size);
+            if (!copy) {
+                Self.SetLastErr(TFailureKind::Fault, "av_mallocz() failed");
+                return AVERROR(ENOMEM);
+            }
+            std::memcpy(copy, m, size);
+        }
         break;
     case AVMEDIA_TYPE_SUBTITLE:
     case AVMEDIA_TYPE_DATA: break;

@@ -74,17 +74,26 @@ TEST_F(AppTest, PropertiesShowTheQueuesPictureAndACoverAsAPicture)
         std::string Make;
         bool Cover;
         const char *Resolution, *Codec, *FrameRate;
+        bool Turned = false;  // re-muxed with a quarter turn that shows it upright
     } cases[] = {
         {"song.mp3", "", true, "96x64", "mjpeg", ""},
         {"cover-after.mp4", video + cover + "-map 0:v -map 1:v -c:v:0 mpeg4 -c:v:1 mjpeg -disposition:v:1 attached_pic",
          false, "320x240", "", "25 fps"},
         {"png-cover.mp4", "-f lavfi -i sine=duration=1 " + cover + "-map 0:a -map 1:v -c:a aac -c:v png "
          "-disposition:v attached_pic", true, "96x64", "png", ""},
+        // stored on its side with the turn that shows it upright (a phone's portrait clip)
+        {"portrait.mp4", video + "-c:v mpeg4", false, "240x320", "", "25 fps", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string file = dir_.file(c.Name);
-        ASSERT_TRUE(c.Make.empty() ? MakeCoverSong(file, 1, "0x2040E0") : MakeClip(file, c.Make));
+        if (c.Turned) {
+            const std::string stored = dir_.file(std::string("stored-") + c.Name);
+            ASSERT_TRUE(MakeClip(stored, c.Make));
+            ASSERT_TRUE(MakeClip(file, "-i '" + stored + "' -c copy -metadata:s:v:0 rotate=90"));
+        } else {
+            ASSERT_TRUE(c.Make.empty() ? MakeCoverSong(file, 1, "0x2040E0") : MakeClip(file, c.Make));
+        }
         TMediaInfoTexts t;
         ASSERT_TRUE(ReadMediaInfo(*encoder.Decoder(), file, t, {}));
         EXPECT_EQ(t.Cover, c.Cover);

@@ -137,6 +137,8 @@ TEST_F(UprightTurnTranscodeTest, ConversionsShowTheClipUpright)
         {"sized", "-s 96x54" + codec, "-s 96x54", false},
         {"crop", "-vf crop=20:30:4:6" + codec, "-vf crop=20:30:4:6", false},
         {"join", codec, "", true},
+        // a copy keeps the stored pictures and the turn that shows them upright
+        {"copy", " -an -c:v copy", "", false},
     };
     TEncoderRun run;
     struct TExpect {
@@ -161,7 +163,7 @@ TEST_F(UprightTurnTranscodeTest, ConversionsShowTheClipUpright)
             } else {
                 ASSERT_EQ(run.Encoder->AddTask(clip, ""), task) << run.Encoder->LastErrMsg();
                 ASSERT_GE(run.Encoder->SetOutput(task, out, c.Options), 0) << run.Encoder->LastErrMsg();
-                expects.push_back({out, clip, c.ToolOptions, 1.0, task % 4 == 0});
+                expects.push_back({out, clip, c.ToolOptions, 1.0, std::string(c.Name) == "same"});
             }
         }
     ASSERT_TRUE(run.Run(2));
@@ -177,8 +179,9 @@ TEST_F(UprightTurnTranscodeTest, ConversionsShowTheClipUpright)
         SCOPED_TRACE(e.Out);
         const TTerminateInfo end = run.End(int(t));
         ASSERT_TRUE(end.Finished) << end.ExceptionMsg;
-        if (e.Probe)
+        if (e.Probe) {
             EXPECT_EQ(StoredTurn(e.Out), "");
+        }
         const TShown& ours = pictures[2 * t];
         const TShown& tool = pictures[2 * t + 1];
         ASSERT_GT(tool.Width, 0);
@@ -186,6 +189,22 @@ TEST_F(UprightTurnTranscodeTest, ConversionsShowTheClipUpright)
         EXPECT_EQ(ours.Height, tool.Height);
         EXPECT_GT(PictureMatch(ours.Pixels, tool.Pixels), 30.0);
     }
+}
+
+// Copied pictures keep the first input's turn: a stream-copy join of clips
+// stored with different turns fails before writing.
+TEST_F(UprightTurnTranscodeTest, StreamCopyJoinOfUnlikeTurnsFails)
+{
+    TEncoderRun run;
+    const std::string out = Dir.file("copies.mp4");
+    ASSERT_EQ(run.Encoder->AddTask(StoredClip(Dir), ""), 0);
+    ASSERT_GE(run.Encoder->AddInput(0, TurnedClip(Dir, 90), ""), 0);
+    ASSERT_GE(run.Encoder->SetOutput(0, out, "-an -c:v copy -Join"), 0) << run.Encoder->LastErrMsg();
+    ASSERT_TRUE(run.Run(1));
+    const TTerminateInfo end = run.End(0);
+    EXPECT_TRUE(end.Exception);
+    EXPECT_NE(end.ExceptionMsg.find("Cannot join input #1 by stream copy"), std::string::npos) << end.ExceptionMsg;
+    EXPECT_FALSE(FileExists(out));
 }
 
 class UprightTurnDecoderTest : public DecoderSuite {
@@ -210,8 +229,9 @@ TEST_F(UprightTurnDecoderTest, StreamSizeAndThumbnailAreUpright)
         EXPECT_NEAR(info.AspectRatio, double(tool.Width) / tool.Height, 1e-3);
         ASSERT_TRUE(dec.Seek(1000000, {sfBackward})) << dec.LastErrMsg();
         ASSERT_TRUE(dec.Decode()) << dec.LastErrMsg();
-        while (dec.FrameInfo().PTS < 1000000)
+        while (dec.FrameInfo().PTS < 1000000) {
             ASSERT_TRUE(dec.Decode()) << dec.LastErrMsg();
+        }
         EXPECT_EQ(dec.FrameInfo().Width, tool.Width);
         EXPECT_EQ(dec.FrameInfo().Height, tool.Height);
         const TFFBitmapInfo* bmp = dec.GetBitmapPtr();
