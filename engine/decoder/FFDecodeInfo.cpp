@@ -173,6 +173,9 @@ bool TCustomDecoder::GetVideoStreamInfo(int AStreamIndex, TVideoStreamInfo& AInf
     // term gives the IEEE result (exceptions are masked process-wide).
     double sar = static_cast<double>(par->sample_aspect_ratio.num) / par->sample_aspect_ratio.den;
     AInfo.AspectRatio = static_cast<float>(sar * par->width / par->height);
+    AInfo.SampleAspect = ff::av_guess_sample_aspect_ratio(FFileHandle, st, nullptr);
+    if (AInfo.SampleAspect.num <= 0 || AInfo.SampleAspect.den <= 0)
+        AInfo.SampleAspect = AVRational{0, 1};
     AInfo.PixFmt = static_cast<AVPixelFormat>(par->format);
     AInfo.FrameRate = (st->avg_frame_rate.num != 0 && st->avg_frame_rate.den != 0) ? st->avg_frame_rate
                                                                                     : st->r_frame_rate;
