@@ -1287,8 +1287,11 @@ double ToneOf(const std::string& File)
 // take on its own); "Disable audio" leaves the sound out.
 TEST_F(ConversionRunTest, TheChosenSoundTrackIsTheOneConverted)
 {
+    // Quick coders: the tracks are what counts.
     TFormat mkvPreset = VideoPreset("MKV", ".mkv", "160", "120", "");
     mkvPreset.VideoCodecName = "mpeg4";
+    mkvPreset.AudioCodecName = "pcm_s16le";
+    mkvPreset.AudioBitRate = "";
     const int mkv = AddPreset(mkvPreset);
     struct TTrack {
         const char* Language;
@@ -1340,12 +1343,12 @@ TEST_F(ConversionRunTest, TheChosenSoundTrackIsTheOneConverted)
             continue;
         }
         const TTrack& want = tracks[static_cast<std::size_t>(c.Entry)];
-        EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams a -show_entries stream_tags=language -of csv=p=0 '" +
-                              file + "'"),
-                  std::string(want.Language) + "\n")
+        // The picture and the one track, by its language.
+        EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_type,width:stream_tags=language -of "
+                              "csv=p=0 '" + file + "'"),
+                  "video,160\naudio," + std::string(want.Language) + "\n")
             << what;
         EXPECT_NEAR(ToneOf(file), want.Tone, want.Tone * 0.05) << what;
-        EXPECT_EQ(Entry(file, "v", "width"), "160") << what;
     }
 }
 
@@ -1424,8 +1427,8 @@ TShownFrame ShownFrameAt(const std::string& File, double Seconds)
 
 }  // namespace
 
-// A DVD-shaped picture (720 x 576 of pixels wider or narrower than high)
-// comes out at the shape it is shown at: in a frame of the source's size
+// A DVD-shaped picture (720 x 576 of pixels wider or narrower than high,
+// here at half that size) comes out at the shape it is shown at: in a frame of the source's size
 // and pixel shape, in the square pixels of a preset's frame, and in a join.
 TEST_F(ConversionRunTest, PicturesOfNonSquarePixelsKeepTheirShownShape)
 {
@@ -1454,7 +1457,7 @@ TEST_F(ConversionRunTest, PicturesOfNonSquarePixelsKeepTheirShownShape)
     };
     std::vector<std::string> files;
     for (const TSource& s : sources) {
-        files.push_back(clip("sar" + std::to_string(files.size()) + ".mkv", "720x576", s.Sar));
+        files.push_back(clip("sar" + std::to_string(files.size()) + ".mkv", "360x288", s.Sar));
         load(files.back(), same, "same" + std::to_string(files.size()));
         load(files.back(), phone, "phone" + std::to_string(files.size()));
     }
@@ -1464,8 +1467,8 @@ TEST_F(ConversionRunTest, PicturesOfNonSquarePixelsKeepTheirShownShape)
         SCOPED_TRACE(s.Sar);
         // The source's size and pixel shape, filled.
         const TShownFrame kept = ShownFrameAt(out + "/same" + std::to_string(k + 1) + ".mkv", 0.5);
-        EXPECT_EQ(kept.Width, 720);
-        EXPECT_EQ(kept.Height, 576);
+        EXPECT_EQ(kept.Width, 360);
+        EXPECT_EQ(kept.Height, 288);
         EXPECT_NEAR(kept.FrameAspect(), s.Shown, 0.01);
         EXPECT_NEAR(kept.PictureAspect(), s.Shown, 0.02);
         // The preset's frame of square pixels, the picture between bands.
