@@ -227,6 +227,16 @@ protected:
         Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi2.get()));
         CropForm->Player2 = Players.back().get();
     }
+    // The red, green and blue of a screen pixel.
+    std::array<int, 3> ScreenRgb(TPoint p)
+    {
+        if (GetParam()) {
+            const std::uint32_t px = X11.Peer().RootPixel(p.x, p.y);
+            return std::array<int, 3>{int(px >> 16 & 0xFF), int(px >> 8 & 0xFF), int(px & 0xFF)};
+        }
+        const COLORREF px = HeadlessBackend().Pixel(p.x, p.y);
+        return std::array<int, 3>{int(px & 0xFF), int(px >> 8 & 0xFF), int(px >> 16 & 0xFF)};
+    }
     void Shot(TForm* Form, const std::string& Name)
     {
         const TRect r = Form->BoundsRect();
@@ -934,14 +944,7 @@ TEST_P(EditorPlayback, TheMarkedPartIsWhatTheOutputPreviewShowsAndTheConversionK
         const auto sourceOf = [&](double u, double v) {
             return std::pair<double, double>{100 + u * 400, c.flip ? 260 - v * 200 : 60 + v * 200};
         };
-        const auto screenRgb = [&](TPoint p) {
-            if (GetParam()) {
-                const std::uint32_t px = X11.Peer().RootPixel(p.x, p.y);
-                return std::array<int, 3>{int(px >> 16 & 0xFF), int(px >> 8 & 0xFF), int(px & 0xFF)};
-            }
-            const COLORREF px = HeadlessBackend().Pixel(p.x, p.y);
-            return std::array<int, 3>{int(px & 0xFF), int(px >> 8 & 0xFF), int(px >> 16 & 0xFF)};
-        };
+        const auto screenRgb = [&](TPoint p) { return ScreenRgb(p); };
         const auto look = [&] {
             if (GetParam())
                 X11.Settle(20);
@@ -1089,14 +1092,7 @@ TEST_P(EditorPlayback, AWidePixelPictureShowsAtItsShownShapeInBothPreviews)
         return file;
     }();
     ASSERT_FALSE(clip.empty());
-    const auto screenRgb = [&](TPoint p) {
-        if (GetParam()) {
-            const std::uint32_t px = X11.Peer().RootPixel(p.x, p.y);
-            return std::array<int, 3>{int(px >> 16 & 0xFF), int(px >> 8 & 0xFF), int(px & 0xFF)};
-        }
-        const COLORREF px = HeadlessBackend().Pixel(p.x, p.y);
-        return std::array<int, 3>{int(px & 0xFF), int(px >> 8 & 0xFF), int(px >> 16 & 0xFF)};
-    };
+    const auto screenRgb = [&](TPoint p) { return ScreenRgb(p); };
     // The first and last lit pixels of a panel's row and column at a third
     // of its height and width (clear of the crop box's white handles).
     const auto litExtent = [&](TControl* APanel, bool ARow) {
