@@ -1,5 +1,7 @@
 #include "app/core/AppData.h"
 
+#include "app/core/PictureShape.h"
+
 #include "engine/encoder/FFEncode.h"
 
 #include "platform/classes/StringList.h"
@@ -10,11 +12,15 @@ void TFontDeleter::operator()(TFont* f) const { delete f; }
 void TPictureDeleter::operator()(TPicture* p) const { delete p; }
 void TBitmapDeleter::operator()(TBitmap* b) const { delete b; }
 
-int TMediaFile::GetAudioStreamId() const
+int TMediaFile::GetAudioStreamId() const { return SoundStreamId(AudioTrackIndex); }
+
+int TMediaFile::ShownSourceWidth() const { return ShownWidth(SourceWidth, SampleAspectNum, SampleAspectDen); }
+
+int TMediaFile::SoundStreamId(int Entry) const
 {
-    if (AudioTrackIndex < 0 || AudioTrackIndex >= static_cast<int>(AudioTracks.size()))
+    if (Entry < 0 || Entry >= static_cast<int>(AudioTracks.size()))
         return 0;
-    const std::string& entry = AudioTracks[static_cast<std::size_t>(AudioTrackIndex)];
+    const std::string& entry = AudioTracks[static_cast<std::size_t>(Entry)];
     const std::size_t hash = entry.find('#');
     if (hash == std::string::npos)
         return 0;

@@ -146,6 +146,9 @@ struct TMediaFile {
     std::int64_t TimeStart = 0;
     std::int64_t TimeEnd = 0;
     std::int32_t SourceWidth = 0, SourceHeight = 0;
+    // The picture's sample aspect (its pixels' shape; 0 when unknown): the
+    // picture is shown ShownSourceWidth() x SourceHeight.
+    std::int32_t SampleAspectNum = 0, SampleAspectDen = 0;
     std::int32_t CropLeft = 0, CropTop = 0, CropRight = 0, CropBottom = 0;
     std::int32_t AspectRatio = 0;
     bool FlipVertical = false;
@@ -168,10 +171,17 @@ struct TMediaFile {
     bool Deinterlace = false;
     // The video stream the loading chose; the conversion maps this one.
     std::int32_t VideoStreamIndex = -1;
+    // How many video streams the source holds (covers too): with more than
+    // one the conversion names the chosen one.
+    std::int32_t VideoStreamCount = 0;
 
     // The source stream of the chosen audio track: the number after the
     // first "#" of the entry, 0 without one.
     int GetAudioStreamId() const;
+    // The width the source's picture is shown at (PictureShape.h).
+    int ShownSourceWidth() const;
+    // The same for the entry Entry of the list.
+    int SoundStreamId(int Entry) const;
     // Converted already (status 100 or more).
     bool AlreadyConverted() const { return StatusS >= 100.0f; }
     // The four fields of the status together.

@@ -8,9 +8,9 @@
 
 namespace crop {
 
-int DisplayFrameHeight(int AWidth, int AHeight, bool ADvdMode, double ADisplayAspect)
+int DisplayFrameHeight(int AWidth, int AHeight, double ADisplayAspect)
 {
-    if (!ADvdMode || !(ADisplayAspect > 0) || !std::isfinite(ADisplayAspect))
+    if (!(ADisplayAspect > 0) || !std::isfinite(ADisplayAspect))
         return AHeight;
     return static_cast<int>(Round(AWidth / ADisplayAspect));
 }
@@ -147,7 +147,7 @@ TBox MoveCropHandle(TBox b, THandle AHandle, const TBox& r)
     return b;
 }
 
-std::optional<TCropEdits> CropAreaToEdits(const TBox& b, const TPlacement& p, const TFrameSize& AFrame, bool ADvdMode)
+std::optional<TCropEdits> CropAreaToEdits(const TBox& b, const TPlacement& p, const TFrameSize& AFrame)
 {
     const double k = p.Scale;
     if (!(k > 0) || AFrame.Width <= 0 || AFrame.Height <= 0 || AFrame.DisplayHeight <= 0)
@@ -162,15 +162,10 @@ std::optional<TCropEdits> CropAreaToEdits(const TBox& b, const TPlacement& p, co
     const int top = clampTo(RoundToInt((b.Top + 4 - p.OffsetY) / k), AFrame.DisplayHeight);
     const int bottom =
         std::max(top, clampTo(RoundToInt((b.Bottom + 4 - p.OffsetY) / k), AFrame.DisplayHeight));
-    if (ADvdMode) {
-        // Display rows back to source rows.
-        const double rows = static_cast<double>(AFrame.Height) / AFrame.DisplayHeight;
-        e.Top = RoundToInt(top * rows);
-        e.Height = RoundToInt((bottom - top) * rows);
-    } else {
-        e.Top = top;
-        e.Height = bottom - top;
-    }
+    // Display rows back to source rows.
+    const double rows = static_cast<double>(AFrame.Height) / AFrame.DisplayHeight;
+    e.Top = RoundToInt(top * rows);
+    e.Height = RoundToInt((bottom - top) * rows);
     return e;
 }
 

@@ -52,8 +52,8 @@ struct TBounds {
     friend bool operator==(const TBounds&, const TBounds&) = default;
 };
 
-// The frame: SW x SH source pixels shown SW x DH (DH = SH for files; a DVD
-// frame's rows at its display aspect).
+// The frame: SW x SH source pixels shown SW x DH (DH: the rows SW columns
+// take at the picture's display aspect; SH for square pixels).
 struct TFrameSize {
     int Width = 0, Height = 0, DisplayHeight = 0;
 };
@@ -71,9 +71,10 @@ struct TPlacement {
     TBox VideoRect;  // where the picture lies, in panel pixels
 };
 
-// The display height of a frame: SH for files; for DVD titles round(SW /
-// aspect), the height a frame of SW pixels has at its display aspect.
-int DisplayFrameHeight(int AWidth, int AHeight, bool ADvdMode, double ADisplayAspect);
+// The display height of a frame: round(SW / aspect), the height a frame of
+// SW pixels has at its display aspect (the shown shape, PictureShape.h); SH
+// when the aspect is unknown.
+int DisplayFrameHeight(int AWidth, int AHeight, double ADisplayAspect);
 // Width x sample aspect / height; a sample aspect with a 0 part counts 1.
 double SourceDisplayAspect(int AWidth, int AHeight, int ASarNum, int ASarDen);
 
@@ -100,9 +101,10 @@ std::optional<TBox> DragCropHandle(const TBox& ABox, THandle AHandle, TPoint APr
 TBox MoveCropHandle(TBox ABox, THandle AHandle, const TBox& AVideoRect);
 
 // The handles read back into crop edits (nothing when the picture is not
-// placed: a 0 scale or an empty frame).
+// placed: a 0 scale or an empty frame); rows are read back at the frame's
+// display height and given in source rows.
 std::optional<TCropEdits> CropAreaToEdits(const TBox& ABox, const TPlacement& APlacement,
-                                          const TFrameSize& AFrame, bool ADvdMode);
+                                          const TFrameSize& AFrame);
 // The edits after a drag of AHandle: the sides it moves read back from the
 // box, the others kept as they were (reading a side back through the
 // rounded screen position could move it by a pixel).

@@ -66,6 +66,7 @@ bool ReadMediaInfo(TFFDecoder& ADecoder, const std::string& ASource, TMediaInfoT
                 ATexts.FrameRate = FrameRateText(v.FrameRate.num, v.FrameRate.den);
             }
         }
+        // The first sound track: the first entry of the item's track list.
         for (int s = 0; s < ADecoder.StreamCount(); ++s) {
             if (ADecoder.IsAudioStream(s)) {
                 TAudioStreamInfo a;
@@ -74,6 +75,7 @@ bool ReadMediaInfo(TFFDecoder& ADecoder, const std::string& ASource, TMediaInfoT
                 ATexts.SampleRate = std::to_string(a.SampleRate) + " " + TranslateText("Hz");
                 ATexts.Channels = std::to_string(a.Channels) + " " + TranslateText("channel");
                 ATexts.AudioBitRate = BitRateText(a.BitRate);
+                break;
             }
         }
     } catch (const std::exception&) {

@@ -45,11 +45,13 @@ std::vector<std::string> PendingSources()
     return app.OpenDialogFiles;
 }
 
-void DrawThumbnail(TBitmap& AWork, TBitmap& AThumb)
+void DrawThumbnail(TBitmap& AWork, TBitmap& AThumb, int AShownWidth, int AShownHeight)
 {
-    const int w = AWork.Width(), h = AWork.Height();
-    if (w <= 0 || h <= 0)
+    const int sw = AWork.Width(), sh = AWork.Height();
+    if (sw <= 0 || sh <= 0)
         return;
+    const bool shaped = AShownWidth > 0 && AShownHeight > 0;
+    const int w = shaped ? AShownWidth : sw, h = shaped ? AShownHeight : sh;
     int tw, th;
     if (static_cast<double>(w) / h > static_cast<double>(ThumbnailWidth) / ThumbnailHeight) {
         tw = ThumbnailWidth;
@@ -62,7 +64,7 @@ void DrawThumbnail(TBitmap& AWork, TBitmap& AThumb)
     const int y = 18 - RoundEven(th / 2.0);
     HDC dst = AThumb.Canvas()->Handle();
     SetStretchBltMode(dst, HALFTONE);
-    StretchBlt(dst, x, y, tw, th, AWork.Canvas()->Handle(), 0, 0, w, h, SRCCOPY);
+    StretchBlt(dst, x, y, tw, th, AWork.Canvas()->Handle(), 0, 0, sw, sh, SRCCOPY);
 }
 
 int MakeThumbnail(TFFDecoder& ADecoder, int AStream, int AWidth, int AHeight, std::int64_t ALength)
@@ -83,7 +85,7 @@ int MakeThumbnail(TFFDecoder& ADecoder, int AStream, int AWidth, int AHeight, st
         work.SetPixelFormat(pf24bit);
         work.SetSize(AWidth, AHeight);
         if (ADecoder.CopyToBitmap(&work))
-            DrawThumbnail(work, *thumb);
+            DrawThumbnail(work, *thumb, AWidth, AHeight);
     }
     app.Thumbnails.push_back(std::move(thumb));
     return static_cast<int>(app.Thumbnails.size()) - 1;
@@ -137,9 +139,12 @@ void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont
         item.DestinationTitle = FileTitle(name);
         MarkItemReady(item);
         item.TrimmedLength = std::max<std::int64_t>(ADecoder.FileStreamInfo().Duration, 0);
-        for (int s = 0; s < ADecoder.StreamCount(); ++s)
+        for (int s = 0; s < ADecoder.StreamCount(); ++s) {
             if (ADecoder.IsAudioStream(s))
                 item.AudioTracks.push_back(TranslateText("Audio Track") + " #" + std::to_string(s));
+            else if (ADecoder.IsVideoStream(s) && !ADecoder.IsSubtitleStream(s))
+                ++item.VideoStreamCount;
+        }
         const int video = ChooseVideoStream(ADecoder);
         item.VideoStreamIndex = video;
         item.isSourceAudioFormat = video < 0;
@@ -148,6 +153,8 @@ void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont
             if (ADecoder.GetVideoStreamInfo(video, info)) {
                 item.SourceWidth = std::max(info.Width, 0);
                 item.SourceHeight = std::max(info.Height, 0);
+                item.SampleAspectNum = info.SampleAspect.num;
+                item.SampleAspectDen = info.SampleAspect.den;
             }
         }
         item.AudioTracks.push_back(TranslateText("Disable audio"));
@@ -171,7 +178,7 @@ void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont
         item.VideoThumbnailIndex = -1;
         if (item.SourceWidth > 0 && item.SourceHeight > 0)
             item.VideoThumbnailIndex =
-                MakeThumbnail(ADecoder, video, item.SourceWidth, item.SourceHeight, item.TrimmedLength);
+                MakeThumbnail(ADecoder, video, item.ShownSourceWidth(), item.SourceHeight, item.TrimmedLength);
         EstimateOutputSize(index);
         ADecoder.CloseFile();
     }
@@ -205,7 +212,13 @@ void LoadDVDTitles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont* A
         EstimateOutputSize(n);
         // No thumbnail when the title cannot be opened; the title stays.
         if (ADecoder.LoadFile(GetDVDTitleSource(ADVDPath, *item.DVDTitleInfo))) {
-            item.VideoThumbnailIndex = MakeThumbnail(ADecoder, 0, item.SourceWidth, item.SourceHeight, item.TrimmedLength);
+            TVideoStreamInfo info;
+            if (ADecoder.GetVideoStreamInfo(0, info)) {
+                item.SampleAspectNum = info.SampleAspect.num;
+                item.SampleAspectDen = info.SampleAspect.den;
+            }
+            item.VideoThumbnailIndex =
+                MakeThumbnail(ADecoder, 0, item.ShownSourceWidth(), item.SourceHeight, item.TrimmedLength);
             ADecoder.CloseFile();
         }
         const auto lines = DVDTitleDescription(i, item.DVDTitleInfo->Info);

@@ -46,10 +46,12 @@ void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont
 void LoadDVDTitles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont* AOverlayFont,
                    const std::string& ADVDPath, const std::string& AShownPath, std::vector<std::string>& AMemo);
 // Draws Work (a frame of any size) fitted and centred into the black
-// 50 x 37 Thumb with halftone stretching.
-void DrawThumbnail(TBitmap& AWork, TBitmap& AThumb);
+// 50 x 37 Thumb with halftone stretching, at the shape AShownWidth x
+// AShownHeight (PictureShape.h) when given, else at Work's own.
+void DrawThumbnail(TBitmap& AWork, TBitmap& AThumb, int AShownWidth = 0, int AShownHeight = 0);
 // Decodes the picture at the middle of ALength on AStream into a new
-// thumbnail of App().Thumbnails; its index, or -1 when nothing was made.
+// thumbnail of App().Thumbnails, drawn at the shape AWidth x AHeight (the
+// picture as shown); its index, or -1 when nothing was made.
 int MakeThumbnail(TFFDecoder& ADecoder, int AStream, int AWidth, int AHeight, std::int64_t ALength);
 
 // The download plug-in's answer: names each followed by "|", relative to

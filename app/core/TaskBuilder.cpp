@@ -2,6 +2,7 @@
 
 #include "app/core/AppData.h"
 #include "app/core/MediaQueue.h"
+#include "app/core/PictureShape.h"
 #include "app/core/Translation.h"
 
 #include "engine/encoder/FFEncode.h"
@@ -177,7 +178,7 @@ bool ReadPositiveNumber(const std::string& Text, int& Value)
     return true;
 }
 
-TFrameGeometry ComputeFrameGeometry(const TMediaFile& Item, int W, int H)
+TFrameGeometry ComputeFrameGeometry(const TMediaFile& Item, int W, int H, bool SquareFrame)
 {
     TFrameGeometry g;
     if (W <= 0 || H <= 0)
@@ -187,23 +188,28 @@ TFrameGeometry ComputeFrameGeometry(const TMediaFile& Item, int W, int H)
     if (g.CropWidth <= 0 || g.CropHeight <= 0)
         throw Exception("The crop area " + Num(g.CropWidth) + "x" + Num(g.CropHeight) + " of a " +
                         Num(Item.SourceWidth) + "x" + Num(Item.SourceHeight) + " picture is empty.");
-    const long double cw = g.CropWidth;
+    // Widths as shown: the source's pixels and the frame's may be wider or
+    // narrower than high (the frame's are square unless it keeps the source's).
+    const long double pixel = PixelShape(Item.SampleAspectNum, Item.SampleAspectDen);
+    const long double cw = g.CropWidth * pixel;
+    const long double w = static_cast<long double>(W) * (SquareFrame ? 1.0L : pixel);
     switch (Item.AspectRatio) {
-    case 1: g.TargetHeight = static_cast<int>(RoundEven(cw / (static_cast<long double>(W) / H))); break;
+    case 1: g.TargetHeight = static_cast<int>(RoundEven(cw / (w / H))); break;
     case 2: g.TargetHeight = static_cast<int>(RoundEven(cw / (4.0L / 3.0L))); break;
     case 3: g.TargetHeight = static_cast<int>(RoundEven(cw / (16.0L / 9.0L))); break;
     default: g.TargetHeight = g.CropHeight; break;
     }
     if (g.TargetHeight <= 0)
         throw Exception("The crop area " + Num(g.CropWidth) + "x" + Num(g.CropHeight) + " is too narrow.");
-    const std::int64_t th = g.TargetHeight;
-    if (std::int64_t(W) * th < std::int64_t(g.CropWidth) * H) {
+    const long double th = g.TargetHeight;
+    if (w * th < cw * H) {
         // Wider than the frame: bands above and below, measured on the
         // cropped picture's own height.
-        const long double full = static_cast<long double>(H) * g.CropWidth * g.CropHeight / (static_cast<long double>(W) * th);
+        const long double full = static_cast<long double>(H) * cw * g.CropHeight / (w * th);
         g.PadTop = g.PadBottom = static_cast<int>(RoundEven((full - g.CropHeight) / 2));
     } else {
-        g.PadLeft = g.PadRight = static_cast<int>(RoundEven((static_cast<long double>(W) * th / H - g.CropWidth) / 2));
+        // Bands beside it, as shown, then in stored columns.
+        g.PadLeft = g.PadRight = static_cast<int>(RoundEven((w * th / H - cw) / 2 / pixel));
     }
     // The graph cuts the picture after its flip, where the rows the edit
     // window marks on the source lie mirrored: the bottom margin is on top.
@@ -520,25 +526,31 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         const bool hasVideo = item.VideoStreamIndex >= 0 && !item.isSourceAudioFormat;
         const int tracks = static_cast<int>(item.AudioTracks.size());
         const bool noAudio = tracks > 0 && item.AudioTrackIndex == tracks - 1;
-        // 1, 2: streams.
-        if (!second && item.AudioTrackIndex > 0 && !noAudio) {
-            if (hasVideo && !audioOnly)
-                AddOutputOption(t, "-map 0:" + Num(item.VideoStreamIndex));
-            AddOutputOption(t, "-map 0:" + Num(item.GetAudioStreamId()));
-        }
-        if (!second && !join && noAudio)
-            AddOutputOption(t, "-an");
         // A join's part whose source has no sound takes silence of its
         // length as its sound (the task's second input), when another part
         // has sound: the joined file then has sound wherever a part has.
         std::int64_t silence = 0;
         if (!second && join && partWithSound && app.MediaMode == 0 && tracks <= 1 &&
-            item.TimeEnd - item.TimeStart > 0) {
+            item.TimeEnd - item.TimeStart > 0)
             silence = item.TimeEnd - item.TimeStart;
-            if (hasVideo && !audioOnly)
+        // 1, 2: streams. Left to itself the engine takes the sound track of
+        // the most channels and the largest picture: a source of several
+        // tracks or pictures gets the ones the queue names (the list's entry
+        // and the picture of the thumbnail). A join's part keeps its sound
+        // even when disabled, like every other part (the first track then).
+        const int soundTracks = std::max(tracks - 1, 0);  // the last entry disables sound
+        const bool mapVideo = hasVideo && !audioOnly;
+        const bool mapSound = !noAudio || join;
+        if (!second && (silence > 0 || (soundTracks > 1 && mapSound) || (mapVideo && item.VideoStreamCount > 1))) {
+            if (mapVideo)
                 AddOutputOption(t, "-map 0:" + Num(item.VideoStreamIndex));
-            AddOutputOption(t, "-map 1:0");
+            if (silence > 0)
+                AddOutputOption(t, "-map 1:0");
+            else if (soundTracks > 0 && mapSound)
+                AddOutputOption(t, "-map 0:" + Num(noAudio ? item.SoundStreamId(0) : item.GetAudioStreamId()));
         }
+        if (!second && !join && noAudio)
+            AddOutputOption(t, "-an");
         // 3 to 7: the preset's own text and audio.
         if (!preset->ExtraParam.empty())
             AddOutputOption(t, preset->ExtraParam);
@@ -553,9 +565,10 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
             const bool keepSize = KeepsSourceSize(*preset), keepRate = preset->FrameRate.empty();
             if (keepSize) {
                 // The source's own size, even (what the common encoders
-                // take); a join's parts all take the first part's.
+                // take); a join's parts all take the first part's as shown,
+                // in square pixels.
                 const TMediaFile& sized = join ? app.MediaFiles[static_cast<std::size_t>(firstChecked)] : item;
-                w = std::max(sized.SourceWidth, 0) & ~1;
+                w = std::max(join ? sized.ShownSourceWidth() : sized.SourceWidth, 0) & ~1;
                 h = std::max(sized.SourceHeight, 0) & ~1;
             }
             if ((!keepSize && (!ReadPositiveNumber(preset->Width, w) || !ReadPositiveNumber(preset->Height, h))) ||
@@ -580,8 +593,12 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
             // 13, 14: shape and filters, only for a picture to shape (a
             // source of unknown size kept as it is gets no geometry).
             const bool sized = w > 0 && h > 0;
+            // The frame's pixels are square, except in a frame that keeps
+            // the source's size and shape.
+            const bool chosenAspect = item.AspectRatio >= 1 && item.AspectRatio <= 3;
+            const bool squareFrame = !keepSize || join || chosenAspect;
             if (hasVideo) {
-                if (sized && item.AspectRatio >= 1 && item.AspectRatio <= 3)
+                if (sized && chosenAspect)
                     AddOutputOption(t, "-aspect " + Num(w) + ":" + Num(h));
                 // The graph does what the edit window's output preview
                 // shows: the adjustments on the picture, the flip, then the
@@ -603,7 +620,7 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
                     TFrameGeometry g;
                     try {
                         if (sized)
-                            g = ComputeFrameGeometry(item, w, h);
+                            g = ComputeFrameGeometry(item, w, h, squareFrame);
                     } catch (const Exception& e) {
                         result.Error = ItemName(n, item) + ": " + e.Message();
                         result.Mark = "CLM_SetCropFilters";
@@ -614,6 +631,8 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
                 }
                 if (sized)
                     AppendVideoFilter(after, "scale=" + Num(w) + ":" + Num(h));
+                if (sized && squareFrame)
+                    AppendVideoFilter(after, "setsar=1");
                 if (!second && item.PictureOverlay &&
                     Request.RunFolder.find('"') != std::string::npos) {
                     result.Error = TranslateText("The watermark cannot be used: the temporary folder's name holds a double quote") +

@@ -65,9 +65,13 @@ struct TFrameGeometry {
     std::string CropFilter, PadFilter;
 };
 // The crop is of the picture as the graph has it then: flipped when the
-// item is, so its top is the item's bottom margin.
+// item is, so its top is the item's bottom margin. Shapes are the shown
+// ones (PictureShape.h): crop and pad count stored pixels, the widths are
+// compared as shown. SquareFrame: the W x H frame's pixels are square (a
+// preset of a fixed size, a join, a chosen aspect); otherwise the frame
+// keeps the source's size and pixel shape.
 // Raises an Exception when the numbers admit no picture (empty crop, zero size).
-TFrameGeometry ComputeFrameGeometry(const TMediaFile& Item, int W, int H);
+TFrameGeometry ComputeFrameGeometry(const TMediaFile& Item, int W, int H, bool SquareFrame = true);
 
 // The preset an item converts with; null when its indices name none.
 const TFormat* ItemPreset(const TMediaFile& Item);

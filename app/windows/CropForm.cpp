@@ -892,10 +892,10 @@ void TCropForm::DIRudidi1FileOpen(TObject*, const std::int64_t ADuration, int AF
     if (MainForm && MainForm->VolumeTrackBar)
         Player1->SetAudioVolume(MainForm->VolumeTrackBar->Value());
     const bool dvd = App().MediaMode == 1;
-    const double aspect = Player1->DisplayAspect();
     SourceFrameWidth = AFrameWidth;
     SourceFrameHeight = AFrameHeight;
-    DisplayFrameHeight = crop::DisplayFrameHeight(AFrameWidth, AFrameHeight, dvd, aspect);
+    const double aspect = ShownAspect();
+    DisplayFrameHeight = crop::DisplayFrameHeight(AFrameWidth, AFrameHeight, aspect);
     for (TspSkinSpinEdit* e : {edTop, edHeight})
         e->SetMaxValue(AFrameHeight);
     for (TspSkinSpinEdit* e : {edLeft, edWidth})
@@ -957,6 +957,14 @@ void TCropForm::ReportGeometryError(const char* AText, const char* AMark, double
                     AMark);
 }
 
+double TCropForm::ShownAspect()
+{
+    // The picture's pixels have the shape the loading found for the item.
+    const TMediaFile* item = CurrentItem();
+    return crop::SourceDisplayAspect(SourceFrameWidth, SourceFrameHeight, item ? item->SampleAspectNum : 0,
+                                     item ? item->SampleAspectDen : 0);
+}
+
 crop::TPlacement TCropForm::PicturePlacement() const
 {
     return crop::PlacePicture(FrameSize(), panPreview1->Width(), panPreview1->Height());
@@ -1005,7 +1013,7 @@ void TCropForm::CropAreaToEdits(bool AReset)
     if (!frame || frame->Width() == 0 || frame->Height() == 0)
         return;
     try {
-        if (const auto edits = crop::CropAreaToEdits(Box, PicturePlacement(), FrameSize(), App().MediaMode == 1))
+        if (const auto edits = crop::CropAreaToEdits(Box, PicturePlacement(), FrameSize()))
             SetEdits(*edits);
     } catch (const std::exception&) {
         ReportGeometryError("Error painting Selection Area.", "CLM_PaintCropArea", Player1->AspectRatio());
@@ -1034,7 +1042,7 @@ void TCropForm::CropAreaToEdits(bool AReset)
     SkipNextLayout = true;
     cmbAspectRatio->SetItemIndex(0);
     SkipNextLayout = false;
-    Player2->SetAspectRatio(static_cast<float>(crop::AspectOfChoice(0, App().MediaMode == 1, Player1->DisplayAspect())));
+    Player2->SetAspectRatio(static_cast<float>(crop::AspectOfChoice(0, App().MediaMode == 1, ShownAspect())));
     LayoutOutputPreview();
 }
 
@@ -1101,7 +1109,7 @@ void TCropForm::szRightBottomMouseUp(TObject*, TMouseButton, TShiftState, int, i
 void TCropForm::cmbAspectRatioChange(TObject*)
 {
     Player2->SetAspectRatio(static_cast<float>(
-        crop::AspectOfChoice(cmbAspectRatio->ItemIndex(), App().MediaMode == 1, Player1->DisplayAspect())));
+        crop::AspectOfChoice(cmbAspectRatio->ItemIndex(), App().MediaMode == 1, ShownAspect())));
     if (SkipNextLayout) {
         SkipNextLayout = false;
         return;

@@ -124,8 +124,8 @@ public:
 
     std::int64_t FDuration = 0;
     // The source frame: SourceFrameWidth x SourceFrameHeight pixels, shown
-    // SourceFrameWidth x DisplayFrameHeight (a DVD frame's rows at its
-    // display aspect; the frame's height for files).
+    // SourceFrameWidth x DisplayFrameHeight (its rows at its display
+    // aspect, the shape the loading found for the item).
     int SourceFrameWidth = 0, SourceFrameHeight = 0, DisplayFrameHeight = 0;
     // Where the picture lies inside panPreview1, in panel pixels.
     crop::TBox PreviewVideoRect;
@@ -205,6 +205,9 @@ public:
     void ResetAllClick(TObject* Sender);
 
     crop::TFrameSize FrameSize() const { return {SourceFrameWidth, SourceFrameHeight, DisplayFrameHeight}; }
+    // The source's display aspect: its width as shown (PictureShape.h) over
+    // its height; 0 before a picture is known.
+    double ShownAspect();
     // The picture fitted and centred in panPreview1: scale and offsets.
     crop::TPlacement PicturePlacement() const;
     // The crop edits as they stand.

@@ -37,8 +37,6 @@ public:
     virtual void SetVerticalFlip(bool Value) = 0;
     // Filters for the pictures of the next opened file.
     virtual void SetVideoFilters(const std::string& Value) = 0;
-    // Width x sample aspect / height of the played video stream; 0 without one.
-    virtual double DisplayAspect() = 0;
     virtual std::string LastErrMsg() const = 0;
     // The last Open failed for want of a sound output (a file of sound alone).
     virtual bool NoSoundOutput() const { return false; }
@@ -76,11 +74,6 @@ public:
     void SetAspectRatio(float Value) override { FPlayer->SetAspectRatio(Value); }
     void SetVerticalFlip(bool Value) override { FPlayer->SetVerticalFlip(Value); }
     void SetVideoFilters(const std::string& Value) override { FPlayer->SetVideoFilters(Value); }
-    // The player does not tell a stream's sample aspect: square samples.
-    double DisplayAspect() override
-    {
-        return FPlayer->FrameHeight() > 0 ? static_cast<double>(FPlayer->FrameWidth()) / FPlayer->FrameHeight() : 0;
-    }
     std::string LastErrMsg() const override { return FPlayer->LastErrMsg(); }
     bool NoSoundOutput() const override { return FPlayer->NoSoundOutput(); }
 

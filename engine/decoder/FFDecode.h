@@ -69,6 +69,9 @@ struct TVideoStreamInfo {
     int Height = -1;
     int Width = -1;
     float AspectRatio = -1.0f;
+    // The pixels' shape: the container's when it gives one, else the
+    // codec's; 0:1 when unknown.
+    AVRational SampleAspect{0, 1};
     AVPixelFormat PixFmt = AV_PIX_FMT_NONE;
     AVRational FrameRate{-1, -1};
     // One picture for the whole file (a song's cover), not a moving picture.

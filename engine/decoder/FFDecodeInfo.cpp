@@ -179,6 +179,10 @@ bool TCustomDecoder::GetVideoStreamInfo(int AStreamIndex, TVideoStreamInfo& AInf
     // term gives the IEEE result (exceptions are masked process-wide).
     double sar = static_cast<double>(sarQ.num) / sarQ.den;
     AInfo.AspectRatio = static_cast<float>(sar * w / h);
+    // (the container's value, else the codec's, turned with the picture)
+    AInfo.SampleAspect = turn.Apply(ff::av_guess_sample_aspect_ratio(FFileHandle, st, nullptr));
+    if (AInfo.SampleAspect.num <= 0 || AInfo.SampleAspect.den <= 0)
+        AInfo.SampleAspect = AVRational{0, 1};
     AInfo.PixFmt = static_cast<AVPixelFormat>(par->format);
     AInfo.FrameRate = (st->avg_frame_rate.num != 0 && st->avg_frame_rate.den != 0) ? st->avg_frame_rate
                                                                                     : st->r_frame_rate;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -1246,4 +1247,255 @@ TEST_F(ConversionRunTest, ClosingAsksOnlyWhileARunIsActiveAndYesStopsIt)
     // What was written before the stop plays; the earlier output is kept.
     EXPECT_GT(Number(out + "/long.mp4", "-show_entries format=duration"), 0.0);
     EXPECT_GT(Number(out + "/short.mp4", "-show_entries format=duration"), 0.9);
+}
+
+namespace {
+
+// The main tone of a file's first sound track, in Hz, from the sign
+// changes of its first channel (with some hysteresis, so that the coder's
+// faint noise around silence counts none) between the first and the last;
+// -1 without sound.
+double ToneOf(const std::string& File)
+{
+    const std::string pcm = ShellOutput("ffmpeg -v error -nostdin -i '" + File +
+                                        "' -map 0:a:0 -af 'pan=mono|c0=c0' -ar 48000 -f s16le pipe:1");
+    const std::size_t samples = pcm.size() / 2;
+    int crossings = 0, sign = 0;
+    std::size_t first = 0, last = 0;
+    for (std::size_t i = 0; i < samples; ++i) {
+        std::int16_t v;
+        std::memcpy(&v, pcm.data() + 2 * i, 2);
+        const int now = v > 300 ? 1 : v < -300 ? -1 : 0;
+        if (now == 0 || now == sign)
+            continue;
+        if (sign != 0) {
+            if (crossings++ == 0)
+                first = i;
+            last = i;
+        }
+        sign = now;
+    }
+    if (crossings < 100)
+        return -1;
+    return (crossings - 1) / 2.0 / (static_cast<double>(last - first) / 48000);
+}
+
+}  // namespace
+
+// Every entry of a film's sound-track list converts that track, also the
+// first when a later one has more channels (which the converter would
+// take on its own); "Disable audio" leaves the sound out.
+TEST_F(ConversionRunTest, TheChosenSoundTrackIsTheOneConverted)
+{
+    // Quick coders: the tracks are what counts.
+    TFormat mkvPreset = VideoPreset("MKV", ".mkv", "160", "120", "");
+    mkvPreset.VideoCodecName = "mpeg4";
+    mkvPreset.AudioCodecName = "pcm_s16le";
+    mkvPreset.AudioBitRate = "";
+    const int mkv = AddPreset(mkvPreset);
+    struct TTrack {
+        const char* Language;
+        int Tone, Channels;
+    };
+    const std::vector<TTrack> tracks = {{"eng", 440, 2}, {"spa", 880, 6}, {"fre", 1320, 4}};
+    const auto film = [&](std::size_t Count) {
+        std::string args = "-f lavfi -i testsrc=size=160x120:rate=10:duration=1";
+        std::string maps = " -map 0:v";
+        for (std::size_t k = 0; k < Count; ++k) {
+            args += " -f lavfi -i sine=frequency=" + std::to_string(tracks[k].Tone) + ":sample_rate=48000:duration=1";
+            maps += " -map " + std::to_string(k + 1) + ":a";
+        }
+        args += maps + " -c:v mpeg4 -c:a pcm_s16le";
+        for (std::size_t k = 0; k < Count; ++k)
+            args += " -ac:a:" + std::to_string(k) + " " + std::to_string(tracks[k].Channels) + " -metadata:s:a:" +
+                    std::to_string(k) + " language=" + tracks[k].Language;
+        return Clip("film" + std::to_string(Count) + ".mkv", args);
+    };
+    // Each film is loaded as the program loads files, once per entry of
+    // its list (the tracks, then "Disable audio"), all in one run.
+    struct TCase {
+        std::size_t Tracks;
+        int Entry;
+    };
+    std::vector<TCase> cases;
+    for (std::size_t count : {2u, 3u}) {
+        const std::string source = film(count);
+        for (int entry = 0; entry <= static_cast<int>(count); ++entry) {
+            App().OpenDialogFiles = {source};
+            TTestLoadingDialog dialog;
+            LoadPendingFiles(*encoder.Decoder(), dialog, nullptr, false);
+            TMediaFile& m = App().MediaFiles.back();
+            ASSERT_EQ(m.AudioTracks.size(), count + 1);
+            m.ProfileInd = 0;
+            m.FormatInd = mkv;
+            m.AudioTrackIndex = entry;
+            m.DestinationTitle = "tracks" + std::to_string(count) + "-entry" + std::to_string(entry);
+            cases.push_back({count, entry});
+        }
+    }
+    ASSERT_TRUE(Convert());
+    for (const TCase& c : cases) {
+        const std::string file = out + "/tracks" + std::to_string(c.Tracks) + "-entry" + std::to_string(c.Entry) + ".mkv";
+        const std::string what = file;
+        ASSERT_TRUE(std::filesystem::exists(file)) << what;
+        if (c.Entry == static_cast<int>(c.Tracks)) {
+            EXPECT_EQ(Entry(file, "a", "index"), "") << what;
+            continue;
+        }
+        const TTrack& want = tracks[static_cast<std::size_t>(c.Entry)];
+        // The picture and the one track, by its language.
+        EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_type,width:stream_tags=language -of "
+                              "csv=p=0 '" + file + "'"),
+                  "video,160\naudio," + std::string(want.Language) + "\n")
+            << what;
+        EXPECT_NEAR(ToneOf(file), want.Tone, want.Tone * 0.05) << what;
+    }
+}
+
+// A file of two moving pictures converts the one the queue chose (its
+// thumbnail's), not the larger one the converter would take on its own.
+TEST_F(ConversionRunTest, TheChosenPictureOfSeveralIsTheOneConverted)
+{
+    TFormat keepPreset = VideoPreset("MKV", ".mkv", "", "", "");
+    keepPreset.VideoCodecName = "mpeg4";
+    const int keep = AddPreset(keepPreset);
+    const std::string source =
+        Clip("pictures.mkv", "-f lavfi -i color=c=red:size=320x240:rate=10:duration=1 -f lavfi -i "
+                             "color=c=blue:size=160x120:rate=10:duration=1 " + std::string(AudioIn) +
+                                 " -map 0:v -map 1:v -map 2:a -c:v mpeg4 -c:a aac");
+    App().OpenDialogFiles = {source};
+    TTestLoadingDialog dialog;
+    LoadPendingFiles(*encoder.Decoder(), dialog, nullptr, false);
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    TMediaFile& m = App().MediaFiles[0];
+    m.ProfileInd = 0;
+    m.FormatInd = keep;
+    ASSERT_GE(m.VideoStreamIndex, 0);
+    const bool small = m.SourceWidth == 160;
+    ASSERT_TRUE(Convert());
+    const std::string file = out + "/pictures.mkv";
+    EXPECT_EQ(Entry(file, "v", "width"), std::to_string(m.SourceWidth));
+    EXPECT_EQ(Entry(file, "v", "height"), std::to_string(m.SourceHeight));
+    const std::string rgb = FirstFrameRgb(file);
+    ASSERT_GE(rgb.size(), 3u);
+    const int r = static_cast<unsigned char>(rgb[0]), b = static_cast<unsigned char>(rgb[2]);
+    EXPECT_EQ(small, b > r) << r << " " << b;
+    EXPECT_NEAR(ToneOf(file), 440, 22);
+}
+
+namespace {
+
+// A picture of a file at a time: its stored size, its sample aspect and
+// the rectangle of its bright pixels (the picture without the bands).
+struct TShownFrame {
+    int Width = 0, Height = 0;
+    double Sar = 1;
+    int Left = 0, Top = 0, Right = -1, Bottom = -1;  // bright pixels, inclusive
+    double FrameAspect() const { return Width * Sar / Height; }
+    double PictureAspect() const { return (Right - Left + 1) * Sar / (Bottom - Top + 1); }
+};
+
+TShownFrame ShownFrameAt(const std::string& File, double Seconds)
+{
+    TShownFrame f;
+    const std::string probe = ShellOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                          "stream=width,height,sample_aspect_ratio -of csv=p=0 '" + File + "'");
+    int sarNum = 0, sarDen = 0;
+    if (std::sscanf(probe.c_str(), "%d,%d,%d:%d", &f.Width, &f.Height, &sarNum, &sarDen) < 2 || f.Width <= 0 ||
+        f.Height <= 0)
+        return f;
+    f.Sar = sarNum > 0 && sarDen > 0 ? static_cast<double>(sarNum) / sarDen : 1.0;
+    const std::string rgb = ShellOutput("ffmpeg -v error -nostdin -ss " + std::to_string(Seconds) + " -i '" + File +
+                                        "' -frames:v 1 -f rawvideo -pix_fmt rgb24 pipe:1");
+    if (rgb.size() < static_cast<std::size_t>(f.Width) * f.Height * 3)
+        return f;
+    f.Left = f.Width;
+    f.Top = f.Height;
+    for (int y = 0; y < f.Height; ++y)
+        for (int x = 0; x < f.Width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * f.Width + x) * 3;
+            if (static_cast<unsigned char>(rgb[i]) + static_cast<unsigned char>(rgb[i + 1]) +
+                    static_cast<unsigned char>(rgb[i + 2]) > 3 * 100) {
+                f.Left = std::min(f.Left, x);
+                f.Right = std::max(f.Right, x);
+                f.Top = std::min(f.Top, y);
+                f.Bottom = std::max(f.Bottom, y);
+            }
+        }
+    return f;
+}
+
+}  // namespace
+
+// A DVD-shaped picture (720 x 576 of pixels wider or narrower than high,
+// here at half that size) comes out at the shape it is shown at: in a frame of the source's size
+// and pixel shape, in the square pixels of a preset's frame, and in a join.
+TEST_F(ConversionRunTest, PicturesOfNonSquarePixelsKeepTheirShownShape)
+{
+    // Quick coders: the pictures' shapes are what counts.
+    TFormat samePreset = VideoPreset("MKV", ".mkv", "", "", ""), phonePreset = VideoPreset("Phone", ".mkv", "854", "480", "");
+    samePreset.VideoCodecName = phonePreset.VideoCodecName = "mpeg4";
+    const int same = AddPreset(samePreset);
+    const int phone = AddPreset(phonePreset);
+    struct TSource {
+        const char* Sar;
+        double Shown;  // the picture's display aspect
+    };
+    const TSource sources[] = {{"64/45", 16.0 / 9}, {"16/15", 4.0 / 3}, {"1/1", 1.25}};
+    const auto clip = [&](const std::string& Name, const std::string& Size, const std::string& Sar) {
+        return Clip(Name, "-f lavfi -i color=c=white:size=" + Size + ":rate=5:duration=1 -vf setsar=" + Sar +
+                              " -c:v mpeg4 -q:v 10");
+    };
+    const auto load = [&](const std::string& File, int Preset, const std::string& Title) {
+        App().OpenDialogFiles = {File};
+        TTestLoadingDialog dialog;
+        LoadPendingFiles(*encoder.Decoder(), dialog, nullptr, false);
+        TMediaFile& m = App().MediaFiles.back();
+        m.ProfileInd = 0;
+        m.FormatInd = Preset;
+        m.DestinationTitle = Title;
+    };
+    std::vector<std::string> files;
+    for (const TSource& s : sources) {
+        files.push_back(clip("sar" + std::to_string(files.size()) + ".mkv", "360x288", s.Sar));
+        load(files.back(), same, "same" + std::to_string(files.size()));
+        load(files.back(), phone, "phone" + std::to_string(files.size()));
+    }
+    ASSERT_TRUE(Convert());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const TSource& s = sources[k];
+        SCOPED_TRACE(s.Sar);
+        // The source's size and pixel shape, filled.
+        const TShownFrame kept = ShownFrameAt(out + "/same" + std::to_string(k + 1) + ".mkv", 0.5);
+        EXPECT_EQ(kept.Width, 360);
+        EXPECT_EQ(kept.Height, 288);
+        EXPECT_NEAR(kept.FrameAspect(), s.Shown, 0.01);
+        EXPECT_NEAR(kept.PictureAspect(), s.Shown, 0.02);
+        // The preset's frame of square pixels, the picture between bands.
+        const TShownFrame phoneFrame = ShownFrameAt(out + "/phone" + std::to_string(k + 1) + ".mkv", 0.5);
+        EXPECT_EQ(phoneFrame.Width, 854);
+        EXPECT_EQ(phoneFrame.Height, 480);
+        EXPECT_NEAR(phoneFrame.FrameAspect(), 854.0 / 480, 0.01);
+        EXPECT_NEAR(phoneFrame.PictureAspect(), s.Shown, 0.02);
+    }
+
+    // A join after a 640 x 352 clip of square pixels: its frame, in square
+    // pixels, with each part at its own shape.
+    App().MediaFiles.clear();
+    load(clip("first.mkv", "640x352", "1/1"), same, "first");
+    for (std::size_t k = 0; k < files.size(); ++k)
+        load(files[k], same, "part" + std::to_string(k));
+    run.JoinButtonClick();
+    ASSERT_TRUE(run.JoinAllVideos);
+    ASSERT_TRUE(Convert());
+    const std::string joined = out + "/All Videos Joined in One.mkv";
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const TSource& s = sources[k];
+        SCOPED_TRACE(std::string("joined ") + s.Sar);
+        const TShownFrame part = ShownFrameAt(joined, 1.5 + static_cast<double>(k));
+        EXPECT_EQ(part.Width, 640);
+        EXPECT_EQ(part.Height, 352);
+        EXPECT_NEAR(part.FrameAspect(), 640.0 / 352, 0.01);
+        EXPECT_NEAR(part.PictureAspect(), s.Shown, 0.02);
+    }
 }

@@ -758,7 +758,7 @@ TEST_F(CropFormTest, UnderFlipTheOutputPreviewAndTheConversionKeepTheMarkedRows)
     const TBuildResult build = BuildConversionTasks(TBuildRequest{});
     ASSERT_TRUE(build.Ok()) << build.Error;
     const std::string options = App().TaskOutputOptions.at(0).Options;
-    EXPECT_NE(options.find("\"vflip,crop=400:200:100:220,scale=400:200\""), std::string::npos) << options;
+    EXPECT_NE(options.find("\"vflip,crop=400:200:100:220,scale=400:200,setsar=1\""), std::string::npos) << options;
 }
 
 TEST_F(CropFormTest, AspectChoicesReachTheOutputPlayer)
@@ -768,6 +768,47 @@ TEST_F(CropFormTest, AspectChoicesReachTheOutputPlayer)
     for (auto [index, aspect] : cases) {
         CropForm->cmbAspectRatio->SetItemIndex(index);
         EXPECT_FLOAT_EQ(output.Aspect, aspect) << index;
+    }
+}
+
+// A 720 x 576 picture of pixels wider or narrower than high: the source
+// preview's picture and crop box and the output preview's box take the
+// picture's shown shape, the crop given back in source pixels.
+TEST_F(CropFormTest, ThePreviewsShowThePicturesShownShape)
+{
+    struct Case {
+        int num, den;
+        double shown;  // the picture's display aspect
+    } cases[] = {{64, 45, 16.0 / 9}, {16, 15, 4.0 / 3}, {1, 1, 1.25}, {0, 1, 1.25}};
+    source.OnOpen = [] {
+        int w = 0, h = 0;
+        CropForm->DIRudidi1FileOpen(nullptr, 60 * 1000000LL, 720, 576, w, h);
+    };
+    source.Frame.SetSize(720, 576);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.num) + ":" + std::to_string(c.den));
+        ItemNow().SampleAspectNum = c.num;
+        ItemNow().SampleAspectDen = c.den;
+        ItemNow().CropLeft = ItemNow().CropRight = ItemNow().CropTop = ItemNow().CropBottom = 0;
+        Open();
+        const crop::TBox r = CropForm->PreviewVideoRect;
+        EXPECT_NEAR(double(r.Right - r.Left) / (r.Bottom - r.Top), c.shown, 0.02);
+        // The crop box's handles sit on the picture's corners.
+        EXPECT_EQ(CropForm->szLeftTop->Left(), r.Left - 4);
+        EXPECT_EQ(CropForm->szRightBottom->Left(), r.Right - 4);
+        EXPECT_EQ(CropForm->szLeftTop->Top(), r.Top - 4);
+        EXPECT_EQ(CropForm->szRightBottom->Top(), r.Bottom - 4);
+        EXPECT_NEAR(double(CropForm->Panel2->Width()) / CropForm->Panel2->Height(), c.shown, 0.02);
+        // The left and right 90 columns cut: 540 of 720 columns left.
+        CropForm->edLeft->SetValue(90);
+        CropForm->edWidth->SetValue(540);
+        EXPECT_NEAR(double(CropForm->Panel2->Width()) / CropForm->Panel2->Height(), c.shown * 0.75, 0.02);
+        // The handles read back give the same source pixels.
+        CropForm->CropAreaToEdits(false);
+        EXPECT_EQ(CropForm->Edits().Top, 0);
+        EXPECT_EQ(CropForm->Edits().Height, 576);
+        CropForm->Hide();
+        CropForm->SetModalResult(mrNone);
     }
 }
 

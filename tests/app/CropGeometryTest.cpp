@@ -36,13 +36,14 @@ TEST(CropGeometry, PictureFillsHeightOrWidth)
     EXPECT_EQ(PlacePicture({0, 0, 0}).Scale, 0);
 }
 
-TEST(CropGeometry, DvdDisplayHeight)
+TEST(CropGeometry, DisplayHeightOfTheShownShape)
 {
     const double aspect = SourceDisplayAspect(720, 576, 64, 45);
     EXPECT_NEAR(aspect, 16.0 / 9.0, 1e-9);
-    EXPECT_EQ(DisplayFrameHeight(720, 576, true, aspect), 405);
-    EXPECT_EQ(DisplayFrameHeight(720, 576, false, aspect), 576);
-    EXPECT_EQ(DisplayFrameHeight(720, 576, true, 0), 576);  // no video stream
+    EXPECT_EQ(DisplayFrameHeight(720, 576, aspect), 405);
+    EXPECT_EQ(DisplayFrameHeight(720, 576, SourceDisplayAspect(720, 576, 16, 15)), 540);
+    EXPECT_EQ(DisplayFrameHeight(720, 576, SourceDisplayAspect(720, 576, 0, 1)), 576);
+    EXPECT_EQ(DisplayFrameHeight(720, 576, 0), 576);  // no video stream
     EXPECT_DOUBLE_EQ(SourceDisplayAspect(640, 480, 0, 1), 640.0 / 480.0);
     EXPECT_EQ(SourceDisplayAspect(640, 0, 1, 1), 0);
 }
@@ -119,23 +120,23 @@ TEST(CropGeometry, HandlesReadBackIntoEdits)
     // File mode: a round trip lands within a pixel or two (handles sit on
     // whole panel pixels).
     const TPlacement p = PlacePicture(kPal);
-    const auto whole = CropAreaToEdits(LayoutCropHandles(p, kPal, {0, 0, 720, 576}), p, kPal, false);
+    const auto whole = CropAreaToEdits(LayoutCropHandles(p, kPal, {0, 0, 720, 576}), p, kPal);
     EXPECT_EQ(whole, (TCropEdits{1, 0, 718, 576}));
-    const auto part = CropAreaToEdits(TBox{55, 15, 209, 131}, p, kPal, false);
+    const auto part = CropAreaToEdits(TBox{55, 15, 209, 131}, p, kPal);
     ASSERT_TRUE(part);
     EXPECT_EQ(*part, (TCropEdits{99, 49, 400, 301}));
     // DVD mode: rows go back to source rows; the edges never leave the frame.
     const TFrameSize dvd{720, 576, 405};
     const TPlacement pd = PlacePicture(dvd);
-    EXPECT_EQ(CropAreaToEdits(LayoutCropHandles(pd, dvd, {0, 0, 720, 576}), pd, dvd, true),
+    EXPECT_EQ(CropAreaToEdits(LayoutCropHandles(pd, dvd, {0, 0, 720, 576}), pd, dvd),
               (TCropEdits{0, 0, 720, 576}));
-    const auto half = CropAreaToEdits(LayoutCropHandles(pd, dvd, {0, 288, 720, 288}), pd, dvd, true);
+    const auto half = CropAreaToEdits(LayoutCropHandles(pd, dvd, {0, 288, 720, 288}), pd, dvd);
     ASSERT_TRUE(half);
     EXPECT_NEAR(half->Top, 288, 2);
     EXPECT_NEAR(half->Height, 288, 2);
     // A picture not placed yet gives nothing.
-    EXPECT_FALSE(CropAreaToEdits(TBox{}, TPlacement{}, kPal, false));
-    EXPECT_FALSE(CropAreaToEdits(TBox{}, p, TFrameSize{}, false));
+    EXPECT_FALSE(CropAreaToEdits(TBox{}, TPlacement{}, kPal));
+    EXPECT_FALSE(CropAreaToEdits(TBox{}, p, TFrameSize{}));
 }
 
 TEST(CropGeometry, OutputPreviewShowsTheCropBox)

@@ -227,6 +227,16 @@ protected:
         Players.push_back(std::make_unique<TPlayerWithoutSDL>(CropForm->DIRudidi2.get()));
         CropForm->Player2 = Players.back().get();
     }
+    // The red, green and blue of a screen pixel.
+    std::array<int, 3> ScreenRgb(TPoint p)
+    {
+        if (GetParam()) {
+            const std::uint32_t px = X11.Peer().RootPixel(p.x, p.y);
+            return std::array<int, 3>{int(px >> 16 & 0xFF), int(px >> 8 & 0xFF), int(px & 0xFF)};
+        }
+        const COLORREF px = HeadlessBackend().Pixel(p.x, p.y);
+        return std::array<int, 3>{int(px & 0xFF), int(px >> 8 & 0xFF), int(px >> 16 & 0xFF)};
+    }
     void Shot(TForm* Form, const std::string& Name)
     {
         const TRect r = Form->BoundsRect();
@@ -934,14 +944,7 @@ TEST_P(EditorPlayback, TheMarkedPartIsWhatTheOutputPreviewShowsAndTheConversionK
         const auto sourceOf = [&](double u, double v) {
             return std::pair<double, double>{100 + u * 400, c.flip ? 260 - v * 200 : 60 + v * 200};
         };
-        const auto screenRgb = [&](TPoint p) {
-            if (GetParam()) {
-                const std::uint32_t px = X11.Peer().RootPixel(p.x, p.y);
-                return std::array<int, 3>{int(px >> 16 & 0xFF), int(px >> 8 & 0xFF), int(px & 0xFF)};
-            }
-            const COLORREF px = HeadlessBackend().Pixel(p.x, p.y);
-            return std::array<int, 3>{int(px & 0xFF), int(px >> 8 & 0xFF), int(px >> 16 & 0xFF)};
-        };
+        const auto screenRgb = [&](TPoint p) { return ScreenRgb(p); };
         const auto look = [&] {
             if (GetParam())
                 X11.Settle(20);
@@ -1066,6 +1069,91 @@ TEST_P(EditorPlayback, TheMarkedPartIsWhatTheOutputPreviewShowsAndTheConversionK
             EXPECT_TRUE(magenta(212, 112)) << "no watermark in the output";
             EXPECT_EQ(allDark, 0) << "a text in the output";
         }
+        App().TranslationTable.clear();
+        App().LanguageIndex = App().ShownLanguageIndex = 0;
+    }
+}
+
+// A DVD-shaped picture (pixels 64:45 as wide as high, shown 16:9) in the
+// edit window: the source preview's picture, the crop box drawn on it and
+// the output preview all have the shown shape, in English and in Spanish
+// (edit-wide-pixels-*.png in the test folder).
+TEST_P(EditorPlayback, AWidePixelPictureShowsAtItsShownShapeInBothPreviews)
+{
+    using namespace tarnello::test;
+    static const std::string clip = [] {
+        const char* tmp = std::getenv("TARNELLO_TEST_TMP");
+        const std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/editor-wide-pixels.mp4";
+        const std::string part = file + "." + std::to_string(::getpid()) + ".mp4";
+        if (!MakeClip(part, "-f lavfi -i testsrc2=s=360x288:r=10:d=1,setsar=64/45 -c:v libx264 -preset ultrafast "
+                            "-pix_fmt yuv420p") ||
+            std::rename(part.c_str(), file.c_str()) != 0)
+            return std::string();
+        return file;
+    }();
+    ASSERT_FALSE(clip.empty());
+    const auto screenRgb = [&](TPoint p) { return ScreenRgb(p); };
+    // The first and last lit pixels of a panel's row and column at a third
+    // of its height and width (clear of the crop box's white handles).
+    const auto litExtent = [&](TControl* APanel, bool ARow) {
+        const int n = ARow ? APanel->Width() : APanel->Height();
+        int first = -1, last = -1;
+        for (int i = 0; i < n; ++i) {
+            const TPoint at = APanel->ClientToScreen(ARow ? TPoint(i, APanel->Height() / 3) : TPoint(APanel->Width() / 3, i));
+            const auto rgb = screenRgb(at);
+            if (rgb[0] + rgb[1] + rgb[2] > 60) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        return std::pair<int, int>{first, last};
+    };
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        ResetApplicationData();
+        RegisterApplicationClasses();
+        RegisterEditorClasses();
+        App().SkinFolder = BuildFolder() + "/skin-new";
+        App().LanguageIndex = std::string(language) == "es" ? 1 : 0;
+        ASSERT_EQ(LoadLanguages(BuildFolder() + "/languages", nullptr), "");
+        TMediaFile& item = AddItem(clip, 360, 288);
+        // As the loading finds it: the pixels' shape.
+        item.SampleAspectNum = 64;
+        item.SampleAspectDen = 45;
+        item.TimeEnd = 1000000;
+        Reports.clear();
+        PrepareCropForm();
+        CropForm->Show();
+        ASSERT_TRUE(Until([] { return CropForm->SourceEnded && CropForm->Player2->PlayState() == psEnd; }));
+        if (GetParam())
+            X11.Settle(100);
+        else
+            HeadlessBackend().BringUpToDate();
+        // The source preview: the picture and the crop box on it, 16:9.
+        const crop::TBox r = CropForm->PreviewVideoRect;
+        EXPECT_NEAR(double(r.Right - r.Left) / (r.Bottom - r.Top), 16.0 / 9, 0.03);
+        const auto [left, right] = litExtent(CropForm->panPreview1, true);
+        const auto [top, bottom] = litExtent(CropForm->panPreview1, false);
+        EXPECT_NEAR(left, r.Left, 2);
+        EXPECT_NEAR(right + 1, r.Right, 2);
+        EXPECT_NEAR(top, r.Top, 2);
+        EXPECT_NEAR(bottom + 1, r.Bottom, 2);
+        EXPECT_EQ(CropForm->szLeftTop->Left() + 4, r.Left);
+        EXPECT_EQ(CropForm->szRightBottom->Top() + 4, r.Bottom);
+        // The output preview: the whole picture at 16:9, filled.
+        EXPECT_NEAR(double(CropForm->Panel2->Width()) / CropForm->Panel2->Height(), 16.0 / 9, 0.03);
+        const auto [oLeft, oRight] = litExtent(CropForm->Panel2, true);
+        const auto [oTop, oBottom] = litExtent(CropForm->Panel2, false);
+        EXPECT_LE(oLeft, 2);
+        EXPECT_GE(oRight, CropForm->Panel2->Width() - 3);
+        EXPECT_LE(oTop, 2);
+        EXPECT_GE(oBottom, CropForm->Panel2->Height() - 3);
+        Shot(CropForm, std::string("edit-wide-pixels-") + language);
+        CropForm->Close();
+        CropForm->Free();
+        CropForm = nullptr;
+        EXPECT_TRUE(Reports.empty()) << Reports[0];
         App().TranslationTable.clear();
         App().LanguageIndex = App().ShownLanguageIndex = 0;
     }

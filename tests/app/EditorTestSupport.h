@@ -105,7 +105,6 @@ struct TFakeWindowPlayer : IWindowPlayer {
     void SetAspectRatio(float v) override { Aspect = v; }
     void SetVerticalFlip(bool v) override { Flip = v; }
     void SetVideoFilters(const std::string& v) override { Filters = v; }
-    double DisplayAspect() override { return Frame.Height() ? double(Frame.Width()) / Frame.Height() : 0; }
     std::string LastErrMsg() const override { return Error; }
     bool Has(const std::string& Call) const
     {

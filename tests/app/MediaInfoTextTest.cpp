@@ -22,22 +22,24 @@ TEST_F(AppTest, FrameAndBitRateTexts)
     EXPECT_EQ(BitRateText(-1), "is not preseted");
 }
 
-TEST_F(AppTest, PropertiesShowTheLastStreamOfEachKind)
+// The sound described is the first track, the first entry of the item's
+// track list (the one converted unless another is chosen).
+TEST_F(AppTest, PropertiesShowTheFirstSoundTrack)
 {
     TVAVorarez encoder(nullptr);
     ASSERT_TRUE(encoder.LoadAVLib(""));
     const std::string file = dir_.file("two-audio.mkv");
     ASSERT_TRUE(MakeClip(file, "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -f lavfi -i sine=sample_rate=22050:duration=1 "
                                "-f lavfi -i sine=sample_rate=48000:duration=1 -map 0 -map 1 -map 2 -c:v mpeg4 -c:a mp2 "
-                               "-ac:a:1 1"));
+                               "-ac:a:0 2 -ac:a:1 1"));
     TMediaInfoTexts t;
     ASSERT_TRUE(ReadMediaInfo(*encoder.Decoder(), file, t, {}));
     EXPECT_EQ(t.FileName, "two-audio.mkv");
     EXPECT_EQ(t.Length, "00:00:01");
     EXPECT_EQ(t.Resolution, "320x240");
     EXPECT_EQ(t.FrameRate, "25 fps");
-    EXPECT_EQ(t.SampleRate, "48000 Hz");
-    EXPECT_EQ(t.Channels, "1 channel");
+    EXPECT_EQ(t.SampleRate, "22050 Hz");
+    EXPECT_EQ(t.Channels, "2 channel");
 
     const std::string tone = dir_.file("tone.mp3");
     ASSERT_TRUE(MakeClip(tone, "-f lavfi -i sine=duration=1 -c:a libmp3lame"));

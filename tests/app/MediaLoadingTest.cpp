@@ -215,6 +215,41 @@ TEST_F(MediaLoadingTest, ThumbnailIsFittedAndCentred)
     }
 }
 
+// A loaded picture of pixels wider or narrower than high: the item keeps
+// the pixels' shape and the thumbnail shows the picture at its shown shape.
+TEST_F(MediaLoadingTest, TheThumbnailShowsThePicturesShownShape)
+{
+    struct Case {
+        const char* sar;
+        int num, den;
+        int left, right, top, bottom;  // the picture's first and last columns and rows
+    } cases[] = {
+        {"64/45", 64, 45, 0, 49, 4, 31},  // 16:9: 50 x 28
+        {"16/15", 16, 15, 1, 49, 0, 36},  // 4:3: 49 x 37
+        {"1/1", 1, 1, 2, 47, 0, 36},      // 5:4: 46 x 37
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sar);
+        App().MediaFiles.clear();
+        App().Thumbnails.clear();
+        App().OpenDialogFiles = {Clip(std::string("sar") + std::to_string(c.num) + ".mkv",
+                                      "-f lavfi -i color=c=white:size=720x576:rate=5:duration=1 -vf setsar=" +
+                                          std::string(c.sar) + " -c:v mpeg4")};
+        Load();
+        ASSERT_EQ(App().MediaFiles.size(), 1u);
+        const TMediaFile& m = App().MediaFiles[0];
+        EXPECT_EQ(m.SourceWidth, 720);
+        EXPECT_EQ(m.SourceHeight, 576);
+        EXPECT_EQ(m.SampleAspectNum * c.den, m.SampleAspectDen * c.num);
+        ASSERT_EQ(m.VideoThumbnailIndex, 0);
+        TBitmap& thumb = *App().Thumbnails[0];
+        for (int x = 0; x < ThumbnailWidth; ++x)
+            EXPECT_EQ(Pixel(thumb, x, 18) != 0, x >= c.left && x <= c.right) << "x " << x;
+        for (int y = 0; y < ThumbnailHeight; ++y)
+            EXPECT_EQ(Pixel(thumb, 25, y) != 0, y >= c.top && y <= c.bottom) << "y " << y;
+    }
+}
+
 TEST_F(MediaLoadingTest, CancelDuringTheThirdOfFiveKeepsTheThird)
 {
     const std::string clip = Video("clip.avi");

@@ -43,7 +43,7 @@ TEST_F(AppTest, VideoItemGetsTheRowsInOrder)
     const TBuildResult r = Build();
     ASSERT_TRUE(r.Ok()) << r.Error;
     EXPECT_EQ(Out(), " -c:a aac -ac 2 -ar 44100 -b:a 128000 -c:v libx264 -r 30 -b:v 800000"
-                     " -vf \"pad=768:576:24:0:black,scale=640:480\" -t 95.48");
+                     " -vf \"pad=768:576:24:0:black,scale=640:480,setsar=1\" -t 95.48");
     EXPECT_EQ(In(), " -ss 0");
     EXPECT_EQ(App().TaskOutputOptions[0].FileName, std::string("/out/clip.mp4"));
     EXPECT_EQ(App().TaskInputOptions[0].FileName, std::string("/media/clip.avi"));
@@ -69,6 +69,28 @@ TEST_F(AppTest, RowTextsFollowTheItemAndPreset)
              m.AudioTracks = {"Audio Track #1", "Audio Track #2", "Disable audio"};
              m.AudioTrackIndex = 1;
          }, " -map 0:0 -map 0:2 ", nullptr},
+        // The first of several tracks is named too: left alone the engine
+        // would take the track of the most channels.
+        {"first of two tracks", [](TMediaFile& m, TFormat&) {
+             m.AudioTracks = {"Audio Track #1", "Audio Track #2", "Disable audio"};
+         }, " -map 0:0 -map 0:1 ", nullptr},
+        {"one track: no map", [](TMediaFile&, TFormat&) {}, nullptr, "-map"},
+        {"no sound of two tracks", [](TMediaFile& m, TFormat&) {
+             m.AudioTracks = {"Audio Track #1", "Audio Track #2", "Disable audio"};
+             m.AudioTrackIndex = 2;
+         }, " -an", "-map"},
+        // Several pictures: the queue's is named, with the chosen sound.
+        {"two pictures, one track", [](TMediaFile& m, TFormat&) {
+             m.VideoStreamIndex = 1;
+             m.VideoStreamCount = 2;
+             m.AudioTracks = {"Audio Track #2", "Disable audio"};
+         }, " -map 0:1 -map 0:2 ", nullptr},
+        {"two pictures, no sound", [](TMediaFile& m, TFormat&) {
+             m.VideoStreamIndex = 1;
+             m.VideoStreamCount = 2;
+             m.AudioTracks = {"Audio Track #2", "Disable audio"};
+             m.AudioTrackIndex = 1;
+         }, " -map 0:1 -an ", "-map 0:2"},
         {"video stream mapped by its index", [](TMediaFile& m, TFormat&) {
              m.VideoStreamIndex = 2;
              m.AudioTracks = {"Audio Track #0", "Audio Track #1", "Disable audio"};
@@ -84,7 +106,7 @@ TEST_F(AppTest, RowTextsFollowTheItemAndPreset)
         {"lossless: no bit rate", [](TMediaFile&, TFormat& f) { f.AudioBitRate = ""; }, " -ar 44100 -c:v", "-b:a"},
         {"keep original", [](TMediaFile&, TFormat&) {}, nullptr, "-aspect"},
         {"adjustments", [](TMediaFile& m, TFormat&) { m.Brightness = 10; m.Saturation = -5; m.Deinterlace = true; m.FlipVertical = true; },
-         "\"yadif,nativeeq=10:0,nativehue=0:-5,vflip,pad=768:576:24:0:black,scale=640:480\"", nullptr},
+         "\"yadif,nativeeq=10:0,nativehue=0:-5,vflip,pad=768:576:24:0:black,scale=640:480,setsar=1\"", nullptr},
         // The rows marked at the top lie at the bottom of the flipped picture.
         {"flip, then the marked rows cut", [](TMediaFile& m, TFormat&) { m.FlipVertical = true; m.CropTop = 16; },
          "\"vflip,crop=720:560:0:0,pad=", nullptr},
@@ -121,6 +143,8 @@ TEST_F(AppTest, PaddingKeepsTheChosenShape)
         int sw, sh, aspect;
         const char *w, *h;
         const char* pad;
+        int sarNum = 0, sarDen = 0;  // the source's pixel shape
+        bool squareFrame = true;     // else the frame keeps the source's
     } cases[] = {
         {720, 576, 0, "640", "480", "pad=768:576:24:0:black"},
         // 16:9 chosen for a 4:3 picture in a 4:3 frame: bands measured on
@@ -129,17 +153,28 @@ TEST_F(AppTest, PaddingKeepsTheChosenShape)
         {1280, 720, 0, "640", "480", "pad=1280:960:0:120:black"},
         {640, 480, 0, "640", "480", ""},
         {640, 480, 2, "1280", "720", "pad=854:480:107:0:black"},
+        // Pixels wider than high: the shape shown (16:9, 4:3) is kept.
+        {720, 576, 0, "854", "480", "", 64, 45},
+        {720, 576, 0, "854", "480", "pad=960:576:120:0:black", 16, 15},
+        {720, 576, 0, "640", "480", "pad=720:768:0:96:black", 64, 45},
+        {720, 576, 0, "640", "352", "pad=982:576:131:0:black", 16, 15},
+        {720, 576, 3, "640", "480", "pad=720:768:0:96:black", 16, 15},
+        // A frame of the source's size and pixel shape needs no bands.
+        {720, 576, 0, "720", "576", "", 64, 45, false},
     };
     for (const Case& c : cases) {
         TMediaFile m;
         m.SourceWidth = c.sw;
         m.SourceHeight = c.sh;
         m.AspectRatio = c.aspect;
+        m.SampleAspectNum = c.sarNum;
+        m.SampleAspectDen = c.sarDen;
         int w = 0, h = 0;
         ASSERT_TRUE(ReadPositiveNumber(c.w, w));
         ASSERT_TRUE(ReadPositiveNumber(c.h, h));
-        const TFrameGeometry g = ComputeFrameGeometry(m, w, h);
-        EXPECT_EQ(g.PadFilter, c.pad) << c.sw << "x" << c.sh << " aspect " << c.aspect;
+        const TFrameGeometry g = ComputeFrameGeometry(m, w, h, c.squareFrame);
+        EXPECT_EQ(g.PadFilter, c.pad) << c.sw << "x" << c.sh << " aspect " << c.aspect << " sar " << c.sarNum << ":"
+                                      << c.sarDen << " into " << c.w << "x" << c.h;
         EXPECT_EQ(g.CropFilter, "");
     }
     TMediaFile empty;
@@ -215,7 +250,7 @@ TEST_F(AppTest, JoinPassesWriteTemporaryPartsThenOneJoin)
     ASSERT_TRUE(second.Ok());
     EXPECT_EQ(second.TaskSources, (std::vector<std::string>{"/tmp/r/vid1.mp4", "/tmp/r/vid3.mp4"}));
     EXPECT_EQ(second.JoinOutputFile, "/out/All Videos Joined in One.mp4");
-    EXPECT_EQ(Out(), " -c:a aac -ac 2 -ar 44100 -b:a 128000 -c:v libx264 -r 25 -b:v 800000 -vf \"scale=640:480\"");
+    EXPECT_EQ(Out(), " -c:a aac -ac 2 -ar 44100 -b:a 128000 -c:v libx264 -r 25 -b:v 800000 -vf \"scale=640:480,setsar=1\"");
     EXPECT_EQ(In(), "");
     EXPECT_EQ(App().TaskOutputOptions[0].FileName, std::string());
 }
@@ -237,7 +272,7 @@ TEST_F(AppTest, WatermarkCopyGoesIntoTheRunFolderByFullPath)
     EXPECT_TRUE(std::filesystem::exists(copy));
     EXPECT_EQ(App().RunTempFiles, std::vector<std::string>{copy});
     const std::string escaped = EscapedTwice(copy);
-    EXPECT_NE(Out().find("-vf \"null [main1], movie=" + escaped + ", [main1] overlay=10:20,scale=640:480\""),
+    EXPECT_NE(Out().find("-vf \"null [main1], movie=" + escaped + ", [main1] overlay=10:20,scale=640:480,setsar=1\""),
               std::string::npos)
         << Out();
 
@@ -248,7 +283,7 @@ TEST_F(AppTest, WatermarkCopyGoesIntoTheRunFolderByFullPath)
     lost.PictureOverlay = true;
     lost.OverlayPicturePath = tmp.file("missing.png");
     ASSERT_TRUE(Build(false, false, runFolder).Ok());
-    EXPECT_NE(Out().find("-vf \"scale=640:480\""), std::string::npos) << Out();
+    EXPECT_NE(Out().find("-vf \"scale=640:480,setsar=1\""), std::string::npos) << Out();
 
     // A folder name with a double quote cannot be written into the text.
     ResetApplicationData();
@@ -278,22 +313,22 @@ TEST_F(AppTest, OverlayGraphsFollowThePreviewForEveryCombination)
         const char* graph;
     } cases[] = {
         {"text alone", true, false, false, false, false, 0, 0,
-         "null [main1], movie=TEXT, [main1] overlay=X:Y,pad=768:576:24:0:black,scale=640:480"},
+         "null [main1], movie=TEXT, [main1] overlay=X:Y,pad=768:576:24:0:black,scale=640:480,setsar=1"},
         {"text alone, flipped", true, false, true, false, false, 0, 0,
-         "vflip,null [main1], movie=TEXT, [main1] overlay=X:Y,pad=768:576:24:0:black,scale=640:480"},
+         "vflip,null [main1], movie=TEXT, [main1] overlay=X:Y,pad=768:576:24:0:black,scale=640:480,setsar=1"},
         {"picture alone, brighter", false, true, false, false, false, 10, 0,
-         "nativeeq=10:0,null [main1], movie=MARK, [main1] overlay=30:40,pad=768:576:24:0:black,scale=640:480"},
+         "nativeeq=10:0,null [main1], movie=MARK, [main1] overlay=30:40,pad=768:576:24:0:black,scale=640:480,setsar=1"},
         {"picture alone, flipped, hue, cropped", false, true, true, true, false, 0, 20,
          "nativehue=20:0,vflip,null [main1], movie=MARK, [main1] overlay=30:40,crop=720:560:0:0,"
-         "pad=746:560:13:0:black,scale=640:480"},
+         "pad=746:560:13:0:black,scale=640:480,setsar=1"},
         {"both, deinterlaced", true, true, false, false, true, 0, 0,
          "yadif,null [main1], movie=MARK, [main1] overlay=30:40 [main2], movie=TEXT, [main2] overlay=X:Y,"
-         "pad=768:576:24:0:black,scale=640:480"},
+         "pad=768:576:24:0:black,scale=640:480,setsar=1"},
         {"both, flipped, adjusted, cropped", true, true, true, true, false, 10, 20,
          "nativeeq=10:0,nativehue=20:0,vflip,null [main1], movie=MARK, [main1] overlay=30:40 [main2], "
-         "movie=TEXT, [main2] overlay=X:Y,crop=720:560:0:0,pad=746:560:13:0:black,scale=640:480"},
+         "movie=TEXT, [main2] overlay=X:Y,crop=720:560:0:0,pad=746:560:13:0:black,scale=640:480,setsar=1"},
         {"neither, adjusted", false, false, true, false, false, 10, 20,
-         "nativeeq=10:0,nativehue=20:0,vflip,pad=768:576:24:0:black,scale=640:480"},
+         "nativeeq=10:0,nativehue=20:0,vflip,pad=768:576:24:0:black,scale=640:480,setsar=1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
