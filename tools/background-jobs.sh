@@ -12,9 +12,12 @@
 # (an ended child the shell has not reaped yet does not run).
 background_ours() {
   [[ -n "${1:-}" ]] || return 1
-  local parent state
-  read -r parent state < <(ps -o ppid=,stat= -p "$1" 2>/dev/null) || return 1
-  [[ "$parent" == "$$" && "$state" != Z* ]]
+  local stat fields
+  # (read from /proc without starting a process: a group's end asks it too)
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  # "pid (name) state ppid ...": the name may hold spaces and parentheses
+  fields=(${stat##*) })
+  [[ "${fields[1]}" == "$$" && "${fields[0]}" != Z ]]
 }
 
 # background_stop PID...: ends each PID that is still this shell's child.
@@ -27,14 +30,27 @@ background_stop() {
   done
 }
 
-# background_kill_tree PID: ends PID and every process under it. The
-# children are listed while PID runs, so each is a live process of its tree.
-background_kill_tree() {
+# background_kill_tree PID: ends PID and every process under it. Each is
+# stopped before its children are listed, so that none starts another
+# meanwhile (ctest starts its next test when one ends, a loop its next
+# command), and each listed process is a live one of the tree; then all are
+# sent SIGTERM, and continued to take it. The ids go to background_ended.
+background_ended=()
+background_stop_tree() {
   local child
+  kill -STOP "$1" 2>/dev/null || return 0
+  background_ended+=("$1")
   for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
-    background_kill_tree "$child"
+    background_stop_tree "$child"
   done
-  kill "$1" 2>/dev/null || true
+}
+background_kill_tree() {
+  local first=${#background_ended[@]}
+  background_stop_tree "$1"
+  local tree=("${background_ended[@]:first}")
+  ((${#tree[@]})) || return 0
+  kill -TERM "${tree[@]}" 2>/dev/null || true
+  kill -CONT "${tree[@]}" 2>/dev/null || true
 }
 
 # background_end_trees PID...: ends each PID that is still this shell's
@@ -46,4 +62,22 @@ background_end_trees() {
       background_kill_tree "$pid"
     fi
   done
+}
+
+# background_end_trees_surely SECONDS PID...: as background_end_trees, then
+# kills (SIGKILL) what of those trees still runs after SECONDS (a process
+# that ignores SIGTERM or takes long to end on it).
+background_end_trees_surely() {
+  local end=$((SECONDS + $1)) left
+  shift
+  background_ended=()
+  background_end_trees "$@"
+  ((${#background_ended[@]})) || return 0
+  while ((SECONDS <= end)); do
+    # (a process ended but not yet reaped, "Z", is gone)
+    left=$(ps -o pid=,stat= -p "$(IFS=,; echo "${background_ended[*]}")" 2>/dev/null | awk '$2 !~ /^Z/ { print $1 }')
+    [[ -n "$left" ]] || return 0
+    sleep 0.1
+  done
+  kill -KILL $left 2>/dev/null || true
 }
