@@ -12,7 +12,8 @@
 # premature-exit file then), print its summary, report a result for every
 # test it started, and, where the filter names its tests one by one, run as
 # many tests as it names. A program that ends early, or aborts, is said with
-# the test it was running.
+# the test it was running. Where TARNELLO_SKIPPED_TESTS names a file, the
+# names of the tests that skipped are added to it.
 #
 # The group has a time limit (--seconds, 900 by default): a program still
 # running then is ended, with every process under it, and the group fails
@@ -88,7 +89,7 @@ program="" watchdog=""
 timed_out=0
 [[ -e "$work/timed-out" ]] && timed_out=1
 
-awk -v named="$named_tests" -v timed_out="$timed_out" -v seconds="$seconds" '
+awk -v named="$named_tests" -v skipped_list="${TARNELLO_SKIPPED_TESTS:-}" -v timed_out="$timed_out" -v seconds="$seconds" '
   # "[ RUN      ] Suite.Test", then one of "[       OK ] Suite.Test (N ms)",
   # "[  FAILED  ] Suite.Test (N ms)" (a parameterised test adds ", where
   # GetParam() = ...") or "[  SKIPPED ] Suite.Test (N ms)". A marker may
@@ -102,7 +103,7 @@ awk -v named="$named_tests" -v timed_out="$timed_out" -v seconds="$seconds" '
   /\[ RUN      \] / { name = name_after("[ RUN      ] "); started[name] = 1; order[++runs] = name }
   /\[       OK \] [^ ]+ \([0-9]+ ms\)$/ { reported[name_after("[       OK ] ")] = 1 }
   /\[  FAILED  \] [^ ]+.* \([0-9]+ ms\)$/ { reported[name_after("[  FAILED  ] ")] = 1 }
-  /\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { reported[name_after("[  SKIPPED ] ")] = 1 }
+  /\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { name = name_after("[  SKIPPED ] "); reported[name] = 1; skips[name] = 1 }
   # The summary at the end: "[==========] 3 tests from 1 test suite ran.",
   # "[  PASSED  ] 0 tests." and "[  SKIPPED ] 2 tests, listed below:" (the
   # last of each counts).
@@ -110,6 +111,8 @@ awk -v named="$named_tests" -v timed_out="$timed_out" -v seconds="$seconds" '
   /^\[  PASSED  \] [0-9]+ tests?\.$/ { passed = $4 + 0; skipped = 0 }
   /^\[  SKIPPED \] [0-9]+ tests?, listed below:$/ { skipped = $4 + 0 }
   END {
+    # (the test command counts every stage'"'"'s skipped tests in one list)
+    if (skipped_list != "") for (name in skips) print name >>skipped_list
     # The tests that started and never reported, in the order they started.
     unreported = ""
     for (i = 1; i <= runs; i++) if (!(order[i] in reported) && !(order[i] in said)) {
