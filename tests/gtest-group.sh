@@ -144,6 +144,7 @@ awk -v named="$named_tests" -v skipped_list="${TARNELLO_SKIPPED_TESTS:-}" -v tim
   }
 ' "$work/log"
 check=$?
+[[ $timed_out == 1 ]] && exit 1
 if [[ -e "$premature_exit" && $timed_out == 0 ]]; then
   echo "gtest-group: the program ended before its test run did (GoogleTest's premature-exit file is left)"
   [[ $status != 0 ]] && exit "$status"

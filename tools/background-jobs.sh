@@ -30,27 +30,33 @@ background_stop() {
   done
 }
 
-# background_kill_tree PID: ends PID and every process under it. Each is
-# stopped before its children are listed, so that none starts another
-# meanwhile (ctest starts its next test when one ends, a loop its next
-# command), and each listed process is a live one of the tree; then all are
-# sent SIGTERM, and continued to take it. The ids go to background_ended.
+# background_kill_tree PID: ends PID and every process under it. The tree
+# is stopped first, from the top down, so that none of it starts another
+# process meanwhile (ctest starts its next test when one ends, a loop its
+# next command): PID, then, round after round of one process listing each,
+# the children of the stopped ones, until a round finds no more. Each
+# process stopped is a live one of the tree. Then all are sent SIGTERM, and
+# continued to take it. Their ids are added to background_ended.
 background_ended=()
-background_stop_tree() {
-  local child
-  kill -STOP "$1" 2>/dev/null || return 0
-  background_ended+=("$1")
-  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
-    background_stop_tree "$child"
-  done
-}
 background_kill_tree() {
-  local first=${#background_ended[@]}
-  background_stop_tree "$1"
-  local tree=("${background_ended[@]:first}")
-  ((${#tree[@]})) || return 0
-  kill -TERM "${tree[@]}" 2>/dev/null || true
-  kill -CONT "${tree[@]}" 2>/dev/null || true
+  local tree=" " found=1 pid parent
+  local -a ended=()
+  kill -STOP "$1" 2>/dev/null || return 0
+  tree+="$1 "
+  ended+=("$1")
+  while ((found)); do
+    found=0
+    while read -r pid parent; do
+      if [[ "$tree" == *" $parent "* && "$tree" != *" $pid "* ]] && kill -STOP "$pid" 2>/dev/null; then
+        tree+="$pid "
+        ended+=("$pid")
+        found=1
+      fi
+    done < <(ps -e -o pid=,ppid= 2>/dev/null)
+  done
+  kill -TERM "${ended[@]}" 2>/dev/null || true
+  kill -CONT "${ended[@]}" 2>/dev/null || true
+  background_ended+=("${ended[@]}")
 }
 
 # background_end_trees PID...: ends each PID that is still this shell's
@@ -65,18 +71,20 @@ background_end_trees() {
 }
 
 # background_end_trees_surely SECONDS PID...: as background_end_trees, then
-# kills (SIGKILL) what of those trees still runs after SECONDS (a process
+# kills (SIGKILL) what of those trees still runs SECONDS later (a process
 # that ignores SIGTERM or takes long to end on it).
 background_end_trees_surely() {
-  local end=$((SECONDS + $1)) left
+  local seconds=$1 end left=""
   shift
   background_ended=()
   background_end_trees "$@"
   ((${#background_ended[@]})) || return 0
-  while ((SECONDS <= end)); do
+  end=$((SECONDS + seconds))
+  while :; do
     # (a process ended but not yet reaped, "Z", is gone)
     left=$(ps -o pid=,stat= -p "$(IFS=,; echo "${background_ended[*]}")" 2>/dev/null | awk '$2 !~ /^Z/ { print $1 }')
     [[ -n "$left" ]] || return 0
+    ((SECONDS < end)) || break
     sleep 0.1
   done
   kill -KILL $left 2>/dev/null || true

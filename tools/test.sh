@@ -21,8 +21,9 @@ trap 'background_end_trees "${background[@]}"' EXIT
 # until it ended, so each long one runs as a background job the script
 # waits for (`waited`): the wait gives way to the trap at once.
 ended_by() {
-  trap - INT TERM
+  trap "" INT TERM
   background_end_trees_surely 5 "${background[@]}"
+  background=()
   echo "the test command was ended ($1)"
   exit "$2"
 }
