@@ -89,19 +89,13 @@ void SendSmtpMail(const TSmtpServer& Server, const TMailMessage& Message)
     Check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, Server.TimeoutSeconds), "Time-out");
     Check(curl_easy_setopt(c, CURLOPT_TIMEOUT, Server.TimeoutSeconds * 4), "Time-out");
     Check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L), "Signals");
-    // (appended, not "<" + a temporary: GCC 12 warns of an overlap in that
-    // operator's own code)
-    std::string from = "<";
-    from += OneLine(Message.From);
-    from += ">";
+    const std::string from = "<" + OneLine(Message.From) + ">";
     Check(curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str()), "Sender");
 
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipients(nullptr, curl_slist_free_all);
     std::string toHeader;
     for (const std::string& r : Message.Recipients) {
-        std::string addr = "<";
-        addr += OneLine(r);
-        addr += ">";
+        const std::string addr = "<" + OneLine(r) + ">";
         recipients.reset(curl_slist_append(recipients.release(), addr.c_str()));
         toHeader += (toHeader.empty() ? "" : ", ") + OneLine(r);
     }

@@ -436,10 +436,7 @@ UINT GlobalGetAtomName(ATOM atom, char* buffer, int size)
     if (atom < 0xC000) {
         if (atom == 0)
             return 0;
-        // (appended, not "#" + a temporary: GCC 12 warns of an overlap in
-        // that operator's own code)
-        name = "#";
-        name += std::to_string(atom);
+        name = "#" + std::to_string(atom);
     } else {
         TAtomTable& t = Atoms();
         std::lock_guard lock(t.Lock);

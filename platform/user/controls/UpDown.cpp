@@ -59,17 +59,10 @@ void ShowInBuddy(TUpDown* u)
     else if (Style(u) & UDS_NOTHOUSANDS)
         s = std::to_string(u->Pos);
     else {
-        // The digits in groups of three from the right, written one by one
-        // (GCC 12 warns of an overlapping copy inside std::string's own code
-        // for the insertions and the "-" + digits this was made with).
-        const std::string digits = std::to_string(u->Pos < 0 ? -static_cast<long long>(u->Pos) : u->Pos);
-        if (u->Pos < 0)
-            s.push_back('-');
-        for (std::size_t i = 0; i < digits.size(); ++i) {
-            if (i > 0 && (digits.size() - i) % 3 == 0)
-                s.push_back(',');
-            s.push_back(digits[i]);
-        }
+        std::string digits = std::to_string(u->Pos < 0 ? -static_cast<long long>(u->Pos) : u->Pos);
+        for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+            digits.insert(static_cast<std::size_t>(i), ",");
+        s = (u->Pos < 0 ? "-" : "") + digits;
     }
     SetWindowText(u->Buddy, s.c_str());
 }
