@@ -105,15 +105,21 @@ else
   echo "FAILED: the exit trap ended process $stranger, which was not the script's job"
   failures=$((failures + 1))
 fi
+# The first process JOB starts, once it has started (nothing after ten
+# seconds).
+first_child() {
+  local child=""
+  for _ in $(seq 200); do
+    child=$(ps -o pid= --ppid "$1" | tr -d ' ')
+    [[ -n "$child" ]] && break
+    sleep 0.05
+  done
+  echo "$child"
+}
 # A job still running is ended, with the process under it.
 bash -c 'sleep 60 & wait' &
 job=$!
-child=
-for _ in $(seq 200); do
-  child=$(ps -o pid= --ppid "$job" | tr -d ' ')
-  [[ -n "$child" ]] && break
-  sleep 0.05
-done
+child=$(first_child "$job")
 background_end_trees "$job"
 wait "$job" 2>/dev/null
 sleep 0.2
@@ -127,12 +133,7 @@ fi
 # ctest starts its next test) is ended with everything under it.
 bash -c 'trap "" TERM; while :; do sleep 60; done' &
 job=$!
-child=
-for _ in $(seq 200); do
-  child=$(ps -o pid= --ppid "$job" | tr -d ' ')
-  [[ -n "$child" ]] && break
-  sleep 0.05
-done
+child=$(first_child "$job")
 background_end_trees_surely 2 "$job"
 wait "$job" 2>/dev/null
 left=$(descendants "$job")
