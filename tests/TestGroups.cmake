@@ -14,7 +14,8 @@
 # Variables: PROGRAM, WRAPPER, OWN_DISPLAY (the script that runs a command
 # on an X display of its own), DIR (working directory), POINTER_FILTER,
 # COMPOSITOR_FILTER, SCREEN_FILTER, WINDOW_MANAGER_FILTER (tests left out:
-# they run under a window manager in entries of their own), TIMEOUT, MAX,
+# they run under a window manager in entries of their own), TIMEOUT (each
+# group's time limit in seconds), MAX,
 # OUT (the ctest file written and included).
 
 function(tarnello_list_tests program filter out_var)
@@ -55,13 +56,17 @@ macro(tarnello_emit_group)
     if(part GREATER 0)
       set(test_name "${test_name}#${part}")
     endif()
-    string(APPEND script "add_test([==[${test_name}]==] bash [==[${WRAPPER}]==] ${launcher}[==[${PROGRAM}]==] "
+    string(APPEND script "add_test([==[${test_name}]==] bash [==[${WRAPPER}]==] --seconds=${TIMEOUT} "
+                         "${launcher}[==[${PROGRAM}]==] "
                          "[==[--gtest_filter=${group_filter}]==])\n")
     string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES WORKING_DIRECTORY [==[${DIR}]==] "
-                         "TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE 77 ${properties})\n")
+                         "TIMEOUT ${ctest_timeout} SKIP_RETURN_CODE 77 ${properties})\n")
   endif()
 endmacro()
 
+# The group ends itself at TIMEOUT, naming the test that was running;
+# ctest's own limit, a little later, only stands behind it.
+math(EXPR ctest_timeout "${TIMEOUT} + 60")
 set(script "")
 if(NOT EXISTS "${PROGRAM}")
   get_filename_component(missing "${PROGRAM}" NAME)

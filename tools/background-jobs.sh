@@ -12,9 +12,12 @@
 # (an ended child the shell has not reaped yet does not run).
 background_ours() {
   [[ -n "${1:-}" ]] || return 1
-  local parent state
-  read -r parent state < <(ps -o ppid=,stat= -p "$1" 2>/dev/null) || return 1
-  [[ "$parent" == "$$" && "$state" != Z* ]]
+  local stat fields
+  # (read from /proc without starting a process: a group's end asks it too)
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  # "pid (name) state ppid ...": the name may hold spaces and parentheses
+  fields=(${stat##*) })
+  [[ "${fields[1]}" == "$$" && "${fields[0]}" != Z ]]
 }
 
 # background_stop PID...: ends each PID that is still this shell's child.
@@ -27,14 +30,33 @@ background_stop() {
   done
 }
 
-# background_kill_tree PID: ends PID and every process under it. The
-# children are listed while PID runs, so each is a live process of its tree.
+# background_kill_tree PID: ends PID and every process under it. The tree
+# is stopped first, from the top down, so that none of it starts another
+# process meanwhile (ctest starts its next test when one ends, a loop its
+# next command): PID, then, round after round of one process listing each,
+# the children of the stopped ones, until a round finds no more. Each
+# process stopped is a live one of the tree. Then all are sent SIGTERM, and
+# continued to take it. Their ids are added to background_ended.
+background_ended=()
 background_kill_tree() {
-  local child
-  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
-    background_kill_tree "$child"
+  local tree=" " found=1 pid parent
+  local -a ended=()
+  kill -STOP "$1" 2>/dev/null || return 0
+  tree+="$1 "
+  ended+=("$1")
+  while ((found)); do
+    found=0
+    while read -r pid parent; do
+      if [[ "$tree" == *" $parent "* && "$tree" != *" $pid "* ]] && kill -STOP "$pid" 2>/dev/null; then
+        tree+="$pid "
+        ended+=("$pid")
+        found=1
+      fi
+    done < <(ps -e -o pid=,ppid= 2>/dev/null)
   done
-  kill "$1" 2>/dev/null || true
+  kill -TERM "${ended[@]}" 2>/dev/null || true
+  kill -CONT "${ended[@]}" 2>/dev/null || true
+  background_ended+=("${ended[@]}")
 }
 
 # background_end_trees PID...: ends each PID that is still this shell's
@@ -46,4 +68,24 @@ background_end_trees() {
       background_kill_tree "$pid"
     fi
   done
+}
+
+# background_end_trees_surely SECONDS PID...: as background_end_trees, then
+# kills (SIGKILL) what of those trees still runs SECONDS later (a process
+# that ignores SIGTERM or takes long to end on it).
+background_end_trees_surely() {
+  local seconds=$1 end left=""
+  shift
+  background_ended=()
+  background_end_trees "$@"
+  ((${#background_ended[@]})) || return 0
+  end=$((SECONDS + seconds))
+  while :; do
+    # (a process ended but not yet reaped, "Z", is gone)
+    left=$(ps -o pid=,stat= -p "$(IFS=,; echo "${background_ended[*]}")" 2>/dev/null | awk '$2 !~ /^Z/ { print $1 }')
+    [[ -n "$left" ]] || return 0
+    ((SECONDS < end)) || break
+    sleep 0.1
+  done
+  kill -KILL $left 2>/dev/null || true
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test of Tarnello: the player's SDL tests and the end-to-end run
-# on the program as users build it (clang, Release), every other test in a tree
+# on the program as shipped (clang, Release), every other test in a tree
 # with AddressSanitizer and UndefinedBehaviorSanitizer (clang), the threaded
 # units under ThreadSanitizer, then the fuzz stage. Installs what is missing
 # first.
@@ -9,7 +9,34 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh
+# Background jobs are ended with the script, and only while they are its own
+# (tools/background-jobs.sh).
+source tools/background-jobs.sh
+# Background work of this script, ended with it (see the traps below).
+background=()
+trap 'background_end_trees "${background[@]}"' EXIT
+# On SIGINT or SIGTERM the command ends at once, with every process it
+# started (what has not ended five seconds after SIGTERM is killed), and
+# exits non-zero. A command in the foreground would hold the signal's trap
+# until it ended, so each long one runs as a background job the script
+# waits for (`waited`): the wait gives way to the trap at once.
+ended_by() {
+  trap "" INT TERM
+  background_end_trees_surely 5 "${background[@]}"
+  background=()
+  echo "the test command was ended ($1)"
+  exit "$2"
+}
+trap 'ended_by SIGINT 130' INT
+trap 'ended_by SIGTERM 143' TERM
+waited() {
+  "$@" &
+  local job=$!
+  background+=("$job")
+  wait "$job"
+}
+
+waited bash tools/install-deps.sh
 
 # Each stage's start, with the time since the script's, for the log.
 stage() { printf '== %s (at %d:%02d)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
@@ -27,15 +54,13 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# Background jobs are ended with the script, and only while they are its own
-# (tools/background-jobs.sh).
-source tools/background-jobs.sh
 root=$(pwd)
 # The C library's allocator asks the kernel for huge pages (where it gives
 # them on request: transparent huge pages "madvise" or "always"; elsewhere,
 # or with an older C library, the setting does nothing). The compilers and
-# linkers then take a tenth of the page faults: the tree of the player's SDL
-# tests built in 342 instead of 499 processor-seconds. The sanitized test
+# linkers then take a tenth of the page faults: a tree of the time holding the
+# player's SDL tests alone (since replaced by the program's tree) built in
+# 342 instead of 499 processor-seconds. The sanitized test
 # programs allocate through their sanitizer, which the setting does not
 # touch.
 export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
@@ -73,9 +98,13 @@ build_test_programs() {
     -DTARNELLO_SANITIZE=ON -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON -DTARNELLO_FUZZ="$fuzz_tree" || return 1
   cmake --build "$build" -j "$jobs" --target all
 }
-# Background work of this script, ended with it (see the trap below).
-background=()
-trap 'background_end_trees "${background[@]}"' EXIT
+# The tests that skipped, every stage's, one by one: tests/gtest-group.sh
+# writes each group's skipped tests here.
+skipped_list="$root/$build/skipped-tests.txt"
+mkdir -p "$build"
+rm -f "$skipped_list"
+touch "$skipped_list"
+export TARNELLO_SKIPPED_TESTS="$skipped_list"
 stage "the build of the test programs (beside the stages below)"
 mkdir -p build
 rm -f build/test-build.status
@@ -88,16 +117,19 @@ rm -f build/test-build.status
 background+=($!)
 test_build=$!
 
-# The program as users build it (tools/run.sh: clang, Release), in a tree of
-# its own: the player's SDL tests and the end-to-end run use it. (The SDL
-# copies the player opens cannot run under AddressSanitizer, so their tests
-# are a program of this tree.) It is built
+# The program as shipped (clang, Release, as tools/run.sh builds it, but its
+# sources compiled in batches as in the other trees), in a tree of its own,
+# where a compiler warning is an error (a user's build with a newer compiler
+# only shows it): the player's SDL tests and the end-to-end run use it. (The SDL
+# copies the player opens with RTLD_DEEPBIND cannot run under
+# AddressSanitizer, so their tests are a program of this tree.) It is built
 # with the optimiser users get; its sources are compiled sixteen at a time,
 # as in the other trees, none of them unoptimised.
-stage "the build of the program as users build it, with the SDL tests"
-cmake -S . -B "$shipped" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Release -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON -DTARNELLO_CI_UNOPTIMISED_LAYERS=
-cmake --build "$shipped" -j "$jobs" --target tarnello_tests_sdl tarnello xgrab
+stage "the build of the program as shipped, with the SDL tests"
+waited cmake -S . -B "$shipped" -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Release -DTARNELLO_TESTS=ON -DTARNELLO_CI_BUILD=ON -DTARNELLO_CI_UNOPTIMISED_LAYERS= \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+waited cmake --build "$shipped" -j "$jobs" --target tarnello_tests_sdl tarnello xgrab
 
 stage "the SDL tests"
 mkdir -p "$shipped/test-tmp"
@@ -109,8 +141,9 @@ mkdir -p "$shipped/test-tmp"
 # process's allocator, as under any allocator a user preloads.)
 heap_checks=(env LD_PRELOAD=libc_malloc_debug.so.0 GLIBC_TUNABLES="$GLIBC_TUNABLES:glibc.malloc.check=3")
 # Each program here runs through tests/gtest-group.sh, as ctest's groups do:
-# it passes only when every test it started reported its result.
-TARNELLO_TEST_TMP="$root/$shipped/test-tmp" xvfb-run -a -s "$xserver" \
+# it passes only when every test it started reported its result, within the
+# time limit of a group (a hang fails, naming the test that hung).
+TARNELLO_TEST_TMP="$root/$shipped/test-tmp" waited xvfb-run -a -s "$xserver" \
   "${heap_checks[@]}" bash tests/gtest-group.sh "$shipped/tests/tarnello_tests_sdl"
 # (The pictures of every size through the buffers FFmpeg's code writes to,
 # tests/engine/PictureSizesTest.cpp, run each case again in a process of its
@@ -212,11 +245,11 @@ if [[ "$(cat build/test-build.status 2>/dev/null)" != 0 ]]; then
 fi
 tail -n 1 build/test-build.log
 
-# The fuzz targets (objects, links and seed corpora, a few processor-minutes)
-# are built beside the tests, at the lowest priority: the tests do not need
-# them, and the processor time the tests leave while they wait (on a clip
-# played in real time, an X server) builds them. The fuzz stage waits for
-# them.
+# The fuzz targets are built with the test programs (they are part of the
+# tree's "all"); their seed corpora are written beside the tests, at the
+# lowest priority: the tests do not need them, and the processor time the
+# tests leave while they wait (on a clip played in real time, an X server)
+# writes them. The fuzz stage waits for them.
 # So are the ThreadSanitizer programs (the time they took beside the test
 # programs' build, at the lowest priority, delayed the tests by as much).
 (
@@ -267,16 +300,20 @@ fi
 # stage took 8% less time than with two groups at once).
 # TARNELLO_TEST_JOBS sets another number.
 tests_status=0
-xvfb-run -a -s "$xserver" \
+waited xvfb-run -a -s "$xserver" \
   ctest --test-dir "$build" --output-on-failure -j "${TARNELLO_TEST_JOBS:-$((jobs + 1))}" "$@" || tests_status=$?
-# The tests that skipped, counted one by one: ctest lists a group whose
+# The tests that skipped, counted one by one (ctest lists a group whose
 # tests all skipped as not run, but a skip inside a group that passed shows
-# only in the group's output.
-skipped_list="$build/skipped-tests.txt"
-sed -n 's/^\[  SKIPPED \] \(.*\) ([0-9]* ms)$/\1/p' "$build/Testing/Temporary/LastTest.log" 2>/dev/null |
-  sort -u >"$skipped_list" || true
-echo "Skipped tests: $(wc -l <"$skipped_list") (named in $skipped_list)"
-[[ "$tests_status" == 0 ]] || exit "$tests_status"
+# only in the group's output): the SDL stage's, these, and once it has run
+# the ThreadSanitizer stage's.
+say_skipped() {
+  sort -o "$skipped_list" "$skipped_list"
+  echo "Skipped tests: $(wc -l <"$skipped_list") (named in $skipped_list)"
+}
+if [[ "$tests_status" != 0 ]]; then
+  say_skipped
+  exit "$tests_status"
+fi
 
 stage "the ThreadSanitizer programs"
 while [[ ! -f build/tsan-build.status ]] && background_ours "$tsan_build"; do
@@ -287,15 +324,16 @@ if [[ "$(cat build/tsan-build.status 2>/dev/null)" != 0 ]]; then
   echo "the ThreadSanitizer programs: the build failed; see build/tsan-build.log"
   exit 1
 fi
-TSAN_OPTIONS="halt_on_error=1" bash tests/gtest-group.sh "$tsan/scheduler_tests"
-TSAN_OPTIONS="halt_on_error=1" bash tests/gtest-group.sh "$tsan/logger_tests"
-TSAN_OPTIONS="halt_on_error=1" bash tests/gtest-group.sh "$tsan/screen_tests"
+TSAN_OPTIONS="halt_on_error=1" waited bash tests/gtest-group.sh "$tsan/scheduler_tests"
+TSAN_OPTIONS="halt_on_error=1" waited bash tests/gtest-group.sh "$tsan/logger_tests"
+TSAN_OPTIONS="halt_on_error=1" waited bash tests/gtest-group.sh "$tsan/screen_tests"
 
 # The player's threads: what the FFmpeg libraries themselves call into the C
 # library is left out (tests/tsan-ffmpeg-internals.supp says why); any other
 # race fails.
 TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan-ffmpeg-internals.supp" \
-  bash tests/gtest-group.sh "$tsan/player_tests"
+  waited bash tests/gtest-group.sh "$tsan/player_tests"
+say_skipped
 
 # The fuzz stage (tools/fuzz.sh): the targets of the test tree (built with
 # it), every stored regression input once, then each target for a short
@@ -313,7 +351,7 @@ if [[ "$fuzz_seconds" != 0 ]]; then
     exit 1
   fi
   FUZZ_TREE="$build" FUZZ_JOBS="$jobs" FUZZ_PARALLEL=${FUZZ_PARALLEL:-$(( jobs < 2 ? jobs : 2 ))} \
-    bash tools/fuzz.sh "$fuzz_seconds"
+    waited bash tools/fuzz.sh "$fuzz_seconds"
 fi
 
 stage "the end of the end-to-end run"

@@ -137,7 +137,7 @@ public:
     // Logs AMsg, keeps it as LastErrMsg with its kind (not from a stage
     // thread: the stage keeps its own failure) and raises it: FFmpegRefusal
     // for a refusal, FFmpegException for a fault.
-    [[noreturn]] void Fatal(TFailureKind AKind, const std::string& AMsg) override;
+    [[noreturn]] void Fatal(TFailureKind AKind, const std::string& AMsg) final;
     [[noreturn]] void FatalFmt(TFailureKind AKind, const char* AFormat, ...) __attribute__((format(printf, 3, 4)));
 
     void SetPostHooks(TPostHooks AValue);

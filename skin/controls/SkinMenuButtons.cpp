@@ -192,7 +192,7 @@ template <class TBase>
 void TspMenuButtonCore<TBase>::TrackMenu()
 {
     // A flat speed button is drawn transparent while its menu shows.
-    auto seeThrough = [this] {
+    auto seeThrough = [&] {
         if constexpr (std::is_base_of_v<TspSkinSpeedButton, TBase>)
             if (this->Flat() && !this->Transparent())
                 this->SetOpaqueStyle(true);

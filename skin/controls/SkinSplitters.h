@@ -27,6 +27,7 @@ public:
     TPoint FDownPos;
     int FMaxSize = 0, FNewSize = 0, FOldSize = -1, FSplit = 0;
 
+    using TspSkinControl::CanResize;
     virtual bool CanResize(int& NewSize);
     virtual bool DoCanResize(int& NewSize);
     TControl* FindResizeTarget();

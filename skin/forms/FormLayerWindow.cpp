@@ -198,8 +198,8 @@ void TspFormLayerWindow::WndProc(TMessage& Message)
     }
     if (inherited)
         TForm::WndProc(Message);
-        if (watch.Gone())
-            return;
+    if (watch.Gone())
+        return;
     --FBusy;
 }
 

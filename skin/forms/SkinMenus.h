@@ -112,7 +112,7 @@ public:
     // Paints one row straight onto the window (state changes between paints).
     void DrawItemNow(TspSkinMenuItem* AItem);
     // The window is shown on the screen.
-    bool Showing() const { return FShown; }
+    bool Showing() const override { return FShown; }
     int IndexOfItem(const TspSkinMenuItem* Item) const;
     TspSkinMenuItem* Item(int Index) const { return ItemList[static_cast<std::size_t>(Index)].get(); }
     int ItemCount() const { return static_cast<int>(ItemList.size()); }

@@ -1,8 +1,10 @@
 // A small test program for the test command's own check
 // (tests/tools/test-command-test.sh): its tests pass, fail, skip or end the
-// program early as TARNELLO_GROUP_PROBE says, so that the group script can be
+// program early, abort or hang as TARNELLO_GROUP_PROBE says, so that the group script can be
 // shown each way a group ends.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -32,6 +34,10 @@ TEST(GroupProbe, First) {
 TEST(GroupProbe, Second) {
   if (Mode() == "skip") GTEST_SKIP() << "skipped on purpose";
   if (Mode() == "exit") std::exit(0);
+  if (Mode() == "abort") std::abort();
+  // (ended from outside: by the group's time limit)
+  if (Mode() == "hang")
+    for (;;) pause();
   if (Mode() == "fail") ADD_FAILURE() << "failed on purpose";
   if (Mode() == "print") std::printf("output without a line end");
 }

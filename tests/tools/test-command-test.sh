@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The test command's own scripts, checked with a probe test program:
 # - tests/gtest-group.sh passes a group only when every test it ran reported
-#   its result and the program ended its run itself;
+#   its result and the program ended its run itself, ends a group that runs
+#   past its time limit, and names the test that was running when the
+#   program ended early, aborted or hung;
 # - tools/background-jobs.sh ends a background job only while it is still
 #   the script's own, never a process that took the number of one that ended.
 # Usage: test-command-test.sh PROBE_PROGRAM
@@ -25,26 +27,63 @@ check() { # what expected actual
 }
 
 all=GroupProbe.First:GroupProbe.Second:GroupProbe.Third
-# mode | filter | the group's exit status
+log="${TMPDIR:-/tmp}/probe.$$.log"
+# mode | filter | the group's time limit | the group's exit status | a line its
+# output holds
 cases=(
-  "pass|$all|0"
-  "pass|GroupProbe.*|0"
-  "print|$all|0"
-  "fail|$all|1"
-  "skip|$all|77"
-  "exit|$all|1"
-  "exit|GroupProbe.*|1"
-  "exit-after-tests|$all|1"
-  "pass|GroupProbe.First:GroupProbe.Renamed|1"
+  "pass|$all|60|0|"
+  "pass|GroupProbe.*|60|0|"
+  "print|$all|60|0|"
+  "fail|$all|60|1|"
+  "skip|$all|60|77|"
+  "exit|$all|60|1|running: GroupProbe.Second;"
+  "exit|GroupProbe.*|60|1|running: GroupProbe.Second;"
+  "abort|$all|60|134|running: GroupProbe.Second;"
+  "hang|$all|1|1|past its limit of 1 s and was ended; running: GroupProbe.Second"
+  "exit-after-tests|$all|60|1|"
+  "pass|GroupProbe.First:GroupProbe.Renamed|60|1|"
 )
 for row in "${cases[@]}"; do
-  IFS='|' read -r mode filter expected <<<"$row"
-  TARNELLO_GROUP_PROBE=$mode bash "$root/tests/gtest-group.sh" "$probe" "--gtest_filter=$filter" >"${TMPDIR:-/tmp}/probe.$$.log" 2>&1
+  IFS='|' read -r mode filter seconds expected says <<<"$row"
+  TARNELLO_GROUP_PROBE=$mode bash "$root/tests/gtest-group.sh" --seconds="$seconds" "$probe" "--gtest_filter=$filter" >"$log" 2>&1
   status=$?
   check "a group in mode $mode, filter $filter" "$expected" "$status"
-  [[ "$status" == "$expected" ]] || cat "${TMPDIR:-/tmp}/probe.$$.log"
+  if [[ -n "$says" ]] && ! grep -qF -- "$says" "$log"; then
+    echo "FAILED: a group in mode $mode does not say \"$says\""
+    failures=$((failures + 1))
+    status=none
+  fi
+  [[ "$status" == "$expected" ]] || cat "$log"
 done
-rm -f "${TMPDIR:-/tmp}/probe.$$.log"
+
+# The processes under PID (PID's children, theirs, ...).
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+# A group ended by a signal (the test command's end) ends its program at once.
+TARNELLO_GROUP_PROBE=hang bash "$root/tests/gtest-group.sh" "$probe" "--gtest_filter=$all" >"$log" 2>&1 &
+group=$!
+for _ in $(seq 600); do
+  grep -qF "[ RUN      ] GroupProbe.Second" "$log" && break
+  sleep 0.05
+done
+under=$(descendants "$group")
+kill -TERM "$group"
+wait "$group"
+status=$?
+left=""
+for pid in $under; do alive "$pid" && left+=" $pid"; done
+if [[ -z "$under" || -n "$left" || "$status" == 0 ]]; then
+  echo "FAILED: a group sent SIGTERM (exit $status) left its processes running:${left:- none seen under it}"
+  failures=$((failures + 1))
+else
+  echo "ok: a group sent SIGTERM ends its program (exit $status)"
+fi
+rm -f "$log"
 
 # A background job that ended long ago, its number since given to another
 # process: the exit trap leaves that process alone. A number handed on is a
@@ -66,15 +105,21 @@ else
   echo "FAILED: the exit trap ended process $stranger, which was not the script's job"
   failures=$((failures + 1))
 fi
+# The first process JOB starts, once it has started (nothing after ten
+# seconds).
+first_child() {
+  local child=""
+  for _ in $(seq 200); do
+    child=$(ps -o pid= --ppid "$1" | tr -d ' ')
+    [[ -n "$child" ]] && break
+    sleep 0.05
+  done
+  echo "$child"
+}
 # A job still running is ended, with the process under it.
 bash -c 'sleep 60 & wait' &
 job=$!
-child=
-for _ in $(seq 200); do
-  child=$(ps -o pid= --ppid "$job" | tr -d ' ')
-  [[ -n "$child" ]] && break
-  sleep 0.05
-done
+child=$(first_child "$job")
 background_end_trees "$job"
 wait "$job" 2>/dev/null
 sleep 0.2
@@ -83,5 +128,19 @@ if [[ -z "$child" ]] || alive "$job" || alive "$child"; then
   failures=$((failures + 1))
 else
   echo "ok: a running job is ended with the process under it"
+fi
+# A job that ignores SIGTERM and starts its next command when one ends (as
+# ctest starts its next test) is ended with everything under it.
+bash -c 'trap "" TERM; while :; do sleep 60; done' &
+job=$!
+child=$(first_child "$job")
+background_end_trees_surely 2 "$job"
+wait "$job" 2>/dev/null
+left=$(descendants "$job")
+if [[ -z "$child" ]] || alive "$job" || alive "$child" || [[ -n "$left" ]]; then
+  echo "FAILED: a job that ignores SIGTERM, or its children, ran on (child: ${child:-none seen}, left: ${left:-none})"
+  failures=$((failures + 1))
+else
+  echo "ok: a job that ignores SIGTERM is ended with what it started"
 fi
 exit $((failures > 0))

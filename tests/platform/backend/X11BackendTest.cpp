@@ -53,6 +53,9 @@ TX11Backend* SharedBackend() { return tarnello::test::SharedX11Backend(); }
 
 class X11Test : public TWindowTest {
 protected:
+    // A window minimised and shown again, by the program itself or by the
+    // window manager (the restore tests below).
+    void MinimiseAndRestore(bool ByTheManager);
     // A fresh back-end that finds a compositing manager: the second
     // connection stands in for one, owning the manager's selection while the
     // back-end connects.
@@ -1262,13 +1265,16 @@ TEST_F(X11Test, AFocusOnADisabledWindowIsHandedBackOnlyWhileItIsCurrent)
 // reaches it, not the window that took the activation while it was
 // minimised. One the manager minimised is minimised in the program as well
 // (the window beside it takes the activation). Minimised and restored by the
-// program itself it is the same, with or without a window manager. Also under a window manager (ctest
-// X11Restore.UnderAWindowManager).
-TEST_F(X11Test, AMinimisedWindowShownAgainIsRestoredActiveWithTheKeyboard)
+// program itself it is the same, with or without a window manager. Both
+// run under a window manager in ctest's X11Restore.UnderAWindowManager; where
+// none runs, the manager's cases skip and say so.
+void X11Test::MinimiseAndRestore(bool ByTheManager)
 {
     if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no xdotool";
     const bool managed = tarnello::test::X11ScreenReader().WindowManagerRuns();
+    if (ByTheManager && !managed)
+        GTEST_SKIP() << "no window manager runs: it can neither minimise the window nor show it again";
     tarnello::test::X11ScreenReader().ParkPointer();
     const Atom wmState = XInternAtom(Peer, "WM_STATE", False);
     // The state the window manager gives the window (WM_STATE: 1 normal,
@@ -1321,9 +1327,9 @@ TEST_F(X11Test, AMinimisedWindowShownAgainIsRestoredActiveWithTheKeyboard)
                  {"restored by the window manager, chosen from a task bar", "", restore},
                  {"minimised and restored by the window manager", minimise, restore}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Who);
-        if ((!c.Minimise.empty() || !c.Restore.empty()) && !managed)
+        if ((!c.Minimise.empty() || !c.Restore.empty()) != ByTheManager)
             continue;
+        SCOPED_TRACE(c.Who);
         // Active with the X focus to begin with (a window manager may still
         // be focusing another window: asked again until it stays; the wait
         // only guards against a hang).
@@ -1361,6 +1367,16 @@ TEST_F(X11Test, AMinimisedWindowShownAgainIsRestoredActiveWithTheKeyboard)
     XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(Peer, False);
     Settle();
+}
+
+TEST_F(X11Test, AMinimisedWindowShownAgainIsRestoredActiveWithTheKeyboard)
+{
+    MinimiseAndRestore(false);
+}
+
+TEST_F(X11Test, AWindowTheManagerShowsAgainIsRestoredActiveWithTheKeyboard)
+{
+    MinimiseAndRestore(true);
 }
 
 // A window shown minimised (the application's own window as the program
