@@ -8,6 +8,9 @@
 #   the script's own, never a process that took the number of one that ended.
 # Usage: test-command-test.sh PROBE_PROGRAM
 set -u
+# The probe's skips are this script's cases, not tests of the run: they stay
+# out of the run's count of skipped tests.
+unset TARNELLO_SKIPPED_TESTS
 probe=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
 failures=0
