@@ -1002,10 +1002,19 @@ TEST_F(ConversionRunTest, AStatisticsFileOfTheFormatInARunOfTwoItems)
                 for (const auto& f : fs::directory_iterator(work))
                     logs += f.path().filename().string().rfind("vstats_", 0) == 0;
                 EXPECT_EQ(logs, c.Logs);
-                // A join's parts keep their two-pass logs beside the parts:
-                // the output folder gets only the joined file.
+                // A join's parts write their two-pass logs beside the joined
+                // file, each named after it and the part; no other run leaves
+                // one in the output folder.
+                std::vector<std::string> passLogs;
                 for (const auto& f : fs::directory_iterator(App().OutputFolder))
-                    EXPECT_EQ(f.path().filename().string().find("2pass"), std::string::npos) << f.path();
+                    if (f.path().filename().string().find("2pass") != std::string::npos) {
+                        passLogs.push_back(f.path().filename().string());
+                        fs::remove(f.path());
+                    }
+                const bool passOneJoin = c.Join && c.ExtraParam == "-pass 1";
+                EXPECT_EQ(passLogs.empty(), !passOneJoin);
+                for (const std::string& l : passLogs)
+                    EXPECT_EQ(l.rfind("All Videos Joined in One-", 0), 0u) << l;
                 for (const TMediaFile& m : App().MediaFiles)
                     EXPECT_FALSE(m.StatusFailed) << m.StatusReason;
                 if (c.Join)
