@@ -336,6 +336,44 @@ TEST_F(SDLPlayerTest, APauseRightAfterASeekHoldsAtTheNewPlace)
     HeadlessReset();
 }
 
+// A file paused right after it opens, before its first picture, with its
+// sound playing (the dummy sound driver): by each way of pausing, the first
+// picture still comes on screen and is the current frame (what a snapshot
+// saves), and the player holds there.
+TEST_F(SDLPlayerTest, APauseBeforeTheFirstPictureStillShowsIt)
+{
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    HWND panel = Panels[0]->Handle();
+    const struct {
+        const char* Way;
+        std::function<bool(TDIRudidi&)> Pause;
+    } ways[] = {
+        {"Pause", [](TDIRudidi& P) { return P.Pause(); }},
+        {"TogglePause", [](TDIRudidi& P) { return P.TogglePause(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        ASSERT_TRUE(player->Open(Folder->file("black.mp4"), panel, false)) << player->LastErrMsg();
+        ASSERT_TRUE(way.Pause(*player));
+        int64_t pts = -1;
+        EXPECT_TRUE(PumpUntil([&] {
+            player->CurrentFrame(pts);
+            return pts >= 0 && NearGrey(HeadlessWindowPixel(panel, 80, 60), SDLWhite) &&
+                   NearGrey(HeadlessWindowPixel(panel, 240, 180), SDLBlack);
+        })) << "shown " << pts << ", " << std::hex << HeadlessWindowPixel(panel, 80, 60);
+        EXPECT_LT(pts, 200000);
+        EXPECT_TRUE(player->Paused());
+        TBitmap* frame = player->CurrentFrame(pts);
+        EXPECT_EQ(frame->Width(), 160);
+        player->Stop(true);
+    }
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
 // A player opened with a sound driver of its own leaves the process's
 // choice as it was: a later player plays with the process's driver.
 TEST_F(SDLPlayerTest, ASoundDriverAskedForIsNotALaterPlayersDriver)
