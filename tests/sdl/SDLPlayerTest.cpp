@@ -26,7 +26,9 @@
 #include "platform/backend/Headless.h"
 #include "platform/backend/X11.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gui/Canvas.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
 #include "platform/user/User.h"
 #include "support/TestSupport.h"
@@ -59,6 +61,9 @@ protected:
         clips.push_back({"song.flac", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 -f lavfi -i "
                                       "color=c=0x2040E0:size=96x64:rate=25:duration=0.04 -map 0:a -map 1:v -c:a flac "
                                       "-c:v png -disposition:v attached_pic"});
+        // a video stream without a single picture (every packet dropped)
+        clips.push_back({"nopictures.mkv", "-f lavfi -i color=c=red:s=160x120:r=25:d=1 -f lavfi -i sine=d=1 "
+                                           "-c:v mpeg4 -bsf:v noise=drop=1 -c:a aac"});
         // songs without a cover, 2 seconds each
         for (const auto& song : Songs) clips.push_back({song.File, song.Make});
         TPlayerSuiteClips::Begin(Folder, clips);
@@ -369,6 +374,31 @@ TEST_F(SDLPlayerTest, APauseBeforeTheFirstPictureStillShowsIt)
         EXPECT_EQ(frame->Width(), 160);
         player->Stop(true);
     }
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
+// Before a file's first picture is shown, the current frame (what a snapshot
+// saves) is black at the video's size, never the picture of the file played
+// before it.
+TEST_F(SDLPlayerTest, TheCurrentFrameBeforeAnyPictureIsBlack)
+{
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    PlayIntoPanel(*player, 0, Folder->file("white.mp4"), HeadlessWindowPixel);
+    int64_t pts = -1;
+    EXPECT_EQ(player->CurrentFrame(pts)->Canvas()->Pixels(120, 90), clWhite);
+    player->Stop(true);
+    ASSERT_TRUE(player->Open(Folder->file("nopictures.mkv"), Panels[0]->Handle(), true)) << player->LastErrMsg();
+    TBitmap* frame = player->CurrentFrame(pts);
+    EXPECT_EQ(pts, -1);
+    ASSERT_EQ(frame->Width(), 160);
+    ASSERT_EQ(frame->Height(), 120);
+    for (const auto& [x, y] : {std::pair{0, 0}, {40, 30}, {120, 90}, {159, 119}})
+        EXPECT_EQ(frame->Canvas()->Pixels(x, y), clBlack) << x << "," << y;
+    player->Stop(true);
     player.reset();
     FreeForm();
     HeadlessReset();
