@@ -64,8 +64,10 @@
 #      message and an events-log line name the missing one (in Spanish on a
 #      Spanish system), the clip is queued; the message answers Enter, the
 #      first key of the program started after the Spanish session; a
-#      snapshot taken after the selection moved on is named after the item
-#      whose picture it holds (the same bytes as a snapshot of that item);
+#      snapshot taken after the selection moved on, the clips playing with
+#      their sound (SDL's dummy sound driver, as a user with a sound card
+#      plays them), is named after the item whose picture it holds (the same
+#      bytes as a snapshot of that item);
 #      a song without a cover plays in the preview (SDL's dummy sound
 #      driver), its spectrum drawn on; without a sound output, Play on a song
 #      says so in Spanish, with no error report;
@@ -1349,7 +1351,7 @@ click_message_ok() {
   eval "$(xdotool getwindowgeometry --shell "$(window_of "$1")")"
   click_in "$1" $((WIDTH / 2)) $((HEIGHT - 28))
 }
-start win -- "$red" "$missing"
+start win SDL_AUDIODRIVER=dummy -- "$red" "$missing"
 wait_for 60 "the message about the missing file" visible '^Information$'
 shot missing-file-message
 logged "The file does not exist: $missing" || fail "no events-log line naming the missing file"

@@ -1152,7 +1152,13 @@ TBitmap* TCustomPlayer::CurrentFrame(int64_t& APTS)
     }
     std::lock_guard<std::mutex> s(is->shown_lock);
     if (!is->shown || !is->shown->data[0]) {
+        // No picture shown yet: black at the video's size (the bitmap may
+        // still hold a picture of the file played before).
         bmp->SetSize(is->video_w, is->video_h);
+        if (bmp->Width() > 0 && bmp->Height() > 0) {
+            bmp->Canvas()->Brush()->SetColor(clBlack);
+            bmp->Canvas()->FillRect(TRect(0, 0, bmp->Width(), bmp->Height()));
+        }
         return bmp;
     }
     TAVPicture pic;

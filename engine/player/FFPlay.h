@@ -172,7 +172,8 @@ public:
     void FlushQueue();
     void ToggleAudioDisplay();
     // The last shown picture as a bitmap (owned by the player, valid until
-    // the next call); 0 x 0 without one. APTS its time, -1 without one.
+    // the next call); black at the video's size before the first picture,
+    // 0 x 0 without a video stream. APTS its time, -1 without one.
     TBitmap* CurrentFrame();
     TBitmap* CurrentFrame(int64_t& APTS);
 

@@ -291,6 +291,10 @@ struct TVideoState {
     // more: the sound gives the position and the end, the video packets
     // are not kept, and no seek, pause or paused open waits for a picture.
     std::atomic<bool> video_thread_running{false};
+    // The file's first picture has reached the picture queue (the video
+    // thread's): until then a pause does not stop its decoding, so a file
+    // paused before its first picture still shows it.
+    std::atomic<bool> first_picture_queued{false};
     // The video thread ended on its own (not closed): what waits for its
     // pictures is told that none will come.
     void VideoEnded();

@@ -291,6 +291,7 @@ bool DropEarly(TVideoState* is, double ADpts, int64_t APos, int ASerial)
 void PictureQueued(TVideoState* is, int ASerial)
 {
     StartAudio(is);
+    is->first_picture_queued = true;
     is->EventEOF = 0;
     // the seek has arrived with the first picture of the new place (pictures
     // of an earlier place, still on their way, do not count)
@@ -445,7 +446,10 @@ void video_thread(TVideoState* is)
     bool rateKnown = false;
     AVRational tb = is->video_st.load()->time_base;
     while (frame && filt && pkt && passed && held && !is->videoq.Aborted()) {
-        while ((is->paused || is->req_step_pause) && !is->seek_paused && !is->open_paused && !is->videoq.Aborted())
+        // (paused, it still decodes the file's first picture, and a paused
+        // seek's or open's: what the pause holds is on screen)
+        while ((is->paused || is->req_step_pause) && is->first_picture_queued && !is->seek_paused &&
+               !is->open_paused && !is->videoq.Aborted())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         int r = 0;
         if (held->buf[0])

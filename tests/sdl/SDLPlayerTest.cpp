@@ -26,7 +26,9 @@
 #include "platform/backend/Headless.h"
 #include "platform/backend/X11.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gui/Canvas.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
 #include "platform/user/User.h"
 #include "support/TestSupport.h"
@@ -59,6 +61,9 @@ protected:
         clips.push_back({"song.flac", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 -f lavfi -i "
                                       "color=c=0x2040E0:size=96x64:rate=25:duration=0.04 -map 0:a -map 1:v -c:a flac "
                                       "-c:v png -disposition:v attached_pic"});
+        // a video stream without a single picture (every packet dropped)
+        clips.push_back({"nopictures.mkv", "-f lavfi -i color=c=red:s=160x120:r=25:d=1 -f lavfi -i sine=d=1 "
+                                           "-c:v mpeg4 -bsf:v noise=drop=1 -c:a aac"});
         // songs without a cover, 2 seconds each
         for (const auto& song : Songs) clips.push_back({song.File, song.Make});
         TPlayerSuiteClips::Begin(Folder, clips);
@@ -330,6 +335,69 @@ TEST_F(SDLPlayerTest, APauseRightAfterASeekHoldsAtTheNewPlace)
     EXPECT_TRUE(PumpUntil([&] { return player->CurrentPTS() > target + 300000; }, std::chrono::seconds(10)))
         << player->CurrentPTS();
     EXPECT_LT(player->CurrentPTS(), target + 2000000);
+    player->Stop(true);
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
+// A file paused right after it opens, before its first picture, with its
+// sound playing (the dummy sound driver): by each way of pausing, the first
+// picture still comes on screen and is the current frame (what a snapshot
+// saves), and the player holds there.
+TEST_F(SDLPlayerTest, APauseBeforeTheFirstPictureStillShowsIt)
+{
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    HWND panel = Panels[0]->Handle();
+    const struct {
+        const char* Way;
+        std::function<bool(TDIRudidi&)> Pause;
+    } ways[] = {
+        {"Pause", [](TDIRudidi& P) { return P.Pause(); }},
+        {"TogglePause", [](TDIRudidi& P) { return P.TogglePause(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        ASSERT_TRUE(player->Open(Folder->file("black.mp4"), panel, false)) << player->LastErrMsg();
+        ASSERT_TRUE(way.Pause(*player));
+        int64_t pts = -1;
+        EXPECT_TRUE(PumpUntil([&] {
+            player->CurrentFrame(pts);
+            return pts >= 0 && NearGrey(HeadlessWindowPixel(panel, 80, 60), SDLWhite) &&
+                   NearGrey(HeadlessWindowPixel(panel, 240, 180), SDLBlack);
+        })) << "shown " << pts << ", " << std::hex << HeadlessWindowPixel(panel, 80, 60);
+        EXPECT_LT(pts, 200000);
+        EXPECT_TRUE(player->Paused());
+        TBitmap* frame = player->CurrentFrame(pts);
+        EXPECT_EQ(frame->Width(), 160);
+        player->Stop(true);
+    }
+    player.reset();
+    FreeForm();
+    HeadlessReset();
+}
+
+// Before a file's first picture is shown, the current frame (what a snapshot
+// saves) is black at the video's size, never the picture of the file played
+// before it.
+TEST_F(SDLPlayerTest, TheCurrentFrameBeforeAnyPictureIsBlack)
+{
+    HeadlessReset();
+    MakeForm();
+    auto player = MakePlayer("SDL_p0.so");
+    PlayIntoPanel(*player, 0, Folder->file("white.mp4"), HeadlessWindowPixel);
+    int64_t pts = -1;
+    EXPECT_EQ(player->CurrentFrame(pts)->Canvas()->Pixels(120, 90), clWhite);
+    player->Stop(true);
+    ASSERT_TRUE(player->Open(Folder->file("nopictures.mkv"), Panels[0]->Handle(), true)) << player->LastErrMsg();
+    TBitmap* frame = player->CurrentFrame(pts);
+    EXPECT_EQ(pts, -1);
+    ASSERT_EQ(frame->Width(), 160);
+    ASSERT_EQ(frame->Height(), 120);
+    for (const auto& [x, y] : {std::pair{0, 0}, {40, 30}, {120, 90}, {159, 119}})
+        EXPECT_EQ(frame->Canvas()->Pixels(x, y), clBlack) << x << "," << y;
     player->Stop(true);
     player.reset();
     FreeForm();
