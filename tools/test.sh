@@ -216,7 +216,7 @@ build_tsan_programs() {
     -lgtest -lgtest_main -pthread -o "$tsan/logger_tests" || return 1
   local sources=(engine/player/*.cpp engine/decoder/*.cpp engine/libsdl/SDLLoader.cpp
     engine/bindings/FFLoad.cpp engine/bindings/SharedLibrary.cpp
-    engine/filters/FilterChain.cpp engine/filters/Rotate.cpp
+    engine/filters/FilterChain.cpp engine/filters/Rotate.cpp engine/filters/UprightTurn.cpp
     engine/common/{EngineRegistry,EngineSource,FFBaseComponent,FFLog,FFTexts,MainThread,OptionTable}.cpp
     engine/common/{ProgramFiles,SourceReaders,StreamSpecifiers,TextFormat,UnicodeProtocol}.cpp
     tests/engine/EngineTestSupport.cpp tests/engine/PlayerThreadsTest.cpp)
