@@ -1181,10 +1181,13 @@ join_converts() {
 step="join sound: convert to MP4"
 join_converts mp4
 step="join sound: the same to MPEG-2"
+# Checked again, the parts of the converted join leave it for the next join:
+# that is another file, which no run has made, so no question to convert
+# again.
 for r in 0 1 2 3; do check_box "$r"; done
 click 300 185
 pick_mpeg2
-join_converts mpg again
+join_converts mpg
 step="join sound: Unjoin All"
 unjoin_all 3
 shot join-sound-unjoined
