@@ -48,6 +48,8 @@
 #include "skin/lists/SkinLists.h"
 #include "skin/lists/SkinTrackEdit.h"
 #include "skin/lists/SkinSpinEdit.h"
+#include "skin/lists/SkinStringGrid.h"
+#include "skin/controls/SkinPanels.h"
 #include "skin/controls/SkinListView.h"
 #include "skin/lists/OpenDialog.h"
 #include "skin/lists/SelectDirDialog.h"
@@ -1157,6 +1159,7 @@ struct TFreeFromOwnHandler : TFreeFromHandler {
     void Mouse(TObject*, TMouseButton, TShiftState, int, int) { Now(); }
     void MouseMove(TObject*, TShiftState, int, int) { Now(); }
     void CaptionPaint(TCanvas*, TRect, bool) { Now(); }
+    void SelectCell(TObject*, int, int, bool&) { Now(); }
     // Frees the victim once its text is FreeAtText (an earlier change
     // passes): the change a completion makes, not the typed one.
     void NotifyAtText(TObject* Sender)
@@ -1244,11 +1247,41 @@ enum class THandler {
     OnChangeToACompletion,
     OnClick,
     OnDropDown,
-    OnUpButtonClick
+    OnUpButtonClick,
+    OnDownButtonClick,
+    OnCloseUp,
+    OnChecked,
+    OnChangeRollUpState,
+    OnSelectCell,
+    OnTopLeftChanged,
+    OnListBoxClick,
+    OnListBoxDblClick,
+    OnListBoxKeyDown
 };
 // TypePrefix types the first letter of the second item; ClickFirstButton
-// clicks the first (up) button of an up-down or a spin edit.
-enum class TRaise { Press, Click, Drag, Hover, Unhover, Focus, Unfocus, Type, TypePrefix, KeyDown, ClickFirstButton };
+// clicks the first (up) button of an up-down or a spin edit, ClickSecondButton
+// the second (down); PressAndReturn drops a combo box down and chooses with
+// Enter; ClickCaption clicks a panel's caption; PageDown pages a grid on;
+// ClickInner and DblClickInner click the inner list of a list box.
+enum class TRaise {
+    Press,
+    Click,
+    Drag,
+    Hover,
+    Unhover,
+    Focus,
+    Unfocus,
+    Type,
+    TypePrefix,
+    KeyDown,
+    ClickFirstButton,
+    ClickSecondButton,
+    PressAndReturn,
+    ClickCaption,
+    PageDown,
+    ClickInner,
+    DblClickInner
+};
 
 struct TOwnEventRow {
     const char* Name;
@@ -1294,6 +1327,18 @@ const std::vector<TOwnEventRow>& OwnEventRows()
         {"ListBoxFromItsOnMouseMove", "TspSkinListBox", H::OnMouseMove, R::Drag},
         {"StringGridFromItsOnEnterOnAPress", "TspSkinStringGrid", H::OnEnter, R::Press},
         {"StringGridFromItsOnExit", "TspSkinStringGrid", H::OnExit, R::Unfocus},
+        {"SpinEditFromItsOnDownButtonClick", "TspSkinSpinEdit", H::OnDownButtonClick, R::ClickSecondButton},
+        {"UpDownFromItsOnDownButtonClick", "TspSkinUpDown", H::OnDownButtonClick, R::ClickSecondButton},
+        {"FixedComboBoxFromItsOnCloseUp", "TspSkinComboBox", H::OnCloseUp, R::PressAndReturn},
+        {"FixedComboBoxFromItsOnClickOnAChoice", "TspSkinComboBox", H::OnClick, R::PressAndReturn},
+        {"PanelFromItsOnChecked", "TspSkinPanel", H::OnChecked, R::ClickCaption},
+        {"PanelFromItsOnChangeRollUpState", "TspSkinPanel", H::OnChangeRollUpState, R::ClickCaption},
+        {"StringGridFromItsOnSelectCell", "TspSkinStringGrid", H::OnSelectCell, R::KeyDown},
+        {"StringGridFromItsOnSelectCellOnAPress", "TspSkinStringGrid", H::OnSelectCell, R::Click},
+        {"StringGridFromItsOnTopLeftChanged", "TspSkinStringGrid", H::OnTopLeftChanged, R::PageDown},
+        {"ListBoxFromItsOnListBoxClick", "TspSkinListBox", H::OnListBoxClick, R::ClickInner},
+        {"ListBoxFromItsOnListBoxDblClick", "TspSkinListBox", H::OnListBoxDblClick, R::DblClickInner},
+        {"ListBoxFromItsOnListBoxKeyDown", "TspSkinListBox", H::OnListBoxKeyDown, R::KeyDown},
     };
     return rows;
 }
@@ -1399,8 +1444,18 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             box->Items()->Add("Two");
             ASSERT_EQ(box->FEdit != nullptr, box->Style() == spcbEditStyle);
         }
-        if (auto* list = dynamic_cast<TspSkinListBox*>(victim))
+        auto* list = dynamic_cast<TspSkinListBox*>(victim);
+        if (list) {
             list->Items()->Add("One");
+            list->Items()->Add("Two");
+        }
+        if (auto* grid = dynamic_cast<TspSkinStringGrid*>(victim))
+            grid->SetRowCount(60);
+        if (auto* panel = dynamic_cast<TspSkinPanel*>(victim)) {
+            panel->SetCaptionMode(true);
+            panel->SetCheckedMode(row->Handler == THandler::OnChecked);
+            panel->SetRollUpMode(row->Handler == THandler::OnChangeRollUpState);
+        }
         // What takes the focus from it.
         auto* other = static_cast<TWinControl*>(Place(GetClass("TspSkinEdit")));
         other->SetBounds(300, 250, 80, 20);
@@ -1422,6 +1477,8 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             keys = combo->FEdit;
         if (auto* spin = dynamic_cast<TspSkinSpinEdit*>(victim))
             keys = spin->FEdit;
+        if (list)
+            keys = list->ListBox;
         switch (row->Handler) {
         case THandler::OnMouseDown: victim->OnMouseDown = MakeEvent(&Own, &TFreeFromOwnHandler::Mouse); break;
         case THandler::OnMouseUp: victim->OnMouseUp = MakeEvent(&Own, &TFreeFromOwnHandler::Mouse); break;
@@ -1462,6 +1519,22 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
                 victim->OnClick = notify;
             break;
         case THandler::OnDropDown: static_cast<TspSkinComboBox*>(victim)->OnDropDown = notify; break;
+        case THandler::OnDownButtonClick:
+            if (auto* spin = dynamic_cast<TspSkinSpinEdit*>(victim))
+                spin->OnDownButtonClick = notify;
+            else
+                static_cast<TspSkinUpDown*>(victim)->OnDownButtonClick = notify;
+            break;
+        case THandler::OnCloseUp: static_cast<TspSkinComboBox*>(victim)->OnCloseUp = notify; break;
+        case THandler::OnChecked: static_cast<TspSkinPanel*>(victim)->OnChecked = notify; break;
+        case THandler::OnChangeRollUpState: static_cast<TspSkinPanel*>(victim)->OnChangeRollUpState = notify; break;
+        case THandler::OnSelectCell:
+            static_cast<TspSkinStringGrid*>(victim)->OnSelectCell = MakeEvent(&Own, &TFreeFromOwnHandler::SelectCell);
+            break;
+        case THandler::OnTopLeftChanged: static_cast<TspSkinStringGrid*>(victim)->OnTopLeftChanged = notify; break;
+        case THandler::OnListBoxClick: list->OnListBoxClick = notify; break;
+        case THandler::OnListBoxDblClick: list->OnListBoxDblClick = notify; break;
+        case THandler::OnListBoxKeyDown: list->OnListBoxKeyDown = MakeEvent(&Own, &TFreeFromOwnHandler::Key); break;
         }
         Own.Victim = victim;
         const LPARAM at = MAKELPARAM(victim->Width() / 2, victim->Height() / 2);
@@ -1498,13 +1571,14 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             break;
         case TRaise::Type: TypeInto(keys, 'A'); break;
         case TRaise::TypePrefix: TypeInto(keys, 'T'); break;
-        case TRaise::ClickFirstButton: {
+        case TRaise::ClickFirstButton:
+        case TRaise::ClickSecondButton: {
             if (auto* upDown = dynamic_cast<TspSkinUpDown*>(victim))
                 upDown->CalcButtons();
             auto* pair = dynamic_cast<TspButtonPair*>(victim);
             ASSERT_NE(pair, nullptr);
-            const TRect r = pair->Buttons[0].R;
-            ASSERT_GT(r.Width(), 0) << "the control has no first button";
+            const TRect r = pair->Buttons[row->Raise == TRaise::ClickFirstButton ? 0 : 1].R;
+            ASSERT_GT(r.Width(), 0) << "the control has no such button";
             const LPARAM on = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
             send(WM_LBUTTONDOWN, MK_LBUTTON, on);
             if (Own.Victim)
@@ -1512,6 +1586,38 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             break;
         }
         case TRaise::KeyDown: TypeInto(keys, VK_DOWN); break;
+        case TRaise::PressAndReturn:
+            send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+            if (Own.Victim)
+                send(WM_LBUTTONUP, 0, at);
+            Pump();
+            ASSERT_TRUE(combo && combo->IsPopupVisible()) << "the combo box did not drop down";
+            send(WM_KEYDOWN, VK_DOWN, 0);
+            if (Own.Victim)
+                send(WM_KEYDOWN, VK_RETURN, 0);
+            break;
+        case TRaise::ClickCaption: {
+            const LPARAM on = MAKELPARAM(victim->Width() / 2, 4);
+            send(WM_LBUTTONDOWN, MK_LBUTTON, on);
+            if (Own.Victim)
+                send(WM_LBUTTONUP, 0, on);
+            break;
+        }
+        case TRaise::PageDown: TypeInto(keys, VK_NEXT); break;
+        case TRaise::ClickInner:
+        case TRaise::DblClickInner: {
+            const HWND inner = list->ListBox->Handle();
+            const LPARAM first = MAKELPARAM(5, 3);
+            SendMessage(inner, WM_LBUTTONDOWN, MK_LBUTTON, first);
+            if (Own.Victim)
+                SendMessage(inner, WM_LBUTTONUP, 0, first);
+            if (Own.Victim && row->Raise == TRaise::DblClickInner) {
+                SendMessage(inner, WM_LBUTTONDBLCLK, MK_LBUTTON, first);
+                if (Own.Victim)
+                    SendMessage(inner, WM_LBUTTONUP, 0, first);
+            }
+            break;
+        }
         }
         // A press left on a freed control's window ends.
         if (!Own.Victim)
