@@ -50,6 +50,7 @@
 #include "skin/lists/SkinSpinEdit.h"
 #include "skin/lists/SkinStringGrid.h"
 #include "skin/controls/SkinPanels.h"
+#include "skin/controls/SkinTrackBars.h"
 #include "skin/controls/SkinListView.h"
 #include "skin/lists/OpenDialog.h"
 #include "skin/lists/SelectDirDialog.h"
@@ -1256,13 +1257,16 @@ enum class THandler {
     OnTopLeftChanged,
     OnListBoxClick,
     OnListBoxDblClick,
-    OnListBoxKeyDown
+    OnListBoxKeyDown,
+    OnPageDown
 };
 // TypePrefix types the first letter of the second item; ClickFirstButton
 // clicks the first (up) button of an up-down or a spin edit, ClickSecondButton
 // the second (down); PressAndReturn drops a combo box down and chooses with
 // Enter; ClickCaption clicks a panel's caption; PageDown pages a grid on;
-// ClickInner and DblClickInner click the inner list of a list box.
+// ClickInner and DblClickInner click the inner list of a list box; DragThumb
+// drags a track bar's thumb; PressTrackEnd presses a scroll bar's track at
+// its far end.
 enum class TRaise {
     Press,
     Click,
@@ -1280,7 +1284,9 @@ enum class TRaise {
     ClickCaption,
     PageDown,
     ClickInner,
-    DblClickInner
+    DblClickInner,
+    DragThumb,
+    PressTrackEnd
 };
 
 struct TOwnEventRow {
@@ -1339,6 +1345,10 @@ const std::vector<TOwnEventRow>& OwnEventRows()
         {"ListBoxFromItsOnListBoxClick", "TspSkinListBox", H::OnListBoxClick, R::ClickInner},
         {"ListBoxFromItsOnListBoxDblClick", "TspSkinListBox", H::OnListBoxDblClick, R::DblClickInner},
         {"ListBoxFromItsOnListBoxKeyDown", "TspSkinListBox", H::OnListBoxKeyDown, R::KeyDown},
+        {"TrackBarFromItsOnChangeOnADrag", "TspSkinTrackBar", H::OnChange, R::DragThumb},
+        {"TrackBarFromItsOnChangeOnAKey", "TspSkinTrackBar", H::OnChange, R::KeyDown},
+        {"ScrollBarFromItsOnChangeOnAPageClick", "TspSkinScrollBar", H::OnChange, R::PressTrackEnd},
+        {"ScrollBarFromItsOnPageDown", "TspSkinScrollBar", H::OnPageDown, R::PressTrackEnd},
     };
     return rows;
 }
@@ -1451,6 +1461,8 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
         }
         if (auto* grid = dynamic_cast<TspSkinStringGrid*>(victim))
             grid->SetRowCount(60);
+        if (auto* track = dynamic_cast<TspSkinTrackBar*>(victim))
+            track->SetCanFocused(true);
         if (auto* panel = dynamic_cast<TspSkinPanel*>(victim)) {
             panel->SetCaptionMode(true);
             panel->SetCheckedMode(row->Handler == THandler::OnChecked);
@@ -1498,6 +1510,10 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
                 spin->OnChange = notify;
             else if (auto* upDown = dynamic_cast<TspSkinUpDown*>(victim))
                 upDown->OnChange = notify;
+            else if (auto* track = dynamic_cast<TspSkinTrackBar*>(victim))
+                track->OnChange = notify;
+            else if (auto* bar = dynamic_cast<TspSkinScrollBar*>(victim))
+                bar->OnChange = notify;
             else
                 FAIL() << "no OnChange to bind";
             break;
@@ -1535,6 +1551,7 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
         case THandler::OnListBoxClick: list->OnListBoxClick = notify; break;
         case THandler::OnListBoxDblClick: list->OnListBoxDblClick = notify; break;
         case THandler::OnListBoxKeyDown: list->OnListBoxKeyDown = MakeEvent(&Own, &TFreeFromOwnHandler::Key); break;
+        case THandler::OnPageDown: static_cast<TspSkinScrollBar*>(victim)->OnPageDown = notify; break;
         }
         Own.Victim = victim;
         const LPARAM at = MAKELPARAM(victim->Width() / 2, victim->Height() / 2);
@@ -1604,6 +1621,25 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             break;
         }
         case TRaise::PageDown: TypeInto(keys, VK_NEXT); break;
+        case TRaise::DragThumb: {
+            const TRect r = static_cast<TspSkinTrackBar*>(victim)->BR;
+            ASSERT_GT(r.Width(), 0) << "the track bar has no thumb";
+            const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+            send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+            if (Own.Victim)
+                send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 9, y));
+            break;
+        }
+        case TRaise::PressTrackEnd: {
+            auto* bar = static_cast<TspSkinScrollBar*>(victim);
+            bar->CalcRects();
+            const TRect r = bar->NewTrackArea;
+            ASSERT_GT(r.Width(), 2) << "the scroll bar has no track";
+            send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right - 2, r.bottom - 2));
+            if (Own.Victim)
+                send(WM_LBUTTONUP, 0, MAKELPARAM(r.right - 2, r.bottom - 2));
+            break;
+        }
         case TRaise::ClickInner:
         case TRaise::DblClickInner: {
             const HWND inner = list->ListBox->Handle();
