@@ -584,6 +584,8 @@ void TspSkinCustomGrid::FocusCellAt(int ACol, int ARow, bool MoveAnchor)
     if (watch.Gone())
         return;
     SyncEditor();
+    if (watch.Gone())
+        return;
     Click();
 }
 

@@ -494,7 +494,8 @@ void TspSkinCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X,
     // OnEnter as the press takes the focus, the cell's choice (OnSelectCell,
     // OnClick) and OnMouseDown may free the grid.
     const TLifeWatch watch(this);
-    HideEditorWindow();
+    if (!HideEditorWindow())
+        return;
     if (!ComponentState().Contains(csDesigning) && (CanFocus() || !GetParentForm(this))) {
         SetFocus();
         if (watch.Gone())

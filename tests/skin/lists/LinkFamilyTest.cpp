@@ -1161,6 +1161,14 @@ struct TFreeFromOwnHandler : TFreeFromHandler {
     void MouseMove(TObject*, TShiftState, int, int) { Now(); }
     void CaptionPaint(TCanvas*, TRect, bool) { Now(); }
     void SelectCell(TObject*, int, int, bool&) { Now(); }
+    // Frees the victim at the store after the typed one: the one made as
+    // the editor leaves its cell.
+    void SetEditText(TObject*, int, int, const std::string&)
+    {
+        if (StoresToPass-- <= 0)
+            Now();
+    }
+    int StoresToPass = 0;
     // Frees the victim once its text is FreeAtText (an earlier change
     // passes): the change a completion makes, not the typed one.
     void NotifyAtText(TObject* Sender)
@@ -1258,7 +1266,10 @@ enum class THandler {
     OnListBoxClick,
     OnListBoxDblClick,
     OnListBoxKeyDown,
-    OnPageDown
+    OnPageDown,
+    OnButtonClick,
+    OnSetEditText,
+    OnSetEditTextOnAMove
 };
 // TypePrefix types the first letter of the second item; ClickFirstButton
 // clicks the first (up) button of an up-down or a spin edit, ClickSecondButton
@@ -1266,7 +1277,9 @@ enum class THandler {
 // Enter; ClickCaption clicks a panel's caption; PageDown pages a grid on;
 // ClickInner and DblClickInner click the inner list of a list box; DragThumb
 // drags a track bar's thumb; PressTrackEnd presses a scroll bar's track at
-// its far end.
+// its far end; ClickFrameButton clicks the button in an edit's frame, at its
+// right end; TypeAndMove types into a grid's cell and moves to the next row
+// (the text may be stored as it is typed).
 enum class TRaise {
     Press,
     Click,
@@ -1286,7 +1299,9 @@ enum class TRaise {
     ClickInner,
     DblClickInner,
     DragThumb,
-    PressTrackEnd
+    PressTrackEnd,
+    ClickFrameButton,
+    TypeAndMove
 };
 
 struct TOwnEventRow {
@@ -1349,6 +1364,9 @@ const std::vector<TOwnEventRow>& OwnEventRows()
         {"TrackBarFromItsOnChangeOnAKey", "TspSkinTrackBar", H::OnChange, R::KeyDown},
         {"ScrollBarFromItsOnChangeOnAPageClick", "TspSkinScrollBar", H::OnChange, R::PressTrackEnd},
         {"ScrollBarFromItsOnPageDown", "TspSkinScrollBar", H::OnPageDown, R::PressTrackEnd},
+        {"EditFromItsOnButtonClick", "TspSkinEdit", H::OnButtonClick, R::ClickFrameButton},
+        {"StringGridFromItsOnSetEditText", "TspSkinStringGrid", H::OnSetEditText, R::TypeAndMove},
+        {"StringGridFromItsOnSetEditTextOnAMove", "TspSkinStringGrid", H::OnSetEditTextOnAMove, R::TypeAndMove},
     };
     return rows;
 }
@@ -1459,10 +1477,15 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             list->Items()->Add("One");
             list->Items()->Add("Two");
         }
-        if (auto* grid = dynamic_cast<TspSkinStringGrid*>(victim))
+        if (auto* grid = dynamic_cast<TspSkinStringGrid*>(victim)) {
             grid->SetRowCount(60);
+            if (row->Handler == THandler::OnSetEditText || row->Handler == THandler::OnSetEditTextOnAMove)
+                grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+        }
         if (auto* track = dynamic_cast<TspSkinTrackBar*>(victim))
             track->SetCanFocused(true);
+        if (row->Handler == THandler::OnButtonClick)
+            static_cast<TspSkinEdit*>(victim)->SetButtonMode(true);
         if (auto* panel = dynamic_cast<TspSkinPanel*>(victim)) {
             panel->SetCaptionMode(true);
             panel->SetCheckedMode(row->Handler == THandler::OnChecked);
@@ -1552,6 +1575,12 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
         case THandler::OnListBoxDblClick: list->OnListBoxDblClick = notify; break;
         case THandler::OnListBoxKeyDown: list->OnListBoxKeyDown = MakeEvent(&Own, &TFreeFromOwnHandler::Key); break;
         case THandler::OnPageDown: static_cast<TspSkinScrollBar*>(victim)->OnPageDown = notify; break;
+        case THandler::OnButtonClick: static_cast<TspSkinEdit*>(victim)->OnButtonClick = notify; break;
+        case THandler::OnSetEditText:
+        case THandler::OnSetEditTextOnAMove:
+            Own.StoresToPass = row->Handler == THandler::OnSetEditTextOnAMove ? 1 : 0;
+            static_cast<TspSkinStringGrid*>(victim)->OnSetEditText = MakeEvent(&Own, &TFreeFromOwnHandler::SetEditText);
+            break;
         }
         Own.Victim = victim;
         const LPARAM at = MAKELPARAM(victim->Width() / 2, victim->Height() / 2);
@@ -1628,6 +1657,28 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
             if (Own.Victim)
                 send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 9, y));
+            break;
+        }
+        case TRaise::ClickFrameButton: {
+            RECT w{};
+            GetWindowRect(windowed->Handle(), &w);
+            const LPARAM on = MAKELPARAM(w.right - 4, (w.top + w.bottom) / 2);
+            const auto hit = static_cast<WPARAM>(SendMessage(windowed->Handle(), WM_NCHITTEST, 0, on));
+            ASSERT_NE(hit, static_cast<WPARAM>(HTCLIENT)) << "the edit has no button in its frame";
+            send(WM_NCLBUTTONDOWN, hit, on);
+            if (Own.Victim)
+                send(WM_NCLBUTTONUP, hit, on);
+            break;
+        }
+        case TRaise::TypeAndMove: {
+            auto* grid = static_cast<TspSkinStringGrid*>(victim);
+            TypeInto(keys, 'A');
+            if (!Own.Victim)
+                break;  // the typed text is stored as it changes
+            ASSERT_TRUE(grid->InplaceEditor() && grid->EditorMode()) << "typing did not open the cell's editor";
+            ASSERT_EQ(GetFocus(), grid->InplaceEditor()->Handle());
+            HeadlessKeyPress(VK_DOWN);
+            Pump();
             break;
         }
         case TRaise::PressTrackEnd: {
