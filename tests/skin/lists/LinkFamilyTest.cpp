@@ -1379,7 +1379,8 @@ std::vector<std::string> FreedByItsOwnHandlerNames()
             names.push_back(std::string(control) + "FromIts" + event);
     for (const char* row : {"FormSkinnerFromItsOnCaptionPaint", "SkinlessFormSkinnerFromItsOnCaptionPaint",
                             "FormFromItsCloseButtonsClick", "FormSkinnerFromItsCloseButtonsOnMouseUpEvent",
-                            "FormSkinnerFromItsOnChangeSkinData", "FrameMainMenuChangedFromItsOnCaptionPaint"})
+                            "FormSkinnerFromItsOnChangeSkinData", "FrameMainMenuChangedFromItsOnCaptionPaint",
+                            "TrayIconFromItsOnMouseDown", "TrayIconFromItsOnMouseUp", "TrayIconFromItsOnDblClick"})
         names.push_back(row);
     for (const TOwnEventRow& row : OwnEventRows())
         names.push_back(row.Name);
@@ -1736,6 +1737,26 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
         Skinner->OnCaptionPaint = nullptr;
         EXPECT_EQ(Skinner->ObjectList.size(), before + static_cast<std::size_t>(before) * 2 + 6)
             << "the new menu's items are not the frame's objects";
+    } else if (name.rfind("TrayIconFrom", 0) == 0) {
+        // The pointer on the icon in the tray, as the tray tells of it.
+        auto* tray = new TspTrayIcon(Form);
+        tray->SetIconVisible(true);
+        Pump();
+        ASSERT_NE(Tray.Icon(tray->Handle(), 1), nullptr) << "the icon is not in the tray";
+        Own.Victim = tray;
+        const HWND at = tray->Handle();
+        if (name.find("OnDblClick") != std::string::npos) {
+            tray->OnDblClick = MakeEvent(static_cast<TFreeFromHandler*>(&Own), &TFreeFromHandler::Notify);
+            Tray.Mouse(at, 1, WM_LBUTTONDBLCLK);
+        } else if (name.find("OnMouseDown") != std::string::npos) {
+            tray->OnMouseDown = MakeEvent(&Own, &TFreeFromOwnHandler::Mouse);
+            Tray.Mouse(at, 1, WM_LBUTTONDOWN);
+        } else {
+            tray->OnMouseUp = MakeEvent(&Own, &TFreeFromOwnHandler::Mouse);
+            Tray.Mouse(at, 1, WM_LBUTTONDOWN);
+            Tray.Mouse(at, 1, WM_LBUTTONUP);
+        }
+        Pump();
     } else if (name == "FormSkinnerFromItsOnChangeSkinData") {
         Own.Victim = Skinner;
         Skinner->OnChangeSkinData = MakeEvent(static_cast<TFreeFromHandler*>(&Own), &TFreeFromHandler::Notify);
