@@ -28,6 +28,7 @@
 #include "platform/backend/HeadlessTray.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/ImgList.h"
+#include "platform/rtl/Clock.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/user/Messages.h"
@@ -1161,6 +1162,7 @@ struct TFreeFromOwnHandler : TFreeFromHandler {
     void MouseMove(TObject*, TShiftState, int, int) { Now(); }
     void CaptionPaint(TCanvas*, TRect, bool) { Now(); }
     void SelectCell(TObject*, int, int, bool&) { Now(); }
+    void CycleTo(TObject*, int) { Now(); }
     // Frees the victim at the store after the typed one: the one made as
     // the editor leaves its cell.
     void SetEditText(TObject*, int, int, const std::string&)
@@ -1243,7 +1245,14 @@ protected:
 
 // A control freed from one of its own handlers, raised by messages to it:
 // a press, a click, a move with the button held, the pointer coming and
-// going, the focus coming and going, a typed character, the Down key.
+// going, the focus coming and going, a typed character, the Down key, a
+// button of a pair, a choice in a drop-down list, a panel's caption, a
+// grid's cell moved to, paged to or typed into, the inner list of a list
+// box, a thumb dragged, a track pressed, the button in an edit's frame.
+// Painters (OnDrawCell, OnDrawItem, OnPaint and the like) have no row: they
+// draw on the raiser's own canvas inside its paint, which holds its window
+// and canvas until it ends; a caption painter, raised by a form component
+// that is not the window painted, has its rows above.
 enum class THandler {
     OnMouseDown,
     OnMouseUp,
@@ -1380,7 +1389,8 @@ std::vector<std::string> FreedByItsOwnHandlerNames()
     for (const char* row : {"FormSkinnerFromItsOnCaptionPaint", "SkinlessFormSkinnerFromItsOnCaptionPaint",
                             "FormFromItsCloseButtonsClick", "FormSkinnerFromItsCloseButtonsOnMouseUpEvent",
                             "FormSkinnerFromItsOnChangeSkinData", "FrameMainMenuChangedFromItsOnCaptionPaint",
-                            "TrayIconFromItsOnMouseDown", "TrayIconFromItsOnMouseUp", "TrayIconFromItsOnDblClick"})
+                            "TrayIconFromItsOnMouseDown", "TrayIconFromItsOnMouseUp", "TrayIconFromItsOnDblClick",
+                            "TrayIconFromItsOnCycle"})
         names.push_back(row);
     for (const TOwnEventRow& row : OwnEventRows())
         names.push_back(row.Name);
@@ -1737,6 +1747,26 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
         Skinner->OnCaptionPaint = nullptr;
         EXPECT_EQ(Skinner->ObjectList.size(), before + static_cast<std::size_t>(before) * 2 + 6)
             << "the new menu's items are not the frame's objects";
+    } else if (name == "TrayIconFromItsOnCycle") {
+        // The icon's animation moves on with the (manual) clock.
+        TFakeClock clock(100000);
+        const TClockInstaller installer(clock);
+        auto* icons = new TImageList(Form);
+        for (int i = 0; i < 2; ++i) {
+            TBitmap b;
+            b.SetSize(icons->Width(), icons->Height());
+            icons->Add(&b, nullptr);
+        }
+        auto* tray = new TspTrayIcon(Form);
+        tray->SetIconList(icons);
+        tray->SetAnimateTimerInterval(100);
+        tray->SetIconVisible(true);
+        tray->SetCycleIcons(true);
+        Pump();
+        Own.Victim = tray;
+        tray->OnCycle = MakeEvent(&Own, &TFreeFromOwnHandler::CycleTo);
+        clock.Advance(150);
+        Pump();
     } else if (name.rfind("TrayIconFrom", 0) == 0) {
         // The pointer on the icon in the tray, as the tray tells of it.
         auto* tray = new TspTrayIcon(Form);
