@@ -49,6 +49,7 @@
 #include "skin/lists/SkinLists.h"
 #include "skin/lists/SkinTrackEdit.h"
 #include "skin/lists/SkinSpinEdit.h"
+#include "skin/lists/SkinGridEditor.h"
 #include "skin/lists/SkinStringGrid.h"
 #include "skin/controls/SkinPanels.h"
 #include "skin/controls/SkinTrackBars.h"
