@@ -718,10 +718,18 @@ void TspSkinPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     if (Button == mbLeft && FCaptionMode && (FCheckedMode || FRollUpMode)) {
         const TRect hit = FIndex != -1 ? NewCaptionRect : TRect(1, 1, Width() - 1, FDefaultCaptionHeight);
         if (PointInEdges(hit, X, Y)) {
-            if (FCheckedMode)
+            // Their handlers may free the panel.
+            const TLifeWatch watch(this);
+            if (FCheckedMode) {
                 SetChecked(!FChecked);
-            if (FRollUpMode)
+                if (watch.Gone())
+                    return;
+            }
+            if (FRollUpMode) {
                 SetRollUpState(!FRollUpState);
+                if (watch.Gone())
+                    return;
+            }
         }
     }
     TspSkinCustomControl::MouseUp(Button, Shift, X, Y);

@@ -142,7 +142,11 @@ void TspSkinTrackBar::MouseMove(TShiftState Shift, int X, int Y)
 {
     if (FMouseSupport && FDown) {
         const int d = FVertical ? OMPos - Y : X - OMPos;
+        // The change's handler may free the bar.
+        const TLifeWatch watch(this);
         SetValue(ValueFromOffset(OldBOffset + d));
+        if (watch.Gone())
+            return;
     }
     TspSkinCustomControl::MouseMove(Shift, X, Y);
 }
@@ -174,9 +178,10 @@ void TspSkinTrackBar::KeyDown(WORD& Key, TShiftState Shift)
     TspSkinCustomControl::KeyDown(Key, Shift);
     if (watch.Gone() || !FCanFocused)
         return;
-    auto step = [this](int d) {
+    auto step = [&](int d) {
         SetValue(ClampToInt(static_cast<std::int64_t>(FValue) + d));
-        LastChange();
+        if (!watch.Gone())
+            LastChange();
     };
     if (Key == VK_LEFT || Key == VK_DOWN)
         step(-1);
@@ -199,7 +204,8 @@ void TspSkinTrackBar::WndProc(TMessage& Message)
             // Forward moves a vertical bar up (towards Max) and a horizontal one left.
             const int d = forward == FVertical ? 1 : -1;
             SetValue(ClampToInt(static_cast<std::int64_t>(FValue) + d));
-            LastChange();
+            if (!watch.Gone())
+                LastChange();
             Message.Result = 1;
             return;
         }

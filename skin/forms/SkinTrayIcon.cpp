@@ -312,6 +312,9 @@ void TspTrayIcon::TrayWndProc(TMessage& Message)
         POINT p{};
         GetCursorPos(&p);
         TShiftState shift = TrayShiftState();
+        // The pointer's handlers may free the icon: what follows them reads
+        // nothing of it then.
+        const TLifeWatch watch(this);
         switch (static_cast<UINT>(Message.LParam)) {
         case WM_MOUSEMOVE: MouseMove(shift, p.x, p.y); break;
         case WM_LBUTTONDOWN:
@@ -319,6 +322,8 @@ void TspTrayIcon::TrayWndProc(TMessage& Message)
             FClickTimer->SetEnabled(true);
             shift.Include(ssLeft);
             MouseDown(TMouseButton::Left, shift, p.x, p.y);
+            if (watch.Gone())
+                return;
             FClickStart = true;
             if (PopupByLeftButton)
                 PopupAtCursor();
@@ -329,6 +334,8 @@ void TspTrayIcon::TrayWndProc(TMessage& Message)
                 if (!FClickTimer->Enabled()) {  // held past the double-click time
                     FClickStart = FClickReady = false;
                     Click();
+                    if (watch.Gone())
+                        return;
                 }
             }
             FClickStart = false;
@@ -339,11 +346,15 @@ void TspTrayIcon::TrayWndProc(TMessage& Message)
             FClickReady = false;
             IsDblClick = true;
             DblClick();
+            if (watch.Gone())
+                return;
             ClickDefaultItem();
             break;
         case WM_RBUTTONDOWN:
             shift.Include(ssRight);
             MouseDown(TMouseButton::Right, shift, p.x, p.y);
+            if (watch.Gone())
+                return;
             PopupAtCursor();
             break;
         case WM_RBUTTONUP:
@@ -380,7 +391,9 @@ void TspTrayIcon::ClickTimerTick(TObject*)
     FClickTimer->SetEnabled(false);
     if (!IsDblClick && FClickReady) {
         FClickReady = false;
-        Click();
+        IsDblClick = false;
+        Click();  // the last of the tick: its handler may free the icon
+        return;
     }
     IsDblClick = false;
 }
@@ -425,7 +438,10 @@ void TspTrayIcon::AnimateTimerTick(TObject*)
     const int index = std::clamp(FIconIndex, 0, count - 1);
     FIconList->GetIcon(index, FIcon.get());
     const int next = index >= count - 1 ? 0 : index + 1;
+    const TLifeWatch watch(this);
     Cycle(next);
+    if (watch.Gone())
+        return;
     ModifyIcon();
     SetIconIndex(next);
 }

@@ -1,6 +1,7 @@
 // The grid's model: extents, layout, counts, the current cell, the anchor,
 // the top-left cell, moving and removing lines, and the stored sizes.
 #include "skin/lists/SkinGridCore.h"
+#include "platform/classes/LifeWatch.h"
 
 #include "platform/classes/FormReader.h"
 #include "platform/classes/FormWriter.h"
@@ -536,7 +537,9 @@ void TspSkinCustomGrid::MoveCurrentCell(int ACol, int ARow, bool MoveAnchor, boo
 {
     if (ACol < 0 || ARow < 0 || ACol >= FColCount || ARow >= FRowCount)
         RaiseGridError("Grid index out of range");
-    if (!CanSelectCell(ACol, ARow))
+    // The owner's handlers (the cell's choice, the moved view) may free the grid.
+    const TLifeWatch watch(this);
+    if (!CanSelectCell(ACol, ARow) || watch.Gone())
         return;
     const TGridRect oldSel = Selection();
     const TGridCoord oldCur = FCurrent;
@@ -550,8 +553,11 @@ void TspSkinCustomGrid::MoveCurrentCell(int ACol, int ARow, bool MoveAnchor, boo
     }
     if (FOptions.Contains(goRowSelect))
         FCurrent.X = FFixedCols;
-    if (Show)
+    if (Show) {
         ClampCellInView(FCurrent);
+        if (watch.Gone())
+            return;
+    }
     RepaintSelectionChange(oldSel);
     InvalidateCellAt(oldCur.X, oldCur.Y);
     InvalidateCellAt(ACol, ARow);
@@ -573,8 +579,13 @@ void TspSkinCustomGrid::MoveAnchorTo(TGridCoord C)
 
 void TspSkinCustomGrid::FocusCellAt(int ACol, int ARow, bool MoveAnchor)
 {
+    const TLifeWatch watch(this);
     MoveCurrentCell(ACol, ARow, MoveAnchor, true);
+    if (watch.Gone())
+        return;
     SyncEditor();
+    if (watch.Gone())
+        return;
     Click();
 }
 
@@ -669,8 +680,10 @@ void TspSkinCustomGrid::AfterTopLeftMoved(TGridCoord Old)
         else
             ScrollContent(dx, dy);
     }
+    // The owner's handler of the moved view may free the grid.
+    const TLifeWatch watch(this);
     AfterTopLeftChanged();
-    if (!HandleAllocated())
+    if (watch.Gone() || !HandleAllocated())
         return;
     // Strips a skin background or the area beyond the grid needs redrawn.
     const bool plainBackground = !SkinLook() || (!FTransparent && !BGPicture);

@@ -219,7 +219,9 @@ public:
     void ShowEditorWithChar(char32_t Ch);
     void RefreshEditor();
     void SyncEditor();
-    void HideEditorWindow();
+    // Stores the editor's text and hides it; answers whether the grid still
+    // lives (the store's handler may free it).
+    bool HideEditorWindow();
     void StoreEditorText();
     virtual bool EditorAcceptsChar(char32_t Key) { (void)Key; return true; }
     virtual bool EditorCanModify() { return FCanEditModify; }

@@ -35,14 +35,16 @@ bool TspSkinCustomGrid::ShowEditorNow()
     if (!RaiseEvent(this, OnShowEditor, this))
         return false;
     FEditorMode = true;
+    const TLifeWatch watch(this);
     SyncEditor();
-    return true;
+    return !watch.Gone();
 }
 
 bool TspSkinCustomGrid::HideEditorNow()
 {
     FEditorMode = false;
-    HideEditorWindow();
+    if (!HideEditorWindow())
+        return false;
     return RaiseEvent(this, OnHideEditor, this);
 }
 
@@ -114,26 +116,33 @@ void TspSkinCustomGrid::SyncEditor()
         FInplaceEdit->SetParent(this);
         style();
     } else if (FCurrent.X != FInplaceCol || FCurrent.Y != FInplaceRow) {
-        HideEditorWindow();
+        if (!HideEditorWindow())
+            return;
         style();
     }
     if (CanShowEditor())
         FInplaceEdit->Move(CellRect(FCurrent.X, FCurrent.Y));
 }
 
-void TspSkinCustomGrid::HideEditorWindow()
+bool TspSkinCustomGrid::HideEditorWindow()
 {
     if (!FInplaceEdit)
-        return;
+        return true;
+    const TLifeWatch watch(this);
     try {
         StoreEditorText();
     } catch (...) {
-        FInplaceCol = FInplaceRow = -1;
-        FInplaceEdit->HideEditor();
+        if (!watch.Gone()) {
+            FInplaceCol = FInplaceRow = -1;
+            FInplaceEdit->HideEditor();
+        }
         throw;
     }
+    if (watch.Gone())
+        return false;
     FInplaceCol = FInplaceRow = -1;
     FInplaceEdit->HideEditor();
+    return true;
 }
 
 void TspSkinCustomGrid::StoreEditorText()

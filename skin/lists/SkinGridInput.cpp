@@ -494,7 +494,8 @@ void TspSkinCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X,
     // OnEnter as the press takes the focus, the cell's choice (OnSelectCell,
     // OnClick) and OnMouseDown may free the grid.
     const TLifeWatch watch(this);
-    HideEditorWindow();
+    if (!HideEditorWindow())
+        return;
     if (!ComponentState().Contains(csDesigning) && (CanFocus() || !GetParentForm(this))) {
         SetFocus();
         if (watch.Gone())
@@ -865,8 +866,11 @@ void TspSkinCustomGrid::KeyDown(WORD& Key, TShiftState Shift)
     const TGridCoord maxTL = MaxTopLeftFor(TGridCoord{FColCount - 1, FRowCount - 1}, L);
     nwTL.X = std::clamp(nwTL.X, FFixedCols, std::max(FFixedCols, maxTL.X));
     nwTL.Y = std::clamp(nwTL.Y, FFixedRows, std::max(FFixedRows, maxTL.Y));
-    if (!(nwTL == FTopLeft))
+    if (!(nwTL == FTopLeft)) {
         MoveTopLeftTo(nwTL.X, nwTL.Y);
+        if (watch.Gone())
+            return;
+    }
     nw.X = std::clamp(nw.X, FFixedCols, FColCount - 1);
     nw.Y = std::clamp(nw.Y, FFixedRows, FRowCount - 1);
     if (!(nw == FCurrent))

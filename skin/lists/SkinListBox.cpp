@@ -118,8 +118,13 @@ void TspListBox::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 
 void TspListBox::KeyDown(WORD& Key, TShiftState Shift)
 {
+    // The hooks raise the user's events, whose handlers may free the skinned
+    // list box and this list with it.
+    const TLifeWatch watch(this);
     if (SkinListBox) {
         SkinListBox->ListBoxKeyDown(Key, Shift);
+        if (watch.Gone())
+            return;
         if (TspSkinScrollBar* h = SkinListBox->HScrollBar) {
             if (Key == VK_LEFT) {
                 h->SetPosition(h->Position() - h->SmallChange());
@@ -135,57 +140,81 @@ void TspListBox::KeyDown(WORD& Key, TShiftState Shift)
 
 void TspListBox::KeyUp(WORD& Key, TShiftState Shift)
 {
+    const TLifeWatch watch(this);
     if (SkinListBox)
         SkinListBox->ListBoxKeyUp(Key, Shift);
+    if (watch.Gone())
+        return;
     TListBox::KeyUp(Key, Shift);
 }
 
 void TspListBox::KeyPress(char& Key)
 {
+    const TLifeWatch watch(this);
     if (SkinListBox)
         SkinListBox->ListBoxKeyPress(Key);
+    if (watch.Gone())
+        return;
     TListBox::KeyPress(Key);
 }
 
 void TspListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     if (SkinListBox)
         SkinListBox->ListBoxMouseDown(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     TListBox::MouseDown(Button, Shift, X, Y);
 }
 
 void TspListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     if (SkinListBox)
         SkinListBox->ListBoxMouseUp(Button, Shift, X, Y);
+    if (watch.Gone())
+        return;
     TListBox::MouseUp(Button, Shift, X, Y);
 }
 
 void TspListBox::MouseMove(TShiftState Shift, int X, int Y)
 {
+    const TLifeWatch watch(this);
     if (SkinListBox)
         SkinListBox->ListBoxMouseMove(Shift, X, Y);
+    if (watch.Gone())
+        return;
     TListBox::MouseMove(Shift, X, Y);
 }
 
 void TspListBox::Click()
 {
+    const TLifeWatch watch(this);
     if (SkinListBox)
         SkinListBox->ListBoxClick();
+    if (watch.Gone())
+        return;
     TListBox::Click();
 }
 
 void TspListBox::DoEnter()
 {
+    const TLifeWatch watch(this);
     if (SkinListBox)
         SkinListBox->ListBoxEnter();
+    if (watch.Gone())
+        return;
     TListBox::DoEnter();
 }
 
 void TspListBox::DoExit()
 {
+    const TLifeWatch watch(this);
     if (SkinListBox)
         SkinListBox->ListBoxExit();
+    if (watch.Gone())
+        return;
     TListBox::DoExit();
 }
 
@@ -196,7 +225,7 @@ void TspListBox::WndProc(TMessage& Message)
     if (SkinListBox) {
         bool callDefault = true;
         SkinListBox->ListBoxWndProc(Message, callDefault);
-        if (!callDefault)
+        if (!callDefault || watch.Gone())
             return;
     }
     switch (Message.Msg) {

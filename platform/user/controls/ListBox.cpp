@@ -595,6 +595,9 @@ std::optional<LRESULT> ListBoxMouse(TListBox* l, HWND wnd, UINT msg, WPARAM wPar
             Toggle(l, i);
         } else {
             UserMoveTo(l, i, shift, false);
+            // The change's notice may have destroyed the list.
+            if (!IsWindow(wnd) || Get(wnd) != l)
+                return 0;
             l->Tracking = true;
             SetCapture(wnd);
         }

@@ -28,6 +28,7 @@
 #include "platform/backend/HeadlessTray.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/gui/ImgList.h"
+#include "platform/rtl/Clock.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/user/Messages.h"
@@ -48,6 +49,10 @@
 #include "skin/lists/SkinLists.h"
 #include "skin/lists/SkinTrackEdit.h"
 #include "skin/lists/SkinSpinEdit.h"
+#include "skin/lists/SkinGridEditor.h"
+#include "skin/lists/SkinStringGrid.h"
+#include "skin/controls/SkinPanels.h"
+#include "skin/controls/SkinTrackBars.h"
 #include "skin/controls/SkinListView.h"
 #include "skin/lists/OpenDialog.h"
 #include "skin/lists/SelectDirDialog.h"
@@ -1157,6 +1162,16 @@ struct TFreeFromOwnHandler : TFreeFromHandler {
     void Mouse(TObject*, TMouseButton, TShiftState, int, int) { Now(); }
     void MouseMove(TObject*, TShiftState, int, int) { Now(); }
     void CaptionPaint(TCanvas*, TRect, bool) { Now(); }
+    void SelectCell(TObject*, int, int, bool&) { Now(); }
+    void CycleTo(TObject*, int) { Now(); }
+    // Frees the victim at the store after the typed one: the one made as
+    // the editor leaves its cell.
+    void SetEditText(TObject*, int, int, const std::string&)
+    {
+        if (StoresToPass-- <= 0)
+            Now();
+    }
+    int StoresToPass = 0;
     // Frees the victim once its text is FreeAtText (an earlier change
     // passes): the change a completion makes, not the typed one.
     void NotifyAtText(TObject* Sender)
@@ -1231,7 +1246,14 @@ protected:
 
 // A control freed from one of its own handlers, raised by messages to it:
 // a press, a click, a move with the button held, the pointer coming and
-// going, the focus coming and going, a typed character, the Down key.
+// going, the focus coming and going, a typed character, the Down key, a
+// button of a pair, a choice in a drop-down list, a panel's caption, a
+// grid's cell moved to, paged to or typed into, the inner list of a list
+// box, a thumb dragged, a track pressed, the button in an edit's frame.
+// Painters (OnDrawCell, OnDrawItem, OnPaint and the like) have no row: they
+// draw on the raiser's own canvas inside its paint, which holds its window
+// and canvas until it ends; a caption painter, raised by a form component
+// that is not the window painted, has its rows above.
 enum class THandler {
     OnMouseDown,
     OnMouseUp,
@@ -1244,11 +1266,53 @@ enum class THandler {
     OnChangeToACompletion,
     OnClick,
     OnDropDown,
-    OnUpButtonClick
+    OnUpButtonClick,
+    OnDownButtonClick,
+    OnCloseUp,
+    OnChecked,
+    OnChangeRollUpState,
+    OnSelectCell,
+    OnTopLeftChanged,
+    OnListBoxClick,
+    OnListBoxDblClick,
+    OnListBoxKeyDown,
+    OnPageDown,
+    OnButtonClick,
+    OnSetEditText,
+    OnSetEditTextOnAMove
 };
 // TypePrefix types the first letter of the second item; ClickFirstButton
-// clicks the first (up) button of an up-down or a spin edit.
-enum class TRaise { Press, Click, Drag, Hover, Unhover, Focus, Unfocus, Type, TypePrefix, KeyDown, ClickFirstButton };
+// clicks the first (up) button of an up-down or a spin edit, ClickSecondButton
+// the second (down); PressAndReturn drops a combo box down and chooses with
+// Enter; ClickCaption clicks a panel's caption; PageDown pages a grid on;
+// ClickInner and DblClickInner click the inner list of a list box; DragThumb
+// drags a track bar's thumb; PressTrackEnd presses a scroll bar's track at
+// its far end; ClickFrameButton clicks the button in an edit's frame, at its
+// right end; TypeAndMove types into a grid's cell and moves to the next row
+// (the text may be stored as it is typed).
+enum class TRaise {
+    Press,
+    Click,
+    Drag,
+    Hover,
+    Unhover,
+    Focus,
+    Unfocus,
+    Type,
+    TypePrefix,
+    KeyDown,
+    ClickFirstButton,
+    ClickSecondButton,
+    PressAndReturn,
+    ClickCaption,
+    PageDown,
+    ClickInner,
+    DblClickInner,
+    DragThumb,
+    PressTrackEnd,
+    ClickFrameButton,
+    TypeAndMove
+};
 
 struct TOwnEventRow {
     const char* Name;
@@ -1294,6 +1358,25 @@ const std::vector<TOwnEventRow>& OwnEventRows()
         {"ListBoxFromItsOnMouseMove", "TspSkinListBox", H::OnMouseMove, R::Drag},
         {"StringGridFromItsOnEnterOnAPress", "TspSkinStringGrid", H::OnEnter, R::Press},
         {"StringGridFromItsOnExit", "TspSkinStringGrid", H::OnExit, R::Unfocus},
+        {"SpinEditFromItsOnDownButtonClick", "TspSkinSpinEdit", H::OnDownButtonClick, R::ClickSecondButton},
+        {"UpDownFromItsOnDownButtonClick", "TspSkinUpDown", H::OnDownButtonClick, R::ClickSecondButton},
+        {"FixedComboBoxFromItsOnCloseUp", "TspSkinComboBox", H::OnCloseUp, R::PressAndReturn},
+        {"FixedComboBoxFromItsOnClickOnAChoice", "TspSkinComboBox", H::OnClick, R::PressAndReturn},
+        {"PanelFromItsOnChecked", "TspSkinPanel", H::OnChecked, R::ClickCaption},
+        {"PanelFromItsOnChangeRollUpState", "TspSkinPanel", H::OnChangeRollUpState, R::ClickCaption},
+        {"StringGridFromItsOnSelectCell", "TspSkinStringGrid", H::OnSelectCell, R::KeyDown},
+        {"StringGridFromItsOnSelectCellOnAPress", "TspSkinStringGrid", H::OnSelectCell, R::Click},
+        {"StringGridFromItsOnTopLeftChanged", "TspSkinStringGrid", H::OnTopLeftChanged, R::PageDown},
+        {"ListBoxFromItsOnListBoxClick", "TspSkinListBox", H::OnListBoxClick, R::ClickInner},
+        {"ListBoxFromItsOnListBoxDblClick", "TspSkinListBox", H::OnListBoxDblClick, R::DblClickInner},
+        {"ListBoxFromItsOnListBoxKeyDown", "TspSkinListBox", H::OnListBoxKeyDown, R::KeyDown},
+        {"TrackBarFromItsOnChangeOnADrag", "TspSkinTrackBar", H::OnChange, R::DragThumb},
+        {"TrackBarFromItsOnChangeOnAKey", "TspSkinTrackBar", H::OnChange, R::KeyDown},
+        {"ScrollBarFromItsOnChangeOnAPageClick", "TspSkinScrollBar", H::OnChange, R::PressTrackEnd},
+        {"ScrollBarFromItsOnPageDown", "TspSkinScrollBar", H::OnPageDown, R::PressTrackEnd},
+        {"EditFromItsOnButtonClick", "TspSkinEdit", H::OnButtonClick, R::ClickFrameButton},
+        {"StringGridFromItsOnSetEditText", "TspSkinStringGrid", H::OnSetEditText, R::TypeAndMove},
+        {"StringGridFromItsOnSetEditTextOnAMove", "TspSkinStringGrid", H::OnSetEditTextOnAMove, R::TypeAndMove},
     };
     return rows;
 }
@@ -1306,7 +1389,9 @@ std::vector<std::string> FreedByItsOwnHandlerNames()
             names.push_back(std::string(control) + "FromIts" + event);
     for (const char* row : {"FormSkinnerFromItsOnCaptionPaint", "SkinlessFormSkinnerFromItsOnCaptionPaint",
                             "FormFromItsCloseButtonsClick", "FormSkinnerFromItsCloseButtonsOnMouseUpEvent",
-                            "FormSkinnerFromItsOnChangeSkinData", "FrameMainMenuChangedFromItsOnCaptionPaint"})
+                            "FormSkinnerFromItsOnChangeSkinData", "FrameMainMenuChangedFromItsOnCaptionPaint",
+                            "TrayIconFromItsOnMouseDown", "TrayIconFromItsOnMouseUp", "TrayIconFromItsOnDblClick",
+                            "TrayIconFromItsOnCycle"})
         names.push_back(row);
     for (const TOwnEventRow& row : OwnEventRows())
         names.push_back(row.Name);
@@ -1399,8 +1484,25 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             box->Items()->Add("Two");
             ASSERT_EQ(box->FEdit != nullptr, box->Style() == spcbEditStyle);
         }
-        if (auto* list = dynamic_cast<TspSkinListBox*>(victim))
+        auto* list = dynamic_cast<TspSkinListBox*>(victim);
+        if (list) {
             list->Items()->Add("One");
+            list->Items()->Add("Two");
+        }
+        if (auto* grid = dynamic_cast<TspSkinStringGrid*>(victim)) {
+            grid->SetRowCount(60);
+            if (row->Handler == THandler::OnSetEditText || row->Handler == THandler::OnSetEditTextOnAMove)
+                grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+        }
+        if (auto* track = dynamic_cast<TspSkinTrackBar*>(victim))
+            track->SetCanFocused(true);
+        if (row->Handler == THandler::OnButtonClick)
+            static_cast<TspSkinEdit*>(victim)->SetButtonMode(true);
+        if (auto* panel = dynamic_cast<TspSkinPanel*>(victim)) {
+            panel->SetCaptionMode(true);
+            panel->SetCheckedMode(row->Handler == THandler::OnChecked);
+            panel->SetRollUpMode(row->Handler == THandler::OnChangeRollUpState);
+        }
         // What takes the focus from it.
         auto* other = static_cast<TWinControl*>(Place(GetClass("TspSkinEdit")));
         other->SetBounds(300, 250, 80, 20);
@@ -1422,6 +1524,8 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             keys = combo->FEdit;
         if (auto* spin = dynamic_cast<TspSkinSpinEdit*>(victim))
             keys = spin->FEdit;
+        if (list)
+            keys = list->ListBox;
         switch (row->Handler) {
         case THandler::OnMouseDown: victim->OnMouseDown = MakeEvent(&Own, &TFreeFromOwnHandler::Mouse); break;
         case THandler::OnMouseUp: victim->OnMouseUp = MakeEvent(&Own, &TFreeFromOwnHandler::Mouse); break;
@@ -1441,6 +1545,10 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
                 spin->OnChange = notify;
             else if (auto* upDown = dynamic_cast<TspSkinUpDown*>(victim))
                 upDown->OnChange = notify;
+            else if (auto* track = dynamic_cast<TspSkinTrackBar*>(victim))
+                track->OnChange = notify;
+            else if (auto* bar = dynamic_cast<TspSkinScrollBar*>(victim))
+                bar->OnChange = notify;
             else
                 FAIL() << "no OnChange to bind";
             break;
@@ -1462,6 +1570,29 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
                 victim->OnClick = notify;
             break;
         case THandler::OnDropDown: static_cast<TspSkinComboBox*>(victim)->OnDropDown = notify; break;
+        case THandler::OnDownButtonClick:
+            if (auto* spin = dynamic_cast<TspSkinSpinEdit*>(victim))
+                spin->OnDownButtonClick = notify;
+            else
+                static_cast<TspSkinUpDown*>(victim)->OnDownButtonClick = notify;
+            break;
+        case THandler::OnCloseUp: static_cast<TspSkinComboBox*>(victim)->OnCloseUp = notify; break;
+        case THandler::OnChecked: static_cast<TspSkinPanel*>(victim)->OnChecked = notify; break;
+        case THandler::OnChangeRollUpState: static_cast<TspSkinPanel*>(victim)->OnChangeRollUpState = notify; break;
+        case THandler::OnSelectCell:
+            static_cast<TspSkinStringGrid*>(victim)->OnSelectCell = MakeEvent(&Own, &TFreeFromOwnHandler::SelectCell);
+            break;
+        case THandler::OnTopLeftChanged: static_cast<TspSkinStringGrid*>(victim)->OnTopLeftChanged = notify; break;
+        case THandler::OnListBoxClick: list->OnListBoxClick = notify; break;
+        case THandler::OnListBoxDblClick: list->OnListBoxDblClick = notify; break;
+        case THandler::OnListBoxKeyDown: list->OnListBoxKeyDown = MakeEvent(&Own, &TFreeFromOwnHandler::Key); break;
+        case THandler::OnPageDown: static_cast<TspSkinScrollBar*>(victim)->OnPageDown = notify; break;
+        case THandler::OnButtonClick: static_cast<TspSkinEdit*>(victim)->OnButtonClick = notify; break;
+        case THandler::OnSetEditText:
+        case THandler::OnSetEditTextOnAMove:
+            Own.StoresToPass = row->Handler == THandler::OnSetEditTextOnAMove ? 1 : 0;
+            static_cast<TspSkinStringGrid*>(victim)->OnSetEditText = MakeEvent(&Own, &TFreeFromOwnHandler::SetEditText);
+            break;
         }
         Own.Victim = victim;
         const LPARAM at = MAKELPARAM(victim->Width() / 2, victim->Height() / 2);
@@ -1498,13 +1629,14 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             break;
         case TRaise::Type: TypeInto(keys, 'A'); break;
         case TRaise::TypePrefix: TypeInto(keys, 'T'); break;
-        case TRaise::ClickFirstButton: {
+        case TRaise::ClickFirstButton:
+        case TRaise::ClickSecondButton: {
             if (auto* upDown = dynamic_cast<TspSkinUpDown*>(victim))
                 upDown->CalcButtons();
             auto* pair = dynamic_cast<TspButtonPair*>(victim);
             ASSERT_NE(pair, nullptr);
-            const TRect r = pair->Buttons[0].R;
-            ASSERT_GT(r.Width(), 0) << "the control has no first button";
+            const TRect r = pair->Buttons[row->Raise == TRaise::ClickFirstButton ? 0 : 1].R;
+            ASSERT_GT(r.Width(), 0) << "the control has no such button";
             const LPARAM on = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
             send(WM_LBUTTONDOWN, MK_LBUTTON, on);
             if (Own.Victim)
@@ -1512,6 +1644,79 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             break;
         }
         case TRaise::KeyDown: TypeInto(keys, VK_DOWN); break;
+        case TRaise::PressAndReturn:
+            send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+            if (Own.Victim)
+                send(WM_LBUTTONUP, 0, at);
+            Pump();
+            ASSERT_TRUE(combo && combo->IsPopupVisible()) << "the combo box did not drop down";
+            send(WM_KEYDOWN, VK_DOWN, 0);
+            if (Own.Victim)
+                send(WM_KEYDOWN, VK_RETURN, 0);
+            break;
+        case TRaise::ClickCaption: {
+            const LPARAM on = MAKELPARAM(victim->Width() / 2, 4);
+            send(WM_LBUTTONDOWN, MK_LBUTTON, on);
+            if (Own.Victim)
+                send(WM_LBUTTONUP, 0, on);
+            break;
+        }
+        case TRaise::PageDown: TypeInto(keys, VK_NEXT); break;
+        case TRaise::DragThumb: {
+            const TRect r = static_cast<TspSkinTrackBar*>(victim)->BR;
+            ASSERT_GT(r.Width(), 0) << "the track bar has no thumb";
+            const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+            send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+            if (Own.Victim)
+                send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 9, y));
+            break;
+        }
+        case TRaise::ClickFrameButton: {
+            RECT w{};
+            GetWindowRect(windowed->Handle(), &w);
+            const LPARAM on = MAKELPARAM(w.right - 4, (w.top + w.bottom) / 2);
+            const auto hit = static_cast<WPARAM>(SendMessage(windowed->Handle(), WM_NCHITTEST, 0, on));
+            ASSERT_NE(hit, static_cast<WPARAM>(HTCLIENT)) << "the edit has no button in its frame";
+            send(WM_NCLBUTTONDOWN, hit, on);
+            if (Own.Victim)
+                send(WM_NCLBUTTONUP, hit, on);
+            break;
+        }
+        case TRaise::TypeAndMove: {
+            auto* grid = static_cast<TspSkinStringGrid*>(victim);
+            TypeInto(keys, 'A');
+            if (!Own.Victim)
+                break;  // the typed text is stored as it changes
+            ASSERT_TRUE(grid->InplaceEditor() && grid->EditorMode()) << "typing did not open the cell's editor";
+            ASSERT_EQ(GetFocus(), grid->InplaceEditor()->Handle());
+            HeadlessKeyPress(VK_DOWN);
+            Pump();
+            break;
+        }
+        case TRaise::PressTrackEnd: {
+            auto* bar = static_cast<TspSkinScrollBar*>(victim);
+            bar->CalcRects();
+            const TRect r = bar->NewTrackArea;
+            ASSERT_GT(r.Width(), 2) << "the scroll bar has no track";
+            send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right - 2, r.bottom - 2));
+            if (Own.Victim)
+                send(WM_LBUTTONUP, 0, MAKELPARAM(r.right - 2, r.bottom - 2));
+            break;
+        }
+        case TRaise::ClickInner:
+        case TRaise::DblClickInner: {
+            const HWND inner = list->ListBox->Handle();
+            const LPARAM first = MAKELPARAM(5, 3);
+            SendMessage(inner, WM_LBUTTONDOWN, MK_LBUTTON, first);
+            if (Own.Victim)
+                SendMessage(inner, WM_LBUTTONUP, 0, first);
+            if (Own.Victim && row->Raise == TRaise::DblClickInner) {
+                SendMessage(inner, WM_LBUTTONDBLCLK, MK_LBUTTON, first);
+                if (Own.Victim)
+                    SendMessage(inner, WM_LBUTTONUP, 0, first);
+            }
+            break;
+        }
         }
         // A press left on a freed control's window ends.
         if (!Own.Victim)
@@ -1543,6 +1748,46 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
         Skinner->OnCaptionPaint = nullptr;
         EXPECT_EQ(Skinner->ObjectList.size(), before + static_cast<std::size_t>(before) * 2 + 6)
             << "the new menu's items are not the frame's objects";
+    } else if (name == "TrayIconFromItsOnCycle") {
+        // The icon's animation moves on with the (manual) clock.
+        TFakeClock clock(100000);
+        const TClockInstaller installer(clock);
+        auto* icons = new TImageList(Form);
+        for (int i = 0; i < 2; ++i) {
+            TBitmap b;
+            b.SetSize(icons->Width(), icons->Height());
+            icons->Add(&b, nullptr);
+        }
+        auto* tray = new TspTrayIcon(Form);
+        tray->SetIconList(icons);
+        tray->SetAnimateTimerInterval(100);
+        tray->SetIconVisible(true);
+        tray->SetCycleIcons(true);
+        Pump();
+        Own.Victim = tray;
+        tray->OnCycle = MakeEvent(&Own, &TFreeFromOwnHandler::CycleTo);
+        clock.Advance(150);
+        Pump();
+    } else if (name.rfind("TrayIconFrom", 0) == 0) {
+        // The pointer on the icon in the tray, as the tray tells of it.
+        auto* tray = new TspTrayIcon(Form);
+        tray->SetIconVisible(true);
+        Pump();
+        ASSERT_NE(Tray.Icon(tray->Handle(), 1), nullptr) << "the icon is not in the tray";
+        Own.Victim = tray;
+        const HWND at = tray->Handle();
+        if (name.find("OnDblClick") != std::string::npos) {
+            tray->OnDblClick = MakeEvent(static_cast<TFreeFromHandler*>(&Own), &TFreeFromHandler::Notify);
+            Tray.Mouse(at, 1, WM_LBUTTONDBLCLK);
+        } else if (name.find("OnMouseDown") != std::string::npos) {
+            tray->OnMouseDown = MakeEvent(&Own, &TFreeFromOwnHandler::Mouse);
+            Tray.Mouse(at, 1, WM_LBUTTONDOWN);
+        } else {
+            tray->OnMouseUp = MakeEvent(&Own, &TFreeFromOwnHandler::Mouse);
+            Tray.Mouse(at, 1, WM_LBUTTONDOWN);
+            Tray.Mouse(at, 1, WM_LBUTTONUP);
+        }
+        Pump();
     } else if (name == "FormSkinnerFromItsOnChangeSkinData") {
         Own.Victim = Skinner;
         Skinner->OnChangeSkinData = MakeEvent(static_cast<TFreeFromHandler*>(&Own), &TFreeFromHandler::Notify);
