@@ -1810,6 +1810,29 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
 INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::testing::ValuesIn(FreedByItsOwnHandlerNames()),
                          [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
 
+// ---- Menus freed by their own handlers --------------------------------------
+//
+// A menu, a menu bar or a menu button freed from one of its own handlers.
+
+// ---- Forms freed by their own handlers --------------------------------------
+//
+// A form component, its frame objects or a tabs bar freed from one of its own handlers.
+
+// ---- Grids freed by their own handlers --------------------------------------
+//
+// A grid or its editor freed from one of its own handlers, and a grid freed while the
+// program moves its current cell.
+
+// ---- Controls freed by their own handlers -----------------------------------
+//
+// A page control, notebook, panel, animation, tray icon, bar or edit freed from one of
+// its own handlers.
+
+// ---- Dialogs freed by their own handlers ------------------------------------
+//
+// A dialog, a shell view or a loader freed from one of its own handlers.
+
+
 // ---- A dialog whose controls' skin data goes while it is up -----------------
 //
 // Every dialog of the library, shown with a skin data for its controls (and
