@@ -1825,8 +1825,12 @@ INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::test
 
 // ---- Controls freed by their own handlers -----------------------------------
 //
-// A page control, notebook, panel, animation, tray icon, bar or edit freed from one of
-// its own handlers.
+// A page control, notebook, panel, animation, tray icon, splitter or font box freed from
+// one of its own handlers.
+
+// ---- Bars freed by their own handlers ---------------------------------------
+//
+// A scroll bar, a track bar, an edit or a spin edit freed from one of its own handlers.
 
 // ---- Dialogs freed by their own handlers ------------------------------------
 //
