@@ -60,6 +60,10 @@
 #include "skin/lists/SkinFontDialog.h"
 #include "skin/lists/SkinInputDialog.h"
 #include "skin/lists/SkinMessage.h"
+#include "skin/lists/ShellListView.h"
+#include "skin/lists/ShellTreeView.h"
+#include "skin/lists/SkinFileCtrls.h"
+#include "skin/core/ZLibStreams.h"
 
 #include "skin/forms/FormTestSupport.h"
 #include "skin/forms/MenuTestSupport.h"
@@ -1835,6 +1839,380 @@ INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::test
 // ---- Dialogs freed by their own handlers ------------------------------------
 //
 // A dialog, a shell view or a loader freed from one of its own handlers.
+// The dialogs are modal: their handlers run inside the dialog's modal loop
+// (or as it opens and closes), driven by the steps of a modal driver. A
+// dialog component freed so closes its form; Execute then answers false and
+// reads nothing of the component. The shell views and file controls stand
+// on the form, on a folder of their own made for the row, and are raised by
+// clicks and keys; the skin data and the zlib streams are raised by the load
+// or the read they make.
+
+// Frees its victim (any object: a stream is no component) once.
+struct TFreeFromDialogHandler {
+    TObject* Victim = nullptr;
+    int Freed = 0;
+    void Now()
+    {
+        if (TObject* v = std::exchange(Victim, nullptr)) {
+            v->Free();
+            ++Freed;
+        }
+    }
+    void Notify(TObject*) { Now(); }
+    void AddFolder(TObject*, TspShellFolder*, bool&) { Now(); }
+    void ListEdited(TObject*, TListItem*, std::string&) { Now(); }
+    void TreeEdited(TObject*, TTreeNode*, std::string&) { Now(); }
+    void ShowPos(int&, int&, int, int) { Now(); }
+};
+
+enum class TDialogEvent { OnShow, OnClose, OnFolderChange, OnChange, OnSetShowPos, OnFormShowing, OnPathChanged,
+                          OnAddFolder, OnEdited, OnLoadData, OnProgress };
+// AsItOpens: bound before the dialog opens; InTheLoop: a step of the modal
+// loop ends it (OK or Cancel); DoubleClick and Return open an item of a
+// view (a folder); Key moves the selection with Down; Expand opens a tree
+// node with Right; Rename edits an item's name (F2, a letter, Return);
+// Click clicks an item; Load and Read are the skin data's load and the
+// stream's read (or write).
+enum class TDialogRaise { AsItOpens, InTheLoop, DoubleClick, Return, Key, Expand, Rename, Click, Load, Read, Write };
+
+struct TDialogOwnRow {
+    const char* Name;
+    const char* Class;
+    TDialogEvent Event;
+    TDialogRaise Raise;
+};
+
+const std::vector<TDialogOwnRow>& DialogOwnRows()
+{
+    using E = TDialogEvent;
+    using R = TDialogRaise;
+    static const std::vector<TDialogOwnRow> rows{
+        {"OpenDialogFromItsOnShow", "TspSkinOpenDialog", E::OnShow, R::AsItOpens},
+        {"OpenDialogFromItsOnClose", "TspSkinOpenDialog", E::OnClose, R::InTheLoop},
+        {"OpenDialogFromItsOnFolderChangeAsItOpens", "TspSkinOpenDialog", E::OnFolderChange, R::AsItOpens},
+        {"OpenDialogFromItsOnFolderChangeOnADoubleClick", "TspSkinOpenDialog", E::OnFolderChange, R::DoubleClick},
+        {"OpenDialogFromItsOnFolderChangeOnAKey", "TspSkinOpenDialog", E::OnFolderChange, R::Key},
+        {"SelectDirectoryDialogFromItsOnShow", "TspSkinSelectDirectoryDialog", E::OnShow, R::AsItOpens},
+        {"SelectDirectoryDialogFromItsOnClose", "TspSkinSelectDirectoryDialog", E::OnClose, R::InTheLoop},
+        {"FontDialogFromItsOnChange", "TspSkinFontDialog", E::OnChange, R::InTheLoop},
+        {"MessageFromItsOnSetShowPos", "TspSkinMessage", E::OnSetShowPos, R::AsItOpens},
+        {"MessageFromItsOnFormShowing", "TspSkinMessage", E::OnFormShowing, R::AsItOpens},
+        {"ShellListViewFromItsOnPathChangedOnADoubleClick", "TspSkinFileListView", E::OnPathChanged, R::DoubleClick},
+        {"ShellListViewFromItsOnPathChangedOnReturn", "TspSkinFileListView", E::OnPathChanged, R::Return},
+        {"ShellListViewFromItsOnAddFolderOnADoubleClick", "TspSkinFileListView", E::OnAddFolder, R::DoubleClick},
+        {"ShellListViewFromItsOnEdited", "TspSkinFileListView", E::OnEdited, R::Rename},
+        {"ShellTreeViewFromItsOnAddFolderOnAKey", "TspSkinDirTreeView", E::OnAddFolder, R::Expand},
+        {"ShellTreeViewFromItsOnEdited", "TspSkinDirTreeView", E::OnEdited, R::Rename},
+        {"DirectoryListBoxFromItsOnChangeOnADoubleClick", "TspSkinDirectoryListBox", E::OnChange, R::DoubleClick},
+        {"DirectoryListBoxFromItsOnChangeOnReturn", "TspSkinDirectoryListBox", E::OnChange, R::Return},
+        {"FileListBoxFromItsOnChangeOnAClick", "TspSkinFileListBox", E::OnChange, R::Click},
+        {"SkinDataFromItsOnLoadData", "TspSkinData", E::OnLoadData, R::Load},
+        {"DecompressionStreamFromItsOnProgress", "TDecompressionStream", E::OnProgress, R::Read},
+        {"CompressionStreamFromItsOnProgress", "TCompressionStream", E::OnProgress, R::Write},
+    };
+    return rows;
+}
+
+std::vector<std::string> DialogOwnRowNames()
+{
+    std::vector<std::string> names;
+    for (const TDialogOwnRow& row : DialogOwnRows())
+        names.push_back(row.Name);
+    return names;
+}
+
+class LinkFamilyDialogsFreedByItsOwnHandlerTest : public LinkFamilyFreedByItsOwnHandlerTest {
+protected:
+    void SetUp() override
+    {
+        LinkFamilyFreedByItsOwnHandlerTest::SetUp();
+        const char* tmp = std::getenv("TARNELLO_TEST_TMP");
+        Home = std::filesystem::path(tmp ? tmp : "/tmp") / ("links-own-dialogs-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(Home);
+        for (const char* d : {"films/a", "music"})
+            std::filesystem::create_directories(Home / d);
+        for (const char* f : {"clip.mp4", "films/take.mp4"})
+            tarnello::test::WriteTextFile((Home / f).string(), "abc");
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(Home);
+        LinkFamilyFreedByItsOwnHandlerTest::TearDown();
+    }
+    // Where the user double-clicks (or clicks) an item of a list view.
+    static LPARAM ItemPoint(TspCustomShellListView* L, const std::string& Name)
+    {
+        for (int i = 0; i < L->FolderCount(); ++i)
+            if (L->FolderAt(i)->DisplayName() == Name) {
+                const TRect r = L->Items()->Item(i)->DisplayRect(drLabel);
+                return MAKELPARAM(r.left + 4, (r.top + r.bottom) / 2);
+            }
+        ADD_FAILURE() << Name << " is not listed";
+        return 0;
+    }
+    static void DoubleClick(HWND Wnd, LPARAM At)
+    {
+        SendMessage(Wnd, WM_LBUTTONDOWN, MK_LBUTTON, At);
+        if (IsWindow(Wnd))
+            SendMessage(Wnd, WM_LBUTTONUP, 0, At);
+        if (IsWindow(Wnd))
+            SendMessage(Wnd, WM_LBUTTONDBLCLK, MK_LBUTTON, At);
+        if (IsWindow(Wnd))
+            SendMessage(Wnd, WM_LBUTTONUP, 0, At);
+    }
+    // The keys of a rename: F2, a letter, Return.
+    void Rename(TWinControl* View)
+    {
+        TypeInto(View, VK_F2);
+        ASSERT_NE(GetFocus(), View->Handle()) << "F2 opened no editor of the name";
+        HeadlessKeyPress('Z');
+        Pump();
+        HeadlessKeyPress(VK_RETURN);
+        Pump();
+    }
+    void RunDialog(const TDialogOwnRow& Row);
+    void RunView(const TDialogOwnRow& Row);
+    void RunCore(const TDialogOwnRow& Row);
+    TFreeFromDialogHandler Mine;
+    std::filesystem::path Home;
+};
+
+void LinkFamilyDialogsFreedByItsOwnHandlerTest::RunDialog(const TDialogOwnRow& Row)
+{
+    const TNotifyEvent notify = MakeEvent(&Mine, &TFreeFromDialogHandler::Notify);
+    std::vector<liststest::TModalDriver::TStep> steps;
+    // A step that frees the dialog, as the row says.
+    const auto arm = [this](TObject* Dialog) { return [this, Dialog](TCustomForm*) { Mine.Victim = Dialog; }; };
+    bool answer = true;
+    if (Row.Event == TDialogEvent::OnSetShowPos || Row.Event == TDialogEvent::OnFormShowing) {
+        auto* d = new TspSkinMessage(Elsewhere);
+        d->SetSkinData(Ambient);
+        Mine.Victim = d;
+        if (Row.Event == TDialogEvent::OnSetShowPos)
+            d->OnSetShowPos = MakeEvent(&Mine, &TFreeFromDialogHandler::ShowPos);
+        else
+            d->OnFormShowing = [this](TspMessageForm&) { Mine.Now(); };
+        steps.push_back([](TCustomForm* f) { f->SetModalResult(mrOk); });
+        liststest::TModalDriver driver(steps);
+        EXPECT_EQ(d->MessageDlgPos("Links", mtInformation, TMsgDlgButtons{mbOK, mbCancel}, 0, 20, 20), mrCancel);
+        EXPECT_EQ(driver.Done(), 0U) << "the message was shown though its component went";
+        return;
+    }
+    if (std::string(Row.Class) == "TspSkinFontDialog") {
+        auto* d = new TspSkinFontDialog(Elsewhere);
+        d->SetSkinData(Ambient);
+        d->OnChange = notify;
+        steps.push_back(arm(d));
+        steps.push_back([](TCustomForm* f) { f->SetModalResult(mrOk); });
+        liststest::TModalDriver driver(steps);
+        answer = d->Execute();
+        EXPECT_EQ(driver.Done(), steps.size());
+        EXPECT_TRUE(answer) << "the font chosen with OK was not reported";
+        return;
+    }
+    if (std::string(Row.Class) == "TspSkinSelectDirectoryDialog") {
+        auto* d = new TspSkinSelectDirectoryDialog(Elsewhere);
+        d->SetSkinData(Ambient);
+        d->Directory = (Home / "films").string();
+        if (Row.Event == TDialogEvent::OnShow) {
+            Mine.Victim = d;
+            d->OnShow = notify;
+        } else {
+            d->OnClose = notify;
+            steps.push_back(arm(d));
+            steps.push_back([](TCustomForm* f) { f->SetModalResult(mrOk); });
+        }
+        liststest::TModalDriver driver(steps);
+        answer = d->Execute();
+        EXPECT_EQ(driver.Done(), steps.size());
+        EXPECT_EQ(answer, Row.Event == TDialogEvent::OnClose) << "the answer is not the form's";
+        return;
+    }
+    auto* d = new TspSkinOpenDialog(Elsewhere);
+    d->SetSkinData(Ambient);
+    d->InitialDir = Home.string();
+    switch (Row.Event) {
+    case TDialogEvent::OnShow: d->OnShow = notify; break;
+    case TDialogEvent::OnClose: d->OnClose = notify; break;
+    default: d->OnFolderChange = notify; break;
+    }
+    switch (Row.Raise) {
+    case TDialogRaise::AsItOpens: Mine.Victim = d; break;
+    case TDialogRaise::InTheLoop:
+        steps.push_back(arm(d));
+        steps.push_back([](TCustomForm* f) { f->SetModalResult(mrCancel); });
+        break;
+    case TDialogRaise::DoubleClick:
+        steps.push_back([this, d](TCustomForm* f) {
+            TspSkinFileListView* list = static_cast<TspOpenDlgForm*>(f)->FileListView;
+            const LPARAM at = ItemPoint(list, "films");
+            Mine.Victim = d;
+            DoubleClick(list->Handle(), at);
+        });
+        break;
+    case TDialogRaise::Key:
+        steps.push_back([this, d](TCustomForm* f) {
+            TspSkinFileListView* list = static_cast<TspOpenDlgForm*>(f)->FileListView;
+            list->SetFocus();
+            Mine.Victim = d;
+            HeadlessKeyPress(VK_DOWN);
+        });
+        break;
+    default: FAIL() << "no way to raise it";
+    }
+    liststest::TModalDriver driver(steps);
+    answer = d->Execute();
+    EXPECT_FALSE(answer) << "a dialog that went answered OK";
+    EXPECT_EQ(driver.Done(), steps.size());
+}
+
+void LinkFamilyDialogsFreedByItsOwnHandlerTest::RunView(const TDialogOwnRow& Row)
+{
+    auto* victim = static_cast<TWinControl*>(Place(GetClass(Row.Class)));
+    victim->SetBounds(20, 20, 260, 200);
+    const TNotifyEvent notify = MakeEvent(&Mine, &TFreeFromDialogHandler::Notify);
+    if (auto* list = dynamic_cast<TspCustomShellListView*>(victim)) {
+        list->SetPath(Home.string());
+        Pump();
+        switch (Row.Event) {
+        case TDialogEvent::OnPathChanged: list->OnPathChanged = notify; break;
+        case TDialogEvent::OnAddFolder: list->OnAddFolder = MakeEvent(&Mine, &TFreeFromDialogHandler::AddFolder); break;
+        default: list->OnEdited = MakeEvent(&Mine, &TFreeFromDialogHandler::ListEdited); break;
+        }
+        const LPARAM at = ItemPoint(list, "films");
+        SendMessage(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessage(list->Handle(), WM_LBUTTONUP, 0, at);
+        Pump();
+        Mine.Victim = list;
+        switch (Row.Raise) {
+        case TDialogRaise::DoubleClick: DoubleClick(list->Handle(), at); break;
+        case TDialogRaise::Return: TypeInto(list, VK_RETURN); break;
+        default: Rename(list); break;
+        }
+    } else if (auto* tree = dynamic_cast<TspCustomShellTreeView*>(victim)) {
+        tree->SetPath(Home.string());
+        Pump();
+        TTreeNode* films = nullptr;
+        for (TTreeNode* c = tree->Selected()->GetFirstChild(); c; c = tree->Selected()->GetNextChild(c))
+            if (c->Text() == "films")
+                films = c;
+        ASSERT_NE(films, nullptr) << "the tree shows no films folder";
+        films->SetSelected(true);
+        Pump();
+        Mine.Victim = tree;
+        if (Row.Event == TDialogEvent::OnAddFolder) {
+            ASSERT_EQ(films->Count(), 0) << "the node was filled before it opened";
+            tree->OnAddFolder = MakeEvent(&Mine, &TFreeFromDialogHandler::AddFolder);
+            TypeInto(tree, VK_RIGHT);
+        } else {
+            tree->OnEdited = MakeEvent(&Mine, &TFreeFromDialogHandler::TreeEdited);
+            Rename(tree);
+        }
+    } else if (auto* dirs = dynamic_cast<TspSkinDirectoryListBox*>(victim)) {
+        dirs->SetDirectory(Home.string());
+        Pump();
+        dirs->SetItemIndex(dirs->Items()->IndexOf("films"));
+        ASSERT_GE(dirs->ItemIndex(), 0) << "the list shows no films folder";
+        dirs->OnChange = notify;
+        Mine.Victim = dirs;
+        if (Row.Raise == TDialogRaise::DoubleClick) {
+            RECT r{};
+            SendMessage(dirs->ListBox->Handle(), LB_GETITEMRECT, static_cast<WPARAM>(dirs->ItemIndex()),
+                        reinterpret_cast<LPARAM>(&r));
+            DoubleClick(dirs->ListBox->Handle(), MAKELPARAM(r.left + 5, (r.top + r.bottom) / 2));
+        } else
+            TypeInto(dirs->ListBox, VK_RETURN);
+    } else if (auto* files = dynamic_cast<TspSkinFileListBox*>(victim)) {
+        files->SetDirectory(Home.string());
+        Pump();
+        ASSERT_GT(files->Items()->Count(), 0);
+        files->SetItemIndex(-1);
+        files->OnChange = notify;
+        Mine.Victim = files;
+        const HWND inner = files->ListBox->Handle();
+        SendMessage(inner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 3));
+        if (Mine.Victim)
+            SendMessage(inner, WM_LBUTTONUP, 0, MAKELPARAM(5, 3));
+    } else {
+        FAIL() << "no view of class " << Row.Class;
+    }
+    // A press left on a freed control's window ends.
+    if (!Mine.Victim)
+        ReleaseCapture();
+}
+
+void LinkFamilyDialogsFreedByItsOwnHandlerTest::RunCore(const TDialogOwnRow& Row)
+{
+    const TNotifyEvent notify = MakeEvent(&Mine, &TFreeFromDialogHandler::Notify);
+    if (Row.Event == TDialogEvent::OnLoadData) {
+        auto* data = new TspSkinData(Elsewhere);
+        data->OnLoadData = notify;
+        Mine.Victim = data;
+        data->LoadFromFile(formtest::SkinNewIni());
+        // The forms of the ambient skin data go on: its changes reach them.
+        Ambient->SendSkinDataMessage(WM_SKINCHANGED);
+        return;
+    }
+    // Data that does not shrink much: many buffers' worth both ways.
+    std::vector<unsigned char> bytes(96 * 1024);
+    std::uint32_t seed = 12345;
+    for (unsigned char& b : bytes)
+        b = static_cast<unsigned char>((seed = seed * 1103515245U + 12345U) >> 24);
+    TMemoryStream packed;
+    if (Row.Raise == TDialogRaise::Write) {
+        auto* z = new TCompressionStream(TCompressionLevel::clFastest, &packed);
+        z->OnProgress = notify;
+        Mine.Victim = z;
+        EXPECT_THROW(z->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size())), EWriteError)
+            << "a write cut short by the stream's end was reported whole";
+        return;
+    }
+    {
+        TCompressionStream z(TCompressionLevel::clFastest, &packed);
+        z.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        z.Finish();
+    }
+    ASSERT_GT(packed.Size(), 3 * 8192);
+    packed.SetPosition(0);
+    auto* z = new TDecompressionStream(&packed);
+    z->OnProgress = notify;
+    Mine.Victim = z;
+    std::vector<unsigned char> out(bytes.size());
+    EXPECT_THROW(z->ReadBuffer(out.data(), static_cast<std::int64_t>(out.size())), EReadError)
+        << "a read cut short by the stream's end was reported whole";
+}
+
+TEST_P(LinkFamilyDialogsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
+{
+    const std::string name = GetParam();
+    std::fprintf(stderr, "row %s\n", name.c_str());
+    NewForm();
+    Mine.Freed = 0;
+    const auto row = std::find_if(DialogOwnRows().begin(), DialogOwnRows().end(),
+                                  [&](const TDialogOwnRow& r) { return name == r.Name; });
+    ASSERT_NE(row, DialogOwnRows().end());
+    switch (row->Event) {
+    case TDialogEvent::OnPathChanged:
+    case TDialogEvent::OnAddFolder:
+    case TDialogEvent::OnEdited: RunView(*row); break;
+    case TDialogEvent::OnLoadData:
+    case TDialogEvent::OnProgress: RunCore(*row); break;
+    case TDialogEvent::OnChange:
+        if (std::string(row->Class) != "TspSkinFontDialog") {
+            RunView(*row);
+            break;
+        }
+        [[fallthrough]];
+    default: RunDialog(*row); break;
+    }
+    EXPECT_EQ(Mine.Freed, 1) << "the handler that frees it was not reached";
+    Mine.Victim = nullptr;
+    Pump();
+    Use(Form, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyDialogsFreedByItsOwnHandlerTest, ::testing::ValuesIn(DialogOwnRowNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
 
 
 // ---- A dialog whose controls' skin data goes while it is up -----------------
