@@ -60,12 +60,20 @@ void TspSkinData::EndLoad()
     Empty = false;
     // A failing load handler does not keep the forms from the new skin.
     std::exception_ptr failure;
+    const TLifeWatch watch(this);
     if (OnLoadData) {
         try {
-            RaiseEvent(this, OnLoadData, this);
+            RaiseEvent(watch, OnLoadData, this);
         } catch (...) {
             failure = std::current_exception();
         }
+    }
+    // A handler that freed this skin data: its forms were told as it went,
+    // and nothing of it is left to tell them of.
+    if (watch.Gone()) {
+        if (failure)
+            std::rethrow_exception(failure);
+        return;
     }
     SendSkinDataMessage(WM_SKINCHANGED);
     ChangeSkinDataProcess = false;

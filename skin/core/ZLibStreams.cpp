@@ -24,9 +24,12 @@ constexpr std::int64_t kMaxSlice = 1 << 30;
 
 TCustomZlibStream::TCustomZlibStream(TStream* Strm) : FStrm(Strm), FStrmPos(Strm->Position()) {}
 
-void TCustomZlibStream::DoProgress()
+// A stream is no component: it tells the watches on it itself.
+TCustomZlibStream::~TCustomZlibStream() { TLifeWatch::Ends(this); }
+
+bool TCustomZlibStream::DoProgress()
 {
-    RaiseEvent(this, OnProgress, this);
+    return RaiseEvent(this, OnProgress, this);
 }
 
 // ---------------------------------------------------------------------------
@@ -55,13 +58,13 @@ void TCompressionStream::SyncDestination()
         FStrm->SetPosition(FStrmPos);
 }
 
-void TCompressionStream::FlushBuffer(std::size_t count)
+bool TCompressionStream::FlushBuffer(std::size_t count)
 {
     FStrm->WriteBuffer(FBuffer, static_cast<std::int64_t>(count));
     FStrmPos = FStrm->Position();
     FZRec.next_out = FBuffer;
     FZRec.avail_out = kBufferSize;
-    DoProgress();
+    return DoProgress();
 }
 
 std::int64_t TCompressionStream::Read(void*, std::int64_t) { throw ECompressionError(kInvalidOperation); }
@@ -82,8 +85,10 @@ std::int64_t TCompressionStream::Write(const void* Buffer, std::int64_t Count)
         while (FZRec.avail_in > 0) {
             if (deflate(&FZRec, Z_NO_FLUSH) < 0)
                 throw ECompressionError("error");
-            if (FZRec.avail_out == 0)
-                FlushBuffer(kBufferSize);
+            // A progress handler that freed the stream ends the write: nothing
+            // is taken in (the caller's WriteBuffer reports the failure).
+            if (FZRec.avail_out == 0 && !FlushBuffer(kBufferSize))
+                return 0;
         }
         in += slice;
         left -= slice;
@@ -112,8 +117,8 @@ void TCompressionStream::Finish()
             throw ECompressionError("error");
         if (rc == Z_STREAM_END)
             break;
-        if (FZRec.avail_out == 0)
-            FlushBuffer(kBufferSize);
+        if (FZRec.avail_out == 0 && !FlushBuffer(kBufferSize))
+            return;
     }
     const std::size_t filled = kBufferSize - FZRec.avail_out;
     if (filled > 0)
@@ -155,7 +160,10 @@ std::int64_t TDecompressionStream::Read(void* Buffer, std::int64_t Count)
             FZRec.next_in = FBuffer;
             FZRec.avail_in = static_cast<uInt>(got);
             FStrmPos = FStrm->Position();
-            DoProgress();
+            // A progress handler that freed the stream ends the read: nothing
+            // is delivered (the caller's ReadBuffer reports the failure).
+            if (!DoProgress())
+                return 0;
         }
         const std::int64_t want = std::min(Count - produced, kMaxSlice);
         FZRec.next_out = out + produced;
@@ -191,9 +199,13 @@ std::int64_t TDecompressionStream::Seek(std::int64_t Offset, TSeekOrigin Origin)
     } else if ((Origin == soCurrent && Offset >= 0) || (Origin == soBeginning && Offset > producedSoFar)) {
         std::int64_t skip = Origin == soCurrent ? Offset : Offset - producedSoFar;
         unsigned char scratch[kBufferSize];
+        const TLifeWatch watch(this);
         while (skip > 0) {
             const std::int64_t piece = std::min<std::int64_t>(skip, kBufferSize);
             const std::int64_t got = Read(scratch, piece);
+            // Freed by a progress handler while it skipped: no position is left.
+            if (watch.Gone())
+                return -1;
             if (got <= 0)
                 break;
             skip -= got;

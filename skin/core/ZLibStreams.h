@@ -29,7 +29,10 @@ public:
 
 protected:
     explicit TCustomZlibStream(TStream* Strm);
-    virtual void DoProgress();
+    ~TCustomZlibStream() override;
+    // Raises OnProgress; false when the handler freed the stream, which then
+    // reads and writes nothing more of itself.
+    virtual bool DoProgress();
 
     static constexpr int kBufferSize = 8192;
     TStream* FStrm;          // not owned
@@ -58,7 +61,7 @@ public:
 
 private:
     void SyncDestination();
-    void FlushBuffer(std::size_t count);
+    bool FlushBuffer(std::size_t count);
     bool FFinished = false;
 };
 

@@ -625,7 +625,7 @@ TspSkinOpenDialog::TspSkinOpenDialog(TComponent* AOwner)
 {
 }
 
-TspSkinOpenDialog::~TspSkinOpenDialog() = default;
+TspSkinOpenDialog::~TspSkinOpenDialog() { CloseDialogForm(FDlgFrm); }
 
 void TspSkinOpenDialog::DeclarePublished(TPublisher<TspSkinOpenDialog>& P)
 {
@@ -699,6 +699,9 @@ bool TspSkinOpenDialog::Execute()
 
 bool TspSkinOpenDialog::ShowForm(TspOpenDlgForm* Form)
 {
+    // OnFolderChange (handed to the form) may free this dialog as the form
+    // opens or while it is up: then nothing of it is read again.
+    const TLifeWatch watch(this);
     TspOpenDlgForm* form = Form;
     form->OnFolderChange = OnFolderChange;
     form->CheckFileExists = CheckFileExists;
@@ -757,6 +760,8 @@ bool TspSkinOpenDialog::ShowForm(TspOpenDlgForm* Form)
     // The first folder goes through the list's path so that the look-in box
     // shows it from the start.
     list->SetPath(FirstFolder());
+    if (watch.Gone())
+        return false;
 
     form->BottomPanel->SetSkinData(FCtrlFSD);
     form->FileListViewPanel->SetSkinData(FCtrlFSD);
@@ -788,10 +793,14 @@ bool TspSkinOpenDialog::ShowForm(TspOpenDlgForm* Form)
 
     if (list->Items()->Count() > 0)
         list->SetItemFocused(list->Items()->Item(0));
+    if (watch.Gone())
+        return false;
     form->FileNameEdit->SetText(ExtractFileName(FFileName));
     form->InitHistory();
 
     const bool result = form->ShowModal() == mrOk;
+    if (watch.Gone())
+        return false;
     FilterIndex = form->FilterComboBox->ItemIndex() + 1;
     DialogWidth = form->ClientWidth();
     DialogHeight = form->ClientHeight();

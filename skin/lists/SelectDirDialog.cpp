@@ -200,7 +200,7 @@ TspSkinSelectDirectoryDialog::TspSkinSelectDirectoryDialog(TComponent* AOwner)
 {
 }
 
-TspSkinSelectDirectoryDialog::~TspSkinSelectDirectoryDialog() = default;
+TspSkinSelectDirectoryDialog::~TspSkinSelectDirectoryDialog() { CloseDialogForm(FDlgFrm); }
 
 void TspSkinSelectDirectoryDialog::DeclarePublished(TPublisher<TspSkinSelectDirectoryDialog>& P)
 {
@@ -250,6 +250,9 @@ bool TspSkinSelectDirectoryDialog::Execute()
 
 bool TspSkinSelectDirectoryDialog::ShowForm(TspSelDirDlgForm* Form)
 {
+    // A handler in the form's loop may free this dialog: then nothing of it
+    // is read again.
+    const TLifeWatch watch(this);
     TspSelDirDlgForm* form = Form;
     form->SetCaption(Title);
     TspFormSkinner* fsk = form->FSK;
@@ -297,6 +300,8 @@ bool TspSkinSelectDirectoryDialog::ShowForm(TspSelDirDlgForm* Form)
     form->SetClientHeight(height);
 
     const bool result = form->ShowModal() == mrOk;
+    if (watch.Gone())
+        return false;
     DialogWidth = form->ClientWidth();
     DialogHeight = form->ClientHeight();
     if (result)

@@ -51,24 +51,28 @@ struct TspFreeOnExit {
 // Shows a dialog's form through Show and frees it however the call ends.
 // Current (the dialog's pointer to its open form) is set while it shows.
 // OnClose runs once the form has closed but before it is freed, outside any
-// destructor, so a handler that raises reaches the caller.
+// destructor, so a handler that raises reaches the caller. The dialog
+// (Sender) may go while its form is up (a handler in the form's loop freed
+// it, which closes the form) or from its OnClose: nothing of it (Current,
+// OnClose) is read or written after that.
 template <class TFormClass, class TShow>
 bool RunDialogForm(TFormClass* Form, TFormClass*& Current, TShow Show, TObject* Sender, const TNotifyEvent& OnClose)
 {
+    const TLifeWatch dialog(Sender);
     const auto close = [&] {
-        // The handler may free the dialog (Sender), and Current with it.
         struct TFree {
             TFormClass*& Current;
             TFormClass* Form;
-            bool DialogLives = true;
+            const TLifeWatch& Dialog;
             ~TFree()
             {
-                if (DialogLives)
+                if (!Dialog.Gone())
                     Current = nullptr;
                 Form->Free();
             }
-        } done{Current, Current};
-        done.DialogLives = RaiseEvent(Sender, OnClose, Sender);
+        } done{Current, Form, dialog};
+        if (!dialog.Gone())
+            RaiseEvent(dialog, OnClose, Sender);
     };
     Current = Form;
     bool result = false;
@@ -80,6 +84,14 @@ bool RunDialogForm(TFormClass* Form, TFormClass*& Current, TShow Show, TObject* 
     }
     close();
     return result;
+}
+
+// A dialog component going while its form is up ends the form's modal loop
+// (as Cancel does); its Execute then answers false.
+inline void CloseDialogForm(TCustomForm* Form)
+{
+    if (Form)
+        Form->SetModalResult(mrCancel);
 }
 
 // "Arial", height 14, no style: the dialogs' default fonts.

@@ -265,7 +265,7 @@ TspSkinFontDialog::TspSkinFontDialog(TComponent* AOwner)
 {
 }
 
-TspSkinFontDialog::~TspSkinFontDialog() = default;
+TspSkinFontDialog::~TspSkinFontDialog() { CloseDialogForm(FDlgFrm); }
 
 void TspSkinFontDialog::SetShowSizeEdit(bool Value)
 {
@@ -298,10 +298,18 @@ bool TspSkinFontDialog::Execute()
     auto* form = new TspFontDlgForm(Application, FCtrlFSD, ShowScript, FButtonsImageList);
     TspFreeOnExit<TspFontDlgForm> guard{form};
     FDlgFrm = form;
+    // The dialog may go while its form is up (freed by a handler in the
+    // loop, which closes the form) or from its own OnChange.
+    const TLifeWatch watch(this);
     struct TClear {
         TspSkinFontDialog* D;
-        ~TClear() { D->FDlgFrm = nullptr; }
-    } clear{this};
+        const TLifeWatch& Watch;
+        ~TClear()
+        {
+            if (!Watch.Gone())
+                D->FDlgFrm = nullptr;
+        }
+    } clear{this, watch};
     form->SetCaption(Title);
     form->FSK = SkinDialogForm(form, {FSD, FCtrlFSD, AlphaBlend, AlphaBlendAnimation, AlphaBlendValue});
 
@@ -358,7 +366,7 @@ bool TspSkinFontDialog::Execute()
     const TModalResult r = form->ShowModal();
     form->FontNameBox = nullptr;
     nameBox.reset();
-    if (r != mrOk)
+    if (r != mrOk || watch.Gone())
         return false;
     FFont->Assign(work);
     RaiseEvent(this, OnChange, this);

@@ -580,8 +580,10 @@ void EndEdit(TTree* t, bool cancel)
     TNode* n = t->Editing;
     t->Editing = nullptr;
     std::string text = t->Editor.Close();
+    // The parent's answer may destroy the tree (and this state with its window).
+    HWND wnd = t->Wnd;
     if (n && t->Live.count(n)) {
-        HWND parent = GetParent(t->Wnd);
+        HWND parent = GetParent(wnd);
         NMTVDISPINFO di;
         di.hdr.hwndFrom = t->Wnd;
         di.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(t->Wnd));
@@ -591,7 +593,7 @@ void EndEdit(TTree* t, bool cancel)
         di.item.pszText = cancel ? nullptr : text.data();
         di.item.cchTextMax = static_cast<int>(text.size() + 1);
         LRESULT ok = parent ? SendMessage(parent, WM_NOTIFY, di.hdr.idFrom, reinterpret_cast<LPARAM>(&di)) : 0;
-        if (!IsWindow(t->Wnd))
+        if (!IsWindow(wnd))
             return;
         if (!cancel && ok && t->Live.count(n)) {
             n->Text = text;
