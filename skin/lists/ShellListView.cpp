@@ -238,7 +238,8 @@ void TspCustomShellListView::Refresh()
     ClearFolders();
     delete FRootFolder;
     FRootFolder = nullptr;
-    OpenFolderID(copy.List);
+    if (!OpenFolderID(copy.List))
+        return;
     if (selected >= 0 && selected < FolderCount())
         SetItemIndex(selected);
 }
@@ -250,12 +251,12 @@ void TspCustomShellListView::FollowFolder(LPCITEMIDLIST AbsoluteID)
     OpenFolderID(AbsoluteID);
 }
 
-void TspCustomShellListView::OpenFolderID(LPCITEMIDLIST AbsoluteID)
+bool TspCustomShellListView::OpenFolderID(LPCITEMIDLIST AbsoluteID)
 {
     if (FUpdating)
-        return;
+        return true;
     if (FRootFolder && SameItemIdList(FRootFolder->AbsoluteID(), AbsoluteID))
-        return;
+        return true;
     // The list may be an entry's own, which goes with the entries.
     TItemIdHolder copy{CopyItemIdList(AbsoluteID)};
     ClearFolders();
@@ -263,18 +264,20 @@ void TspCustomShellListView::OpenFolderID(LPCITEMIDLIST AbsoluteID)
     FRootFolder = nullptr;
     FSettingRoot = false;
     FRootFolder = CreateFolderFromAbsoluteID(copy.List);
-    RebuildList();
-    RaiseEvent(this, OnPathChanged, this);
+    if (!RebuildList())
+        return false;
+    return RaiseEvent(this, OnPathChanged, this);
 }
 
-void TspCustomShellListView::RebuildList()
+bool TspCustomShellListView::RebuildList()
 {
     if (FUpdating)
-        return;
+        return true;
     FUpdating = true;
     try {
         SyncLinkedControls();
-        Populate();
+        if (!Populate())
+            return false;
         if (ViewStyle() == vsReport)
             LoadColumns();
         // A running watcher is re-pointed, never freed here: a rebuild may
@@ -286,6 +289,7 @@ void TspCustomShellListView::RebuildList()
         throw;
     }
     FUpdating = false;
+    return true;
 }
 
 void TspCustomShellListView::SyncLinkedControls()
@@ -319,10 +323,10 @@ bool TspCustomShellListView::CustomDraw(const TRect& ARect, TCustomDrawStage Sta
 
 bool TspCustomShellListView::PassesMask(const std::string& FileName) const { return ShellMaskAccepts(FMask, FileName); }
 
-void TspCustomShellListView::Populate()
+bool TspCustomShellListView::Populate()
 {
     if ((ComponentState().Contains(csLoading) && !HandleAllocated()) || !FRootFolder)
-        return;
+        return true;
     // Reading a large or slow folder takes a while: the hourglass shows it.
     const TBusyCursor busy;
     Items()->BeginUpdate();
@@ -348,7 +352,9 @@ void TspCustomShellListView::Populate()
                     std::string name;
                     accept = ReadItemId(id, kind, name) && PassesMask(name);
                 }
-                RaiseEvent(this, OnAddFolder, this, folder.get(), accept);
+                // A handler that freed the list ends the listing there.
+                if (!RaiseEvent(this, OnAddFolder, this, folder.get(), accept))
+                    return false;
                 if (!accept)
                     continue;
                 TItemKind kind;
@@ -370,6 +376,7 @@ void TspCustomShellListView::Populate()
     Items()->EndUpdate();
     FitListColumn();
     Invalidate();
+    return true;
 }
 
 void TspCustomShellListView::FitListColumn()
@@ -560,7 +567,8 @@ void TspCustomShellListView::DblClick()
 {
     if (FAutoNavigate)
         if (TspShellFolder* folder = SelectedFolder(); folder && folder->IsFolder())
-            OpenFolderID(folder->AbsoluteID());
+            if (!OpenFolderID(folder->AbsoluteID()))
+                return;
     TspSkinCustomListView::DblClick();
 }
 
@@ -578,8 +586,9 @@ void TspCustomShellListView::KeyDown(WORD& Key, TShiftState Shift)
             }
         } else if (Key == VK_RETURN) {
             if (TspShellFolder* folder = SelectedFolder(); folder && folder->IsFolder()) {
-                OpenFolderID(folder->AbsoluteID());
                 Key = 0;
+                if (!OpenFolderID(folder->AbsoluteID()))
+                    return;
             }
         } else if (Key == VK_F5) {
             Refresh();
@@ -644,8 +653,8 @@ void TspCustomShellListView::CreateWnd()
 void TspCustomShellListView::Loaded()
 {
     TspSkinCustomListView::Loaded();
-    if (HandleAllocated())
-        Populate();
+    if (HandleAllocated() && !Populate())
+        return;
     SetAutoRefresh(FAutoRefresh);
 }
 

@@ -57,8 +57,10 @@ public:
     // Reads the shown folder again, keeping the selected row.
     void Refresh();
     void FollowFolder(LPCITEMIDLIST AbsoluteID);
-    void OpenFolderID(LPCITEMIDLIST AbsoluteID);
-    void RebuildList();
+    // Both answer false when a handler (OnAddFolder, OnPathChanged) freed
+    // the list, which then reads nothing of itself.
+    bool OpenFolderID(LPCITEMIDLIST AbsoluteID);
+    bool RebuildList();
     TspShellFolder* FolderAt(int Index) const;
     int FolderCount() const { return static_cast<int>(FFolders.size()); }
     // Sorts by a column as a click on its header does (0 name, 1 size,
@@ -83,7 +85,7 @@ public:
     PUBLISHED(TspCustomShellListView, TspSkinCustomListView);
 
 protected:
-    virtual void Populate();
+    virtual bool Populate();
     void CreateWnd() override;
     bool OwnerDataFetch(TListItem* Item, TItemRequest Request) override;
     int OwnerDataFind(TItemFind Find, const std::string& FindString, const TPoint& FindPosition, void* FindData,

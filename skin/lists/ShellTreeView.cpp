@@ -167,12 +167,13 @@ bool TspCustomShellTreeView::InitNode(TTreeNode* Node, LPCITEMIDLIST ID, TTreeNo
     return canAdd;
 }
 
-void TspCustomShellTreeView::PopulateNode(TTreeNode* Node)
+bool TspCustomShellTreeView::PopulateNode(TTreeNode* Node)
 {
     TspShellFolder* folder = NodeFolder(Node);
     if (!folder || !folder->ShellFolder())
-        return;
+        return true;
     const TBusyCursor busy;
+    const TLifeWatch watch(this);
     Items()->BeginUpdate();
     try {
         std::unique_ptr<IEnumIDList> items;
@@ -182,7 +183,11 @@ void TspCustomShellTreeView::PopulateNode(TTreeNode* Node)
             while (items->Next(1, &id, &got) == S_OK && got == 1) {
                 TItemIdHolder hold{id};
                 TTreeNode* child = Items()->AddChildObject(Node, "", nullptr);
-                if (!InitNode(child, id, Node))
+                const bool add = InitNode(child, id, Node);
+                // A handler (OnAddFolder) that freed the tree ends the filling there.
+                if (watch.Gone())
+                    return false;
+                if (!add)
                     Items()->Delete(child);
             }
             Node->CustomSort(CompareChildren, reinterpret_cast<LPARAM>(folder->ShellFolder().get()), false);
@@ -191,6 +196,7 @@ void TspCustomShellTreeView::PopulateNode(TTreeNode* Node)
         // A folder that cannot be read expands to what was read, without a message.
     }
     Items()->EndUpdate();
+    return true;
 }
 
 bool TspCustomShellTreeView::CanExpand(TTreeNode* Node)
@@ -200,23 +206,24 @@ bool TspCustomShellTreeView::CanExpand(TTreeNode* Node)
     // A file listed by otNonFolders opens with its default program.
     if (TspShellFolder* folder = NodeFolder(Node); folder && !folder->IsFolder())
         folder->ExecuteDefault();
-    FillNode(Node);
-    return true;
+    // A tree freed while it filled the node opens nothing.
+    return FillNode(Node);
 }
 
-void TspCustomShellTreeView::FillNode(TTreeNode* Node)
+bool TspCustomShellTreeView::FillNode(TTreeNode* Node)
 {
     TspShellFolder* folder = NodeFolder(Node);
-    if (folder && folder->IsFolder() && Node->HasChildren() && Node->Count() == 0)
-        PopulateNode(Node);
+    if (folder && folder->IsFolder() && Node->HasChildren() && Node->Count() == 0 && !PopulateNode(Node))
+        return false;
     Node->SetHasChildren(Node->Count() > 0);
+    return true;
 }
 
 void TspCustomShellTreeView::ExpandNode(TTreeNode* Node)
 {
     // Without a window no expansion notice comes: fill the node here.
-    if (!HandleAllocated())
-        FillNode(Node);
+    if (!HandleAllocated() && !FillNode(Node))
+        return;
     Node->Expand(false);
 }
 
@@ -374,7 +381,8 @@ void TspCustomShellTreeView::Refresh(TTreeNode* Node)
         auto* copy = new TspShellFolder(Node->Parent() ? NodeFolder(Node->Parent()) : nullptr, folder->RelativeID(),
                                         folder->ShellFolder());
         fresh->SetData(copy);
-        PopulateNode(fresh);
+        if (!PopulateNode(fresh))
+            return;  // OnAddFolder freed the tree
         SetNodeImages(fresh);
         fresh->SetHasChildren(fresh->Count() > 0);
         fresh->SetText(Node->Parent() ? copy->DisplayName()

@@ -93,8 +93,10 @@ private:
     // Gives Node its folder object, text, pictures and children flag; false
     // when OnAddFolder refused it (the caller deletes it).
     bool InitNode(TTreeNode* Node, LPCITEMIDLIST ID, TTreeNode* ParentNode);
-    void PopulateNode(TTreeNode* Node);
-    void FillNode(TTreeNode* Node);
+    // Both answer false when OnAddFolder freed the tree, which then reads
+    // nothing of itself.
+    bool PopulateNode(TTreeNode* Node);
+    bool FillNode(TTreeNode* Node);
     void ExpandNode(TTreeNode* Node);
     void SetNodeImages(TTreeNode* Node);
     TTreeNode* FindNodeByID(LPCITEMIDLIST ID, TTreeNode* StartNode);
