@@ -617,16 +617,20 @@ void TspSkinDirectoryListBox::UpdateList()
     DirectoryChanged();
 }
 
+// The user's handlers run first; one that freed the list opens nothing.
 void TspSkinDirectoryListBox::ListBoxDblClick()
 {
+    const TLifeWatch watch(this);
     TspSkinListBox::ListBoxDblClick();
-    OpenCurrent();
+    if (!watch.Gone())
+        OpenCurrent();
 }
 
 void TspSkinDirectoryListBox::ListBoxKeyPress(char& Key)
 {
+    const TLifeWatch watch(this);
     TspSkinListBox::ListBoxKeyPress(Key);
-    if (Key == '\r')
+    if (!watch.Gone() && Key == '\r')
         OpenCurrent();
 }
 
@@ -813,8 +817,9 @@ void TspSkinFileListBox::FileSelectionChanged()
 
 void TspSkinFileListBox::ListBoxClick()
 {
+    const TLifeWatch watch(this);
     TspSkinListBox::ListBoxClick();
-    if (ItemIndex() != FLastSel)
+    if (!watch.Gone() && ItemIndex() != FLastSel)
         FileSelectionChanged();
 }
 

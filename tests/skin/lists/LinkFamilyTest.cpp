@@ -1863,10 +1863,12 @@ struct TFreeFromDialogHandler {
     void ListEdited(TObject*, TListItem*, std::string&) { Now(); }
     void TreeEdited(TObject*, TTreeNode*, std::string&) { Now(); }
     void ShowPos(int&, int&, int, int) { Now(); }
+    void KeyPress(TObject*, char&) { Now(); }
 };
 
 enum class TDialogEvent { OnShow, OnClose, OnFolderChange, OnChange, OnSetShowPos, OnFormShowing, OnPathChanged,
-                          OnAddFolder, OnEdited, OnLoadData, OnProgress };
+                          OnAddFolder, OnEdited, OnLoadData, OnProgress, OnListBoxClick, OnListBoxDblClick,
+                          OnListBoxKeyPress };
 // AsItOpens: bound before the dialog opens; InTheLoop: a step of the modal
 // loop ends it (OK or Cancel); DoubleClick and Return open an item of a
 // view (a folder); Key moves the selection with Down; Expand opens a tree
@@ -1906,6 +1908,9 @@ const std::vector<TDialogOwnRow>& DialogOwnRows()
         {"DirectoryListBoxFromItsOnChangeOnADoubleClick", "TspSkinDirectoryListBox", E::OnChange, R::DoubleClick},
         {"DirectoryListBoxFromItsOnChangeOnReturn", "TspSkinDirectoryListBox", E::OnChange, R::Return},
         {"FileListBoxFromItsOnChangeOnAClick", "TspSkinFileListBox", E::OnChange, R::Click},
+        {"FileListBoxFromItsOnListBoxClick", "TspSkinFileListBox", E::OnListBoxClick, R::Click},
+        {"DirectoryListBoxFromItsOnListBoxDblClick", "TspSkinDirectoryListBox", E::OnListBoxDblClick, R::DoubleClick},
+        {"DirectoryListBoxFromItsOnListBoxKeyPress", "TspSkinDirectoryListBox", E::OnListBoxKeyPress, R::Return},
         {"SkinDataFromItsOnLoadData", "TspSkinData", E::OnLoadData, R::Load},
         {"DecompressionStreamFromItsOnProgress", "TDecompressionStream", E::OnProgress, R::Read},
         {"CompressionStreamFromItsOnProgress", "TCompressionStream", E::OnProgress, R::Write},
@@ -2113,7 +2118,12 @@ void LinkFamilyDialogsFreedByItsOwnHandlerTest::RunView(const TDialogOwnRow& Row
         Pump();
         dirs->SetItemIndex(dirs->Items()->IndexOf("films"));
         ASSERT_GE(dirs->ItemIndex(), 0) << "the list shows no films folder";
-        dirs->OnChange = notify;
+        if (Row.Event == TDialogEvent::OnListBoxDblClick)
+            dirs->OnListBoxDblClick = notify;
+        else if (Row.Event == TDialogEvent::OnListBoxKeyPress)
+            dirs->OnListBoxKeyPress = MakeEvent(&Mine, &TFreeFromDialogHandler::KeyPress);
+        else
+            dirs->OnChange = notify;
         Mine.Victim = dirs;
         if (Row.Raise == TDialogRaise::DoubleClick) {
             RECT r{};
@@ -2127,7 +2137,10 @@ void LinkFamilyDialogsFreedByItsOwnHandlerTest::RunView(const TDialogOwnRow& Row
         Pump();
         ASSERT_GT(files->Items()->Count(), 0);
         files->SetItemIndex(-1);
-        files->OnChange = notify;
+        if (Row.Event == TDialogEvent::OnListBoxClick)
+            files->OnListBoxClick = notify;
+        else
+            files->OnChange = notify;
         Mine.Victim = files;
         const HWND inner = files->ListBox->Handle();
         SendMessage(inner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 3));
@@ -2192,6 +2205,9 @@ TEST_P(LinkFamilyDialogsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHa
                                   [&](const TDialogOwnRow& r) { return name == r.Name; });
     ASSERT_NE(row, DialogOwnRows().end());
     switch (row->Event) {
+    case TDialogEvent::OnListBoxClick:
+    case TDialogEvent::OnListBoxDblClick:
+    case TDialogEvent::OnListBoxKeyPress:
     case TDialogEvent::OnPathChanged:
     case TDialogEvent::OnAddFolder:
     case TDialogEvent::OnEdited: RunView(*row); break;
