@@ -85,7 +85,8 @@ void TspCustomShellTreeView::RootChanged()
         return;
     FUpdating = true;
     try {
-        LoadRoot();
+        if (!LoadRoot())
+            return;
         if (FListView)
             FListView->SetRoot(FRoot);
     } catch (...) {
@@ -95,10 +96,10 @@ void TspCustomShellTreeView::RootChanged()
     FUpdating = false;
 }
 
-void TspCustomShellTreeView::LoadRoot()
+bool TspCustomShellTreeView::LoadRoot()
 {
     if (ComponentState().Contains(csLoading))
-        return;
+        return true;
     std::string message;
     try {
         FRootFolder = ResolveRootFolder(FRootFolder, FOldRoot, FRoot);
@@ -117,7 +118,8 @@ void TspCustomShellTreeView::LoadRoot()
                 Items()->AddObject(nullptr, DisplayNameText(desktop.get(), folder->AbsoluteID(), SHGDN_NORMAL), folder);
             SetNodeImages(node);
             node->SetHasChildren(FRootFolder->SubFolders());
-            ExpandNode(node);
+            if (!ExpandNode(node))
+                return false;
             node->SetSelected(true);
         } catch (...) {
             FLoadingRoot = false;
@@ -127,6 +129,7 @@ void TspCustomShellTreeView::LoadRoot()
     }
     if (!message.empty())
         throw Exception(message);
+    return true;
 }
 
 void TspCustomShellTreeView::ClearNodes()
@@ -219,12 +222,14 @@ bool TspCustomShellTreeView::FillNode(TTreeNode* Node)
     return true;
 }
 
-void TspCustomShellTreeView::ExpandNode(TTreeNode* Node)
+bool TspCustomShellTreeView::ExpandNode(TTreeNode* Node)
 {
+    const TLifeWatch watch(this);
     // Without a window no expansion notice comes: fill the node here.
     if (!HandleAllocated() && !FillNode(Node))
-        return;
+        return false;
     Node->Expand(false);
+    return !watch.Gone();
 }
 
 bool TspCustomShellTreeView::CanChange(TTreeNode* Node)
@@ -289,11 +294,13 @@ void TspCustomShellTreeView::SetPath(const std::string& Value)
     TItemIdHolder list{ParseDesktopName(Value)};
     if (!list.List)
         throw EInvalidPath(Format("Error setting path: \"%s\"", {Value}));
-    if (!Items()->GetFirstNode())
-        LoadRoot();
-    SelectID(list.List);
+    if (!Items()->GetFirstNode() && !LoadRoot())
+        return;
+    if (!SelectID(list.List))
+        return;
     if (TTreeNode* node = Selected()) {
-        ExpandNode(node);
+        if (!ExpandNode(node))
+            return;
         if (!FUpdating)
             FollowSelection(node);
     }
@@ -307,9 +314,10 @@ void TspCustomShellTreeView::ExpandMyComputer()
     LPITEMIDLIST computer = nullptr;
     OleCheck(SHGetSpecialFolderLocation(nullptr, 17, &computer));
     TItemIdHolder hold{computer};
-    if (!Items()->GetFirstNode())
-        LoadRoot();
-    SelectID(computer);
+    if (!Items()->GetFirstNode() && !LoadRoot())
+        return;
+    if (!SelectID(computer))
+        return;
     if (TTreeNode* node = Selected())
         ExpandNode(node);
 }
@@ -328,12 +336,12 @@ TTreeNode* TspCustomShellTreeView::FindNodeByID(LPCITEMIDLIST ID, TTreeNode* Sta
     return nullptr;
 }
 
-void TspCustomShellTreeView::SelectID(LPCITEMIDLIST ID)
+bool TspCustomShellTreeView::SelectID(LPCITEMIDLIST ID)
 {
     if (FLoadingRoot)
-        return;
+        return true;
     if (TspShellFolder* shown = NodeFolder(Selected()); shown && SameItemIdList(shown->AbsoluteID(), ID))
-        return;
+        return true;
     const bool wasUpdating = FUpdating;
     FUpdating = true;
     Items()->BeginUpdate();
@@ -342,7 +350,10 @@ void TspCustomShellTreeView::SelectID(LPCITEMIDLIST ID)
         TTreeNode* node = Items()->GetFirstNode();
         for (int i = 0; i < ancestors->Count() && node; ++i)
             if (TTreeNode* found = FindNodeByID(static_cast<LPCITEMIDLIST>(ancestors->Items(i)), node)) {
-                ExpandNode(found);
+                if (!ExpandNode(found)) {
+                    FreeItemIdListList(ancestors);
+                    return false;
+                }
                 node = found;
             }
         if (TTreeNode* target = FindNodeByID(ID, node)) {
@@ -363,6 +374,7 @@ void TspCustomShellTreeView::SelectID(LPCITEMIDLIST ID)
     FreeItemIdListList(ancestors);
     if (TTreeNode* sel = Selected())
         sel->MakeVisible();
+    return true;
 }
 
 void TspCustomShellTreeView::Refresh(TTreeNode* Node)
@@ -390,8 +402,8 @@ void TspCustomShellTreeView::Refresh(TTreeNode* Node)
         // Open again what was open below the old node.
         for (TTreeNode* n = Node; n && (n == Node || n->Level() > Node->Level()); n = n->GetNext())
             if (n->Expanded())
-                if (TTreeNode* twin = FindNodeByID(NodeFolder(n)->AbsoluteID(), fresh))
-                    ExpandNode(twin);
+                if (TTreeNode* twin = FindNodeByID(NodeFolder(n)->AbsoluteID(), fresh); twin && !ExpandNode(twin))
+                    return;
         Items()->Delete(Node);  // frees its folder, once
         TTreeNode* first = Items()->GetFirstNode();
         if (selected.List)
@@ -511,7 +523,8 @@ void TspCustomShellTreeView::CommandCompleted(const std::string& Verb, bool Succ
 void TspCustomShellTreeView::Loaded()
 {
     TspSkinCustomTreeView::Loaded();
-    LoadRoot();
+    if (!LoadRoot())
+        return;
     SetAutoRefresh(FAutoRefresh);
 }
 
@@ -522,8 +535,7 @@ void TspCustomShellTreeView::CreateWnd()
     TspSkinCustomTreeView::CreateWnd();
     if (FLoadingRoot || ComponentState().Contains(csLoading) || Items()->GetFirstNode())
         return;
-    LoadRoot();
-    if (!FPath.empty())
+    if (LoadRoot() && !FPath.empty())
         SetPath(FPath);
 }
 

@@ -56,8 +56,9 @@ public:
     void ExpandMyComputer();
     // Builds the node's subtree again, keeping what was expanded and selected.
     void Refresh(TTreeNode* Node);
-    // Opens the ancestors of an absolute list and selects its node.
-    void SelectID(LPCITEMIDLIST ID);
+    // Opens the ancestors of an absolute list and selects its node; false
+    // when OnAddFolder freed the tree as a node opened.
+    bool SelectID(LPCITEMIDLIST ID);
     TspShellFolder* NodeFolder(TTreeNode* Node) const
     {
         return Node ? static_cast<TspShellFolder*>(Node->Data()) : nullptr;
@@ -89,15 +90,15 @@ private:
     friend class TspCustomShellListView;
     friend class TspCustomShellComboBox;
     void RootChanged();
-    void LoadRoot();
     // Gives Node its folder object, text, pictures and children flag; false
     // when OnAddFolder refused it (the caller deletes it).
     bool InitNode(TTreeNode* Node, LPCITEMIDLIST ID, TTreeNode* ParentNode);
-    // Both answer false when OnAddFolder freed the tree, which then reads
+    // These answer false when OnAddFolder freed the tree, which then reads
     // nothing of itself.
+    bool LoadRoot();
     bool PopulateNode(TTreeNode* Node);
     bool FillNode(TTreeNode* Node);
-    void ExpandNode(TTreeNode* Node);
+    bool ExpandNode(TTreeNode* Node);
     void SetNodeImages(TTreeNode* Node);
     TTreeNode* FindNodeByID(LPCITEMIDLIST ID, TTreeNode* StartNode);
     void RefreshSelected();

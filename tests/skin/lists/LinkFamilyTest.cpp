@@ -1873,9 +1873,12 @@ enum class TDialogEvent { OnShow, OnClose, OnFolderChange, OnChange, OnSetShowPo
 // loop ends it (OK or Cancel); DoubleClick and Return open an item of a
 // view (a folder); Key moves the selection with Down; Expand opens a tree
 // node with Right; Rename edits an item's name (F2, a letter, Return);
-// Click clicks an item; Load and Read are the skin data's load and the
+// Click clicks an item; FirstPath and NewPath give a tree its path (the
+// program's way to open nodes), on a tree that shows nothing yet or that
+// shows another folder; Load and Read are the skin data's load and the
 // stream's read (or write).
-enum class TDialogRaise { AsItOpens, InTheLoop, DoubleClick, Return, Key, Expand, Rename, Click, Load, Read, Write };
+enum class TDialogRaise { AsItOpens, InTheLoop, DoubleClick, Return, Key, Expand, Rename, Click, FirstPath, NewPath,
+                          Load, Read, Write };
 
 struct TDialogOwnRow {
     const char* Name;
@@ -1905,6 +1908,8 @@ const std::vector<TDialogOwnRow>& DialogOwnRows()
         {"ShellListViewFromItsOnEdited", "TspSkinFileListView", E::OnEdited, R::Rename},
         {"ShellTreeViewFromItsOnAddFolderOnAKey", "TspSkinDirTreeView", E::OnAddFolder, R::Expand},
         {"ShellTreeViewFromItsOnEdited", "TspSkinDirTreeView", E::OnEdited, R::Rename},
+        {"ShellTreeViewFromItsOnAddFolderOnAFirstPath", "TspSkinDirTreeView", E::OnAddFolder, R::FirstPath},
+        {"ShellTreeViewFromItsOnAddFolderOnANewPath", "TspSkinDirTreeView", E::OnAddFolder, R::NewPath},
         {"DirectoryListBoxFromItsOnChangeOnADoubleClick", "TspSkinDirectoryListBox", E::OnChange, R::DoubleClick},
         {"DirectoryListBoxFromItsOnChangeOnReturn", "TspSkinDirectoryListBox", E::OnChange, R::Return},
         {"FileListBoxFromItsOnChangeOnAClick", "TspSkinFileListBox", E::OnChange, R::Click},
@@ -2094,7 +2099,16 @@ void LinkFamilyDialogsFreedByItsOwnHandlerTest::RunView(const TDialogOwnRow& Row
         case TDialogRaise::Return: TypeInto(list, VK_RETURN); break;
         default: Rename(list); break;
         }
-    } else if (auto* tree = dynamic_cast<TspCustomShellTreeView*>(victim)) {
+    } else if (auto* tree = dynamic_cast<TspCustomShellTreeView*>(victim);
+               tree && (Row.Raise == TDialogRaise::FirstPath || Row.Raise == TDialogRaise::NewPath)) {
+        if (Row.Raise == TDialogRaise::NewPath) {
+            tree->SetPath(Home.string());
+            Pump();
+        }
+        tree->OnAddFolder = MakeEvent(&Mine, &TFreeFromDialogHandler::AddFolder);
+        Mine.Victim = tree;
+        tree->SetPath((Home / "films" / "a").string());
+    } else if (tree) {
         tree->SetPath(Home.string());
         Pump();
         TTreeNode* films = nullptr;
