@@ -1867,6 +1867,7 @@ enum class TControlEvent {
     AnimateOnStop,
     TrayIconOnClick,
     TrayIconOnClickOnALongPress,
+    TrayIconOnClickAsItsMenuOpens,
     TrayIconOnBalloonHintClick,
     TrayIconOnMouseMove,
     SplitterOnCanResize,
@@ -1896,6 +1897,7 @@ const std::vector<TControlEventRow>& ControlEventRows()
         {"AnimateFromItsOnStopOnATick", E::AnimateOnStop},
         {"TrayIconFromItsOnClick", E::TrayIconOnClick},
         {"TrayIconFromItsOnClickOnALongPress", E::TrayIconOnClickOnALongPress},
+        {"TrayIconFromItsOnClickAsItsMenuOpens", E::TrayIconOnClickAsItsMenuOpens},
         {"TrayIconFromItsOnBalloonHintClick", E::TrayIconOnBalloonHintClick},
         {"TrayIconFromItsOnMouseMove", E::TrayIconOnMouseMove},
         {"SplitterFromItsOnCanResizeOnADrag", E::SplitterOnCanResize},
@@ -2078,6 +2080,22 @@ TEST_P(LinkFamilyControlsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheH
             clock.Advance(GetDoubleClickTime() + 10);
             Pump();
         }
+        break;
+    }
+    case TControlEvent::TrayIconOnClickAsItsMenuOpens: {
+        // A click, then the right button before the click was told: the
+        // messages the menu lets through on opening tell it.
+        TspTrayIcon* tray = ShownTrayIcon();
+        tray->SetPopupMenu(static_cast<TspSkinPopupMenu*>(Place(GetClass("TspSkinPopupMenu"))));
+        const HWND at = tray->Handle();
+        own.Victim = tray;
+        tray->OnClick = notify;
+        Tray.Mouse(at, 1, WM_LBUTTONDOWN);
+        Tray.Mouse(at, 1, WM_LBUTTONUP);
+        Pump();
+        clock.Advance(GetDoubleClickTime() + 10);
+        Tray.Mouse(at, 1, WM_RBUTTONDOWN);
+        Pump();
         break;
     }
     case TControlEvent::TrayIconOnBalloonHintClick: {
