@@ -1875,6 +1875,7 @@ enum class TControlEvent {
     SplitterOnMovedOnARelease,
     SplitterOnMovedOnEscape,
     TextColorButtonOnChangeColor,
+    TextColorButtonOnChangeColorOnMoreColors,
     FontComboBoxOnChangeOnAFontChange,
     FontSizeComboBoxOnClick
 };
@@ -1905,6 +1906,7 @@ const std::vector<TControlEventRow>& ControlEventRows()
         {"SplitterFromItsOnMovedOnARelease", E::SplitterOnMovedOnARelease},
         {"SplitterFromItsOnMovedOnEscape", E::SplitterOnMovedOnEscape},
         {"TextColorButtonFromItsOnChangeColorOnASwatchsClick", E::TextColorButtonOnChangeColor},
+        {"TextColorButtonFromItsOnChangeColorOnMoreColors", E::TextColorButtonOnChangeColorOnMoreColors},
         {"FontComboBoxFromItsOnChangeOnAFontChange", E::FontComboBoxOnChangeOnAFontChange},
         {"FontSizeComboBoxFromItsOnClickOnAFamilyChosen", E::FontSizeComboBoxOnClick},
     };
@@ -2146,7 +2148,11 @@ TEST_P(LinkFamilyControlsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheH
             ReleaseCapture();
         break;
     }
-    case TControlEvent::TextColorButtonOnChangeColor: {
+    case TControlEvent::TextColorButtonOnChangeColor:
+    case TControlEvent::TextColorButtonOnChangeColorOnMoreColors: {
+        // "More colors..." opens the colour dialog, closed with OK.
+        const bool more = row->Event == TControlEvent::TextColorButtonOnChangeColorOnMoreColors;
+        liststest::TModalDriver driver({[](TCustomForm* f) { f->SetModalResult(mrOk); }});
         auto* button = Put<TspSkinTextColorButton>(10, 65, 70, 21);
         button->InitColors();
         Pump();
@@ -2158,12 +2164,14 @@ TEST_P(LinkFamilyControlsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheH
         ASSERT_NE(palette->PopupWindow(), nullptr) << "the palette did not open";
         RECT w{};
         GetWindowRect(palette->PopupWindow()->Handle(), &w);
-        const TPoint swatch = Middle(palette->ImagesItems()->Items(5)->ItemRect);
+        const int item = more ? palette->ImagesItems()->Count() - 1 : 5;
+        const TPoint swatch = Middle(palette->ImagesItems()->Items(item)->ItemRect);
         HeadlessMouseMove(w.left + swatch.x, w.top + swatch.y);
         Pump();
         HeadlessClick(w.left + swatch.x, w.top + swatch.y);
         Application->ProcessMessages();
         Pump();
+        EXPECT_EQ(driver.Done(), more ? 1u : 0u) << "the colour dialog was not shown as it should";
         break;
     }
     case TControlEvent::FontComboBoxOnChangeOnAFontChange: {
