@@ -1836,15 +1836,16 @@ INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::test
 // one of its own handlers.
 
 // The tab's close button, the notebook's page button, the panel's close and
-// roll buttons and the text colour button's palette are clicked with the
-// pointer; the animation starts as the pointer comes over it and stops on a
-// tick of the (manual) clock; the tray tells of the pointer on the icon and
-// of a click on its balloon (no tray host reports a balloon click: the row
-// posts the shell's notice to the icon's window, as a host would); the
-// splitter is pressed, dragged, released, and left with Escape; the font
-// name box hears that the fonts changed, and the size box is given the
-// family the user chose in a name box, as a program does from the name
-// box's OnChange.
+// roll buttons and the text colour button's palette (a swatch, or "More
+// colors..." and its dialog closed with OK) are clicked with the pointer;
+// the animation starts as the pointer comes over it and stops on a tick of
+// the (manual) clock once its strip has fewer frames; the tray tells of the
+// pointer on the icon (a click is told once the double-click time has
+// passed, or as the right button opens the icon's menu); the splitter is
+// pressed, dragged, released, and left with Escape; the font name box hears
+// that the fonts changed while it shows a family typed in other letters;
+// the size box is given the family the user chose in a name box, as a
+// program does from the name box's OnChange.
 struct TFreeFromControlsHandler : TFreeFromOwnHandler {
     void CanClose(TObject*, bool&) { Now(); }
     void CanResize(TObject*, int&, bool&) { Now(); }
@@ -1899,6 +1900,7 @@ const std::vector<TControlEventRow>& ControlEventRows()
         {"TrayIconFromItsOnClick", E::TrayIconOnClick},
         {"TrayIconFromItsOnClickOnALongPress", E::TrayIconOnClickOnALongPress},
         {"TrayIconFromItsOnClickAsItsMenuOpens", E::TrayIconOnClickAsItsMenuOpens},
+        // No tray host reports a click on a balloon: the row posts the shell's notice to the icon's window.
         {"TrayIconFromItsOnBalloonHintClick", E::TrayIconOnBalloonHintClick},
         {"TrayIconFromItsOnMouseMove", E::TrayIconOnMouseMove},
         {"SplitterFromItsOnCanResizeOnADrag", E::SplitterOnCanResize},
@@ -2216,7 +2218,8 @@ TEST_P(LinkFamilyControlsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheH
     Use(Form, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyControlsFreedByItsOwnHandlerTest, ::testing::ValuesIn(ControlEventRowNames()),
+INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyControlsFreedByItsOwnHandlerTest,
+                         ::testing::ValuesIn(ControlEventRowNames()),
                          [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
 
 // ---- Bars freed by their own handlers ---------------------------------------
