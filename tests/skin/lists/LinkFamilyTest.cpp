@@ -1843,12 +1843,19 @@ INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::test
 // pointer on the icon (a click is told once the double-click time has
 // passed, or as the right button opens the icon's menu); the splitter is
 // pressed, dragged, released, and left with Escape; the font name box hears
-// that the fonts changed while it shows a family typed in other letters;
-// the size box is given the family the user chose in a name box, as a
+// that the fonts changed while it shows a family typed in other letters, or
+// is given a family by the program; the size box is given the family the user chose in a name box, as a
 // program does from the name box's OnChange.
 struct TFreeFromControlsHandler : TFreeFromOwnHandler {
     void CanClose(TObject*, bool&) { Now(); }
     void CanResize(TObject*, int&, bool&) { Now(); }
+    // Frees the victim at a later raise: the earlier ones pass.
+    void NotifyAfter(TObject*)
+    {
+        if (RaisesToPass-- <= 0)
+            Now();
+    }
+    int RaisesToPass = 0;
     // A name box's OnChange that gives its family to a size box.
     void GiveFamily(TObject* Sender)
     {
@@ -1878,12 +1885,16 @@ enum class TControlEvent {
     TextColorButtonOnChangeColor,
     TextColorButtonOnChangeColorOnMoreColors,
     FontComboBoxOnChangeOnAFontChange,
+    FontComboBoxOnChangeOnAFamilyGiven,
+    FontComboBoxOnChangeOnAnUnknownFamilyGiven,
     FontSizeComboBoxOnClick
 };
 
 struct TControlEventRow {
     const char* Name;
     TControlEvent Event;
+    // The raise of the event that frees: the ones before it pass.
+    int RaisesToPass = 0;
 };
 
 const std::vector<TControlEventRow>& ControlEventRows()
@@ -1909,7 +1920,15 @@ const std::vector<TControlEventRow>& ControlEventRows()
         {"SplitterFromItsOnMovedOnEscape", E::SplitterOnMovedOnEscape},
         {"TextColorButtonFromItsOnChangeColorOnASwatchsClick", E::TextColorButtonOnChangeColor},
         {"TextColorButtonFromItsOnChangeColorOnMoreColors", E::TextColorButtonOnChangeColorOnMoreColors},
+        // A font box tells of its text changing as it takes a family, then
+        // of the family itself (once its list is rebuilt as the fonts change,
+        // or once the program gave it the family); of a family it does not
+        // list only once.
         {"FontComboBoxFromItsOnChangeOnAFontChange", E::FontComboBoxOnChangeOnAFontChange},
+        {"FontComboBoxFromItsOnChangeOnAFontChangeAfterItsRebuild", E::FontComboBoxOnChangeOnAFontChange, 1},
+        {"FontComboBoxFromItsOnChangeOnAFamilyGiven", E::FontComboBoxOnChangeOnAFamilyGiven},
+        {"FontComboBoxFromItsOnChangeOnAFamilyGivenAfterItsChoice", E::FontComboBoxOnChangeOnAFamilyGiven, 1},
+        {"FontComboBoxFromItsOnChangeOnAnUnknownFamilyGiven", E::FontComboBoxOnChangeOnAnUnknownFamilyGiven},
         {"FontSizeComboBoxFromItsOnClickOnAFamilyChosen", E::FontSizeComboBoxOnClick},
     };
     return rows;
@@ -1973,6 +1992,7 @@ TEST_P(LinkFamilyControlsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheH
     NewForm();
     TFreeFromControlsHandler& own = Controls;
     own.Freed = 0;
+    own.RaisesToPass = row->RaisesToPass;
     const TNotifyEvent notify = MakeEvent(static_cast<TFreeFromHandler*>(&own), &TFreeFromHandler::Notify);
     switch (row->Event) {
     case TControlEvent::PageControlOnClose:
@@ -2191,8 +2211,21 @@ TEST_P(LinkFamilyControlsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheH
         ASSERT_NE(typed, box->Items()->Get(0)) << "the family's name has no letters";
         box->SetText(typed);
         own.Victim = box;
-        box->OnChange = notify;
+        box->OnChange = MakeEvent(&own, &TFreeFromControlsHandler::NotifyAfter);
         SendMessage(Form->Handle(), WM_FONTCHANGE, 0, 0);
+        Pump();
+        break;
+    }
+    case TControlEvent::FontComboBoxOnChangeOnAFamilyGiven:
+    case TControlEvent::FontComboBoxOnChangeOnAnUnknownFamilyGiven: {
+        auto* box = Put<TspSkinFontComboBox>(10, 10, 180, 20);
+        Pump();
+        ASSERT_GT(box->Items()->Count(), 1);
+        box->SetItemIndex(0);
+        own.Victim = box;
+        box->OnChange = MakeEvent(&own, &TFreeFromControlsHandler::NotifyAfter);
+        box->SetFontName(row->Event == TControlEvent::FontComboBoxOnChangeOnAFamilyGiven ? box->Items()->Get(1)
+                                                                                          : "No Such Family");
         Pump();
         break;
     }
