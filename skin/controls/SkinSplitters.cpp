@@ -265,8 +265,8 @@ void TspCustomSplitter::SplitKeyDown(TObject* Sender, WORD& Key, TShiftState Shi
 {
     if (Key == VK_ESCAPE)
         EndSplitDrag();
-    else if (FOldKeyDown)
-        FOldKeyDown(Sender, Key, Shift);
+    else
+        RaiseEvent(Sender, FOldKeyDown, Sender, Key, Shift);  // the focused control's own key handler
 }
 
 void TspCustomSplitter::EndSplitDrag()
