@@ -913,13 +913,26 @@ void TCustomForm::WMActivate(TMessage& Message)
 
 namespace {
 
-void NotifyFontChange(TWinControl* Parent, TMessage& Message)
+// Tells every windowed control under Parent, depth first. A control's
+// handler may free it (a font box's OnChange frees the box): the walk goes on
+// with the control that took its place. False when Parent itself went.
+bool NotifyFontChange(TWinControl* Parent, TMessage& Message)
 {
-    for (int i = 0; i < Parent->ControlCount(); ++i)
-        if (auto* w = dynamic_cast<TWinControl*>(Parent->Controls(i))) {
-            w->Perform(WM_FONTCHANGE, Message.WParam, Message.LParam);
+    const TLifeWatch parent(Parent);
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        auto* w = dynamic_cast<TWinControl*>(Parent->Controls(i));
+        if (!w)
+            continue;
+        const TLifeWatch watch(w);
+        w->Perform(WM_FONTCHANGE, Message.WParam, Message.LParam);
+        if (!watch.Gone())
             NotifyFontChange(w, Message);
-        }
+        if (parent.Gone())
+            return false;
+        if (watch.Gone())
+            --i;
+    }
+    return true;
 }
 
 }  // namespace
@@ -942,8 +955,8 @@ void TCustomForm::WndProc(TMessage& Message)
         return;
     case WM_FONTCHANGE:
         // Every control of the form hears of fonts installed or removed.
-        NotifyFontChange(this, Message);
-        DefaultHandler(Message);
+        if (NotifyFontChange(this, Message))
+            DefaultHandler(Message);
         return;
     case CM_ACTIVATE:
         Activate();

@@ -63,7 +63,11 @@ TspPageButton::TspPageButton(TComponent* AOwner, TspSkinNotebook* ANoteBook, int
 
 void TspPageButton::ButtonClick()
 {
+    // The notebook's OnPageChanged may free the notebook, and its buttons with it.
+    const TLifeWatch watch(this);
     FNoteBook->SetPageIndex(FPageIndex);
+    if (watch.Gone())
+        return;
     TspSkinSpeedButton::ButtonClick();
 }
 

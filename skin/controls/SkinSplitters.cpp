@@ -89,7 +89,11 @@ bool TspCustomSplitter::CanResize(int& NewSize)
 
 bool TspCustomSplitter::DoCanResize(int& NewSize)
 {
+    // OnCanResize may free the splitter: a freed one resizes nothing.
+    const TLifeWatch watch(this);
     const bool ok = CanResize(NewSize);
+    if (watch.Gone())
+        return false;
     if (ok && FAutoSnap && NewSize <= FMinSize)
         NewSize = 0;
     return ok;
@@ -185,7 +189,7 @@ void TspCustomSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X,
 
 void TspCustomSplitter::MouseMove(TShiftState Shift, int X, int Y)
 {
-    // OnMouseMove may free the splitter.
+    // OnMouseMove, OnCanResize and OnMoved may free the splitter.
     const TLifeWatch watch(this);
     TspSkinControl::MouseMove(Shift, X, Y);
     if (watch.Gone())
@@ -194,7 +198,10 @@ void TspCustomSplitter::MouseMove(TShiftState Shift, int X, int Y)
         return;
     int size = 0, split = 0;
     ComputeSplit(X, Y, size, split);
-    if (DoCanResize(size)) {
+    const bool resize = DoCanResize(size);
+    if (watch.Gone())
+        return;
+    if (resize) {
         FNewSize = size;
         FSplit = split;
         ApplyNewSize();
@@ -258,8 +265,8 @@ void TspCustomSplitter::SplitKeyDown(TObject* Sender, WORD& Key, TShiftState Shi
 {
     if (Key == VK_ESCAPE)
         EndSplitDrag();
-    else if (FOldKeyDown)
-        FOldKeyDown(Sender, Key, Shift);
+    else
+        RaiseEvent(Sender, FOldKeyDown, Sender, Key, Shift);  // the focused control's own key handler
 }
 
 void TspCustomSplitter::EndSplitDrag()

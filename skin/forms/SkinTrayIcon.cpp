@@ -416,8 +416,14 @@ void TspTrayIcon::PopupAtCursor()
     POINT p{};
     if (!FPopupMenu || !FPopupMenu->AutoPopup() || !GetCursorPos(&p))
         return;
-    if (Application)
+    if (Application) {
+        // A message let through here may free the icon (a pending click's
+        // OnClick) or its menu.
+        const TLifeWatch watch(this);
         Application->ProcessMessages();
+        if (watch.Gone())
+            return;
+    }
     if (!FPopupMenu)
         return;  // freed meanwhile
     SetForegroundWindow(FHandle);

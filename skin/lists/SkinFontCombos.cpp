@@ -115,10 +115,16 @@ void TspSkinFontComboBox::Rebuild()
 {
     if (!HandleAllocated())
         return;
+    // The list's new choice changes the text, whose OnChange may free the box.
+    const TLifeWatch watch(this);
     FUpdate = true;
     const std::string name = FontName();
     PopulateList();
+    if (watch.Gone())
+        return;
     SetFontName(name);
+    if (watch.Gone())
+        return;
     FUpdate = false;
     if (FontName() != name && !Reading(this) && OnChange)
         RaiseEvent(this, OnChange, this);
@@ -183,11 +189,13 @@ void TspSkinFontComboBox::SetFontName(const std::string& Value)
     if (FontName() == Value && !Value.empty())
         return;
     HandleNeeded();
+    // The new text's OnChange may free the box.
+    const TLifeWatch watch(this);
     const std::string want = Lower(Value);
     for (int i = 0; i < Items()->Count(); ++i)
         if (Lower(Items()->Get(i)) == want) {
             SetItemIndex(i);
-            if (!FUpdate && OnChange)
+            if (!watch.Gone() && !FUpdate && OnChange)
                 RaiseEvent(this, OnChange, this);
             return;
         }
@@ -195,7 +203,7 @@ void TspSkinFontComboBox::SetFontName(const std::string& Value)
         SetItemIndex(-1);
     else
         SetText(Value);
-    if (!FUpdate && OnChange)
+    if (!watch.Gone() && !FUpdate && OnChange)
         RaiseEvent(this, OnChange, this);
 }
 

@@ -155,17 +155,23 @@ void TspSkinTextColorButton::ColorMenuItemClick(TObject*)
         SetColorValue(ItemColor(index));
         return;
     }
+    // The button may go while the dialog is up; OnChangeColor may free it
+    // too, so the dialog made here is not one of its components (it would go
+    // with the button while still on the stack).
+    const TLifeWatch watch(this);
     if (FColorDialog) {
         FColorDialog->SetColor(ColorValue());
-        if (FColorDialog->Execute())
+        const bool chosen = FColorDialog->Execute();
+        if (!watch.Gone() && chosen && FColorDialog)
             SetColorValue(FColorDialog->Color());
         return;
     }
-    TspSkinColorDialog dialog(this);
+    TspSkinColorDialog dialog(nullptr);
     dialog.SetSkinData(FSD);
     dialog.SetCtrlSkinData(FSD);
     dialog.SetColor(ColorValue());
-    if (dialog.Execute())
+    const bool chosen = dialog.Execute();
+    if (!watch.Gone() && chosen)
         SetColorValue(dialog.Color());
 }
 

@@ -33,6 +33,9 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/user/Messages.h"
 #include "platform/user/Window.h"
+#include "skin/controls/SkinAnimate.h"
+#include "skin/controls/SkinExPanels.h"
+#include "skin/controls/SkinNotebook.h"
 #include "skin/controls/SkinScrollBars.h"
 #include "skin/controls/SkinSplitters.h"
 #include "skin/core/CompressedSkin.h"
@@ -46,6 +49,9 @@
 #include "skin/forms/SkinMenus.h"
 #include "skin/forms/SkinTrayIcon.h"
 #include "skin/lists/SkinComboBox.h"
+#include "skin/lists/SkinFontCombos.h"
+#include "skin/lists/SkinPageControl.h"
+#include "skin/lists/SkinTextColorButton.h"
 #include "skin/lists/SkinLists.h"
 #include "skin/lists/SkinTrackEdit.h"
 #include "skin/lists/SkinSpinEdit.h"
@@ -72,6 +78,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 #include <cstdio>
 #include <filesystem>
@@ -1831,6 +1838,426 @@ INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::test
 //
 // A page control, notebook, panel, animation, tray icon, splitter or font box freed from
 // one of its own handlers.
+
+// The tab's close button, the notebook's page button, the panel's close and
+// roll buttons and the text colour button's palette (a swatch, or "More
+// colors..." and its dialog closed with OK) are clicked with the pointer;
+// the animation starts as the pointer comes over it and stops on a tick of
+// the (manual) clock once its strip has fewer frames; the tray tells of the
+// pointer on the icon (a click is told once the double-click time has
+// passed, or as the right button opens the icon's menu); the splitter is
+// pressed, dragged, released, and left with Escape; the font name box hears
+// that the fonts changed while it shows a family typed in other letters, or
+// is given a family by the program; the size box is given the family the user chose in a name box, as a
+// program does from the name box's OnChange.
+struct TFreeFromControlsHandler : TFreeFromOwnHandler {
+    void CanClose(TObject*, bool&) { Now(); }
+    void CanResize(TObject*, int&, bool&) { Now(); }
+    // Frees the victim at a later raise: the earlier ones pass.
+    void NotifyAfter(TObject*)
+    {
+        if (RaisesToPass-- <= 0)
+            Now();
+    }
+    int RaisesToPass = 0;
+    // A name box's OnChange that gives its family to a size box.
+    void GiveFamily(TObject* Sender)
+    {
+        if (TspSkinFontSizeComboBox* sizes = std::exchange(Sizes, nullptr))
+            sizes->SetFontName(static_cast<TspSkinFontComboBox*>(Sender)->FontName());
+    }
+    TspSkinFontSizeComboBox* Sizes = nullptr;
+};
+
+enum class TControlEvent {
+    PageControlOnClose,
+    PageControlOnAfterClose,
+    NotebookOnPageChanged,
+    ExPanelOnClose,
+    ExPanelOnChangeRollState,
+    AnimateOnStart,
+    AnimateOnStop,
+    TrayIconOnClick,
+    TrayIconOnClickOnALongPress,
+    TrayIconOnClickAsItsMenuOpens,
+    TrayIconOnBalloonHintClick,
+    TrayIconOnMouseMove,
+    SplitterOnCanResize,
+    SplitterOnMoved,
+    SplitterOnMovedOnARelease,
+    SplitterOnMovedOnEscape,
+    TextColorButtonOnChangeColor,
+    TextColorButtonOnChangeColorOnMoreColors,
+    FontComboBoxOnChangeOnAFontChange,
+    FontComboBoxOnChangeOnAFamilyGiven,
+    FontComboBoxOnChangeOnAnUnknownFamilyGiven,
+    FontSizeComboBoxOnClick
+};
+
+struct TControlEventRow {
+    const char* Name;
+    TControlEvent Event;
+    // The raise of the event that frees: the ones before it pass.
+    int RaisesToPass = 0;
+};
+
+const std::vector<TControlEventRow>& ControlEventRows()
+{
+    using E = TControlEvent;
+    static const std::vector<TControlEventRow> rows{
+        {"PageControlFromItsOnCloseOnACloseButtonsClick", E::PageControlOnClose},
+        {"PageControlFromItsOnAfterCloseOnACloseButtonsClick", E::PageControlOnAfterClose},
+        {"NotebookFromItsOnPageChangedOnAPageButtonsClick", E::NotebookOnPageChanged},
+        {"ExPanelFromItsOnCloseOnACloseButtonsClick", E::ExPanelOnClose},
+        {"ExPanelFromItsOnChangeRollStateOnARollButtonsClick", E::ExPanelOnChangeRollState},
+        {"AnimateFromItsOnStartOnAHover", E::AnimateOnStart},
+        {"AnimateFromItsOnStopOnATick", E::AnimateOnStop},
+        {"TrayIconFromItsOnClick", E::TrayIconOnClick},
+        {"TrayIconFromItsOnClickOnALongPress", E::TrayIconOnClickOnALongPress},
+        {"TrayIconFromItsOnClickAsItsMenuOpens", E::TrayIconOnClickAsItsMenuOpens},
+        // No tray host reports a click on a balloon: the row posts the shell's notice to the icon's window.
+        {"TrayIconFromItsOnBalloonHintClick", E::TrayIconOnBalloonHintClick},
+        {"TrayIconFromItsOnMouseMove", E::TrayIconOnMouseMove},
+        {"SplitterFromItsOnCanResizeOnADrag", E::SplitterOnCanResize},
+        {"SplitterFromItsOnMovedOnADrag", E::SplitterOnMoved},
+        {"SplitterFromItsOnMovedOnARelease", E::SplitterOnMovedOnARelease},
+        {"SplitterFromItsOnMovedOnEscape", E::SplitterOnMovedOnEscape},
+        {"TextColorButtonFromItsOnChangeColorOnASwatchsClick", E::TextColorButtonOnChangeColor},
+        {"TextColorButtonFromItsOnChangeColorOnMoreColors", E::TextColorButtonOnChangeColorOnMoreColors},
+        // A font box tells of its text changing as it takes a family, then
+        // of the family itself (once its list is rebuilt as the fonts change,
+        // or once the program gave it the family); of a family it does not
+        // list only once.
+        {"FontComboBoxFromItsOnChangeOnAFontChange", E::FontComboBoxOnChangeOnAFontChange},
+        {"FontComboBoxFromItsOnChangeOnAFontChangeAfterItsRebuild", E::FontComboBoxOnChangeOnAFontChange, 1},
+        {"FontComboBoxFromItsOnChangeOnAFamilyGiven", E::FontComboBoxOnChangeOnAFamilyGiven},
+        {"FontComboBoxFromItsOnChangeOnAFamilyGivenAfterItsChoice", E::FontComboBoxOnChangeOnAFamilyGiven, 1},
+        {"FontComboBoxFromItsOnChangeOnAnUnknownFamilyGiven", E::FontComboBoxOnChangeOnAnUnknownFamilyGiven},
+        {"FontSizeComboBoxFromItsOnClickOnAFamilyChosen", E::FontSizeComboBoxOnClick},
+    };
+    return rows;
+}
+
+std::vector<std::string> ControlEventRowNames()
+{
+    std::vector<std::string> names;
+    for (const TControlEventRow& row : ControlEventRows())
+        names.push_back(row.Name);
+    return names;
+}
+
+class LinkFamilyControlsFreedByItsOwnHandlerTest : public LinkFamilyFreedByItsOwnHandlerTest {
+protected:
+    // A control of the class on the form, where the pointer can reach it.
+    template <class T>
+    T* Put(int Left, int Top, int Width, int Height)
+    {
+        auto* c = new T(Form);
+        c->SetParent(Form);
+        c->SetBounds(Left, Top, Width, Height);
+        return c;
+    }
+    // The pointer comes over a point of the control and (with Press) clicks there.
+    void PointAt(TControl* C, TPoint At, bool Press = true)
+    {
+        const TPoint p = C->ClientToScreen(At);
+        HeadlessMouseMove(p.x, p.y);
+        Application->ProcessMessages();  // with the pointer-enter and -leave notices
+        Pump();
+        if (!Press)
+            return;
+        HeadlessClick(p.x, p.y);
+        Application->ProcessMessages();
+        Pump();
+    }
+    static TPoint Middle(const TRect& R) { return TPoint((R.left + R.right) / 2, (R.top + R.bottom) / 2); }
+    // A tray icon shown in the tray.
+    TspTrayIcon* ShownTrayIcon()
+    {
+        auto* tray = new TspTrayIcon(Form);
+        tray->SetIconVisible(true);
+        Pump();
+        EXPECT_NE(Tray.Icon(tray->Handle(), 1), nullptr) << "the icon is not in the tray";
+        return tray;
+    }
+    TFreeFromControlsHandler Controls;
+};
+
+TEST_P(LinkFamilyControlsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
+{
+    const std::string name = GetParam();
+    const auto row = std::find_if(ControlEventRows().begin(), ControlEventRows().end(),
+                                  [&](const TControlEventRow& r) { return name == r.Name; });
+    ASSERT_NE(row, ControlEventRows().end()) << "no row named " << name;
+    std::fprintf(stderr, "row %s\n", name.c_str());
+    // Timers move on with this clock only.
+    TFakeClock clock(100000);
+    const TClockInstaller installer(clock);
+    NewForm();
+    TFreeFromControlsHandler& own = Controls;
+    own.Freed = 0;
+    own.RaisesToPass = row->RaisesToPass;
+    const TNotifyEvent notify = MakeEvent(static_cast<TFreeFromHandler*>(&own), &TFreeFromHandler::Notify);
+    switch (row->Event) {
+    case TControlEvent::PageControlOnClose:
+    case TControlEvent::PageControlOnAfterClose: {
+        auto* pages = Put<TspSkinPageControl>(10, 10, 300, 200);
+        for (int i = 0; i < 2; ++i) {
+            auto* sheet = new TspSkinTabSheet(Form);
+            sheet->SetPageControl(pages);
+            sheet->SetCaption("Page " + std::to_string(i + 1));
+        }
+        pages->SetActivePageIndex(0);
+        pages->SetShowCloseButtons(true);
+        Form->Repaint();
+        Pump();
+        const TRect tab = pages->TCustomTabControl::TabRect(0);
+        TPoint at = Middle(pages->PageOfTab(0)->ButtonRect);
+        at.x += tab.left;
+        at.y += tab.top;
+        own.Victim = pages;
+        if (row->Event == TControlEvent::PageControlOnClose)
+            pages->OnClose = MakeEvent(&own, &TFreeFromControlsHandler::CanClose);
+        else
+            pages->OnAfterClose = notify;
+        PointAt(pages, at);
+        break;
+    }
+    case TControlEvent::NotebookOnPageChanged: {
+        auto* book = Put<TspSkinNotebook>(10, 10, 200, 200);
+        book->Pages()->Clear();
+        for (const char* caption : {"A", "B"})
+            book->Pages()->Add(caption);
+        book->SetPageIndex(0);
+        book->SetButtonsMode(true);
+        Application->ProcessMessages();
+        Pump();
+        ASSERT_EQ(book->Buttons().size(), 2u);
+        TControl* second = book->Buttons()[1];
+        own.Victim = book;
+        book->OnPageChanged = notify;
+        PointAt(second, TPoint(second->Width() / 2, second->Height() / 2));
+        break;
+    }
+    case TControlEvent::ExPanelOnClose:
+    case TControlEvent::ExPanelOnChangeRollState: {
+        auto* panel = Put<TspSkinExPanel>(10, 10, 150, 120);
+        panel->Repaint();
+        Pump();
+        const bool close = row->Event == TControlEvent::ExPanelOnClose;
+        const TRect button = panel->Buttons[close ? 0 : 1].R;
+        ASSERT_GT(button.Width(), 0) << "the panel has no such button";
+        own.Victim = panel;
+        if (close)
+            panel->OnClose = notify;
+        else
+            panel->OnChangeRollState = notify;
+        PointAt(panel, TPoint(60, 60), false);  // the pointer enters the panel first
+        PointAt(panel, Middle(button));
+        break;
+    }
+    case TControlEvent::AnimateOnStart:
+    case TControlEvent::AnimateOnStop: {
+        // A strip of four frames of its own.
+        TBitmap strip;
+        strip.SetSize(160, 40);
+        strip.Canvas()->Brush()->SetColor(clRed);
+        strip.Canvas()->FillRect(TRect(0, 0, 160, 40));
+        auto* animate = Put<TspSkinAnimate>(10, 10, 40, 40);
+        animate->SetDefaultFramesCount(4);
+        animate->SetDefaultImage(&strip);
+        ASSERT_EQ(animate->Width(), 40);
+        Pump();
+        own.Victim = animate;
+        if (row->Event == TControlEvent::AnimateOnStart) {
+            animate->SetButtonMode(true);
+            animate->OnStart = notify;
+            PointAt(animate, TPoint(10, 10), false);
+            break;
+        }
+        // A single run to the last frame; then the strip has fewer frames.
+        animate->SetActive(true);
+        for (int i = 0; i < 4; ++i) {
+            clock.Advance(50);
+            Pump();
+        }
+        ASSERT_EQ(animate->Frame(), 4);
+        animate->SetDefaultFramesCount(2);
+        animate->OnStop = notify;
+        clock.Advance(50);
+        Pump();
+        break;
+    }
+    case TControlEvent::TrayIconOnClick:
+    case TControlEvent::TrayIconOnClickOnALongPress: {
+        TspTrayIcon* tray = ShownTrayIcon();
+        const HWND at = tray->Handle();
+        own.Victim = tray;
+        tray->OnClick = notify;
+        const bool longPress = row->Event == TControlEvent::TrayIconOnClickOnALongPress;
+        Tray.Mouse(at, 1, WM_LBUTTONDOWN);
+        Pump();
+        if (longPress) {
+            clock.Advance(GetDoubleClickTime() + 10);
+            Pump();
+        }
+        Tray.Mouse(at, 1, WM_LBUTTONUP);
+        Pump();
+        // A single click is told once the double-click time has passed.
+        if (!longPress) {
+            clock.Advance(GetDoubleClickTime() + 10);
+            Pump();
+        }
+        break;
+    }
+    case TControlEvent::TrayIconOnClickAsItsMenuOpens: {
+        // A click, then the right button before the click was told: the
+        // messages the menu lets through on opening tell it.
+        TspTrayIcon* tray = ShownTrayIcon();
+        tray->SetPopupMenu(static_cast<TspSkinPopupMenu*>(Place(GetClass("TspSkinPopupMenu"))));
+        const HWND at = tray->Handle();
+        own.Victim = tray;
+        tray->OnClick = notify;
+        Tray.Mouse(at, 1, WM_LBUTTONDOWN);
+        Tray.Mouse(at, 1, WM_LBUTTONUP);
+        Pump();
+        clock.Advance(GetDoubleClickTime() + 10);
+        Tray.Mouse(at, 1, WM_RBUTTONDOWN);
+        Pump();
+        break;
+    }
+    case TControlEvent::TrayIconOnBalloonHintClick: {
+        TspTrayIcon* tray = ShownTrayIcon();
+        ASSERT_TRUE(tray->ShowBalloonHint("Done", "The conversion ended", spbitInfo));
+        own.Victim = tray;
+        tray->OnBalloonHintClick = notify;
+        Tray.Mouse(tray->Handle(), 1, NIN_BALLOONUSERCLICK);
+        Pump();
+        break;
+    }
+    case TControlEvent::TrayIconOnMouseMove: {
+        TspTrayIcon* tray = ShownTrayIcon();
+        own.Victim = tray;
+        tray->OnMouseMove = MakeEvent(static_cast<TFreeFromOwnHandler*>(&own), &TFreeFromOwnHandler::MouseMove);
+        Tray.Mouse(tray->Handle(), 1, WM_MOUSEMOVE);
+        Pump();
+        break;
+    }
+    case TControlEvent::SplitterOnCanResize:
+    case TControlEvent::SplitterOnMoved:
+    case TControlEvent::SplitterOnMovedOnARelease:
+    case TControlEvent::SplitterOnMovedOnEscape: {
+        auto* panel = Put<TspSkinPanel>(0, 0, 120, 100);
+        panel->SetAlign(alLeft);
+        auto* splitter = Put<TspSkinSplitterEx>(121, 0, 5, 100);
+        splitter->SetAlign(alLeft);
+        auto* edit = Put<TspSkinEdit>(200, 20, 80, 20);
+        edit->SetFocus();
+        Pump();
+        ASSERT_EQ(Form->ActiveControl(), edit);
+        own.Victim = splitter;
+        if (row->Event == TControlEvent::SplitterOnCanResize)
+            splitter->OnCanResize = MakeEvent(&own, &TFreeFromControlsHandler::CanResize);
+        else
+            splitter->OnMoved = notify;
+        splitter->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 10));
+        ASSERT_EQ(splitter->FControl, panel) << "the press found no neighbour to resize";
+        switch (row->Event) {
+        case TControlEvent::SplitterOnMovedOnARelease: splitter->Perform(WM_LBUTTONUP, 0, MAKELPARAM(1, 10)); break;
+        case TControlEvent::SplitterOnMovedOnEscape:
+            HeadlessKeyPress(VK_ESCAPE);
+            Pump();
+            break;
+        default: splitter->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(9, 10)); break;
+        }
+        if (!own.Victim)
+            ReleaseCapture();
+        break;
+    }
+    case TControlEvent::TextColorButtonOnChangeColor:
+    case TControlEvent::TextColorButtonOnChangeColorOnMoreColors: {
+        // "More colors..." opens the colour dialog, closed with OK.
+        const bool more = row->Event == TControlEvent::TextColorButtonOnChangeColorOnMoreColors;
+        liststest::TModalDriver driver({[](TCustomForm* f) { f->SetModalResult(mrOk); }});
+        auto* button = Put<TspSkinTextColorButton>(10, 65, 70, 21);
+        button->InitColors();
+        Pump();
+        own.Victim = button;
+        button->OnChangeColor = notify;
+        // The palette opens by a press on the button's arrow.
+        PointAt(button, TPoint(button->Width() - 5, 10));
+        TspSkinImagesMenu* palette = button->ColorMenu();
+        ASSERT_NE(palette->PopupWindow(), nullptr) << "the palette did not open";
+        RECT w{};
+        GetWindowRect(palette->PopupWindow()->Handle(), &w);
+        const int item = more ? palette->ImagesItems()->Count() - 1 : 5;
+        const TPoint swatch = Middle(palette->ImagesItems()->Items(item)->ItemRect);
+        HeadlessMouseMove(w.left + swatch.x, w.top + swatch.y);
+        Pump();
+        HeadlessClick(w.left + swatch.x, w.top + swatch.y);
+        Application->ProcessMessages();
+        Pump();
+        EXPECT_EQ(driver.Done(), more ? 1u : 0u) << "the colour dialog was not shown as it should";
+        break;
+    }
+    case TControlEvent::FontComboBoxOnChangeOnAFontChange: {
+        // A family typed in other letters: as the fonts change, the box
+        // takes the family's own spelling.
+        auto* box = Put<TspSkinFontComboBox>(10, 10, 180, 20);
+        box->SetStyle(spcbEditStyle);
+        Pump();
+        ASSERT_GT(box->Items()->Count(), 0);
+        std::string typed = box->Items()->Get(0);
+        for (char& c : typed) {
+            const auto u = static_cast<unsigned char>(c);
+            c = static_cast<char>(std::isupper(u) ? std::tolower(u) : std::toupper(u));
+        }
+        ASSERT_NE(typed, box->Items()->Get(0)) << "the family's name has no letters";
+        box->SetText(typed);
+        own.Victim = box;
+        box->OnChange = MakeEvent(&own, &TFreeFromControlsHandler::NotifyAfter);
+        SendMessage(Form->Handle(), WM_FONTCHANGE, 0, 0);
+        Pump();
+        break;
+    }
+    case TControlEvent::FontComboBoxOnChangeOnAFamilyGiven:
+    case TControlEvent::FontComboBoxOnChangeOnAnUnknownFamilyGiven: {
+        auto* box = Put<TspSkinFontComboBox>(10, 10, 180, 20);
+        Pump();
+        ASSERT_GT(box->Items()->Count(), 1);
+        box->SetItemIndex(0);
+        own.Victim = box;
+        box->OnChange = MakeEvent(&own, &TFreeFromControlsHandler::NotifyAfter);
+        box->SetFontName(row->Event == TControlEvent::FontComboBoxOnChangeOnAFamilyGiven ? box->Items()->Get(1)
+                                                                                          : "No Such Family");
+        Pump();
+        break;
+    }
+    case TControlEvent::FontSizeComboBoxOnClick: {
+        auto* names = Put<TspSkinFontComboBox>(10, 10, 180, 20);
+        auto* sizes = Put<TspSkinFontSizeComboBox>(10, 40, 60, 20);
+        Pump();
+        ASSERT_GT(names->Items()->Count(), 1);
+        names->SetItemIndex(0);
+        own.Victim = sizes;
+        own.Sizes = sizes;
+        names->OnChange = MakeEvent(&own, &TFreeFromControlsHandler::GiveFamily);
+        sizes->OnClick = notify;
+        TypeInto(names, VK_DOWN);
+        names->OnChange = nullptr;
+        break;
+    }
+    }
+    EXPECT_EQ(own.Freed, 1) << "the handler that frees it was not reached";
+    own.Victim = nullptr;
+    own.Sizes = nullptr;
+    Pump();
+    Use(Form, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyControlsFreedByItsOwnHandlerTest,
+                         ::testing::ValuesIn(ControlEventRowNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
 
 // ---- Bars freed by their own handlers ---------------------------------------
 //
