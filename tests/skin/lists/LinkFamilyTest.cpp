@@ -1847,12 +1847,15 @@ enum class TGridEvent {
     OnRowMoved,
     OnSelectCell,
     OnTopLeftChanged,
+    OnEnter,
     OnChange
 };
 
 // The user's ways: F2, Enter or a character typed into the grid; a press on
 // the current cell; F2 and then Enter, Down, Right or F2 typed into the
-// editor; a fixed cell dragged; a colour cell clicked. The program's ways:
+// editor; a fixed cell dragged; a colour cell clicked; the wheel turned over
+// the grid; a selection dragged past the view's last whole row; the track of
+// the grid's (unfocused) scroll bar clicked. The program's ways:
 // the row or column count shrunk past the current cell (RowCountShrinks,
 // ColCountShrinks), the row count shrunk under a scrolled view
 // (RowCountShrinksUnderTheView) or under a range whose anchor goes
@@ -1870,6 +1873,9 @@ enum class TGridRaise {
     DragColumn,
     DragRow,
     ClickColorCell,
+    Wheel,
+    DragSelecting,
+    ClickScrollBarTrack,
     RowCountShrinks,
     ColCountShrinks,
     RowCountShrinksUnderTheView,
@@ -1911,6 +1917,12 @@ const std::vector<TGridEventRow>& GridEventRows()
         {"DrawGridFromItsOnColumnMoved", "TspSkinDrawGrid", E::OnColumnMoved, R::DragColumn},
         {"ColorGridFromItsOnChange", "TspSkinColorGrid", E::OnChange, R::ClickColorCell},
         {"CustomColorGridFromItsOnChange", "TspSkinCustomColorGrid", E::OnChange, R::ClickColorCell},
+        {"StringGridFromItsOnSelectCellOnAWheel", "TspSkinStringGrid", E::OnSelectCell, R::Wheel},
+        {"StringGridFromItsOnTopLeftChangedOnASelectingDrag", "TspSkinStringGrid", E::OnTopLeftChanged,
+         R::DragSelecting},
+        {"StringGridFromItsOnEnterOnAClickOnItsScrollBar", "TspSkinStringGrid", E::OnEnter, R::ClickScrollBarTrack},
+        {"StringGridFromItsOnTopLeftChangedOnAClickOnItsScrollBar", "TspSkinStringGrid", E::OnTopLeftChanged,
+         R::ClickScrollBarTrack},
         {"StringGridFromItsOnSelectCellAsItsRowCountShrinks", "TspSkinStringGrid", E::OnSelectCell, R::RowCountShrinks},
         {"StringGridFromItsOnTopLeftChangedAsItsRowCountShrinks", "TspSkinStringGrid", E::OnTopLeftChanged,
          R::RowCountShrinks},
@@ -1989,6 +2001,19 @@ TEST_P(LinkFamilyGridsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
             options.Include(goRowMoving);
         grid->SetOptions(options);
     }
+    TspSkinScrollBar* bar = nullptr;
+    if (row->Raise == R::ClickScrollBarTrack) {
+        // A bar beside the grid; the focus elsewhere.
+        bar = new TspSkinScrollBar(Form);
+        bar->SetParent(Form);
+        bar->SetKind(sbVertical);
+        bar->SetBounds(320, 10, 20, 200);
+        grid->SetVScrollBar(bar);
+        auto* other = static_cast<TWinControl*>(Place(GetClass("TspSkinEdit")));
+        other->SetBounds(300, 250, 80, 20);
+        Pump();
+        other->SetFocus();
+    }
     Pump();
     const HWND window = victim->Handle();
     // Where the program's call starts from.
@@ -2030,6 +2055,7 @@ TEST_P(LinkFamilyGridsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
     case TGridEvent::OnRowMoved: grid->OnRowMoved = MakeEvent(&Grids, &TFreeFromGridHandler::Moved); break;
     case TGridEvent::OnSelectCell: grid->OnSelectCell = MakeEvent(&Grids, &TFreeFromOwnHandler::SelectCell); break;
     case TGridEvent::OnTopLeftChanged: grid->OnTopLeftChanged = notify; break;
+    case TGridEvent::OnEnter: grid->OnEnter = notify; break;
     case TGridEvent::OnChange: colors->OnChange = notify; break;
     }
     Grids.Victim = victim;
@@ -2060,6 +2086,30 @@ TEST_P(LinkFamilyGridsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
         SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
         if (Grids.Victim)
             SendMessage(window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        break;
+    }
+    case R::Wheel: {
+        TypeInto(victim, VK_SHIFT);
+        POINT at{victim->Width() / 2, victim->Height() / 2};
+        ClientToScreen(window, &at);
+        SendMessage(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(at.x, at.y));
+        break;
+    }
+    case R::DragSelecting: {
+        // From the first cell to the row under the view's last whole one.
+        const TGridLayout L = grid->ComputeLayout();
+        Drag(window, CentreOf(grid->CellRect(1, 1)), TPoint(5 + grid->CellRect(1, 1).left, L.Vert.WholeEdge + 3));
+        break;
+    }
+    case R::ClickScrollBarTrack: {
+        ASSERT_TRUE(bar->Visible()) << "the grid did not show its scroll bar";
+        ASSERT_NE(GetFocus(), window);
+        bar->CalcRects();
+        const TRect r = bar->NewTrackArea;
+        ASSERT_GT(r.Height(), 2) << "the scroll bar has no track";
+        const LPARAM on = MAKELPARAM((r.left + r.right) / 2, r.bottom - 2);
+        SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, on);
+        SendMessage(bar->Handle(), WM_LBUTTONUP, 0, on);
         break;
     }
     case R::RowCountShrinks:
