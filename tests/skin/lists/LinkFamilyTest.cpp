@@ -1853,7 +1853,8 @@ enum class TGridEvent {
 
 // The user's ways: F2, Enter or a character typed into the grid; a press on
 // the current cell; F2 and then Enter, Down, Right or F2 typed into the
-// editor; a fixed cell dragged; a colour cell clicked; the wheel turned over
+// editor, or the skin changed, or the program clearing the editor's row
+// (the editor asks its cell again); a fixed cell dragged; a colour cell clicked; the wheel turned over
 // the grid; a selection dragged past the view's last whole row; the track of
 // the grid's (unfocused) scroll bar clicked. The program's ways:
 // the row or column count shrunk past the current cell (RowCountShrinks,
@@ -1869,6 +1870,8 @@ enum class TGridRaise {
     F2ThenEnter,
     F2ThenDown,
     F2ThenRight,
+    F2ThenSkinChange,
+    F2ThenRowCleared,
     F2ThenF2,
     DragColumn,
     DragRow,
@@ -1902,6 +1905,9 @@ const std::vector<TGridEventRow>& GridEventRows()
         {"StringGridFromItsOnGetEditMask", "TspSkinStringGrid", E::OnGetEditMask, R::F2},
         {"StringGridFromItsOnGetEditText", "TspSkinStringGrid", E::OnGetEditText, R::F2},
         {"StringGridFromItsOnGetEditTextOnAPress", "TspSkinStringGrid", E::OnGetEditText, R::PressCurrentCell},
+        {"StringGridFromItsOnGetEditTextAsTheSkinChanges", "TspSkinStringGrid", E::OnGetEditText, R::F2ThenSkinChange},
+        {"StringGridFromItsOnGetEditTextAsTheProgramClearsItsRow", "TspSkinStringGrid", E::OnGetEditText,
+         R::F2ThenRowCleared},
         {"DrawGridFromItsOnGetEditText", "TspSkinDrawGrid", E::OnGetEditText, R::TypeChar},
         {"DrawGridFromItsOnGetEditMask", "TspSkinDrawGrid", E::OnGetEditMask, R::Enter},
         {"StringGridFromItsOnShowEditor", "TspSkinStringGrid", E::OnShowEditor, R::F2},
@@ -2039,6 +2045,14 @@ TEST_P(LinkFamilyGridsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
     case R::RowsDeleted:
         grid->SetRow(10);
         break;
+    case R::F2ThenSkinChange:
+        if (!grid->SkinData())
+            grid->SetSkinData(Ambient);
+        break;
+    case R::F2ThenRowCleared:
+        for (int col = 1; col < 4; ++col)
+            static_cast<TspSkinStringGrid*>(grid)->SetCellText(col, grid->Row(), "Cell " + std::to_string(col));
+        break;
     default: break;
     }
     if (row->Raise >= R::F2ThenEnter && row->Raise <= R::F2ThenF2)
@@ -2074,6 +2088,8 @@ TEST_P(LinkFamilyGridsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
     case R::F2ThenDown: HeadlessKeyPress(VK_DOWN); break;
     case R::F2ThenRight: HeadlessKeyPress(VK_RIGHT); break;
     case R::F2ThenF2: HeadlessKeyPress(VK_F2); break;
+    case R::F2ThenSkinChange: Ambient->SendSkinDataMessage(WM_SKINCHANGED); break;
+    case R::F2ThenRowCleared: static_cast<TspSkinStringGrid*>(grid)->RowView(grid->Row())->Clear(); break;
     case R::DragColumn:
         // The fixed row's cell of column 1 dragged over column 3.
         Drag(window, CentreOf(grid->CellRect(1, 0)), CentreOf(grid->CellRect(3, 1)));
