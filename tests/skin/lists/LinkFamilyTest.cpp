@@ -1832,6 +1832,9 @@ INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::test
 // (the counts shrinking past them, the row-select option, lines removed or
 // moved): the handler frees the grid and the call returns reading nothing
 // of it. OnGetCellParam is asked while the grid paints: a painter, no row.
+// A colour grid takes no keys: its OnChange comes from clicks only. The
+// sparse string lists are a string grid's own row lists, out of reach and
+// with no OnChange bound: no handler of theirs can be raised, no row.
 struct TFreeFromGridHandler : TFreeFromOwnHandler {
     void GetEdit(TObject*, int, int, std::string&) { Now(); }
     void Moved(TObject*, int, int) { Now(); }
