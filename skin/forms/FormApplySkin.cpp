@@ -389,18 +389,30 @@ void ServeBeforeChangeWalk(TControl* Control, TspSkinData* ASkinData)
 }  // namespace
 
 // Serves Control, then its children in control order; windowed children are
-// walked the same way.
+// walked the same way. A control's new look may raise its owner's handlers
+// (a grid's editor asks its cell again), which may free it: the walk goes
+// on with the controls left.
 void TspFormSkinner::WalkControls(TspSkinData* ASkinData, TControl* Control, bool Before)
 {
     if (!Control)
         return;
+    const TLifeWatch watch(Control);
     if (Before)
         ServeBeforeChangeWalk(Control, ASkinData);
     else
         ServeChangeWalk(Control, ASkinData);
+    if (watch.Gone())
+        return;
     if (auto* w = dynamic_cast<TWinControl*>(Control))
-        for (int i = 0; i < w->ControlCount(); ++i)
+        for (int i = 0; i < w->ControlCount(); ++i) {
+            const TLifeWatch child(w->Controls(i));
             WalkControls(ASkinData, w->Controls(i), Before);
+            if (watch.Gone())
+                return;
+            // A child that went left its place to the next one.
+            if (child.Gone())
+                --i;
+        }
 }
 
 void TspFormSkinner::BeforeChangeSkinDataWalk(TspSkinData* ASkinData, TControl* Control)

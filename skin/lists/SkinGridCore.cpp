@@ -344,29 +344,21 @@ void TspSkinCustomGrid::SetDefaultColWidth(int Value)
 {
     FDefaultColWidth = Value;
     TGridExtents().swap(FColWidths);
-    AfterColWidthsChanged();
-    InvalidateWholeGrid();
+    if (AfterColWidthsChanged())
+        InvalidateWholeGrid();
 }
 
 void TspSkinCustomGrid::SetDefaultRowHeight(int Value)
 {
     FDefaultRowHeight = Value;
     TGridExtents().swap(FRowHeights);
-    AfterRowHeightsChanged();
-    InvalidateWholeGrid();
+    if (AfterRowHeightsChanged())
+        InvalidateWholeGrid();
 }
 
-void TspSkinCustomGrid::AfterColWidthsChanged()
-{
-    UpdateScrollRange(true);
-    SyncEditor();
-}
+bool TspSkinCustomGrid::AfterColWidthsChanged() { return UpdateScrollRange(true) && SyncEditor(); }
 
-void TspSkinCustomGrid::AfterRowHeightsChanged()
-{
-    UpdateScrollRange(true);
-    SyncEditor();
-}
+bool TspSkinCustomGrid::AfterRowHeightsChanged() { return UpdateScrollRange(true) && SyncEditor(); }
 
 void TspSkinCustomGrid::SetGridLineWidth(int Value)
 {
@@ -403,7 +395,8 @@ void TspSkinCustomGrid::SetColCount(int Value)
         Value = 1;
     if (FFixedCols >= Value)
         SetFixedCols(Value - 1);
-    ChangeDimensions(Value, FRowCount);
+    if (!ChangeDimensions(Value, FRowCount))
+        return;
     if (FOptions.Contains(goRowSelect)) {
         FAnchor.X = FColCount - 1;
         Invalidate();
@@ -454,8 +447,11 @@ void TspSkinCustomGrid::ResetPositions()
         FAnchor.X = FColCount - 1;
 }
 
-void TspSkinCustomGrid::ChangeDimensions(int NewCols, int NewRows)
+bool TspSkinCustomGrid::ChangeDimensions(int NewCols, int NewRows)
 {
+    // Moving the current cell, the anchor and the view into the new counts
+    // raises the owner's handlers, which may free the grid.
+    const TLifeWatch watch(this);
     TGridLayout oldLayout{};
     const bool window = HandleAllocated();
     if (window)
@@ -475,13 +471,13 @@ void TspSkinCustomGrid::ChangeDimensions(int NewCols, int NewRows)
         if (!FRowHeights.empty())
             SetExtentCount(FRowHeights, FRowCount, FDefaultRowHeight);
         TGridCoord target{std::min(FCurrent.X, FColCount - 1), std::min(FCurrent.Y, FRowCount - 1)};
-        if (!(target == FCurrent))
-            MoveCurrentCell(target.X, target.Y, true, true);
+        if (!(target == FCurrent) && !MoveCurrentCell(target.X, target.Y, true, true))
+            return false;
         // On a row-select grid the anchor stands in the last column, so this
         // runs on every count change: the current row is asked for again and
         // shown, and a range of rows shrinks to it.
-        if (!(FAnchor == target))
-            MoveAnchorTo(target);
+        if (!(FAnchor == target) && !MoveAnchorTo(target))
+            return false;
         if (VirtualView || !window || FTopLeft.X != oldLayout.Horz.FirstScrollCell ||
             FTopLeft.Y != oldLayout.Vert.FirstScrollCell)
             InvalidateWholeGrid();
@@ -496,19 +492,26 @@ void TspSkinCustomGrid::ChangeDimensions(int NewCols, int NewRows)
             RECT b{0, r.top, Width(), Height()};
             InvalidateRect(Handle(), &b, FALSE_);
         }
-        UpdateScrollRange(true);
+        if (!UpdateScrollRange(true))
+            return false;
         AfterSizeChanged(oldCols, oldRows);
+        return true;
     };
     try {
-        apply();
+        return apply();
     } catch (...) {
+        if (watch.Gone())
+            throw;
         FColCount = oldCols;
         FRowCount = oldRows;
+        bool lives = true;
         try {
-            apply();
+            lives = apply();
         } catch (...) {
+            lives = !watch.Gone();
         }
-        InvalidateWholeGrid();
+        if (lives)
+            InvalidateWholeGrid();
         throw;
     }
 }
@@ -526,26 +529,29 @@ void TspSkinCustomGrid::SetOptions(TGridOptions Value)
         if (!(FOptions.Contains(goAlwaysShowEditor) ? ShowEditorNow() : HideEditorNow()))
             return;
     }
-    if (FOptions.Contains(goRowSelect))
-        MoveCurrentCell(FCurrent.X, FCurrent.Y, true, false);
+    if (FOptions.Contains(goRowSelect) && !MoveCurrentCell(FCurrent.X, FCurrent.Y, true, false))
+        return;
     InvalidateWholeGrid();
 }
 
 // ---- current cell -------------------------------------------------------------------------------
 
-void TspSkinCustomGrid::MoveCurrentCell(int ACol, int ARow, bool MoveAnchor, bool Show)
+bool TspSkinCustomGrid::MoveCurrentCell(int ACol, int ARow, bool MoveAnchor, bool Show)
 {
     if (ACol < 0 || ARow < 0 || ACol >= FColCount || ARow >= FRowCount)
         RaiseGridError("Grid index out of range");
     // The owner's handlers (the cell's choice, the moved view) may free the grid.
     const TLifeWatch watch(this);
-    if (!CanSelectCell(ACol, ARow) || watch.Gone())
-        return;
+    const bool can = CanSelectCell(ACol, ARow);
+    if (watch.Gone())
+        return false;
+    if (!can)
+        return true;
     const TGridRect oldSel = Selection();
     const TGridCoord oldCur = FCurrent;
     FCurrent = TGridCoord{ACol, ARow};
     if (!FOptions.Contains(goAlwaysShowEditor) && !HideEditorNow())
-        return;
+        return false;
     if (MoveAnchor || !FOptions.Contains(goRangeSelect)) {
         FAnchor = FCurrent;
         if (FOptions.Contains(goRowSelect))
@@ -553,40 +559,36 @@ void TspSkinCustomGrid::MoveCurrentCell(int ACol, int ARow, bool MoveAnchor, boo
     }
     if (FOptions.Contains(goRowSelect))
         FCurrent.X = FFixedCols;
-    if (Show) {
-        ClampCellInView(FCurrent);
-        if (watch.Gone())
-            return;
-    }
+    if (Show && !ClampCellInView(FCurrent))
+        return false;
     RepaintSelectionChange(oldSel);
     InvalidateCellAt(oldCur.X, oldCur.Y);
     InvalidateCellAt(ACol, ARow);
+    return true;
 }
 
-void TspSkinCustomGrid::MoveAnchorTo(TGridCoord C)
+bool TspSkinCustomGrid::MoveAnchorTo(TGridCoord C)
 {
-    if ((FOptions * TGridOptions{goRangeSelect, goEditing}) == TGridOptions{goRangeSelect}) {
-        const TGridRect oldSel = Selection();
-        FAnchor = C;
-        if (FOptions.Contains(goRowSelect))
-            FAnchor.X = FColCount - 1;
-        ClampCellInView(C);
-        RepaintSelectionChange(oldSel);
-    } else {
-        MoveCurrentCell(C.X, C.Y, true, true);
-    }
+    if ((FOptions * TGridOptions{goRangeSelect, goEditing}) != TGridOptions{goRangeSelect})
+        return MoveCurrentCell(C.X, C.Y, true, true);
+    const TGridRect oldSel = Selection();
+    FAnchor = C;
+    if (FOptions.Contains(goRowSelect))
+        FAnchor.X = FColCount - 1;
+    if (!ClampCellInView(C))
+        return false;
+    RepaintSelectionChange(oldSel);
+    return true;
 }
 
-void TspSkinCustomGrid::FocusCellAt(int ACol, int ARow, bool MoveAnchor)
+bool TspSkinCustomGrid::FocusCellAt(int ACol, int ARow, bool MoveAnchor)
 {
+    if (!MoveCurrentCell(ACol, ARow, MoveAnchor, true) || !SyncEditor())
+        return false;
+    // OnClick may free the grid.
     const TLifeWatch watch(this);
-    MoveCurrentCell(ACol, ARow, MoveAnchor, true);
-    if (watch.Gone())
-        return;
-    SyncEditor();
-    if (watch.Gone())
-        return;
     Click();
+    return !watch.Gone();
 }
 
 void TspSkinCustomGrid::SetCol(int Value)
@@ -609,15 +611,16 @@ void TspSkinCustomGrid::SetSelection(const TGridRect& Value)
     RepaintSelectionChange(oldSel);
 }
 
-void TspSkinCustomGrid::ClampCellInView(TGridCoord C)
+bool TspSkinCustomGrid::ClampCellInView(TGridCoord C)
 {
     if (!HandleAllocated())
-        return;
+        return true;
     const TGridLayout L = ComputeLayout();
     if (C.X > L.Horz.LastWholeCell || C.Y > L.Vert.LastWholeCell || C.X < FTopLeft.X || C.Y < FTopLeft.Y) {
         const TGridCoord old = FTopLeft;
         const TGridCoord M = MaxTopLeftFor(C, L);
-        Update();
+        if (!UpdateNow())
+            return false;
         if (C.X < FTopLeft.X)
             FTopLeft.X = C.X;
         else if (C.X > L.Horz.LastWholeCell)
@@ -626,8 +629,9 @@ void TspSkinCustomGrid::ClampCellInView(TGridCoord C)
             FTopLeft.Y = C.Y;
         else if (C.Y > L.Vert.LastWholeCell)
             FTopLeft.Y = M.Y;
-        AfterTopLeftMoved(old);
+        return AfterTopLeftMoved(old);
     }
+    return true;
 }
 
 void TspSkinCustomGrid::SetLeftCol(int Value)
@@ -642,20 +646,24 @@ void TspSkinCustomGrid::SetTopRow(int Value)
         MoveTopLeftTo(FTopLeft.X, Value);
 }
 
-void TspSkinCustomGrid::MoveTopLeftTo(int ALeft, int ATop)
+bool TspSkinCustomGrid::MoveTopLeftTo(int ALeft, int ATop)
 {
     if (ALeft == FTopLeft.X && ATop == FTopLeft.Y)
-        return;
-    if (HandleAllocated())
-        Update();
+        return true;
+    if (HandleAllocated() && !UpdateNow())
+        return false;
     const TGridCoord old = FTopLeft;
     FTopLeft = TGridCoord{ALeft, ATop};
-    AfterTopLeftMoved(old);
+    return AfterTopLeftMoved(old);
 }
 
-void TspSkinCustomGrid::AfterTopLeftMoved(TGridCoord Old)
+bool TspSkinCustomGrid::AfterTopLeftMoved(TGridCoord Old)
 {
+    // The owner's handler of the moved view may free the grid.
+    const TLifeWatch watch(this);
     UpdateScrollPos(true);
+    if (watch.Gone())
+        return false;
     bool whole = false;
     if (HandleAllocated()) {
         const TGridLayout L = ComputeLayout();
@@ -680,11 +688,11 @@ void TspSkinCustomGrid::AfterTopLeftMoved(TGridCoord Old)
         else
             ScrollContent(dx, dy);
     }
-    // The owner's handler of the moved view may free the grid.
-    const TLifeWatch watch(this);
     AfterTopLeftChanged();
-    if (watch.Gone() || !HandleAllocated())
-        return;
+    if (watch.Gone())
+        return false;
+    if (!HandleAllocated())
+        return true;
     // Strips a skin background or the area beyond the grid needs redrawn.
     const bool plainBackground = !SkinLook() || (!FTransparent && !BGPicture);
     // On a plain background a vertical scroll moved the strip beside the
@@ -692,7 +700,7 @@ void TspSkinCustomGrid::AfterTopLeftMoved(TGridCoord Old)
     // anyway would stretch the update box over the whole client and turn a
     // one-row scroll into a full repaint.
     if (plainBackground && !whole && FTopLeft.X == Old.X)
-        return;
+        return true;
     const int gw = std::min(GridWidth(), Width() - 1);
     if (plainBackground) {
         RECT r{gw, 0, ClientWidth(), ClientHeight()};
@@ -704,6 +712,14 @@ void TspSkinCustomGrid::AfterTopLeftMoved(TGridCoord Old)
         RECT b{gw, 0, ClientWidth(), L.Vert.FixedEdge};
         InvalidateRect(Handle(), &b, TRUE_);
     }
+    return true;
+}
+
+bool TspSkinCustomGrid::UpdateNow()
+{
+    const TLifeWatch watch(this);
+    Update();
+    return !watch.Gone();
 }
 
 void TspSkinCustomGrid::AfterTopLeftChanged()
@@ -728,10 +744,10 @@ void ShiftIndex(int& P, int From, int To)
 }
 }  // namespace
 
-void TspSkinCustomGrid::MoveColumnTo(int FromIndex, int ToIndex)
+bool TspSkinCustomGrid::MoveColumnTo(int FromIndex, int ToIndex)
 {
     if (FromIndex == ToIndex)
-        return;
+        return true;
     if (!FColWidths.empty()) {
         MoveExtentEntry(FColWidths, FromIndex + 1, ToIndex + 1);
         MoveExtentEntry(FTabStops, FromIndex + 1, ToIndex + 1);
@@ -741,38 +757,42 @@ void TspSkinCustomGrid::MoveColumnTo(int FromIndex, int ToIndex)
     if (FInplaceCol != -1)
         ShiftIndex(FInplaceCol, FromIndex, ToIndex);
     InvalidateGridRect(TGridRect{std::min(FromIndex, ToIndex), 0, std::max(FromIndex, ToIndex), VisibleRowCount() + FTopLeft.Y});
+    // OnColumnMoved may free the grid.
+    const TLifeWatch watch(this);
     AfterColumnMoved(FromIndex, ToIndex);
-    if (!FColWidths.empty())
-        AfterColWidthsChanged();
-    SyncEditor();
+    if (watch.Gone() || (!FColWidths.empty() && !AfterColWidthsChanged()))
+        return false;
+    return SyncEditor();
 }
 
-void TspSkinCustomGrid::MoveRowTo(int FromIndex, int ToIndex)
+bool TspSkinCustomGrid::MoveRowTo(int FromIndex, int ToIndex)
 {
     if (FromIndex == ToIndex)
-        return;
+        return true;
     if (!FRowHeights.empty())
         MoveExtentEntry(FRowHeights, FromIndex + 1, ToIndex + 1);
     ShiftIndex(FCurrent.Y, FromIndex, ToIndex);
     ShiftIndex(FAnchor.Y, FromIndex, ToIndex);
     if (FInplaceRow != -1)
         ShiftIndex(FInplaceRow, FromIndex, ToIndex);
+    // OnRowMoved may free the grid.
+    const TLifeWatch watch(this);
     AfterRowMoved(FromIndex, ToIndex);
-    if (!FRowHeights.empty())
-        AfterRowHeightsChanged();
-    SyncEditor();
+    if (watch.Gone() || (!FRowHeights.empty() && !AfterRowHeightsChanged()))
+        return false;
+    return SyncEditor();
 }
 
 void TspSkinCustomGrid::RemoveColumn(int ACol)
 {
-    MoveColumnTo(ACol, FColCount - 1);
-    SetColCount(FColCount - 1);
+    if (MoveColumnTo(ACol, FColCount - 1))
+        SetColCount(FColCount - 1);
 }
 
 void TspSkinCustomGrid::RemoveRow(int ARow)
 {
-    MoveRowTo(ARow, FRowCount - 1);
-    SetRowCount(FRowCount - 1);
+    if (MoveRowTo(ARow, FRowCount - 1))
+        SetRowCount(FRowCount - 1);
 }
 
 void TspSkinCustomGrid::AdjustLineCount(int Index, int Amount, bool Rows)
@@ -802,8 +822,8 @@ void TspSkinCustomGrid::AdjustLineCount(int Index, int Amount, bool Rows)
     c = std::max(0, std::min(c, count - 1));
     InvalidateWholeGrid();
     AfterSizeChanged(oldCols, oldRows);
-    if (!(cur == FCurrent))
-        MoveCurrentCell(cur.X, cur.Y, true, true);
+    if (!(cur == FCurrent) && !MoveCurrentCell(cur.X, cur.Y, true, true))
+        return;
     UpdateScrollRange(true);
 }
 

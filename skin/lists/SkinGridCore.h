@@ -169,8 +169,9 @@ public:
     TGridCoord CellAtPoint(int X, int Y);
     TGridCoord MaxTopLeftFor(TGridCoord C, const TGridLayout& L) const;
 
-    void MoveColumnTo(int FromIndex, int ToIndex);
-    void MoveRowTo(int FromIndex, int ToIndex);
+    // Both answer whether the grid still lives (the moved line's handler may free it).
+    bool MoveColumnTo(int FromIndex, int ToIndex);
+    bool MoveRowTo(int FromIndex, int ToIndex);
     virtual void RemoveColumn(int ACol);
     virtual void RemoveRow(int ARow);
     virtual void AdjustLineCount(int Index, int Amount, bool Rows);
@@ -203,11 +204,14 @@ public:
     TspSkinScrollBar* VScrollBar() const { return FVScrollBar; }
     virtual void SetVScrollBar(TspSkinScrollBar* Value);
     virtual void UpdateScrollPos(bool UpdateVertical);
-    virtual void UpdateScrollRange(bool UpdateVertical);
+    // Answers whether the grid still lives (a moved view's handler may free it).
+    virtual bool UpdateScrollRange(bool UpdateVertical);
     bool IsFocusedGrid();
     TGridState GridState() const { return FGridState; }
     // What the Scroll messages of the bars do: Bar is SB_HORZ or SB_VERT.
-    void ApplyScrollCommand(int Bar, int Code, int Pos, bool UseRightToLeft);
+    // Answers whether the grid still lives (the focus it takes and the moved
+    // view raise handlers that may free it).
+    bool ApplyScrollCommand(int Bar, int Code, int Pos, bool UseRightToLeft);
 
     // ---- editor (SkinGridEditor.cpp)
     bool EditorMode() const { return FEditorMode; }
@@ -217,8 +221,10 @@ public:
     bool ShowEditorNow();
     bool HideEditorNow();
     void ShowEditorWithChar(char32_t Ch);
-    void RefreshEditor();
-    void SyncEditor();
+    // Both answer whether the grid still lives (the cell's mask and text are
+    // asked of handlers that may free it).
+    bool RefreshEditor();
+    bool SyncEditor();
     // Stores the editor's text and hides it; answers whether the grid still
     // lives (the store's handler may free it).
     bool HideEditorWindow();
@@ -261,7 +267,10 @@ public:
 protected:
     friend class TspSkinInplaceEdit;
 
-    virtual void MoveCurrentCell(int ACol, int ARow, bool MoveAnchor, bool Show);
+    // The steps that move the current cell, the anchor or the view raise the
+    // owner's handlers (OnSelectCell, OnHideEditor, OnTopLeftChanged), which
+    // may free the grid: each answers whether the grid still lives.
+    virtual bool MoveCurrentCell(int ACol, int ARow, bool MoveAnchor, bool Show);
     virtual void GetSizingState(int X, int Y, TGridState& State, int& Index, int& SizingPos, int& SizingOfs,
                                 const TGridLayout& Layout);
     virtual TspSkinInplaceEdit* CreateInplaceEditor();
@@ -275,8 +284,8 @@ protected:
     virtual void AfterSizeChanged(int OldColCount, int OldRowCount) { (void)OldColCount; (void)OldRowCount; }
     virtual void AfterTopLeftChanged();
     virtual void DragScrollStep(TGridDragDirections Directions);
-    virtual void AfterColWidthsChanged();
-    virtual void AfterRowHeightsChanged();
+    virtual bool AfterColWidthsChanged();
+    virtual bool AfterRowHeightsChanged();
     virtual bool CanStartColumnDrag(int& Origin, int& Destination, TPoint MousePt) { (void)Origin; (void)Destination; (void)MousePt; return true; }
     virtual bool CanStartRowDrag(int& Origin, int& Destination, TPoint MousePt) { (void)Origin; (void)Destination; (void)MousePt; return true; }
     virtual bool AcceptColumnDragPos(int Origin, int& Destination, TPoint MousePt) { (void)Origin; (void)Destination; (void)MousePt; return true; }
@@ -296,14 +305,18 @@ protected:
 
     // Core steps.
     void ResetPositions();
-    void ChangeDimensions(int NewCols, int NewRows);
-    void MoveAnchorTo(TGridCoord C);
-    void FocusCellAt(int ACol, int ARow, bool MoveAnchor);
-    void ClampCellInView(TGridCoord C);
-    void MoveTopLeftTo(int ALeft, int ATop);
-    void AfterTopLeftMoved(TGridCoord Old);
+    bool ChangeDimensions(int NewCols, int NewRows);
+    bool MoveAnchorTo(TGridCoord C);
+    bool FocusCellAt(int ACol, int ARow, bool MoveAnchor);
+    bool ClampCellInView(TGridCoord C);
+    bool MoveTopLeftTo(int ALeft, int ATop);
+    bool AfterTopLeftMoved(TGridCoord Old);
     void RepaintSelectionChange(const TGridRect& OldSel);
     void ScrollContent(int DX, int DY);
+    // Paints what waits, now. The paint checks the scroll range, which may
+    // move the view (OnTopLeftChanged may free the grid): answers whether
+    // the grid still lives.
+    bool UpdateNow();
     void NotifyDesigner();
 
     // Painting steps.
@@ -316,7 +329,7 @@ protected:
 
     // Input steps.
     void ScrollByPixels(int Code, int Pos);
-    void MoveAndScroll(int Mouse, int Hit, bool Rows);
+    bool MoveAndScroll(int Mouse, int Hit, bool Rows);
     void XorSizingLine(const TGridLayout& L);
     void XorMoveMarker();
     void CancelGridMode();
@@ -387,5 +400,5 @@ protected:
 private:
     int AxisLinePos(const TGridAxisLayout& A, int I) const;
     int AxisCellAt(const TGridAxisLayout& A, int N) const;
-    void AxisScrollRange(bool Rows, int W, int H, bool UpdateVertical, TGridCoord OldTopLeft, int& Show);
+    bool AxisScrollRange(bool Rows, int W, int H, bool UpdateVertical, TGridCoord OldTopLeft, int& Show);
 };

@@ -35,9 +35,7 @@ bool TspSkinCustomGrid::ShowEditorNow()
     if (!RaiseEvent(this, OnShowEditor, this))
         return false;
     FEditorMode = true;
-    const TLifeWatch watch(this);
-    SyncEditor();
-    return !watch.Gone();
+    return SyncEditor();
 }
 
 bool TspSkinCustomGrid::HideEditorNow()
@@ -56,10 +54,10 @@ void TspSkinCustomGrid::ShowEditorWithChar(char32_t Ch)
         PostMessage(FInplaceEdit->Handle(), WM_CHAR, static_cast<WPARAM>(Ch), 0);
 }
 
-void TspSkinCustomGrid::RefreshEditor()
+bool TspSkinCustomGrid::RefreshEditor()
 {
     FInplaceCol = FInplaceRow = -1;
-    SyncEditor();
+    return SyncEditor();
 }
 
 bool TspSkinCustomGrid::CanShowEditor()
@@ -95,33 +93,38 @@ void StyleEditor(TspSkinCustomGrid* G, TspSkinInplaceEdit* E)
 }
 }  // namespace
 
-void TspSkinCustomGrid::SyncEditor()
+bool TspSkinCustomGrid::SyncEditor()
 {
     if (!CanShowEditor())
-        return;
+        return true;
+    // The cell's mask and text are asked of the owner's handlers, which may
+    // free the grid (and the editor with it).
     auto style = [this] {
         StyleEditor(this, FInplaceEdit);
         // Loading sets the text twice (empty, then the cell's); the change
         // notices of that must not store anything into the cell.
         FInplaceCol = FInplaceRow = -1;
-        FInplaceEdit->LoadFromGrid();
+        if (!FInplaceEdit->LoadFromGrid())
+            return false;
         FInplaceCol = FCurrent.X;
         FInplaceRow = FCurrent.Y;
         FCanEditModify = GetCellEditLimit() != -1;
         FInplaceEdit->SelectAll();
+        return true;
     };
     if (!FInplaceEdit) {
         FInplaceEdit = CreateInplaceEditor();
         FInplaceEdit->AttachGrid(this);
         FInplaceEdit->SetParent(this);
-        style();
+        if (!style())
+            return false;
     } else if (FCurrent.X != FInplaceCol || FCurrent.Y != FInplaceRow) {
-        if (!HideEditorWindow())
-            return;
-        style();
+        if (!HideEditorWindow() || !style())
+            return false;
     }
     if (CanShowEditor())
         FInplaceEdit->Move(CellRect(FCurrent.X, FCurrent.Y));
+    return true;
 }
 
 bool TspSkinCustomGrid::HideEditorWindow()
@@ -337,16 +340,26 @@ void TspSkinInplaceEdit::AdjustEditRect()
     SendMessage(Handle(), EM_SCROLLCARET, 0, 0);
 }
 
-void TspSkinInplaceEdit::LoadFromGrid()
+bool TspSkinInplaceEdit::LoadFromGrid()
 {
     if (!FGrid)
-        return;
+        return true;
+    // The grid's handlers that give the mask and the text may free the grid,
+    // and this editor with it.
+    const TLifeWatch watch(this);
     SetText("");
-    SetEditMask(FGrid->GetCellEditMask(FGrid->Col(), FGrid->Row()));
-    SetText(FGrid->GetCellEditText(FGrid->Col(), FGrid->Row()));
+    const std::string mask = FGrid->GetCellEditMask(FGrid->Col(), FGrid->Row());
+    if (watch.Gone())
+        return false;
+    SetEditMask(mask);
+    const std::string text = FGrid->GetCellEditText(FGrid->Col(), FGrid->Row());
+    if (watch.Gone())
+        return false;
+    SetText(text);
     const int limit = FGrid->GetCellEditLimit();
     SetMaxLength(limit < 0 ? 0 : limit);
     ClearUndo();
+    return true;
 }
 
 void TspSkinInplaceEdit::SendToGrid(WORD& Key, TShiftState Shift)
@@ -449,8 +462,14 @@ void TspSkinInplaceEdit::DblClick()
 
 void TspSkinInplaceEdit::KeyPress(char& Key)
 {
-    if (FGrid)
+    if (FGrid) {
+        // The grid's key press (its OnKeyPress, the editor hidden by Enter)
+        // may free the grid and this editor with it.
+        const TLifeWatch watch(this);
         FGrid->KeyPress(Key);
+        if (watch.Gone())
+            return;
+    }
     const auto ch = static_cast<unsigned char>(Key);
     if (FGrid && ch >= 32 && !FGrid->EditorAcceptsChar(ch)) {
         Key = 0;

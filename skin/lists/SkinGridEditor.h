@@ -55,7 +55,9 @@ public:
     void FocusEditor();
     bool EditorVisible();
     virtual void AdjustEditRect();
-    virtual void LoadFromGrid();
+    // Answers whether the editor still lives (the grid's handlers asked for
+    // the mask and the text may free the grid, and the editor with it).
+    virtual bool LoadFromGrid();
     // Makes the context menu for the present state (not shown).
     void BuildContextMenu();
     // The context menu while it is open (null otherwise).

@@ -125,15 +125,20 @@ void TspSkinCustomGrid::HandleVBarPageDown(TObject*) { SendScroll(this, WM_VSCRO
 void TspSkinCustomGrid::HandleHBarPageUp(TObject*) { SendScroll(this, WM_HSCROLL, SB_PAGEUP, 0); }
 void TspSkinCustomGrid::HandleHBarPageDown(TObject*) { SendScroll(this, WM_HSCROLL, SB_PAGEDOWN, 0); }
 
-void TspSkinCustomGrid::ApplyScrollCommand(int Bar, int Code, int Pos, bool UseRightToLeft)
+bool TspSkinCustomGrid::ApplyScrollCommand(int Bar, int Code, int Pos, bool UseRightToLeft)
 {
     (void)UseRightToLeft;  // left to right only
-    if (Visible() && CanFocus() && TabStop() && !ComponentState().Contains(csDesigning) && !Focused())
+    if (Visible() && CanFocus() && TabStop() && !ComponentState().Contains(csDesigning) && !Focused()) {
+        // OnEnter may free the grid.
+        const TLifeWatch watch(this);
         SetFocus();
+        if (watch.Gone())
+            return false;
+    }
     const TGridLayout L = ComputeLayout();
     if (Bar == SB_HORZ && FColCount == 1) {
         ScrollByPixels(Code, Pos);
-        return;
+        return true;
     }
     const TGridCoord maxTL = MaxTopLeftFor(TGridCoord{FColCount - 1, FRowCount - 1}, L);
     TGridCoord nw = FTopLeft;
@@ -171,8 +176,7 @@ void TspSkinCustomGrid::ApplyScrollCommand(int Bar, int Code, int Pos, bool UseR
     }
     nw.X = std::clamp(nw.X, FFixedCols, std::max(FFixedCols, maxTL.X));
     nw.Y = std::clamp(nw.Y, FFixedRows, std::max(FFixedRows, maxTL.Y));
-    if (!(nw == FTopLeft))
-        MoveTopLeftTo(nw.X, nw.Y);
+    return nw == FTopLeft || MoveTopLeftTo(nw.X, nw.Y);
 }
 
 void TspSkinCustomGrid::ScrollByPixels(int Code, int Pos)
@@ -202,8 +206,8 @@ void TspSkinCustomGrid::ScrollByPixels(int Code, int Pos)
     FColOffset = nw;
     ScrollContent(old - nw, 0);
     InvalidateGridRect(TGridRect{0, 0, 0, FFixedRows});
-    Update();
-    UpdateScrollPos(true);
+    if (UpdateNow())
+        UpdateScrollPos(true);
 }
 
 void TspSkinCustomGrid::UpdateScrollPos(bool UpdateVertical)
@@ -231,7 +235,7 @@ void TspSkinCustomGrid::UpdateScrollPos(bool UpdateVertical)
 }
 
 // Show: -1 hide, 1 show, 0 no change requested.
-void TspSkinCustomGrid::AxisScrollRange(bool Rows, int W, int H, bool UpdateVertical, TGridCoord OldTopLeft, int& Show)
+bool TspSkinCustomGrid::AxisScrollRange(bool Rows, int W, int H, bool UpdateVertical, TGridCoord OldTopLeft, int& Show)
 {
     const TGridLayout L = ComputeLayoutFor(W, H);
     const TGridCoord maxTL = MaxTopLeftFor(TGridCoord{FColCount - 1, FRowCount - 1}, L);
@@ -261,15 +265,17 @@ void TspSkinCustomGrid::AxisScrollRange(bool Rows, int W, int H, bool UpdateVert
     }
     const int old = Rows ? OldTopLeft.Y : OldTopLeft.X;
     if (old > mx) {
-        Update();
+        if (!UpdateNow())
+            return false;
         (Rows ? FTopLeft.Y : FTopLeft.X) = std::max(mx, fixedCount);
     }
+    return true;
 }
 
-void TspSkinCustomGrid::UpdateScrollRange(bool UpdateVertical)
+bool TspSkinCustomGrid::UpdateScrollRange(bool UpdateVertical)
 {
     if (!HandleAllocated() || !Showing() || FInCheckScrollBars)
-        return;
+        return true;
     int w = ClientWidth(), h = ClientHeight();
     const TGridCoord oldTL = FTopLeft;
     int showH = 0, showV = 0;
@@ -292,20 +298,27 @@ void TspSkinCustomGrid::UpdateScrollRange(bool UpdateVertical)
                         showH = 1;
                 }
             }
-        } else {
-            AxisScrollRange(false, w, h, UpdateVertical, oldTL, showH);
+            return true;
         }
+        return AxisScrollRange(false, w, h, UpdateVertical, oldTL, showH);
     };
-    horizontal();
+    if (!horizontal())
+        return false;
     h = ClientHeight();
-    AxisScrollRange(true, w, h, UpdateVertical, oldTL, showV);
+    if (!AxisScrollRange(true, w, h, UpdateVertical, oldTL, showV))
+        return false;
     if (ClientWidth() != w) {
         w = ClientWidth();
-        horizontal();
+        if (!horizontal())
+            return false;
     }
-    UpdateScrollPos(true);
-    if (!(FTopLeft == oldTL))
-        AfterTopLeftMoved(oldTL);
+    {
+        // The view moved into the new range raises OnTopLeftChanged, which may free the grid.
+        const TLifeWatch watch(this);
+        UpdateScrollPos(true);
+        if (watch.Gone() || (!(FTopLeft == oldTL) && !AfterTopLeftMoved(oldTL)))
+            return false;
+    }
     const bool changed = showH != 0 || showV != 0;
     FInCheckScrollBars = true;
     try {
@@ -343,6 +356,7 @@ void TspSkinCustomGrid::UpdateScrollRange(bool UpdateVertical)
         throw;
     }
     FInCheckScrollBars = false;
+    return true;
 }
 
 // ---- mouse ---------------------------------------------------------------------------
@@ -521,7 +535,8 @@ void TspSkinCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X,
                 int o = FMoveIndex, d = FMovePos;
                 if (CanStartRowDrag(o, d, TPoint(X, Y))) {
                     FGridState = gsRowMoving;
-                    Update();
+                    if (!UpdateNow())
+                        return;
                     XorMoveMarker();
                     StartGridTimer();
                 }
@@ -530,20 +545,16 @@ void TspSkinCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X,
                 int o = FMoveIndex, d = FMovePos;
                 if (CanStartColumnDrag(o, d, TPoint(X, Y))) {
                     FGridState = gsColMoving;
-                    Update();
+                    if (!UpdateNow())
+                        return;
                     XorMoveMarker();
                     StartGridTimer();
                 }
             }
         } else if (FOptions.Contains(goEditing)) {
-            if (cell == FCurrent)
-                ShowEditorNow();
-            else {
-                MoveCurrentCell(cell.X, cell.Y, true, true);
-                if (watch.Gone())
-                    return;
-                SyncEditor();
-            }
+            // OnShowEditor and the cell's mask and text may free the grid.
+            if (cell == FCurrent ? !ShowEditorNow() : (!MoveCurrentCell(cell.X, cell.Y, true, true) || !SyncEditor()))
+                return;
             Click();
         } else {
             FGridState = gsSelecting;
@@ -575,16 +586,16 @@ void TspSkinCustomGrid::MouseMove(TShiftState Shift, int X, int Y)
     case gsSelecting:
     case gsRowMoving:
     case gsColMoving: {
+        // The moved anchor or view raises handlers that may free the grid.
         const TGridCoord cell = CellAtPoint(X, Y);
         if (cell.X >= FFixedCols && cell.Y >= FFixedRows && cell.X <= L.Horz.LastWholeCell + 1 &&
             cell.Y <= L.Vert.LastWholeCell + 1) {
             if (FGridState == gsSelecting) {
-                if (!(cell == FAnchor))
-                    MoveAnchorTo(cell);
-            } else if (FGridState == gsRowMoving) {
-                MoveAndScroll(Y, cell.Y, true);
-            } else {
-                MoveAndScroll(X, cell.X, false);
+                if (!(cell == FAnchor) && !MoveAnchorTo(cell))
+                    return;
+            } else if (!MoveAndScroll(FGridState == gsRowMoving ? Y : X, FGridState == gsRowMoving ? cell.Y : cell.X,
+                                      FGridState == gsRowMoving)) {
+                return;
             }
         }
         break;
@@ -602,13 +613,21 @@ void TspSkinCustomGrid::MouseMove(TShiftState Shift, int X, int Y)
 
 void TspSkinCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    // The moved anchor, view or line, the cell's mask and text and OnClick
+    // raise handlers that may free the grid.
+    const TLifeWatch watch(this);
     try {
         switch (FGridState) {
         case gsSelecting:
             MouseMove(Shift, X, Y);
+            if (watch.Gone())
+                return;
             StopGridTimer();
-            SyncEditor();
+            if (!SyncEditor())
+                return;
             Click();
+            if (watch.Gone())
+                return;
             break;
         case gsRowSizing:
         case gsColSizing: {
@@ -634,6 +653,8 @@ void TspSkinCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
                     SetRowHeights(FSizingIndex, size);
                 else
                     SetColWidths(FSizingIndex, size);
+                if (watch.Gone())
+                    return;
                 NotifyDesigner();
             }
             break;
@@ -648,48 +669,49 @@ void TspSkinCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
             const bool ok = rows ? CanEndRowDrag(FMoveIndex, d, TPoint(X, Y)) : CanEndColumnDrag(FMoveIndex, d, TPoint(X, Y));
             if (ok && FMoveIndex != FMovePos) {
                 FGridState = gsNormal;
-                if (rows)
-                    MoveRowTo(FMoveIndex, FMovePos);
-                else
-                    MoveColumnTo(FMoveIndex, FMovePos);
+                if (!(rows ? MoveRowTo(FMoveIndex, FMovePos) : MoveColumnTo(FMoveIndex, FMovePos)))
+                    return;
                 NotifyDesigner();
             }
-            SyncEditor();
+            if (!SyncEditor())
+                return;
             break;
         }
         default:
-            SyncEditor();
+            if (!SyncEditor())
+                return;
             break;
         }
     } catch (...) {
-        FGridState = gsNormal;
+        if (!watch.Gone())
+            FGridState = gsNormal;
         throw;
     }
     FGridState = gsNormal;
     TspSkinControl::MouseUp(Button, Shift, X, Y);
 }
 
-void TspSkinCustomGrid::MoveAndScroll(int Mouse, int Hit, bool Rows)
+bool TspSkinCustomGrid::MoveAndScroll(int Mouse, int Hit, bool Rows)
 {
     TGridLayout L = ComputeLayout();
     const TGridAxisLayout* A = Rows ? &L.Vert : &L.Horz;
     if (Hit == FMovePos || (FMovePos == A->FixedCount && Mouse < A->FixedEdge) ||
         (FMovePos == A->CellCount - 1 && Mouse > A->GridEdge))
-        return;
+        return true;
     if (FMarkerShown)
         XorMoveMarker();
     if (Mouse < A->FixedEdge) {
         if (FMovePos > A->FixedCount) {
-            ApplyScrollCommand(Rows ? SB_VERT : SB_HORZ, SB_LINEUP, 0, false);
-            Update();
+            if (!ApplyScrollCommand(Rows ? SB_VERT : SB_HORZ, SB_LINEUP, 0, false) || !UpdateNow())
+                return false;
             L = ComputeLayout();
             A = Rows ? &L.Vert : &L.Horz;
         }
         Hit = A->FirstScrollCell;
     } else if (Mouse >= A->WholeEdge) {
         if (FMovePos == A->LastWholeCell && FMovePos < A->CellCount - 1) {
-            ApplyScrollCommand(Rows ? SB_VERT : SB_HORZ, SB_LINEDOWN, 0, false);
-            Update();
+            if (!ApplyScrollCommand(Rows ? SB_VERT : SB_HORZ, SB_LINEDOWN, 0, false) || !UpdateNow())
+                return false;
             L = ComputeLayout();
             A = Rows ? &L.Vert : &L.Horz;
         }
@@ -702,6 +724,7 @@ void TspSkinCustomGrid::MoveAndScroll(int Mouse, int Hit, bool Rows)
     if (ok)
         FMovePos = Hit;
     XorMoveMarker();
+    return true;
 }
 
 void TspSkinCustomGrid::DragScrollStep(TGridDragDirections Directions)
@@ -860,7 +883,12 @@ void TspSkinCustomGrid::KeyDown(WORD& Key, TShiftState Shift)
             } while (!TabStops(nw.X) && nw.X != FCurrent.X);
         }
         break;
-    case VK_F2: SetEditorMode(true); break;
+    case VK_F2:
+        // OnShowEditor and the cell's mask and text may free the grid.
+        SetEditorMode(true);
+        if (watch.Gone())
+            return;
+        break;
     default: break;
     }
     const TGridCoord maxTL = MaxTopLeftFor(TGridCoord{FColCount - 1, FRowCount - 1}, L);

@@ -94,9 +94,10 @@ void TspSkinCustomGrid::GetSkinData()
 void TspSkinCustomGrid::ChangeSkinData()
 {
     GetSkinData();
-    // A shown editor takes the new look; its text is already stored.
-    if (FInplaceEdit && FInplaceCol != -1)
-        RefreshEditor();
+    // A shown editor takes the new look; its text is already stored. The
+    // cell's mask and text are asked again, of handlers that may free the grid.
+    if (FInplaceEdit && FInplaceCol != -1 && !RefreshEditor())
+        return;
     if (CursorIndex == -1 || !FSD)
         SetCursor(crDefault);
     else

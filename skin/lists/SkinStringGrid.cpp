@@ -128,8 +128,9 @@ void TspSkinStringGridStrings::Clear()
         const TGridCoord c = MapLineIndex(i);
         if (FGrid->CellText(c.X, c.Y).empty() && !FGrid->CellObject(c.X, c.Y))
             continue;
-        FGrid->SetCellObject(c.X, c.Y, nullptr);
-        FGrid->SetCellText(c.X, c.Y, std::string());
+        // Emptying the current cell refreshes its editor, whose handlers may free the grid.
+        if (!FGrid->SetCellObject(c.X, c.Y, nullptr) || !FGrid->SetCellText(c.X, c.Y, std::string()))
+            return;
     }
 }
 
@@ -233,35 +234,34 @@ TObject* TspSkinStringGrid::CellObject(int ACol, int ARow) const
     return l ? l->GetObject(ACol) : nullptr;
 }
 
-void TspSkinStringGrid::SetCellText(int ACol, int ARow, const std::string& Value)
+bool TspSkinStringGrid::SetCellText(int ACol, int ARow, const std::string& Value)
 {
     if (ACol < 0)
         throw EListError("ListIndexError");
     EnsureRowList(ARow)->Put(ACol, Value);
     EnsureLineView(ACol, true);
     EnsureLineView(ARow, false);
-    CellChanged(ACol, ARow);
+    return CellChanged(ACol, ARow);
 }
 
-void TspSkinStringGrid::SetCellObject(int ACol, int ARow, TObject* Value)
+bool TspSkinStringGrid::SetCellObject(int ACol, int ARow, TObject* Value)
 {
     if (ACol < 0)
         throw EListError("ListIndexError");
     EnsureRowList(ARow)->PutObject(ACol, Value);
     EnsureLineView(ACol, true);
     EnsureLineView(ARow, false);
-    CellChanged(ACol, ARow);
+    return CellChanged(ACol, ARow);
 }
 
-void TspSkinStringGrid::CellChanged(int ACol, int ARow)
+bool TspSkinStringGrid::CellChanged(int ACol, int ARow)
 {
     if (FUpdating) {
         FNeedsUpdating = true;
-        return;
+        return true;
     }
     InvalidateCellAt(ACol, ARow);
-    if (ACol == Col() && ARow == Row() && FEditUpdate == 0)
-        RefreshEditor();
+    return !(ACol == Col() && ARow == Row() && FEditUpdate == 0) || RefreshEditor();
 }
 
 void TspSkinStringGrid::SetBatchUpdate(bool Updating)

@@ -83,9 +83,11 @@ public:
     ~TspSkinStringGrid() override;
 
     std::string CellText(int ACol, int ARow) const;
-    void SetCellText(int ACol, int ARow, const std::string& Value);
+    // Both answer whether the grid still lives: the current cell's editor
+    // takes the new text, asked of handlers that may free the grid.
+    bool SetCellText(int ACol, int ARow, const std::string& Value);
     TObject* CellObject(int ACol, int ARow) const;
-    void SetCellObject(int ACol, int ARow, TObject* Value);
+    bool SetCellObject(int ACol, int ARow, TObject* Value);
     // The views of a row and a column, made on first use.
     TspSkinStringGridStrings* RowView(int ARow) { return EnsureLineView(ARow, false); }
     TspSkinStringGridStrings* ColumnView(int ACol) { return EnsureLineView(ACol, true); }
@@ -110,7 +112,7 @@ private:
     TStringSparseList* EnsureRowList(int ARow);
     TStringSparseList* RowList(int ARow) const;
     TspSkinStringGridStrings* EnsureLineView(int Index, bool IsColumn);
-    void CellChanged(int ACol, int ARow);
+    bool CellChanged(int ACol, int ARow);
 
     std::unique_ptr<TSparseList> FData, FRows, FCols;
     bool FUpdating = false;

@@ -1834,6 +1834,337 @@ INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::test
 // A grid or its editor freed from one of its own handlers, and a grid freed while the
 // program moves its current cell.
 
+// A grid's handlers raised as the user raises them: the editor opened by F2,
+// Enter, a typed character or a press on the current cell (its mask and
+// text asked for, OnShowEditor), closed by Enter or a move (OnHideEditor),
+// keys typed in the editor (the grid's OnKeyDown), a fixed cell dragged to
+// move a column or a row, a colour grid's cell clicked. Then the program's
+// own calls that move the current cell, the anchor or the top-left cell
+// (the counts shrinking past them, the row-select option, lines removed or
+// moved): the handler frees the grid and the call returns reading nothing
+// of it. OnGetCellParam is asked while the grid paints: a painter, no row.
+// A colour grid takes no keys: its OnChange comes from clicks only. The
+// sparse string lists are a string grid's own row lists, out of reach and
+// with no OnChange bound: no handler of theirs can be raised, no row.
+struct TFreeFromGridHandler : TFreeFromOwnHandler {
+    void GetEdit(TObject*, int, int, std::string&) { Now(); }
+    void Moved(TObject*, int, int) { Now(); }
+};
+
+enum class TGridEvent {
+    OnGetEditMask,
+    OnGetEditText,
+    OnShowEditor,
+    OnHideEditor,
+    OnKeyDown,
+    OnColumnMoved,
+    OnRowMoved,
+    OnSelectCell,
+    OnTopLeftChanged,
+    OnEnter,
+    OnChange
+};
+
+// The user's ways: F2, Enter or a character typed into the grid; a press on
+// the current cell; F2 and then Enter, Down, Right or F2 typed into the
+// editor, or the skin changed, or the program clearing the editor's row
+// (the editor asks its cell again); a fixed cell dragged; a colour cell clicked; the wheel turned over
+// the grid; a selection dragged past the view's last whole row; the track of
+// the grid's (unfocused) scroll bar clicked. The program's ways:
+// the row or column count shrunk past the current cell (RowCountShrinks,
+// ColCountShrinks), the row count shrunk under a scrolled view
+// (RowCountShrinksUnderTheView) or under a range whose anchor goes
+// (RowCountShrinksUnderARange), the row-select option set, a row or a
+// column removed, a column moved, rows deleted around the current cell.
+enum class TGridRaise {
+    F2,
+    Enter,
+    TypeChar,
+    PressCurrentCell,
+    F2ThenEnter,
+    F2ThenDown,
+    F2ThenRight,
+    F2ThenSkinChange,
+    F2ThenRowCleared,
+    F2ThenF2,
+    DragColumn,
+    DragRow,
+    ClickColorCell,
+    Wheel,
+    DragSelecting,
+    ClickScrollBarTrack,
+    RowCountShrinks,
+    ColCountShrinks,
+    RowCountShrinksUnderTheView,
+    RowCountShrinksUnderARange,
+    RowSelectSet,
+    RowRemoved,
+    ColumnRemoved,
+    ColumnMoved,
+    RowsDeleted
+};
+
+struct TGridEventRow {
+    const char* Name;
+    const char* Class;
+    TGridEvent Event;
+    TGridRaise Raise;
+};
+
+const std::vector<TGridEventRow>& GridEventRows()
+{
+    using E = TGridEvent;
+    using R = TGridRaise;
+    static const std::vector<TGridEventRow> rows{
+        {"StringGridFromItsOnGetEditMask", "TspSkinStringGrid", E::OnGetEditMask, R::F2},
+        {"StringGridFromItsOnGetEditText", "TspSkinStringGrid", E::OnGetEditText, R::F2},
+        {"StringGridFromItsOnGetEditTextOnAPress", "TspSkinStringGrid", E::OnGetEditText, R::PressCurrentCell},
+        {"StringGridFromItsOnGetEditTextAsTheSkinChanges", "TspSkinStringGrid", E::OnGetEditText, R::F2ThenSkinChange},
+        {"StringGridFromItsOnGetEditTextAsTheProgramClearsItsRow", "TspSkinStringGrid", E::OnGetEditText,
+         R::F2ThenRowCleared},
+        {"DrawGridFromItsOnGetEditText", "TspSkinDrawGrid", E::OnGetEditText, R::TypeChar},
+        {"DrawGridFromItsOnGetEditMask", "TspSkinDrawGrid", E::OnGetEditMask, R::Enter},
+        {"StringGridFromItsOnShowEditor", "TspSkinStringGrid", E::OnShowEditor, R::F2},
+        {"StringGridFromItsOnShowEditorOnEnter", "TspSkinStringGrid", E::OnShowEditor, R::Enter},
+        {"StringGridFromItsOnShowEditorOnAType", "TspSkinStringGrid", E::OnShowEditor, R::TypeChar},
+        {"StringGridFromItsOnShowEditorOnAPress", "TspSkinStringGrid", E::OnShowEditor, R::PressCurrentCell},
+        {"StringGridFromItsOnHideEditorOnEnter", "TspSkinStringGrid", E::OnHideEditor, R::F2ThenEnter},
+        {"StringGridFromItsOnHideEditorOnAMove", "TspSkinStringGrid", E::OnHideEditor, R::F2ThenDown},
+        {"StringGridFromItsOnKeyDownInItsEditor", "TspSkinStringGrid", E::OnKeyDown, R::F2ThenRight},
+        {"StringGridFromItsOnKeyDownOfF2InItsEditor", "TspSkinStringGrid", E::OnKeyDown, R::F2ThenF2},
+        {"StringGridFromItsOnColumnMoved", "TspSkinStringGrid", E::OnColumnMoved, R::DragColumn},
+        {"StringGridFromItsOnRowMoved", "TspSkinStringGrid", E::OnRowMoved, R::DragRow},
+        {"DrawGridFromItsOnColumnMoved", "TspSkinDrawGrid", E::OnColumnMoved, R::DragColumn},
+        {"ColorGridFromItsOnChange", "TspSkinColorGrid", E::OnChange, R::ClickColorCell},
+        {"CustomColorGridFromItsOnChange", "TspSkinCustomColorGrid", E::OnChange, R::ClickColorCell},
+        {"StringGridFromItsOnSelectCellOnAWheel", "TspSkinStringGrid", E::OnSelectCell, R::Wheel},
+        {"StringGridFromItsOnTopLeftChangedOnASelectingDrag", "TspSkinStringGrid", E::OnTopLeftChanged,
+         R::DragSelecting},
+        {"StringGridFromItsOnEnterOnAClickOnItsScrollBar", "TspSkinStringGrid", E::OnEnter, R::ClickScrollBarTrack},
+        {"StringGridFromItsOnTopLeftChangedOnAClickOnItsScrollBar", "TspSkinStringGrid", E::OnTopLeftChanged,
+         R::ClickScrollBarTrack},
+        {"StringGridFromItsOnSelectCellAsItsRowCountShrinks", "TspSkinStringGrid", E::OnSelectCell, R::RowCountShrinks},
+        {"StringGridFromItsOnTopLeftChangedAsItsRowCountShrinks", "TspSkinStringGrid", E::OnTopLeftChanged,
+         R::RowCountShrinks},
+        {"StringGridFromItsOnSelectCellAsItsColCountShrinks", "TspSkinStringGrid", E::OnSelectCell, R::ColCountShrinks},
+        {"StringGridFromItsOnTopLeftChangedAsItsRowCountShrinksUnderTheView", "TspSkinStringGrid",
+         E::OnTopLeftChanged, R::RowCountShrinksUnderTheView},
+        {"StringGridFromItsOnTopLeftChangedAsItsRowCountShrinksUnderARange", "TspSkinStringGrid",
+         E::OnTopLeftChanged, R::RowCountShrinksUnderARange},
+        {"StringGridFromItsOnSelectCellAsItTakesRowSelect", "TspSkinStringGrid", E::OnSelectCell, R::RowSelectSet},
+        {"StringGridFromItsOnRowMovedAsARowIsRemoved", "TspSkinStringGrid", E::OnRowMoved, R::RowRemoved},
+        {"StringGridFromItsOnSelectCellAsARowIsRemoved", "TspSkinStringGrid", E::OnSelectCell, R::RowRemoved},
+        {"StringGridFromItsOnColumnMovedAsAColumnIsRemoved", "TspSkinStringGrid", E::OnColumnMoved,
+         R::ColumnRemoved},
+        {"StringGridFromItsOnColumnMovedAsTheProgramMovesIt", "TspSkinStringGrid", E::OnColumnMoved,
+         R::ColumnMoved},
+        {"StringGridFromItsOnSelectCellAsRowsAreDeleted", "TspSkinStringGrid", E::OnSelectCell, R::RowsDeleted},
+    };
+    return rows;
+}
+
+class LinkFamilyGridsFreedByItsOwnHandlerTest : public LinkFamilyFreedByItsOwnHandlerTest {
+protected:
+    // The grid's editor shown over its current cell, with the focus, by F2.
+    void OpenEditor(TspSkinCustomGrid* Grid)
+    {
+        TypeInto(Grid, VK_F2);
+        ASSERT_TRUE(Grid->InplaceEditor() && Grid->EditorMode()) << "F2 did not open the cell's editor";
+        ASSERT_EQ(GetFocus(), Grid->InplaceEditor()->Handle());
+    }
+    // A press at From, the pointer moved with the button held to To, and a
+    // release there: each step only while the grid lives.
+    void Drag(HWND Window, TPoint From, TPoint To)
+    {
+        SendMessage(Window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(From.x, From.y));
+        if (Grids.Victim)
+            SendMessage(Window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(To.x, To.y));
+        if (Grids.Victim)
+            SendMessage(Window, WM_LBUTTONUP, 0, MAKELPARAM(To.x, To.y));
+    }
+    static TPoint CentreOf(const TRect& R) { return TPoint((R.left + R.right) / 2, (R.top + R.bottom) / 2); }
+    TFreeFromGridHandler Grids;
+};
+
+std::vector<std::string> GridEventRowNames()
+{
+    std::vector<std::string> names;
+    for (const TGridEventRow& row : GridEventRows())
+        names.push_back(row.Name);
+    return names;
+}
+
+TEST_P(LinkFamilyGridsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
+{
+    const std::string name = GetParam();
+    std::fprintf(stderr, "row %s\n", name.c_str());
+    const auto row = std::find_if(GridEventRows().begin(), GridEventRows().end(),
+                                  [&](const TGridEventRow& r) { return name == r.Name; });
+    ASSERT_NE(row, GridEventRows().end()) << "no row named " << name;
+    NewForm();
+    Grids.Freed = 0;
+    auto* victim = static_cast<TWinControl*>(Place(GetClass(row->Class)));
+    victim->SetBounds(10, 10, 300, 200);
+    auto* grid = dynamic_cast<TspSkinDrawGrid*>(victim);
+    auto* colors = dynamic_cast<TspColorGridBase*>(victim);
+    using R = TGridRaise;
+    if (grid) {
+        grid->SetRowCount(60);
+        grid->SetColCount(8);
+        grid->SetDefaultColWidth(30);
+        TGridOptions options = grid->Options();
+        if (row->Raise <= R::F2ThenF2)
+            options.Include(goEditing);
+        if (row->Raise == R::DragColumn)
+            options.Include(goColMoving);
+        if (row->Raise == R::DragRow)
+            options.Include(goRowMoving);
+        grid->SetOptions(options);
+    }
+    TspSkinScrollBar* bar = nullptr;
+    if (row->Raise == R::ClickScrollBarTrack) {
+        // A bar beside the grid; the focus elsewhere.
+        bar = new TspSkinScrollBar(Form);
+        bar->SetParent(Form);
+        bar->SetKind(sbVertical);
+        bar->SetBounds(320, 10, 20, 200);
+        grid->SetVScrollBar(bar);
+        auto* other = static_cast<TWinControl*>(Place(GetClass("TspSkinEdit")));
+        other->SetBounds(300, 250, 80, 20);
+        Pump();
+        other->SetFocus();
+    }
+    Pump();
+    const HWND window = victim->Handle();
+    // Where the program's call starts from.
+    switch (row->Raise) {
+    case R::RowCountShrinks:
+        grid->SetRow(50);
+        break;
+    case R::ColCountShrinks:
+        grid->SetCol(6);
+        break;
+    case R::RowCountShrinksUnderTheView:
+        grid->SetTopRow(40);
+        break;
+    case R::RowCountShrinksUnderARange:
+        // The anchor far down, the current cell near the top, the view on the anchor.
+        grid->SetSelection(TGridRect{1, 50, 1, 5});
+        grid->SetTopRow(40);
+        break;
+    case R::RowRemoved:
+        // The current row goes to the end as the row is removed, then past the count.
+        grid->SetRow(2);
+        break;
+    case R::RowsDeleted:
+        grid->SetRow(10);
+        break;
+    case R::F2ThenSkinChange:
+        if (!grid->SkinData())
+            grid->SetSkinData(Ambient);
+        break;
+    case R::F2ThenRowCleared:
+        for (int col = 1; col < 4; ++col)
+            static_cast<TspSkinStringGrid*>(grid)->SetCellText(col, grid->Row(), "Cell " + std::to_string(col));
+        break;
+    default: break;
+    }
+    if (row->Raise >= R::F2ThenEnter && row->Raise <= R::F2ThenF2)
+        OpenEditor(grid);
+    Pump();
+    const TNotifyEvent notify = MakeEvent(static_cast<TFreeFromHandler*>(&Grids), &TFreeFromHandler::Notify);
+    switch (row->Event) {
+    case TGridEvent::OnGetEditMask: grid->OnGetEditMask = MakeEvent(&Grids, &TFreeFromGridHandler::GetEdit); break;
+    case TGridEvent::OnGetEditText: grid->OnGetEditText = MakeEvent(&Grids, &TFreeFromGridHandler::GetEdit); break;
+    case TGridEvent::OnShowEditor: grid->OnShowEditor = notify; break;
+    case TGridEvent::OnHideEditor: grid->OnHideEditor = notify; break;
+    case TGridEvent::OnKeyDown: grid->OnKeyDown = MakeEvent(&Grids, &TFreeFromOwnHandler::Key); break;
+    case TGridEvent::OnColumnMoved: grid->OnColumnMoved = MakeEvent(&Grids, &TFreeFromGridHandler::Moved); break;
+    case TGridEvent::OnRowMoved: grid->OnRowMoved = MakeEvent(&Grids, &TFreeFromGridHandler::Moved); break;
+    case TGridEvent::OnSelectCell: grid->OnSelectCell = MakeEvent(&Grids, &TFreeFromOwnHandler::SelectCell); break;
+    case TGridEvent::OnTopLeftChanged: grid->OnTopLeftChanged = notify; break;
+    case TGridEvent::OnEnter: grid->OnEnter = notify; break;
+    case TGridEvent::OnChange: colors->OnChange = notify; break;
+    }
+    Grids.Victim = victim;
+    switch (row->Raise) {
+    case R::F2: TypeInto(victim, VK_F2); break;
+    case R::Enter: TypeInto(victim, VK_RETURN); break;
+    case R::TypeChar: TypeInto(victim, 'A'); break;
+    case R::PressCurrentCell: {
+        const TPoint at = CentreOf(grid->CellRect(grid->Col(), grid->Row()));
+        SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        if (Grids.Victim)
+            SendMessage(window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        break;
+    }
+    case R::F2ThenEnter: HeadlessKeyPress(VK_RETURN); break;
+    case R::F2ThenDown: HeadlessKeyPress(VK_DOWN); break;
+    case R::F2ThenRight: HeadlessKeyPress(VK_RIGHT); break;
+    case R::F2ThenF2: HeadlessKeyPress(VK_F2); break;
+    case R::F2ThenSkinChange: Ambient->SendSkinDataMessage(WM_SKINCHANGED); break;
+    case R::F2ThenRowCleared: static_cast<TspSkinStringGrid*>(grid)->RowView(grid->Row())->Clear(); break;
+    case R::DragColumn:
+        // The fixed row's cell of column 1 dragged over column 3.
+        Drag(window, CentreOf(grid->CellRect(1, 0)), CentreOf(grid->CellRect(3, 1)));
+        break;
+    case R::DragRow: Drag(window, CentreOf(grid->CellRect(0, 1)), CentreOf(grid->CellRect(1, 3))); break;
+    case R::ClickColorCell: {
+        const TspColorCells cells = colors->Cells();
+        ASSERT_FALSE(cells.Empty()) << "the colour grid has no cells";
+        const TPoint at = CentreOf(cells.Cell(1));
+        SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        if (Grids.Victim)
+            SendMessage(window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        break;
+    }
+    case R::Wheel: {
+        TypeInto(victim, VK_SHIFT);
+        POINT at{victim->Width() / 2, victim->Height() / 2};
+        ClientToScreen(window, &at);
+        SendMessage(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(at.x, at.y));
+        break;
+    }
+    case R::DragSelecting: {
+        // From the first cell to the row under the view's last whole one.
+        const TGridLayout L = grid->ComputeLayout();
+        Drag(window, CentreOf(grid->CellRect(1, 1)), TPoint(5 + grid->CellRect(1, 1).left, L.Vert.WholeEdge + 3));
+        break;
+    }
+    case R::ClickScrollBarTrack: {
+        ASSERT_TRUE(bar->Visible()) << "the grid did not show its scroll bar";
+        ASSERT_NE(GetFocus(), window);
+        bar->CalcRects();
+        const TRect r = bar->NewTrackArea;
+        ASSERT_GT(r.Height(), 2) << "the scroll bar has no track";
+        const LPARAM on = MAKELPARAM((r.left + r.right) / 2, r.bottom - 2);
+        SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, on);
+        SendMessage(bar->Handle(), WM_LBUTTONUP, 0, on);
+        break;
+    }
+    case R::RowCountShrinks:
+    case R::RowCountShrinksUnderTheView:
+    case R::RowCountShrinksUnderARange: grid->SetRowCount(20); break;
+    case R::ColCountShrinks: grid->SetColCount(3); break;
+    case R::RowSelectSet: grid->SetOptions(grid->Options() + TGridOptions{goRowSelect}); break;
+    case R::RowRemoved: grid->RemoveRow(2); break;
+    case R::ColumnRemoved: grid->RemoveColumn(2); break;
+    case R::ColumnMoved: grid->MoveColumnTo(2, 5); break;
+    case R::RowsDeleted: grid->AdjustLineCount(5, -10, true); break;
+    }
+    Pump();
+    EXPECT_EQ(Grids.Freed, 1) << "the handler that frees it was not reached";
+    if (Grids.Victim)
+        Grids.Victim = nullptr;
+    else
+        ReleaseCapture();  // a press left on a freed control's window ends
+    Pump();
+    Use(Form, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyGridsFreedByItsOwnHandlerTest, ::testing::ValuesIn(GridEventRowNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
+
 // ---- Controls freed by their own handlers -----------------------------------
 //
 // A page control, notebook, panel, animation, tray icon, splitter or font box freed from
