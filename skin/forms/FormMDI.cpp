@@ -822,13 +822,19 @@ void TspFormSkinner::MDIAfterStep(TMessage& Message)
             break;
         if (Message.WParam) {
             AddChildToMenu(FForm);
+            // OnAcceptToMDITabsBar and the maximize's handlers may free this.
             AddChildToBar(FForm);
+            if (TWindowProcHook::Went())
+                return;
             UpDateChildActiveInMenu();
             UpdateMDITabsBar();
             TCustomForm* main = MDIMainForm();
             if (main && main->HandleAllocated() && SendMessage(main->Handle(), WM_MDIISMAXIMIZED, 0, 0) == 1 &&
-                FBorderIcons.Contains(spforms::biMaximize))
+                FBorderIcons.Contains(spforms::biMaximize)) {
                 SetWindowState(wsMaximized);
+                if (TWindowProcHook::Went())
+                    return;
+            }
             SendToMain(WM_MDICHILDCHANGED);
         } else {
             DeleteChildFromMenu(FForm);

@@ -770,8 +770,11 @@ void TspSkinMDITabsBar::WndProc(TMessage& Message)
 {
     // A handler the message reaches may free the control.
     const TLifeWatch watch(this);
-    if (Message.Msg == CM_MOUSELEAVE)
-        TrackMouseTab(-1, -1);
+    if (Message.Msg == CM_MOUSELEAVE) {
+        TrackMouseTab(-1, -1);  // OnTabMouseLeave may free the bar
+        if (watch.Gone())
+            return;
+    }
     TspSkinControl::WndProc(Message);
     if (watch.Gone())
         return;
