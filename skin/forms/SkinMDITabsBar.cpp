@@ -28,11 +28,14 @@ constexpr int kListButtonWidth = 15;
 bool RectEmpty(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
 
 // A child shown through its tab comes back from minimized first.
+// (its OnRestore may free the child)
 void ShowChild(TCustomForm* Child)
 {
+    const TLifeWatch child(Child);
     if (TspFormSkinner* s = FindFormSkinner(Child); s && s->WindowState() == wsMinimized)
         s->SetWindowState(wsNormal);
-    Child->Show();
+    if (!child.Gone())
+        Child->Show();
 }
 
 }  // namespace

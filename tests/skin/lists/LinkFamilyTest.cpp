@@ -1882,7 +1882,7 @@ enum class TFormVictim { Skinner, Form, TabsBar, FrameObjects };
 // on; PointAtCloseAndOff brings the pointer over the close button and then
 // to the client area, the frame's timer running on; ClickOtherFormHovered
 // leaves the pointer on the close button and clicks another form;
-// PressCaption presses the caption; MoveOverCloseButton moves the pointer on
+// PressCaption presses the caption, DblClickCaption double-clicks it; MoveOverCloseButton moves the pointer on
 // the close button;
 // ClickQuickButton clicks a quick button in the caption; PressObject and
 // DragObject press and drag on a frame object with a value; SkinChange is the
@@ -1903,6 +1903,7 @@ enum class TFormRaise {
     ClickOtherFormHovered,
     PointAtClose,
     PressCaption,
+    DblClickCaption,
     MoveOverCloseButton,
     ClickQuickButton,
     PressObject,
@@ -1938,6 +1939,8 @@ const std::vector<TFormEventRow>& FormEventRows()
         {"FormFromItsOnMaximize", E::OnMaximize, V::Form, R::ClickMaximize},
         {"FormSkinnerFromItsOnRestore", E::OnRestore, V::Skinner, R::ClickRestore},
         {"FormSkinnerFromItsOnRestoreOnASysCommand", E::OnRestore, V::Skinner, R::SysRestore},
+        {"FormSkinnerFromItsOnMaximizeOnACaptionDblClick", E::OnMaximize, V::Skinner, R::DblClickCaption},
+        {"ChildFormFromItsOnRestoreOnATabsPress", E::OnRestore, V::Form, R::PressTab},
         {"FormSkinnerFromItsOnChangeRollUpState", E::OnChangeRollUpState, V::Skinner, R::ClickRollUp},
         {"FormSkinnerFromItsOnActivate", E::OnActivate, V::Skinner, R::ClickBackOnTheForm},
         {"FormFromItsOnActivate", E::OnActivate, V::Form, R::ClickBackOnTheForm},
@@ -2104,7 +2107,7 @@ TEST_P(LinkFamilyFormsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
     TForm* child = nullptr;
     TspTrayIcon* tray = nullptr;
     TspQuickButtonItem* quick = nullptr;
-    const bool mdi = row->Raise == R::ShowChild || row->Event >= E::OnTabMouseDown;
+    const bool mdi = row->Raise == R::ShowChild || row->Raise == R::PressTab || row->Event >= E::OnTabMouseDown;
     if (row->Raise == R::ClickOtherForm || row->Raise == R::ClickBackOnTheForm ||
         row->Raise == R::ClickOtherFormHovered) {
         other = new TForm(Owner);
@@ -2195,6 +2198,14 @@ TEST_P(LinkFamilyFormsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
             ASSERT_EQ(bar->TabCount(), 1);
             bar->CalcTabRects();
         }
+        // A minimized child comes back as its tab is pressed: its
+        // component's OnRestore frees the child.
+        if (row->Event == E::OnRestore) {
+            childSkinner->SetWindowState(wsMinimized);
+            Pump();
+            Handler.Victim = child;
+            childSkinner->OnRestore = notify;
+        }
     }
     // The victim, and the handler bound.
     if (!mdi) {
@@ -2216,7 +2227,10 @@ TEST_P(LinkFamilyFormsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
     switch (row->Event) {
     case E::OnMinimize: Skinner->OnMinimize = notify; break;
     case E::OnMaximize: Skinner->OnMaximize = notify; break;
-    case E::OnRestore: Skinner->OnRestore = notify; break;
+    case E::OnRestore:
+        if (!mdi)
+            Skinner->OnRestore = notify;
+        break;
     case E::OnChangeRollUpState: Skinner->OnChangeRollUpState = notify; break;
     case E::OnActivate: Skinner->OnActivate = notify; break;
     case E::OnDeActivate: Skinner->OnDeActivate = notify; break;
@@ -2278,6 +2292,13 @@ TEST_P(LinkFamilyFormsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
         ClickInto(other);
         break;
     case R::PressCaption: ClickAt(OnObject(Named("caption"))); break;
+    case R::DblClickCaption: {
+        const TPoint p = OnObject(Named("caption"));
+        ClickAt(p);
+        ASSERT_EQ(Handler.Freed, 0);
+        ClickAt(p);
+        break;
+    }
     case R::MoveOverCloseButton: {
         // The pointer comes over the close button (the move that brings it
         // is the button's once it is found there) and moves on it.
@@ -2343,7 +2364,7 @@ TEST_P(LinkFamilyFormsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
     }
     if (Application->MainForm() == main || Application->MainForm() == Form)
         Application->SetMainForm(nullptr);
-    if (row->Victim == TFormVictim::Form) {
+    if (row->Victim == TFormVictim::Form && !mdi) {
         Form = nullptr;
         Pump();
         NewForm();
