@@ -1948,6 +1948,8 @@ const std::vector<TFormEventRow>& FormEventRows()
         {"FormSkinnerFromItsOnDeActivate", E::OnDeActivate, V::Skinner, R::ClickOtherForm},
         {"FormSkinnerFromItsOnMinimizeToTray", E::OnMinimizeToTray, V::Skinner, R::MinimizeToTray},
         {"FormSkinnerFromItsOnRestoreFromTray", E::OnRestoreFromTray, V::Skinner, R::DblClickTrayIcon},
+        {"FormSkinnerFromItsOnActivateOnARestoreFromTray", E::OnActivate, V::Skinner, R::DblClickTrayIcon},
+        {"FormSkinnerFromItsOnDeActivateOnAMinimizeToTray", E::OnDeActivate, V::Skinner, R::MinimizeToTray},
         {"FormSkinnerFromItsOnActivateCustomObject", E::OnActivateCustomObject, V::Skinner, R::SkinChange},
         {"FormSkinnerFromItsOnMouseEnterEvent", E::OnMouseEnterEvent, V::Skinner, R::PointAtClose},
         {"FormSkinnerFromItsOnMouseLeaveEvent", E::OnMouseLeaveEvent, V::Skinner, R::PointAtCloseAndOff},
