@@ -44,6 +44,7 @@
 #include "skin/forms/SkinImagesMenu.h"
 #include "skin/forms/SkinMDITabsBar.h"
 #include "skin/forms/SkinMenuBar.h"
+#include "skin/forms/FrameMenuItems.h"
 #include "skin/forms/FrameValueObjects.h"
 #include "skin/forms/SkinMenus.h"
 #include "skin/forms/SkinTrayIcon.h"
@@ -1882,6 +1883,7 @@ enum class TFormVictim { Skinner, Form, TabsBar, FrameObjects };
 // on; PointAtCloseAndOff brings the pointer over the close button and then
 // to the client area, the frame's timer running on; ClickOtherFormHovered
 // leaves the pointer on the close button and clicks another form;
+// ClickFrameMenuItem clicks an item of the main menu the frame shows;
 // PressCaption presses the caption, DblClickCaption double-clicks it; MoveOverCloseButton moves the pointer on
 // the close button;
 // ClickQuickButton clicks a quick button in the caption; PressObject and
@@ -1903,6 +1905,7 @@ enum class TFormRaise {
     ClickOtherFormHovered,
     PointAtClose,
     PressCaption,
+    ClickFrameMenuItem,
     DblClickCaption,
     MoveOverCloseButton,
     ClickQuickButton,
@@ -1960,6 +1963,7 @@ const std::vector<TFormEventRow>& FormEventRows()
          R::ClickOtherFormHovered},
         {"FormSkinnerFromItsOnMouseDownEvent", E::OnMouseDownEvent, V::Skinner, R::PressCaption},
         {"FrameObjectsRebuiltFromACaptionsOnMouseDownEvent", E::OnMouseDownEvent, V::FrameObjects, R::PressCaption},
+        {"FormFromItsOnMouseDownEventOnAFrameMenuItem", E::OnMouseDownEvent, V::Form, R::ClickFrameMenuItem},
         {"FormSkinnerFromItsOnMouseMoveEvent", E::OnMouseMoveEvent, V::Skinner, R::MoveOverCloseButton},
         {"FrameObjectsRebuiltFromACloseButtonsOnMouseMoveEvent", E::OnMouseMoveEvent, V::FrameObjects,
          R::MoveOverCloseButton},
@@ -2139,6 +2143,19 @@ TEST_P(LinkFamilyFormsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
         custom->Command = cmDefault;
         Ambient->ObjectList.push_back(std::move(custom));
     }
+    if (row->Raise == R::ClickFrameMenuItem) {
+        // The skin draws the main menu in the frame; the item has no sub-menu.
+        auto* banded = new TspSkinData(Elsewhere);
+        ASSERT_TRUE(banded->LoadFromFile(formtest::SkinNewIni())) << banded->LastError();
+        ASSERT_GT(menutest::AddFrameMenuBand(banded), 0);
+        auto* menu = new TMainMenu(Form);
+        auto* item = new TMenuItem(Form);
+        item->SetCaption("Item");
+        menu->Items()->Add(item);
+        Skinner->SetSkinData(banded);
+        Skinner->SetMainMenu(menu);
+        Pump();
+    }
     if (row->Raise == R::ClickRestore) {
         Skinner->SetWindowState(wsMaximized);
         Pump();
@@ -2294,6 +2311,15 @@ TEST_P(LinkFamilyFormsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
         ClickInto(other);
         break;
     case R::PressCaption: ClickAt(OnObject(Named("caption"))); break;
+    case R::ClickFrameMenuItem: {
+        const TspActiveSkinObject* item = nullptr;
+        for (auto& o : Skinner->ObjectList)
+            if (dynamic_cast<TspSkinMainMenuItem*>(o.get()))
+                item = o.get();
+        ASSERT_NE(item, nullptr) << "the frame shows no menu item";
+        ClickAt(OnObject(item));
+        break;
+    }
     case R::DblClickCaption: {
         const TPoint p = OnObject(Named("caption"));
         ClickAt(p);
