@@ -1880,18 +1880,22 @@ enum class TFormVictim { Skinner, Form, TabsBar, FrameObjects };
 // restore the task bar sends a minimized form; ClickOtherForm and
 // ClickBackOnTheForm move the activation by a click on another form and
 // back; ClickMaximizeHovered clicks the maximize button the pointer rests
-// on; PointAtCloseAndOff brings the pointer over the close button and then
-// to the client area, the frame's timer running on; ClickOtherFormHovered
-// leaves the pointer on the close button and clicks another form;
-// ClickFrameMenuItem clicks an item of the main menu the frame shows;
-// PressCaption presses the caption, DblClickCaption double-clicks it; MoveOverCloseButton moves the pointer on
-// the close button;
-// ClickQuickButton clicks a quick button in the caption; PressObject and
-// DragObject press and drag on a frame object with a value; SkinChange is the
-// skin data's change; Resize sizes the form as its frame is dragged; the
-// tray rows minimize to the tray by the minimize button and restore by a
-// double click on the tray icon; ShowChild shows an MDI child; the tab rows
-// press, click, point at and leave a child's tab.
+// on; PointAtClose brings the pointer over the close button,
+// PointAtCloseAndOff then on to the client area, the frame's timer running
+// on; ClickOtherFormHovered leaves the pointer on the close button and
+// clicks another form; ClickFrameMenuItem clicks an item of the main menu
+// the frame shows; PressCaption presses the caption, DblClickCaption
+// double-clicks it; MoveOverCloseButton moves the pointer on the close
+// button; ClickQuickButton clicks a quick button in the caption;
+// PressObject presses a frame object with a value away from its button;
+// DragObject drags it (on a skin drawn in the client area: on a frame the
+// captured pointer's moves come as client moves, which reach no frame
+// object); SkinChange is the skin data's change; Resize gives the form a
+// new size; MinimizeToTray clicks the minimize button of a form that
+// always goes to the tray, DblClickTrayIcon brings it back; ShowChild shows
+// an MDI child; PressTab, ClickTab, PointAtTab and PointAtTabAndOff press,
+// click, point at and leave a child's tab (a minimized child's press
+// restores it).
 enum class TFormRaise {
     ClickMinimize,
     ClickMaximize,
