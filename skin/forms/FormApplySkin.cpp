@@ -144,10 +144,16 @@ void TspFormSkinner::ApplySkin()
     OldActiveObject = ActiveObject = MouseCaptureObject = -1;
     OldActive = false;
     FSkinSupport = FSD && !FSD->Empty;
+    // The custom buttons' OnActivateCustomObject, OnChangeClientRect as the
+    // frame is laid out and OnActivate or OnDeActivate as the caption shows
+    // its state may each free this component.
+    const TLifeWatch watch(this);
     if (FSupportNCArea) {
         if (FSkinSupport && FSkinnableForm) {
             CreateSkinObjects();
             UpdateCaptionButtons();
+            if (watch.Gone())
+                return;
             InitLayerBorder();
         } else {
             InitLayerBorder();
@@ -172,16 +178,25 @@ void TspFormSkinner::ApplySkin()
             FForm->SetWidth(mw);
         else
             NudgeFormWidth();
+        // (a new size lays the frame out, raising OnChangeClientRect)
+        if (watch.Gone())
+            return;
         if (FRollUpState || FWindowState == wsMinimized) {
             if (FormHeight() != GetMinHeight())
                 FForm->SetHeight(GetMinHeight());
+            if (watch.Gone())
+                return;
             if (FWindowState == wsMinimized && FormWidth() != GetMinWidth())
                 FForm->SetWidth(GetMinWidth());
+            if (watch.Gone())
+                return;
         }
         FFormWidth = FormWidth();
         FFormHeight = FormHeight();
         if (FSkinSupport)
             UpdateSkinFrame(true);
+        if (watch.Gone())
+            return;
         if (FForm->HandleAllocated())
             RedrawWindow(FForm->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN);
         if (FForm->FormStyle() == fsMDIForm)
@@ -189,6 +204,8 @@ void TspFormSkinner::ApplySkin()
         // A maximized MDI child's caption shows in the main form's menu bar,
         // not on its own frame.
         UpdateActiveState(!(FForm->FormStyle() == fsMDIChild && FWindowState == wsMaximized));
+        if (watch.Gone())
+            return;
         MouseTimer->SetEnabled(FForm->HandleAllocated());
         if (!RaiseEvent(this, OnChangeSkinData, this))
             return;
@@ -197,13 +214,21 @@ void TspFormSkinner::ApplySkin()
         // A roll-up the new skin has no picture for is undone.
         if (FRollUpState && (!FSD->FRollUpPicture || FSD->FRollUpPicture->Empty()))
             DropClientRollUp();
+        if (watch.Gone())
+            return;
         if (!FRollUpState)
             FitClientToSkin();
+        if (watch.Gone())
+            return;
         CreateSkinObjects();
         UpdateCaptionButtons();
+        if (watch.Gone())
+            return;
         InitLayerBorder();
         if (FRollUpState)
             ShapeClientRollUp();
+        if (watch.Gone())
+            return;
         FInChangeSkinData = true;
         if (!RaiseEvent(this, OnChangeSkinData, this))
             return;
@@ -211,10 +236,14 @@ void TspFormSkinner::ApplySkin()
             (SkinHasFramePoints() || (FForm->ClientWidth() == FSD->FPicture->Width() &&
                                       FForm->ClientHeight() == FSD->FPicture->Height())))
             UpdateSkinFrame(SkinHasFramePoints());
+        if (watch.Gone())
+            return;
         ArrangeObjects();
         LinkControlsToAreas();
         PlaceAreaControls();
         UpdateActiveState(true);
+        if (watch.Gone())
+            return;
         FInChangeSkinData = false;
         MouseTimer->SetEnabled(FForm->HandleAllocated());
     } else if (FRollUpState) {
@@ -222,11 +251,17 @@ void TspFormSkinner::ApplySkin()
         // come back and the form gets its height again.
         DropClientRollUp();
     }
+    if (watch.Gone())
+        return;
     if (!FRollUpState && FSupportNCArea) {
         if (ClientWidth > 0)
             FForm->SetClientWidth(ClientWidth);
+        if (watch.Gone())
+            return;
         if (ClientHeight > 0)
             FForm->SetClientHeight(ClientHeight);
+        if (watch.Gone())
+            return;
     }
     // The outer bounds kept before a skin or border switch are restored
     // once, around the border as it now stands.

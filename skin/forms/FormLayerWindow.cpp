@@ -185,6 +185,8 @@ void TspFormLayerWindow::WndProc(TMessage& Message)
             const TPoint pt(static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(Message.LParam))),
                             static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(Message.LParam))));
             DblClickCaption(pt.x, pt.y);
+            if (watch.Gone())
+                return;
             TForm::WndProc(Message);
             if (watch.Gone())
                 return;
@@ -225,17 +227,21 @@ void TspFormLayerWindow::DblClickCaption(int X, int Y)
     if (h != spflCaption)
         return;
     const TWindowState st = S->WindowState();
+    // The new state's handler may free the form component, and this strip with it.
+    const TLifeWatch watch(this);
     if (S->Sizeable && st == wsMinimized) {
         S->SetWindowState(wsNormal);
     } else if (S->Sizeable && st != wsMaximized && !S->RollUpState() &&
                S->BorderIcons().Contains(spforms::biMaximize)) {
         S->SetWindowState(wsMaximized);
-        FDown = false;
+        if (!watch.Gone())
+            FDown = false;
     } else if (!S->Sizeable || st != wsMaximized || S->MaxRollUpState) {
         S->SetRollUpState(!S->RollUpState());
     } else {
         S->SetWindowState(wsNormal);
-        FDown = false;
+        if (!watch.Gone())
+            FDown = false;
     }
 }
 

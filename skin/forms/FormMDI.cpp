@@ -230,33 +230,57 @@ void TspFormSkinner::Cascade()
     }
 }
 
+namespace {
+
+// Runs Step on each child of Main that is still there as its turn comes: a
+// child's window-state handler may free it, another child or Main's
+// component (Watched), after which the walk ends.
+template <class TStep>
+void WalkChildren(const TObject* Watched, TCustomForm* Main, TStep Step)
+{
+    const TLifeWatch watch(Watched);
+    for (TCustomForm* c : Children(Main)) {
+        const std::vector<TCustomForm*> now = Children(Main);
+        if (std::find(now.begin(), now.end(), c) == now.end())
+            continue;
+        Step(c);
+        if (watch.Gone())
+            return;
+    }
+}
+
+}  // namespace
+
 void TspFormSkinner::MinimizeAll()
 {
-    for (TCustomForm* c : Children(FForm))
+    WalkChildren(this, FForm, [](TCustomForm* c) {
         if (TspFormSkinner* s = FindFormSkinner(c))
             s->SetWindowState(wsMinimized);
+    });
 }
 
 void TspFormSkinner::MaximizeAll()
 {
-    for (TCustomForm* c : Children(FForm))
+    WalkChildren(this, FForm, [](TCustomForm* c) {
         if (TspFormSkinner* s = FindFormSkinner(c); s && s->FBorderIcons.Contains(spforms::biMaximize))
             s->SetWindowState(wsMaximized);
+    });
 }
 
 void TspFormSkinner::RestoreAllExcept(HWND AFormHandle)
 {
-    for (TCustomForm* c : Children(FForm)) {
+    WalkChildren(this, FForm, [AFormHandle](TCustomForm* c) {
         if (AFormHandle && c->HandleAllocated() && c->Handle() == AFormHandle)
-            continue;
+            return;
         TspFormSkinner* s = FindFormSkinner(c);
         if (!s)
-            continue;
+            return;
+        const TLifeWatch child(s);
         if (s->FWindowStateInit != wsNormal)
             s->SetWindowState(wsNormal);
-        if (s->FRollUpState && s->FWindowStateInit == wsNormal)
+        if (!child.Gone() && s->FRollUpState && s->FWindowStateInit == wsNormal)
             s->SetRollUpState(false);
-    }
+    });
 }
 
 void TspFormSkinner::RestoreAll() { RestoreAllExcept(nullptr); }
@@ -288,12 +312,16 @@ void TspFormSkinner::MDIItemClick(TObject* Sender)
     if (at != std::string::npos)
         name.erase(at, std::string(kChildItemSuffix).size());
     // Children of the same name share an entry: every one of them shows.
-    for (TCustomForm* c : Children(main))
-        if (c->Name() == name) {
-            if (TspFormSkinner* s = FindFormSkinner(c); s && s->FWindowStateInit == wsMinimized)
-                s->SetWindowState(wsNormal);
+    // A child's OnRestore may free it, or others, or this component.
+    WalkChildren(this, main, [&name](TCustomForm* c) {
+        if (c->Name() != name)
+            return;
+        const TLifeWatch child(c);
+        if (TspFormSkinner* s = FindFormSkinner(c); s && s->FWindowStateInit == wsMinimized)
+            s->SetWindowState(wsNormal);
+        if (!child.Gone())
             c->Show();
-        }
+    });
 }
 
 namespace {
@@ -499,38 +527,58 @@ TPoint TspFormSkinner::MDIMinimizedPosition()
 
 // ---- a child's window-state steps ----
 
+// A new size lays the child's frame out (OnChangeClientRect) and the main
+// form's steps change the other children's states (their handlers): any of
+// them may free this component, asked after each step.
 void TspFormSkinner::MDIChildMaximize()
 {
+    const TLifeWatch watch(this);
     MouseTimer->SetEnabled(false);
     ActiveObject = -1;
     MouseCaptureObject = -1;
     const TRect r = GetMDIClientRect();
     const bool same = FForm->Left() == 0 && FForm->Top() == 0 && FormWidth() == r.Width() && FormHeight() == r.Height();
     FForm->SetBounds(0, 0, r.Width(), r.Height());
+    if (watch.Gone())
+        return;
     // The frame goes: the whole window becomes the client.
     if (FForm->HandleAllocated())
         SetWindowPos(FForm->Handle(), nullptr, 0, 0, 0, 0,
                      SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (watch.Gone())
+        return;
     if (same)
         UpdateSkinFrame(true);
+    if (watch.Gone())
+        return;
     SendToMain(WM_MDICHILDMAXIMIZED);
 }
 
 void TspFormSkinner::MDIChildMinimized()
 {
+    const TLifeWatch watch(this);
     if (FForm->HandleAllocated())
         SetWindowPos(FForm->Handle(), nullptr, 0, 0, 0, 0,
                      SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (watch.Gone())
+        return;
     SendToMain(WM_MDICHILDRESTORED);
+    if (watch.Gone())
+        return;
     SendToMain(WM_MDIRESTOREALLEXCEPT, FForm->HandleAllocated() ? reinterpret_cast<WPARAM>(FForm->Handle()) : 0);
 }
 
 void TspFormSkinner::MDIChildRestored()
 {
+    const TLifeWatch watch(this);
     if (FForm->HandleAllocated())
         SetWindowPos(FForm->Handle(), nullptr, 0, 0, 0, 0,
                      SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (watch.Gone())
+        return;
     SendToMain(WM_MDICHILDRESTORED);
+    if (watch.Gone())
+        return;
     SendToMain(WM_MDIRESTOREALL);
 }
 
@@ -822,13 +870,19 @@ void TspFormSkinner::MDIAfterStep(TMessage& Message)
             break;
         if (Message.WParam) {
             AddChildToMenu(FForm);
+            // OnAcceptToMDITabsBar and the maximize's handlers may free this.
             AddChildToBar(FForm);
+            if (TWindowProcHook::Went())
+                return;
             UpDateChildActiveInMenu();
             UpdateMDITabsBar();
             TCustomForm* main = MDIMainForm();
             if (main && main->HandleAllocated() && SendMessage(main->Handle(), WM_MDIISMAXIMIZED, 0, 0) == 1 &&
-                FBorderIcons.Contains(spforms::biMaximize))
+                FBorderIcons.Contains(spforms::biMaximize)) {
                 SetWindowState(wsMaximized);
+                if (TWindowProcHook::Went())
+                    return;
+            }
             SendToMain(WM_MDICHILDCHANGED);
         } else {
             DeleteChildFromMenu(FForm);

@@ -353,7 +353,11 @@ void TspFormSkinner::SetBorderIcons(TspBorderIcons Value)
     FBorderIcons = Value;
     if (FSupportNCArea || FSkinSupport) {
         if (!ComponentState().Contains(csDesigning) && !ComponentState().Contains(csLoading)) {
+            // A custom button's OnActivateCustomObject may free this.
+            const TLifeWatch watch(this);
             UpdateCaptionButtons();
+            if (watch.Gone())
+                return;
             if (FForm->HandleAllocated())
                 SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
         }
@@ -383,19 +387,24 @@ void TspFormSkinner::SetSkinnableForm(bool Value)
     // would hide the client window the children live in.
     const bool mdiMain = FForm->FormStyle() == fsMDIForm;
     bool maximizeAgain = false;
+    // The window state's handlers (OnRestore, OnMaximize) may free this.
+    const TLifeWatch watch(this);
     if (FWindowStateInit == wsMaximized && Value) {
         if (!mdiMain)
             FForm->Hide();
         SetWindowState(wsNormal);
+        if (watch.Gone())
+            return;
         maximizeAgain = true;
     } else if (FForm->WindowState() == wsMaximized && !Value) {
         FForm->SetWindowState(wsNormal);
         if (!mdiMain)
             FForm->Hide();
         maximizeAgain = true;
+        if (watch.Gone())
+            return;
     }
     FSkinnableForm = FUseRibbon ? false : Value;
-    const TLifeWatch watch(this);
     ApplySkin();
     if (watch.Gone())
         return;
@@ -421,6 +430,8 @@ void TspFormSkinner::SetSkinnableForm(bool Value)
             FForm->SetWindowState(wsMaximized);
         else
             SetWindowState(wsMaximized);
+        if (watch.Gone())
+            return;
         if (!mdiMain)
             FForm->Show();
     }

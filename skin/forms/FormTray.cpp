@@ -52,12 +52,17 @@ void TspFormSkinner::SetTrayIcon(TspTrayIcon* Value)
     }
 }
 
+// The form hidden or shown again moves the activation: OnDeActivate or
+// OnActivate may free this component (or its tray icon) on the way.
 void TspFormSkinner::MinimizeToTray()
 {
     if (!FTrayIcon)
         return;
     FTrayIcon->MinimizeToTray = true;
+    const TLifeWatch watch(this);
     Application->Minimize();
+    if (watch.Gone() || !FTrayIcon)
+        return;
     // Without a tray the icon could not be shown: the application stays
     // minimised the ordinary way, reachable as any minimised program.
     if (!FindTrayIcon(FTrayIcon->Handle(), FTrayIcon->IconData().uID)) {
@@ -72,9 +77,14 @@ void TspFormSkinner::RestoreFromTray()
     if (!FTrayIcon)
         return;
     FTrayIcon->MinimizeToTray = false;
+    const TLifeWatch watch(this);
     FTrayIcon->ShowMainForm();
+    if (watch.Gone())
+        return;
     Application->Restore();
-    if (!AlwaysShowInTray)
+    if (watch.Gone())
+        return;
+    if (!AlwaysShowInTray && FTrayIcon)
         FTrayIcon->SetIconVisible(false);
     if (!RaiseEvent(this, OnRestoreFromTray, this))
         return;

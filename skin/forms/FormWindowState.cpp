@@ -96,8 +96,12 @@ void TspFormSkinner::SetWindowState(TWindowState Value)
     FWindowStateInit = Value;
     if (ComponentState().Contains(csDesigning) || ComponentState().Contains(csLoading))
         return;
+    // The new state's handler (OnMinimize, OnMaximize, OnRestore, a roll-up
+    // undone first) may free this component.
+    const TLifeWatch watch(this);
     ApplyWindowState(Value);
-    FWindowStateInit = FWindowState;
+    if (!watch.Gone())
+        FWindowStateInit = FWindowState;
 }
 
 void TspFormSkinner::ApplyWindowState(TWindowState Value)
@@ -110,8 +114,12 @@ void TspFormSkinner::ApplyWindowState(TWindowState Value)
         FWindowState = Value;
     switch (Value) {
     case wsNormal:
-        if (previous == wsMaximized && FRollUpState && !FRollUpBeforeMaximize)
+        if (previous == wsMaximized && FRollUpState && !FRollUpBeforeMaximize) {
+            const TLifeWatch watch(this);
             SetRollUpState(false);
+            if (watch.Gone())
+                return;
+        }
         FRollUpBeforeMaximize = false;
         DoRestore();
         break;
@@ -123,8 +131,11 @@ void TspFormSkinner::ApplyWindowState(TWindowState Value)
     }
 }
 
+// A new size lays the frame out anew, raising OnChangeClientRect, whose
+// handler may free this component: each step below asks after a new size.
 void TspFormSkinner::DoMinimize()
 {
+    const TLifeWatch watch(this);
     if (Application->MainForm() == FForm || !FSupportNCArea) {
         if (FSupportNCArea && Application->MainFormOnTaskBar() && BorderShown())
             FBorderLayer->Hide();
@@ -145,8 +156,12 @@ void TspFormSkinner::DoMinimize()
             FForm->SetBounds(p.x, p.y, GetMinWidth(), GetMinHeight());
         }
     }
+    if (watch.Gone())
+        return;
     if (FForm->FormStyle() == fsMDIChild)
         MDIChildMinimized();
+    if (watch.Gone())
+        return;
     RaiseEvent(this, OnMinimize, this);
 }
 
@@ -191,8 +206,11 @@ void TspFormSkinner::DoMaximize()
         FIsDragging = false;
     if (Empty(OldBoundsRect))
         OldBoundsRect = FForm->BoundsRect();
+    const TLifeWatch watch(this);
     if (FForm->FormStyle() == fsMDIChild) {
         MDIChildMaximize();
+        if (watch.Gone())
+            return;
         ShowStatusBarGrip(false);
         RaiseEvent(this, OnMaximize, this);
         return;
@@ -211,6 +229,8 @@ void TspFormSkinner::DoMaximize()
     } else {
         FForm->SetBounds(r.left, r.top, r.Width(), r.Height());
     }
+    if (watch.Gone())
+        return;
     ShowStatusBarGrip(false);
     // A partial border is not shown on a maximized form.
     if (BorderShown() && !FBorderLayer->FullBorder())
@@ -220,6 +240,7 @@ void TspFormSkinner::DoMaximize()
 
 void TspFormSkinner::DoRestore()
 {
+    const TLifeWatch watch(this);
     MaxRollUpState = false;
     // A border hidden while minimized or maximized comes back with the form.
     if (LayeredBorderEnabled() && !BorderShown())
@@ -238,15 +259,23 @@ void TspFormSkinner::DoRestore()
                                                  OldBoundsRect.Height());
             FForm->SetBounds(OldBoundsRect.left, OldBoundsRect.top, OldBoundsRect.Width(), OldBoundsRect.Height());
         }
+        if (watch.Gone())
+            return;
         MouseTimer->SetEnabled(FForm->HandleAllocated());
         if (FSupportNCArea && w == FormWidth() && h == FormHeight())
             NudgeFormWidth();
+        if (watch.Gone())
+            return;
         if (FSupportNCArea)
             FForm->Repaint();
+        if (watch.Gone())
+            return;
         OldBoundsRect = TRect();
     }
     if (FForm->FormStyle() == fsMDIChild)
         MDIChildRestored();
+    if (watch.Gone())
+        return;
     ShowStatusBarGrip(true);
     RaiseEvent(this, OnRestore, this);
 }
@@ -264,12 +293,17 @@ void TspFormSkinner::SetRollUpState(bool Value)
     if (FWindowStateInit == wsMaximized)
         MaxRollUpState = Value;
     FRollUpState = Value;
+    // A new height lays the frame out (OnChangeClientRect) and the pointer
+    // leaves the objects (OnMouseLeaveEvent): either handler may free this.
+    const TLifeWatch watch(this);
     if (FSupportNCArea) {
         if (Value) {
             OldHeight = FormHeight();
             // A full border follows size changes only: one is made to happen.
             if (FullBorderShown() && FormHeight() == GetMinHeight()) {
                 FForm->SetHeight(GetMinHeight() + 1);
+                if (watch.Gone())
+                    return;
                 OldHeight = FormHeight();
             }
             FForm->SetHeight(GetMinHeight());
@@ -283,6 +317,8 @@ void TspFormSkinner::SetRollUpState(bool Value)
     } else if (Value) {
         OldHeight = FormHeight();
         TrackActiveObject(-1, -1, false);
+        if (watch.Gone())
+            return;
         StopTimers();
         if (VisibleControls.empty())
             for (int i = 0; i < FForm->ControlCount(); ++i)
@@ -291,17 +327,29 @@ void TspFormSkinner::SetRollUpState(bool Value)
                     FForm->Controls(i)->SetVisible(false);
                 }
         ShapeClientRollUp();
+        if (watch.Gone())
+            return;
         FForm->Repaint();
+        if (watch.Gone())
+            return;
         MouseTimer->SetEnabled(FForm->HandleAllocated());
     } else {
         TrackActiveObject(-1, -1, false);
+        if (watch.Gone())
+            return;
         StopTimers();
         ShowRolledUpControls();
         if (SkinHasFramePoints())
             FForm->SetHeight(OldHeight);
+        if (watch.Gone())
+            return;
         FitClientToSkin();
+        if (watch.Gone())
+            return;
         MouseTimer->SetEnabled(FForm->HandleAllocated());
     }
+    if (watch.Gone())
+        return;
     RaiseEvent(this, OnChangeRollUpState, this);
 }
 

@@ -72,7 +72,10 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
                 // Its caption and buttons are drawn by the main form.
                 UpdateActiveState(false);
             } else if (nc) {
+                // The pointer leaves the objects: OnMouseLeaveEvent may free this.
                 TrackActiveObject(-1, -1, false);
+                if (TWindowProcHook::Went())
+                    return;
                 ResetObjectStates();
                 if (wnd)
                     SendMessage(wnd, WM_NCPAINT, 0, 0);
@@ -275,7 +278,9 @@ void TspFormSkinner::SkinFormWndProc(TMessage& Message)
             if (FSizing && (FFormWidth != FormWidth() || FFormHeight != FormHeight())) {
                 FFormWidth = FormWidth();
                 FFormHeight = FormHeight();
-                UpdateSkinFrame(true);
+                UpdateSkinFrame(true);  // OnChangeClientRect may free this
+                if (TWindowProcHook::Went())
+                    return;
             }
             MouseTimer->SetEnabled(false);
             ActiveObject = OldActiveObject = MouseCaptureObject = -1;
@@ -446,7 +451,10 @@ bool TspFormSkinner::HandleNCHitTest(TMessage& Message)
         ScreenToWindowPoint(p);
         Message.Result = FSkinSupport ? SkinHitTest(p) : DefaultHitTest(p);
         if (!MouseTimer->Enabled() && Message.Result == HTOBJECT) {
+            // OnMouseEnterEvent may free this (the procedure asks Went()).
             TrackActiveObject(p.x, p.y, true);
+            if (TWindowProcHook::Went())
+                return true;
             MouseTimer->SetEnabled(true);
         }
         return true;
@@ -457,6 +465,10 @@ bool TspFormSkinner::HandleNCHitTest(TMessage& Message)
         if (!MouseIn) {
             MouseIn = true;
             TrackActiveObject(c.x, c.y, true);
+            if (TWindowProcHook::Went()) {
+                Message.Result = HTCLIENT;
+                return true;
+            }
             MouseTimer->SetEnabled(true);
         }
         Message.Result = ClientHitTest(TPoint(c.x, c.y));
@@ -472,8 +484,12 @@ void TspFormSkinner::HandleNCActivate(TMessage& Message)
         SkinMenu->Hide();
     HideGlowLayers();
     FFormActive = Message.WParam != 0;
-    if (!FFormActive)
+    if (!FFormActive) {
+        // The pointer leaves the objects: OnMouseLeaveEvent may free this.
         TrackActiveObject(-1, -1, false);
+        if (TWindowProcHook::Went())
+            return;
+    }
     const bool mdiChild = FForm->FormStyle() == fsMDIChild;
     if (mdiChild && FForm->Visible()) {
         // The client frame keeps the child's activation in step; its own
@@ -548,6 +564,9 @@ bool TspFormSkinner::HandleSize(TMessage& Message, bool& CallOld)
             SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
         UpdateWindowRegion(true);
     }
+    // The new frame raised OnChangeClientRect, whose handler may free this.
+    if (TWindowProcHook::Went())
+        return false;
     // A translucent form repaints its frame and client at the new size.
     if (AlphaBlend && AlphaBlendValue < 255 && LayerEnabled() && nc) {
         if (FForm->HandleAllocated())
@@ -579,6 +598,8 @@ bool TspFormSkinner::HandleSizing(TMessage& Message, bool& CallOld)
         UpdateWindowRegion(true);
     } else if (FSkinnableForm && FSupportNCArea && sizeChanged) {
         UpdateSkinFrame(true);
+        if (TWindowProcHook::Went())
+            return false;  // OnChangeClientRect freed this
     }
     FOldFormLeft = FFormLeft;
     FOldFormTop = FFormTop;
@@ -608,8 +629,12 @@ void TspFormSkinner::HandleSkinChange(TMessage& Message)
     ChangeSkinDataWalk(data, FForm);
 }
 
+// The objects raise the user's mouse events and the commands run the window
+// state's: any of their handlers may free this component, asked by Went()
+// after each step.
 void TspFormSkinner::AfterOldProc(TMessage& Message)
 {
+    const auto went = [] { return TWindowProcHook::Went(); };
     const bool ncMode = FSupportNCArea && FSkinnableForm;
     auto nc = [&]() {
         TPoint p = PointOf(Message.LParam);
@@ -632,7 +657,11 @@ void TspFormSkinner::AfterOldProc(TMessage& Message)
         } else {
             const TPoint p = nc();
             TrackActiveObject(p.x, p.y, true);
+            if (went())
+                return;
             ObjectsMouseDown(mbLeft, p.x, p.y);
+            if (went())
+                return;
             if (Message.WParam == HTCAPTION)
                 MouseCaptureObject = -1;
         }
@@ -653,8 +682,14 @@ void TspFormSkinner::AfterOldProc(TMessage& Message)
         {
             const TPoint p = nc();
             TrackActiveObject(p.x, p.y, true);
+            if (went())
+                return;
             ObjectsMouseDown(mbLeft, p.x, p.y);
+            if (went())
+                return;
             ObjectsDblClick();
+            if (went())
+                return;
             if (Message.WParam == HTCAPTION) {
                 if (Sizeable && FWindowStateInit == wsMinimized)
                     SetWindowState(wsNormal);
@@ -665,6 +700,8 @@ void TspFormSkinner::AfterOldProc(TMessage& Message)
                     SetWindowState(wsNormal);
                 else
                     SetRollUpState(!FRollUpState);
+                if (went())
+                    return;
                 MouseCaptureObject = -1;
             }
         }
@@ -674,7 +711,11 @@ void TspFormSkinner::AfterOldProc(TMessage& Message)
         if (ncMode) {
             const TPoint p = nc();
             TrackActiveObject(p.x, p.y, true);
+            if (went())
+                return;
             ObjectsMouseDown(mbRight, p.x, p.y);
+            if (went())
+                return;
             if (Message.WParam == HTCAPTION) {
                 MouseCaptureObject = -1;
                 if (!DisableSystemMenu && Message.Msg == WM_NCRBUTTONDOWN)
@@ -693,6 +734,8 @@ void TspFormSkinner::AfterOldProc(TMessage& Message)
         if (!FSupportNCArea) {
             const TPoint p = client();
             ObjectsMouseMove(p.x, p.y);
+            if (went())
+                return;
             if (FIsDragging) {
                 POINT c;
                 GetCursorPos(&c);
@@ -734,7 +777,11 @@ void TspFormSkinner::AfterOldProc(TMessage& Message)
         if (!FSupportNCArea) {
             const TPoint p = client();
             ObjectsMouseDown(mbLeft, p.x, p.y);
+            if (went())
+                return;
             ObjectsDblClick();
+            if (went())
+                return;
             DoCaptionDblClick();
         }
         break;

@@ -201,11 +201,13 @@ void TspSkinMainMenuItem::MouseDown(int X, int Y, TMouseButton Button)
             if (Parent->InMainMenu)
                 Parent->LeaveMainMenu();
             // The handler may rebuild the menu (and this item): nothing of
-            // the item is touched after it ran.
+            // the item is touched after it ran. It may free the form, and
+            // the menu with it: then no command is left to run.
             TMenu* menu = MenuItem->GetParentMenu();
             const WORD command = MenuItem->Command();
+            const TLifeWatch menuLives(menu);
             TspActiveSkinObject::MouseDown(X, Y, Button);
-            if (menu)
+            if (menu && !menuLives.Gone())
                 menu->DispatchCommand(command);
             return;
         }

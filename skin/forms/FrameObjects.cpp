@@ -805,8 +805,16 @@ void TspSkinStdButtonObject::DoCommand() { RunCommand(this, Command, true); }
 void TspSkinStdButtonObject::RunCommand(TspActiveSkinObject* Obj, TStdCommand Command, bool AHideLayer)
 {
     TspFormSkinner* parent = Obj->Parent;
-    if (Command == cmClose || Command == cmMaximize || Command == cmMinimize || Command == cmMinimizeToTray)
+    if (Command == cmClose || Command == cmMaximize || Command == cmMinimize || Command == cmMinimizeToTray) {
+        // The pointer leaves the objects first: OnMouseLeaveEvent may free
+        // the form component, or change its skin and so free the button.
+        const TLifeWatch gone(parent), button(Obj);
         parent->TrackActiveObject(-1, -1, false);
+        if (gone.Gone())
+            return;
+        if (button.Gone())
+            AHideLayer = false;
+    }
     switch (Command) {
     case cmClose: parent->Form()->Close(); break;
     case cmMaximize:

@@ -28,11 +28,14 @@ constexpr int kListButtonWidth = 15;
 bool RectEmpty(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
 
 // A child shown through its tab comes back from minimized first.
+// (its OnRestore may free the child)
 void ShowChild(TCustomForm* Child)
 {
+    const TLifeWatch child(Child);
     if (TspFormSkinner* s = FindFormSkinner(Child); s && s->WindowState() == wsMinimized)
         s->SetWindowState(wsNormal);
-    Child->Show();
+    if (!child.Gone())
+        Child->Show();
 }
 
 }  // namespace
@@ -770,8 +773,11 @@ void TspSkinMDITabsBar::WndProc(TMessage& Message)
 {
     // A handler the message reaches may free the control.
     const TLifeWatch watch(this);
-    if (Message.Msg == CM_MOUSELEAVE)
-        TrackMouseTab(-1, -1);
+    if (Message.Msg == CM_MOUSELEAVE) {
+        TrackMouseTab(-1, -1);  // OnTabMouseLeave may free the bar
+        if (watch.Gone())
+            return;
+    }
     TspSkinControl::WndProc(Message);
     if (watch.Gone())
         return;

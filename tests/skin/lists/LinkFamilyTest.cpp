@@ -45,7 +45,10 @@
 #include "skin/forms/FormSkinner.h"
 #include "skin/forms/SkinHint.h"
 #include "skin/forms/SkinImagesMenu.h"
+#include "skin/forms/SkinMDITabsBar.h"
 #include "skin/forms/SkinMenuBar.h"
+#include "skin/forms/FrameMenuItems.h"
+#include "skin/forms/FrameValueObjects.h"
 #include "skin/forms/SkinMenus.h"
 #include "skin/forms/SkinTrayIcon.h"
 #include "skin/lists/SkinComboBox.h"
@@ -1828,6 +1831,600 @@ INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::test
 // ---- Forms freed by their own handlers --------------------------------------
 //
 // A form component, its frame objects or a tabs bar freed from one of its own handlers.
+//
+// Each row raises the event as the user does: a click on a frame button (the
+// window state changed through the form's own buttons), the restore the task
+// bar sends, a click that moves the activation, the pointer over the frame's
+// objects and off them, a press and a drag on an object with a value, the
+// form sized, the icon in the tray, a child shown and its tab pointed at in
+// an MDI main form's tabs bar. The handler frees the form component (or the
+// form, or the tabs bar), or gives the form component another skin data so
+// that the frame object that raised the event is built anew. Nothing of the
+// freed is read afterwards; the form goes on.
+
+struct TFreeFromFormHandler : TFreeFromOwnHandler {
+    void FrameMove(const std::string&, int, int, TRect) { FreeOrReskin(); }
+    void FrameValue(const std::string&, int) { FreeOrReskin(); }
+    void FrameSwitch(const std::string&, TSwitchState) { FreeOrReskin(); }
+    void CustomObject(const std::string&, bool& Visible)
+    {
+        Visible = true;
+        Now();
+    }
+    void ClientRect(TObject*, TRect) { Now(); }
+    void Accept(bool&) { Now(); }
+    void TabMouse(TMouseButton, TShiftState, TspMDITab*) { Now(); }
+    void TabHover(TspMDITab*) { Now(); }
+};
+
+enum class TFormEvent {
+    OnMinimize,
+    OnMaximize,
+    OnRestore,
+    OnChangeRollUpState,
+    OnActivate,
+    OnDeActivate,
+    OnMinimizeToTray,
+    OnRestoreFromTray,
+    OnActivateCustomObject,
+    OnMouseEnterEvent,
+    OnMouseLeaveEvent,
+    OnMouseDownEvent,
+    OnMouseMoveEvent,
+    QuickButtonsOnMouseDown,
+    QuickButtonsOnClick,
+    OnTrackBarChangeValueEvent,
+    OnSwitchChangeStateEvent,
+    OnFrameRegulatorChangeValueEvent,
+    OnChangeClientRect,
+    OnAcceptToMDITabsBar,
+    OnTabMouseDown,
+    OnTabMouseUp,
+    OnTabMouseEnter,
+    OnTabMouseLeave
+};
+// What the handler frees: the form component, its form, the tabs bar, or the
+// frame objects (the form component given another skin data).
+enum class TFormVictim { Skinner, Form, TabsBar, FrameObjects };
+// ClickMinimize, ClickMaximize and ClickRollUp click the frame's buttons
+// (ClickRestore the maximize button of a maximized form); SysRestore is the
+// restore the task bar sends a minimized form; ClickOtherForm and
+// ClickBackOnTheForm move the activation by a click on another form and
+// back; ClickMaximizeHovered clicks the maximize button the pointer rests
+// on; PointAtClose brings the pointer over the close button,
+// PointAtCloseAndOff then on to the client area, the frame's timer running
+// on; ClickOtherFormHovered leaves the pointer on the close button and
+// clicks another form; ClickFrameMenuItem clicks an item of the main menu
+// the frame shows; PressCaption presses the caption, DblClickCaption
+// double-clicks it; MoveOverCloseButton moves the pointer on the close
+// button; ClickQuickButton clicks a quick button in the caption;
+// PressObject presses a frame object with a value away from its button;
+// DragObject drags it (on a skin drawn in the client area: on a frame the
+// captured pointer's moves come as client moves, which reach no frame
+// object); SkinChange is the skin data's change; Resize gives the form a
+// new size; MinimizeToTray clicks the minimize button of a form that
+// always goes to the tray, DblClickTrayIcon brings it back; ShowChild shows
+// an MDI child; PressTab, ClickTab, PointAtTab and PointAtTabAndOff press,
+// click, point at and leave a child's tab (a minimized child's press
+// restores it).
+enum class TFormRaise {
+    ClickMinimize,
+    ClickMaximize,
+    ClickRestore,
+    ClickRollUp,
+    SysRestore,
+    ClickOtherForm,
+    ClickBackOnTheForm,
+    ClickMaximizeHovered,
+    PointAtCloseAndOff,
+    ClickOtherFormHovered,
+    PointAtClose,
+    PressCaption,
+    ClickFrameMenuItem,
+    DblClickCaption,
+    MoveOverCloseButton,
+    ClickQuickButton,
+    PressObject,
+    DragObject,
+    SkinChange,
+    Resize,
+    MinimizeToTray,
+    DblClickTrayIcon,
+    ShowChild,
+    PressTab,
+    ClickTab,
+    PointAtTab,
+    PointAtTabAndOff
+};
+
+struct TFormEventRow {
+    const char* Name;
+    TFormEvent Event;
+    TFormVictim Victim;
+    TFormRaise Raise;
+    const char* Object = "";  // a frame object with a value the skin is given
+};
+
+const std::vector<TFormEventRow>& FormEventRows()
+{
+    using E = TFormEvent;
+    using V = TFormVictim;
+    using R = TFormRaise;
+    static const std::vector<TFormEventRow> rows{
+        {"FormSkinnerFromItsOnMinimize", E::OnMinimize, V::Skinner, R::ClickMinimize},
+        {"FormFromItsOnMinimize", E::OnMinimize, V::Form, R::ClickMinimize},
+        {"FormSkinnerFromItsOnMaximize", E::OnMaximize, V::Skinner, R::ClickMaximize},
+        {"FormFromItsOnMaximize", E::OnMaximize, V::Form, R::ClickMaximize},
+        {"FormSkinnerFromItsOnRestore", E::OnRestore, V::Skinner, R::ClickRestore},
+        {"FormSkinnerFromItsOnRestoreOnASysCommand", E::OnRestore, V::Skinner, R::SysRestore},
+        {"FormSkinnerFromItsOnMaximizeOnACaptionDblClick", E::OnMaximize, V::Skinner, R::DblClickCaption},
+        {"ChildFormFromItsOnRestoreOnATabsPress", E::OnRestore, V::Form, R::PressTab},
+        {"FormSkinnerFromItsOnChangeRollUpState", E::OnChangeRollUpState, V::Skinner, R::ClickRollUp},
+        {"FormSkinnerFromItsOnActivate", E::OnActivate, V::Skinner, R::ClickBackOnTheForm},
+        {"FormFromItsOnActivate", E::OnActivate, V::Form, R::ClickBackOnTheForm},
+        {"FormSkinnerFromItsOnActivateOnASkinChange", E::OnActivate, V::Skinner, R::SkinChange},
+        {"FormSkinnerFromItsOnDeActivate", E::OnDeActivate, V::Skinner, R::ClickOtherForm},
+        {"FormSkinnerFromItsOnMinimizeToTray", E::OnMinimizeToTray, V::Skinner, R::MinimizeToTray},
+        {"FormSkinnerFromItsOnRestoreFromTray", E::OnRestoreFromTray, V::Skinner, R::DblClickTrayIcon},
+        {"FormSkinnerFromItsOnActivateOnARestoreFromTray", E::OnActivate, V::Skinner, R::DblClickTrayIcon},
+        {"FormSkinnerFromItsOnDeActivateOnAMinimizeToTray", E::OnDeActivate, V::Skinner, R::MinimizeToTray},
+        {"FormSkinnerFromItsOnActivateCustomObject", E::OnActivateCustomObject, V::Skinner, R::SkinChange},
+        {"FormSkinnerFromItsOnMouseEnterEvent", E::OnMouseEnterEvent, V::Skinner, R::PointAtClose},
+        {"FormSkinnerFromItsOnMouseLeaveEvent", E::OnMouseLeaveEvent, V::Skinner, R::PointAtCloseAndOff},
+        {"FrameObjectsRebuiltFromACloseButtonsOnMouseLeaveEvent", E::OnMouseLeaveEvent, V::FrameObjects,
+         R::PointAtCloseAndOff},
+        {"FormSkinnerFromItsOnMouseLeaveEventOnAMaximize", E::OnMouseLeaveEvent, V::Skinner, R::ClickMaximizeHovered},
+        {"FormSkinnerFromItsOnMouseLeaveEventOnADeactivation", E::OnMouseLeaveEvent, V::Skinner,
+         R::ClickOtherFormHovered},
+        {"FormSkinnerFromItsOnMouseDownEvent", E::OnMouseDownEvent, V::Skinner, R::PressCaption},
+        {"FrameObjectsRebuiltFromACaptionsOnMouseDownEvent", E::OnMouseDownEvent, V::FrameObjects, R::PressCaption},
+        {"FormFromItsOnMouseDownEventOnAFrameMenuItem", E::OnMouseDownEvent, V::Form, R::ClickFrameMenuItem},
+        {"FormSkinnerFromItsOnMouseMoveEvent", E::OnMouseMoveEvent, V::Skinner, R::MoveOverCloseButton},
+        {"FrameObjectsRebuiltFromACloseButtonsOnMouseMoveEvent", E::OnMouseMoveEvent, V::FrameObjects,
+         R::MoveOverCloseButton},
+        {"FormSkinnerFromItsQuickButtonsOnMouseDown", E::QuickButtonsOnMouseDown, V::Skinner, R::ClickQuickButton},
+        {"FormSkinnerFromItsQuickButtonsOnClick", E::QuickButtonsOnClick, V::Skinner, R::ClickQuickButton},
+        {"FormFromItsQuickButtonsOnClick", E::QuickButtonsOnClick, V::Form, R::ClickQuickButton},
+        {"FormSkinnerFromItsOnTrackBarChangeValueEvent", E::OnTrackBarChangeValueEvent, V::Skinner, R::PressObject,
+         "track"},
+        {"FrameObjectsRebuiltFromATrackBarsOnTrackBarChangeValueEvent", E::OnTrackBarChangeValueEvent,
+         V::FrameObjects, R::PressObject, "track"},
+        {"FormSkinnerFromItsOnTrackBarChangeValueEventOnADrag", E::OnTrackBarChangeValueEvent, V::Skinner,
+         R::DragObject, "track"},
+        {"FormSkinnerFromItsOnSwitchChangeStateEvent", E::OnSwitchChangeStateEvent, V::Skinner, R::PressObject,
+         "switch"},
+        {"FrameObjectsRebuiltFromASwitchsOnSwitchChangeStateEvent", E::OnSwitchChangeStateEvent, V::FrameObjects,
+         R::PressObject, "switch"},
+        {"FormSkinnerFromItsOnFrameRegulatorChangeValueEvent", E::OnFrameRegulatorChangeValueEvent, V::Skinner,
+         R::DragObject, "knob"},
+        {"FrameObjectsRebuiltFromAKnobsOnFrameRegulatorChangeValueEvent", E::OnFrameRegulatorChangeValueEvent,
+         V::FrameObjects, R::DragObject, "knob"},
+        {"FormSkinnerFromItsOnChangeClientRect", E::OnChangeClientRect, V::Skinner, R::Resize},
+        {"FormSkinnerFromItsOnChangeClientRectOnAMaximize", E::OnChangeClientRect, V::Skinner, R::ClickMaximize},
+        {"ChildFormSkinnerFromItsOnAcceptToMDITabsBar", E::OnAcceptToMDITabsBar, V::Skinner, R::ShowChild},
+        {"MDITabsBarFromItsOnTabMouseDown", E::OnTabMouseDown, V::TabsBar, R::PressTab},
+        {"MDITabsBarFromItsOnTabMouseUp", E::OnTabMouseUp, V::TabsBar, R::ClickTab},
+        {"MDITabsBarFromItsOnTabMouseEnter", E::OnTabMouseEnter, V::TabsBar, R::PointAtTab},
+        {"MDITabsBarFromItsOnTabMouseLeave", E::OnTabMouseLeave, V::TabsBar, R::PointAtTabAndOff},
+    };
+    return rows;
+}
+
+class LinkFamilyFormsFreedByItsOwnHandlerTest : public LinkFamilyFreedByItsOwnHandlerTest {
+protected:
+    // The screen point at the middle of a frame object (window coordinates).
+    TPoint OnObject(const TspActiveSkinObject* O) const { return OnObject(O, TPoint(O->ObjectRect.Width() / 2, O->ObjectRect.Height() / 2)); }
+    // The screen point at (X, Y) of a frame object: in window coordinates on
+    // a frame, in client coordinates on a skin drawn in the client area.
+    TPoint OnObject(const TspActiveSkinObject* O, TPoint At) const
+    {
+        const TPoint p(O->ObjectRect.left + At.x, O->ObjectRect.top + At.y);
+        if (!Skinner->SupportNCArea())
+            return Form->ClientToScreen(p);
+        RECT w{};
+        GetWindowRect(Form->Handle(), &w);
+        return TPoint(w.left + p.x, w.top + p.y);
+    }
+    TspActiveSkinObject* Button(TStdCommand Command) const
+    {
+        for (auto& o : Skinner->ObjectList)
+            if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get()); b && b->Command == Command)
+                return b;
+        return nullptr;
+    }
+    TspActiveSkinObject* Named(const std::string& Name) const
+    {
+        const int i = Skinner->GetIndex(Name);
+        return i < 0 ? nullptr : Skinner->ObjectList[static_cast<std::size_t>(i)].get();
+    }
+    // The pointer comes to the point, as the user moves it there.
+    void PointAt(TPoint P)
+    {
+        HeadlessMouseMove(P.x, P.y);
+        Application->ProcessMessages();
+        Pump();
+    }
+    void ClickAt(TPoint P)
+    {
+        PointAt(P);
+        HeadlessClick(P.x, P.y);
+        Pump();
+    }
+    // A click in the middle of a form's client area.
+    void ClickInto(TCustomForm* F)
+    {
+        const TPoint p = F->ClientToScreen(TPoint(F->ClientWidth() / 2, F->ClientHeight() / 2));
+        ClickAt(p);
+    }
+    // A skin data of skin-new with a frame object with a value at the front
+    // of its caption band (the caption does not drag the form from there).
+    TspSkinData* SkinWithValueObject(const std::string& Name)
+    {
+        auto* d = new TspSkinData(Elsewhere);
+        EXPECT_TRUE(d->LoadFromFile(formtest::SkinNewIni())) << d->LastError();
+        auto strip = std::make_unique<TBitmap>();
+        strip->SetSize(100, 10);
+        strip->Canvas()->Brush()->SetColor(clGray);
+        strip->Canvas()->FillRect(TRect(0, 0, 100, 10));
+        d->FActivePictures.push_back(std::move(strip));
+        const int picture = static_cast<int>(d->FActivePictures.size()) - 1;
+        std::unique_ptr<TspDataSkinObject> o;
+        if (Name == "track") {
+            auto t = std::make_unique<TspDataSkinTrackBar>(Name);
+            t->SkinRect = TRect(40, 8, 160, 20);
+            t->ActivePictureIndex = picture;
+            t->ButtonRect = TRect(90, 0, 100, 10);
+            t->BeginPoint = TPoint(10, 6);
+            t->EndPoint = TPoint(110, 6);
+            t->MaxValue = 100;
+            t->MouseDownChangeValue = true;
+            o = std::move(t);
+        } else if (Name == "switch") {
+            o = std::make_unique<TspDataSkinSwitch>(Name);
+            o->SkinRect = TRect(40, 8, 60, 20);
+        } else {
+            auto k = std::make_unique<TspDataSkinFrameRegulatorObject>(Name);
+            k->SkinRect = TRect(40, 8, 140, 18);
+            k->ActivePictureIndex = picture;
+            k->ActiveSkinRect = TRect(0, 0, 100, 10);
+            k->CountFrames = 10;
+            k->MaxValue = 90;
+            k->Kind = rkHorizontal;
+            o = std::move(k);
+        }
+        d->ObjectList.insert(d->ObjectList.begin(), std::move(o));
+        return d;
+    }
+    TFreeFromFormHandler Handler;
+};
+
+std::vector<std::string> FormEventRowNames()
+{
+    std::vector<std::string> names;
+    for (const TFormEventRow& row : FormEventRows())
+        names.push_back(row.Name);
+    return names;
+}
+
+TEST_P(LinkFamilyFormsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
+{
+    const std::string name = GetParam();
+    std::fprintf(stderr, "row %s\n", name.c_str());
+    const auto row = std::find_if(FormEventRows().begin(), FormEventRows().end(),
+                                  [&](const TFormEventRow& r) { return name == r.Name; });
+    ASSERT_NE(row, FormEventRows().end()) << "no row named " << name;
+    // The frame's timers run on a clock the row moves.
+    TFakeClock clock(100000);
+    const TClockInstaller installer(clock);
+    NewForm();
+    Handler.Freed = 0;
+    using E = TFormEvent;
+    using R = TFormRaise;
+    const TNotifyEvent notify = MakeEvent(static_cast<TFreeFromHandler*>(&Handler), &TFreeFromHandler::Notify);
+    // The form that takes the activation, and the MDI main form with its tabs bar.
+    TForm* other = nullptr;
+    TForm* main = nullptr;
+    TspSkinMDITabsBar* bar = nullptr;
+    TForm* child = nullptr;
+    TspTrayIcon* tray = nullptr;
+    TspQuickButtonItem* quick = nullptr;
+    const bool mdi = row->Raise == R::ShowChild || row->Raise == R::PressTab || row->Event >= E::OnTabMouseDown;
+    if (row->Raise == R::ClickOtherForm || row->Raise == R::ClickBackOnTheForm ||
+        row->Raise == R::ClickOtherFormHovered) {
+        other = new TForm(Owner);
+        other->SetBounds(520, 40, 200, 150);
+        other->Show();
+        Pump();
+        ClickInto(Form);
+        ASSERT_EQ(GetActiveWindow(), Form->Handle());
+        if (row->Raise == R::ClickBackOnTheForm) {
+            ClickInto(other);
+            ASSERT_EQ(GetActiveWindow(), other->Handle());
+        }
+    }
+    if (row->Object[0]) {
+        // A drag reaches the frame's objects on a skin drawn in the client
+        // area (on the frame a captured pointer moves in the client).
+        if (row->Raise == R::DragObject)
+            Skinner->SetSupportNCArea(false);
+        Skinner->SetSkinData(SkinWithValueObject(row->Object));
+        Skinner->NCDraggAble = false;
+        Pump();
+        ASSERT_NE(Named(row->Object), nullptr) << "the skin has no " << row->Object;
+    }
+    if (row->Event == E::OnActivateCustomObject) {
+        auto custom = std::make_unique<TspDataSkinStdButton>("custombutton");
+        custom->SkinRect = TRect(40, 5, 50, 15);
+        custom->Command = cmDefault;
+        Ambient->ObjectList.push_back(std::move(custom));
+    }
+    if (row->Raise == R::ClickFrameMenuItem) {
+        // The skin draws the main menu in the frame; the item has no sub-menu.
+        auto* banded = new TspSkinData(Elsewhere);
+        ASSERT_TRUE(banded->LoadFromFile(formtest::SkinNewIni())) << banded->LastError();
+        ASSERT_GT(menutest::AddFrameMenuBand(banded), 0);
+        auto* menu = new TMainMenu(Form);
+        auto* item = new TMenuItem(Form);
+        item->SetCaption("Item");
+        menu->Items()->Add(item);
+        Skinner->SetSkinData(banded);
+        Skinner->SetMainMenu(menu);
+        Pump();
+    }
+    if (row->Raise == R::ClickRestore) {
+        Skinner->SetWindowState(wsMaximized);
+        Pump();
+    }
+    if (row->Raise == R::SysRestore) {
+        ShowWindow(Form->Handle(), SW_MINIMIZE);
+        Pump();
+        ASSERT_TRUE(IsIconic(Form->Handle()));
+    }
+    if (row->Raise == R::MinimizeToTray || row->Raise == R::DblClickTrayIcon) {
+        Application->SetMainForm(Form);
+        tray = new TspTrayIcon(Form);
+        Skinner->SetTrayIcon(tray);
+        Skinner->AlwaysMinimizeToTray = true;
+        Pump();
+        if (row->Raise == R::DblClickTrayIcon) {
+            ClickAt(OnObject(Button(cmMinimize)));
+            ASSERT_FALSE(Form->Visible()) << "the form did not go into the tray";
+            ASSERT_NE(Tray.Icon(tray->Handle(), 1), nullptr) << "the icon is not in the tray";
+        }
+    }
+    if (row->Event == E::QuickButtonsOnMouseDown || row->Event == E::QuickButtonsOnClick) {
+        auto* images = new TImageList(Form);
+        formtest::SquareGlyphImages(*images, clWhite);
+        Skinner->SetQuickImageList(images);
+        quick = Skinner->QuickButtons()->Add();
+        quick->SetImageIndex(0);
+        Pump();
+    }
+    if (mdi) {
+        main = new TForm(Owner);
+        main->SetCaption("Main");
+        main->SetFormStyle(fsMDIForm);
+        Application->SetMainForm(main);
+        auto* mainSkinner = new TspFormSkinner(main);
+        mainSkinner->SetSkinData(Ambient);
+        bar = new TspSkinMDITabsBar(main);
+        bar->SetParent(main);
+        bar->SetAlign(alTop);
+        bar->SetFormSkinner(mainSkinner);
+        bar->SetSkinData(Ambient);
+        mainSkinner->SetMDITabsBar(bar);
+        main->SetBounds(60, 60, 600, 400);
+        main->Show();
+        Pump();
+        child = new TForm(main);
+        child->SetCaption("Child");
+        child->SetFormStyle(fsMDIChild);
+        child->SetBounds(10, 10, 220, 160);
+        auto* childSkinner = new TspFormSkinner(child);
+        childSkinner->SetSkinData(Ambient);
+        if (row->Event == E::OnAcceptToMDITabsBar) {
+            Handler.Victim = childSkinner;
+            childSkinner->OnAcceptToMDITabsBar = MakeEvent(&Handler, &TFreeFromFormHandler::Accept);
+        }
+        child->Show();
+        Pump();
+        if (row->Event != E::OnAcceptToMDITabsBar) {
+            ASSERT_EQ(bar->TabCount(), 1);
+            bar->CalcTabRects();
+        }
+        // A minimized child comes back as its tab is pressed: its
+        // component's OnRestore frees the child.
+        if (row->Event == E::OnRestore) {
+            childSkinner->SetWindowState(wsMinimized);
+            Pump();
+            Handler.Victim = child;
+            childSkinner->OnRestore = notify;
+        }
+    }
+    // The victim, and the handler bound.
+    if (!mdi) {
+        switch (row->Victim) {
+        case TFormVictim::Skinner: Handler.Victim = Skinner; break;
+        case TFormVictim::Form: Handler.Victim = Form; break;
+        case TFormVictim::FrameObjects: {
+            auto* next = new TspSkinData(Elsewhere);
+            ASSERT_TRUE(next->LoadFromFile(formtest::SkinNewIni())) << next->LastError();
+            Handler.Reskinned = Skinner;
+            Handler.NewSkin = next;
+            break;
+        }
+        case TFormVictim::TabsBar: break;
+        }
+    } else if (row->Victim == TFormVictim::TabsBar) {
+        Handler.Victim = bar;
+    }
+    switch (row->Event) {
+    case E::OnMinimize: Skinner->OnMinimize = notify; break;
+    case E::OnMaximize: Skinner->OnMaximize = notify; break;
+    case E::OnRestore:
+        if (!mdi)
+            Skinner->OnRestore = notify;
+        break;
+    case E::OnChangeRollUpState: Skinner->OnChangeRollUpState = notify; break;
+    case E::OnActivate: Skinner->OnActivate = notify; break;
+    case E::OnDeActivate: Skinner->OnDeActivate = notify; break;
+    case E::OnMinimizeToTray: Skinner->OnMinimizeToTray = notify; break;
+    case E::OnRestoreFromTray: Skinner->OnRestoreFromTray = notify; break;
+    case E::OnActivateCustomObject:
+        Skinner->OnActivateCustomObject = MakeEvent(&Handler, &TFreeFromFormHandler::CustomObject);
+        break;
+    case E::OnMouseEnterEvent: Skinner->OnMouseEnterEvent = MakeEvent(static_cast<TFreeFromOwnHandler*>(&Handler), &TFreeFromOwnHandler::FrameHover); break;
+    case E::OnMouseLeaveEvent: Skinner->OnMouseLeaveEvent = MakeEvent(static_cast<TFreeFromOwnHandler*>(&Handler), &TFreeFromOwnHandler::FrameHover); break;
+    case E::OnMouseDownEvent: Skinner->OnMouseDownEvent = MakeEvent(static_cast<TFreeFromOwnHandler*>(&Handler), &TFreeFromOwnHandler::FrameMouse); break;
+    case E::OnMouseMoveEvent: Skinner->OnMouseMoveEvent = MakeEvent(&Handler, &TFreeFromFormHandler::FrameMove); break;
+    case E::QuickButtonsOnMouseDown: quick->OnMouseDown = MakeEvent(static_cast<TFreeFromOwnHandler*>(&Handler), &TFreeFromOwnHandler::Mouse); break;
+    case E::QuickButtonsOnClick: quick->OnClick = notify; break;
+    case E::OnTrackBarChangeValueEvent:
+        Skinner->OnTrackBarChangeValueEvent = MakeEvent(&Handler, &TFreeFromFormHandler::FrameValue);
+        break;
+    case E::OnSwitchChangeStateEvent:
+        Skinner->OnSwitchChangeStateEvent = MakeEvent(&Handler, &TFreeFromFormHandler::FrameSwitch);
+        break;
+    case E::OnFrameRegulatorChangeValueEvent:
+        Skinner->OnFrameRegulatorChangeValueEvent = MakeEvent(&Handler, &TFreeFromFormHandler::FrameValue);
+        break;
+    case E::OnChangeClientRect: Skinner->OnChangeClientRect = MakeEvent(&Handler, &TFreeFromFormHandler::ClientRect); break;
+    case E::OnAcceptToMDITabsBar: break;  // bound before the child showed
+    case E::OnTabMouseDown: bar->OnTabMouseDown = MakeEvent(&Handler, &TFreeFromFormHandler::TabMouse); break;
+    case E::OnTabMouseUp: bar->OnTabMouseUp = MakeEvent(&Handler, &TFreeFromFormHandler::TabMouse); break;
+    case E::OnTabMouseEnter: bar->OnTabMouseEnter = MakeEvent(&Handler, &TFreeFromFormHandler::TabHover); break;
+    case E::OnTabMouseLeave: break;  // bound once the pointer is on the tab
+    }
+    // The event raised.
+    const auto tabPoint = [&] {
+        const TRect r = bar->Tabs(0)->ObjectRect;
+        return bar->ClientToScreen(TPoint(r.left + 5, r.top + r.Height() / 2));
+    };
+    switch (row->Raise) {
+    case R::ClickMinimize: ClickAt(OnObject(Button(cmMinimize))); break;
+    case R::ClickMaximize:
+    case R::ClickRestore:
+    case R::ClickMaximizeHovered: ClickAt(OnObject(Button(cmMaximize))); break;
+    case R::ClickRollUp: ClickAt(OnObject(Button(cmRollUp))); break;
+    case R::SysRestore: SendMessage(Form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0); break;
+    case R::ClickOtherForm: ClickInto(other); break;
+    case R::ClickBackOnTheForm: ClickInto(Form); break;
+    case R::PointAtClose: PointAt(OnObject(Button(cmClose))); break;
+    case R::PointAtCloseAndOff: {
+        PointAt(OnObject(Button(cmClose)));
+        ASSERT_EQ(Handler.Freed, 0);
+        PointAt(Form->ClientToScreen(TPoint(Form->ClientWidth() / 2, Form->ClientHeight() / 2)));
+        for (int i = 0; i < 4 && Handler.Freed == 0; ++i) {
+            clock.Advance(60);
+            Pump();
+        }
+        break;
+    }
+    case R::ClickOtherFormHovered:
+        PointAt(OnObject(Button(cmClose)));
+        ASSERT_EQ(Handler.Freed, 0);
+        ClickInto(other);
+        break;
+    case R::PressCaption: ClickAt(OnObject(Named("caption"))); break;
+    case R::ClickFrameMenuItem: {
+        const TspActiveSkinObject* item = nullptr;
+        for (auto& o : Skinner->ObjectList)
+            if (dynamic_cast<TspSkinMainMenuItem*>(o.get()))
+                item = o.get();
+        ASSERT_NE(item, nullptr) << "the frame shows no menu item";
+        ClickAt(OnObject(item));
+        break;
+    }
+    case R::DblClickCaption: {
+        const TPoint p = OnObject(Named("caption"));
+        ClickAt(p);
+        ASSERT_EQ(Handler.Freed, 0);
+        ClickAt(p);
+        break;
+    }
+    case R::MoveOverCloseButton: {
+        // The pointer comes over the close button (the move that brings it
+        // is the button's once it is found there) and moves on it.
+        const TPoint p = OnObject(Button(cmClose));
+        PointAt(p);
+        if (Handler.Freed == 0)
+            PointAt(TPoint(p.x + 2, p.y));
+        break;
+    }
+    case R::ClickQuickButton: {
+        RECT w{};
+        GetWindowRect(Form->Handle(), &w);
+        const TRect r = quick->ItemRect;
+        ASSERT_GT(r.Width(), 0) << "the quick button has no place";
+        ClickAt(TPoint(w.left + r.left + r.Width() / 2, w.top + r.top + r.Height() / 2));
+        break;
+    }
+    case R::PressObject: {
+        const TspActiveSkinObject* o = Named(row->Object);
+        // A press on the track away from the button moves the button there.
+        ClickAt(TPoint(OnObject(o).x - o->ObjectRect.Width() / 4, OnObject(o).y));
+        break;
+    }
+    case R::DragObject: {
+        const TspActiveSkinObject* o = Named(row->Object);
+        TPoint p = OnObject(o);
+        // A track bar is dragged by its button.
+        if (auto* t = dynamic_cast<const TspSkinTrackBarObject*>(o)) {
+            const TRect b = t->CalcButtonRect();
+            p = OnObject(o, TPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2));
+        }
+        PointAt(p);
+        HeadlessMouseDown();
+        Pump();
+        for (int step = 1; step <= 4 && Handler.Freed == 0; ++step)
+            PointAt(TPoint(p.x + 12 * step, p.y));
+        HeadlessMouseUp();
+        Pump();
+        break;
+    }
+    case R::SkinChange: Ambient->SendSkinDataMessage(WM_SKINCHANGED); break;
+    case R::Resize: Form->SetBounds(Form->Left(), Form->Top(), Form->Width() + 30, Form->Height() + 20); break;
+    case R::MinimizeToTray: ClickAt(OnObject(Button(cmMinimize))); break;
+    case R::DblClickTrayIcon: Tray.Mouse(tray->Handle(), 1, WM_LBUTTONDBLCLK); break;
+    case R::ShowChild: break;  // the child showed above
+    case R::PressTab:
+    case R::ClickTab: ClickAt(tabPoint()); break;
+    case R::PointAtTab: PointAt(tabPoint()); break;
+    case R::PointAtTabAndOff:
+        PointAt(tabPoint());
+        bar->OnTabMouseLeave = MakeEvent(&Handler, &TFreeFromFormHandler::TabHover);
+        PointAt(main->ClientToScreen(TPoint(main->ClientWidth() / 2, main->ClientHeight() / 2)));
+        break;
+    }
+    Pump();
+    EXPECT_EQ(Handler.Freed, 1) << "the handler that frees it was not reached";
+    Handler.Victim = nullptr;
+    Handler.Reskinned = nullptr;
+    if (row->Victim == TFormVictim::Skinner && !mdi)
+        Skinner = nullptr;
+    if (row->Victim == TFormVictim::FrameObjects) {
+        EXPECT_EQ(Skinner->SkinData(), Handler.NewSkin) << "the handler's skin data is not the form's";
+    }
+    if (Application->MainForm() == main || Application->MainForm() == Form)
+        Application->SetMainForm(nullptr);
+    if (row->Victim == TFormVictim::Form && !mdi) {
+        Form = nullptr;
+        Pump();
+        NewForm();
+    }
+    if (main) {
+        main->Free();
+    }
+    if (other)
+        other->Free();
+    if (!Form->Visible())
+        Form->Show();
+    Pump();
+    Use(Form, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFormsFreedByItsOwnHandlerTest, ::testing::ValuesIn(FormEventRowNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
 
 // ---- Grids freed by their own handlers --------------------------------------
 //
