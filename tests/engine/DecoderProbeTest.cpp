@@ -129,9 +129,11 @@ TEST_F(DecoderProbeTest, TruncatedFileNeverHangsOrCrashes) {
     int pictures = 0;
     while (dec.Decode() && pictures < 1000) ++pictures;
     EXPECT_LT(pictures, 1000);
-    int bytes = 0, n;
+    // The sound is read to its end, which is told as -1.
+    int n;
     uint8_t buf[4096];
-    while ((n = dec.ReadAudio(buf, sizeof buf)) > 0) bytes += n;
+    while ((n = dec.ReadAudio(buf, sizeof buf)) > 0) {
+    }
     EXPECT_EQ(n, -1);
 }
 
