@@ -1877,7 +1877,8 @@ TBarBind On(E C::*Field)
 // right (1) image; PressElsewhere presses the form beside the focused
 // control; PointerIn brings the pointer over the control, PointerOut takes
 // it away again (the skinned edit's hover poll finds it gone); Focus and
-// Unfocus give and take the focus; ClickFrameButton clicks the button in an
+// Unfocus give and take the focus (Unfocus with key Arg typed in between);
+// ClickFrameButton clicks the button in an
 // edit's frame; ClickPairButton and HoldPairButton click and hold button
 // Arg of an up-down (a time edit's own one).
 enum class TBarRaise {
@@ -1952,7 +1953,13 @@ const std::vector<TBarRow>& BarRows()
         {"SpinEditFromItsOnEditKeyPressOnEnter", "TspSkinSpinEdit", On(&S::OnEditKeyPress), R::Type, VK_RETURN},
         {"SpinEditFromItsOnEditEnter", "TspSkinSpinEdit", On(&S::OnEditEnter), R::Focus},
         {"SpinEditFromItsOnEditExit", "TspSkinSpinEdit", On(&S::OnEditExit), R::Unfocus},
+        {"SpinEditFromItsOnChangeOnTyping", "TspSkinSpinEdit", On(&S::OnChange), R::Type, '5'},
+        {"EditFromItsOnEnterOnAButtonClick", "TspSkinEdit", On(&TWinControl::OnEnter), R::ClickFrameButton},
+        {"EditFromItsOnEnterOnAnImageClick", "TspSkinEdit", On(&TWinControl::OnEnter), R::ClickImage, 0},
         {"TrackEditFromItsOnButtonClick", "TspSkinTrackEdit", On(&E::OnButtonClick), R::ClickFrameButton},
+        {"TrackEditFromItsOnChangeOnAKey", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::Type, VK_UP},
+        {"TrackEditFromItsOnChangeOnAWheel", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::Wheel, -120},
+        {"TrackEditFromItsOnChangeOnLeaving", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::Unfocus, '5'},
         {"IntUpDownFromItsOnUpChange", "TspSkinIntUpDown", On(&TspSkinIntUpDown::OnUpChange), R::HoldPairButton, 0},
         {"IntUpDownFromItsOnDownChange", "TspSkinIntUpDown", On(&TspSkinIntUpDown::OnDownChange), R::HoldPairButton, 1},
         {"TimeEditFromItsOnChangeOnAnUpClick", "TspSkinTimeEdit", On(&TCustomEdit::OnChange), R::ClickPairButton, 0},
@@ -2023,9 +2030,12 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
                 edit->SetRightImageIndex(0);
         }
         // The button gives the edit a hover look: the poll runs.
-        if (row->Raise == TBarRaise::PointerOut)
+        if (row->Raise == TBarRaise::PointerOut || row->Raise == TBarRaise::ClickFrameButton)
             edit->SetButtonMode(true);
     }
+    // A number typed short of the range stays until the edit is left.
+    if (auto* track = dynamic_cast<TspSkinTrackEdit*>(victim))
+        track->SetMinValue(10);
     auto* time = dynamic_cast<TspSkinTimeEdit*>(victim);
     if (time)
         time->SetShowUpDown(true);
@@ -2169,6 +2179,8 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
         break;
     case TBarRaise::Unfocus:
         TypeInto(keys, VK_SHIFT);
+        if (row->Arg)
+            TypeInto(keys, static_cast<WORD>(row->Arg));
         bind();
         TypeInto(other, VK_SHIFT);
         break;
