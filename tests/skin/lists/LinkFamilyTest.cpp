@@ -1877,7 +1877,8 @@ TBarBind On(E C::*Field)
 // right (1) image; PressElsewhere presses the form beside the focused
 // control; PointerIn brings the pointer over the control, PointerOut takes
 // it away again (the skinned edit's hover poll finds it gone); Focus and
-// Unfocus give and take the focus (Unfocus with key Arg typed in between);
+// Unfocus give and take the focus (Unfocus with key Arg typed in between),
+// PressField gives it with a press on the control (a spin edit's text field);
 // ClickFrameButton clicks the button in an
 // edit's frame; ClickPairButton and HoldPairButton click and hold button
 // Arg of an up-down (a time edit's own one).
@@ -1896,6 +1897,7 @@ enum class TBarRaise {
     PointerIn,
     PointerOut,
     Focus,
+    PressField,
     Unfocus,
     ClickFrameButton,
     ClickPairButton,
@@ -1952,11 +1954,16 @@ const std::vector<TBarRow>& BarRows()
         {"SpinEditFromItsOnEditKeyPress", "TspSkinSpinEdit", On(&S::OnEditKeyPress), R::Type, '5'},
         {"SpinEditFromItsOnEditKeyPressOnEnter", "TspSkinSpinEdit", On(&S::OnEditKeyPress), R::Type, VK_RETURN},
         {"SpinEditFromItsOnEditEnter", "TspSkinSpinEdit", On(&S::OnEditEnter), R::Focus},
+        {"SpinEditFromItsOnEditEnterOnAPress", "TspSkinSpinEdit", On(&S::OnEditEnter), R::PressField},
         {"SpinEditFromItsOnEditExit", "TspSkinSpinEdit", On(&S::OnEditExit), R::Unfocus},
         {"SpinEditFromItsOnChangeOnTyping", "TspSkinSpinEdit", On(&S::OnChange), R::Type, '5'},
         {"EditFromItsOnEnterOnAButtonClick", "TspSkinEdit", On(&TWinControl::OnEnter), R::ClickFrameButton},
         {"EditFromItsOnEnterOnAnImageClick", "TspSkinEdit", On(&TWinControl::OnEnter), R::ClickImage, 0},
+        {"EditFromItsOnEnterOnAPress", "TspSkinEdit", On(&TWinControl::OnEnter), R::PressField},
+        {"ListViewFromItsOnEnterOnAPress", "TspSkinListView", On(&TWinControl::OnEnter), R::PressField},
+        {"TreeViewFromItsOnEnterOnAPress", "TspSkinCustomTreeView", On(&TWinControl::OnEnter), R::PressField},
         {"TrackEditFromItsOnButtonClick", "TspSkinTrackEdit", On(&E::OnButtonClick), R::ClickFrameButton},
+        {"TrackEditFromItsOnEnterOnAButtonClick", "TspSkinTrackEdit", On(&TWinControl::OnEnter), R::ClickFrameButton},
         {"TrackEditFromItsOnChangeOnAKey", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::Type, VK_UP},
         {"TrackEditFromItsOnChangeOnAWheel", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::Wheel, -120},
         {"TrackEditFromItsOnChangeOnLeaving", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::Unfocus, '5'},
@@ -2177,6 +2184,14 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
         SetFocus(w);
         Pump();
         break;
+    case TBarRaise::PressField: {
+        const TPoint p = keys->ClientToScreen(TPoint(keys->Width() / 2, keys->Height() / 2));
+        bind();
+        HeadlessClick(p.x, p.y);
+        Application->ProcessMessages();
+        Pump();
+        break;
+    }
     case TBarRaise::Unfocus:
         TypeInto(keys, VK_SHIFT);
         if (row->Arg)
