@@ -1840,7 +1840,9 @@ INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::test
 // arrow key or the wheel, a click on an image at either end of an edit, a
 // press elsewhere on the form while the edit has the focus, the pointer coming
 // over an edit and leaving it, Enter and Escape, keys and the focus in a spin
-// edit's inner edit, a track edit's button, an up-down's button held.
+// edit's inner edit, a track edit's button, an up-down's button held (a time
+// edit's own one), and a press that gives an edit, a list view or a tree
+// view the focus.
 struct TFreeFromBarHandler : TFreeFromOwnHandler {
     void CancelMode(TControl*) { Now(); }
 };
@@ -1866,30 +1868,28 @@ TBarBind On(E C::*Field)
 }
 
 // How the event is raised; Arg is the row's button, key or wheel turn.
-// ClickBarButton presses and releases a scroll bar's arrow button (1 the
-// up button, 2 the down one); HoldBarButton holds it down until the
-// repeat; HoldTrack holds the track before (-1) or beyond (1) the thumb
-// until the repeat; PressTrackBeforeThumb presses it once before the thumb;
-// DragBarThumb drags a scroll bar's thumb and lets it go; PressThumb and
-// DragThumbAndRelease a track bar's; Type types key Arg into the control's
+// ClickBarButton presses and releases a scroll bar's arrow button (1 the up
+// button, 2 the down one), HoldBarButton holds it down until the repeat;
+// ClickTrack clicks the track before (-1) or beyond (1) the thumb, HoldTrack
+// holds it there until the repeat; PressThumb presses a bar's thumb,
+// DragThumb drags it and lets it go; Type types key Arg into the control's
 // keyboard (a spin edit's or combo box's inner edit); Wheel turns the wheel
 // by Arg over the focused control; ClickImage clicks an edit's left (0) or
 // right (1) image; PressElsewhere presses the form beside the focused
 // control; PointerIn brings the pointer over the control, PointerOut takes
 // it away again (the skinned edit's hover poll finds it gone); Focus and
 // Unfocus give and take the focus (Unfocus with key Arg typed in between),
-// PressField gives it with a press on the control (a spin edit's text field);
-// ClickFrameButton clicks the button in an
-// edit's frame; ClickPairButton and HoldPairButton click and hold button
-// Arg of an up-down (a time edit's own one).
+// PressField gives it with a press on the control (a spin edit's text
+// field); ClickFrameButton clicks the button in an edit's frame;
+// ClickPairButton and HoldPairButton click and hold button Arg of an
+// up-down (a time edit's own one).
 enum class TBarRaise {
     ClickBarButton,
     HoldBarButton,
+    ClickTrack,
     HoldTrack,
-    PressTrackBeforeThumb,
-    DragBarThumb,
     PressThumb,
-    DragThumbAndRelease,
+    DragThumb,
     Type,
     Wheel,
     ClickImage,
@@ -1925,14 +1925,14 @@ const std::vector<TBarRow>& BarRows()
         {"ScrollBarFromItsOnDownButtonClick", "TspSkinScrollBar", On(&B::OnDownButtonClick), R::ClickBarButton, 2},
         {"ScrollBarFromItsOnUpButtonClickOnARepeat", "TspSkinScrollBar", On(&B::OnUpButtonClick), R::HoldBarButton, 1},
         {"ScrollBarFromItsOnDownButtonClickOnARepeat", "TspSkinScrollBar", On(&B::OnDownButtonClick), R::HoldBarButton, 2},
-        {"ScrollBarFromItsOnPageUp", "TspSkinScrollBar", On(&B::OnPageUp), R::PressTrackBeforeThumb},
+        {"ScrollBarFromItsOnPageUp", "TspSkinScrollBar", On(&B::OnPageUp), R::ClickTrack, -1},
         {"ScrollBarFromItsOnPageUpOnARepeat", "TspSkinScrollBar", On(&B::OnPageUp), R::HoldTrack, -1},
         {"ScrollBarFromItsOnPageDownOnARepeat", "TspSkinScrollBar", On(&B::OnPageDown), R::HoldTrack, 1},
-        {"ScrollBarFromItsOnLastChange", "TspSkinScrollBar", On(&B::OnLastChange), R::DragBarThumb},
+        {"ScrollBarFromItsOnLastChange", "TspSkinScrollBar", On(&B::OnLastChange), R::DragThumb},
         {"ScrollBarFromItsOnChangeOnAnArrowClick", "TspSkinScrollBar", On(&B::OnChange), R::ClickBarButton, 1},
-        {"ScrollBarFromItsOnChangeOnAThumbDrag", "TspSkinScrollBar", On(&B::OnChange), R::DragBarThumb},
+        {"ScrollBarFromItsOnChangeOnAThumbDrag", "TspSkinScrollBar", On(&B::OnChange), R::DragThumb},
         {"TrackBarFromItsOnStartDragButton", "TspSkinTrackBar", On(&T::OnStartDragButton), R::PressThumb},
-        {"TrackBarFromItsOnLastChange", "TspSkinTrackBar", On(&T::OnLastChange), R::DragThumbAndRelease},
+        {"TrackBarFromItsOnLastChange", "TspSkinTrackBar", On(&T::OnLastChange), R::DragThumb},
         {"TrackBarFromItsOnLastChangeOnAKey", "TspSkinTrackBar", On(&T::OnLastChange), R::Type, VK_RIGHT},
         {"TrackBarFromItsOnLastChangeOnAWheel", "TspSkinTrackBar", On(&T::OnLastChange), R::Wheel, 120},
         {"EditFromItsOnLeftButtonClick", "TspSkinEdit", On(&E::OnLeftButtonClick), R::ClickImage, 0},
@@ -2036,7 +2036,8 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
             else
                 edit->SetRightImageIndex(0);
         }
-        // The button gives the edit a hover look: the poll runs.
+        // A button in the frame, to click, or giving the edit a hover
+        // look (the poll runs).
         if (row->Raise == TBarRaise::PointerOut || row->Raise == TBarRaise::ClickFrameButton)
             edit->SetButtonMode(true);
     }
@@ -2055,6 +2056,23 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
     const auto bind = [&] { row->Bind(victim, Bar); };
     Bar.Victim = victim;
     Bar.Freed = 0;
+    // Binds the handler and clicks at At of window On.
+    const auto click = [&](HWND On, LPARAM At) {
+        bind();
+        SendMessage(On, WM_LBUTTONDOWN, MK_LBUTTON, At);
+        if (Bar.Victim)
+            SendMessage(On, WM_LBUTTONUP, 0, At);
+    };
+    // Binds the handler and clicks the control's window at screen point At,
+    // where the control answers for a part of its frame.
+    const auto clickFrame = [&](LPARAM At) {
+        const auto hit = static_cast<WPARAM>(SendMessage(w, WM_NCHITTEST, 0, At));
+        ASSERT_NE(hit, static_cast<WPARAM>(HTCLIENT)) << "the edit answers for no part of its frame there";
+        bind();
+        send(WM_NCLBUTTONDOWN, hit, At);
+        if (Bar.Victim)
+            send(WM_NCLBUTTONUP, hit, At);
+    };
     // Holds the left button at At of window On until the handler runs at a
     // repeat (bound once the button is down) or the repeats are many.
     const auto hold = [&](HWND On, LPARAM At) {
@@ -2074,18 +2092,14 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
         bar->CalcRects();
         const TRect r = bar->Buttons[row->Arg].R;
         ASSERT_GT(r.Width(), 0) << "the scroll bar has no such button";
-        if (row->Raise == TBarRaise::HoldBarButton) {
+        if (row->Raise == TBarRaise::HoldBarButton)
             hold(w, centre(r));
-            break;
-        }
-        bind();
-        send(WM_LBUTTONDOWN, MK_LBUTTON, centre(r));
-        if (Bar.Victim)
-            send(WM_LBUTTONUP, 0, centre(r));
+        else
+            click(w, centre(r));
         break;
     }
-    case TBarRaise::HoldTrack:
-    case TBarRaise::PressTrackBeforeThumb: {
+    case TBarRaise::ClickTrack:
+    case TBarRaise::HoldTrack: {
         auto* bar = static_cast<TspSkinScrollBar*>(victim);
         bar->CalcRects();
         const TRect track = bar->NewTrackArea, thumb = bar->Buttons[0].R;
@@ -2093,19 +2107,14 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
         ASSERT_GT(track.right - thumb.right, 2) << "the scroll bar has no track beyond its thumb";
         const int y = (track.top + track.bottom) / 2;
         const LPARAM at = MAKELPARAM(row->Arg > 0 ? track.right - 2 : track.left + 2, y);
-        if (row->Raise == TBarRaise::HoldTrack) {
+        if (row->Raise == TBarRaise::HoldTrack)
             hold(w, at);
-            break;
-        }
-        bind();
-        send(WM_LBUTTONDOWN, MK_LBUTTON, at);
-        if (Bar.Victim)
-            send(WM_LBUTTONUP, 0, at);
+        else
+            click(w, at);
         break;
     }
-    case TBarRaise::DragBarThumb:
     case TBarRaise::PressThumb:
-    case TBarRaise::DragThumbAndRelease: {
+    case TBarRaise::DragThumb: {
         TRect r;
         if (auto* bar = dynamic_cast<TspSkinScrollBar*>(victim)) {
             bar->CalcRects();
@@ -2117,9 +2126,11 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
         const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
         bind();
         send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        if (Bar.Victim && row->Raise != TBarRaise::PressThumb)
+        if (row->Raise == TBarRaise::PressThumb)
+            break;
+        if (Bar.Victim)
             send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 9, y));
-        if (Bar.Victim && row->Raise != TBarRaise::PressThumb)
+        if (Bar.Victim)
             send(WM_LBUTTONUP, 0, MAKELPARAM(x + 9, y));
         break;
     }
@@ -2142,13 +2153,7 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
         edit->CalcImageRects();
         const TRect r = row->Arg == 0 ? edit->LeftButton.R : edit->RightButton.R;
         ASSERT_GT(r.Width(), 0) << "the edit shows no such image";
-        const LPARAM on = ScreenAt(edit, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        const auto hit = static_cast<WPARAM>(SendMessage(w, WM_NCHITTEST, 0, on));
-        ASSERT_NE(hit, static_cast<WPARAM>(HTCLIENT)) << "the image is not where the edit answers for it";
-        bind();
-        send(WM_NCLBUTTONDOWN, hit, on);
-        if (Bar.Victim)
-            send(WM_NCLBUTTONUP, hit, on);
+        clickFrame(ScreenAt(edit, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
         break;
     }
     case TBarRaise::PressElsewhere: {
@@ -2202,13 +2207,7 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
     case TBarRaise::ClickFrameButton: {
         RECT wr{};
         GetWindowRect(w, &wr);
-        const LPARAM on = MAKELPARAM(wr.right - 4, (wr.top + wr.bottom) / 2);
-        const auto hit = static_cast<WPARAM>(SendMessage(w, WM_NCHITTEST, 0, on));
-        ASSERT_NE(hit, static_cast<WPARAM>(HTCLIENT)) << "the edit has no button in its frame";
-        bind();
-        send(WM_NCLBUTTONDOWN, hit, on);
-        if (Bar.Victim)
-            send(WM_NCLBUTTONUP, hit, on);
+        clickFrame(MAKELPARAM(wr.right - 4, (wr.top + wr.bottom) / 2));
         break;
     }
     case TBarRaise::ClickPairButton:
@@ -2218,14 +2217,10 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
         pair->CalcButtons();
         const TRect r = pair->Buttons[row->Arg].R;
         ASSERT_GT(r.Width(), 0) << "the up-down has no such button";
-        if (row->Raise == TBarRaise::HoldPairButton) {
+        if (row->Raise == TBarRaise::HoldPairButton)
             hold(pair->Handle(), centre(r));
-            break;
-        }
-        bind();
-        SendMessage(pair->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, centre(r));
-        if (Bar.Victim)
-            SendMessage(pair->Handle(), WM_LBUTTONUP, 0, centre(r));
+        else
+            click(pair->Handle(), centre(r));
         break;
     }
     }
