@@ -1881,7 +1881,8 @@ TBarBind On(E C::*Field)
 // Unfocus give and take the focus (Unfocus with key Arg typed in between),
 // PressField gives it with a press on the control (a spin edit's text
 // field); ClickFrameButton clicks the button in an edit's frame;
-// ClickPairButton and HoldPairButton click and hold button Arg of an
+// DragSlider opens a track edit's slider with its button and drags the
+// slider's thumb; ClickPairButton and HoldPairButton click and hold button Arg of an
 // up-down (a time edit's own one).
 enum class TBarRaise {
     ClickBarButton,
@@ -1900,6 +1901,7 @@ enum class TBarRaise {
     PressField,
     Unfocus,
     ClickFrameButton,
+    DragSlider,
     ClickPairButton,
     HoldPairButton
 };
@@ -1967,6 +1969,7 @@ const std::vector<TBarRow>& BarRows()
         {"TrackEditFromItsOnChangeOnAKey", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::Type, VK_UP},
         {"TrackEditFromItsOnChangeOnAWheel", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::Wheel, -120},
         {"TrackEditFromItsOnChangeOnLeaving", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::Unfocus, '5'},
+        {"TrackEditFromItsOnChangeOnASliderDrag", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::DragSlider},
         {"IntUpDownFromItsOnUpChange", "TspSkinIntUpDown", On(&TspSkinIntUpDown::OnUpChange), R::HoldPairButton, 0},
         {"IntUpDownFromItsOnDownChange", "TspSkinIntUpDown", On(&TspSkinIntUpDown::OnDownChange), R::HoldPairButton, 1},
         {"TimeEditFromItsOnChangeOnAnUpClick", "TspSkinTimeEdit", On(&TCustomEdit::OnChange), R::ClickPairButton, 0},
@@ -2063,12 +2066,13 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
         if (Bar.Victim)
             SendMessage(On, WM_LBUTTONUP, 0, At);
     };
-    // Binds the handler and clicks the control's window at screen point At,
-    // where the control answers for a part of its frame.
-    const auto clickFrame = [&](LPARAM At) {
+    // Clicks the control's window at screen point At, where the control
+    // answers for a part of its frame (the handler bound first, with Bound).
+    const auto clickFrame = [&](LPARAM At, bool Bound = true) {
         const auto hit = static_cast<WPARAM>(SendMessage(w, WM_NCHITTEST, 0, At));
         ASSERT_NE(hit, static_cast<WPARAM>(HTCLIENT)) << "the edit answers for no part of its frame there";
-        bind();
+        if (Bound)
+            bind();
         send(WM_NCLBUTTONDOWN, hit, At);
         if (Bar.Victim)
             send(WM_NCLBUTTONUP, hit, At);
@@ -2085,6 +2089,12 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
             SendMessage(On, WM_LBUTTONUP, 0, At);
     };
     const auto centre = [](const TRect& R) { return MAKELPARAM((R.left + R.right) / 2, (R.top + R.bottom) / 2); };
+    // The button at the right end of an edit's frame, on the screen.
+    const auto frameButton = [&] {
+        RECT wr{};
+        GetWindowRect(w, &wr);
+        return MAKELPARAM(wr.right - 4, (wr.top + wr.bottom) / 2);
+    };
     switch (row->Raise) {
     case TBarRaise::ClickBarButton:
     case TBarRaise::HoldBarButton: {
@@ -2204,10 +2214,21 @@ TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandl
         bind();
         TypeInto(other, VK_SHIFT);
         break;
-    case TBarRaise::ClickFrameButton: {
-        RECT wr{};
-        GetWindowRect(w, &wr);
-        clickFrame(MAKELPARAM(wr.right - 4, (wr.top + wr.bottom) / 2));
+    case TBarRaise::ClickFrameButton:
+        clickFrame(frameButton());
+        break;
+    case TBarRaise::DragSlider: {
+        clickFrame(frameButton(), false);
+        Pump();
+        TspSkinPopupTrackBar* slider = static_cast<TspSkinTrackEdit*>(victim)->PopupTrackBar();
+        ASSERT_TRUE(slider->Shown()) << "the button did not open the slider";
+        const TRect r = slider->BR;
+        ASSERT_GT(r.Width(), 0) << "the slider has no thumb";
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        bind();
+        SendMessage(slider->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        for (int step = 1; step <= 3 && Bar.Victim; ++step)
+            SendMessage(slider->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 9 * step, y));
         break;
     }
     case TBarRaise::ClickPairButton:
