@@ -523,7 +523,12 @@ void TControl::SetText(const std::string& v)
 {
     if (GetText() == v)
         return;
+    // A control that reads its new text may raise its change handler, which
+    // may free it.
+    const TLifeWatch watch(this);
     SetTextValue(v);
+    if (watch.Gone())
+        return;
     Perform(CM_TEXTCHANGED, 0, 0);
 }
 

@@ -304,8 +304,13 @@ void TWinControl::ColorChanged()
 
 void TWinControl::TextChanged()
 {
-    if (FHandle)
+    if (FHandle) {
+        // The window tells of its new text: OnChange may free the control.
+        const TLifeWatch watch(this);
         SetWindowText(FHandle, FText.c_str());
+        if (watch.Gone())
+            return;
+    }
     TControl::TextChanged();
 }
 

@@ -320,20 +320,22 @@ void TspSkinScrollBar::AdjustSizeToSkin(int& AWidth, int& AHeight)
 
 // ---- mouse and timer ---------------------------------------------------------------
 
-void TspSkinScrollBar::UpStep()
+bool TspSkinScrollBar::UpStep()
 {
+    const TLifeWatch watch(this);
     if (OnUpButtonClick)
-        RaiseEvent(this, OnUpButtonClick, this);
-    else
-        Step(FSmallChange);
+        return RaiseEvent(watch, OnUpButtonClick, this);
+    Step(FSmallChange);
+    return !watch.Gone();
 }
 
-void TspSkinScrollBar::DownStep()
+bool TspSkinScrollBar::DownStep()
 {
+    const TLifeWatch watch(this);
     if (OnDownButtonClick)
-        RaiseEvent(this, OnDownButtonClick, this);
-    else
-        Step(-static_cast<std::int64_t>(FSmallChange));
+        return RaiseEvent(watch, OnDownButtonClick, this);
+    Step(-static_cast<std::int64_t>(FSmallChange));
+    return !watch.Gone();
 }
 
 bool TspSkinScrollBar::BeforeThumb(int X, int Y) const
@@ -374,7 +376,9 @@ void TspSkinScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     for (int i = 0; i < 3; ++i)
         if (Hit(Buttons[i].R, X, Y)) {
             CaptureButton = i;
-            ButtonDown(i, X, Y);
+            // An arrow button's handler (or the step's OnChange) may free the bar.
+            if (!ButtonDown(i, X, Y))
+                return;
             break;
         }
     if (CaptureButton == -1 && Hit(NewTrackArea, X, Y)) {
@@ -401,7 +405,7 @@ void TspSkinScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     TspSkinCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
-void TspSkinScrollBar::ButtonDown(int I, int X, int Y)
+bool TspSkinScrollBar::ButtonDown(int I, int X, int Y)
 {
     Buttons[I].Down = true;
     Repaint();
@@ -413,16 +417,19 @@ void TspSkinScrollBar::ButtonDown(int I, int X, int Y)
         Repaint();
         break;
     case 1:
-        UpStep();
+        if (!UpStep())
+            return false;
         TimerMode = 2;
         StartTimer(kFirstDelay);
         break;
     default:
-        DownStep();
+        if (!DownStep())
+            return false;
         TimerMode = 1;
         StartTimer(kFirstDelay);
         break;
     }
+    return true;
 }
 
 void TspSkinScrollBar::MouseMove(TShiftState Shift, int X, int Y)
@@ -432,7 +439,11 @@ void TspSkinScrollBar::MouseMove(TShiftState Shift, int X, int Y)
     TestActive(X, Y);
     if (FDown) {
         const int d = (Vertical() ? Y : X) - OMPos;
+        // The change's handler may free the bar.
+        const TLifeWatch watch(this);
         SetPosition(FPageSize == 0 ? CalcValue(d + OldBOffset) : CalcValue(d));
+        if (watch.Gone())
+            return;
     }
     TspSkinCustomControl::MouseMove(Shift, X, Y);
 }

@@ -103,12 +103,15 @@ private:
     bool Skinned() const { return FIndex != -1 && FPiece; }
     int RulePosition(std::int64_t V) const;
     void Step(std::int64_t Delta) { SetPosition(ClampToInt(static_cast<std::int64_t>(FPosition) + Delta)); }
-    void UpStep();
-    void DownStep();
+    // A step by an arrow button (its handler, or SmallChange); false when
+    // the handler or OnChange freed the bar.
+    bool UpStep();
+    bool DownStep();
     bool BeforeThumb(int X, int Y) const;
     bool BeyondThumb(int X, int Y) const;
     void TestActive(int X, int Y);
-    void ButtonDown(int I, int X, int Y);
+    // False when a handler the press raised freed the bar.
+    bool ButtonDown(int I, int X, int Y);
     void ButtonUp(int I);
     void ButtonEnter(int I);
     void ButtonLeave(int I);

@@ -990,8 +990,11 @@ void TspSkinCustomEdit::WndProc(TMessage& Message)
         if (Message.WParam == static_cast<WPARAM>(kHitLeftImage) ||
             Message.WParam == static_cast<WPARAM>(kHitRightImage)) {
             (Message.WParam == static_cast<WPARAM>(kHitLeftImage) ? LeftButton : RightButton).Down = true;
+            // The focus's OnEnter may free the edit.
             if (CanFocus())
                 SetFocus();
+            if (watch.Gone())
+                return;
             Invalidate();
             Message.Result = 0;
             return;
@@ -1028,8 +1031,11 @@ void TspSkinCustomEdit::WndProc(TMessage& Message)
             FButtonDown = false;
             PaintFrame();
             if (wasDown) {
+                // The focus's OnEnter may free the edit.
                 if (CanFocus())
                     SetFocus();
+                if (watch.Gone())
+                    return;
                 ButtonClicked();
             }
             Message.Result = 0;

@@ -275,7 +275,11 @@ void TspSkinSpinEdit::ParseText()
     const double c = Clamp(p);
     if (c != FValue) {
         FValue = c;
+        // OnChange may free the spin edit.
+        const TLifeWatch watch(this);
         Change();
+        if (watch.Gone())
+            return;
     }
     bool rewrite = (c >= 0 || p >= 0) ? c < p : c > p;
     if ((FMinValue > 0 && p < 0) || (FMaxValue < 0 && p > 0))

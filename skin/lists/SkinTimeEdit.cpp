@@ -242,8 +242,13 @@ void TspSkinTimeEdit::CheckKey(TObject*, char& Key)
 
 void TspSkinTimeEdit::StepField(bool Up)
 {
+    // OnEnter, as the edit takes the focus, and OnChange, as the new time is
+    // written, may free the edit.
+    const TLifeWatch watch(this);
     if (!Focused() && CanFocus())
         SetFocus();
+    if (watch.Gone())
+        return;
     const int caret = SelStart();
     WORD h = 0, m = 0, s = 0, ms = 0;
     DecodeTime(h, m, s, ms);
@@ -261,7 +266,8 @@ void TspSkinTimeEdit::StepField(bool Up)
     else
         v = v == 0 ? static_cast<WORD>(maxima[field]) : static_cast<WORD>(v - 1);
     EncodeTime(h, m, s, ms);
-    SetSelStart(caret);
+    if (!watch.Gone())
+        SetSelStart(caret);
 }
 
 void TspSkinTimeEdit::WndProc(TMessage& Message)

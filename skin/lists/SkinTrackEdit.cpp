@@ -91,17 +91,23 @@ int TspSkinTrackEdit::Clamp(int V) const
     return V < FMinValue ? FMinValue : (V > FMaxValue ? FMaxValue : V);
 }
 
-void TspSkinTrackEdit::WriteText(int V)
+bool TspSkinTrackEdit::WriteText(int V)
 {
+    // OnChange may free the edit.
+    const TLifeWatch watch(this);
     StopCheck = true;
     SetText(IntToStr(V));
+    if (watch.Gone())
+        return false;
     StopCheck = false;
+    return true;
 }
 
 void TspSkinTrackEdit::SetValue(int AValue)
 {
     FValue = Clamp(AValue);
-    WriteText(FValue);
+    if (!WriteText(FValue))
+        return;
     if (FPopupTrackBar->Shown())
         FPopupTrackBar->SetValue(FValue);
 }
@@ -279,7 +285,8 @@ void TspSkinTrackEdit::WndProc(TMessage& Message)
         break;
     case WM_KILLFOCUS:
         HideTrackBar();
-        WriteText(FValue);
+        if (!WriteText(FValue))
+            return;
         break;
     case CM_CANCELMODE:
         // Only the slider closes; the edit's own cancel-mode event is not raised.

@@ -104,7 +104,8 @@ protected:
 
 private:
     int Clamp(int V) const;
-    void WriteText(int V);
+    // Writes V as the text; false when OnChange freed the edit.
+    bool WriteText(int V);
     void Step(int Delta);
     void TrackBarChange(TObject* Sender);
 

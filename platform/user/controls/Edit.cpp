@@ -821,8 +821,12 @@ std::optional<LRESULT> EditMouse(TEdit* e, HWND wnd, UINT msg, WPARAM wParam, LP
 {
     switch (msg) {
     case WM_LBUTTONDOWN: {
-        if (GetFocus() != wnd)
+        if (GetFocus() != wnd) {
             SetFocus(wnd);
+            // The focus's notices may have destroyed the edit.
+            if (!IsWindow(wnd) || reinterpret_cast<TEdit*>(GetWindowLongPtr(wnd, 0)) != e)
+                return 0;
+        }
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         std::size_t pos = PosFromPoint(e, p);
         SetSel(e, (wParam & MK_SHIFT) ? e->Anchor : pos, pos);

@@ -906,8 +906,12 @@ std::optional<LRESULT> ListViewMouse(TListView* l, HWND wnd, UINT msg, WPARAM wP
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         const bool hadFocus = GetFocus() == wnd;
-        if (!hadFocus)
+        if (!hadFocus) {
             SetFocus(wnd);
+            // The focus's notices may have destroyed the list.
+            if (!IsWindow(wnd) || GetLv(wnd) != l)
+                return 0;
+        }
         UINT flags = 0;
         int i = HitTest(l, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &flags);
         if (msg == WM_LBUTTONDOWN && (flags & LVHT_ONITEMSTATEICON) && Checkboxes(l)) {

@@ -717,8 +717,12 @@ std::optional<LRESULT> TreeMouse(TTree* t, HWND wnd, UINT msg, WPARAM wParam, LP
     switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        if (GetFocus() != wnd)
+        if (GetFocus() != wnd) {
             SetFocus(wnd);
+            // The focus's notices may have destroyed the tree.
+            if (!IsWindow(wnd) || reinterpret_cast<TTree*>(GetWindowLongPtr(wnd, 0)) != t)
+                return 0;
+        }
         UINT flags = 0;
         TNode* n = HitTest(t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &flags);
         if (!n)

@@ -57,6 +57,7 @@
 #include "skin/lists/SkinTextColorButton.h"
 #include "skin/lists/SkinLists.h"
 #include "skin/lists/SkinTrackEdit.h"
+#include "skin/lists/SkinTimeEdit.h"
 #include "skin/lists/SkinSpinEdit.h"
 #include "skin/lists/SkinGridEditor.h"
 #include "skin/lists/SkinStringGrid.h"
@@ -88,6 +89,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -3190,6 +3192,429 @@ INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyControlsFreedByItsOwnHandlerTest
 // ---- Bars freed by their own handlers ---------------------------------------
 //
 // A scroll bar, a track bar, an edit or a spin edit freed from one of its own handlers.
+//
+// Each row binds a handler that frees the control to one of its events and
+// raises the event as the user does: a press on a scroll bar's arrow button
+// or its track (held until the repeat comes), a thumb dragged and let go, an
+// arrow key or the wheel, a click on an image at either end of an edit, a
+// press elsewhere on the form while the edit has the focus, the pointer coming
+// over an edit and leaving it, Enter and Escape, keys and the focus in a spin
+// edit's inner edit, a track edit's button, an up-down's button held (a time
+// edit's own one), and a press that gives an edit, a list view or a tree
+// view the focus.
+struct TFreeFromBarHandler : TFreeFromOwnHandler {
+    void CancelMode(TControl*) { Now(); }
+};
+
+using TBarBind = std::function<void(TControl*, TFreeFromBarHandler&)>;
+
+// Binds the freeing handler to the event Field of the row's control.
+template <class C, class E>
+TBarBind On(E C::*Field)
+{
+    return [Field](TControl* Control, TFreeFromBarHandler& H) {
+        auto* c = dynamic_cast<C*>(Control);
+        ASSERT_NE(c, nullptr) << "the control has no such event";
+        if constexpr (std::is_same_v<E, TNotifyEvent>)
+            c->*Field = MakeEvent(static_cast<TFreeFromHandler*>(&H), &TFreeFromHandler::Notify);
+        else if constexpr (std::is_same_v<E, TKeyEvent>)
+            c->*Field = MakeEvent(static_cast<TFreeFromOwnHandler*>(&H), &TFreeFromOwnHandler::Key);
+        else if constexpr (std::is_same_v<E, TKeyPressEvent>)
+            c->*Field = MakeEvent(static_cast<TFreeFromOwnHandler*>(&H), &TFreeFromOwnHandler::Char);
+        else
+            c->*Field = MakeEvent(&H, &TFreeFromBarHandler::CancelMode);
+    };
+}
+
+// How the event is raised; Arg is the row's button, key or wheel turn.
+// ClickBarButton presses and releases a scroll bar's arrow button (1 the up
+// button, 2 the down one), HoldBarButton holds it down until the repeat;
+// ClickTrack clicks the track before (-1) or beyond (1) the thumb, HoldTrack
+// holds it there until the repeat; PressThumb presses a bar's thumb,
+// DragThumb drags it and lets it go; Type types key Arg into the control's
+// keyboard (a spin edit's or combo box's inner edit); Wheel turns the wheel
+// by Arg over the focused control; ClickImage clicks an edit's left (0) or
+// right (1) image; PressElsewhere presses the form beside the focused
+// control; PointerIn brings the pointer over the control, PointerOut takes
+// it away again (the skinned edit's hover poll finds it gone); Focus and
+// Unfocus give and take the focus (Unfocus with key Arg typed in between),
+// PressField gives it with a press on the control (a spin edit's text
+// field); ClickFrameButton clicks the button in an edit's frame;
+// DragSlider opens a track edit's slider with its button and drags the
+// slider's thumb; ClickPairButton and HoldPairButton click and hold button Arg of an
+// up-down (a time edit's own one).
+enum class TBarRaise {
+    ClickBarButton,
+    HoldBarButton,
+    ClickTrack,
+    HoldTrack,
+    PressThumb,
+    DragThumb,
+    Type,
+    Wheel,
+    ClickImage,
+    PressElsewhere,
+    PointerIn,
+    PointerOut,
+    Focus,
+    PressField,
+    Unfocus,
+    ClickFrameButton,
+    DragSlider,
+    ClickPairButton,
+    HoldPairButton
+};
+
+struct TBarRow {
+    const char* Name;
+    const char* Class;
+    TBarBind Bind;
+    TBarRaise Raise;
+    int Arg = 0;
+};
+
+const std::vector<TBarRow>& BarRows()
+{
+    using R = TBarRaise;
+    using B = TspSkinScrollBar;
+    using T = TspSkinTrackBar;
+    using E = TspSkinCustomEdit;
+    using N = TspSkinNumEdit;
+    using S = TspSkinSpinEdit;
+    static const std::vector<TBarRow> rows{
+        {"ScrollBarFromItsOnUpButtonClick", "TspSkinScrollBar", On(&B::OnUpButtonClick), R::ClickBarButton, 1},
+        {"ScrollBarFromItsOnDownButtonClick", "TspSkinScrollBar", On(&B::OnDownButtonClick), R::ClickBarButton, 2},
+        {"ScrollBarFromItsOnUpButtonClickOnARepeat", "TspSkinScrollBar", On(&B::OnUpButtonClick), R::HoldBarButton, 1},
+        {"ScrollBarFromItsOnDownButtonClickOnARepeat", "TspSkinScrollBar", On(&B::OnDownButtonClick), R::HoldBarButton, 2},
+        {"ScrollBarFromItsOnPageUp", "TspSkinScrollBar", On(&B::OnPageUp), R::ClickTrack, -1},
+        {"ScrollBarFromItsOnPageUpOnARepeat", "TspSkinScrollBar", On(&B::OnPageUp), R::HoldTrack, -1},
+        {"ScrollBarFromItsOnPageDownOnARepeat", "TspSkinScrollBar", On(&B::OnPageDown), R::HoldTrack, 1},
+        {"ScrollBarFromItsOnLastChange", "TspSkinScrollBar", On(&B::OnLastChange), R::DragThumb},
+        {"ScrollBarFromItsOnChangeOnAnArrowClick", "TspSkinScrollBar", On(&B::OnChange), R::ClickBarButton, 1},
+        {"ScrollBarFromItsOnChangeOnAThumbDrag", "TspSkinScrollBar", On(&B::OnChange), R::DragThumb},
+        {"TrackBarFromItsOnStartDragButton", "TspSkinTrackBar", On(&T::OnStartDragButton), R::PressThumb},
+        {"TrackBarFromItsOnLastChange", "TspSkinTrackBar", On(&T::OnLastChange), R::DragThumb},
+        {"TrackBarFromItsOnLastChangeOnAKey", "TspSkinTrackBar", On(&T::OnLastChange), R::Type, VK_RIGHT},
+        {"TrackBarFromItsOnLastChangeOnAWheel", "TspSkinTrackBar", On(&T::OnLastChange), R::Wheel, 120},
+        {"EditFromItsOnLeftButtonClick", "TspSkinEdit", On(&E::OnLeftButtonClick), R::ClickImage, 0},
+        {"EditFromItsOnRightButtonClick", "TspSkinEdit", On(&E::OnRightButtonClick), R::ClickImage, 1},
+        {"EditFromItsOnEditCancelMode", "TspSkinEdit", On(&TspCustomEdit::OnEditCancelMode), R::PressElsewhere},
+        {"EditFromItsOnMouseEnter", "TspSkinEdit", On(&E::OnMouseEnter), R::PointerIn},
+        {"EditFromItsOnMouseLeave", "TspSkinEdit", On(&E::OnMouseLeave), R::PointerOut},
+        {"EditFromItsOnKeyPressOnEnter", "TspSkinEdit", On(&TWinControl::OnKeyPress), R::Type, VK_RETURN},
+        {"EditFromItsOnKeyPressOnEscape", "TspSkinEdit", On(&TWinControl::OnKeyPress), R::Type, VK_ESCAPE},
+        {"EditComboBoxFromItsOnKeyPressOnEnter", "TspSkinComboBox", On(&TWinControl::OnKeyPress), R::Type, VK_RETURN},
+        {"NumEditFromItsOnMouseEnter", "TspSkinNumEdit", On(&N::OnMouseEnter), R::PointerIn},
+        {"NumEditFromItsOnMouseLeave", "TspSkinNumEdit", On(&N::OnMouseLeave), R::PointerOut},
+        {"NumEditFromItsOnUpClick", "TspSkinNumEdit", On(&N::OnUpClick), R::Type, VK_UP},
+        {"NumEditFromItsOnDownClick", "TspSkinNumEdit", On(&N::OnDownClick), R::Type, VK_DOWN},
+        {"NumEditFromItsOnUpClickOnAWheel", "TspSkinNumEdit", On(&N::OnUpClick), R::Wheel, -120},
+        {"NumEditFromItsOnDownClickOnAWheel", "TspSkinNumEdit", On(&N::OnDownClick), R::Wheel, 120},
+        {"SpinEditFromItsOnEditKeyDown", "TspSkinSpinEdit", On(&S::OnEditKeyDown), R::Type, '5'},
+        {"SpinEditFromItsOnEditKeyUp", "TspSkinSpinEdit", On(&S::OnEditKeyUp), R::Type, '5'},
+        {"SpinEditFromItsOnEditKeyPress", "TspSkinSpinEdit", On(&S::OnEditKeyPress), R::Type, '5'},
+        {"SpinEditFromItsOnEditKeyPressOnEnter", "TspSkinSpinEdit", On(&S::OnEditKeyPress), R::Type, VK_RETURN},
+        {"SpinEditFromItsOnEditEnter", "TspSkinSpinEdit", On(&S::OnEditEnter), R::Focus},
+        {"SpinEditFromItsOnEditEnterOnAPress", "TspSkinSpinEdit", On(&S::OnEditEnter), R::PressField},
+        {"SpinEditFromItsOnEditExit", "TspSkinSpinEdit", On(&S::OnEditExit), R::Unfocus},
+        {"SpinEditFromItsOnChangeOnTyping", "TspSkinSpinEdit", On(&S::OnChange), R::Type, '5'},
+        {"EditFromItsOnEnterOnAButtonClick", "TspSkinEdit", On(&TWinControl::OnEnter), R::ClickFrameButton},
+        {"EditFromItsOnEnterOnAnImageClick", "TspSkinEdit", On(&TWinControl::OnEnter), R::ClickImage, 0},
+        {"EditFromItsOnEnterOnAPress", "TspSkinEdit", On(&TWinControl::OnEnter), R::PressField},
+        {"ListViewFromItsOnEnterOnAPress", "TspSkinListView", On(&TWinControl::OnEnter), R::PressField},
+        {"TreeViewFromItsOnEnterOnAPress", "TspSkinCustomTreeView", On(&TWinControl::OnEnter), R::PressField},
+        {"TrackEditFromItsOnButtonClick", "TspSkinTrackEdit", On(&E::OnButtonClick), R::ClickFrameButton},
+        {"TrackEditFromItsOnEnterOnAButtonClick", "TspSkinTrackEdit", On(&TWinControl::OnEnter), R::ClickFrameButton},
+        {"TrackEditFromItsOnChangeOnAKey", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::Type, VK_UP},
+        {"TrackEditFromItsOnChangeOnAWheel", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::Wheel, -120},
+        {"TrackEditFromItsOnChangeOnLeaving", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::Unfocus, '5'},
+        {"TrackEditFromItsOnChangeOnASliderDrag", "TspSkinTrackEdit", On(&TCustomEdit::OnChange), R::DragSlider},
+        {"IntUpDownFromItsOnUpChange", "TspSkinIntUpDown", On(&TspSkinIntUpDown::OnUpChange), R::HoldPairButton, 0},
+        {"IntUpDownFromItsOnDownChange", "TspSkinIntUpDown", On(&TspSkinIntUpDown::OnDownChange), R::HoldPairButton, 1},
+        {"TimeEditFromItsOnChangeOnAnUpClick", "TspSkinTimeEdit", On(&TCustomEdit::OnChange), R::ClickPairButton, 0},
+        {"TimeEditFromItsOnChangeOnAnUpRepeat", "TspSkinTimeEdit", On(&TCustomEdit::OnChange), R::HoldPairButton, 0},
+        {"TimeEditFromItsOnChangeOnAWheel", "TspSkinTimeEdit", On(&TCustomEdit::OnChange), R::Wheel, -120},
+        {"TimeEditFromItsOnEnterOnAnUpClick", "TspSkinTimeEdit", On(&TWinControl::OnEnter), R::ClickPairButton, 0},
+    };
+    return rows;
+}
+
+std::vector<std::string> BarRowNames()
+{
+    std::vector<std::string> names;
+    for (const TBarRow& row : BarRows())
+        names.push_back(row.Name);
+    return names;
+}
+
+class LinkFamilyBarsFreedByItsOwnHandlerTest : public LinkFamilyFreedByItsOwnHandlerTest {
+protected:
+    // The control's point (X, Y) on the screen, as a window message's LPARAM.
+    static LPARAM ScreenAt(TControl* C, int X, int Y)
+    {
+        const TPoint p = C->ClientToScreen(TPoint(X, Y));
+        return MAKELPARAM(p.x, p.y);
+    }
+    TFreeFromBarHandler Bar;
+};
+
+TEST_P(LinkFamilyBarsFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
+{
+    const auto row = std::find_if(BarRows().begin(), BarRows().end(),
+                                  [&](const TBarRow& r) { return GetParam() == r.Name; });
+    ASSERT_NE(row, BarRows().end());
+    std::fprintf(stderr, "row %s\n", row->Name);
+    NewForm();
+    // Repeats and the hover poll run on the (manual) clock.
+    TFakeClock clock(100000);
+    const TClockInstaller installer(clock);
+    const auto tick = [&](int Ms) {
+        clock.Advance(static_cast<std::uint64_t>(Ms));
+        Pump();
+    };
+    auto* victim = static_cast<TControl*>(Place(GetClass(row->Class)));
+    auto* windowed = dynamic_cast<TWinControl*>(victim);
+    ASSERT_NE(windowed, nullptr);
+    TWinControl* keys = windowed;
+    if (auto* box = dynamic_cast<TspSkinComboBox*>(victim)) {
+        box->SetStyle(spcbEditStyle);
+        box->Items()->Add("One");
+        ASSERT_NE(box->FEdit, nullptr);
+        keys = box->FEdit;
+    }
+    if (auto* spin = dynamic_cast<TspSkinSpinEdit*>(victim))
+        keys = spin->FEdit;
+    if (auto* bar = dynamic_cast<TspSkinScrollBar*>(victim))
+        bar->SetRange(0, 100, 50, 10);
+    if (auto* track = dynamic_cast<TspSkinTrackBar*>(victim))
+        track->SetCanFocused(true);
+    if (auto* edit = dynamic_cast<TspSkinCustomEdit*>(victim)) {
+        if (row->Raise == TBarRaise::ClickImage) {
+            auto* images = new TImageList(Form);
+            AddImage(images);
+            edit->SetImages(images);
+            if (row->Arg == 0)
+                edit->SetLeftImageIndex(0);
+            else
+                edit->SetRightImageIndex(0);
+        }
+        // A button in the frame, to click, or giving the edit a hover
+        // look (the poll runs).
+        if (row->Raise == TBarRaise::PointerOut || row->Raise == TBarRaise::ClickFrameButton)
+            edit->SetButtonMode(true);
+    }
+    // A number typed short of the range stays until the edit is left.
+    if (auto* track = dynamic_cast<TspSkinTrackEdit*>(victim))
+        track->SetMinValue(10);
+    auto* time = dynamic_cast<TspSkinTimeEdit*>(victim);
+    if (time)
+        time->SetShowUpDown(true);
+    // What takes the focus from it.
+    auto* other = static_cast<TWinControl*>(Place(GetClass("TspSkinEdit")));
+    other->SetBounds(300, 250, 80, 20);
+    Pump();
+    const HWND w = windowed->Handle();
+    const auto send = [&](UINT Msg, WPARAM W, LPARAM L) { SendMessage(w, Msg, W, L); };
+    const auto bind = [&] { row->Bind(victim, Bar); };
+    Bar.Victim = victim;
+    Bar.Freed = 0;
+    // Binds the handler and clicks at At of window On.
+    const auto click = [&](HWND On, LPARAM At) {
+        bind();
+        SendMessage(On, WM_LBUTTONDOWN, MK_LBUTTON, At);
+        if (Bar.Victim)
+            SendMessage(On, WM_LBUTTONUP, 0, At);
+    };
+    // Clicks the control's window at screen point At, where the control
+    // answers for a part of its frame (the handler bound first, with Bound).
+    const auto clickFrame = [&](LPARAM At, bool Bound = true) {
+        const auto hit = static_cast<WPARAM>(SendMessage(w, WM_NCHITTEST, 0, At));
+        ASSERT_NE(hit, static_cast<WPARAM>(HTCLIENT)) << "the edit answers for no part of its frame there";
+        if (Bound)
+            bind();
+        send(WM_NCLBUTTONDOWN, hit, At);
+        if (Bar.Victim)
+            send(WM_NCLBUTTONUP, hit, At);
+    };
+    // Holds the left button at At of window On until the handler runs at a
+    // repeat (bound once the button is down) or the repeats are many.
+    const auto hold = [&](HWND On, LPARAM At) {
+        SendMessage(On, WM_MOUSEMOVE, 0, At);
+        SendMessage(On, WM_LBUTTONDOWN, MK_LBUTTON, At);
+        bind();
+        for (int i = 0; i < 4 && Bar.Victim; ++i)
+            tick(600);
+        if (Bar.Victim)
+            SendMessage(On, WM_LBUTTONUP, 0, At);
+    };
+    const auto centre = [](const TRect& R) { return MAKELPARAM((R.left + R.right) / 2, (R.top + R.bottom) / 2); };
+    // The button at the right end of an edit's frame, on the screen.
+    const auto frameButton = [&] {
+        RECT wr{};
+        GetWindowRect(w, &wr);
+        return MAKELPARAM(wr.right - 4, (wr.top + wr.bottom) / 2);
+    };
+    switch (row->Raise) {
+    case TBarRaise::ClickBarButton:
+    case TBarRaise::HoldBarButton: {
+        auto* bar = static_cast<TspSkinScrollBar*>(victim);
+        bar->CalcRects();
+        const TRect r = bar->Buttons[row->Arg].R;
+        ASSERT_GT(r.Width(), 0) << "the scroll bar has no such button";
+        if (row->Raise == TBarRaise::HoldBarButton)
+            hold(w, centre(r));
+        else
+            click(w, centre(r));
+        break;
+    }
+    case TBarRaise::ClickTrack:
+    case TBarRaise::HoldTrack: {
+        auto* bar = static_cast<TspSkinScrollBar*>(victim);
+        bar->CalcRects();
+        const TRect track = bar->NewTrackArea, thumb = bar->Buttons[0].R;
+        ASSERT_GT(thumb.left - track.left, 2) << "the scroll bar has no track before its thumb";
+        ASSERT_GT(track.right - thumb.right, 2) << "the scroll bar has no track beyond its thumb";
+        const int y = (track.top + track.bottom) / 2;
+        const LPARAM at = MAKELPARAM(row->Arg > 0 ? track.right - 2 : track.left + 2, y);
+        if (row->Raise == TBarRaise::HoldTrack)
+            hold(w, at);
+        else
+            click(w, at);
+        break;
+    }
+    case TBarRaise::PressThumb:
+    case TBarRaise::DragThumb: {
+        TRect r;
+        if (auto* bar = dynamic_cast<TspSkinScrollBar*>(victim)) {
+            bar->CalcRects();
+            r = bar->Buttons[0].R;
+        } else {
+            r = static_cast<TspSkinTrackBar*>(victim)->BR;
+        }
+        ASSERT_GT(r.Width(), 0) << "the bar has no thumb";
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        bind();
+        send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        if (row->Raise == TBarRaise::PressThumb)
+            break;
+        if (Bar.Victim)
+            send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 9, y));
+        if (Bar.Victim)
+            send(WM_LBUTTONUP, 0, MAKELPARAM(x + 9, y));
+        break;
+    }
+    case TBarRaise::Type:
+        bind();
+        TypeInto(keys, static_cast<WORD>(row->Arg));
+        break;
+    case TBarRaise::Wheel: {
+        TypeInto(keys, VK_SHIFT);
+        const TPoint p = windowed->ClientToScreen(TPoint(windowed->Width() / 2, windowed->Height() / 2));
+        HeadlessMouseMove(p.x, p.y);
+        Pump();
+        bind();
+        HeadlessWheel(row->Arg);
+        Pump();
+        break;
+    }
+    case TBarRaise::ClickImage: {
+        auto* edit = static_cast<TspSkinCustomEdit*>(victim);
+        edit->CalcImageRects();
+        const TRect r = row->Arg == 0 ? edit->LeftButton.R : edit->RightButton.R;
+        ASSERT_GT(r.Width(), 0) << "the edit shows no such image";
+        clickFrame(ScreenAt(edit, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        break;
+    }
+    case TBarRaise::PressElsewhere: {
+        TypeInto(windowed, VK_SHIFT);
+        ASSERT_EQ(Form->ActiveControl(), windowed);
+        bind();
+        const TPoint p = Form->ClientToScreen(TPoint(Form->ClientWidth() - 10, 10));
+        HeadlessClick(p.x, p.y);
+        Application->ProcessMessages();
+        Pump();
+        break;
+    }
+    case TBarRaise::PointerIn:
+    case TBarRaise::PointerOut: {
+        const TPoint in = windowed->ClientToScreen(TPoint(windowed->Width() / 2, windowed->Height() / 2));
+        if (row->Raise == TBarRaise::PointerIn)
+            bind();
+        HeadlessMouseMove(in.x, in.y);
+        Application->ProcessMessages();
+        Pump();
+        if (row->Raise == TBarRaise::PointerIn)
+            break;
+        ASSERT_TRUE(Bar.Victim);
+        bind();
+        const TPoint out = Form->ClientToScreen(TPoint(Form->ClientWidth() - 10, 10));
+        HeadlessMouseMove(out.x, out.y);
+        Application->ProcessMessages();
+        tick(150);
+        break;
+    }
+    case TBarRaise::Focus:
+        bind();
+        SetFocus(w);
+        Pump();
+        break;
+    case TBarRaise::PressField: {
+        const TPoint p = keys->ClientToScreen(TPoint(keys->Width() / 2, keys->Height() / 2));
+        bind();
+        HeadlessClick(p.x, p.y);
+        Application->ProcessMessages();
+        Pump();
+        break;
+    }
+    case TBarRaise::Unfocus:
+        TypeInto(keys, VK_SHIFT);
+        if (row->Arg)
+            TypeInto(keys, static_cast<WORD>(row->Arg));
+        bind();
+        TypeInto(other, VK_SHIFT);
+        break;
+    case TBarRaise::ClickFrameButton:
+        clickFrame(frameButton());
+        break;
+    case TBarRaise::DragSlider: {
+        clickFrame(frameButton(), false);
+        Pump();
+        TspSkinPopupTrackBar* slider = static_cast<TspSkinTrackEdit*>(victim)->PopupTrackBar();
+        ASSERT_TRUE(slider->Shown()) << "the button did not open the slider";
+        const TRect r = slider->BR;
+        ASSERT_GT(r.Width(), 0) << "the slider has no thumb";
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        bind();
+        SendMessage(slider->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        for (int step = 1; step <= 3 && Bar.Victim; ++step)
+            SendMessage(slider->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 9 * step, y));
+        break;
+    }
+    case TBarRaise::ClickPairButton:
+    case TBarRaise::HoldPairButton: {
+        auto* pair = time ? time->FUpDown : static_cast<TspSkinIntUpDown*>(victim);
+        ASSERT_NE(pair, nullptr);
+        pair->CalcButtons();
+        const TRect r = pair->Buttons[row->Arg].R;
+        ASSERT_GT(r.Width(), 0) << "the up-down has no such button";
+        if (row->Raise == TBarRaise::HoldPairButton)
+            hold(pair->Handle(), centre(r));
+        else
+            click(pair->Handle(), centre(r));
+        break;
+    }
+    }
+    // A press left on a freed control's window ends.
+    if (!Bar.Victim)
+        ReleaseCapture();
+    EXPECT_EQ(Bar.Freed, 1) << "the handler that frees it was not reached";
+    Bar.Victim = nullptr;
+    Pump();
+    Use(Form, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyBarsFreedByItsOwnHandlerTest, ::testing::ValuesIn(BarRowNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
 
 // ---- Dialogs freed by their own handlers ------------------------------------
 //
