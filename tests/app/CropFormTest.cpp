@@ -51,7 +51,7 @@ protected:
         Bind(CropForm);
         source.Frame.SetSize(640, 480);
         output.Frame.SetSize(640, 480);
-        source.OnOpen = [this] {
+        source.OnOpen = [] {
             int w = 0, h = 0;
             CropForm->DIRudidi1FileOpen(nullptr, 60 * 1000000LL, 640, 480, w, h);
         };

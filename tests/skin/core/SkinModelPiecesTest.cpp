@@ -362,8 +362,8 @@ TEST(SkinModelPieces, ObjectLoadRules)
     user->SaveToFile(*out);
     EXPECT_EQ(SectionText(*out, "o"), "rollup=1\nskinrect=1,2,3,4\ncursorindex=-1\n");
 
-    auto* label = dynamic_cast<TspDataSkinLabel*>(load("label", "FontName=Tahoma\n").get());
-    ASSERT_TRUE(label);
+    const auto label = load("label", "FontName=Tahoma\n");
+    ASSERT_TRUE(dynamic_cast<TspDataSkinLabel*>(label.get()));
 
     auto caption = load("caption", "reflectioncolor=255\nreflactionactivecolor=7\n");
     auto& c = dynamic_cast<TspDataSkinCaption&>(*caption);

@@ -151,7 +151,7 @@ TEST_F(UserTextsTest, ALabelShowsAnAmpersandInAUsersTextAsWritten)
          [&] {
              auto* dialog = new TspSkinOpenDialog(Owner);
              dialog->InitialDir = H.Home;
-             TWidths name, place;
+             TWidths name;
              TModalDriver driver(
                  {[&](TCustomForm* f) { PropertiesOfItem(f, [](const std::string& N) { return N == kSalt; }); },
                   [&](TCustomForm*) {
