@@ -33,6 +33,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/user/Messages.h"
 #include "platform/user/Window.h"
+#include "skin/controls/SkinMenuButtons.h"
 #include "skin/controls/SkinScrollBars.h"
 #include "skin/controls/SkinSplitters.h"
 #include "skin/core/CompressedSkin.h"
@@ -40,6 +41,7 @@
 #include "skin/core/SkinData.h"
 #include "skin/core/SkinMessages.h"
 #include "skin/forms/FormSkinner.h"
+#include "skin/forms/FrameMenuItems.h"
 #include "skin/forms/SkinHint.h"
 #include "skin/forms/SkinImagesMenu.h"
 #include "skin/forms/SkinMenuBar.h"
@@ -1813,6 +1815,592 @@ INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::test
 // ---- Menus freed by their own handlers --------------------------------------
 //
 // A menu, a menu bar or a menu button freed from one of its own handlers.
+//
+// Each row opens, walks or closes a menu as the user does (a press on a bar
+// item or a menu button, the pointer along the bar, F10, Escape, a click on a
+// row of an open menu or a picture of an open images menu, a key of a short
+// cut, the pointer resting on a control for its hint) or as a program does
+// (the form component asked to pop a menu up), and a handler of the event
+// frees what raised it: the form component, the menu bar, the popup menu,
+// the menu button, the images menu, the hint component. A program's handler
+// that rebuilds its menu (the menu bar's items and buttons built anew) has
+// its rows too. What raised the event reads nothing of itself afterwards;
+// the form goes on (painted, sized, clicked, its skin changed).
+struct TFreeFromMenuHandler : TFreeFromOwnHandler {
+    void BarItem(TMenuItem*) { Now(); }
+    void BarItemClick(const std::string&) { Now(); }
+    void ShortCut(TMessage&, bool&) { Now(); }
+    // Frees the victim at the hint of FreeAtHint (an earlier hint shows).
+    void ShowHint(std::string&, bool&, THintInfo& Info)
+    {
+        ++Asked;
+        if (Info.HintControl == FreeAtHint)
+            Now();
+    }
+    TControl* FreeAtHint = nullptr;
+    int Asked = 0;
+    // A handler of a bar item that maximises an MDI child: the bar builds its
+    // child buttons and items anew while the item's event runs.
+    void BarItemMaximising(TMenuItem*)
+    {
+        if (TspFormSkinner* s = std::exchange(Maximised, nullptr)) {
+            s->SetWindowState(wsMaximized);
+            ++Freed;
+        }
+    }
+    TspFormSkinner* Maximised = nullptr;
+};
+
+class LinkFamilyMenusFreedByItsOwnHandlerTest : public LinkFamilyFreedByItsOwnHandlerTest {
+protected:
+    // A main menu of two items with two rows each, on the form.
+    TspSkinMainMenu* TwoItemMenu()
+    {
+        auto* menu = new TspSkinMainMenu(Form);
+        for (const char* top : {"&File", "&Edit"}) {
+            auto* item = new TMenuItem(Form);
+            item->SetCaption(top);
+            menu->Items()->Add(item);
+            for (int i = 0; i < 2; ++i)
+                AddItem(item);
+        }
+        return menu;
+    }
+    // A menu bar over a two-item menu, working with the form component.
+    TspSkinMainMenuBar* Bar()
+    {
+        auto* bar = new TspSkinMainMenuBar(Form);
+        bar->SetParent(Form);
+        bar->SetFormSkinner(Skinner);
+        bar->SetMainMenu(TwoItemMenu());
+        Pump();
+        bar->CalcObjectRects();
+        EXPECT_EQ(bar->ItemCount(), 2u);
+        return bar;
+    }
+    static TPoint OnBarItem(TspSkinMainMenuBar* B, int Index)
+    {
+        const TRect r = B->Item(Index)->ObjectRect;
+        POINT p{r.left + 4, r.top + r.Height() / 2};
+        ClientToScreen(B->Handle(), &p);
+        return TPoint(p.x, p.y);
+    }
+    static void MoveTo(TPoint P)
+    {
+        HeadlessMouseMove(P.x, P.y);
+        Application->ProcessMessages();
+        Pump();
+    }
+    static void ClickAt(TPoint P)
+    {
+        HeadlessClick(P.x, P.y);
+        Application->ProcessMessages();
+        Pump();
+    }
+    // The skin gets a band for the main menu under the caption, and the form
+    // component a two-item menu drawn in it.
+    void FrameMenu()
+    {
+        auto* banded = new TspSkinData(Elsewhere);
+        ASSERT_TRUE(banded->LoadFromFile(formtest::SkinNewIni())) << banded->LastError();
+        ASSERT_GT(menutest::AddFrameMenuBand(banded), 0);
+        Skinner->SetSkinData(banded);
+        Skinner->SetMainMenu(TwoItemMenu());
+        Pump();
+    }
+    // A press on the first item of the menu in the form's frame.
+    void PressFrameMenuItem()
+    {
+        TspActiveSkinObject* first = nullptr;
+        for (auto& o : Skinner->ObjectList)
+            if (!first && dynamic_cast<TspSkinMainMenuItem*>(o.get()))
+                first = o.get();
+        ASSERT_NE(first, nullptr) << "the frame has no menu items";
+        RECT w{};
+        GetWindowRect(Form->Handle(), &w);
+        ClickAt(TPoint(w.left + first->ObjectRect.left + 4, w.top + first->ObjectRect.top + first->ObjectRect.Height() / 2));
+    }
+    // A popup menu of two rows (the second with two rows of its own).
+    TspSkinPopupMenu* Popup()
+    {
+        auto* menu = new TspSkinPopupMenu(Form);
+        AddItem(menu);
+        AddItem(menu);
+        AddItem(menu->Items()->Items(1));
+        AddItem(menu->Items()->Items(1));
+        return menu;
+    }
+    // A menu button; with Track true the menu opens only from its marker.
+    TspSkinMenuButton* MenuButton(TPopupMenu* Menu, TComponent* ImagesMenu = nullptr)
+    {
+        auto* b = new TspSkinMenuButton(Form);
+        b->SetParent(Form);
+        b->SetBounds(30, 40, 120, 30);
+        b->SetSkinPopupMenu(Menu);
+        b->SetSkinImagesMenu(ImagesMenu);
+        Pump();
+        return b;
+    }
+    // A click on a menu button: its menu opens at the press.
+    static void Press(TWinControl* C) { ClickAt(C->ClientToScreen(TPoint(10, 10))); }
+    // The open chain's row Index of its first level, clicked.
+    void ClickRow(int Index)
+    {
+        ASSERT_TRUE(Chain() && Chain()->Visible() && Chain()->LevelCount() > 0) << "no menu is open";
+        TspSkinPopupWindow* w = Chain()->Level(0);
+        const TRect r = w->Item(Index)->ObjectRect;
+        RECT s{};
+        GetWindowRect(w->Handle(), &s);
+        ClickAt(TPoint(s.left + r.left + 6, s.top + r.top + r.Height() / 2));
+    }
+    TspSkinMenu* Chain() const { return Skinner ? Skinner->SkinMenu : nullptr; }
+    // An images menu of four pictures, the first chosen.
+    TspSkinImagesMenu* Pictures()
+    {
+        auto* images = new TCustomImageList(Form);
+        for (int i = 0; i < 4; ++i)
+            AddImage(images);
+        auto* menu = new TspSkinImagesMenu(Form);
+        menu->SetImages(images);
+        menu->SetColumnsCount(4);
+        for (int i = 0; i < 4; ++i)
+            menu->ImagesItems()->Add()->ImageIndex = i;
+        menu->ItemIndex = 0;
+        return menu;
+    }
+    static void ClickPicture(TspSkinImagesMenu* M, int Index)
+    {
+        ASSERT_NE(M->PopupWindow(), nullptr) << "the images menu is not open";
+        RECT w{};
+        GetWindowRect(M->PopupWindow()->Handle(), &w);
+        const TRect r = M->ImagesItems()->Items(Index)->ItemRect;
+        ClickAt(TPoint(w.left + r.left + r.Width() / 2, w.top + r.top + r.Height() / 2));
+    }
+    TNotifyEvent Notify() { return MakeEvent(static_cast<TFreeFromHandler*>(&Menus), &TFreeFromHandler::Notify); }
+    TFreeFromMenuHandler Menus;
+};
+
+std::vector<std::string> MenusFreedByItsOwnHandlerNames()
+{
+    return {
+        "FormSkinnerFromItsOnSkinMenuOpen",
+        "FormSkinnerFromItsOnSkinMenuOpenOnAFrameMenuItem",
+        "FormSkinnerFromItsOnSkinMenuOpenOnAMenuButton",
+        "FormSkinnerFromItsOnSkinMenuClose",
+        "FormSkinnerFromItsOnSkinMenuCloseOnAChoice",
+        "FormSkinnerFromItsOnMainMenuEnter",
+        "FormSkinnerFromItsOnMainMenuEnterOnABarClick",
+        "FormSkinnerFromItsOnMainMenuEnterOnAFrameMenuItem",
+        "FormSkinnerFromItsOnMainMenuEnterOnAFrameMenuKey",
+        "FormSkinnerFromItsOnMainMenuExit",
+        "FormSkinnerFromItsOnMainMenuExitOnAFrameMenuKey",
+        "FormSkinnerFromItsOnMainMenuExitOnAChoice",
+        "FormSkinnerFromAPopupMenusOnPopup",
+        "PopupMenuFromItsOnPopupThroughTheFormSkinner",
+        "FormSkinnerFromItsOnShortCut",
+        "MenuBarFromItsOnItemMouseEnter",
+        "MenuBarFromItsOnItemMouseLeave",
+        "MenuBarFromItsOnItemMouseLeaveOnAMoveAlong",
+        "MenuBarFromItsOnMainMenuItemClick",
+        "MenuBarFromItsOnMainMenuItemClickOnAKey",
+        "MenuBarFromItsFormSkinnersOnMainMenuEnter",
+        "MenuBarFromItsFormSkinnersOnMainMenuEnterOnAKey",
+        "PopupMenuFromItsOnPopup",
+        "PopupMenuFromARowsOnClick",
+        "PopupMenuFromARowsOnClickOnASubMenu",
+        "FormSkinnerFromAPopupRowsOnClick",
+        "MenuButtonFromItsOnShowTrackMenu",
+        "MenuButtonFromItsOnHideTrackMenu",
+        "MenuButtonFromItsOnClick",
+        "MenuButtonFromItsOnShowTrackMenuOnAnImagesMenu",
+        "MenuButtonFromItsOnHideTrackMenuOnAnImagesMenu",
+        "ImagesMenuFromItsOnMenuPopup",
+        "ImagesMenuFromItsOnInternalMenuClose",
+        "ImagesMenuFromItsOnMenuClose",
+        "ImagesMenuFromAnItemsOnClick",
+        "ImagesMenuFromItsOnItemClick",
+        "ImagesMenuFromItsOnInternalChange",
+        "ImagesMenuFromItsOnChange",
+        "SkinHintFromItsOnShowHint",
+    };
+}
+
+TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
+{
+    const std::string name = GetParam();
+    std::fprintf(stderr, "row %s\n", name.c_str());
+    NewForm();
+    Menus.Freed = 0;
+    auto& m = Menus;
+    const TNotifyEvent notify = Notify();
+    // F10 (and Alt) reach the form as SC_KEYMENU.
+    const auto menuKey = [&] {
+        SendMessage(Form->Handle(), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        Pump();
+    };
+    // A choice in the open menu of the bar's first item, which frees the form component.
+    const auto choose = [&](TspSkinMainMenuBar* B) {
+        ClickAt(OnBarItem(B, 0));
+        ClickRow(0);
+    };
+    const std::map<std::string, std::function<void()>> rows{
+        {"FormSkinnerFromItsOnSkinMenuOpen",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             m.Victim = Skinner;
+             Skinner->OnSkinMenuOpen = notify;
+             ClickAt(OnBarItem(bar, 0));
+         }},
+        {"FormSkinnerFromItsOnSkinMenuOpenOnAFrameMenuItem",
+         [&] {
+             FrameMenu();
+             m.Victim = Skinner;
+             Skinner->OnSkinMenuOpen = notify;
+             PressFrameMenuItem();
+         }},
+        {"FormSkinnerFromItsOnSkinMenuOpenOnAMenuButton",
+         [&] {
+             TspSkinMenuButton* b = MenuButton(Popup());
+             m.Victim = Skinner;
+             Skinner->OnSkinMenuOpen = notify;
+             Press(b);
+         }},
+        {"FormSkinnerFromItsOnSkinMenuClose",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             ClickAt(OnBarItem(bar, 0));
+             ASSERT_TRUE(Chain()->Visible());
+             m.Victim = Skinner;
+             Skinner->OnSkinMenuClose = notify;
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"FormSkinnerFromItsOnSkinMenuCloseOnAChoice",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             m.Victim = Skinner;
+             Skinner->OnSkinMenuClose = notify;
+             choose(bar);
+         }},
+        {"FormSkinnerFromItsOnMainMenuEnter",
+         [&] {
+             Bar();
+             m.Victim = Skinner;
+             Skinner->OnMainMenuEnter = notify;
+             menuKey();
+         }},
+        {"FormSkinnerFromItsOnMainMenuEnterOnABarClick",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             m.Victim = Skinner;
+             Skinner->OnMainMenuEnter = notify;
+             ClickAt(OnBarItem(bar, 0));
+         }},
+        {"FormSkinnerFromItsOnMainMenuEnterOnAFrameMenuItem",
+         [&] {
+             FrameMenu();
+             m.Victim = Skinner;
+             Skinner->OnMainMenuEnter = notify;
+             PressFrameMenuItem();
+         }},
+        {"FormSkinnerFromItsOnMainMenuEnterOnAFrameMenuKey",
+         [&] {
+             FrameMenu();
+             m.Victim = Skinner;
+             Skinner->OnMainMenuEnter = notify;
+             menuKey();
+         }},
+        {"FormSkinnerFromItsOnMainMenuExit",
+         [&] {
+             Bar();
+             menuKey();
+             ASSERT_TRUE(Skinner->InMainMenu);
+             m.Victim = Skinner;
+             Skinner->OnMainMenuExit = notify;
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"FormSkinnerFromItsOnMainMenuExitOnAFrameMenuKey",
+         [&] {
+             FrameMenu();
+             menuKey();
+             ASSERT_TRUE(Skinner->InMainMenu);
+             m.Victim = Skinner;
+             Skinner->OnMainMenuExit = notify;
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"FormSkinnerFromItsOnMainMenuExitOnAChoice",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             m.Victim = Skinner;
+             Skinner->OnMainMenuExit = notify;
+             choose(bar);
+         }},
+        {"FormSkinnerFromAPopupMenusOnPopup",
+         [&] {
+             // The program asks the form component to pop its menu up.
+             TspSkinPopupMenu* menu = Popup();
+             m.Victim = Skinner;
+             menu->OnPopup = notify;
+             Skinner->DoPopupMenu(menu, 120, 120);
+             Pump();
+         }},
+        {"PopupMenuFromItsOnPopupThroughTheFormSkinner",
+         [&] {
+             TspSkinPopupMenu* menu = Popup();
+             m.Victim = menu;
+             menu->OnPopup = notify;
+             Skinner->DoPopupMenu(menu, 120, 120);
+             Pump();
+         }},
+        {"FormSkinnerFromItsOnShortCut",
+         [&] {
+             auto* edit = static_cast<TWinControl*>(Place(GetClass("TspSkinEdit")));
+             m.Victim = Skinner;
+             Skinner->OnShortCut = MakeEvent(&m, &TFreeFromMenuHandler::ShortCut);
+             edit->SetFocus();
+             Pump();
+             HeadlessKeyDown(VK_CONTROL);
+             menutest::Key('K');
+             HeadlessKeyUp(VK_CONTROL);
+             Application->ProcessMessages();
+         }},
+        {"MenuBarFromItsOnItemMouseEnter",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             m.Victim = bar;
+             bar->OnItemMouseEnter = MakeEvent(&m, &TFreeFromMenuHandler::BarItem);
+             MoveTo(OnBarItem(bar, 0));
+         }},
+        {"MenuBarFromItsOnItemMouseLeave",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             MoveTo(OnBarItem(bar, 0));
+             m.Victim = bar;
+             bar->OnItemMouseLeave = MakeEvent(&m, &TFreeFromMenuHandler::BarItem);
+             MoveTo(TPoint(OnBarItem(bar, 0).x, OnBarItem(bar, 0).y + 150));
+         }},
+        {"MenuBarFromItsOnItemMouseLeaveOnAMoveAlong",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             MoveTo(OnBarItem(bar, 0));
+             m.Victim = bar;
+             bar->OnItemMouseLeave = MakeEvent(&m, &TFreeFromMenuHandler::BarItem);
+             MoveTo(OnBarItem(bar, 1));
+         }},
+        {"MenuBarFromItsOnMainMenuItemClick",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             m.Victim = bar;
+             bar->OnMainMenuItemClick = MakeEvent(&m, &TFreeFromMenuHandler::BarItemClick);
+             ClickAt(OnBarItem(bar, 0));
+         }},
+        {"MenuBarFromItsOnMainMenuItemClickOnAKey",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             menuKey();
+             m.Victim = bar;
+             bar->OnMainMenuItemClick = MakeEvent(&m, &TFreeFromMenuHandler::BarItemClick);
+             menutest::Key(VK_RETURN);
+         }},
+        {"MenuBarFromItsFormSkinnersOnMainMenuEnter",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             m.Victim = bar;
+             Skinner->OnMainMenuEnter = notify;
+             ClickAt(OnBarItem(bar, 0));
+         }},
+        {"MenuBarFromItsFormSkinnersOnMainMenuEnterOnAKey",
+         [&] {
+             m.Victim = Bar();
+             Skinner->OnMainMenuEnter = notify;
+             menuKey();
+         }},
+        {"PopupMenuFromItsOnPopup",
+         [&] {
+             TspSkinPopupMenu* menu = Popup();
+             TspSkinMenuButton* b = MenuButton(menu);
+             m.Victim = menu;
+             menu->OnPopup = notify;
+             Press(b);
+         }},
+        {"PopupMenuFromARowsOnClick",
+         [&] {
+             TspSkinPopupMenu* menu = Popup();
+             Press(MenuButton(menu));
+             m.Victim = menu;
+             menu->Items()->Items(0)->OnClick = notify;
+             ClickRow(0);
+         }},
+        {"PopupMenuFromARowsOnClickOnASubMenu",
+         [&] {
+             // A row with rows of its own whose click rebuilds the menu.
+             TspSkinPopupMenu* menu = Popup();
+             Press(MenuButton(menu));
+             m.Victim = menu;
+             menu->Items()->Items(1)->OnClick = notify;
+             ClickRow(1);
+         }},
+        {"FormSkinnerFromAPopupRowsOnClick",
+         [&] {
+             TspSkinPopupMenu* menu = Popup();
+             Press(MenuButton(menu));
+             m.Victim = Skinner;
+             menu->Items()->Items(0)->OnClick = notify;
+             ClickRow(0);
+         }},
+        {"MenuButtonFromItsOnShowTrackMenu",
+         [&] {
+             TspSkinMenuButton* b = MenuButton(Popup());
+             m.Victim = b;
+             b->OnShowTrackMenu = notify;
+             Press(b);
+         }},
+        {"MenuButtonFromItsOnHideTrackMenu",
+         [&] {
+             TspSkinMenuButton* b = MenuButton(Popup());
+             Press(b);
+             ASSERT_TRUE(Chain()->Visible());
+             m.Victim = b;
+             b->OnHideTrackMenu = notify;
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"MenuButtonFromItsOnClick",
+         [&] {
+             // In track-button mode Space clicks the button as it comes up.
+             TspSkinMenuButton* b = MenuButton(Popup());
+             b->SetTrackButtonMode(true);
+             b->SetCanFocused(true);
+             m.Victim = b;
+             b->OnClick = notify;
+             TypeInto(b, VK_SPACE);
+         }},
+        {"MenuButtonFromItsOnShowTrackMenuOnAnImagesMenu",
+         [&] {
+             TspSkinMenuButton* b = MenuButton(nullptr, Pictures());
+             m.Victim = b;
+             b->OnShowTrackMenu = notify;
+             Press(b);
+         }},
+        {"MenuButtonFromItsOnHideTrackMenuOnAnImagesMenu",
+         [&] {
+             TspSkinImagesMenu* pictures = Pictures();
+             TspSkinMenuButton* b = MenuButton(nullptr, pictures);
+             Press(b);
+             ASSERT_NE(pictures->PopupWindow(), nullptr);
+             m.Victim = b;
+             b->OnHideTrackMenu = notify;
+             ClickPicture(pictures, 2);
+         }},
+        {"ImagesMenuFromItsOnMenuPopup",
+         [&] {
+             TspSkinImagesMenu* pictures = Pictures();
+             TspSkinMenuButton* b = MenuButton(nullptr, pictures);
+             m.Victim = pictures;
+             pictures->OnMenuPopup = notify;
+             Press(b);
+         }},
+        {"ImagesMenuFromItsOnInternalMenuClose",
+         [&] {
+             TspSkinImagesMenu* pictures = Pictures();
+             Press(MenuButton(nullptr, pictures));
+             ASSERT_NE(pictures->PopupWindow(), nullptr);
+             m.Victim = pictures;
+             // What the menu button hears of its menu's end.
+             pictures->OnInternalMenuClose = notify;
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"ImagesMenuFromItsOnMenuClose",
+         [&] {
+             TspSkinImagesMenu* pictures = Pictures();
+             Press(MenuButton(nullptr, pictures));
+             m.Victim = pictures;
+             pictures->OnMenuClose = notify;
+             ClickPicture(pictures, 2);
+         }},
+        {"ImagesMenuFromAnItemsOnClick",
+         [&] {
+             TspSkinImagesMenu* pictures = Pictures();
+             Press(MenuButton(nullptr, pictures));
+             m.Victim = pictures;
+             pictures->ImagesItems()->Items(2)->OnClick = notify;
+             ClickPicture(pictures, 2);
+         }},
+        {"ImagesMenuFromItsOnItemClick",
+         [&] {
+             TspSkinImagesMenu* pictures = Pictures();
+             Press(MenuButton(nullptr, pictures));
+             m.Victim = pictures;
+             pictures->OnItemClick = notify;
+             ClickPicture(pictures, 2);
+         }},
+        {"ImagesMenuFromItsOnInternalChange",
+         [&] {
+             TspSkinImagesMenu* pictures = Pictures();
+             Press(MenuButton(nullptr, pictures));
+             m.Victim = pictures;
+             // What the menu button hears of a new choice.
+             pictures->OnInternalChange = notify;
+             ClickPicture(pictures, 2);
+         }},
+        {"ImagesMenuFromItsOnChange",
+         [&] {
+             TspSkinImagesMenu* pictures = Pictures();
+             Press(MenuButton(nullptr, pictures));
+             m.Victim = pictures;
+             pictures->OnChange = notify;
+             ClickPicture(pictures, 2);
+         }},
+        {"SkinHintFromItsOnShowHint",
+         [&] {
+             // The pointer rests on one control, its hint shows, then on a
+             // second one: the hint component frees itself as that one's
+             // hint is asked for. The pauses pass on the fake clock.
+             TFakeClock clock(100000);
+             const TClockInstaller installer(clock);
+             // The hint component of the main form shows the hints.
+             Application->SetMainForm(Form);
+             auto* hint = new TspSkinHint(Form);
+             std::vector<TControl*> shown;
+             for (int i = 0; i < 2; ++i) {
+                 auto* c = static_cast<TControl*>(Place(GetClass("TspSkinEdit")));
+                 c->SetBounds(20 + 200 * i, 200, 120, 24);
+                 c->SetHint("Hint " + std::to_string(i));
+                 c->SetShowHint(true);
+                 shown.push_back(c);
+             }
+             Pump();
+             m.Victim = hint;
+             m.FreeAtHint = shown[1];
+             hint->OnShowHint = MakeEvent(&m, &TFreeFromMenuHandler::ShowHint);
+             const auto rest = [&](TControl* C) {
+                 const TPoint p = C->ClientToScreen(TPoint(5, 5));
+                 HeadlessMouseMove(p.x, p.y);
+                 Application->ProcessMessages();
+                 const int asked = m.Asked;
+                 for (int i = 0; i < 60 && m.Asked == asked; ++i) {
+                     clock.Advance(20);
+                     Application->ProcessMessages();
+                 }
+             };
+             rest(shown[0]);
+             ASSERT_TRUE(Application->HintWindow() && IsWindowVisible(Application->HintWindow()->Handle())) << "no hint shows";
+             rest(shown[1]);
+         }},
+    };
+    const auto row = rows.find(name);
+    ASSERT_NE(row, rows.end()) << "no row named " << name;
+    row->second();
+    // A freed form component is the fixture's no longer.
+    if (name.rfind("FormSkinnerFrom", 0) == 0 && Menus.Freed)
+        Skinner = nullptr;
+    EXPECT_EQ(Menus.Freed, 1) << "the handler that frees it was not reached";
+    Menus.Victim = nullptr;
+    Pump();
+    Use(Form, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyMenusFreedByItsOwnHandlerTest,
+                         ::testing::ValuesIn(MenusFreedByItsOwnHandlerNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
 
 // ---- Forms freed by their own handlers --------------------------------------
 //
