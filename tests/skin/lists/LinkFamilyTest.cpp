@@ -1839,40 +1839,43 @@ struct TFreeFromMenuHandler : TFreeFromOwnHandler {
     }
     TControl* FreeAtHint = nullptr;
     int Asked = 0;
-    // A handler of a bar item that maximises an MDI child: the bar builds its
-    // child buttons and items anew while the item's event runs.
-    void BarItemMaximising(TMenuItem*)
+    // A handler that changes the menu (the bar's items or buttons built
+    // anew): the change runs once.
+    void Changing(TObject*) { Change(); }
+    void ChangingAtALeave(TMenuItem*) { Change(); }
+    void Change()
     {
-        if (TspFormSkinner* s = std::exchange(Maximised, nullptr)) {
-            s->SetWindowState(wsMaximized);
+        if (auto c = std::exchange(Changes, nullptr)) {
+            c();
             ++Freed;
         }
     }
-    TspFormSkinner* Maximised = nullptr;
+    std::function<void()> Changes;
 };
 
 class LinkFamilyMenusFreedByItsOwnHandlerTest : public LinkFamilyFreedByItsOwnHandlerTest {
 protected:
-    // A main menu of two items with two rows each, on the form.
-    TspSkinMainMenu* TwoItemMenu()
+    // A main menu of two items with two rows each (the second with
+    // SecondsRows), on the form.
+    TspSkinMainMenu* TwoItemMenu(int SecondsRows = 2)
     {
         auto* menu = new TspSkinMainMenu(Form);
         for (const char* top : {"&File", "&Edit"}) {
             auto* item = new TMenuItem(Form);
             item->SetCaption(top);
             menu->Items()->Add(item);
-            for (int i = 0; i < 2; ++i)
+            for (int i = 0; i < (menu->Items()->Count() == 1 ? 2 : SecondsRows); ++i)
                 AddItem(item);
         }
         return menu;
     }
     // A menu bar over a two-item menu, working with the form component.
-    TspSkinMainMenuBar* Bar()
+    TspSkinMainMenuBar* Bar(int SecondsRows = 2)
     {
         auto* bar = new TspSkinMainMenuBar(Form);
         bar->SetParent(Form);
         bar->SetFormSkinner(Skinner);
-        bar->SetMainMenu(TwoItemMenu());
+        bar->SetMainMenu(TwoItemMenu(SecondsRows));
         Pump();
         bar->CalcObjectRects();
         EXPECT_EQ(bar->ItemCount(), 2u);
@@ -1995,12 +1998,17 @@ std::vector<std::string> MenusFreedByItsOwnHandlerNames()
         "FormSkinnerFromItsOnMainMenuExit",
         "FormSkinnerFromItsOnMainMenuExitOnAFrameMenuKey",
         "FormSkinnerFromItsOnMainMenuExitOnAChoice",
+        "FormSkinnerFromItsOnMainMenuExitOnABarItemWithoutRows",
+        "FormSkinnerFromItsOnSkinMenuCloseOnAPopupsEscape",
         "FormSkinnerFromAPopupMenusOnPopup",
         "PopupMenuFromItsOnPopupThroughTheFormSkinner",
         "FormSkinnerFromItsOnShortCut",
         "MenuBarFromItsOnItemMouseEnter",
         "MenuBarFromItsOnItemMouseLeave",
         "MenuBarFromItsOnItemMouseLeaveOnAMoveAlong",
+        "MenuBarFromItsOnItemMouseLeaveOnAnAccelerator",
+        "MenuBarItemsRebuiltFromItsOnItemMouseLeaveOnAnAccelerator",
+        "MenuBarButtonsRebuiltFromItsFormSkinnersOnSkinMenuOpen",
         "MenuBarFromItsOnMainMenuItemClick",
         "MenuBarFromItsOnMainMenuItemClickOnAKey",
         "MenuBarFromItsFormSkinnersOnMainMenuEnter",
@@ -2134,6 +2142,24 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              Skinner->OnMainMenuExit = notify;
              choose(bar);
          }},
+        {"FormSkinnerFromItsOnMainMenuExitOnABarItemWithoutRows",
+         [&] {
+             // The bar's second item has no rows: a press on it in menu mode runs it.
+             TspSkinMainMenuBar* bar = Bar(0);
+             menuKey();
+             ASSERT_TRUE(Skinner->InMainMenu);
+             m.Victim = Skinner;
+             Skinner->OnMainMenuExit = notify;
+             ClickAt(OnBarItem(bar, 1));
+         }},
+        {"FormSkinnerFromItsOnSkinMenuCloseOnAPopupsEscape",
+         [&] {
+             Press(MenuButton(Popup()));
+             ASSERT_TRUE(Chain()->Visible());
+             m.Victim = Skinner;
+             Skinner->OnSkinMenuClose = notify;
+             menutest::Key(VK_ESCAPE);
+         }},
         {"FormSkinnerFromAPopupMenusOnPopup",
          [&] {
              // The program asks the form component to pop its menu up.
@@ -2185,6 +2211,72 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              m.Victim = bar;
              bar->OnItemMouseLeave = MakeEvent(&m, &TFreeFromMenuHandler::BarItem);
              MoveTo(OnBarItem(bar, 1));
+         }},
+        {"MenuBarFromItsOnItemMouseLeaveOnAnAccelerator",
+         [&] {
+             // In menu mode the first item is lit; the second one's
+             // accelerator lights it and leaves the first.
+             TspSkinMainMenuBar* bar = Bar();
+             menuKey();
+             ASSERT_TRUE(bar->Item(0)->Active);
+             m.Victim = bar;
+             bar->OnItemMouseLeave = MakeEvent(&m, &TFreeFromMenuHandler::BarItem);
+             menutest::Key('E');
+         }},
+        {"MenuBarItemsRebuiltFromItsOnItemMouseLeaveOnAnAccelerator",
+         [&] {
+             // The leave's handler merges another menu into the bar: its items
+             // are built anew, the one whose accelerator was typed among them.
+             TspSkinMainMenuBar* bar = Bar();
+             auto* other = new TMainMenu(Form);
+             AddItem(other);
+             menuKey();
+             m.Changes = [bar, other] { bar->Merge(other); };
+             bar->OnItemMouseLeave = MakeEvent(&m, &TFreeFromMenuHandler::ChangingAtALeave);
+             menutest::Key('E');
+             bar->OnItemMouseLeave = nullptr;
+             // (Its item takes the place of the bar menu's items of its group.)
+             ASSERT_EQ(bar->ItemCount(), 1u);
+             EXPECT_EQ(bar->Item(0)->MenuItem, other->Items()->Items(0)) << "the merged menu's item is not on the bar";
+         }},
+        {"MenuBarButtonsRebuiltFromItsFormSkinnersOnSkinMenuOpen",
+         [&] {
+             // An MDI main form whose child is maximised: the child's buttons
+             // are on the bar. A double click on its system-menu button opens
+             // the child's system menu; the form component's OnSkinMenuOpen
+             // restores the child, and the buttons go, the pressed one among them.
+             ForgetMainForm();
+             Form->Free();
+             Form = new TForm(Owner);
+             Form->SetFormStyle(fsMDIForm);
+             Form->SetBounds(20, 20, 460, 340);
+             Application->SetMainForm(Form);
+             Skinner = new TspFormSkinner(Form);
+             Skinner->SetSkinData(Ambient);
+             Form->Show();
+             Pump();
+             TspSkinMainMenuBar* bar = Bar();
+             auto* child = new TForm(Form);
+             child->SetFormStyle(fsMDIChild);
+             child->SetBounds(10, 10, 200, 120);
+             auto* childSkinner = new TspFormSkinner(child);
+             childSkinner->SetSkinData(Ambient);
+             child->Show();
+             Pump();
+             childSkinner->SetWindowState(wsMaximized);
+             Pump();
+             ASSERT_EQ(bar->ButtonsCount, 4) << "the maximised child's buttons are not on the bar";
+             bar->CalcObjectRects();
+             const TRect sys = bar->ChildButton(0)->ObjectRect;
+             const LPARAM at = MAKELPARAM(sys.left + 2, sys.top + 2);
+             m.Changes = [childSkinner] { childSkinner->SetWindowState(wsNormal); };
+             Skinner->OnSkinMenuOpen = MakeEvent(&m, &TFreeFromMenuHandler::Changing);
+             SendMessage(bar->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+             SendMessage(bar->Handle(), WM_LBUTTONUP, 0, at);
+             Skinner->OnSkinMenuOpen = nullptr;
+             EXPECT_EQ(bar->ButtonsCount, 0) << "the restored child's buttons stayed on the bar";
+             if (Chain()->Visible())
+                 Chain()->Hide();
          }},
         {"MenuBarFromItsOnMainMenuItemClick",
          [&] {
