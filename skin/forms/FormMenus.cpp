@@ -204,6 +204,9 @@ bool TspFormSkinner::LeaveMainMenu()
                 m->MouseLeave();
                 break;
             }
+    // (A frame menu item's leave raises the form component's OnMouseLeaveEvent.)
+    if (watch.Gone())
+        return false;
     UnhookAppMessages();
     return RaiseEvent(watch, OnMainMenuExit, this);
 }
@@ -549,14 +552,17 @@ void TspFormSkinner::UnhookAppMessages() { RemoveAppMessageHook(this); }
 
 void TspFormSkinner::FormShortCut(TMessage& Msg, bool& Handled)
 {
-    if (!RaiseEvent(this, OnShortCut, Msg, Handled) || Handled)
+    // A short cut's command, or a menu it opens, may free this component.
+    const TLifeWatch watch(this);
+    if (!RaiseEvent(watch, OnShortCut, Msg, Handled) || Handled)
         return;
     const WORD key = static_cast<WORD>(Msg.WParam);
     const bool altOnly = GetKeyState(VK_MENU) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
     if (altOnly && key == VK_SPACE) {
         PopupSystemMenuFromButton();
-        FInShortCut = false;
         Handled = true;
+        if (!watch.Gone())
+            FInShortCut = false;
         return;
     }
     if (FInShortCut) {
@@ -570,8 +576,10 @@ void TspFormSkinner::FormShortCut(TMessage& Msg, bool& Handled)
             Handled = true;
             return;
         }
-        FInShortCut = mm->IsShortCut(Msg);
-        Handled = FInShortCut;
+        Handled = mm->IsShortCut(Msg);
+        if (watch.Gone())
+            return;
+        FInShortCut = Handled;
         if (Handled)
             return;
     }
@@ -583,6 +591,7 @@ void TspFormSkinner::FormShortCut(TMessage& Msg, bool& Handled)
         Handled = true;
         return;
     }
-    FInShortCut = child->IsShortCut(Msg);
-    Handled = FInShortCut;
+    Handled = child->IsShortCut(Msg);
+    if (!watch.Gone())
+        FInShortCut = Handled;
 }

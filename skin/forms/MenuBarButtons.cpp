@@ -168,10 +168,15 @@ void TspSkinMainMenuBarButton::DblClick()
     // The menu the first click opened goes, and the child with it.
     TspSkinMainMenuBar* bar = Parent;
     TspFormSkinner* fs = bar->FormSkinner();
+    // The form component's handlers of the menu's end (OnSkinMenuClose,
+    // OnMainMenuExit) may free it, or the bar and this button.
+    const TLifeWatch barLives(bar), formLives(fs);
     if (fs && fs->SkinMenu && fs->SkinMenu->Visible())
         fs->SkinMenu->Hide();
-    if (fs)
+    if (fs && !formLives.Gone())
         fs->SkinMenuClose();
+    if (barLives.Gone())
+        return;
     bar->ReleaseSysMenuButton();
     bar->DoButtonCommand(cmClose);
 }

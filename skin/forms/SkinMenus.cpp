@@ -237,10 +237,15 @@ void TspSkinMenu::CloseFrom(int Level)
     SetDCtrl(PopupCtrl);
     if (TControl* ctrl = PopupCtrl) {
         SetPopupCtrl(nullptr);
+        // The control's handler of the end (a menu button's OnHideTrackMenu)
+        // may free the form component, and this chain with it.
+        const TLifeWatch watch(this);
         if (auto* wc = dynamic_cast<TWinControl*>(ctrl); wc && wc->HandleAllocated())
             SendMessage(wc->Handle(), WM_SKINMENUCLOSE, 0, 0);
         else
             ctrl->Perform(WM_SKINMENUCLOSE, 0, 0);
+        if (watch.Gone())
+            return;
     }
     if (OnMenuClose) {
         TNotifyEvent e = OnMenuClose;
@@ -251,7 +256,12 @@ void TspSkinMenu::CloseFrom(int Level)
 
 void TspSkinMenu::Hide()
 {
+    // The handlers of the end (the menu button's OnHideTrackMenu, the popup
+    // menu's OnMenuClose) may free the form component, and this chain with it.
+    const TLifeWatch watch(this);
     CloseFrom(0);
+    if (watch.Gone())
+        return;
     WaitTimer->SetEnabled(false);
     WItem = nullptr;
     if (FForm && FForm->HandleAllocated())

@@ -2003,6 +2003,9 @@ std::vector<std::string> MenusFreedByItsOwnHandlerNames()
         "FormSkinnerFromAPopupMenusOnPopup",
         "PopupMenuFromItsOnPopupThroughTheFormSkinner",
         "FormSkinnerFromItsOnShortCut",
+        "FormSkinnerFromAMenuItemsOnClickOnAShortCut",
+        "FormSkinnerFromAPopupMenusOnMenuClose",
+        "FormSkinnerFromAMenuButtonsOnHideTrackMenu",
         "MenuBarFromItsOnItemMouseEnter",
         "MenuBarFromItsOnItemMouseLeave",
         "MenuBarFromItsOnItemMouseLeaveOnAMoveAlong",
@@ -2019,12 +2022,14 @@ std::vector<std::string> MenusFreedByItsOwnHandlerNames()
         "FormSkinnerFromAPopupRowsOnClick",
         "MenuButtonFromItsOnShowTrackMenu",
         "MenuButtonFromItsOnHideTrackMenu",
+        "MenuButtonFromItsOnHideTrackMenuOnAMenuThatCannotOpen",
         "MenuButtonFromItsOnClick",
         "MenuButtonFromItsOnShowTrackMenuOnAnImagesMenu",
         "MenuButtonFromItsOnHideTrackMenuOnAnImagesMenu",
         "ImagesMenuFromItsOnMenuPopup",
         "ImagesMenuFromItsOnInternalMenuClose",
         "ImagesMenuFromItsOnMenuClose",
+        "ImagesMenuFromItsOnMenuCloseOnAPopupAgain",
         "ImagesMenuFromAnItemsOnClick",
         "ImagesMenuFromItsOnItemClick",
         "ImagesMenuFromItsOnInternalChange",
@@ -2188,6 +2193,40 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              menutest::Key('K');
              HeadlessKeyUp(VK_CONTROL);
              Application->ProcessMessages();
+         }},
+        {"FormSkinnerFromAMenuItemsOnClickOnAShortCut",
+         [&] {
+             // Ctrl+K runs a row of the bar's menu, whose click frees the form component.
+             TspSkinMainMenuBar* bar = Bar();
+             TMenuItem* row = bar->MainMenu()->Items()->Items(0)->Items(0);
+             row->SetShortCut(ShortCut('K', TShiftState{ssCtrl}));
+             auto* edit = static_cast<TWinControl*>(Place(GetClass("TspSkinEdit")));
+             m.Victim = Skinner;
+             row->OnClick = notify;
+             edit->SetFocus();
+             Pump();
+             HeadlessKeyDown(VK_CONTROL);
+             menutest::Key('K');
+             HeadlessKeyUp(VK_CONTROL);
+             Application->ProcessMessages();
+         }},
+        {"FormSkinnerFromAPopupMenusOnMenuClose",
+         [&] {
+             TspSkinPopupMenu* menu = Popup();
+             menu->OnMenuClose = notify;
+             Press(MenuButton(menu));
+             ASSERT_TRUE(Chain()->Visible());
+             m.Victim = Skinner;
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"FormSkinnerFromAMenuButtonsOnHideTrackMenu",
+         [&] {
+             TspSkinMenuButton* b = MenuButton(Popup());
+             Press(b);
+             ASSERT_TRUE(Chain()->Visible());
+             m.Victim = Skinner;
+             b->OnHideTrackMenu = notify;
+             menutest::Key(VK_ESCAPE);
          }},
         {"MenuBarFromItsOnItemMouseEnter",
          [&] {
@@ -2355,6 +2394,16 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              b->OnHideTrackMenu = notify;
              menutest::Key(VK_ESCAPE);
          }},
+        {"MenuButtonFromItsOnHideTrackMenuOnAMenuThatCannotOpen",
+         [&] {
+             // A form without a form component shows no skinned menu: the
+             // button hears at once that its menu closed.
+             NewForm(false);
+             TspSkinMenuButton* b = MenuButton(Popup());
+             m.Victim = b;
+             b->OnHideTrackMenu = notify;
+             Press(b);
+         }},
         {"MenuButtonFromItsOnClick",
          [&] {
              // In track-button mode Space clicks the button as it comes up.
@@ -2407,6 +2456,17 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              m.Victim = pictures;
              pictures->OnMenuClose = notify;
              ClickPicture(pictures, 2);
+         }},
+        {"ImagesMenuFromItsOnMenuCloseOnAPopupAgain",
+         [&] {
+             // The program pops the open menu up again: the open grid closes first.
+             TspSkinImagesMenu* pictures = Pictures();
+             Press(MenuButton(nullptr, pictures));
+             ASSERT_NE(pictures->PopupWindow(), nullptr);
+             m.Victim = pictures;
+             pictures->OnMenuClose = notify;
+             pictures->Popup(60, 60);
+             Pump();
          }},
         {"ImagesMenuFromAnItemsOnClick",
          [&] {
