@@ -45,6 +45,7 @@
 #include "skin/forms/SkinHint.h"
 #include "skin/forms/SkinImagesMenu.h"
 #include "skin/forms/SkinMenuBar.h"
+#include "skin/forms/SkinMDITabsBar.h"
 #include "skin/forms/SkinMenus.h"
 #include "skin/forms/SkinTrayIcon.h"
 #include "skin/lists/SkinComboBox.h"
@@ -1979,6 +1980,32 @@ protected:
         const TRect r = M->ImagesItems()->Items(Index)->ItemRect;
         ClickAt(TPoint(w.left + r.left + r.Width() / 2, w.top + r.top + r.Height() / 2));
     }
+    // The form made an MDI main form, skinned.
+    void MDIForm()
+    {
+        ForgetMainForm();
+        Form->Free();
+        Form = new TForm(Owner);
+        Form->SetFormStyle(fsMDIForm);
+        Form->SetBounds(20, 20, 460, 340);
+        Application->SetMainForm(Form);
+        Skinner = new TspFormSkinner(Form);
+        Skinner->SetSkinData(Ambient);
+        Form->Show();
+        Pump();
+    }
+    // A skinned child of the MDI main form: its form component.
+    TspFormSkinner* MDIChild()
+    {
+        auto* child = new TForm(Form);
+        child->SetFormStyle(fsMDIChild);
+        child->SetBounds(10, 10, 200, 120);
+        auto* s = new TspFormSkinner(child);
+        s->SetSkinData(Ambient);
+        child->Show();
+        Pump();
+        return s;
+    }
     TNotifyEvent Notify() { return MakeEvent(static_cast<TFreeFromHandler*>(&Menus), &TFreeFromHandler::Notify); }
     TFreeFromMenuHandler Menus;
 };
@@ -1989,6 +2016,8 @@ std::vector<std::string> MenusFreedByItsOwnHandlerNames()
         "FormSkinnerFromItsOnSkinMenuOpen",
         "FormSkinnerFromItsOnSkinMenuOpenOnAFrameMenuItem",
         "FormSkinnerFromItsOnSkinMenuOpenOnAMenuButton",
+        "FormSkinnerFromItsOnSkinMenuOpenOnTheSystemMenuButton",
+        "FormSkinnerFromItsOnSkinMenuOpenOnAnMDITabsRightClick",
         "FormSkinnerFromItsOnSkinMenuClose",
         "FormSkinnerFromItsOnSkinMenuCloseOnAChoice",
         "FormSkinnerFromItsOnMainMenuEnter",
@@ -2077,6 +2106,41 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              m.Victim = Skinner;
              Skinner->OnSkinMenuOpen = notify;
              Press(b);
+         }},
+        {"FormSkinnerFromItsOnSkinMenuOpenOnTheSystemMenuButton",
+         [&] {
+             // A press on the frame's system-menu button.
+             TspActiveSkinObject* sys = nullptr;
+             for (auto& o : Skinner->ObjectList)
+                 if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get()); b && b->Command == cmSysMenu)
+                     sys = b;
+             ASSERT_NE(sys, nullptr) << "the skin has no system-menu button";
+             RECT w{};
+             GetWindowRect(Form->Handle(), &w);
+             m.Victim = Skinner;
+             Skinner->OnSkinMenuOpen = notify;
+             ClickAt(TPoint(w.left + sys->ObjectRect.left + sys->ObjectRect.Width() / 2,
+                            w.top + sys->ObjectRect.top + sys->ObjectRect.Height() / 2));
+         }},
+        {"FormSkinnerFromItsOnSkinMenuOpenOnAnMDITabsRightClick",
+         [&] {
+             // A right click on a child's tab opens the child's system menu.
+             MDIForm();
+             auto* tabs = new TspSkinMDITabsBar(Form);
+             tabs->SetParent(Form);
+             tabs->SetAlign(alTop);
+             tabs->SetSkinData(Ambient);
+             tabs->SetFormSkinner(Skinner);
+             Skinner->SetMDITabsBar(tabs);
+             MDIChild();
+             tabs->CalcTabRects();
+             ASSERT_GT(tabs->ObjectList.size(), 0u) << "the child has no tab";
+             const TRect r = tabs->Tabs(0)->ObjectRect;
+             const LPARAM at = MAKELPARAM(r.left + r.Width() / 2, r.top + r.Height() / 2);
+             m.Victim = Skinner;
+             Skinner->OnSkinMenuOpen = notify;
+             SendMessage(tabs->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+             SendMessage(tabs->Handle(), WM_RBUTTONUP, 0, at);
          }},
         {"FormSkinnerFromItsOnSkinMenuClose",
          [&] {
@@ -2284,24 +2348,9 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              // are on the bar. A double click on its system-menu button opens
              // the child's system menu; the form component's OnSkinMenuOpen
              // restores the child, and the buttons go, the pressed one among them.
-             ForgetMainForm();
-             Form->Free();
-             Form = new TForm(Owner);
-             Form->SetFormStyle(fsMDIForm);
-             Form->SetBounds(20, 20, 460, 340);
-             Application->SetMainForm(Form);
-             Skinner = new TspFormSkinner(Form);
-             Skinner->SetSkinData(Ambient);
-             Form->Show();
-             Pump();
+             MDIForm();
              TspSkinMainMenuBar* bar = Bar();
-             auto* child = new TForm(Form);
-             child->SetFormStyle(fsMDIChild);
-             child->SetBounds(10, 10, 200, 120);
-             auto* childSkinner = new TspFormSkinner(child);
-             childSkinner->SetSkinData(Ambient);
-             child->Show();
-             Pump();
+             TspFormSkinner* childSkinner = MDIChild();
              childSkinner->SetWindowState(wsMaximized);
              Pump();
              ASSERT_EQ(bar->ButtonsCount, 4) << "the maximised child's buttons are not on the bar";
