@@ -2049,6 +2049,7 @@ std::vector<std::string> MenusFreedByItsOwnHandlerNames()
         "PopupMenuFromARowsOnClick",
         "PopupMenuFromARowsOnClickOnASubMenu",
         "FormSkinnerFromAPopupRowsOnClick",
+        "FormSkinnerFromAPopupRowsOnClickOnAKey",
         "MenuButtonFromItsOnShowTrackMenu",
         "MenuButtonFromItsOnHideTrackMenu",
         "MenuButtonFromItsOnHideTrackMenuOnAMenuThatCannotOpen",
@@ -2426,6 +2427,20 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              m.Victim = Skinner;
              menu->Items()->Items(0)->OnClick = notify;
              ClickRow(0);
+         }},
+        {"FormSkinnerFromAPopupRowsOnClickOnAKey",
+         [&] {
+             // The first row lit with Down (a menu opened by a press may
+             // light it at once) and chosen with Enter.
+             TspSkinPopupMenu* menu = Popup();
+             Press(MenuButton(menu));
+             ASSERT_TRUE(Chain()->Visible());
+             for (int i = 0; i < 3 && Chain()->Level(0)->ActiveItem != 0; ++i)
+                 menutest::Key(VK_DOWN);
+             ASSERT_EQ(Chain()->Level(0)->ActiveItem, 0) << "Down does not light the first row";
+             m.Victim = Skinner;
+             menu->Items()->Items(0)->OnClick = notify;
+             menutest::Key(VK_RETURN);
          }},
         {"MenuButtonFromItsOnShowTrackMenu",
          [&] {
