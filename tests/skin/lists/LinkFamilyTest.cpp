@@ -2086,26 +2086,46 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
         ClickAt(OnBarItem(B, 0));
         ClickRow(0);
     };
+    // A click on row Row of a popup menu a menu button opened, whose OnClick
+    // frees the popup menu (or with Skinner true the form component).
+    const auto rowClicked = [&](int Row, bool FreesSkinner) {
+        TspSkinPopupMenu* menu = Popup();
+        Press(MenuButton(menu));
+        m.Victim = FreesSkinner ? static_cast<TComponent*>(Skinner) : menu;
+        menu->Items()->Items(Row)->OnClick = notify;
+        ClickRow(Row);
+    };
+    // A click on the third picture of an images menu a menu button opened;
+    // the handler Event names frees the images menu.
+    const auto pictureChosen = [&](const std::function<TNotifyEvent&(TspSkinImagesMenu*)>& Event) {
+        TspSkinImagesMenu* pictures = Pictures();
+        Press(MenuButton(nullptr, pictures));
+        m.Victim = pictures;
+        Event(pictures) = notify;
+        ClickPicture(pictures, 2);
+    };
+    // The form component is the victim of its handler Event.
+    const auto freeSkinnerFrom = [&](TNotifyEvent TspFormSkinner::*Event) {
+        m.Victim = Skinner;
+        Skinner->*Event = notify;
+    };
     const std::map<std::string, std::function<void()>> rows{
         {"FormSkinnerFromItsOnSkinMenuOpen",
          [&] {
              TspSkinMainMenuBar* bar = Bar();
-             m.Victim = Skinner;
-             Skinner->OnSkinMenuOpen = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuOpen);
              ClickAt(OnBarItem(bar, 0));
          }},
         {"FormSkinnerFromItsOnSkinMenuOpenOnAFrameMenuItem",
          [&] {
              FrameMenu();
-             m.Victim = Skinner;
-             Skinner->OnSkinMenuOpen = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuOpen);
              PressFrameMenuItem();
          }},
         {"FormSkinnerFromItsOnSkinMenuOpenOnAMenuButton",
          [&] {
              TspSkinMenuButton* b = MenuButton(Popup());
-             m.Victim = Skinner;
-             Skinner->OnSkinMenuOpen = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuOpen);
              Press(b);
          }},
         {"FormSkinnerFromItsOnSkinMenuOpenOnTheSystemMenuButton",
@@ -2118,8 +2138,7 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              ASSERT_NE(sys, nullptr) << "the skin has no system-menu button";
              RECT w{};
              GetWindowRect(Form->Handle(), &w);
-             m.Victim = Skinner;
-             Skinner->OnSkinMenuOpen = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuOpen);
              ClickAt(TPoint(w.left + sys->ObjectRect.left + sys->ObjectRect.Width() / 2,
                             w.top + sys->ObjectRect.top + sys->ObjectRect.Height() / 2));
          }},
@@ -2138,8 +2157,7 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              ASSERT_GT(tabs->ObjectList.size(), 0u) << "the child has no tab";
              const TRect r = tabs->Tabs(0)->ObjectRect;
              const LPARAM at = MAKELPARAM(r.left + r.Width() / 2, r.top + r.Height() / 2);
-             m.Victim = Skinner;
-             Skinner->OnSkinMenuOpen = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuOpen);
              SendMessage(tabs->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, at);
              SendMessage(tabs->Handle(), WM_RBUTTONUP, 0, at);
          }},
@@ -2148,43 +2166,37 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              TspSkinMainMenuBar* bar = Bar();
              ClickAt(OnBarItem(bar, 0));
              ASSERT_TRUE(Chain()->Visible());
-             m.Victim = Skinner;
-             Skinner->OnSkinMenuClose = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuClose);
              menutest::Key(VK_ESCAPE);
          }},
         {"FormSkinnerFromItsOnSkinMenuCloseOnAChoice",
          [&] {
              TspSkinMainMenuBar* bar = Bar();
-             m.Victim = Skinner;
-             Skinner->OnSkinMenuClose = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuClose);
              choose(bar);
          }},
         {"FormSkinnerFromItsOnMainMenuEnter",
          [&] {
              Bar();
-             m.Victim = Skinner;
-             Skinner->OnMainMenuEnter = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuEnter);
              menuKey();
          }},
         {"FormSkinnerFromItsOnMainMenuEnterOnABarClick",
          [&] {
              TspSkinMainMenuBar* bar = Bar();
-             m.Victim = Skinner;
-             Skinner->OnMainMenuEnter = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuEnter);
              ClickAt(OnBarItem(bar, 0));
          }},
         {"FormSkinnerFromItsOnMainMenuEnterOnAFrameMenuItem",
          [&] {
              FrameMenu();
-             m.Victim = Skinner;
-             Skinner->OnMainMenuEnter = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuEnter);
              PressFrameMenuItem();
          }},
         {"FormSkinnerFromItsOnMainMenuEnterOnAFrameMenuKey",
          [&] {
              FrameMenu();
-             m.Victim = Skinner;
-             Skinner->OnMainMenuEnter = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuEnter);
              menuKey();
          }},
         {"FormSkinnerFromItsOnMainMenuExit",
@@ -2192,8 +2204,7 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              Bar();
              menuKey();
              ASSERT_TRUE(Skinner->InMainMenu);
-             m.Victim = Skinner;
-             Skinner->OnMainMenuExit = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuExit);
              menutest::Key(VK_ESCAPE);
          }},
         {"FormSkinnerFromItsOnMainMenuExitOnAFrameMenuKey",
@@ -2201,15 +2212,13 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              FrameMenu();
              menuKey();
              ASSERT_TRUE(Skinner->InMainMenu);
-             m.Victim = Skinner;
-             Skinner->OnMainMenuExit = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuExit);
              menutest::Key(VK_ESCAPE);
          }},
         {"FormSkinnerFromItsOnMainMenuExitOnAChoice",
          [&] {
              TspSkinMainMenuBar* bar = Bar();
-             m.Victim = Skinner;
-             Skinner->OnMainMenuExit = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuExit);
              choose(bar);
          }},
         {"FormSkinnerFromItsOnMainMenuExitOnABarItemWithoutRows",
@@ -2218,16 +2227,14 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              TspSkinMainMenuBar* bar = Bar(0);
              menuKey();
              ASSERT_TRUE(Skinner->InMainMenu);
-             m.Victim = Skinner;
-             Skinner->OnMainMenuExit = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuExit);
              ClickAt(OnBarItem(bar, 1));
          }},
         {"FormSkinnerFromItsOnSkinMenuCloseOnAPopupsEscape",
          [&] {
              Press(MenuButton(Popup()));
              ASSERT_TRUE(Chain()->Visible());
-             m.Victim = Skinner;
-             Skinner->OnSkinMenuClose = notify;
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuClose);
              menutest::Key(VK_ESCAPE);
          }},
         {"FormSkinnerFromAPopupMenusOnPopup",
@@ -2403,31 +2410,10 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              menu->OnPopup = notify;
              Press(b);
          }},
-        {"PopupMenuFromARowsOnClick",
-         [&] {
-             TspSkinPopupMenu* menu = Popup();
-             Press(MenuButton(menu));
-             m.Victim = menu;
-             menu->Items()->Items(0)->OnClick = notify;
-             ClickRow(0);
-         }},
-        {"PopupMenuFromARowsOnClickOnASubMenu",
-         [&] {
-             // A row with rows of its own whose click rebuilds the menu.
-             TspSkinPopupMenu* menu = Popup();
-             Press(MenuButton(menu));
-             m.Victim = menu;
-             menu->Items()->Items(1)->OnClick = notify;
-             ClickRow(1);
-         }},
-        {"FormSkinnerFromAPopupRowsOnClick",
-         [&] {
-             TspSkinPopupMenu* menu = Popup();
-             Press(MenuButton(menu));
-             m.Victim = Skinner;
-             menu->Items()->Items(0)->OnClick = notify;
-             ClickRow(0);
-         }},
+        {"PopupMenuFromARowsOnClick", [&] { rowClicked(0, false); }},
+        // A row with rows of its own whose click rebuilds the menu.
+        {"PopupMenuFromARowsOnClickOnASubMenu", [&] { rowClicked(1, false); }},
+        {"FormSkinnerFromAPopupRowsOnClick", [&] { rowClicked(0, true); }},
         {"FormSkinnerFromAPopupRowsOnClickOnAKey",
          [&] {
              // The first row lit with Down (a menu opened by a press may
@@ -2514,13 +2500,7 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              menutest::Key(VK_ESCAPE);
          }},
         {"ImagesMenuFromItsOnMenuClose",
-         [&] {
-             TspSkinImagesMenu* pictures = Pictures();
-             Press(MenuButton(nullptr, pictures));
-             m.Victim = pictures;
-             pictures->OnMenuClose = notify;
-             ClickPicture(pictures, 2);
-         }},
+         [&] { pictureChosen([](TspSkinImagesMenu* M) -> TNotifyEvent& { return M->OnMenuClose; }); }},
         {"ImagesMenuFromItsOnMenuCloseOnAPopupAgain",
          [&] {
              // The program pops the open menu up again: the open grid closes first.
@@ -2533,38 +2513,14 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              Pump();
          }},
         {"ImagesMenuFromAnItemsOnClick",
-         [&] {
-             TspSkinImagesMenu* pictures = Pictures();
-             Press(MenuButton(nullptr, pictures));
-             m.Victim = pictures;
-             pictures->ImagesItems()->Items(2)->OnClick = notify;
-             ClickPicture(pictures, 2);
-         }},
+         [&] { pictureChosen([](TspSkinImagesMenu* M) -> TNotifyEvent& { return M->ImagesItems()->Items(2)->OnClick; }); }},
         {"ImagesMenuFromItsOnItemClick",
-         [&] {
-             TspSkinImagesMenu* pictures = Pictures();
-             Press(MenuButton(nullptr, pictures));
-             m.Victim = pictures;
-             pictures->OnItemClick = notify;
-             ClickPicture(pictures, 2);
-         }},
+         [&] { pictureChosen([](TspSkinImagesMenu* M) -> TNotifyEvent& { return M->OnItemClick; }); }},
+        // What the menu button hears of a new choice.
         {"ImagesMenuFromItsOnInternalChange",
-         [&] {
-             TspSkinImagesMenu* pictures = Pictures();
-             Press(MenuButton(nullptr, pictures));
-             m.Victim = pictures;
-             // What the menu button hears of a new choice.
-             pictures->OnInternalChange = notify;
-             ClickPicture(pictures, 2);
-         }},
+         [&] { pictureChosen([](TspSkinImagesMenu* M) -> TNotifyEvent& { return M->OnInternalChange; }); }},
         {"ImagesMenuFromItsOnChange",
-         [&] {
-             TspSkinImagesMenu* pictures = Pictures();
-             Press(MenuButton(nullptr, pictures));
-             m.Victim = pictures;
-             pictures->OnChange = notify;
-             ClickPicture(pictures, 2);
-         }},
+         [&] { pictureChosen([](TspSkinImagesMenu* M) -> TNotifyEvent& { return M->OnChange; }); }},
         {"SkinHintFromItsOnShowHint",
          [&] {
              // The pointer rests on one control, its hint shows, then on a
