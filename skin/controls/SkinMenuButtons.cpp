@@ -199,9 +199,14 @@ void TspMenuButtonCore<TBase>::TrackMenu()
     };
     if (FSkinPopupMenu) {
         seeThrough();
-        if (!RaiseEvent(this, OnShowTrackMenu, this))
+        // The menu's handlers, and this button's OnHideTrackMenu when the
+        // menu does not open, may free this button.
+        const TLifeWatch watch(this);
+        if (!RaiseEvent(watch, OnShowTrackMenu, this))
             return;
         PopupMenuBelow(FSkinPopupMenu, this, ScreenRectOf(this));
+        if (watch.Gone())
+            return;
     }
     if (ISkinImagesMenuPopup* menu = ImagesMenu()) {
         seeThrough();

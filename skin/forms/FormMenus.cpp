@@ -42,28 +42,31 @@ void TspFormSkinner::SyncSkinMenu()
     SkinMenu->AlphaBlendAnimation = MenusAlphaBlendAnimation;
 }
 
-void TspFormSkinner::PopupThroughChain(TControl* Ctrl, TspSkinData* SD, TRect R, TMenuItem* Items, bool PopupUp)
+bool TspFormSkinner::PopupThroughChain(TControl* Ctrl, TspSkinData* SD, TRect R, TMenuItem* Items, bool PopupUp)
 {
     if (!SkinMenu || !Items)
-        return;
-    SkinMenuOpen();
+        return true;
+    // OnSkinMenuOpen may free this component, and its chain with it.
+    if (!SkinMenuOpen())
+        return false;
     SyncSkinMenu();
     SkinMenu->Popup(Ctrl, SD, 0, R, Items, PopupUp);
     if (!SkinMenu->Visible() && InMenu)
-        SkinMenuClose();
+        return SkinMenuClose();
+    return true;
 }
 
-void TspFormSkinner::SkinMenuOpen()
+bool TspFormSkinner::SkinMenuOpen()
 {
     if (!InMainMenu)
         HookAppMessages();
-    if (!InMenu) {
-        InMenu = true;
-        RaiseEvent(this, OnSkinMenuOpen, this);
-    }
+    if (InMenu)
+        return true;
+    InMenu = true;
+    return RaiseEvent(this, OnSkinMenuOpen, this);
 }
 
-void TspFormSkinner::SkinMenuClose()
+bool TspFormSkinner::SkinMenuClose()
 {
     InMenu = false;
     if (FMenuLayerManager && FMenuLayerManager->IsVisible)
@@ -90,13 +93,13 @@ void TspFormSkinner::SkinMenuClose()
     }
     UnhookAppMessages();
     if (!RaiseEvent(this, OnSkinMenuClose, this))
-        return;
-    if (InMainMenu) {
-        InMainMenu = false;
-        if (MainMenuBar)
-            MainMenuBar->LeaveMenuMode();
-        RaiseEvent(this, OnMainMenuExit, this);
-    }
+        return false;
+    if (!InMainMenu)
+        return true;
+    InMainMenu = false;
+    if (MainMenuBar)
+        MainMenuBar->LeaveMenuMode();
+    return RaiseEvent(this, OnMainMenuExit, this);
 }
 
 void TspFormSkinner::CreateMainMenuItems()
@@ -172,7 +175,11 @@ bool TspFormSkinner::EnterMainMenu()
                 break;
             }
     if (target) {
+        // The item that leaves may raise a handler that frees this component.
+        const TLifeWatch watch(this);
         target->MouseEnter();
+        if (watch.Gone())
+            return true;
         InMainMenu = true;
         HookAppMessages();
     }
@@ -180,11 +187,15 @@ bool TspFormSkinner::EnterMainMenu()
     return target != nullptr;
 }
 
-void TspFormSkinner::LeaveMainMenu()
+bool TspFormSkinner::LeaveMainMenu()
 {
     InMainMenu = false;
+    // The chain tells the form of its end: OnSkinMenuClose may free this component.
+    const TLifeWatch watch(this);
     if (SkinMenu && SkinMenu->Visible())
         SkinMenu->Hide();
+    if (watch.Gone())
+        return false;
     if (MainMenuBar)
         MainMenuBar->LeaveMenuMode();
     else
@@ -193,8 +204,11 @@ void TspFormSkinner::LeaveMainMenu()
                 m->MouseLeave();
                 break;
             }
+    // (A frame menu item's leave raises the form component's OnMouseLeaveEvent.)
+    if (watch.Gone())
+        return false;
     UnhookAppMessages();
-    RaiseEvent(this, OnMainMenuExit, this);
+    return RaiseEvent(watch, OnMainMenuExit, this);
 }
 
 void TspFormSkinner::CloseMainMenuPopup()
@@ -256,7 +270,11 @@ bool TspFormSkinner::FindMainMenuAccel(WORD Key)
         TspSkinMainMenuItem* m = AsMenuItem(o);
         if (!Eligible(m) || !m->MenuItem || !IsAccel(Key, m->MenuItem->Caption()))
             continue;
+        // The item that leaves may raise a handler that frees this item.
+        const TLifeWatch item(m);
         m->MouseEnter();
+        if (item.Gone())
+            return true;
         if (!menuOpen || m->MenuItem->Count() == 0)
             m->MouseDown(0, 0, mbLeft);
         return true;
@@ -270,10 +288,14 @@ bool TspFormSkinner::HandleKeyMenu()
         LeaveMainMenu();
         return true;
     }
+    // Closing the open menu may free this component (OnSkinMenuClose).
+    const TLifeWatch watch(this);
     if (SkinMenu && SkinMenu->Visible())
         SkinMenu->Hide();
     else if (InMenu)
         SkinMenuClose();
+    if (watch.Gone())
+        return true;
     if (MainMenuBar) {
         MainMenuBar->EnterMenuMode();
         return true;
@@ -293,10 +315,12 @@ void TspFormSkinner::DoPopupMenu(TPopupMenu* Menu, int X, int Y)
 {
     if (!Menu || !SkinMenu)
         return;
-    if (!RaiseEvent(this, Menu->OnPopup, this))
+    // The handler may free this component or the menu.
+    const TLifeWatch menu(Menu);
+    if (!RaiseEvent(this, Menu->OnPopup, this) || menu.Gone())
         return;
-    if (SkinMenu->Visible())
-        SkinMenuClose();
+    if (SkinMenu->Visible() && !SkinMenuClose())
+        return;
     PopupThroughChain(nullptr, FSD, TRect(X, Y, X, Y), Menu->Items(), false);
 }
 
@@ -325,7 +349,11 @@ void TspFormSkinner::PopupObjectItems(TMenuItem* Items, const TRect& R, bool Pop
     if (!Items || !SkinMenu)
         return;
     if (auto* own = dynamic_cast<TspSkinPopupMenu*>(Items->GetParentMenu()); own && own->Items() == Items) {
+        // The menu's OnPopup or this component's OnSkinMenuOpen may free this component.
+        const TLifeWatch watch(this);
         own->PopupFromRect(R, PopupUp);
+        if (watch.Gone())
+            return;
         if (!SkinMenu->Visible() && InMenu)
             SkinMenuClose();
         return;
@@ -408,7 +436,12 @@ void TspFormSkinner::CloseMenusOnMessage(TMessage& Message)
     const bool visibleMDIMain = FForm->FormStyle() == fsMDIForm && FForm->Visible();
     // Moving, sizing or leaving the main form also closes what the active
     // child has open: the child's menus hang off the main form's screen area.
-    if (!CloseOpenMenus() && visibleMDIMain)
+    // A handler of the closing may free this component.
+    const TLifeWatch watch(this);
+    const bool closed = CloseOpenMenus();
+    if (watch.Gone())
+        return;
+    if (!closed && visibleMDIMain)
         if (TspFormSkinner* child = FindActiveMDIChildForm(); child && child != this)
             child->CloseOpenMenus();
     if (visibleMDIMain && !ComponentState().Contains(csLoading) && !ComponentState().Contains(csDesigning))
@@ -480,8 +513,13 @@ bool TspFormSkinner::MenuKeyDown(WORD CharCode)
     }
     if ((CharCode == VK_RETURN || CharCode == VK_DOWN) && InMainMenu && !SkinMenu->Visible() && OpenMainMenuItem())
         return true;
-    if (SkinMenu->Visible() && SkinMenu->LastWindow())
+    if (SkinMenu->Visible() && SkinMenu->LastWindow()) {
+        // A key that closes the chain or chooses a row may free this component.
+        const TLifeWatch watch(this);
         SkinMenu->LastWindow()->PopupKeyDown(CharCode);
+        if (watch.Gone())
+            return true;
+    }
     if (CharCode == VK_ESCAPE && SkinMenu->LevelCount() == 0) {
         if (InMainMenu)
             CloseMainMenuPopup();
@@ -514,14 +552,17 @@ void TspFormSkinner::UnhookAppMessages() { RemoveAppMessageHook(this); }
 
 void TspFormSkinner::FormShortCut(TMessage& Msg, bool& Handled)
 {
-    if (!RaiseEvent(this, OnShortCut, Msg, Handled) || Handled)
+    // A short cut's command, or a menu it opens, may free this component.
+    const TLifeWatch watch(this);
+    if (!RaiseEvent(watch, OnShortCut, Msg, Handled) || Handled)
         return;
     const WORD key = static_cast<WORD>(Msg.WParam);
     const bool altOnly = GetKeyState(VK_MENU) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
     if (altOnly && key == VK_SPACE) {
         PopupSystemMenuFromButton();
-        FInShortCut = false;
         Handled = true;
+        if (!watch.Gone())
+            FInShortCut = false;
         return;
     }
     if (FInShortCut) {
@@ -535,8 +576,10 @@ void TspFormSkinner::FormShortCut(TMessage& Msg, bool& Handled)
             Handled = true;
             return;
         }
-        FInShortCut = mm->IsShortCut(Msg);
-        Handled = FInShortCut;
+        Handled = mm->IsShortCut(Msg);
+        if (watch.Gone())
+            return;
+        FInShortCut = Handled;
         if (Handled)
             return;
     }
@@ -548,6 +591,7 @@ void TspFormSkinner::FormShortCut(TMessage& Msg, bool& Handled)
         Handled = true;
         return;
     }
-    FInShortCut = child->IsShortCut(Msg);
-    Handled = FInShortCut;
+    Handled = child->IsShortCut(Msg);
+    if (!watch.Gone())
+        FInShortCut = Handled;
 }

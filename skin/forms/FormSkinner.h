@@ -496,7 +496,8 @@ public:
     // Lays the main-menu items out left to right in the menu area.
     void ArrangeMainMenuItems();
     bool EnterMainMenu();
-    void LeaveMainMenu();
+    // False when a handler of the leaving freed this component.
+    bool LeaveMainMenu();
     void SelectNextMainMenuItem();
     void SelectPrevMainMenuItem();
     void CloseMainMenuPopup();
@@ -507,10 +508,11 @@ public:
     bool FInShortCut = false;
     void SyncSkinMenu();
     // Opens Items through the chain; an empty menu leaves the form out of
-    // menu mode again.
-    void PopupThroughChain(TControl* Ctrl, TspSkinData* SD, TRect R, TMenuItem* Items, bool PopupUp);
-    void SkinMenuOpen();
-    void SkinMenuClose();
+    // menu mode again. These three answer false when a handler they raise
+    // (OnSkinMenuOpen, OnSkinMenuClose, OnMainMenuExit) freed this component.
+    bool PopupThroughChain(TControl* Ctrl, TspSkinData* SD, TRect R, TMenuItem* Items, bool PopupUp);
+    bool SkinMenuOpen();
+    bool SkinMenuClose();
     void PopupSkinMenu(TMenu* Menu, TPoint P);
     void PopupSkinMenu1(TMenu* Menu, TRect R, bool PopupUp);
     void DoPopupMenu(TPopupMenu* Menu, int X, int Y);

@@ -122,37 +122,39 @@ void TspSkinMainMenuItem::Draw(TCanvas* Cnvs, bool)
 
 bool TspSkinMainMenuItem::CanMorphing() { return !FDown && TspActiveSkinObject::CanMorphing(); }
 
-void TspSkinMainMenuItem::SetDown(bool Value)
+bool TspSkinMainMenuItem::SetDown(bool Value)
 {
     if (Value) {
         FDown = true;
         Parent->DrawSkinObject(this);
         const bool entering = !Parent->InMainMenu;
-        ShowMenu();
-        if (entering) {
-            Parent->InMainMenu = true;
-            RaiseEvent(this, Parent->OnMainMenuEnter, Parent);
-        }
-        return;
+        if (!ShowMenu())
+            return false;
+        if (!entering)
+            return true;
+        Parent->InMainMenu = true;
+        return RaiseEvent(this, Parent->OnMainMenuEnter, Parent);
     }
     FDown = false;
     Active = false;
     if (EnableMorphing())
         SetMorphKf(1);
     ReDraw();
+    return true;
 }
 
-void TspSkinMainMenuItem::ShowMenu()
+bool TspSkinMainMenuItem::ShowMenu()
 {
     if (!MenuItem)
-        return;
+        return true;
     TspSkinData* sd = Parent->MenusSkinData() ? Parent->MenusSkinData() : Parent->SkinData();
     bool up = Parent->SkinData() && Parent->SkinData()->MainMenuPopupUp;
     if (auto* own = dynamic_cast<TspSkinMainMenu*>(MenuItem->GetParentMenu()); own && own->SkinData()) {
         sd = own->SkinData();
         up = sd->MainMenuPopupUp;
     }
-    Parent->PopupThroughChain(nullptr, sd, Parent->ObjectScreenRect(ObjectRect), MenuItem, up);
+    // The form component goes with its objects, this item among them.
+    return Parent->PopupThroughChain(nullptr, sd, Parent->ObjectScreenRect(ObjectRect), MenuItem, up);
 }
 
 void TspSkinMainMenuItem::MouseEnter()
@@ -171,7 +173,11 @@ void TspSkinMainMenuItem::MouseEnter()
     }
     for (auto& o : Parent->ObjectList)
         if (o.get() != this && o->Active && !dynamic_cast<TspSkinCaptionObject*>(o.get())) {
+            // Its OnMouseLeaveEvent may free the form component, and this item.
+            const TLifeWatch watch(this);
             o->MouseLeave();
+            if (watch.Gone())
+                return;
             break;
         }
     FMouseIn = Active = true;
@@ -193,13 +199,13 @@ void TspSkinMainMenuItem::MouseDown(int X, int Y, TMouseButton Button)
         return;
     if (Button == mbLeft && MenuItem) {
         if (MenuItem->Count() > 0) {
-            if (!FDown)
-                SetDown(true);
+            if (!FDown && !SetDown(true))
+                return;
         } else {
             SetDown(false);
             Parent->InMenu = false;
-            if (Parent->InMainMenu)
-                Parent->LeaveMainMenu();
+            if (Parent->InMainMenu && !Parent->LeaveMainMenu())
+                return;
             // The handler may rebuild the menu (and this item): nothing of
             // the item is touched after it ran. It may free the form, and
             // the menu with it: then no command is left to run.

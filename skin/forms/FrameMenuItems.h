@@ -23,8 +23,11 @@ public:
     bool OldEnabled = true;
 
     bool Down() const { return FDown; }
-    void SetDown(bool Value);
-    void ShowMenu();
+    // Both answer false when a handler they raise (the form component's
+    // OnSkinMenuOpen or OnMainMenuEnter) freed the form component, and this
+    // item with it.
+    bool SetDown(bool Value);
+    bool ShowMenu();
     // The item's width at its caption, in window pixels.
     int ItemWidth();
     // Places the item at X in the menu area; hides it (keeping Enabled) when

@@ -450,8 +450,12 @@ void TspSkinButtonObject::MouseDown(int X, int Y, TMouseButton Button)
     if (!Enabled)
         return;
     if (Button == mbLeft && !FDown) {
+        // The form component's OnSkinMenuOpen may free it, and this object with it.
+        const TLifeWatch watch(this);
         SetDown(true);
         ShowMenu();
+        if (watch.Gone())
+            return;
     }
     TspActiveSkinObject::MouseDown(X, Y, Button);
 }

@@ -681,7 +681,11 @@ void TspSkinAnimateObject::ShowMenu()
     if (FMouseIn)
         ShowLayer();
     Parent->DrawSkinObject(this);
+    // The form component's OnSkinMenuOpen may free it, and this object with it.
+    const TLifeWatch watch(this);
     Parent->PopupObjectItems(MenuItem, r, FPopupUp);
+    if (watch.Gone())
+        return;
     // Nothing opened: the object does not stay pressed.
     if (FMenuTracking && !Parent->InMenu)
         EndMenuTracking();

@@ -4,6 +4,7 @@
 // button pieces or a built-in look.
 #include "skin/forms/SkinMenuBar.h"
 
+#include "platform/classes/LifeWatch.h"
 #include "platform/user/User.h"
 #include "skin/controls/SkinButtons.h"
 #include "skin/core/SkinDrawGlyphs.h"
@@ -167,10 +168,15 @@ void TspSkinMainMenuBarButton::DblClick()
     // The menu the first click opened goes, and the child with it.
     TspSkinMainMenuBar* bar = Parent;
     TspFormSkinner* fs = bar->FormSkinner();
+    // The form component's handlers of the menu's end (OnSkinMenuClose,
+    // OnMainMenuExit) may free it, or the bar and this button.
+    const TLifeWatch barLives(bar), formLives(fs);
     if (fs && fs->SkinMenu && fs->SkinMenu->Visible())
         fs->SkinMenu->Hide();
-    if (fs)
+    if (fs && !formLives.Gone())
         fs->SkinMenuClose();
+    if (barLives.Gone())
+        return;
     bar->ReleaseSysMenuButton();
     bar->DoButtonCommand(cmClose);
 }
@@ -188,6 +194,10 @@ void TspSkinMainMenuBar::ClearButtons()
 {
     if (ButtonsCount == 0)
         return;
+    // A button's press may be running (the system menu it opens, a command
+    // of the child): the watches on the buttons going are told.
+    for (int i = 0; i < ButtonsCount; ++i)
+        TLifeWatch::Ends(ObjectList[static_cast<std::size_t>(i)].get());
     ObjectList.erase(ObjectList.begin(), ObjectList.begin() + ButtonsCount);
     ButtonsCount = 0;
     ActiveObject = OldActiveObject = MouseCaptureObject = -1;
@@ -325,12 +335,19 @@ void TspSkinMainMenuBar::DoButtonCommand(TStdCommand Command)
         POINT tl{r.left, r.top}, br{r.right, r.bottom};
         ::ClientToScreen(Handle(), &tl);
         ::ClientToScreen(Handle(), &br);
-        FFormSkinner->SkinMenuOpen();
+        // OnSkinMenuOpen may free the form component, this bar or the child
+        // whose menu it is.
+        const TLifeWatch watch(this), menuOf(child);
+        if (!FFormSkinner->SkinMenuOpen() || watch.Gone() || menuOf.Gone() || !FFormSkinner)
+            break;
         // The bar hears of the menu's end (WM_SKINMENUCLOSE) and lets the
         // button come up then.
-        FFormSkinner->PopupThroughChain(this, FFormSkinner->MenusSkinData() ? FFormSkinner->MenusSkinData()
-                                                                             : FFormSkinner->SkinData(),
-                                        TRect(tl.x, tl.y, br.x, br.y), items, PopupToUp);
+        if (!FFormSkinner->PopupThroughChain(this,
+                                             FFormSkinner->MenusSkinData() ? FFormSkinner->MenusSkinData()
+                                                                           : FFormSkinner->SkinData(),
+                                             TRect(tl.x, tl.y, br.x, br.y), items, PopupToUp) ||
+            watch.Gone() || !FFormSkinner)
+            break;
         if (!FFormSkinner->SkinMenu->Visible())
             ReleaseSysMenuButton();
         Invalidate();

@@ -612,8 +612,10 @@ bool TspSkinImagesMenu::SelectedPicture(TCustomImageList*& AImages, int& ImageIn
 
 void TspSkinImagesMenu::PopupFromRect(TRect R)
 {
+    // An open grid closes first: its OnMenuClose may free this menu.
+    const TLifeWatch watch(this);
     Hide();
-    if (!RaiseEvent(this, OnMenuPopup, this))
+    if (watch.Gone() || !RaiseEvent(watch, OnMenuPopup, this))
         return;
     // Nothing to show: no pictures, or no items at all. A button waiting for
     // the close notice hears it at once, so it is not left pressed.

@@ -651,11 +651,16 @@ void TspSkinMDITabsBar::MouseDown(TMouseButton Button, TShiftState Shift, int X,
                 POINT p;
                 GetCursorPos(&p);
                 if (items && FFormSkinner->SkinMenu) {
-                    FFormSkinner->SkinMenuOpen();
-                    FFormSkinner->PopupThroughChain(Parent(),
-                                                    FFormSkinner->MenusSkinData() ? FFormSkinner->MenusSkinData()
-                                                                                  : FFormSkinner->SkinData(),
-                                                    TRect(p.x, p.y, p.x, p.y), items, false);
+                    // OnSkinMenuOpen may free the form component, the child or this bar.
+                    const TLifeWatch menuOf(s);
+                    if (!FFormSkinner->SkinMenuOpen() || watch.Gone() || menuOf.Gone() || !FFormSkinner)
+                        return;
+                    if (!FFormSkinner->PopupThroughChain(Parent(),
+                                                         FFormSkinner->MenusSkinData() ? FFormSkinner->MenusSkinData()
+                                                                                       : FFormSkinner->SkinData(),
+                                                         TRect(p.x, p.y, p.x, p.y), items, false) ||
+                        watch.Gone())
+                        return;
                 }
             }
         if (OnTabMouseDown && GetTabIndex(X, Y) == index)

@@ -321,9 +321,15 @@ void TspSkinMainMenuBarItem::MouseEnter()
             SetDown(true);
             return;
         }
-    for (auto& obj : Parent->ObjectList)
-        if (auto* o = dynamic_cast<TspSkinMainMenuBarItem*>(obj.get()); o && o != this && o->Active)
+    // An item's OnItemMouseLeave may free the bar and this item, or change
+    // the bar's list: it is walked by index, and left once this item went.
+    const TLifeWatch watch(this);
+    for (std::size_t i = 0; i < Parent->ObjectList.size(); ++i)
+        if (auto* o = dynamic_cast<TspSkinMainMenuBarItem*>(Parent->ObjectList[i].get()); o && o != this && o->Active) {
             o->MouseLeave();
+            if (watch.Gone())
+                return;
+        }
     Active = true;
     ReDraw();
     if (!RaiseEvent(this, Parent->OnItemMouseEnter, MenuItem))
@@ -353,13 +359,23 @@ void TspSkinMainMenuBarItem::MouseDown(int, int, TMouseButton Button)
         return;
     if (!RaiseEvent(this, Parent->OnMainMenuItemClick, IDName))
         return;
+    // The handler may have freed the form component.
+    fs = Parent->FormSkinner();
+    if (!fs)
+        return;
     if (MenuItem->Count() > 0) {
         Parent->MenuActive = true;
         SetDown(true);
         return;
     }
-    if (fs->InMainMenu)
-        fs->LeaveMainMenu();
+    if (fs->InMainMenu) {
+        // OnSkinMenuClose and OnMainMenuExit may free the form component, or
+        // the bar and this item.
+        const TLifeWatch watch(this);
+        const bool formLives = fs->LeaveMainMenu();
+        if (watch.Gone() || !formLives)
+            return;
+    }
     fs->InMenu = false;
     Parent->DrawObject(this);
     TMenu* menu = MenuItem->GetParentMenu();
@@ -368,7 +384,7 @@ void TspSkinMainMenuBarItem::MouseDown(int, int, TMouseButton Button)
         menu->DispatchCommand(command);
 }
 
-void TspSkinMainMenuBarItem::SetDown(bool Value)
+bool TspSkinMainMenuBarItem::SetDown(bool Value)
 {
     FDown = Value;
     if (!Value) {
@@ -383,20 +399,28 @@ void TspSkinMainMenuBarItem::SetDown(bool Value)
         } else {
             Parent->DrawObject(this);
         }
-        return;
+        return true;
     }
     Parent->DrawObject(this);
     TspFormSkinner* fs = Parent->FormSkinner();
     if (!fs || !fs->SkinMenu)
-        return;
-    if (!fs->InMainMenu && fs->OnMainMenuEnter && !RaiseEvent(this, fs->OnMainMenuEnter, Parent))
-        return;
+        return true;
+    // The form component's handlers may free it, or the bar and this item.
+    const TLifeWatch watch(this);
+    if (!fs->InMainMenu && fs->OnMainMenuEnter) {
+        if (!RaiseEvent(watch, fs->OnMainMenuEnter, Parent))
+            return false;
+        fs = Parent->FormSkinner();
+        if (!fs || !fs->SkinMenu)
+            return true;
+    }
     POINT tl{ObjectRect.left, ObjectRect.top}, br{ObjectRect.right, ObjectRect.bottom};
     ClientToScreen(Parent->Handle(), &tl);
     ClientToScreen(Parent->Handle(), &br);
     fs->InMainMenu = true;
     fs->HookAppMessages();
     fs->PopupThroughChain(nullptr, Parent->SkinData(), TRect(tl.x, tl.y, br.x, br.y), MenuItem, Parent->PopupToUp);
+    return !watch.Gone();
 }
 
 // ---- the bar ---------------------------------------------------------------------------------------
@@ -817,7 +841,7 @@ void TspSkinMainMenuBar::DrawObject(TspMenuBarObject* Object)
     ReleaseDC(Handle(), dc);
 }
 
-void TspSkinMainMenuBar::TestActiveObject(int X, int Y)
+bool TspSkinMainMenuBar::TestActiveObject(int X, int Y)
 {
     OldActiveObject = ActiveObject;
     int found = -1;
@@ -836,11 +860,20 @@ void TspSkinMainMenuBar::TestActiveObject(int X, int Y)
         found = -1;
     ActiveObject = found;
     if (ActiveObject != OldActiveObject) {
+        // The items' OnItemMouseLeave and OnItemMouseEnter may free the bar,
+        // or change its list (which then has no active object).
+        const TLifeWatch watch(this);
         if (OldActiveObject != -1 && OldActiveObject < static_cast<int>(ObjectList.size()) &&
-            ObjectList[static_cast<std::size_t>(OldActiveObject)]->Enabled)
+            ObjectList[static_cast<std::size_t>(OldActiveObject)]->Enabled) {
             ObjectList[static_cast<std::size_t>(OldActiveObject)]->MouseLeave();
-        if (ActiveObject != -1)
+            if (watch.Gone())
+                return false;
+        }
+        if (ActiveObject != -1 && ActiveObject < static_cast<int>(ObjectList.size())) {
             ObjectList[static_cast<std::size_t>(ActiveObject)]->MouseEnter();
+            if (watch.Gone())
+                return false;
+        }
     }
     if (Scroll && ScrollMenu) {
         const bool on = Contains(MarkerRect(), X, Y);
@@ -849,6 +882,7 @@ void TspSkinMainMenuBar::TestActiveObject(int X, int Y)
             Invalidate();
         }
     }
+    return true;
 }
 
 void TspSkinMainMenuBar::MorphTimerProc(TObject*)
@@ -906,15 +940,18 @@ void TspSkinMainMenuBar::MouseTimerProc(TObject*)
 void TspSkinMainMenuBar::MouseDownAt(int X, int Y, bool Double)
 {
     MouseCaptureObject = -1;
-    TestActiveObject(X, Y);
-    if (ActiveObject != -1) {
+    if (!TestActiveObject(X, Y))
+        return;
+    if (ActiveObject != -1 && ActiveObject < static_cast<int>(ObjectList.size())) {
         const int index = ActiveObject;
         TspMenuBarObject* o = ObjectList[static_cast<std::size_t>(index)].get();
         MouseCaptureObject = index;
+        // The press may free the bar or rebuild its list (a child's command,
+        // a handler that changes the menu): the double click goes only to
+        // the object still there.
+        const TLifeWatch watch(o);
         o->MouseDown(X, Y, TMouseButton::Left);
-        // The press may have rebuilt the list (a child's command): the
-        // double click goes only to the object still there.
-        if (Double && index < static_cast<int>(ObjectList.size()) && ObjectList[static_cast<std::size_t>(index)].get() == o)
+        if (Double && !watch.Gone())
             o->DblClick();
         return;
     }
@@ -928,7 +965,12 @@ void TspSkinMainMenuBar::MouseUpAt(int X, int Y)
         MouseCaptureObject = -1;
         return;
     }
-    TestActiveObject(X, Y);
+    if (!TestActiveObject(X, Y))
+        return;
+    if (MouseCaptureObject < 0 || MouseCaptureObject >= static_cast<int>(ObjectList.size())) {
+        MouseCaptureObject = -1;
+        return;
+    }
     TspMenuBarObject* o = ObjectList[static_cast<std::size_t>(MouseCaptureObject)].get();
     MouseCaptureObject = -1;
     // The release may run a command that frees the object: nothing after it.
@@ -955,7 +997,10 @@ void TspSkinMainMenuBar::PopupHiddenItems()
     POINT tl{m.left, m.top}, br{m.right, m.bottom};
     ::ClientToScreen(Handle(), &tl);
     ::ClientToScreen(Handle(), &br);
-    FFormSkinner->SkinMenuOpen();
+    // OnSkinMenuOpen may free the form component, or this bar.
+    const TLifeWatch watch(this);
+    if (!FFormSkinner->SkinMenuOpen() || watch.Gone() || !FFormSkinner)
+        return;
     FFormSkinner->SyncSkinMenu();
     const TRect r(tl.x, tl.y, br.x, br.y);
     const bool mdiMain = FFormSkinner->Form() && FFormSkinner->Form()->FormStyle() == fsMDIForm;
@@ -1063,8 +1108,13 @@ void TspSkinMainMenuBar::EnterMenuMode()
     for (int i = 0; i < ItemCount() && !target; ++i)
         if (Item(i)->Enabled && Item(i)->Visible)
             target = Item(i);
-    if (target)
+    if (target) {
+        // The items' OnItemMouseLeave and OnItemMouseEnter may free the bar.
+        const TLifeWatch watch(this);
         target->MouseEnter();
+        if (watch.Gone())
+            return;
+    }
     if (FFormSkinner) {
         FFormSkinner->HookAppMessages();
         FFormSkinner->InMainMenu = true;
@@ -1127,7 +1177,11 @@ bool TspSkinMainMenuBar::FindBarAccel(WORD VK)
         TspSkinMainMenuBarItem* o = Item(i);
         if (!o->Enabled || !o->Visible || !IsAccel(VK, o->MenuItem->Caption()))
             continue;
+        // The items' OnItemMouseLeave and OnItemMouseEnter may free the bar.
+        const TLifeWatch watch(o);
         o->MouseEnter();
+        if (watch.Gone())
+            return true;
         if (!(menuOpen && o->MenuItem->Count() > 0))
             o->MouseDown(0, 0, TMouseButton::Left);
         return true;

@@ -79,7 +79,10 @@ public:
     void MouseEnter() override;
     void MouseLeave() override;
     void MouseDown(int X, int Y, TMouseButton Button) override;
-    void SetDown(bool Value);
+    // False when a handler it raises (the form component's OnMainMenuEnter
+    // or OnSkinMenuOpen) freed this item (the bar went, or its items were
+    // built anew).
+    bool SetDown(bool Value);
     bool Down() const { return FDown; }
     // The frame of the hover animation: 0 none, 1 .. FrameCount playing,
     // FrameCount + 1 done.
@@ -198,7 +201,8 @@ public:
     void PopupHiddenItems();
     // Layout of the items and the marker at the present size.
     void CalcObjectRects();
-    void TestActiveObject(int X, int Y);
+    // False when a handler of an object's leaving or entering freed the bar.
+    bool TestActiveObject(int X, int Y);
     void MouseTimerProc(TObject* Sender);
 
     void GetSkinData() override;

@@ -237,10 +237,15 @@ void TspSkinMenu::CloseFrom(int Level)
     SetDCtrl(PopupCtrl);
     if (TControl* ctrl = PopupCtrl) {
         SetPopupCtrl(nullptr);
+        // The control's handler of the end (a menu button's OnHideTrackMenu)
+        // may free the form component, and this chain with it.
+        const TLifeWatch watch(this);
         if (auto* wc = dynamic_cast<TWinControl*>(ctrl); wc && wc->HandleAllocated())
             SendMessage(wc->Handle(), WM_SKINMENUCLOSE, 0, 0);
         else
             ctrl->Perform(WM_SKINMENUCLOSE, 0, 0);
+        if (watch.Gone())
+            return;
     }
     if (OnMenuClose) {
         TNotifyEvent e = OnMenuClose;
@@ -251,7 +256,12 @@ void TspSkinMenu::CloseFrom(int Level)
 
 void TspSkinMenu::Hide()
 {
+    // The handlers of the end (the menu button's OnHideTrackMenu, the popup
+    // menu's OnMenuClose) may free the form component, and this chain with it.
+    const TLifeWatch watch(this);
     CloseFrom(0);
+    if (watch.Gone())
+        return;
     WaitTimer->SetEnabled(false);
     WItem = nullptr;
     if (FForm && FForm->HandleAllocated())
@@ -281,14 +291,22 @@ void TspSkinMenu::ItemClick(TspSkinPopupWindow* Window, TspSkinMenuItem* Item, b
             return;
         }
         // Everything the command needs is taken before the chain closes:
-        // after Hide no window or row of it may be touched.
+        // after Hide no window or row of it may be touched. The form's
+        // handlers of the chain's end (OnSkinMenuClose, OnMainMenuExit) may
+        // free the form component and this chain with it, or the menu; the
+        // command runs while its menu lives, and may free this chain too.
         TMenu* menu = mi->GetParentMenu();
         const WORD command = mi->Command();
+        const TLifeWatch self(this), item(mi), itemsMenu(menu);
         Hide();
-        if (menu)
-            menu->DispatchCommand(command);
-        else if (mi->OnClick)
+        if (menu) {
+            if (!itemsMenu.Gone())
+                menu->DispatchCommand(command);
+        } else if (!item.Gone() && mi->OnClick) {
             mi->Click();
+        }
+        if (self.Gone())
+            return;
         if (TControl* ctrl = DCtrl) {
             if (auto* wc = dynamic_cast<TWinControl*>(ctrl); wc && wc->HandleAllocated())
                 SendMessage(wc->Handle(), WM_SKINMENUCOMMAND, 0, 0);
@@ -307,10 +325,19 @@ void TspSkinMenu::ItemClick(TspSkinPopupWindow* Window, TspSkinMenuItem* Item, b
         return;
     }
     // The item's own command first: it may fill its sub-menu, or close or
-    // replace this very chain.
+    // replace this very chain, or free the form component (and this chain)
+    // or the menu (and the item).
     TMenu* menu = mi->GetParentMenu();
+    const TLifeWatch self(this), item(mi);
     if (menu)
         menu->DispatchCommand(mi->Command());
+    if (self.Gone())
+        return;
+    // The rows of the open levels name the items that went: the chain closes.
+    if (item.Gone()) {
+        Hide();
+        return;
+    }
     if (IndexOfWindow(Window) != level || Window->IndexOfItem(Item) < 0)
         return;
     WaitTimer->SetEnabled(false);
@@ -392,10 +419,14 @@ bool TspSkinPopupMenu::DoShow(TControl* ACtrl, TRect R, bool APopupUp, bool ANee
         return false;
     if (ANeedSkin && !FSD)
         return false;
-    if (s->SkinMenu->Visible())
-        s->SkinMenuClose();
+    // The form component's OnSkinMenuClose and OnSkinMenuOpen may free it,
+    // or this menu.
+    const TLifeWatch self(this);
+    if (s->SkinMenu->Visible() && (!s->SkinMenuClose() || self.Gone()))
+        return false;
     FPopupPoint = TPoint(R.left, R.top);
-    s->PopupThroughChain(ACtrl, FSD, R, Items(), APopupUp);
+    if (!s->PopupThroughChain(ACtrl, FSD, R, Items(), APopupUp) || self.Gone())
+        return false;
     if (OnMenuClose && s->SkinMenu->Visible())
         s->SkinMenu->OnMenuClose = OnMenuClose;
     return true;

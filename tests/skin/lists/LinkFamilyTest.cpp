@@ -36,6 +36,7 @@
 #include "skin/controls/SkinAnimate.h"
 #include "skin/controls/SkinExPanels.h"
 #include "skin/controls/SkinNotebook.h"
+#include "skin/controls/SkinMenuButtons.h"
 #include "skin/controls/SkinScrollBars.h"
 #include "skin/controls/SkinSplitters.h"
 #include "skin/core/CompressedSkin.h"
@@ -43,11 +44,11 @@
 #include "skin/core/SkinData.h"
 #include "skin/core/SkinMessages.h"
 #include "skin/forms/FormSkinner.h"
+#include "skin/forms/FrameMenuItems.h"
 #include "skin/forms/SkinHint.h"
 #include "skin/forms/SkinImagesMenu.h"
 #include "skin/forms/SkinMDITabsBar.h"
 #include "skin/forms/SkinMenuBar.h"
-#include "skin/forms/FrameMenuItems.h"
 #include "skin/forms/FrameValueObjects.h"
 #include "skin/forms/SkinMenus.h"
 #include "skin/forms/SkinTrayIcon.h"
@@ -1829,6 +1830,763 @@ INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyFreedByItsOwnHandlerTest, ::test
 // ---- Menus freed by their own handlers --------------------------------------
 //
 // A menu, a menu bar or a menu button freed from one of its own handlers.
+//
+// Each row opens, walks or closes a menu as the user does (a press on a bar
+// item or a menu button, the pointer along the bar, F10, Escape, a click on a
+// row of an open menu or a picture of an open images menu, a key of a short
+// cut, the pointer resting on a control for its hint) or as a program does
+// (the form component asked to pop a menu up), and a handler of the event
+// frees what raised it: the form component, the menu bar, the popup menu,
+// the menu button, the images menu, the hint component. A program's handler
+// that rebuilds its menu (the menu bar's items and buttons built anew) has
+// its rows too. What raised the event reads nothing of itself afterwards;
+// the form goes on (painted, sized, clicked, its skin changed).
+struct TFreeFromMenuHandler : TFreeFromOwnHandler {
+    void BarItem(TMenuItem*) { Now(); }
+    void BarItemClick(const std::string&) { Now(); }
+    void ShortCut(TMessage&, bool&) { Now(); }
+    // Frees the victim at the hint of FreeAtHint (an earlier hint shows).
+    void ShowHint(std::string&, bool&, THintInfo& Info)
+    {
+        ++Asked;
+        if (Info.HintControl == FreeAtHint)
+            Now();
+    }
+    TControl* FreeAtHint = nullptr;
+    int Asked = 0;
+    // A handler that changes the menu (the bar's items or buttons built
+    // anew): the change runs once.
+    void Changing(TObject*) { Change(); }
+    void ChangingAtALeave(TMenuItem*) { Change(); }
+    void Change()
+    {
+        if (auto c = std::exchange(Changes, nullptr)) {
+            c();
+            ++Freed;
+        }
+    }
+    std::function<void()> Changes;
+};
+
+class LinkFamilyMenusFreedByItsOwnHandlerTest : public LinkFamilyFreedByItsOwnHandlerTest {
+protected:
+    // A main menu of two items with two rows each (the second with
+    // SecondsRows), on the form.
+    TspSkinMainMenu* TwoItemMenu(int SecondsRows = 2)
+    {
+        auto* menu = new TspSkinMainMenu(Form);
+        for (const char* top : {"&File", "&Edit"}) {
+            auto* item = new TMenuItem(Form);
+            item->SetCaption(top);
+            menu->Items()->Add(item);
+            for (int i = 0; i < (menu->Items()->Count() == 1 ? 2 : SecondsRows); ++i)
+                AddItem(item);
+        }
+        return menu;
+    }
+    // A menu bar over a two-item menu, working with the form component.
+    TspSkinMainMenuBar* Bar(int SecondsRows = 2)
+    {
+        auto* bar = new TspSkinMainMenuBar(Form);
+        bar->SetParent(Form);
+        bar->SetFormSkinner(Skinner);
+        bar->SetMainMenu(TwoItemMenu(SecondsRows));
+        Pump();
+        bar->CalcObjectRects();
+        EXPECT_EQ(bar->ItemCount(), 2u);
+        return bar;
+    }
+    static TPoint OnBarItem(TspSkinMainMenuBar* B, int Index)
+    {
+        const TRect r = B->Item(Index)->ObjectRect;
+        POINT p{r.left + 4, r.top + r.Height() / 2};
+        ClientToScreen(B->Handle(), &p);
+        return TPoint(p.x, p.y);
+    }
+    static void MoveTo(TPoint P)
+    {
+        HeadlessMouseMove(P.x, P.y);
+        Application->ProcessMessages();
+        Pump();
+    }
+    static void ClickAt(TPoint P)
+    {
+        HeadlessClick(P.x, P.y);
+        Application->ProcessMessages();
+        Pump();
+    }
+    // The skin gets a band for the main menu under the caption, and the form
+    // component a two-item menu drawn in it.
+    void FrameMenu()
+    {
+        auto* banded = new TspSkinData(Elsewhere);
+        ASSERT_TRUE(banded->LoadFromFile(formtest::SkinNewIni())) << banded->LastError();
+        ASSERT_GT(menutest::AddFrameMenuBand(banded), 0);
+        Skinner->SetSkinData(banded);
+        Skinner->SetMainMenu(TwoItemMenu());
+        Pump();
+    }
+    // A press on the first item of the menu in the form's frame.
+    void PressFrameMenuItem()
+    {
+        TspActiveSkinObject* first = nullptr;
+        for (auto& o : Skinner->ObjectList)
+            if (!first && dynamic_cast<TspSkinMainMenuItem*>(o.get()))
+                first = o.get();
+        ASSERT_NE(first, nullptr) << "the frame has no menu items";
+        RECT w{};
+        GetWindowRect(Form->Handle(), &w);
+        ClickAt(TPoint(w.left + first->ObjectRect.left + 4, w.top + first->ObjectRect.top + first->ObjectRect.Height() / 2));
+    }
+    // A popup menu of two rows (the second with two rows of its own).
+    TspSkinPopupMenu* Popup()
+    {
+        auto* menu = new TspSkinPopupMenu(Form);
+        AddItem(menu);
+        AddItem(menu);
+        AddItem(menu->Items()->Items(1));
+        AddItem(menu->Items()->Items(1));
+        return menu;
+    }
+    // A menu button; with Track true the menu opens only from its marker.
+    TspSkinMenuButton* MenuButton(TPopupMenu* Menu, TComponent* ImagesMenu = nullptr)
+    {
+        auto* b = new TspSkinMenuButton(Form);
+        b->SetParent(Form);
+        b->SetBounds(30, 40, 120, 30);
+        b->SetSkinPopupMenu(Menu);
+        b->SetSkinImagesMenu(ImagesMenu);
+        Pump();
+        return b;
+    }
+    // A click on a menu button: its menu opens at the press.
+    static void Press(TWinControl* C) { ClickAt(C->ClientToScreen(TPoint(10, 10))); }
+    // The open chain's row Index of its first level, clicked.
+    void ClickRow(int Index)
+    {
+        ASSERT_TRUE(Chain() && Chain()->Visible() && Chain()->LevelCount() > 0) << "no menu is open";
+        TspSkinPopupWindow* w = Chain()->Level(0);
+        const TRect r = w->Item(Index)->ObjectRect;
+        RECT s{};
+        GetWindowRect(w->Handle(), &s);
+        ClickAt(TPoint(s.left + r.left + 6, s.top + r.top + r.Height() / 2));
+    }
+    TspSkinMenu* Chain() const { return Skinner ? Skinner->SkinMenu : nullptr; }
+    // An images menu of four pictures, the first chosen.
+    TspSkinImagesMenu* Pictures()
+    {
+        auto* images = new TCustomImageList(Form);
+        for (int i = 0; i < 4; ++i)
+            AddImage(images);
+        auto* menu = new TspSkinImagesMenu(Form);
+        menu->SetImages(images);
+        menu->SetColumnsCount(4);
+        for (int i = 0; i < 4; ++i)
+            menu->ImagesItems()->Add()->ImageIndex = i;
+        menu->ItemIndex = 0;
+        return menu;
+    }
+    static void ClickPicture(TspSkinImagesMenu* M, int Index)
+    {
+        ASSERT_NE(M->PopupWindow(), nullptr) << "the images menu is not open";
+        RECT w{};
+        GetWindowRect(M->PopupWindow()->Handle(), &w);
+        const TRect r = M->ImagesItems()->Items(Index)->ItemRect;
+        ClickAt(TPoint(w.left + r.left + r.Width() / 2, w.top + r.top + r.Height() / 2));
+    }
+    // The form made an MDI main form, skinned.
+    void MDIForm()
+    {
+        ForgetMainForm();
+        Form->Free();
+        Form = new TForm(Owner);
+        Form->SetFormStyle(fsMDIForm);
+        Form->SetBounds(20, 20, 460, 340);
+        Application->SetMainForm(Form);
+        Skinner = new TspFormSkinner(Form);
+        Skinner->SetSkinData(Ambient);
+        Form->Show();
+        Pump();
+    }
+    // A skinned child of the MDI main form: its form component.
+    TspFormSkinner* MDIChild()
+    {
+        auto* child = new TForm(Form);
+        child->SetFormStyle(fsMDIChild);
+        child->SetBounds(10, 10, 200, 120);
+        auto* s = new TspFormSkinner(child);
+        s->SetSkinData(Ambient);
+        child->Show();
+        Pump();
+        return s;
+    }
+    TNotifyEvent Notify() { return MakeEvent(static_cast<TFreeFromHandler*>(&Menus), &TFreeFromHandler::Notify); }
+    TFreeFromMenuHandler Menus;
+};
+
+std::vector<std::string> MenusFreedByItsOwnHandlerNames()
+{
+    return {
+        "FormSkinnerFromItsOnSkinMenuOpen",
+        "FormSkinnerFromItsOnSkinMenuOpenOnAFrameMenuItem",
+        "FormSkinnerFromItsOnSkinMenuOpenOnAMenuButton",
+        "FormSkinnerFromItsOnSkinMenuOpenOnTheSystemMenuButton",
+        "FormSkinnerFromItsOnSkinMenuOpenOnAnMDITabsRightClick",
+        "FormSkinnerFromItsOnSkinMenuClose",
+        "FormSkinnerFromItsOnSkinMenuCloseOnAChoice",
+        "FormSkinnerFromItsOnMainMenuEnter",
+        "FormSkinnerFromItsOnMainMenuEnterOnABarClick",
+        "FormSkinnerFromItsOnMainMenuEnterOnAFrameMenuItem",
+        "FormSkinnerFromItsOnMainMenuEnterOnAFrameMenuKey",
+        "FormSkinnerFromItsOnMainMenuExit",
+        "FormSkinnerFromItsOnMainMenuExitOnAFrameMenuKey",
+        "FormSkinnerFromItsOnMainMenuExitOnAChoice",
+        "FormSkinnerFromItsOnMainMenuExitOnABarItemWithoutRows",
+        "FormSkinnerFromItsOnSkinMenuCloseOnAPopupsEscape",
+        "FormSkinnerFromAPopupMenusOnPopup",
+        "PopupMenuFromItsOnPopupThroughTheFormSkinner",
+        "FormSkinnerFromItsOnShortCut",
+        "FormSkinnerFromAMenuItemsOnClickOnAShortCut",
+        "FormSkinnerFromAPopupMenusOnMenuClose",
+        "FormSkinnerFromAMenuButtonsOnHideTrackMenu",
+        "MenuBarFromItsOnItemMouseEnter",
+        "MenuBarFromItsOnItemMouseLeave",
+        "MenuBarFromItsOnItemMouseLeaveOnAMoveAlong",
+        "MenuBarFromItsOnItemMouseLeaveOnAnAccelerator",
+        "MenuBarItemsRebuiltFromItsOnItemMouseLeaveOnAnAccelerator",
+        "MenuBarButtonsRebuiltFromItsFormSkinnersOnSkinMenuOpen",
+        "MenuBarFromItsOnMainMenuItemClick",
+        "MenuBarFromItsOnMainMenuItemClickOnAKey",
+        "MenuBarFromItsFormSkinnersOnMainMenuEnter",
+        "MenuBarFromItsFormSkinnersOnMainMenuEnterOnAKey",
+        "PopupMenuFromItsOnPopup",
+        "PopupMenuFromARowsOnClick",
+        "PopupMenuFromARowsOnClickOnASubMenu",
+        "FormSkinnerFromAPopupRowsOnClick",
+        "FormSkinnerFromAPopupRowsOnClickOnAKey",
+        "MenuButtonFromItsOnShowTrackMenu",
+        "MenuButtonFromItsOnHideTrackMenu",
+        "MenuButtonFromItsOnHideTrackMenuOnAMenuThatCannotOpen",
+        "MenuButtonFromItsOnClick",
+        "MenuButtonFromItsOnShowTrackMenuOnAnImagesMenu",
+        "MenuButtonFromItsOnHideTrackMenuOnAnImagesMenu",
+        "ImagesMenuFromItsOnMenuPopup",
+        "ImagesMenuFromItsOnInternalMenuClose",
+        "ImagesMenuFromItsOnMenuClose",
+        "ImagesMenuFromItsOnMenuCloseOnAPopupAgain",
+        "ImagesMenuFromAnItemsOnClick",
+        "ImagesMenuFromItsOnItemClick",
+        "ImagesMenuFromItsOnInternalChange",
+        "ImagesMenuFromItsOnChange",
+        "SkinHintFromItsOnShowHint",
+    };
+}
+
+TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
+{
+    const std::string name = GetParam();
+    std::fprintf(stderr, "row %s\n", name.c_str());
+    NewForm();
+    Menus.Freed = 0;
+    auto& m = Menus;
+    const TNotifyEvent notify = Notify();
+    // F10 (and Alt) reach the form as SC_KEYMENU.
+    const auto menuKey = [&] {
+        SendMessage(Form->Handle(), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        Pump();
+    };
+    // A choice in the open menu of the bar's first item, which frees the form component.
+    const auto choose = [&](TspSkinMainMenuBar* B) {
+        ClickAt(OnBarItem(B, 0));
+        ClickRow(0);
+    };
+    // A click on row Row of a popup menu a menu button opened, whose OnClick
+    // frees the popup menu (or with Skinner true the form component).
+    const auto rowClicked = [&](int Row, bool FreesSkinner) {
+        TspSkinPopupMenu* menu = Popup();
+        Press(MenuButton(menu));
+        m.Victim = FreesSkinner ? static_cast<TComponent*>(Skinner) : menu;
+        menu->Items()->Items(Row)->OnClick = notify;
+        ClickRow(Row);
+    };
+    // A click on the third picture of an images menu a menu button opened;
+    // the handler Event names frees the images menu.
+    const auto pictureChosen = [&](const std::function<TNotifyEvent&(TspSkinImagesMenu*)>& Event) {
+        TspSkinImagesMenu* pictures = Pictures();
+        Press(MenuButton(nullptr, pictures));
+        m.Victim = pictures;
+        Event(pictures) = notify;
+        ClickPicture(pictures, 2);
+    };
+    // The form component is the victim of its handler Event.
+    const auto freeSkinnerFrom = [&](TNotifyEvent TspFormSkinner::*Event) {
+        m.Victim = Skinner;
+        Skinner->*Event = notify;
+    };
+    const std::map<std::string, std::function<void()>> rows{
+        {"FormSkinnerFromItsOnSkinMenuOpen",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuOpen);
+             ClickAt(OnBarItem(bar, 0));
+         }},
+        {"FormSkinnerFromItsOnSkinMenuOpenOnAFrameMenuItem",
+         [&] {
+             FrameMenu();
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuOpen);
+             PressFrameMenuItem();
+         }},
+        {"FormSkinnerFromItsOnSkinMenuOpenOnAMenuButton",
+         [&] {
+             TspSkinMenuButton* b = MenuButton(Popup());
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuOpen);
+             Press(b);
+         }},
+        {"FormSkinnerFromItsOnSkinMenuOpenOnTheSystemMenuButton",
+         [&] {
+             // A press on the frame's system-menu button.
+             TspActiveSkinObject* sys = nullptr;
+             for (auto& o : Skinner->ObjectList)
+                 if (auto* b = dynamic_cast<TspSkinStdButtonObject*>(o.get()); b && b->Command == cmSysMenu)
+                     sys = b;
+             ASSERT_NE(sys, nullptr) << "the skin has no system-menu button";
+             RECT w{};
+             GetWindowRect(Form->Handle(), &w);
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuOpen);
+             ClickAt(TPoint(w.left + sys->ObjectRect.left + sys->ObjectRect.Width() / 2,
+                            w.top + sys->ObjectRect.top + sys->ObjectRect.Height() / 2));
+         }},
+        {"FormSkinnerFromItsOnSkinMenuOpenOnAnMDITabsRightClick",
+         [&] {
+             // A right click on a child's tab opens the child's system menu.
+             MDIForm();
+             auto* tabs = new TspSkinMDITabsBar(Form);
+             tabs->SetParent(Form);
+             tabs->SetAlign(alTop);
+             tabs->SetSkinData(Ambient);
+             tabs->SetFormSkinner(Skinner);
+             Skinner->SetMDITabsBar(tabs);
+             MDIChild();
+             tabs->CalcTabRects();
+             ASSERT_GT(tabs->ObjectList.size(), 0u) << "the child has no tab";
+             const TRect r = tabs->Tabs(0)->ObjectRect;
+             const LPARAM at = MAKELPARAM(r.left + r.Width() / 2, r.top + r.Height() / 2);
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuOpen);
+             SendMessage(tabs->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+             SendMessage(tabs->Handle(), WM_RBUTTONUP, 0, at);
+         }},
+        {"FormSkinnerFromItsOnSkinMenuClose",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             ClickAt(OnBarItem(bar, 0));
+             ASSERT_TRUE(Chain()->Visible());
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuClose);
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"FormSkinnerFromItsOnSkinMenuCloseOnAChoice",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuClose);
+             choose(bar);
+         }},
+        {"FormSkinnerFromItsOnMainMenuEnter",
+         [&] {
+             Bar();
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuEnter);
+             menuKey();
+         }},
+        {"FormSkinnerFromItsOnMainMenuEnterOnABarClick",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuEnter);
+             ClickAt(OnBarItem(bar, 0));
+         }},
+        {"FormSkinnerFromItsOnMainMenuEnterOnAFrameMenuItem",
+         [&] {
+             FrameMenu();
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuEnter);
+             PressFrameMenuItem();
+         }},
+        {"FormSkinnerFromItsOnMainMenuEnterOnAFrameMenuKey",
+         [&] {
+             FrameMenu();
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuEnter);
+             menuKey();
+         }},
+        {"FormSkinnerFromItsOnMainMenuExit",
+         [&] {
+             Bar();
+             menuKey();
+             ASSERT_TRUE(Skinner->InMainMenu);
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuExit);
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"FormSkinnerFromItsOnMainMenuExitOnAFrameMenuKey",
+         [&] {
+             FrameMenu();
+             menuKey();
+             ASSERT_TRUE(Skinner->InMainMenu);
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuExit);
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"FormSkinnerFromItsOnMainMenuExitOnAChoice",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuExit);
+             choose(bar);
+         }},
+        {"FormSkinnerFromItsOnMainMenuExitOnABarItemWithoutRows",
+         [&] {
+             // The bar's second item has no rows: a press on it in menu mode runs it.
+             TspSkinMainMenuBar* bar = Bar(0);
+             menuKey();
+             ASSERT_TRUE(Skinner->InMainMenu);
+             freeSkinnerFrom(&TspFormSkinner::OnMainMenuExit);
+             ClickAt(OnBarItem(bar, 1));
+         }},
+        {"FormSkinnerFromItsOnSkinMenuCloseOnAPopupsEscape",
+         [&] {
+             Press(MenuButton(Popup()));
+             ASSERT_TRUE(Chain()->Visible());
+             freeSkinnerFrom(&TspFormSkinner::OnSkinMenuClose);
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"FormSkinnerFromAPopupMenusOnPopup",
+         [&] {
+             // The program asks the form component to pop its menu up.
+             TspSkinPopupMenu* menu = Popup();
+             m.Victim = Skinner;
+             menu->OnPopup = notify;
+             Skinner->DoPopupMenu(menu, 120, 120);
+             Pump();
+         }},
+        {"PopupMenuFromItsOnPopupThroughTheFormSkinner",
+         [&] {
+             TspSkinPopupMenu* menu = Popup();
+             m.Victim = menu;
+             menu->OnPopup = notify;
+             Skinner->DoPopupMenu(menu, 120, 120);
+             Pump();
+         }},
+        {"FormSkinnerFromItsOnShortCut",
+         [&] {
+             auto* edit = static_cast<TWinControl*>(Place(GetClass("TspSkinEdit")));
+             m.Victim = Skinner;
+             Skinner->OnShortCut = MakeEvent(&m, &TFreeFromMenuHandler::ShortCut);
+             edit->SetFocus();
+             Pump();
+             HeadlessKeyDown(VK_CONTROL);
+             menutest::Key('K');
+             HeadlessKeyUp(VK_CONTROL);
+             Application->ProcessMessages();
+         }},
+        {"FormSkinnerFromAMenuItemsOnClickOnAShortCut",
+         [&] {
+             // Ctrl+K runs a row of the bar's menu, whose click frees the form component.
+             TspSkinMainMenuBar* bar = Bar();
+             TMenuItem* row = bar->MainMenu()->Items()->Items(0)->Items(0);
+             row->SetShortCut(ShortCut('K', TShiftState{ssCtrl}));
+             auto* edit = static_cast<TWinControl*>(Place(GetClass("TspSkinEdit")));
+             m.Victim = Skinner;
+             row->OnClick = notify;
+             edit->SetFocus();
+             Pump();
+             HeadlessKeyDown(VK_CONTROL);
+             menutest::Key('K');
+             HeadlessKeyUp(VK_CONTROL);
+             Application->ProcessMessages();
+         }},
+        {"FormSkinnerFromAPopupMenusOnMenuClose",
+         [&] {
+             TspSkinPopupMenu* menu = Popup();
+             menu->OnMenuClose = notify;
+             Press(MenuButton(menu));
+             ASSERT_TRUE(Chain()->Visible());
+             m.Victim = Skinner;
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"FormSkinnerFromAMenuButtonsOnHideTrackMenu",
+         [&] {
+             TspSkinMenuButton* b = MenuButton(Popup());
+             Press(b);
+             ASSERT_TRUE(Chain()->Visible());
+             m.Victim = Skinner;
+             b->OnHideTrackMenu = notify;
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"MenuBarFromItsOnItemMouseEnter",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             m.Victim = bar;
+             bar->OnItemMouseEnter = MakeEvent(&m, &TFreeFromMenuHandler::BarItem);
+             MoveTo(OnBarItem(bar, 0));
+         }},
+        {"MenuBarFromItsOnItemMouseLeave",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             MoveTo(OnBarItem(bar, 0));
+             m.Victim = bar;
+             bar->OnItemMouseLeave = MakeEvent(&m, &TFreeFromMenuHandler::BarItem);
+             MoveTo(TPoint(OnBarItem(bar, 0).x, OnBarItem(bar, 0).y + 150));
+         }},
+        {"MenuBarFromItsOnItemMouseLeaveOnAMoveAlong",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             MoveTo(OnBarItem(bar, 0));
+             m.Victim = bar;
+             bar->OnItemMouseLeave = MakeEvent(&m, &TFreeFromMenuHandler::BarItem);
+             MoveTo(OnBarItem(bar, 1));
+         }},
+        {"MenuBarFromItsOnItemMouseLeaveOnAnAccelerator",
+         [&] {
+             // In menu mode the first item is lit; the second one's
+             // accelerator lights it and leaves the first.
+             TspSkinMainMenuBar* bar = Bar();
+             menuKey();
+             ASSERT_TRUE(bar->Item(0)->Active);
+             m.Victim = bar;
+             bar->OnItemMouseLeave = MakeEvent(&m, &TFreeFromMenuHandler::BarItem);
+             menutest::Key('E');
+         }},
+        {"MenuBarItemsRebuiltFromItsOnItemMouseLeaveOnAnAccelerator",
+         [&] {
+             // The leave's handler merges another menu into the bar: its items
+             // are built anew, the one whose accelerator was typed among them.
+             TspSkinMainMenuBar* bar = Bar();
+             auto* other = new TMainMenu(Form);
+             AddItem(other);
+             menuKey();
+             m.Changes = [bar, other] { bar->Merge(other); };
+             bar->OnItemMouseLeave = MakeEvent(&m, &TFreeFromMenuHandler::ChangingAtALeave);
+             menutest::Key('E');
+             bar->OnItemMouseLeave = nullptr;
+             // (Its item takes the place of the bar menu's items of its group.)
+             ASSERT_EQ(bar->ItemCount(), 1u);
+             EXPECT_EQ(bar->Item(0)->MenuItem, other->Items()->Items(0)) << "the merged menu's item is not on the bar";
+         }},
+        {"MenuBarButtonsRebuiltFromItsFormSkinnersOnSkinMenuOpen",
+         [&] {
+             // An MDI main form whose child is maximised: the child's buttons
+             // are on the bar. A double click on its system-menu button opens
+             // the child's system menu; the form component's OnSkinMenuOpen
+             // restores the child, and the buttons go, the pressed one among them.
+             MDIForm();
+             TspSkinMainMenuBar* bar = Bar();
+             TspFormSkinner* childSkinner = MDIChild();
+             childSkinner->SetWindowState(wsMaximized);
+             Pump();
+             ASSERT_EQ(bar->ButtonsCount, 4) << "the maximised child's buttons are not on the bar";
+             bar->CalcObjectRects();
+             const TRect sys = bar->ChildButton(0)->ObjectRect;
+             const LPARAM at = MAKELPARAM(sys.left + 2, sys.top + 2);
+             m.Changes = [childSkinner] { childSkinner->SetWindowState(wsNormal); };
+             Skinner->OnSkinMenuOpen = MakeEvent(&m, &TFreeFromMenuHandler::Changing);
+             SendMessage(bar->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+             SendMessage(bar->Handle(), WM_LBUTTONUP, 0, at);
+             Skinner->OnSkinMenuOpen = nullptr;
+             EXPECT_EQ(bar->ButtonsCount, 0) << "the restored child's buttons stayed on the bar";
+             if (Chain()->Visible())
+                 Chain()->Hide();
+         }},
+        {"MenuBarFromItsOnMainMenuItemClick",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             m.Victim = bar;
+             bar->OnMainMenuItemClick = MakeEvent(&m, &TFreeFromMenuHandler::BarItemClick);
+             ClickAt(OnBarItem(bar, 0));
+         }},
+        {"MenuBarFromItsOnMainMenuItemClickOnAKey",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             menuKey();
+             m.Victim = bar;
+             bar->OnMainMenuItemClick = MakeEvent(&m, &TFreeFromMenuHandler::BarItemClick);
+             menutest::Key(VK_RETURN);
+         }},
+        {"MenuBarFromItsFormSkinnersOnMainMenuEnter",
+         [&] {
+             TspSkinMainMenuBar* bar = Bar();
+             m.Victim = bar;
+             Skinner->OnMainMenuEnter = notify;
+             ClickAt(OnBarItem(bar, 0));
+         }},
+        {"MenuBarFromItsFormSkinnersOnMainMenuEnterOnAKey",
+         [&] {
+             m.Victim = Bar();
+             Skinner->OnMainMenuEnter = notify;
+             menuKey();
+         }},
+        {"PopupMenuFromItsOnPopup",
+         [&] {
+             TspSkinPopupMenu* menu = Popup();
+             TspSkinMenuButton* b = MenuButton(menu);
+             m.Victim = menu;
+             menu->OnPopup = notify;
+             Press(b);
+         }},
+        {"PopupMenuFromARowsOnClick", [&] { rowClicked(0, false); }},
+        // A row with rows of its own whose click rebuilds the menu.
+        {"PopupMenuFromARowsOnClickOnASubMenu", [&] { rowClicked(1, false); }},
+        {"FormSkinnerFromAPopupRowsOnClick", [&] { rowClicked(0, true); }},
+        {"FormSkinnerFromAPopupRowsOnClickOnAKey",
+         [&] {
+             // The first row lit with Down (a menu opened by a press may
+             // light it at once) and chosen with Enter.
+             TspSkinPopupMenu* menu = Popup();
+             Press(MenuButton(menu));
+             ASSERT_TRUE(Chain()->Visible());
+             for (int i = 0; i < 3 && Chain()->Level(0)->ActiveItem != 0; ++i)
+                 menutest::Key(VK_DOWN);
+             ASSERT_EQ(Chain()->Level(0)->ActiveItem, 0) << "Down does not light the first row";
+             m.Victim = Skinner;
+             menu->Items()->Items(0)->OnClick = notify;
+             menutest::Key(VK_RETURN);
+         }},
+        {"MenuButtonFromItsOnShowTrackMenu",
+         [&] {
+             TspSkinMenuButton* b = MenuButton(Popup());
+             m.Victim = b;
+             b->OnShowTrackMenu = notify;
+             Press(b);
+         }},
+        {"MenuButtonFromItsOnHideTrackMenu",
+         [&] {
+             TspSkinMenuButton* b = MenuButton(Popup());
+             Press(b);
+             ASSERT_TRUE(Chain()->Visible());
+             m.Victim = b;
+             b->OnHideTrackMenu = notify;
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"MenuButtonFromItsOnHideTrackMenuOnAMenuThatCannotOpen",
+         [&] {
+             // A form without a form component shows no skinned menu: the
+             // button hears at once that its menu closed.
+             NewForm(false);
+             TspSkinMenuButton* b = MenuButton(Popup());
+             m.Victim = b;
+             b->OnHideTrackMenu = notify;
+             Press(b);
+         }},
+        {"MenuButtonFromItsOnClick",
+         [&] {
+             // In track-button mode Space clicks the button as it comes up.
+             TspSkinMenuButton* b = MenuButton(Popup());
+             b->SetTrackButtonMode(true);
+             b->SetCanFocused(true);
+             m.Victim = b;
+             b->OnClick = notify;
+             TypeInto(b, VK_SPACE);
+         }},
+        {"MenuButtonFromItsOnShowTrackMenuOnAnImagesMenu",
+         [&] {
+             TspSkinMenuButton* b = MenuButton(nullptr, Pictures());
+             m.Victim = b;
+             b->OnShowTrackMenu = notify;
+             Press(b);
+         }},
+        {"MenuButtonFromItsOnHideTrackMenuOnAnImagesMenu",
+         [&] {
+             TspSkinImagesMenu* pictures = Pictures();
+             TspSkinMenuButton* b = MenuButton(nullptr, pictures);
+             Press(b);
+             ASSERT_NE(pictures->PopupWindow(), nullptr);
+             m.Victim = b;
+             b->OnHideTrackMenu = notify;
+             ClickPicture(pictures, 2);
+         }},
+        {"ImagesMenuFromItsOnMenuPopup",
+         [&] {
+             TspSkinImagesMenu* pictures = Pictures();
+             TspSkinMenuButton* b = MenuButton(nullptr, pictures);
+             m.Victim = pictures;
+             pictures->OnMenuPopup = notify;
+             Press(b);
+         }},
+        {"ImagesMenuFromItsOnInternalMenuClose",
+         [&] {
+             TspSkinImagesMenu* pictures = Pictures();
+             Press(MenuButton(nullptr, pictures));
+             ASSERT_NE(pictures->PopupWindow(), nullptr);
+             m.Victim = pictures;
+             // What the menu button hears of its menu's end.
+             pictures->OnInternalMenuClose = notify;
+             menutest::Key(VK_ESCAPE);
+         }},
+        {"ImagesMenuFromItsOnMenuClose",
+         [&] { pictureChosen([](TspSkinImagesMenu* M) -> TNotifyEvent& { return M->OnMenuClose; }); }},
+        {"ImagesMenuFromItsOnMenuCloseOnAPopupAgain",
+         [&] {
+             // The program pops the open menu up again: the open grid closes first.
+             TspSkinImagesMenu* pictures = Pictures();
+             Press(MenuButton(nullptr, pictures));
+             ASSERT_NE(pictures->PopupWindow(), nullptr);
+             m.Victim = pictures;
+             pictures->OnMenuClose = notify;
+             pictures->Popup(60, 60);
+             Pump();
+         }},
+        {"ImagesMenuFromAnItemsOnClick",
+         [&] { pictureChosen([](TspSkinImagesMenu* M) -> TNotifyEvent& { return M->ImagesItems()->Items(2)->OnClick; }); }},
+        {"ImagesMenuFromItsOnItemClick",
+         [&] { pictureChosen([](TspSkinImagesMenu* M) -> TNotifyEvent& { return M->OnItemClick; }); }},
+        // What the menu button hears of a new choice.
+        {"ImagesMenuFromItsOnInternalChange",
+         [&] { pictureChosen([](TspSkinImagesMenu* M) -> TNotifyEvent& { return M->OnInternalChange; }); }},
+        {"ImagesMenuFromItsOnChange",
+         [&] { pictureChosen([](TspSkinImagesMenu* M) -> TNotifyEvent& { return M->OnChange; }); }},
+        {"SkinHintFromItsOnShowHint",
+         [&] {
+             // The pointer rests on one control, its hint shows, then on a
+             // second one: the hint component frees itself as that one's
+             // hint is asked for. The pauses pass on the fake clock.
+             TFakeClock clock(100000);
+             const TClockInstaller installer(clock);
+             // The hint component of the main form shows the hints.
+             Application->SetMainForm(Form);
+             auto* hint = new TspSkinHint(Form);
+             std::vector<TControl*> shown;
+             for (int i = 0; i < 2; ++i) {
+                 auto* c = static_cast<TControl*>(Place(GetClass("TspSkinEdit")));
+                 c->SetBounds(20 + 200 * i, 200, 120, 24);
+                 c->SetHint("Hint " + std::to_string(i));
+                 c->SetShowHint(true);
+                 shown.push_back(c);
+             }
+             Pump();
+             m.Victim = hint;
+             m.FreeAtHint = shown[1];
+             hint->OnShowHint = MakeEvent(&m, &TFreeFromMenuHandler::ShowHint);
+             const auto rest = [&](TControl* C) {
+                 const TPoint p = C->ClientToScreen(TPoint(5, 5));
+                 HeadlessMouseMove(p.x, p.y);
+                 Application->ProcessMessages();
+                 const int asked = m.Asked;
+                 for (int i = 0; i < 60 && m.Asked == asked; ++i) {
+                     clock.Advance(20);
+                     Application->ProcessMessages();
+                 }
+             };
+             rest(shown[0]);
+             ASSERT_TRUE(Application->HintWindow() && IsWindowVisible(Application->HintWindow()->Handle())) << "no hint shows";
+             rest(shown[1]);
+         }},
+    };
+    const auto row = rows.find(name);
+    ASSERT_NE(row, rows.end()) << "no row named " << name;
+    row->second();
+    // A freed form component is the fixture's no longer.
+    if (name.rfind("FormSkinnerFrom", 0) == 0 && Menus.Freed)
+        Skinner = nullptr;
+    EXPECT_EQ(Menus.Freed, 1) << "the handler that frees it was not reached";
+    Menus.Victim = nullptr;
+    Pump();
+    Use(Form, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnHandlers, LinkFamilyMenusFreedByItsOwnHandlerTest,
+                         ::testing::ValuesIn(MenusFreedByItsOwnHandlerNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) { return Info.param; });
 
 // ---- Forms freed by their own handlers --------------------------------------
 //
