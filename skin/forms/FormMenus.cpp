@@ -466,6 +466,9 @@ void TspFormSkinner::CancelModeInSkinControls(TControl* Clicked)
 {
     // Open drop-downs and popups of the skinned controls and edits close.
     // A skinned edit is the mask edit that takes part in the skin walks.
+    // A control's handler of its closing may free it, another component or
+    // this one.
+    const TLifeWatch self(this);
     for (int i = 0; i < FForm->ComponentCount(); ++i) {
         auto* c = dynamic_cast<TControl*>(FForm->Components(i));
         if (!c)
@@ -475,8 +478,15 @@ void TspFormSkinner::CancelModeInSkinControls(TControl* Clicked)
         bool holdsClick = false;
         for (TControl* a = Clicked; a && !holdsClick; a = a->Parent())
             holdsClick = a == c;
-        if (skinned && c->Visible() && c->Enabled() && !holdsClick)
-            c->Perform(CM_CANCELMODE, 0, 0);
+        if (!skinned || !c->Visible() || !c->Enabled() || holdsClick)
+            continue;
+        const TLifeWatch closed(c);
+        c->Perform(CM_CANCELMODE, 0, 0);
+        if (self.Gone())
+            return;
+        // A control that went left its place to the next one.
+        if (closed.Gone())
+            --i;
     }
 }
 

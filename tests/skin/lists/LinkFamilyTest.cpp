@@ -1845,6 +1845,7 @@ struct TFreeFromMenuHandler : TFreeFromOwnHandler {
     void BarItem(TMenuItem*) { Now(); }
     void BarItemClick(const std::string&) { Now(); }
     void ShortCut(TMessage&, bool&) { Now(); }
+    void CancelMode(TControl*) { Now(); }
     // Frees the victim at the hint of FreeAtHint (an earlier hint shows).
     void ShowHint(std::string&, bool&, THintInfo& Info)
     {
@@ -2058,6 +2059,7 @@ std::vector<std::string> MenusFreedByItsOwnHandlerNames()
         "MenuBarFromItsOnMainMenuItemClick",
         "MenuBarFromItsOnMainMenuItemClickOnAKey",
         "MenuBarFromItsFormSkinnersOnMainMenuEnter",
+        "FormSkinnerFromAnEditsOnEditCancelModeAsItsMDIFormIsPressed",
         "MenuBarFromItsFormSkinnersOnMainMenuEnterOnAKey",
         "PopupMenuFromItsOnPopup",
         "PopupMenuFromARowsOnClick",
@@ -2570,6 +2572,21 @@ TEST_P(LinkFamilyMenusFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHand
              rest(shown[0]);
              ASSERT_TRUE(Application->HintWindow() && IsWindowVisible(Application->HintWindow()->Handle())) << "no hint shows";
              rest(shown[1]);
+         }},
+        {"FormSkinnerFromAnEditsOnEditCancelModeAsItsMDIFormIsPressed",
+         [&] {
+             // A press on an MDI main form closes what its skinned controls
+             // have open; an edit's handler of that frees the form component.
+             MDIForm();
+             auto* edit = static_cast<TspSkinEdit*>(Place(GetClass("TspSkinEdit")));
+             edit->SetBounds(10, 10, 120, 24);
+             auto* other = static_cast<TspSkinEdit*>(Place(GetClass("TspSkinEdit")));
+             other->SetBounds(10, 40, 120, 24);
+             Pump();
+             m.Victim = Skinner;
+             edit->OnEditCancelMode = MakeEvent(&m, &TFreeFromMenuHandler::CancelMode);
+             SendMessage(Form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 200));
+             SendMessage(Form->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(300, 200));
          }},
     };
     const auto row = rows.find(name);
