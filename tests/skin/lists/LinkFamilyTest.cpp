@@ -1293,6 +1293,10 @@ enum class THandler {
     OnListBoxClick,
     OnListBoxDblClick,
     OnListBoxKeyDown,
+    OnListBoxKeyUp,
+    OnListBoxMouseDown,
+    OnListBoxMouseMove,
+    OnListBoxMouseUp,
     OnPageDown,
     OnButtonClick,
     OnSetEditText,
@@ -1302,7 +1306,8 @@ enum class THandler {
 // clicks the first (up) button of an up-down or a spin edit, ClickSecondButton
 // the second (down); PressAndReturn drops a combo box down and chooses with
 // Enter; ClickCaption clicks a panel's caption; PageDown pages a grid on;
-// ClickInner and DblClickInner click the inner list of a list box; DragThumb
+// ClickInner and DblClickInner click the inner list of a list box, DragInner
+// presses it and moves with the button held; DragThumb
 // drags a track bar's thumb; PressTrackEnd presses a scroll bar's track at
 // its far end; ClickFrameButton clicks the button in an edit's frame, at its
 // right end; TypeAndMove types into a grid's cell and moves to the next row
@@ -1325,6 +1330,7 @@ enum class TRaise {
     PageDown,
     ClickInner,
     DblClickInner,
+    DragInner,
     DragThumb,
     PressTrackEnd,
     ClickFrameButton,
@@ -1387,6 +1393,10 @@ const std::vector<TOwnEventRow>& OwnEventRows()
         {"ListBoxFromItsOnListBoxClick", "TspSkinListBox", H::OnListBoxClick, R::ClickInner},
         {"ListBoxFromItsOnListBoxDblClick", "TspSkinListBox", H::OnListBoxDblClick, R::DblClickInner},
         {"ListBoxFromItsOnListBoxKeyDown", "TspSkinListBox", H::OnListBoxKeyDown, R::KeyDown},
+        {"ListBoxFromItsOnListBoxKeyUp", "TspSkinListBox", H::OnListBoxKeyUp, R::KeyDown},
+        {"ListBoxFromItsOnListBoxMouseDown", "TspSkinListBox", H::OnListBoxMouseDown, R::ClickInner},
+        {"ListBoxFromItsOnListBoxMouseMove", "TspSkinListBox", H::OnListBoxMouseMove, R::DragInner},
+        {"ListBoxFromItsOnListBoxMouseUp", "TspSkinListBox", H::OnListBoxMouseUp, R::ClickInner},
         {"TrackBarFromItsOnChangeOnADrag", "TspSkinTrackBar", H::OnChange, R::DragThumb},
         {"TrackBarFromItsOnChangeOnAKey", "TspSkinTrackBar", H::OnChange, R::KeyDown},
         {"ScrollBarFromItsOnChangeOnAPageClick", "TspSkinScrollBar", H::OnChange, R::PressTrackEnd},
@@ -1603,6 +1613,12 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
         case THandler::OnListBoxClick: list->OnListBoxClick = notify; break;
         case THandler::OnListBoxDblClick: list->OnListBoxDblClick = notify; break;
         case THandler::OnListBoxKeyDown: list->OnListBoxKeyDown = MakeEvent(&Own, &TFreeFromOwnHandler::Key); break;
+        case THandler::OnListBoxKeyUp: list->OnListBoxKeyUp = MakeEvent(&Own, &TFreeFromOwnHandler::Key); break;
+        case THandler::OnListBoxMouseDown: list->OnListBoxMouseDown = MakeEvent(&Own, &TFreeFromOwnHandler::Mouse); break;
+        case THandler::OnListBoxMouseMove:
+            list->OnListBoxMouseMove = MakeEvent(&Own, &TFreeFromOwnHandler::MouseMove);
+            break;
+        case THandler::OnListBoxMouseUp: list->OnListBoxMouseUp = MakeEvent(&Own, &TFreeFromOwnHandler::Mouse); break;
         case THandler::OnPageDown: static_cast<TspSkinScrollBar*>(victim)->OnPageDown = notify; break;
         case THandler::OnButtonClick: static_cast<TspSkinEdit*>(victim)->OnButtonClick = notify; break;
         case THandler::OnSetEditText:
@@ -1718,6 +1734,13 @@ TEST_P(LinkFamilyFreedByItsOwnHandlerTest, ReadsNothingOfItselfAfterTheHandler)
             send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right - 2, r.bottom - 2));
             if (Own.Victim)
                 send(WM_LBUTTONUP, 0, MAKELPARAM(r.right - 2, r.bottom - 2));
+            break;
+        }
+        case TRaise::DragInner: {
+            const HWND inner = list->ListBox->Handle();
+            SendMessage(inner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 3));
+            if (Own.Victim)
+                SendMessage(inner, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(8, 3));
             break;
         }
         case TRaise::ClickInner:
