@@ -313,6 +313,10 @@ void SaveProfileAs(TMainForm& F)
 
 void ShowParamDropDown(TMainForm& F, int ACol, int ARow, bool& CanSelect)
 {
+    // The grid moving its current cell as its rows are counted anew opens
+    // nothing and ends nothing.
+    if (Parts(F).Params->CountingRows())
+        return;
     // A box still open over another value ends first, with its own value.
     if (F.cmbParams->Visible())
         F.cmbParamsExit(&F);
@@ -390,6 +394,10 @@ void ShowCurrentPreset(TMainForm& Form)
         Form.ProfileIconButton->Picture()->Assign(Form.ProfileArrowPicture.get());
     Form.lblProfile->Invalidate();
     Form.ProfileIconButton->Invalidate();
+    // The grid's rows follow the preset (an audio preset has no video
+    // group); counted here, where the preset changes, not in the paint.
+    if (Form.QueueParts)
+        Parts(Form).Params->RecomputeRows();
 }
 
 void EndOpenBoxes(TMainForm& Form)

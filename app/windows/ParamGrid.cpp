@@ -78,8 +78,19 @@ void TParamGrid::RecomputeRows()
     ParamVideoHeaderRow = 0;
     ParamAudioHeaderRow = ParamVideoHeaderRow + ParamVideoRows + 1;
     const int rows = ParamVideoRows + ParamAudioRows + 2;
-    if (FGrid->RowCount() != rows)
+    if (FGrid->RowCount() == rows)
+        return;
+    // A shorter grid moves its current cell onto a row that is left: that
+    // move is no choice of the user's and opens no value box.
+    const bool outer = FCounting;
+    FCounting = true;
+    try {
         FGrid->SetRowCount(rows);
+    } catch (...) {
+        FCounting = outer;
+        throw;
+    }
+    FCounting = outer;
 }
 
 TParamRow TParamGrid::RowKind(int ARow) const
@@ -118,7 +129,9 @@ TspSkinComboBox* TParamGrid::BoxOf(TParamRow Kind) const
 
 void TParamGrid::ParamGridDrawCell(TObject*, int ACol, int ARow, TRect Rect, TGridDrawState)
 {
-    RecomputeRows();
+    // The rows were counted when the preset or a fold changed: a paint only
+    // draws them (a count changed here would move the current cell and
+    // repaint from inside the paint).
     TCanvas* C = FGrid->Canvas();
     const TGridPalette palette = GridPalette(*FGrid);
     C->Brush()->SetStyle(bsSolid);
@@ -184,7 +197,7 @@ std::optional<TParamDropDown> TParamGrid::ParamGridSelectCell(int ACol, int ARow
 {
     const TParamRow kind = RowKind(ARow);
     TspSkinComboBox* box = BoxOf(kind);
-    if (ACol == 0 || !box)
+    if (ACol == 0 || !box || FCounting)
         return std::nullopt;
     FOpened = {kind, App().CurrentProfileIndex, App().CurrentFormatIndex};
     const TRect cell = FGrid->CellRect(2, ARow);

@@ -63,7 +63,11 @@ public:
     std::function<void()> OnValueApplied;
 
     // The rows from the fold flags and the current preset; sets RowCount.
+    // Called where the preset or a fold changes, never from a paint.
     void RecomputeRows();
+    // True while RecomputeRows changes the row count: the grid's own move of
+    // its current cell then opens no drop-down.
+    bool CountingRows() const { return FCounting; }
     TParamRow RowKind(int ARow) const;
 
     void ParamGridDrawCell(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State);
@@ -90,6 +94,7 @@ private:
     bool ApplyValue(const TValueTarget& Target, const std::string& Text, int ItemIndex);
     TspSkinComboBox* BoxOf(TParamRow Kind) const;
     TValueTarget FOpened;
+    bool FCounting = false;
     TspSkinStringGrid* FGrid;
     Tsettingsform* FSettings;
 };

@@ -919,6 +919,82 @@ TEST_F(MainWindowWiring, TheParameterGridChangesTheCurrentPreset)
     EXPECT_EQ(f->ParamGrid->RowCount(), 6);
 }
 
+// Exceptions that escape the windows' message handlers while it lives.
+struct TEscapedExceptions : TObject {
+    TEscapedExceptions() { Application->OnException = MakeEvent(this, &TEscapedExceptions::Seen); }
+    ~TEscapedExceptions() override { Application->OnException = {}; }
+    std::vector<std::string> Messages;
+    void Seen(TObject*, Exception* E) { Messages.push_back(E ? E->Message() : std::string("?")); }
+};
+
+// The grid's rows are counted where the preset changes, never in its paint:
+// a current cell on a row an audio preset has not (the last one, "Audio
+// Channels", its box opened and closed again) moves without a box opening,
+// and the paint draws every cell.
+TEST_F(MainWindowWiring, AnAudioPresetChosenUnderALowerValueRowIsCountedBeforeThePaint)
+{
+    TMainForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    Show(f);
+    FillQueue(f);
+    TEscapedExceptions escaped;
+    TspSkinStringGrid* grid = f->ParamGrid;
+    ASSERT_EQ(grid->RowCount(), 10);
+    // Scrolled to its end, "Audio Channels" opens its box; Esc and a click
+    // elsewhere close it.
+    grid->SetTopRow(grid->RowCount() - grid->VisibleRowCount());
+    Application->ProcessMessages();
+    const TRect cell = grid->CellRect(2, 9);
+    ASSERT_GT(cell.bottom, cell.top) << "the last row is shown";
+    const TPoint value = grid->ClientToScreen(TPoint(cell.left + 10, (cell.top + cell.bottom) / 2));
+    HeadlessClick(value.x, value.y);
+    Application->ProcessMessages();
+    ASSERT_TRUE(f->cmbParams->Visible());
+    ASSERT_EQ(grid->Row(), 9);
+    HeadlessKeyPress(VK_ESCAPE);
+    const TPoint elsewhere = f->edDestinationFolder->ClientToScreen(TPoint(4, 4));
+    HeadlessClick(elsewhere.x, elsewhere.y);
+    Application->ProcessMessages();
+    HeadlessProcessMessages();
+    ASSERT_FALSE(f->cmbParams->Visible());
+    // "MP3 Audio" from the picker.
+    int audioProfile = -1, audioFormat = -1;
+    for (std::size_t p = 0; p < App().Profiles.size() && audioProfile < 0; ++p)
+        for (std::size_t k = 0; k < App().Profiles[p].Formats.size(); ++k)
+            if (App().Profiles[p].Formats[k].Title == "MP3 Audio") {
+                audioProfile = static_cast<int>(p);
+                audioFormat = static_cast<int>(k);
+                break;
+            }
+    ASSERT_GE(audioProfile, 0);
+    HeadlessClick(f->ProfileIconButton->ClientToScreen(TPoint(8, 8)).x,
+                  f->ProfileIconButton->ClientToScreen(TPoint(8, 8)).y);
+    Application->ProcessMessages();
+    ASSERT_TRUE(proform->Visible());
+    TProfilePicker* picker = proform->Picker();
+    ASSERT_NE(picker, nullptr);
+    picker->PickerShownProfile = audioProfile;
+    picker->PickerHotFormat = audioFormat;
+    picker->sgFormatsClick(proform->sgFormats);
+    ASSERT_NE(CurrentPreset()->IsAudioFormat, "0");
+    // Counted with the choice, before anything paints.
+    EXPECT_EQ(grid->RowCount(), 6);
+    EXPECT_EQ(grid->Row(), 5);
+    EXPECT_FALSE(f->cmbParams->Visible()) << "the grid's own move opens no box";
+    grid->Invalidate();
+    Application->ProcessMessages();
+    HeadlessProcessMessages();
+    EXPECT_TRUE(escaped.Messages.empty()) << escaped.Messages.front();
+    EXPECT_FALSE(f->cmbParams->Visible()) << "no box opened by the paint";
+    EXPECT_EQ(grid->RowCount(), 6);
+    // Scrolled back, the whole grid paints without a fault.
+    grid->SetTopRow(0);
+    grid->Repaint();
+    Application->ProcessMessages();
+    HeadlessProcessMessages();
+    EXPECT_TRUE(escaped.Messages.empty()) << escaped.Messages.front();
+}
+
 // The snapshot button is a split button: its face takes a snapshot, its
 // arrow opens the snapshot menu and takes none.
 TEST_F(MainWindowWiring, TheSnapshotButtonsFaceSnapsAndItsArrowOpensTheMenu)
