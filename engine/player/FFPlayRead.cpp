@@ -477,6 +477,10 @@ int OpenInput(TVideoState* is)
                                         nullptr, 0);
     is->show_mode = player->FShowMode.load();
     if (audio >= 0) stream_component_open(is, audio);
+    // A song's cover is no film: with no device for the song's sound there
+    // is nothing to play, and the opening says so below.
+    if (video >= 0 && is->sound_device_failed && (ic->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        video = -1;
     int ret = video >= 0 ? stream_component_open(is, video) : -1;
     // subtitles are drawn into the pictures: only with a video stream
     if (ret >= 0) {
@@ -486,8 +490,9 @@ int OpenInput(TVideoState* is)
     }
     if (is->show_mode == -1) is->show_mode = ret >= 0 ? 0 : 2;
     if (is->video_stream < 0 && is->audio_stream < 0) {
-        // Sound alone, and no device to play it on: said as it is (a video
-        // without a sound output plays its pictures).
+        // Sound alone (a cover with it or not), and no device to play it
+        // on: said as it is (a video without a sound output plays its
+        // pictures).
         player->FNoSoundOutput = audio >= 0 && is->sound_device_failed;
         player->FLastErrMsg = player->FNoSoundOutput
                                   ? FormatText("%s: no sound output could be opened.", is->filename.c_str())

@@ -2,8 +2,9 @@
 // file, which the demuxer hands out again after every seek): the cover shows
 // at once, the sound drives the position, a seek lands where asked (paused
 // too, and a waited seek returns with it), a pause keeps the position, and a
-// paused open reports its pause with the cover; and a song without a picture
-// reports the place of a paused seek.
+// paused open reports its pause with the cover; without a sound output a
+// song with a cover does not play; and a song without a picture reports the
+// place of a paused seek.
 #include <cmath>
 #include <cstdlib>
 
@@ -89,12 +90,12 @@ TEST_P(PlayerCover, APausedSeekLandsWhereAskedAndPlaysOnFromThere)
     Player.Stop(true);
 }
 
-// Without a sound device the song plays its cover alone: shown at once,
+// With its sound turned off the song plays its cover alone: shown at once,
 // a paused open reports its pause, a seek lands where asked and the position
 // runs on from there.
-TEST_P(PlayerCover, WithoutASoundDeviceTheCoverShowsAndThePositionMoves)
+TEST_P(PlayerCover, WithItsSoundTurnedOffTheCoverShowsAndThePositionMoves)
 {
-    Player.SetAudioOutput(nullptr);
+    Player.SetDisableAudio(true);
     TPlayerEvents& events = NewEvents();
     ASSERT_TRUE(Player.Open(Song(), 0, true)) << Player.LastErrMsg();
     ASSERT_TRUE(WaitUntil([&] { return events.CountOf(psPause) == 1; }, 3));
@@ -114,6 +115,41 @@ TEST_P(PlayerCover, WithoutASoundDeviceTheCoverShowsAndThePositionMoves)
     EXPECT_GT(paused, target);
     EXPECT_FALSE(WaitUntil([&] { return std::llabs(Player.CurrentPTS() - paused) > kSecond / 20; }, 1))
         << Player.CurrentPTS() << " after " << paused;
+    Player.Stop(true);
+}
+
+// A sound device that will not open (no sound driver, a device in use).
+class TRefusingSound : public IPlayerAudioOutput {
+public:
+    bool Open(const TAudioSpec&, TAudioSpec&, TFill, std::string& AError) override
+    {
+        AError = "no sound device";
+        return false;
+    }
+    void Pause(bool) override {}
+    void Close() override {}
+};
+
+// With a sound device that will not open, a song with a cover does not open
+// and says why, as a song without a cover does (its cover is no film to
+// watch in silence); a film still plays its pictures without its sound.
+TEST_P(PlayerCover, WhenNoSoundOutputOpensTheSongSaysSoAndAFilmPlaysItsPictures)
+{
+    TRefusingSound refusing;
+    Player.SetAudioOutput(&refusing);
+    const std::string song = Song();
+    EXPECT_FALSE(Player.Open(song, 0, false));
+    EXPECT_TRUE(Player.NoSoundOutput());
+    EXPECT_EQ(Player.LastErrMsg(), song + ": no sound output could be opened.");
+    EXPECT_EQ(Player.PlayState(), psStop);
+    EXPECT_EQ(Display.Count(), 0u) << "no cover shown";
+    Player.Stop(true);
+    const std::string film = PlayerFixture("tone-1s.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi "
+                                                          "-i sine=f=440:r=44100:d=1 -c:v libx264 -preset ultrafast "
+                                                          "-pix_fmt yuv420p -c:a aac -shortest");
+    ASSERT_TRUE(Player.Open(film, 0, false)) << Player.LastErrMsg();
+    EXPECT_FALSE(Player.NoSoundOutput());
+    EXPECT_TRUE(WaitUntil([&] { return Display.Count() > 0; }, 5));
     Player.Stop(true);
 }
 
