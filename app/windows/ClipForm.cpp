@@ -450,8 +450,9 @@ void TClipForm::PlayButtonClick(TObject*)
         // (the buttons show what the player does: a resume it could not
         // carry out leaves it paused)
         (Player->Paused() ? PauseButton : PlayButton)->SetDown(true);
-    } else
-        OpenFile(CurrentSource());
+    } else if (!OpenFile(CurrentSource())) {
+        PlayButton->SetDown(false);  // nothing plays (the failure was told)
+    }
 }
 
 void TClipForm::PauseButtonClick(TObject*)
@@ -491,6 +492,8 @@ void TClipForm::PlayTrimmedClick(TObject*)
     if (state == psStop || state == psEnd) {
         if (OpenFile(CurrentSource()))
             Player->Seek(Bar.TrimStart(), false);
+        else
+            spSkinButton2->SetDown(false);  // nothing plays (the failure was told)
     } else if (Player->Paused()) {
         Player->Resume();
         (Player->Paused() ? PauseButton : spSkinButton2)->SetDown(true);

@@ -827,7 +827,7 @@ bool TCropForm::OpenPlayer(IWindowPlayer* APlayer, int ANumber, TPanel* APanel, 
     return true;
 }
 
-void TCropForm::OpenVideo(const std::string& ASource, bool APaused)
+bool TCropForm::OpenVideo(const std::string& ASource, bool APaused)
 {
     SourceEnded = false;
     FUserStopped = false;
@@ -838,7 +838,7 @@ void TCropForm::OpenVideo(const std::string& ASource, bool APaused)
     const bool first = OpenPlayer(Player1, 1, panPreview1, ASource);
     const bool second = OpenPlayer(Player2, 2, panPreview2, ASource);
     if (APaused || (!first && !second))
-        return;
+        return first || second;
     // Start both together: wait until each shows its first picture paused,
     // but never longer than StartWaitMs; then resume the ones that paused.
     const auto paused = [](IWindowPlayer* p) { return p->PlayState() == psPause; };
@@ -851,6 +851,7 @@ void TCropForm::OpenVideo(const std::string& ASource, bool APaused)
         Player1->Resume();
     if (second && paused(Player2))
         Player2->Resume();
+    return true;
 }
 
 void TCropForm::SetChecked(TspSkinCheckRadioBox* ABox, bool AValue)
@@ -1343,8 +1344,9 @@ void TCropForm::PlayButtonClick(TObject*)
         // (the buttons show what the players do: a resume they could not
         // carry out leaves them paused)
         (Player1->Paused() && Player2->Paused() ? PauseButton : PlayButton)->SetDown(true);
-    } else
-        OpenVideo(CurrentSource(), false);
+    } else if (!OpenVideo(CurrentSource(), false)) {
+        PlayButton->SetDown(false);  // neither player opened (the failures were told)
+    }
 }
 
 void TCropForm::PauseButtonClick(TObject*)

@@ -149,7 +149,9 @@ public:
     // The error report of a failed crop-geometry step, with the frame's size,
     // the player's aspect and AMore.
     void ReportGeometryError(const char* AText, const char* AMark, double AAspect, const std::string& AMore = {});
-    void OpenVideo(const std::string& ASource, bool APaused);
+    // Opens both players (APaused: each shows its first picture paused);
+    // false when neither opened.
+    bool OpenVideo(const std::string& ASource, bool APaused);
 
     void DIRudidi1FileOpen(TObject* Sender, const std::int64_t ADuration, int AFrameWidth, int AFrameHeight,
                            int& AScreenWidth, int& AScreenHeight);

@@ -78,8 +78,12 @@ void TPreviewPanel::PlayButtonClick(TObject*)
     }
     const TMediaFile& item = files[static_cast<std::size_t>(row - 1)];
     const std::string source = SourceOf(item);
-    if (!source.empty() && (App().MediaMode == 1 || IsRegularFile(source)))
-        OpenVideo(source);
+    if (!source.empty() && (App().MediaMode == 1 || IsRegularFile(source)) && !OpenVideo(source)) {
+        // Nothing plays (the failure was told): the preview is idle again
+        // and Play opens anew.
+        ShowPauseButton(false);
+        Show(imgPlayerArea, true);
+    }
 }
 
 std::string TPreviewPanel::SourceOf(const TMediaFile& AItem) const

@@ -341,6 +341,40 @@ TEST_F(ClipFormTest, ThePlayAndPauseButtonsShowWhetherThePlayerPlays)
     }
 }
 
+// Play or "play the trimmed part" on a file that does not open (a fault, or
+// no sound output) leaves neither pressed down: nothing plays.
+TEST_F(ClipFormTest, PlayThatOpensNothingLeavesThePlayButtonsUp)
+{
+    Open();
+    ClipForm->StopButtonClick(nullptr);
+    ClipForm->DIRudidi2State(nullptr, psStop);
+    player.OpenFails = true;
+    const struct {
+        const char* What;
+        bool NoSound;
+        TspSkinButton* TClipForm::*Pressed;
+    } cases[] = {
+        {"play, a fault", false, &TClipForm::PlayButton},
+        {"play, no sound output", true, &TClipForm::PlayButton},
+        {"trimmed part, a fault", false, &TClipForm::spSkinButton2},
+        {"trimmed part, no sound output", true, &TClipForm::spSkinButton2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        player.NoSound = c.NoSound;
+        reports.clear();
+        messages.clear();
+        TspSkinButton* b = ClipForm->*c.Pressed;
+        const TPoint p = b->ClientToScreen(TPoint(b->Width() / 2, b->Height() / 2));
+        HeadlessClick(p.x, p.y);
+        Pump();
+        EXPECT_EQ(reports.size() + messages.size(), 1u) << "the failure is told";
+        EXPECT_FALSE(ClipForm->PlayButton->Down());
+        EXPECT_FALSE(ClipForm->spSkinButton2->Down());
+        EXPECT_FALSE(ClipForm->PauseButton->Down());
+    }
+}
+
 TEST_F(ClipFormTest, TheTrimmedPartPlaysInALoop)
 {
     Open();

@@ -968,6 +968,16 @@ TEST_F(CropFormTest, OpenFailuresAreReported)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0], "CLM_DIRudidi1Open Could not open the file");
     EXPECT_EQ(reports[1], "CLM_DIRudidi2Open Could not open the file");
+    // Play opens nothing either: Play is not left pressed down, as if
+    // something played.
+    reports.clear();
+    TspSkinButton* play = CropForm->PlayButton;
+    const TPoint p = play->ClientToScreen(TPoint(play->Width() / 2, play->Height() / 2));
+    HeadlessClick(p.x, p.y);
+    Pump();
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_FALSE(CropForm->PlayButton->Down());
+    EXPECT_FALSE(CropForm->PauseButton->Down());
     // Nothing known about the frame: Apply writes nothing.
     CropForm->OkClick(nullptr);
     EXPECT_EQ(ItemNow().CropLeft, 0);

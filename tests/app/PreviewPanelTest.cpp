@@ -261,6 +261,49 @@ TEST_F(PreviewPanel, AFailedOpenIsReportedButNoSoundOutputIsSaidPlainly)
     }
 }
 
+// Play on a file that does not open (a fault, no sound output, libraries
+// that do not load) leaves the preview idle after the message: Play shows
+// again over the idle picture, and the next click opens anew.
+TEST_F(PreviewPanel, PlayThatOpensNothingShowsPlayAgain)
+{
+    fs::path clip = dir.file("Clip.mp4");
+    std::ofstream(clip) << "x";
+    App().MediaFiles[0].Source = clip.string();
+    auto* idle = new TspSkinStdLabel(Owner);
+    idle->SetParent(Form);
+    preview->imgPlayerArea = idle;
+    const struct {
+        const char* What;
+        bool LoadFails, NoSound;
+        std::size_t Reports, Errors;
+    } cases[] = {
+        {"a fault", false, false, 1, 0},
+        {"no sound output", false, true, 0, 1},
+        {"the libraries", true, false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        reports.clear();
+        errors.clear();
+        player.Loaded = false;
+        player.LoadFails = c.LoadFails;
+        player.OpenFails = true;
+        player.NoSound = c.NoSound;
+        preview->PlayButtonClick(nullptr);
+        EXPECT_EQ(reports.size(), c.Reports);
+        EXPECT_EQ(errors.size(), c.Errors);
+        EXPECT_FALSE(pause->Visible()) << "Play shows again";
+        EXPECT_TRUE(idle->Visible()) << "the idle picture shows again";
+    }
+    // It opens on the next click and plays.
+    player.LoadFails = player.OpenFails = false;
+    player.Calls.clear();
+    preview->PlayButtonClick(nullptr);
+    EXPECT_EQ(player.Calls.back(), "Open " + clip.string());
+    EXPECT_TRUE(pause->Visible());
+    EXPECT_FALSE(idle->Visible());
+}
+
 TEST_F(PreviewPanel, SnapshotsNeverReplaceAFile)
 {
     EXPECT_NE(preview->SnapshotButtonClick(nullptr), "");
