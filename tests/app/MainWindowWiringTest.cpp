@@ -927,11 +927,22 @@ struct TEscapedExceptions : TObject {
     void Seen(TObject*, Exception* E) { Messages.push_back(E ? E->Message() : std::string("?")); }
 };
 
+// The main window in the language of the parameter ("en", "es").
+class MainWindowInLanguage : public MainWindowWiring, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        MainWindowWiring::SetUp();
+        if (std::string(GetParam()) == "es")
+            setenv("LANG", "es_ES.UTF-8", 1);
+    }
+};
+
 // The grid's rows are counted where the preset changes, never in its paint:
 // a current cell on a row an audio preset has not (the last one, "Audio
 // Channels", its box opened and closed again) moves without a box opening,
-// and the paint draws every cell.
-TEST_F(MainWindowWiring, AnAudioPresetChosenUnderALowerValueRowIsCountedBeforeThePaint)
+// and the paint draws every cell (main-window-output-audio-<language>.png).
+TEST_P(MainWindowInLanguage, AnAudioPresetChosenUnderALowerValueRowIsCountedBeforeThePaint)
 {
     TMainForm* f = Start();
     ASSERT_NE(f, nullptr);
@@ -961,7 +972,8 @@ TEST_F(MainWindowWiring, AnAudioPresetChosenUnderALowerValueRowIsCountedBeforeTh
     int audioProfile = -1, audioFormat = -1;
     for (std::size_t p = 0; p < App().Profiles.size() && audioProfile < 0; ++p)
         for (std::size_t k = 0; k < App().Profiles[p].Formats.size(); ++k)
-            if (App().Profiles[p].Formats[k].Title == "MP3 Audio") {
+            if (const TFormat& preset = App().Profiles[p].Formats[k];
+                preset.FormatExt == ".mp3" && preset.IsAudioFormat != "0") {
                 audioProfile = static_cast<int>(p);
                 audioFormat = static_cast<int>(k);
                 break;
@@ -993,7 +1005,11 @@ TEST_F(MainWindowWiring, AnAudioPresetChosenUnderALowerValueRowIsCountedBeforeTh
     Application->ProcessMessages();
     HeadlessProcessMessages();
     EXPECT_TRUE(escaped.Messages.empty()) << escaped.Messages.front();
+    tarnello::test::SaveWindowShot(f->Handle(),
+                                   tarnello::test::ShotPath(std::string("main-window-output-audio-") + GetParam() + ".png"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, MainWindowInLanguage, ::testing::Values("en", "es"));
 
 // The snapshot button is a split button: its face takes a snapshot, its
 // arrow opens the snapshot menu and takes none.

@@ -267,15 +267,16 @@ TEST_F(SDLPlayerTest, SongsPlayInEachDisplayMode)
     HeadlessReset();
 }
 
-// Without a sound output (a sound driver that cannot be opened): a song
-// does not open, and says plainly why; a video plays its pictures.
+// Without a sound output (a sound driver that cannot be opened): a song,
+// with a cover or without, does not open, and says plainly why; a video
+// plays its pictures.
 TEST_F(SDLPlayerTest, WithoutASoundOutputASongSaysSoAndAVideoPlaysItsPictures)
 {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     HeadlessReset();
     MakeForm();
     auto player = MakePlayer("SDL_p0.so");
-    for (const char* song : {"song.mp3", "song.ac3"}) {
+    for (const char* song : {"song.mp3", "song.ac3", "song.flac"}) {
         SCOPED_TRACE(song);
         EXPECT_FALSE(player->Open(Folder->file(song), Panels[0]->Handle(), false));
         EXPECT_TRUE(player->NoSoundOutput());
