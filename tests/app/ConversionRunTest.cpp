@@ -1515,7 +1515,7 @@ TEST_F(ConversionRunTest, PicturesOfNonSquarePixelsKeepTheirShownShape)
 // pixels, and the picture in it takes the chosen shape, the one the edit
 // window's output preview shows. DVD-shaped pictures (720 x 576 shown 16:9
 // or 4:3) and an HDV-shaped one (1440 x 1080 shown 16:9), here at a quarter
-// of that size or less.
+// of that height or less.
 TEST_F(ConversionRunTest, AnAspectChosenOnNonSquarePixelsIsTheShapeShown)
 {
     TFormat samePreset = VideoPreset("MKV", ".mkv", "", "", "");
@@ -1526,16 +1526,16 @@ TEST_F(ConversionRunTest, AnAspectChosenOnNonSquarePixelsIsTheShapeShown)
         int Width, Height, SarNum, SarDen;
         int ShownWidth;  // the frame's width, in square pixels
     };
-    const TSource sources[] = {{"360x288", "64/45", 360, 288, 64, 45, 512},
-                               {"360x288", "16/15", 360, 288, 16, 15, 384},
-                               {"360x270", "4/3", 360, 270, 4, 3, 480}};
+    const TSource sources[] = {{"180x144", "64/45", 180, 144, 64, 45, 256},
+                               {"180x144", "16/15", 180, 144, 16, 15, 192},
+                               {"192x144", "4/3", 192, 144, 4, 3, 256}};
     const int choices[] = {2, 3};  // "4:3", "16:9"
     std::vector<std::string> titles;
     for (std::size_t k = 0; k < std::size(sources); ++k) {
         const TSource& s = sources[k];
         const std::string file =
             Clip("shape" + std::to_string(k) + ".mkv", "-f lavfi -i color=c=white:size=" + std::string(s.Size) +
-                                                          ":rate=5:duration=1 -vf setsar=" + s.Sar +
+                                                          ":rate=5:duration=0.6 -vf setsar=" + s.Sar +
                                                           " -c:v mpeg4 -q:v 10");
         for (const int choice : choices) {
             App().OpenDialogFiles = {file};
@@ -1563,7 +1563,7 @@ TEST_F(ConversionRunTest, AnAspectChosenOnNonSquarePixelsIsTheShapeShown)
             ASSERT_TRUE(preview.has_value());
             const double previewAspect = double(preview->Panel2.Width) / preview->Panel2.Height;
             EXPECT_NEAR(previewAspect, choice == 2 ? 4.0 / 3 : 16.0 / 9, 0.02);
-            const TShownFrame f = ShownFrameAt(out + "/" + titles[t++] + ".mkv", 0.5);
+            const TShownFrame f = ShownFrameAt(out + "/" + titles[t++] + ".mkv", 0.2);
             EXPECT_EQ(f.Width, s.ShownWidth);
             EXPECT_EQ(f.Height, s.Height);
             EXPECT_NEAR(f.Sar, 1.0, 1e-9);

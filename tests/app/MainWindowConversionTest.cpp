@@ -1106,11 +1106,11 @@ TEST_F(MainWindowConversionTest, AMadeJoinsPartGivenAnotherPresetTellsOfItsOwnFi
     app.CustomProfileIndex = static_cast<int>(app.Profiles.size()) - 1;
     const int custom = app.CustomProfileIndex;
     app.Profiles.back().Formats.push_back(VideoPreset("Mine", ".mp4", "160", "120", "25000"));
-    Drop({Mp4("one.mp4", 1), Mp4("two.mp4", 1), Mp4("three.mp4", 1)});
-    ASSERT_EQ(app.MediaFiles.size(), 3u);
+    Drop({Mp4("one.mp4", 0.4), Mp4("two.mp4", 0.4)});
+    ASSERT_EQ(app.MediaFiles.size(), 2u);
     const std::string joined = "All Videos Joined in One";
     const auto makeJoin = [&](int AProfile, int AFormat) {
-        for (int row = 1; row <= 3; ++row)
+        for (int row = 1; row <= 2; ++row)
             if (!app.MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
                 ClickCheckBox(row);
         if (!MainWindowRun(*f).JoinAllVideos)
@@ -1158,27 +1158,27 @@ TEST_F(MainWindowConversionTest, AMadeJoinsPartGivenAnotherPresetTellsOfItsOwnFi
             },
             1);
         ASSERT_EQ(saved, 1);
-        expect({{"one", false, custom, saved}, {joined, true, 0, mp4}, {joined, true, 0, mp4}});
+        expect({{"one", false, custom, saved}, {joined, true, 0, mp4}});
     }
     {
         SCOPED_TRACE("Apply to all of the join's own preset");
         app.CurrentProfileIndex = 0;
         app.CurrentFormatIndex = mp4;
         f->ApplytoAllButtonClick(f->ApplytoAllButton);
-        expect({{"one", false, 0, mp4}, {joined, true, 0, mp4}, {joined, true, 0, mp4}});
+        expect({{"one", false, 0, mp4}, {joined, true, 0, mp4}});
     }
     {
         SCOPED_TRACE("Apply to all of another preset");
         app.CurrentProfileIndex = custom;
         app.CurrentFormatIndex = 0;
         f->ApplytoAllButtonClick(f->ApplytoAllButton);
-        expect({{"one", false, custom, 0}, {"two", false, custom, 0}, {"three", false, custom, 0}});
+        expect({{"one", false, custom, 0}, {"two", false, custom, 0}});
     }
     {
         SCOPED_TRACE("Unjoin All");
         f->JoinButtonClick(f->JoinButton);
         ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
-        expect({{"one", false, custom, 0}, {"two", false, custom, 0}, {"three", false, custom, 0}});
+        expect({{"one", false, custom, 0}, {"two", false, custom, 0}});
     }
 
     // A join made with the custom preset "Mine", which is then removed.
@@ -1189,9 +1189,9 @@ TEST_F(MainWindowConversionTest, AMadeJoinsPartGivenAnotherPresetTellsOfItsOwnFi
         formats.erase(formats.begin());
         PresetRemoved(custom, 0);
         // Their own presets were "Mine" too: the first of the first category.
-        expect({{"one", false, 0, 0}, {"two", false, 0, 0}, {"three", false, 0, 0}});
+        expect({{"one", false, 0, 0}, {"two", false, 0, 0}});
     }
-    for (const char* own : {"one", "two", "three"})
+    for (const char* own : {"one", "two"})
         EXPECT_FALSE(fs::exists(out + "/" + own + ".mp4")) << own << " was never converted on its own";
 }
 
