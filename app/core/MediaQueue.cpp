@@ -240,6 +240,26 @@ void LeaveJoin(TMediaFile& Item)
     EstimateItemSize(Item);
 }
 
+void ChooseItemPreset(TMediaFile& Item, int Profile, int Format)
+{
+    RowsChanging();
+    if (Item.JoinMade)
+        LeaveJoin(Item);
+    MarkItemReady(Item);
+    Item.ProfileInd = Profile;
+    Item.FormatInd = Format;
+}
+
+void ShareJoinPreset(const TMediaFile& Item)
+{
+    if (!Item.InJoin || Item.JoinMade)
+        return;
+    const int profile = Item.ProfileInd, format = Item.FormatInd;
+    for (TMediaFile& part : App().MediaFiles)
+        if (part.InJoin && !part.JoinMade && (part.ProfileInd != profile || part.FormatInd != format))
+            GivePreset(part, profile, format);
+}
+
 void MarkJoinMade(TMediaFile& Item)
 {
     if (Item.InJoin)
@@ -313,6 +333,10 @@ void PresetRemoved(int Profile, int Index)
             --F;
     };
     for (TMediaFile& item : App().MediaFiles) {
+        // A made join's part tells of the file made with the join's
+        // preset: without that preset it is a row of its own again.
+        if (item.JoinMade && item.ProfileInd == Profile && item.FormatInd == Index)
+            LeaveJoin(item);
         // A row whose own preset went has another one now: it is ready
         // for a new try; a row renumbered keeps its preset and its status.
         const bool removed = item.ProfileInd == Profile && item.FormatInd == Index;

@@ -59,6 +59,16 @@ void EnterJoin(TMediaFile& Item, int Profile, int Format);
 // no part): what a join's run told of the joined file goes, and the row
 // tells again of its own output (converted when that was there).
 void LeaveJoin(TMediaFile& Item);
+// The user gives the item preset Profile, Format (the picker, "Save profile
+// as...", "Apply to all"): a part of a join a run has made tells of that
+// file, made with the join's preset, so with a preset of its own it leaves
+// that join first and is a row of its own again; the row is then ready for
+// the new preset.
+void ChooseItemPreset(TMediaFile& Item, int Profile, int Format);
+// The parts of the next join share one preset: when Item is one of them,
+// every other part takes its preset (and is ready for it). The parts of a
+// made join keep theirs.
+void ShareJoinPreset(const TMediaFile& Item);
 // The join's run has ended for this part: its row keeps telling of the
 // joined file that run made, or that it cancelled (the file is there once,
 // whichever of its parts are checked later).

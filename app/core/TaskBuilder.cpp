@@ -563,12 +563,16 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         } else {
             int w = 0, h = 0, rate = 0;
             const bool keepSize = KeepsSourceSize(*preset), keepRate = preset->FrameRate.empty();
+            // An aspect chosen in the edit window is a shape as shown.
+            const bool chosenAspect = item.AspectRatio >= 1 && item.AspectRatio <= 3;
             if (keepSize) {
                 // The source's own size, even (what the common encoders
                 // take); a join's parts all take the first part's as shown,
-                // in square pixels.
+                // in square pixels, and so does a frame given a chosen
+                // aspect (the stored width of pixels that are not square
+                // would give the frame another shape than the source shows).
                 const TMediaFile& sized = join ? app.MediaFiles[static_cast<std::size_t>(firstChecked)] : item;
-                w = std::max(join ? sized.ShownSourceWidth() : sized.SourceWidth, 0) & ~1;
+                w = std::max(join || chosenAspect ? sized.ShownSourceWidth() : sized.SourceWidth, 0) & ~1;
                 h = std::max(sized.SourceHeight, 0) & ~1;
             }
             if ((!keepSize && (!ReadPositiveNumber(preset->Width, w) || !ReadPositiveNumber(preset->Height, h))) ||
@@ -595,7 +599,6 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
             const bool sized = w > 0 && h > 0;
             // The frame's pixels are square, except in a frame that keeps
             // the source's size and shape.
-            const bool chosenAspect = item.AspectRatio >= 1 && item.AspectRatio <= 3;
             const bool squareFrame = !keepSize || join || chosenAspect;
             if (hasVideo) {
                 if (sized && chosenAspect)

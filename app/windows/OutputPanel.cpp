@@ -68,9 +68,9 @@ int SaveCustomProfile(const TAskTitle& Ask, int SelectedRow)
     added.Category = "-1";
     added.Title = title;
     if (TMediaFile* item = ItemOfRow(SelectedRow)) {
-        item->ProfileInd = app.CustomProfileIndex;
-        item->FormatInd = index;
-        MarkItemReady(*item);  // as a preset chosen in the picker
+        // As a preset chosen in the picker.
+        ChooseItemPreset(*item, app.CustomProfileIndex, index);
+        ShareJoinPreset(*item);
     }
     app.CurrentProfileIndex = app.RecentProfileIndex = app.CustomProfileIndex;
     app.CurrentFormatIndex = app.RecentFormatIndex = index;
@@ -87,13 +87,12 @@ void ApplyToAll()
         return;
     RowsChanging();
     for (TMediaFile& f : app.MediaFiles) {
-        // A row whose preset changes is ready for a new try; the others
-        // keep what their last run left.
+        // A row whose preset changes is ready for a new try (a made join's
+        // part leaves that join, as in the picker); the others keep what
+        // their last run left.
         if (f.ProfileInd == app.CurrentProfileIndex && f.FormatInd == app.CurrentFormatIndex)
             continue;
-        f.ProfileInd = app.CurrentProfileIndex;
-        f.FormatInd = app.CurrentFormatIndex;
-        MarkItemReady(f);
+        ChooseItemPreset(f, app.CurrentProfileIndex, app.CurrentFormatIndex);
     }
     EstimateAllOutputSizes();
 }

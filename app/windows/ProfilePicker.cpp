@@ -340,27 +340,14 @@ void TProfilePicker::ChooseHotPreset()
     RowsChanging();
     const int row = SelectedRow ? SelectedRow() : 0;
     if (!app.MediaFiles.empty() && row >= 1 && row <= static_cast<int>(app.MediaFiles.size())) {
-        TMediaFile& item = app.MediaFiles[static_cast<std::size_t>(row - 1)];
-        // A part of a join a run has made tells of that file, made with
-        // the join's preset: with a preset of its own it is a row of its own.
-        if (item.JoinMade)
-            LeaveJoin(item);
-        MarkItemReady(item);
-        item.ProfileInd = p;
-        item.FormatInd = f;
+        ChooseItemPreset(app.MediaFiles[static_cast<std::size_t>(row - 1)], p, f);
     }
     app.CurrentProfileIndex = app.RecentProfileIndex = p;
     app.CurrentFormatIndex = app.RecentFormatIndex = f;
     // In join mode a part's preset is the next join's: every part of it
     // takes it; the rows outside it (a made join's parts too) keep theirs.
-    if (JoinAllVideos && JoinAllVideos() && row >= 1 && row <= static_cast<int>(app.MediaFiles.size()) &&
-        app.MediaFiles[static_cast<std::size_t>(row - 1)].InJoin)
-        for (TMediaFile& item : app.MediaFiles)
-            if (item.InJoin && !item.JoinMade && (item.ProfileInd != p || item.FormatInd != f)) {
-                item.ProfileInd = p;
-                item.FormatInd = f;
-                MarkItemReady(item);
-            }
+    if (JoinAllVideos && JoinAllVideos() && row >= 1 && row <= static_cast<int>(app.MediaFiles.size()))
+        ShareJoinPreset(app.MediaFiles[static_cast<std::size_t>(row - 1)]);
     EstimateAllOutputSizes();
     FillSettingsForm();
     if (OnChosen)

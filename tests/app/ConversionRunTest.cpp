@@ -4,6 +4,7 @@
 #include "ConversionTestSupport.h"
 #include "engine/transcode/FFmpegOptions.h"
 #include "app/core/AppCore.h"
+#include "app/core/CropGeometry.h"
 #include "app/core/FolderFailure.h"
 #include "app/core/PresetFiles.h"
 #include "app/core/RunControl.h"
@@ -1507,4 +1508,66 @@ TEST_F(ConversionRunTest, PicturesOfNonSquarePixelsKeepTheirShownShape)
         EXPECT_NEAR(part.FrameAspect(), 640.0 / 352, 0.01);
         EXPECT_NEAR(part.PictureAspect(), s.Shown, 0.02);
     }
+}
+
+// "4:3" and "16:9" chosen in the edit window are shapes as shown: a frame
+// that keeps the source's size is the source's picture as shown, in square
+// pixels, and the picture in it takes the chosen shape, the one the edit
+// window's output preview shows. DVD-shaped pictures (720 x 576 shown 16:9
+// or 4:3) and an HDV-shaped one (1440 x 1080 shown 16:9), here at a quarter
+// of that height or less.
+TEST_F(ConversionRunTest, AnAspectChosenOnNonSquarePixelsIsTheShapeShown)
+{
+    TFormat samePreset = VideoPreset("MKV", ".mkv", "", "", "");
+    samePreset.VideoCodecName = "mpeg4";
+    const int same = AddPreset(samePreset);
+    struct TSource {
+        const char *Size, *Sar;
+        int Width, Height, SarNum, SarDen;
+        int ShownWidth;  // the frame's width, in square pixels
+    };
+    const TSource sources[] = {{"180x144", "64/45", 180, 144, 64, 45, 256},
+                               {"180x144", "16/15", 180, 144, 16, 15, 192},
+                               {"192x144", "4/3", 192, 144, 4, 3, 256}};
+    const int choices[] = {2, 3};  // "4:3", "16:9"
+    std::vector<std::string> titles;
+    for (std::size_t k = 0; k < std::size(sources); ++k) {
+        const TSource& s = sources[k];
+        const std::string file =
+            Clip("shape" + std::to_string(k) + ".mkv", "-f lavfi -i color=c=white:size=" + std::string(s.Size) +
+                                                          ":rate=5:duration=0.6 -vf setsar=" + s.Sar +
+                                                          " -c:v mpeg4 -q:v 10");
+        for (const int choice : choices) {
+            App().OpenDialogFiles = {file};
+            TTestLoadingDialog dialog;
+            LoadPendingFiles(*encoder.Decoder(), dialog, nullptr, false);
+            TMediaFile& m = App().MediaFiles.back();
+            ASSERT_EQ(m.SampleAspectNum * s.SarDen, m.SampleAspectDen * s.SarNum) << s.Sar;
+            m.ProfileInd = 0;
+            m.FormatInd = same;
+            m.AspectRatio = choice;
+            m.DestinationTitle = "shape" + std::to_string(k) + "-" + std::to_string(choice);
+            titles.push_back(m.DestinationTitle);
+        }
+    }
+    ASSERT_TRUE(Convert());
+    std::size_t t = 0;
+    for (const TSource& s : sources)
+        for (const int choice : choices) {
+            SCOPED_TRACE(std::string(s.Sar) + " aspect " + std::to_string(choice));
+            // What the output preview shows of the whole picture.
+            const double display = crop::SourceDisplayAspect(s.Width, s.Height, s.SarNum, s.SarDen);
+            const crop::TFrameSize frame{s.Width, s.Height, crop::DisplayFrameHeight(s.Width, s.Height, display)};
+            const auto preview = crop::LayoutOutputPreview(frame, crop::AspectOfChoice(choice, false, display),
+                                                           crop::TCropEdits{0, 0, s.Width, s.Height});
+            ASSERT_TRUE(preview.has_value());
+            const double previewAspect = double(preview->Panel2.Width) / preview->Panel2.Height;
+            EXPECT_NEAR(previewAspect, choice == 2 ? 4.0 / 3 : 16.0 / 9, 0.02);
+            const TShownFrame f = ShownFrameAt(out + "/" + titles[t++] + ".mkv", 0.2);
+            EXPECT_EQ(f.Width, s.ShownWidth);
+            EXPECT_EQ(f.Height, s.Height);
+            EXPECT_NEAR(f.Sar, 1.0, 1e-9);
+            EXPECT_NEAR(f.FrameAspect(), double(s.ShownWidth) / s.Height, 0.01);
+            EXPECT_NEAR(f.PictureAspect(), previewAspect, 0.02);
+        }
 }

@@ -29,6 +29,7 @@
 #include "app/windows/MainForm.h"
 #include "app/windows/MainWindowConversion.h"
 #include "app/windows/MainWindowQueue.h"
+#include "app/windows/OutputPanel.h"
 #include "app/windows/ProfilePickerForm.h"
 #include "app/windows/RecForm.h"
 #include "app/windows/RecorderHooks.h"
@@ -1088,6 +1089,110 @@ TEST_F(MainWindowConversionTest, ARowsConvertedPictureTellsOfAFileThatIsThereThr
         EXPECT_TRUE(m->AlreadyConverted()) << m->Source << ": its own file is there";
         EXPECT_TRUE(fs::exists(out + "/" + m->DestinationTitle + ".mp4")) << m->DestinationTitle;
     }
+}
+
+// A made join's part given another preset ("Save profile as..." on its
+// row, "Apply to all", the removal of the join's custom preset) is a row of
+// its own again: its own title, no converted picture (its own file was
+// never made) and the new preset, which Unjoin All keeps. A part given the
+// join's own preset keeps telling of the joined file.
+TEST_F(MainWindowConversionTest, AMadeJoinsPartGivenAnotherPresetTellsOfItsOwnFile)
+{
+    auto& app = App();
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    UsePreset(app.Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
+    app.CurrentFormatIndex = mp4;
+    app.Profiles.emplace_back();
+    app.CustomProfileIndex = static_cast<int>(app.Profiles.size()) - 1;
+    const int custom = app.CustomProfileIndex;
+    app.Profiles.back().Formats.push_back(VideoPreset("Mine", ".mp4", "160", "120", "25000"));
+    Drop({Mp4("one.mp4", 0.4), Mp4("two.mp4", 0.4)});
+    ASSERT_EQ(app.MediaFiles.size(), 2u);
+    const std::string joined = "All Videos Joined in One";
+    const auto makeJoin = [&](int AProfile, int AFormat) {
+        for (int row = 1; row <= 2; ++row)
+            if (!app.MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
+                ClickCheckBox(row);
+        if (!MainWindowRun(*f).JoinAllVideos)
+            f->JoinButtonClick(f->JoinButton);
+        ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+        // "Apply to all" gives the next join's parts its preset.
+        app.CurrentProfileIndex = AProfile;
+        app.CurrentFormatIndex = AFormat;
+        f->ApplytoAllButtonClick(f->ApplytoAllButton);
+        const int ends = spy.Ends;
+        f->StartButtonClick(f->StartButton);
+        ASSERT_TRUE(Serve([&] { return spy.Ends > ends + 1 && !MainWindowRun(*f).Running(); }));
+        for (const TMediaFile& m : app.MediaFiles) {
+            ASSERT_TRUE(m.JoinMade) << m.Source;
+            ASSERT_TRUE(m.AlreadyConverted()) << m.Source;
+            ASSERT_EQ(m.FormatInd, AFormat);
+        }
+    };
+    // Per row: its title, whether it shows the converted picture, its preset.
+    struct TRowLook {
+        std::string Title;
+        bool Picture;
+        int Profile, Format;
+    };
+    const auto expect = [&](const std::vector<TRowLook>& ARows) {
+        for (std::size_t i = 0; i < ARows.size(); ++i) {
+            const TMediaFile& m = app.MediaFiles[i];
+            EXPECT_EQ(m.DestinationTitle, ARows[i].Title) << "row " << i + 1;
+            EXPECT_EQ(m.AlreadyConverted(), ARows[i].Picture) << "row " << i + 1 << ": " << m.Status;
+            EXPECT_EQ(m.StatusS >= ConvertedPictureStatus, ARows[i].Picture) << "row " << i + 1;
+            EXPECT_EQ(m.ProfileInd, ARows[i].Profile) << "row " << i + 1;
+            EXPECT_EQ(m.FormatInd, ARows[i].Format) << "row " << i + 1;
+            if (!ARows[i].Picture)
+                EXPECT_EQ(m.Status, TranslateText("Ready")) << "row " << i + 1;
+        }
+    };
+
+    makeJoin(0, mp4);
+    {
+        SCOPED_TRACE("Save profile as... on row 1");
+        const int saved = SaveCustomProfile(
+            [](const std::string&, const std::string&, std::string& Value) {
+                Value = "Saved";
+                return true;
+            },
+            1);
+        ASSERT_EQ(saved, 1);
+        expect({{"one", false, custom, saved}, {joined, true, 0, mp4}});
+    }
+    {
+        SCOPED_TRACE("Apply to all of the join's own preset");
+        app.CurrentProfileIndex = 0;
+        app.CurrentFormatIndex = mp4;
+        f->ApplytoAllButtonClick(f->ApplytoAllButton);
+        expect({{"one", false, 0, mp4}, {joined, true, 0, mp4}});
+    }
+    {
+        SCOPED_TRACE("Apply to all of another preset");
+        app.CurrentProfileIndex = custom;
+        app.CurrentFormatIndex = 0;
+        f->ApplytoAllButtonClick(f->ApplytoAllButton);
+        expect({{"one", false, custom, 0}, {"two", false, custom, 0}});
+    }
+    {
+        SCOPED_TRACE("Unjoin All");
+        f->JoinButtonClick(f->JoinButton);
+        ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+        expect({{"one", false, custom, 0}, {"two", false, custom, 0}});
+    }
+
+    // A join made with the custom preset "Mine", which is then removed.
+    makeJoin(custom, 0);
+    {
+        SCOPED_TRACE("the join's preset removed");
+        auto& formats = app.Profiles[static_cast<std::size_t>(custom)].Formats;
+        formats.erase(formats.begin());
+        PresetRemoved(custom, 0);
+        // Their own presets were "Mine" too: the first of the first category.
+        expect({{"one", false, 0, 0}, {"two", false, 0, 0}});
+    }
+    for (const char* own : {"one", "two"})
+        EXPECT_FALSE(fs::exists(out + "/" + own + ".mp4")) << own << " was never converted on its own";
 }
 
 // With one part of a join checked, a Convert that is refused (its source

@@ -3,6 +3,7 @@
 // memory screen with the generated skin and without one, and the commands
 // that save, apply and choose.
 #include "app/windows/OutputPanel.h"
+#include "app/core/MediaQueue.h"
 #include "app/windows/ParamGrid.h"
 #include "app/windows/SettingsForm.h"
 #include "skin/lists/SkinEdits.h"
@@ -286,6 +287,28 @@ TEST_F(OutputPanel, SaveCustomProfile)
     EXPECT_EQ(App().RecentFormatIndex, made);
     EXPECT_EQ(App().LastEditedProfileIndex, -1);
     EXPECT_EQ(App().LastEditedFormatIndex, -1);
+}
+
+// The parts of the next join share one preset: one saved on a part's row
+// is every part's; a row outside the join keeps its own.
+TEST_F(OutputPanel, APresetSavedOnAJoinsPartIsEveryPartsPreset)
+{
+    for (const char* name : {"a", "b", "c"})
+        App().MediaFiles.push_back(Item(name));
+    EnterJoin(App().MediaFiles[0], 0, 0);
+    EnterJoin(App().MediaFiles[2], 0, 0);
+    const int made = SaveCustomProfile([](const std::string&, const std::string&, std::string& v) {
+        v = "Joined phone";
+        return true;
+    }, 3);
+    ASSERT_GE(made, 0);
+    for (std::size_t i : {0u, 2u}) {
+        EXPECT_EQ(App().MediaFiles[i].ProfileInd, 2) << i;
+        EXPECT_EQ(App().MediaFiles[i].FormatInd, made) << i;
+        EXPECT_TRUE(App().MediaFiles[i].InJoin) << i;
+    }
+    EXPECT_EQ(App().MediaFiles[1].ProfileInd, 0);
+    EXPECT_EQ(App().MediaFiles[1].FormatInd, 0);
 }
 
 TEST_F(OutputPanel, ApplyToAllAndTheItemChoices)

@@ -498,6 +498,41 @@ TEST_F(AppTest, EmptySizeAndRateKeepTheSources)
     }
 }
 
+// A frame that keeps the source's size and is given a chosen aspect is the
+// source's picture as shown, in square pixels: an HDV picture (1440 x 1080
+// shown 16:9) and DVD pictures shown 16:9 or 4:3.
+TEST_F(AppTest, AChosenAspectShapesTheFrameAsTheSourceIsShown)
+{
+    struct Case {
+        int sarNum, sarDen, aspect;
+        int sw, sh;
+        const char* has;
+    } cases[] = {
+        {4, 3, 3, 1440, 1080, " -aspect 1920:1080 -vf \"scale=1920:1080,setsar=1\""},
+        {4, 3, 2, 1440, 1080, " -aspect 1920:1080 -vf \"pad=1920:1080:240:0:black,scale=1920:1080,setsar=1\""},
+        {4, 3, 1, 1440, 1080, " -aspect 1920:1080 -vf \"scale=1920:1080,setsar=1\""},
+        {64, 45, 3, 720, 576, " -aspect 1024:576 -vf \"scale=1024:576,setsar=1\""},
+        {64, 45, 2, 720, 576, " -aspect 1024:576 -vf \"pad=960:576:120:0:black,scale=1024:576,setsar=1\""},
+        {16, 15, 3, 720, 576, " -aspect 768:576 -vf \"pad=720:768:0:96:black,scale=768:576,setsar=1\""},
+        {16, 15, 2, 720, 576, " -aspect 768:576 -vf \"scale=768:576,setsar=1\""},
+        // Without a chosen aspect the frame keeps the stored size and pixels.
+        {4, 3, 0, 1440, 1080, " -b:v 800000 -vf \"scale=1440:1080\""},
+    };
+    for (const Case& c : cases) {
+        ResetApplicationData();
+        AddPreset(VideoPreset("MP4", ".mp4", "", "", "25000"));
+        TMediaFile& m = AddItem("/m/a.mts", c.sw, c.sh);
+        m.TimeEnd = 1000000;
+        m.SampleAspectNum = c.sarNum;
+        m.SampleAspectDen = c.sarDen;
+        m.AspectRatio = c.aspect;
+        const TBuildResult r = Build();
+        ASSERT_TRUE(r.Ok()) << r.Error;
+        EXPECT_NE(Out().find(c.has), std::string::npos)
+            << c.sarNum << ":" << c.sarDen << " aspect " << c.aspect << ": " << Out();
+    }
+}
+
 // Checked items that would write one file all convert: the later ones take
 // the next free name, one no other item of the run wants as it is and no
 // file of the user's holds; names differing in case alone count as one.
