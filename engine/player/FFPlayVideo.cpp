@@ -951,7 +951,8 @@ bool ReadSDLEvents(TVideoState* is, bool& ARelayout, bool& AExpose)
     return false;
 }
 
-// The opened file's first picture is on screen, or none will come.
+// The opened file's first picture is on screen, or none will come (none can
+// before the sound queued is played: paused, it is not).
 bool OpenPictureShown(TVideoState* is)
 {
     if (!is->video_st || !is->video_thread_running) return true;
@@ -960,7 +961,7 @@ bool OpenPictureShown(TVideoState* is)
         if (is->shown && is->shown->data[0]) return true;
     }
     std::lock_guard<std::mutex> g(is->pictq_mutex);
-    return is->video_drained && is->pictq_size == 0;
+    return (is->video_drained || is->stalled_serial == is->flush_serial) && is->pictq_size == 0;
 }
 
 }  // namespace

@@ -71,20 +71,37 @@ double GapPsnr(const TShownPicture& AShown, const std::vector<uint8_t>& AReferen
     return 10 * std::log10(255.0 * 255.0 * double(shown.size()) / sum);
 }
 
-class PlayerPictureGap : public PlayerTestBase, public ::testing::WithParamInterface<const char*> {
+struct TGapCase {
+    const char* Name;
+    const char* Codec;
+    int64_t Target;  // a place in the stretch sought once playing, or -1: played from the start
+};
+
+class PlayerPictureGap : public PlayerTestBase, public ::testing::WithParamInterface<TGapCase> {
 protected:
     void TearDown() override { Player.Stop(true); }
 };
 
 TEST_P(PlayerPictureGap, ThePicturesAfterItAreTheFilesOwnAndThePlaceNeverGoesBack)
 {
-    const std::string codec = GetParam();
-    const std::string media = GapMedia(codec);
-    const auto reference = GapReference(media, codec);
+    const TGapCase& c = GetParam();
+    const std::string media = GapMedia(c.Codec);
+    const auto reference = GapReference(media, c.Codec);
     ASSERT_EQ(reference.size(), 63u) << "the reference decode";
     ASSERT_TRUE(Player.Open(media, 0, false)) << Player.LastErrMsg();
     // the place read all along, until the last picture is shown
     std::vector<int64_t> reads;
+    if (c.Target >= 0) {
+        ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > kGapSecond / 4; }, 10)) << Player.CurrentPTS();
+        Player.Seek(c.Target, TSeekFlags{}, false);
+        // the place sought is told, and the place goes on from there
+        EXPECT_TRUE(WaitUntil([&] {
+            reads.push_back(Player.CurrentPTS());
+            return !Player.Seeking() && reads.back() >= c.Target - kGapSecond / 50;
+        }, 10)) << "the place told is " << Player.CurrentPTS();
+        EXPECT_LE(reads.back(), c.Target + kGapSecond / 2) << "the place told after the seek";
+        reads = {reads.back()};
+    }
     const bool ended = WaitUntil([&] {
         reads.push_back(Player.CurrentPTS());
         return Display.Count() > 0 && Display.Last().Pts >= 5900;
@@ -128,10 +145,10 @@ TEST_P(PlayerPictureGap, ThePicturesAfterItAreTheFilesOwnAndThePlaceNeverGoesBac
     EXPECT_GE(last, 5 * kGapSecond + kGapSecond / 2) << "the place reached";
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, PlayerPictureGap, ::testing::Values("h264", "mpeg4"),
-                         [](const ::testing::TestParamInfo<const char*>& AInfo) {
-                             return std::string(AInfo.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Codecs, PlayerPictureGap,
+                         ::testing::Values(TGapCase{"H264", "h264", -1}, TGapCase{"Mpeg4", "mpeg4", -1},
+                                           TGapCase{"H264SoughtIntoIt", "h264", 2500000}),
+                         [](const ::testing::TestParamInfo<TGapCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
 }  // namespace tarnello::test
