@@ -77,6 +77,11 @@ struct TGapCase {
     int64_t Target;  // a place in the stretch sought once playing, or -1: played from the start
 };
 
+void PrintTo(const TGapCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
 class PlayerPictureGap : public PlayerTestBase, public ::testing::WithParamInterface<TGapCase> {
 protected:
     void TearDown() override { Player.Stop(true); }
