@@ -370,7 +370,8 @@ double get_master_clock(TVideoState* is);
 bool SyncsToMaster(TVideoState* is);
 // Video clock - master clock, for keeping the pictures and the sound in
 // step; NaN while either clock is still of the place before the latest seek
-// (its picture or sound not there yet): then nothing is corrected.
+// (its picture or sound not there yet), and against the external clock (the
+// wall clock): then nothing is corrected.
 double clock_diff(TVideoState* is);
 // The sound clock at APts (seconds) from now on, of the seek ASerial; it
 // stands there while paused. (Landing of a seek, the pause and the resume.)

@@ -126,6 +126,9 @@ TToldPlace told_place(TVideoState* is)
 
 double clock_diff(TVideoState* is)
 {
+    // The external clock is the wall clock, set to no place of the file: a
+    // difference to it tells nothing, and the pictures keep their own pace.
+    if (is->av_sync_type == AV_SYNC_EXTERNAL_CLOCK) return NAN;
     const int serial = is->flush_serial;
     if (is->video_clock_serial != serial || (SoundIsMaster(is) && is->audio_clock_serial != serial)) return NAN;
     return get_video_clock(is) - get_master_clock(is);
@@ -276,11 +279,11 @@ bool DropEarly(TVideoState* is, double ADpts, int64_t APos, int ASerial)
     if (!drop || std::isnan(is->frame_last_pts) || ADpts == 0) return false;
     std::lock_guard<std::mutex> g(is->pictq_mutex);
     // (NaN while a clock is of the place before a seek: nothing is dropped
-    // against it)
+    // against it; a picture after a still of any length is late only when
+    // the clock has passed it too)
     double clockdiff = clock_diff(is);
     double ptsdiff = ADpts - is->frame_last_pts;
-    if (std::fabs(clockdiff) < 10.0 && ptsdiff > 0 && ptsdiff < 10.0 &&
-        clockdiff + ptsdiff - is->frame_last_filter_delay < 0) {
+    if (!std::isnan(clockdiff) && ptsdiff > 0 && clockdiff + ptsdiff - is->frame_last_filter_delay < 0) {
         is->frame_last_dropped_pos = APos;
         is->frame_last_dropped_pts = ADpts;
         is->frame_last_dropped_serial = ASerial;
@@ -837,8 +840,11 @@ void video_refresh(TVideoState* is, bool ARefresh)
             pictq_next_picture(is);
             continue;
         }
+        // The picture on screen lasts until this one's time, however long
+        // it stands (a still of minutes in a slide talk or a screen
+        // recording): cut short, the pictures after it would run ahead.
         double last = slot.pts - is->frame_last_pts;
-        if (last > 0 && last < 10.0) is->frame_last_duration = last;
+        if (last > 0) is->frame_last_duration = last;
         double delay = ComputeTargetDelay(is->frame_last_duration, clock_diff(is), SyncsToMaster(is));
         double now = NowSeconds();
         if (now < is->frame_timer + delay) {

@@ -8,9 +8,13 @@
 
 double ComputeTargetDelay(double ADelay, double ADiff, bool ASync)
 {
-    if (!ASync || !(std::fabs(ADiff) < 10.0)) return ADelay;
+    if (!ASync || std::isnan(ADiff)) return ADelay;
     double threshold = std::max(ADelay, 0.01);
     if (ADiff <= -threshold) return 0;
+    // Far ahead (a picture shown long before its time), the next one waits
+    // for the master clock to reach it: slowed down to twice its duration,
+    // the pictures would stay ahead of the sound for twice that long.
+    if (ADiff >= kFarAhead) return ADelay + ADiff;
     if (ADiff >= threshold) return 2 * ADelay;
     return ADelay;
 }

@@ -8,9 +8,14 @@
 
 #include "platform/rtl/Types.h"
 
-// Delay before the next picture, given the nominal one (ADelay) and the
-// difference video clock - master clock (ADiff, seconds). With ASync False
-// (the video is the master) the delay stays.
+// Delay before the next picture, given the nominal one (ADelay: the
+// duration of the picture on screen, however long it stands) and the
+// difference video clock - master clock (ADiff, seconds; NaN while unknown).
+// With ASync False (the video is the master) the delay stays. Behind the
+// master the next picture is due at once; ahead of it, it waits, twice its
+// duration for a small lead, and until the master reaches it for a lead of
+// kFarAhead or more. Any difference is synchronised.
+inline constexpr double kFarAhead = 10.0;
 double ComputeTargetDelay(double ADelay, double ADiff, bool ASync);
 
 // Seconds per picture of a video stream. AForced is a frame rate text ("25",

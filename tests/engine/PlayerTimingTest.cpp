@@ -45,8 +45,13 @@ TEST(PlayerTimingTest, TargetDelayFollowsTheMasterClock)
         double expected;
     } cases[] = {
         {0.04, 0.0, true, 0.04},   {0.04, -0.05, true, 0.0},  {0.04, 0.05, true, 0.08},
-        {0.04, 0.03, true, 0.04},  {0.005, 0.011, true, 0.01}, {0.04, 12.0, true, 0.04},
-        {0.04, -0.5, false, 0.04}, {0.04, NAN, true, 0.04},
+        {0.04, 0.03, true, 0.04},  {0.005, 0.011, true, 0.01}, {0.04, -0.5, false, 0.04},
+        {0.04, NAN, true, 0.04},
+        // far apart: behind, at once; ahead, until the master reaches it
+        {0.04, -12.0, true, 0.0},  {0.04, 12.0, true, 12.04}, {0.04, 9.0, true, 0.08},
+        // a still of 12 s or of a minute stands its whole length
+        {12.04, 0.0, true, 12.04}, {12.04, -0.3, true, 12.04}, {60.0, 0.2, true, 60.0},
+        {60.0, 75.0, true, 135.0}, {60.0, -61.0, true, 0.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ComputeTargetDelay(c.delay, c.diff, c.sync), c.expected) << c.delay << " " << c.diff;

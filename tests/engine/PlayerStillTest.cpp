@@ -1,0 +1,124 @@
+// Pictures that stand still for a long while (a slide talk, a screen
+// recording) while the sound runs on: the picture after a still is shown at
+// its own time, with the sound, and the place told keeps with the sound heard
+// all along, whatever the still's length. The sound is a tone whose pitch
+// steps up every second, so what the device was given at a moment tells the
+// second of the file being heard.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "PlayerTestSupport.h"
+
+namespace tarnello::test {
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+
+// Pictures at 25 a second from 0 to 1 s, from 13 to 14 s and from 74 to
+// 75 s: stills of 12 s (the picture at 0.96 s) and of 60 s (the one at
+// 13.96 s). The tone is 400 Hz in the first second and 100 Hz higher in each
+// further one.
+std::string StillsMedia()
+{
+    return PlayerFixture("stills-12-60.mp4",
+                         "-f lavfi -i testsrc=size=160x90:rate=25:duration=75 -f lavfi -i "
+                         "aevalsrc='0.5*sin(2*PI*(400+100*floor(t))*t)':s=48000:d=75 "
+                         "-vf select='not(between(t\\,1\\,12.99)+between(t\\,14\\,73.99))' -fps_mode passthrough "
+                         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -video_track_timescale 12800 "
+                         "-c:a aac -b:a 48k");
+}
+
+// The second of the file whose tone the device was given last by AWhen
+// (rising zero crossings of the last 50 ms taken); -1 for silence or
+// nothing taken yet.
+int SecondHeard(TRecordingSound& ASound, const std::vector<int16_t>& ASamples, TClock::time_point AWhen)
+{
+    const int channels = std::max(1, ASound.Granted.Channels), rate = std::max(1, ASound.Granted.Rate);
+    const size_t end = std::min(ASamples.size(), size_t(std::llround(ASound.TakenBy(AWhen) * rate)) * channels);
+    const size_t frames = size_t(rate / 20);
+    if (end < frames * channels) return -1;
+    size_t crossings = 0, loud = 0;
+    for (size_t i = end - frames * channels + channels; i < end; i += channels) {
+        crossings += ASamples[i - channels] < 0 && ASamples[i] >= 0;
+        loud += std::abs(ASamples[i]) > 2000;
+    }
+    if (loud < frames / 4) return -1;
+    const double hz = double(crossings) * rate / double(frames);
+    return int(std::lround((hz - 400) / 100));
+}
+
+class PlayerStill : public PlayerTestBase {
+protected:
+    void TearDown() override { Player.Stop(true); }
+};
+
+// Played from the start across the still of 12 s and on into the one of
+// 60 s: at every moment the place read and the places told are those of the
+// sound heard then, the picture after the first still comes when its sound
+// does, and no later picture comes before its time.
+TEST_F(PlayerStill, ThePictureAfterAStillComesWithItsSoundAndThePlaceKeepsWithTheSound)
+{
+    TPlayerEvents& events = NewEvents();
+    ASSERT_TRUE(Player.Open(StillsMedia(), 0, false)) << Player.LastErrMsg();
+    struct TRead {
+        TClock::time_point When;
+        int64_t Place;
+    };
+    std::vector<TRead> reads;
+    const auto start = TClock::now();
+    // (a place running ahead ends the wait early: what it read tells why)
+    WaitUntil([&] {
+        reads.push_back({TClock::now(), Player.CurrentPTS()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return reads.back().Place >= 15 * kSecond + kSecond / 2;
+    }, 25);
+    const auto stopped = TClock::now();
+    Player.Stop(true);
+    const std::vector<int16_t> samples = Sound.All();
+    // The place at a moment against the second heard then: inside that
+    // second, give or take a block of sound and a picture at a second's
+    // step.
+    std::string apart;
+    int apartCount = 0, compared = 0;
+    const auto check = [&](const char* AWhat, TClock::time_point AWhen, int64_t APlace) {
+        const int heard = SecondHeard(Sound, samples, AWhen);
+        if (heard < 0 || APlace < 0) return;
+        ++compared;
+        const double place = APlace / 1e6;
+        if ((place < heard - 0.3 || place > heard + 1.3) && ++apartCount <= 6)
+            apart += std::string(" ") + AWhat + " " + std::to_string(place) + " at " + std::to_string(heard) + " s;";
+    };
+    for (const TRead& r : reads) check("read", r.When, r.Place);
+    {
+        std::lock_guard<std::mutex> g(events.Lock);
+        for (size_t i = 0; i < events.Positions.size(); ++i)
+            if (events.PositionTimes[i] <= stopped) check("told", events.PositionTimes[i], events.Positions[i]);
+    }
+    EXPECT_EQ(apartCount, 0) << "places apart from the sound heard:" << apart;
+    EXPECT_GT(compared, 200) << "too little sound heard to judge by";
+    const double played = std::chrono::duration<double>(stopped - start).count();
+    EXPECT_GT(played, 14.5) << "the place ran ahead: it was past 15.5 s after " << played << " s";
+    // The picture after the first still comes with its sound, the one after
+    // the second not before its time.
+    bool afterFirst = false;
+    std::string early;
+    for (const TShownPicture& p : Display.All()) {
+        const double pts = p.Pts / 12800.0;
+        if (pts < 12.5) continue;
+        const int heard = SecondHeard(Sound, samples, p.When);
+        if (pts > 14.5) {
+            early += " " + std::to_string(pts) + " at " + std::to_string(heard) + " s;";
+            continue;
+        }
+        if (afterFirst) continue;
+        afterFirst = true;
+        EXPECT_GE(heard, 12) << "the picture at " << pts << " s came at the sound of " << heard << " s";
+        EXPECT_LE(heard, 13) << "the picture at " << pts << " s came at the sound of " << heard << " s";
+    }
+    EXPECT_TRUE(afterFirst) << "no picture after the first still";
+    EXPECT_TRUE(early.empty()) << "pictures after the second still shown before their time:" << early;
+}
+
+}  // namespace
+}  // namespace tarnello::test
