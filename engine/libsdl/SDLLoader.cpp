@@ -68,6 +68,16 @@ bool SanitizerRefusesDeepBind()
     return refuses;
 }
 
+// Under a leak checker a copy stays mapped once unloaded: SDL keeps blocks
+// of its own (its thread list's lock) in its data past SDL_Quit, and the
+// check, run at the process's end, would find them unreferenced, made by
+// code no longer mapped that no suppression can name.
+bool LeakCheckerRuns()
+{
+    static const bool runs = dlsym(RTLD_DEFAULT, "__lsan_do_leak_check") != nullptr;
+    return runs;
+}
+
 // How a copy is opened. Its own names must bind to itself: another SDL in
 // the process's global scope (SDL 2 exports the same names) would take its
 // calls. The FFmpeg libraries, and the SDL 2 their device library brings in,
@@ -135,7 +145,7 @@ bool TSDLLoader::Load(const TPathFileName& APath, const TPathFileName& AFile)
         return false;
     }
     DoUnload();
-    const int flags = CopyOpenFlags();
+    const int flags = CopyOpenFlags() | (LeakCheckerRuns() ? RTLD_NODELETE : 0);
     if ((flags & RTLD_DEEPBIND) && SanitizerRefusesDeepBind()) {
         FLastErrMsg = FormatText("Load library %s error: %s", full.c_str(),
                                  "this program runs under a sanitizer that cannot load a private SDL copy "
