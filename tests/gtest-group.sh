@@ -11,7 +11,8 @@
 # the program must end its test run itself (GoogleTest removes its
 # premature-exit file then), print its summary, report a result for every
 # test it started, and, where the filter names its tests one by one, run as
-# many tests as it names. A program that ends early, or aborts, is said with
+# many tests as it names; a group that ran no test at all (a pattern that
+# matches none) fails. A program that ends early, or aborts, is said with
 # the test it was running. Where TARNELLO_SKIPPED_TESTS names a file, the
 # names of the tests that skipped are added to it.
 #
@@ -130,6 +131,11 @@ awk -v named="$named_tests" -v skipped_list="${TARNELLO_SKIPPED_TESTS:-}" -v tim
     }
     if (unreported != "") {
       print "gtest-group: started but never reported its result: " unreported
+      exit 4
+    }
+    # (a filter that matches nothing, a pattern whose tests were renamed)
+    if (ran == 0) {
+      print "gtest-group: the group ran no test"
       exit 4
     }
     if (ran != runs) {

@@ -1,5 +1,6 @@
 # Processes a script started in the background, and ended with it: sourced
-# by tools/test.sh, tools/x-display.sh and the scripts that use that.
+# by tools/test.sh, tools/x-display.sh and the scripts that use that. Every
+# function here holds under set -euo pipefail.
 #
 # A process id names the process a script started only while that process
 # is a child of the script's shell: once it ends, the shell reaps it, and its
@@ -81,8 +82,10 @@ background_end_trees_surely() {
   ((${#background_ended[@]})) || return 0
   end=$((SECONDS + seconds))
   while :; do
-    # (a process ended but not yet reaped, "Z", is gone)
-    left=$(ps -o pid=,stat= -p "$(IFS=,; echo "${background_ended[*]}")" 2>/dev/null | awk '$2 !~ /^Z/ { print $1 }')
+    # (a process ended but not yet reaped, "Z", is gone; ps fails once none
+    # is left, which is no failure here: a caller with set -e and pipefail,
+    # in its signal trap, would end there instead of with its own status)
+    left=$(ps -o pid=,stat= -p "$(IFS=,; echo "${background_ended[*]}")" 2>/dev/null | awk '$2 !~ /^Z/ { print $1 }' || true)
     [[ -n "$left" ]] || return 0
     ((SECONDS < end)) || break
     sleep 0.1

@@ -121,8 +121,9 @@ test_build=$!
 # sources compiled in batches as in the other trees), in a tree of its own,
 # where a compiler warning is an error (a user's build with a newer compiler
 # only shows it): the player's SDL tests and the end-to-end run use it. (The SDL
-# copies the player opens with RTLD_DEEPBIND cannot run under
-# AddressSanitizer, so their tests are a program of this tree.) It is built
+# tests run here under the C library's debugging allocator, below; the
+# player's road through its SDL copy runs under the sanitizers as well, a
+# small program of the test programs' tree.) It is built
 # with the optimiser users get; its sources are compiled sixteen at a time,
 # as in the other trees, none of them unoptimised.
 stage "the build of the program as shipped, with the SDL tests"

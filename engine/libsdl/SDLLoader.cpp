@@ -60,12 +60,22 @@ bool HeldByAnother(const TFileIdentity& AIdentity, const TSDLLoader* ASelf)
 }
 
 // AddressSanitizer, ThreadSanitizer and MemorySanitizer end the process on
-// an RTLD_DEEPBIND dlopen.
+// an RTLD_DEEPBIND dlopen (a copy opened without it loads under them).
 bool SanitizerRefusesDeepBind()
 {
     static const bool refuses = dlsym(RTLD_DEFAULT, "__asan_init") || dlsym(RTLD_DEFAULT, "__tsan_init") ||
                                 dlsym(RTLD_DEFAULT, "__msan_init");
     return refuses;
+}
+
+// Under a leak checker a copy stays mapped once unloaded: SDL keeps blocks
+// of its own (its thread list's lock) in its data past SDL_Quit, and the
+// check, run at the process's end, would find them unreferenced, made by
+// code no longer mapped that no suppression can name.
+bool LeakCheckerRuns()
+{
+    static const bool runs = dlsym(RTLD_DEFAULT, "__lsan_do_leak_check") != nullptr;
+    return runs;
 }
 
 // How a copy is opened. Its own names must bind to itself: another SDL in
@@ -135,13 +145,15 @@ bool TSDLLoader::Load(const TPathFileName& APath, const TPathFileName& AFile)
         return false;
     }
     DoUnload();
-    if (SanitizerRefusesDeepBind()) {
+    const int flags = CopyOpenFlags() | (LeakCheckerRuns() ? RTLD_NODELETE : 0);
+    if ((flags & RTLD_DEEPBIND) && SanitizerRefusesDeepBind()) {
         FLastErrMsg = FormatText("Load library %s error: %s", full.c_str(),
-                             "this program runs under a sanitizer that cannot load a private SDL copy");
+                                 "this program runs under a sanitizer that cannot load a private SDL copy "
+                                 "beside the SDL library already in the process");
         return false;
     }
     const std::string target = inFolder ? full : AFile;
-    void* handle = dlopen(target.c_str(), CopyOpenFlags());
+    void* handle = dlopen(target.c_str(), flags);
     if (!handle) {
         const char* why = dlerror();
         FLastErrMsg = FormatText("Load library %s error: %s", full.c_str(), why ? why : "unknown error");

@@ -19,7 +19,9 @@
 // to an allocator preloaded too. Only when an SDL is in the global scope is
 // the copy opened RTLD_DEEPBIND as well. AddressSanitizer and
 // ThreadSanitizer refuse RTLD_DEEPBIND by ending the process, so under them
-// Load fails cleanly.
+// Load then fails cleanly; otherwise a copy loads under them as anywhere
+// (under a leak checker it stays mapped once unloaded: SDL's own blocks,
+// kept in its data past SDL_Quit, are then no leak).
 //
 // SDL's types come from its headers; nothing links SDL.
 #include <mutex>

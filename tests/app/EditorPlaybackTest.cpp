@@ -145,9 +145,8 @@ bool Until(const std::function<bool()>& Cond, std::chrono::milliseconds Limit = 
     return true;
 }
 
-// The engine's player taken as holding its SDL library: under the
-// sanitizer no private copy loads, and with a panel the player draws and
-// plays without one.
+// The engine's player taken as holding its SDL library: with a panel the
+// player draws and plays without one, into pictures the tests read.
 struct TPlayerWithoutSDL : TWindowPlayerOf {
     using TWindowPlayerOf::TWindowPlayerOf;
     bool SDLLibLoaded() const override { return true; }

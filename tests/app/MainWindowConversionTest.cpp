@@ -106,9 +106,8 @@ public:
     std::function<void(const TProgressInfo&)> After;
 };
 
-// The engine's player taken as holding its SDL library: a sanitized build
-// loads no private copy, and with a panel the player draws and plays
-// without one.
+// The engine's player taken as holding its SDL library: with a panel the
+// player draws and plays without one, into pictures the tests read.
 struct TEditPreviewPlayer : TWindowPlayerOf {
     using TWindowPlayerOf::TWindowPlayerOf;
     bool SDLLibLoaded() const override { return true; }
@@ -480,7 +479,7 @@ protected:
         f->BuildDVDDriveMenu({"/media/disc"});
     }
     // Load DVD as the user gives it: the button, and where it stops at the
-    // main preview's SDL copy (a sanitized build cannot load one), the
+    // main preview's SDL copy (where one cannot load), the
     // drive menu's own handler after the plug-in is loaded.
     void LoadDVDByCommand()
     {
@@ -2646,7 +2645,7 @@ TEST_F(MainWindowConversionTest, MissingPlugInsSaySo)
     f->LoadDVDButtonClick(f->LoadDVDButton);
     const std::vector<std::string> marks = Marks();
     // Load DVD first prepares the main preview's SDL copy; where that cannot
-    // load (a sanitized build) it is reported and Load DVD goes no further.
+    // load it is reported and Load DVD goes no further.
     const bool sdlFailed = !marks.empty() && marks.back() == "CLM_SDlLibLoad";
     ASSERT_EQ(messages_.size(), sdlFailed ? 1u : 2u);
     EXPECT_EQ(messages_[0], DownloadNotInstalledText(App().ProgramFolder));

@@ -529,7 +529,7 @@ TEST_F(MainWindowWiring, TheRenameEditorShowsItsTextAndCaret)
 }
 
 // The engine's player as the main preview's, drawing into the panel
-// without an SDL copy (the sanitized build loads none).
+// without an SDL copy (into pictures the tests read).
 struct TMainPreviewWithoutSDL : TPreviewPlayerOf {
     using TPreviewPlayerOf::TPreviewPlayerOf;
     bool SDLLibLoaded() const override { return true; }

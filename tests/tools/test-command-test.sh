@@ -2,8 +2,8 @@
 # The test command's own scripts, checked with a probe test program:
 # - tests/gtest-group.sh passes a group only when every test it ran reported
 #   its result and the program ended its run itself, ends a group that runs
-#   past its time limit, and names the test that was running when the
-#   program ended early, aborted or hung;
+#   past its time limit, fails a group that ran no test, and names the test
+#   that was running when the program ended early, aborted or hung;
 # - tools/background-jobs.sh ends a background job only while it is still
 #   the script's own, never a process that took the number of one that ended.
 # Usage: test-command-test.sh PROBE_PROGRAM
@@ -45,6 +45,8 @@ cases=(
   "hang|$all|1|1|past its limit of 1 s and was ended; running: GroupProbe.Second"
   "exit-after-tests|$all|60|1|"
   "pass|GroupProbe.First:GroupProbe.Renamed|60|1|"
+  "pass|GroupProbe.Renamed*|60|1|gtest-group: the group ran no test"
+  "pass|NoSuchSuite.*:AnotherOne.*|60|1|gtest-group: the group ran no test"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r mode filter seconds expected says <<<"$row"
@@ -146,4 +148,31 @@ if [[ -z "$child" ]] || alive "$job" || alive "$child" || [[ -n "$left" ]]; then
 else
   echo "ok: a job that ignores SIGTERM is ended with what it started"
 fi
+# The test command's signal trap, in a script that stops at the first
+# failing command (set -euo pipefail, as tools/test.sh): ending its jobs
+# returns to the trap whether or not the processes it signalled are still
+# there to be listed, so the script exits with the trap's own status (the
+# processes end at their own pace, so it is tried a few times).
+trapped=0
+for _ in $(seq 8); do
+  bash -c '
+    set -euo pipefail
+    source "$1/tools/background-jobs.sh"
+    bash -c "sleep 60 & wait" &
+    job=$!
+    trap "background_end_trees_surely 5 \$job; exit 143" TERM
+    kill -TERM $$
+    wait "$job"
+  ' trapped "$root" >"$log" 2>&1
+  status=$?
+  if [[ "$status" != 143 ]]; then
+    echo "FAILED: a script with set -e ended by SIGTERM exits $status, not 143 from its trap"
+    cat "$log"
+    failures=$((failures + 1))
+    trapped=1
+    break
+  fi
+done
+((trapped)) || echo "ok: a script with set -e ended by SIGTERM exits with its trap's status"
+rm -f "$log"
 exit $((failures > 0))
