@@ -28,6 +28,7 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct SwrContext;
+struct SwsContext;
 class TBitmap;
 struct AVStream;
 
@@ -269,6 +270,9 @@ private:
     // The picture as shown: AFrame itself, or the frame turned upright when
     // the stream stores a turn; null on failure (reported).
     AVFrame* TurnUpright(AVFrame* AFrame);
+    // AFrame converted into FTurnInput in AFormat, a format the turn takes:
+    // 0 or the library's error.
+    int ConvertForTurn(const AVFrame* AFrame, AVPixelFormat AFormat);
     // A cover picture's stream holds its one picture in the stream itself:
     // it is decoded from there, whatever the reading position.
     bool DecodeAttachedPicture(AVStream* AStream);
@@ -304,6 +308,8 @@ private:
     TFrameInfo FPicture;
     TPictureBuffer FPictureBuf;  // FPicture's planes
     AVFrame* FTurned = nullptr;  // the picture turned upright (TurnUpright)
+    AVFrame* FTurnInput = nullptr;  // the picture in a format the turn takes, when its own is not
+    SwsContext* FTurnScaler = nullptr;
     int64_t FLastPTS = AV_NOPTS_VALUE;
     AVFrame* FFrame = nullptr;
     AVPacket* FPacket = nullptr;

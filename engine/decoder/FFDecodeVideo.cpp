@@ -10,6 +10,7 @@
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
+#include "engine/bindings/SwScaleStubs.h"
 #include "engine/decoder/FFDecode.h"
 #include "engine/common/FFTexts.h"
 #include "engine/common/StreamSpecifiers.h"
@@ -41,7 +42,9 @@ TFFDecoder::~TFFDecoder() {
         ff::av_frame_free(&FAudioDecodedFrame);
         ff::av_frame_free(&FHeldAudioFrame);
         ff::av_frame_free(&FTurned);
+        ff::av_frame_free(&FTurnInput);
     }
+    if (FTurnScaler && ff::sws_freeContext) ff::sws_freeContext(FTurnScaler);
     if (ff::av_packet_free) ff::av_packet_free(&FPacket);
 }
 
@@ -411,10 +414,20 @@ AVFrame* TFFDecoder::TurnUpright(AVFrame* AFrame) {
         ReportMsg(AV_LOG_ERROR, ErrorCodeText("Decode", AVERROR(ENOMEM)));
         return nullptr;
     }
-    const int r = TurnPictureUpright(AFrame, turn, FTurned);
+    const AVPixelFormat stored = static_cast<AVPixelFormat>(AFrame->format);
+    const AVPixelFormat turnable = UprightTurnFormat(stored, turn);
+    int r = turnable == AV_PIX_FMT_NONE ? AVERROR(ENOSYS) : 0;
+    const AVFrame* in = AFrame;
+    if (r == 0 && turnable != stored) {
+        // (4:2:2 turned a quarter, packed 4:2:2, bit-packed or paletted pictures)
+        r = ConvertForTurn(AFrame, turnable);
+        in = FTurnInput;
+    }
+    if (r == 0) r = TurnPictureUpright(in, turn, FTurned);
+    if (FTurnInput) ff::av_frame_unref(FTurnInput);
     if (r == AVERROR(ENOSYS)) {
-        // (a format no phone writes: shown as stored rather than not at all)
-        const char* name = ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(AFrame->format));
+        // (a format the scaler cannot read: shown as stored rather than not at all)
+        const char* name = ff::av_get_pix_fmt_name(stored);
         LogFmt(AV_LOG_WARNING, "the picture format %s cannot be turned upright.", name ? name : "?");
         return AFrame;
     }
@@ -423,6 +436,28 @@ AVFrame* TFFDecoder::TurnUpright(AVFrame* AFrame) {
         return nullptr;
     }
     return FTurned;
+}
+
+int TFFDecoder::ConvertForTurn(const AVFrame* AFrame, AVPixelFormat AFormat) {
+    if (!FTurnInput && !(FTurnInput = ff::av_frame_alloc())) return AVERROR(ENOMEM);
+    ff::av_frame_unref(FTurnInput);
+    FTurnInput->format = AFormat;
+    FTurnInput->width = AFrame->width;
+    FTurnInput->height = AFrame->height;
+    int r = ff::av_frame_get_buffer(FTurnInput, 0);
+    if (r < 0) return r;
+    r = ff::av_frame_copy_props(FTurnInput, AFrame);
+    if (r < 0) return r;
+    const AVPixelFormat stored = static_cast<AVPixelFormat>(AFrame->format);
+    // Each chroma sample is repeated, not blended with its neighbours: the
+    // turned picture keeps the colours that the unturned one shows in RGB
+    // (and that the ffmpeg tool shows).
+    FTurnScaler = ff::sws_getCachedContext(FTurnScaler, AFrame->width, AFrame->height, stored, AFrame->width,
+                                           AFrame->height, AFormat, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!FTurnScaler) return AVERROR(ENOSYS);
+    r = ff::sws_scale(FTurnScaler, AFrame->data, AFrame->linesize, 0, AFrame->height, FTurnInput->data,
+                      FTurnInput->linesize);
+    return r < 0 ? r : 0;
 }
 
 // A cover picture's stream has no time line of its own: the file's default

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
 #include "engine/bindings/AVUtilStubs.h"
+#include "engine/bindings/SwScaleStubs.h"
 
 std::string TUprightTurn::Filters() const
 {
@@ -76,16 +79,56 @@ TUprightTurn StreamUprightTurn(const AVStream* AStream)
     return MatrixUprightTurn(m);
 }
 
+namespace {
+
+bool Planar(const AVPixFmtDescriptor* ADesc)
+{
+    return (ADesc->flags & AV_PIX_FMT_FLAG_PLANAR) || ADesc->nb_components == 1;
+}
+
+bool TurnsPixelByPixel(const AVPixFmtDescriptor* ADesc, const TUprightTurn& T)
+{
+    if (!ADesc || (ADesc->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)))
+        return false;
+    if (!Planar(ADesc) && (ADesc->log2_chroma_w || ADesc->log2_chroma_h))
+        return false;  // pixels share their chroma within a packed group
+    // a chroma sample wider than high would be higher than wide once turned
+    return !T.Swap || ADesc->log2_chroma_w == ADesc->log2_chroma_h;
+}
+
+}  // namespace
+
+AVPixelFormat UprightTurnFormat(AVPixelFormat AFormat, const TUprightTurn& T)
+{
+    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(AFormat);
+    if (!desc)
+        return AV_PIX_FMT_NONE;
+    if (T.None() || TurnsPixelByPixel(desc, T))
+        return AFormat;
+    if (!ff::avcodec_find_best_pix_fmt_of_list || !ff::sws_isSupportedInput || !ff::sws_isSupportedOutput ||
+        !ff::sws_isSupportedInput(AFormat))
+        return AV_PIX_FMT_NONE;
+    // Every format the scaler makes and the turn takes, in the library's order;
+    // of these the one that loses least of the picture, as libavfilter picks
+    // it when it puts a scaler in front of its own turning filters.
+    std::vector<AVPixelFormat> formats;
+    const AVPixFmtDescriptor* d;
+    for (int f = 0; (d = ff::av_pix_fmt_desc_get(AVPixelFormat(f))); ++f)
+        if (TurnsPixelByPixel(d, T) && ff::sws_isSupportedOutput(AVPixelFormat(f)))
+            formats.push_back(AVPixelFormat(f));
+    if (formats.empty())
+        return AV_PIX_FMT_NONE;
+    formats.push_back(AV_PIX_FMT_NONE);
+    const int alpha = (desc->flags & AV_PIX_FMT_FLAG_ALPHA) ? 1 : 0;
+    return ff::avcodec_find_best_pix_fmt_of_list(formats.data(), AFormat, alpha, nullptr);
+}
+
 int TurnPictureUpright(const AVFrame* AIn, const TUprightTurn& T, AVFrame* AOut)
 {
     const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(AVPixelFormat(AIn->format));
-    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)))
+    if (!TurnsPixelByPixel(desc, T))
         return AVERROR(ENOSYS);
-    const bool planar = (desc->flags & AV_PIX_FMT_FLAG_PLANAR) || desc->nb_components == 1;
-    if (!planar && (desc->log2_chroma_w || desc->log2_chroma_h))
-        return AVERROR(ENOSYS);  // pixels share their chroma within a packed group
-    if (T.Swap && desc->log2_chroma_w != desc->log2_chroma_h)
-        return AVERROR(ENOSYS);
+    const bool planar = Planar(desc);
     // bytes of one pixel in each plane
     int step[4] = {0, 0, 0, 0}, planes = 0;
     for (int c = 0; c < desc->nb_components; ++c) {

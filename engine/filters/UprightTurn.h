@@ -18,6 +18,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
 #include <libavutil/rational.h>
 }
 
@@ -39,6 +40,12 @@ struct TUprightTurn {
 TUprightTurn StreamUprightTurn(const AVStream* AStream);
 // The same from a matrix of nine 16.16 numbers (null: none).
 TUprightTurn MatrixUprightTurn(const int32_t* AMatrix);
+
+// The format a picture of AFormat is turned upright in: AFormat itself when
+// TurnPictureUpright takes it, else the nearest format that it takes and the
+// scaler makes (4:4:4 for 4:2:2 turned a quarter, planar for packed 4:2:2);
+// AV_PIX_FMT_NONE when there is none.
+AVPixelFormat UprightTurnFormat(AVPixelFormat AFormat, const TUprightTurn& ATurn);
 
 // Turns a decoded picture upright without libavfilter (the decoder does not
 // load it): AOut gets new buffers of the upright size, the same format and

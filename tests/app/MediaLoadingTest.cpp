@@ -250,6 +250,35 @@ TEST_F(MediaLoadingTest, TheThumbnailShowsThePicturesShownShape)
     }
 }
 
+// A phone's ProRes clip (4:2:2, 10 bits) stored on its side with a quarter
+// turn: the item has the upright size and its thumbnail shows the picture
+// upright. Stored, the left half is black and the right half white; upright,
+// the top half is white and the bottom half black.
+TEST_F(MediaLoadingTest, APhoneClipStoredOnItsSideHasAnUprightThumbnail)
+{
+    const std::string stored =
+        Clip("side.mov", "-f lavfi -i color=c=white:size=64x36:rate=10:duration=0.3 "
+                         "-vf drawbox=x=0:y=0:w=32:h=36:color=black:t=fill "
+                         "-pix_fmt yuv422p10le -c:v prores_ks -profile:v 2");
+    App().OpenDialogFiles = {Clip("phone.mov", "-i '" + stored + "' -c copy -metadata:s:v:0 rotate=90")};
+    Load();
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    const TMediaFile& m = App().MediaFiles[0];
+    EXPECT_EQ(m.SourceWidth, 36);
+    EXPECT_EQ(m.SourceHeight, 64);
+    ASSERT_EQ(m.VideoThumbnailIndex, 0);
+    // 21 x 37 at x 15
+    TBitmap& thumb = *App().Thumbnails[0];
+    const auto light = [&](int x, int y) {
+        const COLORREF c = Pixel(thumb, x, y);
+        return int(c & 0xff) + int((c >> 8) & 0xff) + int((c >> 16) & 0xff);
+    };
+    for (int x : {17, 25, 33}) {
+        EXPECT_GT(light(x, 8), 600) << "x " << x;
+        EXPECT_LT(light(x, 28), 150) << "x " << x;
+    }
+}
+
 TEST_F(MediaLoadingTest, CancelDuringTheThirdOfFiveKeepsTheThird)
 {
     const std::string clip = Video("clip.avi");

@@ -15,7 +15,9 @@
 #include "DecoderTestSupport.h"
 #include "EncoderRunSupport.h"
 #include "PlayerTestSupport.h"
+#include "engine/bindings/AVUtilStubs.h"
 #include "engine/decoder/FFDecode.h"
+#include "engine/filters/UprightTurn.h"
 #include "support/TestSupport.h"
 
 namespace tarnello::test {
@@ -71,27 +73,29 @@ TShown ToolPicture(const std::string& AFile, double ASeconds, const std::string&
     return ReadAnyMap(pnm, AColour);
 }
 
-// Several pictures as ToolPicture gives them, from one run of the tool.
+// Several pictures as ToolPicture gives them, from one run of the tool
+// (AColour: RGB maps, with "-pix_fmt rgb24" among the options).
 struct TPictureAsk {
     std::string File;
     double At;
     std::string Options;
 };
-std::vector<TShown> ToolPictures(const std::vector<TPictureAsk>& AAsks, const TempDir& ADir)
+std::vector<TShown> ToolPictures(const std::vector<TPictureAsk>& AAsks, const TempDir& ADir, bool AColour = false)
 {
+    const std::string map = AColour ? ".ppm" : ".pgm";
     std::string inputs, outputs;
     for (size_t i = 0; i < AAsks.size(); ++i) {
         // (one thread each: many inputs with a thread per processor each take long to start)
         inputs += " -threads 1 -ss " + std::to_string(AAsks[i].At) + " -i '" + AAsks[i].File + "'";
         outputs += " -map " + std::to_string(i) + ":v " + AAsks[i].Options + " -threads 1 -frames:v 1 -update 1 '" +
-                   ADir.file("ask" + std::to_string(i) + ".pgm") + "'";
+                   ADir.file("ask" + std::to_string(i) + map) + "'";
     }
     const int r = RunCommand("ffmpeg -hide_banner -loglevel error -nostdin -y -filter_threads 1" + inputs + outputs);
     EXPECT_EQ(r, 0);
     std::vector<TShown> shown;
     for (size_t i = 0; i < AAsks.size(); ++i) {
-        std::ifstream in(ADir.file("ask" + std::to_string(i) + ".pgm"), std::ios::binary);
-        shown.push_back(ReadAnyMap(std::string(std::istreambuf_iterator<char>(in), {}), false));
+        std::ifstream in(ADir.file("ask" + std::to_string(i) + map), std::ios::binary);
+        shown.push_back(ReadAnyMap(std::string(std::istreambuf_iterator<char>(in), {}), AColour));
     }
     return shown;
 }
@@ -108,6 +112,16 @@ double PictureMatch(const std::string& A, const std::string& B)
     }
     const double mse = se / A.size();
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The decoder's bitmap as rows of BGR pixels.
+std::string BitmapRows(const TFFBitmapInfo& ABitmap)
+{
+    std::string rows;
+    for (int y = 0; y < ABitmap.bmHeight; ++y)
+        rows.append(static_cast<const char*>(ABitmap.bmBits) + ptrdiff_t(y) * ABitmap.bmWidthBytes,
+                    size_t(ABitmap.bmWidth) * 3);
+    return rows;
 }
 
 std::string StoredTurn(const std::string& AFile)
@@ -238,11 +252,96 @@ TEST_F(UprightTurnDecoderTest, StreamSizeAndThumbnailAreUpright)
         ASSERT_NE(bmp, nullptr) << dec.LastErrMsg();
         ASSERT_EQ(bmp->bmWidth, tool.Width);
         ASSERT_EQ(bmp->bmHeight, tool.Height);
-        std::string rows;
-        for (int y = 0; y < bmp->bmHeight; ++y)
-            rows.append(static_cast<const char*>(bmp->bmBits) + ptrdiff_t(y) * bmp->bmWidthBytes,
-                        size_t(bmp->bmWidth) * 3);
-        EXPECT_GT(PictureMatch(rows, tool.Pixels), 30.0);
+        EXPECT_GT(PictureMatch(BitmapRows(*bmp), tool.Pixels), 30.0);
+    }
+}
+
+// The format a picture is turned in keeps all of it: its own where the turn
+// moves whole pixels, else one with chroma as fine in both directions, at
+// least as deep, and of the same range (libavfilter's choice).
+TEST_F(UprightTurnDecoderTest, PicturesAreTurnedInAFormatThatKeepsThemWhole)
+{
+    const TUprightTurn quarter{true, true, false}, half{false, true, true};
+    struct TCase {
+        AVPixelFormat Stored;
+        const TUprightTurn& Turn;
+        AVPixelFormat Turned;
+    };
+    const TCase cases[] = {
+        {AV_PIX_FMT_YUV420P, quarter, AV_PIX_FMT_YUV420P},
+        {AV_PIX_FMT_YUV422P, half, AV_PIX_FMT_YUV422P},
+        {AV_PIX_FMT_YUV422P, quarter, AV_PIX_FMT_YUV444P},
+        {AV_PIX_FMT_YUVJ422P, quarter, AV_PIX_FMT_YUVJ444P},
+        {AV_PIX_FMT_YUV422P10LE, quarter, AV_PIX_FMT_YUV444P16LE},
+        {AV_PIX_FMT_UYVY422, half, AV_PIX_FMT_YUV422P},
+        {AV_PIX_FMT_UYVY422, quarter, AV_PIX_FMT_YUV444P},
+        {AV_PIX_FMT_PAL8, half, AV_PIX_FMT_ARGB},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(ff::av_get_pix_fmt_name(c.Stored));
+        const AVPixelFormat turned = UprightTurnFormat(c.Stored, c.Turn);
+        EXPECT_STREQ(ff::av_get_pix_fmt_name(turned), ff::av_get_pix_fmt_name(c.Turned));
+    }
+    EXPECT_EQ(UprightTurnFormat(AV_PIX_FMT_NONE, quarter), AV_PIX_FMT_NONE);
+}
+
+// Pictures whose chroma is wider than high (phones write ProRes 4:2:2) or
+// shared by packed pixel pairs are turned upright as well: the decoder's
+// picture is the tool's upright one, in the upright size of the stream record.
+TEST_F(UprightTurnDecoderTest, PicturesOfEveryFormatAreTurnedUpright)
+{
+    struct TCase {
+        const char* Name;
+        std::string Options;
+        std::vector<int> Turns;
+    };
+    const std::vector<TCase> cases = {
+        {"h264-422", "-pix_fmt yuv422p -c:v libx264 -preset ultrafast -qp 0", {90, 270}},
+        {"h264-422-10", "-pix_fmt yuv422p10le -c:v libx264 -preset ultrafast -qp 0", {90, 270}},
+        {"prores-422-10", "-pix_fmt yuv422p10le -c:v prores_ks -profile:v 2", {90, 270}},
+        {"packed-422", "-pix_fmt uyvy422 -c:v rawvideo", {90, 180}},
+    };
+    // every turned clip, made from its stored clip by one run of the tool
+    std::vector<std::string> clips;
+    std::vector<TPictureAsk> asks;
+    for (const TCase& c : cases) {
+        const std::string stored =
+            MakeClip(Dir.file(std::string(c.Name) + ".mov"),
+                     "-f lavfi -i testsrc=size=" + std::to_string(kStoredW) + "x" + std::to_string(kStoredH) +
+                         ":rate=10:duration=0.3",
+                     c.Options);
+        std::string outputs;
+        for (int turn : c.Turns) {
+            clips.push_back(Dir.file(std::string(c.Name) + "-" + std::to_string(turn) + ".mov"));
+            outputs += " -c copy -metadata:s:v:0 rotate=" + std::to_string(turn) + " '" + clips.back() + "'";
+            asks.push_back({clips.back(), 0.0, "-pix_fmt rgb24"});
+        }
+        ASSERT_EQ(RunCommand("ffmpeg -v error -nostdin -y -i '" + stored + "'" + outputs), 0);
+    }
+    const std::vector<TShown> pictures = ToolPictures(asks, Dir, true);
+    ASSERT_EQ(pictures.size(), clips.size());
+    // (one clip's failed assertion ends that clip's checks only)
+    const auto check = [&](const std::string& clip, const TShown& tool) {
+        ASSERT_GT(tool.Width, 0);
+        TFFDecoder dec(nullptr);
+        ASSERT_TRUE(dec.LoadFile(clip)) << dec.LastErrMsg();
+        TVideoStreamInfo info;
+        ASSERT_TRUE(dec.GetVideoStreamInfo(-1, info));
+        EXPECT_EQ(info.Width, tool.Width);
+        EXPECT_EQ(info.Height, tool.Height);
+        ASSERT_TRUE(dec.Decode()) << dec.LastErrMsg();
+        EXPECT_EQ(dec.FrameInfo().Width, tool.Width);
+        EXPECT_EQ(dec.FrameInfo().Height, tool.Height);
+        const TFFBitmapInfo* bmp = dec.GetBitmapPtr();
+        ASSERT_NE(bmp, nullptr) << dec.LastErrMsg();
+        ASSERT_EQ(bmp->bmWidth, tool.Width);
+        ASSERT_EQ(bmp->bmHeight, tool.Height);
+        // (chroma sampled wider than high and interpolated when turned would give about 23 dB)
+        EXPECT_GT(PictureMatch(BitmapRows(*bmp), tool.Pixels), 40.0);
+    };
+    for (size_t i = 0; i < clips.size(); ++i) {
+        SCOPED_TRACE(clips[i]);
+        check(clips[i], pictures[i]);
     }
 }
 
