@@ -3,6 +3,7 @@
 #include "app/core/AppData.h"
 #include "app/core/DVDPlugIn.h"
 #include "app/core/EventsLog.h"
+#include "app/core/MediaQueue.h"
 #include "app/core/Translation.h"
 #include "app/windows/PreviewSDLCopy.h"
 #include "platform/gdi/SysColors.h"
@@ -79,7 +80,7 @@ void TPreviewPanel::PlayButtonClick(TObject*)
     const TMediaFile& item = files[static_cast<std::size_t>(row - 1)];
     const std::string source = SourceOf(item);
     if (!source.empty() && (App().MediaMode == 1 || IsRegularFile(source)))
-        OpenVideo(source);
+        OpenVideo(source, MainPictureOf(&item));
 }
 
 std::string TPreviewPanel::SourceOf(const TMediaFile& AItem) const
@@ -123,7 +124,7 @@ std::string NoSoundOutputText()
     return TranslateText("No sound output could be opened: the sound cannot be played.");
 }
 
-bool TPreviewPanel::OpenVideo(const std::string& Source)
+bool TPreviewPanel::OpenVideo(const std::string& Source, int AVideoStream)
 {
     auto fail = [this](const std::string& message, const std::string& mark) {
         AddLogLine(message);
@@ -136,6 +137,7 @@ bool TPreviewPanel::OpenVideo(const std::string& Source)
     if (!LoadPlayerSDL())
         return false;
     const HWND screen = panPreview ? panPreview->Handle() : nullptr;
+    FPlayer->SetVideoStream(AVideoStream);
     if (!FPlayer->Open(Source, screen)) {
         if (!FPlayer->NoSoundOutput())
             return fail(FPlayer->LastErrMsg(), "CLM_DIRudidiOpen");
