@@ -93,21 +93,32 @@ int MakeThumbnail(TFFDecoder& ADecoder, int AStream, int AWidth, int AHeight, st
 
 int ChooseVideoStream(TFFDecoder& ADecoder, bool* ACover)
 {
+    // The main picture, as the ffmpeg tool takes it: a moving picture before
+    // a cover (a cover stands in only where no moving picture is), then the
+    // stream marked default, then the largest; the first of equals.
     int video = -1;
-    bool cover = false;
+    TVideoStreamInfo best;
+    auto better = [](const TVideoStreamInfo& A, const TVideoStreamInfo& B) {
+        if (A.AttachedPicture != B.AttachedPicture)
+            return B.AttachedPicture;
+        if (A.Default != B.Default)
+            return A.Default;
+        return static_cast<std::int64_t>(std::max(A.Width, 0)) * std::max(A.Height, 0) >
+               static_cast<std::int64_t>(std::max(B.Width, 0)) * std::max(B.Height, 0);
+    };
     for (int s = 0; s < ADecoder.StreamCount(); ++s) {
         if (ADecoder.IsAudioStream(s) || ADecoder.IsSubtitleStream(s) || !ADecoder.IsVideoStream(s))
             continue;
-        // A cover picture stands in only where no moving picture is.
         TVideoStreamInfo info;
-        const bool isCover = ADecoder.GetVideoStreamInfo(s, info) && info.AttachedPicture;
-        if (video < 0 || cover || !isCover) {
+        if (!ADecoder.GetVideoStreamInfo(s, info))
+            info = TVideoStreamInfo{};
+        if (video < 0 || better(info, best)) {
             video = s;
-            cover = isCover;
+            best = info;
         }
     }
     if (ACover)
-        *ACover = cover;
+        *ACover = video >= 0 && best.AttachedPicture;
     return video;
 }
 

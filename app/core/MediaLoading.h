@@ -36,9 +36,11 @@ inline constexpr int ThumbnailHeight = 37;
 // downloaded names, else the open dialog's files.
 std::vector<std::string> PendingSources();
 // The file branch of the job; appends items to App().MediaFiles.
-// The video stream of the open file that the program shows and converts:
-// the last moving picture, else the last cover picture (a song's attached
-// picture); -1 when there is none. ACover: whether a cover was chosen.
+// The video stream of the open file that the program shows and converts
+// (Properties, the thumbnail, the players and the task all read this one):
+// a moving picture before a cover (a song's attached picture), the stream
+// marked default before the others, then the largest; -1 when there is none.
+// ACover: whether a cover was chosen.
 int ChooseVideoStream(TFFDecoder& ADecoder, bool* ACover = nullptr);
 void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont* AOverlayFont, bool AJoinAllVideos);
 // The DVD branch: replaces the queue by the titles of App().DVDTitleCount

@@ -351,3 +351,10 @@ void PresetRemoved(int Profile, int Index)
             MarkReady(item.StatusBeforeJoin);
     }
 }
+
+int MainPictureOf(const TMediaFile* AItem)
+{
+    if (!AItem || App().MediaMode != 0)
+        return -1;
+    return AItem->VideoStreamIndex;
+}

@@ -15,6 +15,11 @@ class TFont;
 // its title, check, place, join state, track and deinterlacing choices),
 // whichever window or box asks: every road that would change one asks
 // this first and does nothing. The run says when it holds them.
+// The picture stream the players show of an item: the main picture chosen
+// when its file was loaded; -1 (the player's own choice) for a DVD title or
+// no item.
+int MainPictureOf(const TMediaFile* AItem);
+
 void HoldRowsForRun(bool AHeld);
 bool RunHoldsRows();
 // A preset whose settings a held row converts with.

@@ -538,10 +538,14 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         // tracks or pictures gets the ones the queue names (the list's entry
         // and the picture of the thumbnail). A join's part keeps its sound
         // even when disabled, like every other part (the first track then).
+        // Every other kind of stream (a subtitle) the engine still chooses
+        // as it would without the maps.
         const int soundTracks = std::max(tracks - 1, 0);  // the last entry disables sound
         const bool mapVideo = hasVideo && !audioOnly;
         const bool mapSound = !noAudio || join;
-        if (!second && (silence > 0 || (soundTracks > 1 && mapSound) || (mapVideo && item.VideoStreamCount > 1))) {
+        const bool mapped =
+            !second && (silence > 0 || (soundTracks > 1 && mapSound) || (mapVideo && item.VideoStreamCount > 1));
+        if (mapped) {
             if (mapVideo)
                 AddOutputOption(t, "-map 0:" + Num(item.VideoStreamIndex));
             if (silence > 0)
@@ -551,6 +555,8 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
         }
         if (!second && !join && noAudio)
             AddOutputOption(t, "-an");
+        if (mapped)
+            AddOutputOption(t, "-auto_unmapped");
         // 3 to 7: the preset's own text and audio.
         if (!preset->ExtraParam.empty())
             AddOutputOption(t, preset->ExtraParam);

@@ -347,6 +347,7 @@ bool TClipForm::OpenFile(const std::string& AFileName)
         Report(TranslateText("Error open file") + ": " + TranslateText("the item has no source"), "CLM_DIRudidi2Open");
         return false;
     }
+    Player->SetVideoStream(MainPictureOf(CurrentItem()));
     if (!Player->Open(AFileName, panPreview->Handle(), false)) {
         if (!Player->NoSoundOutput()) {
             Report(TranslateText("Error open file") + ": " + Player->LastErrMsg(), "CLM_DIRudidi2Open");

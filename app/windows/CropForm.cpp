@@ -820,6 +820,7 @@ bool TCropForm::OpenPlayer(IWindowPlayer* APlayer, int ANumber, TPanel* APanel, 
         RegisterNativeEq();
         RegisterNativeHue();
     }
+    APlayer->SetVideoStream(MainPictureOf(CurrentItem()));
     if (ASource.empty() || !APlayer->Open(ASource, APanel->Handle(), true)) {
         Report(ASource.empty() ? TranslateText("Error open file") : APlayer->LastErrMsg(), "CLM_DIRudidi" + n + "Open");
         return false;

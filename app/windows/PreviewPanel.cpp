@@ -3,6 +3,7 @@
 #include "app/core/AppData.h"
 #include "app/core/DVDPlugIn.h"
 #include "app/core/EventsLog.h"
+#include "app/core/MediaQueue.h"
 #include "app/core/Translation.h"
 #include "app/windows/PreviewSDLCopy.h"
 #include "platform/gdi/SysColors.h"
@@ -78,7 +79,8 @@ void TPreviewPanel::PlayButtonClick(TObject*)
     }
     const TMediaFile& item = files[static_cast<std::size_t>(row - 1)];
     const std::string source = SourceOf(item);
-    if (!source.empty() && (App().MediaMode == 1 || IsRegularFile(source)) && !OpenVideo(source)) {
+    if (!source.empty() && (App().MediaMode == 1 || IsRegularFile(source)) &&
+        !OpenVideo(source, MainPictureOf(&item))) {
         // Nothing plays (the failure was told): the preview is idle again
         // and Play opens anew.
         ShowPauseButton(false);
@@ -127,7 +129,7 @@ std::string NoSoundOutputText()
     return TranslateText("No sound output could be opened: the sound cannot be played.");
 }
 
-bool TPreviewPanel::OpenVideo(const std::string& Source)
+bool TPreviewPanel::OpenVideo(const std::string& Source, int AVideoStream)
 {
     auto fail = [this](const std::string& message, const std::string& mark) {
         AddLogLine(message);
@@ -140,6 +142,7 @@ bool TPreviewPanel::OpenVideo(const std::string& Source)
     if (!LoadPlayerSDL())
         return false;
     const HWND screen = panPreview ? panPreview->Handle() : nullptr;
+    FPlayer->SetVideoStream(AVideoStream);
     if (!FPlayer->Open(Source, screen)) {
         if (!FPlayer->NoSoundOutput())
             return fail(FPlayer->LastErrMsg(), "CLM_DIRudidiOpen");

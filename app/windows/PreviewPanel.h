@@ -27,6 +27,9 @@ public:
     virtual bool SDLLibLoaded() const = 0;
     virtual bool LoadSDLLib(const std::string& Path, const std::string& File) = 0;
     virtual bool Open(const std::string& Source, HWND Screen) = 0;
+    // The picture stream the next Open plays: the item's main picture
+    // (-1: the player's own choice).
+    virtual void SetVideoStream(int) {}
     virtual void Stop() = 0;  // waits until stopped
     virtual void Resume() = 0;
     virtual void TogglePause() = 0;
@@ -53,6 +56,7 @@ public:
         return FPlayer->LoadSDLLib(Path, File);
     }
     bool Open(const std::string& Source, HWND Screen) override { return FPlayer->Open(Source, Screen, false); }
+    void SetVideoStream(int AStream) override { FPlayer->set_wanted_video_stream(AStream); }
     void Stop() override { FPlayer->Stop(true); }
     void Resume() override { FPlayer->Resume(); }
     void TogglePause() override { FPlayer->TogglePause(); }
@@ -110,7 +114,7 @@ public:
     std::function<void(int)> OnVolume;
 
     void PlayButtonClick(TObject* Sender);
-    bool OpenVideo(const std::string& Source);
+    bool OpenVideo(const std::string& Source, int AVideoStream = -1);
     // Gives the player its private SDL copy when it has no SDL library yet;
     // false after the events log's line and the error report.
     bool LoadPlayerSDL();

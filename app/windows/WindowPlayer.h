@@ -22,6 +22,9 @@ public:
     // Opens a source into a window and starts playing (paused at the first
     // picture when APaused); the open event arrives before it returns.
     virtual bool Open(const std::string& Source, HWND Screen, bool APaused) = 0;
+    // The picture stream the next Open plays: the item's main picture
+    // (-1: the player's own choice).
+    virtual void SetVideoStream(int) {}
     virtual void Stop(bool AWait) = 0;
     virtual void Pause() = 0;
     virtual void Resume() = 0;
@@ -60,6 +63,7 @@ public:
     {
         return FPlayer->Open(Source, Screen, APaused);
     }
+    void SetVideoStream(int AStream) override { FPlayer->set_wanted_video_stream(AStream); }
     void Stop(bool AWait) override { FPlayer->Stop(AWait); }
     void Pause() override { FPlayer->Pause(); }
     void Resume() override { FPlayer->Resume(); }

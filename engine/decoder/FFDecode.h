@@ -77,6 +77,8 @@ struct TVideoStreamInfo {
     AVRational FrameRate{-1, -1};
     // One picture for the whole file (a song's cover), not a moving picture.
     bool AttachedPicture = false;
+    // The container marks it as the one to show by default.
+    bool Default = false;
 };
 
 struct TSubtitleStreamInfo {

@@ -187,6 +187,7 @@ bool TCustomDecoder::GetVideoStreamInfo(int AStreamIndex, TVideoStreamInfo& AInf
     AInfo.FrameRate = (st->avg_frame_rate.num != 0 && st->avg_frame_rate.den != 0) ? st->avg_frame_rate
                                                                                     : st->r_frame_rate;
     AInfo.AttachedPicture = IsAttachedPicture(st);
+    AInfo.Default = (st->disposition & AV_DISPOSITION_DEFAULT) != 0;
     return true;
 }
 

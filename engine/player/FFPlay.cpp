@@ -241,9 +241,11 @@ void TCustomPlayer::ResetState()
     FLastPTS = AV_NOPTS_VALUE;
     FLastQueued = AV_NOPTS_VALUE;
     FCurrentPTS = -1;
-    for (int& w : Fwanted_stream) w = -1;
     Fseek_by_bytes = -1;
     if (!FLoading) {
+        // The streams set for the file being opened outlast the stop of
+        // the one before.
+        for (int& w : Fwanted_stream) w = -1;
         Faudio_codec_name.clear();
         Fvideo_codec_name.clear();
         Fsubtitle_codec_name.clear();

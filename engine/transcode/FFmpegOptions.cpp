@@ -284,6 +284,7 @@ void TFFmpegOptions::BuildOptionTable()
     perStream("rmvol", A | odFloat | odAudio, OFS(rematrix_volume));
 
     at("sn", odBool | odSubtitle, OFS(subtitle_disable));
+    at("auto_unmapped", odBool, OFS(auto_unmapped));
     fn("scodec", A | odSubtitle, H(opt_codec));
     fn("stag", A | odSubtitle, H(opt_rename_tag));
     fn("vc", A | odGrab, H(opt_deprecated_alias));

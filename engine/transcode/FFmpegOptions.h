@@ -137,12 +137,16 @@ struct TOptionsContext {
     int32_t nb_copy_initial_nonkeyframes;
     TSpecifierOpt* filters;
     int32_t nb_filters;
+    // -auto_unmapped: each kind of stream no -map names is still chosen as
+    // without maps (a film's subtitle stays where the maps name its picture
+    // and sound).
+    int32_t auto_unmapped;
 };
 
 // The option side of one conversion task.
 class TFFmpegOptions : public TObject {
 public:
-    static constexpr int OptionRowCount = 140;
+    static constexpr int OptionRowCount = 141;
 
     TFFmpegOptions();
     ~TFFmpegOptions() override;

@@ -76,6 +76,19 @@ std::string TCustomFFmpeg::TakeMuxerOpenRefusal(int AError)
     return AError == AVERROR(ENOMEM) ? std::string() : why;
 }
 
+bool SubtitleKindsMeet(AVCodecID ASource, AVCodecID AOutput)
+{
+    const int kinds = AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB;
+    const AVCodecDescriptor* in = ff::avcodec_descriptor_get(ASource);
+    const AVCodecDescriptor* out = ff::avcodec_descriptor_get(AOutput);
+    if (!in || !out)
+        return false;
+    // A subtitle of neither kind (teletext) goes to any subtitle codec.
+    if (!(in->props & kinds) || !(out->props & kinds))
+        return true;
+    return (in->props & out->props & kinds) != 0;
+}
+
 std::vector<TPickedStream> PickAutomaticStreams(const TCustomFFmpeg& Self, const TOptionsContext& O,
                                                 const AVFormatContext* AOutCtx, int AFirst, int AEnd)
 {
@@ -105,8 +118,23 @@ std::vector<TPickedStream> PickAutomaticStreams(const TCustomFFmpeg& Self, const
         pick(AVMEDIA_TYPE_AUDIO, [](const AVStream& A, const AVStream& B) {
             return A.codecpar->ch_layout.nb_channels > B.codecpar->ch_layout.nb_channels;
         });
-    if (!O.subtitle_disable && (AOutCtx->oformat->subtitle_codec != AV_CODEC_ID_NONE || Self.Fsubtitle_codec_name))
-        pick(AVMEDIA_TYPE_SUBTITLE, [](const AVStream&, const AVStream&) { return false; });
+    if (!O.subtitle_disable && (AOutCtx->oformat->subtitle_codec != AV_CODEC_ID_NONE || Self.Fsubtitle_codec_name)) {
+        // The first subtitle the container's own subtitle codec can carry:
+        // text becomes text and pictures pictures, never one the other (a
+        // named -scodec takes the first whatever it is).
+        if (Self.Fsubtitle_codec_name) {
+            pick(AVMEDIA_TYPE_SUBTITLE, [](const AVStream&, const AVStream&) { return false; });
+        } else {
+            for (int i = AFirst; i < AEnd; ++i) {
+                const AVStream& st = *Self.input_streams[size_t(i)].st;
+                if (st.codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && st.discard != AVDISCARD_ALL &&
+                    SubtitleKindsMeet(st.codecpar->codec_id, AOutCtx->oformat->subtitle_codec)) {
+                    picked.push_back({AVMEDIA_TYPE_SUBTITLE, i});
+                    break;
+                }
+            }
+        }
+    }
     return picked;
 }
 
@@ -219,16 +247,24 @@ int TCustomFFmpeg::CheckOutputName(const std::string& AFileName, const std::stri
 void TCustomFFmpeg::MapOutputStreams(AVFormatContext* AOutCtx, bool AFirstInputOnly)
 {
     TOptionsContext& o = optctx;
-    if (o.nb_stream_maps == 0) {
-        // A joined output looks at the first input only (its streams come
-        // first); the later inputs are joined afterwards.
-        const int end = AFirstInputOnly ? input_files[0].nb_streams : nb_input_streams();
+    // A joined output looks at the first input only (its streams come
+    // first); the later inputs are joined afterwards.
+    const int end = AFirstInputOnly ? input_files[0].nb_streams : nb_input_streams();
+    // The kinds of stream the maps name; with -auto_unmapped the others are
+    // chosen as without maps, after the mapped ones.
+    bool named[AVMEDIA_TYPE_NB] = {};
+    auto chooseUnnamed = [&] {
         for (const TPickedStream& p : PickAutomaticStreams(*this, o, AOutCtx, 0, end)) {
+            if (p.Type >= 0 && p.Type < AVMEDIA_TYPE_NB && named[p.Type])
+                continue;
             TOutputStream& ost = NewStreamOfType(*this, o, AOutCtx, p.Type, p.Index);
             ost.source_index = p.Index;
             ost.sync_ist = &input_streams[size_t(p.Index)];
             input_streams[size_t(p.Index)].discard = 0;
         }
+    };
+    if (o.nb_stream_maps == 0) {
+        chooseUnnamed();
         return;
     }
     for (int i = 0; i < o.nb_stream_maps; ++i) {
@@ -255,6 +291,16 @@ void TCustomFFmpeg::MapOutputStreams(AVFormatContext* AOutCtx, bool AFirstInputO
         ost.sync_ist =
             &input_streams[size_t(input_files[size_t(map.sync_file_index)].ist_index + map.sync_stream_index)];
         ist.discard = 0;
+    }
+    if (o.auto_unmapped) {
+        for (int i = 0; i < o.nb_stream_maps; ++i) {
+            const TStreamMap& map = o.stream_maps[i];
+            const int istIndex = input_files[size_t(map.file_index)].ist_index + map.stream_index;
+            const AVMediaType type = input_streams[size_t(istIndex)].st->codecpar->codec_type;
+            if (!map.disabled && type >= 0 && type < AVMEDIA_TYPE_NB)
+                named[type] = true;
+        }
+        chooseUnnamed();
     }
 }
 

@@ -24,11 +24,16 @@ class TCustomFFmpeg;
 // Copies the chapters of an input within the output's time window; 0 or -12.
 int CopyChapters(TCustomFFmpeg& Self, int AInputIndex, int AOutputIndex, bool ACopyMetadata);
 
+// Whether a subtitle of codec ASource can be made into one of AOutput: text
+// into text, pictures into pictures.
+bool SubtitleKindsMeet(AVCodecID ASource, AVCodecID AOutput);
+
 // The automatic choice of an output's sources among input streams
 // [AFirst, AEnd): the video stream with the largest picture (unless -vn, and
 // when the container has a video codec), the audio stream with the most
-// channels (likewise), the first subtitle stream (when the container or
-// -scodec has a subtitle codec). In that order, one of each type at most.
+// channels (likewise), the first subtitle stream the container's subtitle
+// codec can carry (or the first at all with -scodec). In that order, one of
+// each type at most.
 struct TPickedStream {
     AVMediaType Type;
     int Index;

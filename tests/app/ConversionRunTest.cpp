@@ -10,6 +10,8 @@
 #include "app/core/RunControl.h"
 #include "app/core/TaskBuilder.h"
 #include "app/core/Translation.h"
+#include "engine/bindings/AVCodecStubs.h"
+#include "engine/bindings/AVFormatStubs.h"
 #include "engine/encoder/FFEncode.h"
 #include "engine/filters/NativeEqualizer.h"
 #include "platform/classes/StringList.h"
@@ -1359,6 +1361,132 @@ TEST_F(ConversionRunTest, TheChosenSoundTrackIsTheOneConverted)
                   "video,160\naudio," + std::string(want.Language) + "\n")
             << what;
         EXPECT_NEAR(ToneOf(file), want.Tone, want.Tone * 0.05) << what;
+    }
+}
+
+namespace {
+
+// A Matroska file of one DVD (picture) subtitle for a 160x90 picture: a
+// white box from 0.2 s to 0.7 s. The ffmpeg tool cannot make pictures of
+// text, so the libraries write it.
+bool WriteDvdSubtitle(const std::string& AFile)
+{
+    AVFormatContext* out = nullptr;
+    if (ff::avformat_alloc_output_context2(&out, nullptr, "matroska", AFile.c_str()) < 0)
+        return false;
+    const AVCodec* enc = ff::avcodec_find_encoder(AV_CODEC_ID_DVD_SUBTITLE);
+    AVCodecContext* ctx = ff::avcodec_alloc_context3(enc);
+    ctx->width = 160;
+    ctx->height = 90;
+    ctx->time_base = AVRational{1, 1000};
+    bool ok = ff::avcodec_open2(ctx, enc, nullptr) == 0;
+    AVStream* st = ff::avformat_new_stream(out, nullptr);
+    ok = ok && st && ff::avcodec_parameters_from_context(st->codecpar, ctx) >= 0;
+    if (ok)
+        st->time_base = AVRational{1, 1000};
+    ok = ok && ff::avio_open(&out->pb, AFile.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         ff::avformat_write_header(out, nullptr) >= 0;
+    std::vector<std::uint8_t> indices(40 * 20, 1);
+    std::uint32_t palette[4] = {0x00000000, 0xFFFFFFFF, 0, 0};
+    AVSubtitleRect rect{};
+    rect.x = 20, rect.y = 20, rect.w = 40, rect.h = 20, rect.nb_colors = 4, rect.type = SUBTITLE_BITMAP;
+    rect.data[0] = indices.data();
+    rect.linesize[0] = 40;
+    rect.data[1] = reinterpret_cast<std::uint8_t*>(palette);
+    AVSubtitleRect* rects[1] = {&rect};
+    AVSubtitle sub{};
+    sub.end_display_time = 500;
+    sub.num_rects = 1;
+    sub.rects = rects;
+    sub.pts = 200000;
+    std::vector<std::uint8_t> buf(65536);
+    const int n = ok ? ff::avcodec_encode_subtitle(ctx, buf.data(), static_cast<int>(buf.size()), &sub) : -1;
+    AVPacket* pkt = ff::av_packet_alloc();
+    ok = ok && n > 0 && pkt && ff::av_new_packet(pkt, n) >= 0;
+    if (ok) {
+        std::memcpy(pkt->data, buf.data(), static_cast<std::size_t>(n));
+        pkt->pts = pkt->dts = 200;
+        pkt->duration = 500;
+        ff::av_packet_rescale_ts(pkt, AVRational{1, 1000}, st->time_base);
+        ok = ff::av_interleaved_write_frame(out, pkt) >= 0 && ff::av_write_trailer(out) >= 0;
+    }
+    ff::av_packet_free(&pkt);
+    if (out->pb)
+        ff::avio_closep(&out->pb);
+    ff::avformat_free_context(out);
+    ff::avcodec_free_context(&ctx);
+    return ok;
+}
+
+}  // namespace
+
+// A film's subtitle is kept as the converter keeps it on its own, whichever
+// entry of its sound-track list converts: a text subtitle becomes the MKV's
+// own (ASS); a picture subtitle fits neither output's subtitle codec and an
+// MP4 takes no subtitle by itself. So a film of several tracks converts with
+// the subtitle a film of one track converts with.
+TEST_F(ConversionRunTest, AFilmsSubtitleStaysWhicheverSoundTrackConverts)
+{
+    TFormat mkvPreset = VideoPreset("MKV", ".mkv", "", "", "");
+    mkvPreset.VideoCodecName = "mpeg4";
+    mkvPreset.AudioCodecName = "mp2";
+    TFormat mp4Preset = VideoPreset("MP4", ".mp4", "", "", "");
+    mp4Preset.VideoCodecName = "mpeg4";
+    mp4Preset.AudioCodecName = "mp2";
+    const int mkv = AddPreset(mkvPreset), mp4 = AddPreset(mp4Preset);
+    const std::string srt = dir_.file("words.srt");
+    {
+        std::FILE* f = std::fopen(srt.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("1\n00:00:00,200 --> 00:00:00,700\nWords\n", f);
+        std::fclose(f);
+    }
+    const std::string pictures = dir_.file("pictures.mkv");
+    ASSERT_TRUE(WriteDvdSubtitle(pictures));
+    struct TCase {
+        std::string Title;
+        bool Mkv;
+        const char* Subtitle;  // the output's subtitle codec, "" for none
+    };
+    std::vector<TCase> cases;
+    for (int tracks = 1; tracks <= 3; ++tracks) {
+        for (const bool text : {true, false}) {
+            std::string args = "-f lavfi -i testsrc=size=160x90:rate=10:duration=1";
+            std::string maps = " -map 0:v";
+            for (int k = 1; k <= tracks; ++k) {
+                args += " -f lavfi -i sine=frequency=" + std::to_string(440 * k) + ":sample_rate=48000:duration=1";
+                maps += " -map " + std::to_string(k) + ":a";
+            }
+            args += " -i '" + (text ? srt : pictures) + "'" + maps + " -map " + std::to_string(tracks + 1) +
+                    ":s -c:v mpeg4 -c:a mp2 -c:s " + (text ? "srt" : "copy");
+            const std::string film = std::string(text ? "text" : "pictures") + std::to_string(tracks);
+            const std::string source = Clip(film + ".mkv", args);
+            for (const bool toMkv : {true, false}) {
+                App().OpenDialogFiles = {source};
+                TTestLoadingDialog dialog;
+                LoadPendingFiles(*encoder.Decoder(), dialog, nullptr, false);
+                TMediaFile& m = App().MediaFiles.back();
+                ASSERT_EQ(m.AudioTracks.size(), static_cast<std::size_t>(tracks) + 1) << film;
+                m.ProfileInd = 0;
+                m.FormatInd = toMkv ? mkv : mp4;
+                // The last track: a map names the picture and that sound.
+                m.AudioTrackIndex = tracks - 1;
+                m.DestinationTitle = film + (toMkv ? "-mkv" : "-mp4");
+                cases.push_back({m.DestinationTitle, toMkv, toMkv && text ? "ass" : ""});
+            }
+        }
+    }
+    ASSERT_TRUE(Convert());
+    for (const TCase& c : cases) {
+        const std::string file = out + "/" + c.Title + (c.Mkv ? ".mkv" : ".mp4");
+        if (!std::filesystem::exists(file)) {
+            ADD_FAILURE() << c.Title << ": not converted";
+            continue;
+        }
+        EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + file + "'"),
+                  std::string("video\naudio\n") + (*c.Subtitle ? "subtitle\n" : ""))
+            << c.Title;
+        EXPECT_EQ(Entry(file, "s", "codec_name"), c.Subtitle) << c.Title;
     }
 }
 

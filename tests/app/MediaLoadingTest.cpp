@@ -2,6 +2,7 @@
 // and the download plug-in's answer.
 #include "AppTestSupport.h"
 #include "ConversionTestSupport.h"
+#include "app/core/MediaInfoText.h"
 #include "app/core/MediaLoading.h"
 #include "engine/encoder/FFEncode.h"
 #include "platform/classes/StringList.h"
@@ -131,6 +132,47 @@ TEST_F(MediaLoadingTest, NewItemGetsItsDefaults)
     for (int x = 0; x < ThumbnailWidth; ++x)
         coloured = coloured || Pixel(thumb, x, 18) != 0;
     EXPECT_TRUE(coloured);
+}
+
+// Of several pictures the main one is the one the ffmpeg tool takes: the
+// stream marked default, else the largest, a moving picture before a cover.
+// The item, its thumbnail and Properties all show that one.
+TEST_F(MediaLoadingTest, TheMainPictureOfSeveralIsTheDefaultElseTheLargest)
+{
+    const std::string red = "-f lavfi -i color=c=red:size=320x180:rate=10:duration=1";
+    const std::string blue = "-f lavfi -i color=c=blue:size=160x90:rate=10:duration=1";
+    const std::string cover = Clip("cover.png", "-f lavfi -i color=c=red:size=320x180 -frames:v 1");
+    struct TCase {
+        const char* Name;
+        std::string Make;
+        int Stream;
+    } cases[] = {
+        {"large-default-first.mp4", red + " " + blue + " -map 0 -map 1 -c:v mpeg4", 0},
+        {"small-default.mp4", red + " " + blue + " -map 0 -map 1 -c:v mpeg4 -disposition:v:0 0 -disposition:v:1 default", 1},
+        {"none-default.mkv", blue + " " + red + " -map 0 -map 1 -c:v mpeg4 -disposition:v:0 0 -disposition:v:1 0", 1},
+        {"large-cover.mp4", blue + " -i '" + cover + "' -map 0 -map 1 -c:v:0 mpeg4 -c:v:1 png -disposition:v:1 attached_pic", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        App().MediaFiles.clear();
+        App().Thumbnails.clear();
+        App().OpenDialogFiles = {Clip(c.Name, c.Make)};
+        Load();
+        ASSERT_EQ(App().MediaFiles.size(), 1u);
+        const TMediaFile& m = App().MediaFiles[0];
+        EXPECT_EQ(m.VideoStreamIndex, c.Stream);
+        EXPECT_EQ(m.VideoStreamCount, 2);
+        const bool large = m.SourceWidth == 320;
+        EXPECT_EQ(std::to_string(m.SourceWidth) + "x" + std::to_string(m.SourceHeight), large ? "320x180" : "160x90");
+        // The red picture is the large one, the blue one the small.
+        ASSERT_GE(m.VideoThumbnailIndex, 0);
+        const COLORREF middle = Pixel(*App().Thumbnails[static_cast<std::size_t>(m.VideoThumbnailIndex)], 25, 18);
+        EXPECT_EQ(GetRValue(middle) > GetBValue(middle), large) << std::hex << middle;
+        TMediaInfoTexts info;
+        ASSERT_TRUE(ReadMediaInfo(*encoder.Decoder(), m.Source, info, {}));
+        EXPECT_EQ(info.Resolution, std::to_string(m.SourceWidth) + "x" + std::to_string(m.SourceHeight));
+        EXPECT_FALSE(info.Cover);
+    }
 }
 
 TEST_F(MediaLoadingTest, AudioOnlyFileHasNoThumbnail)

@@ -52,6 +52,8 @@ struct TFakePlayer : IPreviewPlayer {
         return !OpenFails;
     }
     bool NoSoundOutput() const override { return OpenFails && NoSound; }
+    int VideoStream = -2;  // as set before the last Open
+    void SetVideoStream(int AStream) override { VideoStream = AStream; }
     void Stop() override { Calls.push_back("Stop"); }
     // Stuck in its output: pausing and resuming change nothing.
     bool Stuck = false;
@@ -204,6 +206,20 @@ TEST_F(PreviewPanel, ThePauseButtonShowsWhetherThePlayerPlays)
         EXPECT_EQ(player.Paused(), !s.Playing);
         EXPECT_EQ(pause->Visible(), s.Playing);
     }
+}
+
+// The preview plays an item's main picture, the one its thumbnail and
+// Properties show and its conversion takes; a DVD title is left to the
+// player.
+TEST_F(PreviewPanel, PlaysTheItemsMainPicture)
+{
+    fs::path clip = dir.file("Clip.mp4");
+    std::ofstream(clip) << "x";
+    App().MediaFiles[0].Source = clip.string();
+    App().MediaFiles[0].VideoStreamIndex = 2;
+    preview->PlayButtonClick(nullptr);
+    EXPECT_EQ(player.Calls.back(), "Open " + clip.string());
+    EXPECT_EQ(player.VideoStream, 2);
 }
 
 TEST_F(PreviewPanel, PlayPauseAndVolume)

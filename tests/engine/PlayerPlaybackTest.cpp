@@ -166,6 +166,29 @@ TEST_F(PlayerSuite, ForcedFormatAndFrameSizeOpenARawInputForOneFile)
     EXPECT_EQ(Player.ForceFormat(), "");
 }
 
+// The picture stream asked for before an Open is the one that file plays,
+// also when another file still plays as it opens: stopping that one does
+// not forget the choice made for the next.
+TEST_F(PlayerSuite, TheWantedPictureStreamIsPlayedAfterTheFileBefore)
+{
+    std::string two = PlayerFixture("two-pictures.mp4", "-f lavfi -i color=c=red:size=64x48:rate=25:duration=1 "
+                                                        "-f lavfi -i color=c=blue:size=32x24:rate=25:duration=1 "
+                                                        "-map 0 -map 1 -c:v mpeg4");
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "after a playing file" : "after none");
+        if (playing) ASSERT_TRUE(Player.Open(two, 0, true)) << Player.LastErrMsg();
+        Player.set_wanted_video_stream(1);
+        const size_t shown = Display.Count();
+        ASSERT_TRUE(Player.Open(two, 0, true)) << Player.LastErrMsg();
+        EXPECT_EQ(Player.VideoStreamIndex(), 1);
+        // The small blue picture of stream 1 shows.
+        EXPECT_TRUE(WaitUntil([&] { return Display.Count() > shown && Display.Last().Width == 32; }));
+        Player.Stop(true);
+        // Asked for one file only.
+        EXPECT_EQ(Player.wanted_video_stream(), -1);
+    }
+}
+
 TEST_F(PlayerSuite, PlaysAClipToItsEndInStepWithTheSound)
 {
     TPlayerEvents& events = NewEvents();
