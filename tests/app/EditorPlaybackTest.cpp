@@ -106,6 +106,34 @@ std::string MagentaMark()
     return path;
 }
 
+// A sound output for the songs while it lives: the sound library's null
+// device, which takes the sound at its pace (a song, with a cover or not,
+// does not play where no sound output opens).
+class TNullSoundDevice {
+public:
+    TNullSoundDevice()
+    {
+        if (const char* v = std::getenv("AUDIODEV")) {
+            FHad = true;
+            FOld = v;
+        }
+        setenv("AUDIODEV", "null", 1);
+    }
+    ~TNullSoundDevice()
+    {
+        if (FHad)
+            setenv("AUDIODEV", FOld.c_str(), 1);
+        else
+            unsetenv("AUDIODEV");
+    }
+    TNullSoundDevice(const TNullSoundDevice&) = delete;
+    TNullSoundDevice& operator=(const TNullSoundDevice&) = delete;
+
+private:
+    bool FHad = false;
+    std::string FOld;
+};
+
 // Songs of 20 s with a blue cover (an attached picture): an MP3 with a
 // JPEG cover and a FLAC with a PNG one.
 std::vector<std::string> CoverSongs()
@@ -1202,6 +1230,7 @@ TEST_P(EditorPlayback, AfterStopThePreviewsRepaintThemselves)
 // on from there, and the trim marks set there are what OK writes.
 TEST_P(EditorPlayback, TheTrimWindowShowsPlaysAndSeeksASongWithItsCover)
 {
+    const TNullSoundDevice sound;
     ASSERT_EQ(CoverSongs().size(), 2u);
     constexpr std::int64_t kLength = 20000000;
     for (const std::string& song : CoverSongs()) {
@@ -1287,6 +1316,7 @@ TEST_P(EditorPlayback, TheTrimWindowShowsPlaysAndSeeksASongWithItsCover)
 // paused, and plays on from where the bar was put.
 TEST_P(EditorPlayback, TheEditWindowShowsPlaysAndSeeksASongWithItsCover)
 {
+    const TNullSoundDevice sound;
     ASSERT_EQ(CoverSongs().size(), 2u);
     for (const std::string& song : CoverSongs()) {
         SCOPED_TRACE(song);
@@ -1350,6 +1380,7 @@ struct TPreviewPlayerWithoutSDL : TPreviewPlayerOf {
 // while paused moves the player there, and Play goes on from there.
 TEST_P(EditorPlayback, ThePreviewShowsPlaysAndSeeksASongWithItsCover)
 {
+    const TNullSoundDevice sound;
     ASSERT_EQ(CoverSongs().size(), 2u);
     for (const std::string& song : CoverSongs()) {
         SCOPED_TRACE(song);
@@ -1460,6 +1491,7 @@ void ExpectPlaysOnFrom(TDIRudidi& APlayer, const std::function<std::int64_t()>& 
 // Play, and Play goes on from there (never from the place before).
 TEST_P(EditorPlaybackInMemory, TheTrimWindowsBarDroppedTwiceWhilePausedPlaysOnFromTheLastDrop)
 {
+    const TNullSoundDevice sound;
     ASSERT_FALSE(CoverSongs().empty());
     TMediaFile& item = App().MediaFiles[0];
     item.Source = CoverSongs()[0];
