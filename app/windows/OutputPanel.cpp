@@ -71,6 +71,7 @@ int SaveCustomProfile(const TAskTitle& Ask, int SelectedRow)
         // As a preset chosen in the picker.
         ChooseItemPreset(*item, app.CustomProfileIndex, index);
         ShareJoinPreset(*item);
+        EstimateAllOutputSizes();  // the rows' sizes follow their presets
     }
     app.CurrentProfileIndex = app.RecentProfileIndex = app.CustomProfileIndex;
     app.CurrentFormatIndex = app.RecentFormatIndex = index;
