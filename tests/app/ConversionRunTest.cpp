@@ -1367,7 +1367,7 @@ TEST_F(ConversionRunTest, TheChosenSoundTrackIsTheOneConverted)
 namespace {
 
 // A Matroska file of one DVD (picture) subtitle for a 160x90 picture: a
-// white box from 0.2 s to 0.7 s. The ffmpeg tool cannot make pictures of
+// white box from 0.1 s to 0.25 s. The ffmpeg tool cannot make pictures of
 // text, so the libraries write it.
 bool WriteDvdSubtitle(const std::string& AFile)
 {
@@ -1395,18 +1395,18 @@ bool WriteDvdSubtitle(const std::string& AFile)
     rect.data[1] = reinterpret_cast<std::uint8_t*>(palette);
     AVSubtitleRect* rects[1] = {&rect};
     AVSubtitle sub{};
-    sub.end_display_time = 500;
+    sub.end_display_time = 150;
     sub.num_rects = 1;
     sub.rects = rects;
-    sub.pts = 200000;
+    sub.pts = 100000;
     std::vector<std::uint8_t> buf(65536);
     const int n = ok ? ff::avcodec_encode_subtitle(ctx, buf.data(), static_cast<int>(buf.size()), &sub) : -1;
     AVPacket* pkt = ff::av_packet_alloc();
     ok = ok && n > 0 && pkt && ff::av_new_packet(pkt, n) >= 0;
     if (ok) {
         std::memcpy(pkt->data, buf.data(), static_cast<std::size_t>(n));
-        pkt->pts = pkt->dts = 200;
-        pkt->duration = 500;
+        pkt->pts = pkt->dts = 100;
+        pkt->duration = 150;
         ff::av_packet_rescale_ts(pkt, AVRational{1, 1000}, st->time_base);
         ok = ff::av_interleaved_write_frame(out, pkt) >= 0 && ff::av_write_trailer(out) >= 0;
     }
@@ -1438,7 +1438,7 @@ TEST_F(ConversionRunTest, AFilmsSubtitleStaysWhicheverSoundTrackConverts)
     {
         std::FILE* f = std::fopen(srt.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fputs("1\n00:00:00,200 --> 00:00:00,700\nWords\n", f);
+        std::fputs("1\n00:00:00,100 --> 00:00:00,250\nWords\n", f);
         std::fclose(f);
     }
     const std::string pictures = dir_.file("pictures.mkv");
@@ -1451,10 +1451,10 @@ TEST_F(ConversionRunTest, AFilmsSubtitleStaysWhicheverSoundTrackConverts)
     std::vector<TCase> cases;
     for (int tracks = 1; tracks <= 3; ++tracks) {
         for (const bool text : {true, false}) {
-            std::string args = "-f lavfi -i testsrc=size=160x90:rate=10:duration=1";
+            std::string args = "-f lavfi -i testsrc=size=160x90:rate=10:duration=0.3";
             std::string maps = " -map 0:v";
             for (int k = 1; k <= tracks; ++k) {
-                args += " -f lavfi -i sine=frequency=" + std::to_string(440 * k) + ":sample_rate=48000:duration=1";
+                args += " -f lavfi -i sine=frequency=" + std::to_string(440 * k) + ":sample_rate=48000:duration=0.3";
                 maps += " -map " + std::to_string(k) + ":a";
             }
             args += " -i '" + (text ? srt : pictures) + "'" + maps + " -map " + std::to_string(tracks + 1) +
