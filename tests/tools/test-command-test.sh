@@ -70,10 +70,19 @@ descendants() {
   done
 }
 # A group ended by a signal (the test command's end) ends its program at once.
+# (The group passes its program's output on only once the program has
+# ended: the program is seen running among the group's processes.)
 TARNELLO_GROUP_PROBE=hang bash "$root/tests/gtest-group.sh" "$probe" "--gtest_filter=$all" >"$log" 2>&1 &
 group=$!
+probe_runs() {
+  local pid
+  for pid in $(descendants "$group"); do
+    [[ "$(ps -o args= -p "$pid" 2>/dev/null)" == "$probe"* ]] && return 0
+  done
+  return 1
+}
 for _ in $(seq 600); do
-  grep -qF "[ RUN      ] GroupProbe.Second" "$log" && break
+  probe_runs && break
   sleep 0.05
 done
 under=$(descendants "$group")
