@@ -41,8 +41,9 @@ TEST_F(OptionsTest, TheTableHoldsEveryRowOnce)
     std::set<std::string> names;
     for (const TOptionDef* po = task.Options(); po->name; ++po, ++rows)
         EXPECT_TRUE(names.insert(po->name).second) << po->name;
-    EXPECT_EQ(rows, 140);
-    for (const char* name : {"default", "Join", "VideoHookBitsPixel", "map_channel", "t_microsecond", "-help", "?"})
+    EXPECT_EQ(rows, 141);
+    for (const char* name :
+         {"default", "Join", "VideoHookBitsPixel", "map_channel", "t_microsecond", "-help", "?", "auto_unmapped"})
         EXPECT_EQ(names.count(name), 1u) << name;
 }
 
