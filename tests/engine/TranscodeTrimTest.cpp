@@ -1,6 +1,9 @@
 // A trim (an input -ss) of camcorder, TV and phone-like clips: the output
 // keeps every stream and starts on the source's picture at the start,
-// whatever the container's seek and the file's first time stamp.
+// whatever the container's seek and the file's first time stamp; a trim
+// inside a still shows the still, one before the sound starts has a silent
+// track; a stream the run lost fails the task, one with nothing in the
+// part does not; a packet the seek cut is no damage of the source.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -255,28 +258,28 @@ TEST_F(TranscodeTrimTest, AStreamTheRunLostIsAFailureAndOneWithNothingInThePartI
 // stretch of damaged packets still counts.
 TEST_F(TranscodeTrimTest, APacketTheSeekCutIsNoDamageButADamagedStretchIs)
 {
-    const std::string inputs = "-f lavfi -i testsrc=size=352x240:rate=30000/1001:duration=8 "
-                               "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=8";
+    const std::string inputs = "-f lavfi -i testsrc=size=176x120:rate=30000/1001:duration=6 "
+                               "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=6";
     struct Case {
         const char* Name;
         const char* Encoding;
     } cases[] = {
-        {"dvd_ac3.vob", "-c:v mpeg2video -b:v 1500k -g 15 -c:a ac3 -b:a 192k -f vob"},
-        {"dvd_mp2.vob", "-c:v mpeg2video -b:v 1500k -g 15 -c:a mp2 -b:a 192k -f vob"},
-        {"tv_ac3.ts", "-c:v mpeg2video -b:v 1500k -g 15 -c:a ac3 -b:a 192k -f mpegts"},
-        {"tv_mp2.ts", "-c:v mpeg2video -b:v 1500k -g 15 -c:a mp2 -b:a 192k -f mpegts"},
+        {"dvd_ac3.vob", "-c:v mpeg2video -b:v 500k -g 15 -c:a ac3 -b:a 192k -f vob"},
+        {"dvd_mp2.vob", "-c:v mpeg2video -b:v 500k -g 15 -c:a mp2 -b:a 192k -f vob"},
+        {"tv_ac3.ts", "-c:v mpeg2video -b:v 500k -g 15 -c:a ac3 -b:a 192k -f mpegts"},
+        {"tv_mp2.ts", "-c:v mpeg2video -b:v 500k -g 15 -c:a mp2 -b:a 192k -f mpegts"},
     };
     const auto trim = [](const std::string& ASource, const char* AStart, const std::string& AOut) {
         TEncoderRun run;
         EXPECT_EQ(run.Encoder->AddTask(ASource, AStart), 0) << run.Encoder->LastErrMsg();
-        EXPECT_GE(run.Encoder->SetOutput(0, AOut, " -c:v mpeg4 -q:v 5 -s 176x120 -c:a aac -ac 2 -b:a 64k -t 1.5"), 0)
+        EXPECT_GE(run.Encoder->SetOutput(0, AOut, " -c:v mpeg4 -q:v 5 -c:a aac -ac 2 -b:a 64k -t 1.5"), 0)
             << run.Encoder->LastErrMsg();
         EXPECT_TRUE(run.Run(1));
         return run.End(0);
     };
     for (const Case& c : cases) {
         const std::string source = MakeClip(Dir.file(c.Name), inputs, c.Encoding);
-        for (const char* start : {" -ss 2.5", " -ss 5"}) {
+        for (const char* start : {" -ss 2.5", " -ss 4"}) {
             SCOPED_TRACE(std::string(c.Name) + start);
             const std::string out = Dir.file("clean.mp4");
             std::remove(out.c_str());
@@ -286,7 +289,7 @@ TEST_F(TranscodeTrimTest, APacketTheSeekCutIsNoDamageButADamagedStretchIs)
             EXPECT_NEAR(ProbeNumber(out, "-select_streams a:0 -show_entries stream=duration"), 1.5, 0.1);
         }
     }
-    // A stretch after the start (3.2 s to 4 s) spoilt: the payload of its
+    // A stretch after the start (2.4 s to 3 s) spoilt: the payload of its
     // transport packets that carry no packet start; the headers stay, so
     // the file reads on and its decoders meet the damage.
     const std::string damaged = Dir.file("damaged.ts");
