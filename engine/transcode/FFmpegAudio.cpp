@@ -340,3 +340,21 @@ void flush_audio(TCustomFFmpeg& Self, TOutputStream& O, int64_t AEndAt)
         EncodeFromFifo(Self, O, true);
     encode_and_write(Self, O, nullptr);
 }
+
+void silence_part(TCustomFFmpeg& Self, TOutputStream& O, int64_t AEndAt)
+{
+    if (O.audio_fifo || AEndAt == AV_NOPTS_VALUE || AEndAt <= 0)
+        return;
+    const AVCodecContext* enc = O.enc_ctx;
+    O.audio_fifo = ff::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024);
+    if (!O.audio_fifo)
+        Self.Fatal(TFailureKind::Fault, "av_fifo_alloc failed");
+    O.sync_opts = 0;
+    int64_t left = std::min(ff::av_rescale(AEndAt, enc->sample_rate, AV_TIME_BASE), SamplesBeforeEnd(Self, O));
+    while (left > 0) {
+        const int n = int(std::min<int64_t>(left, 1 << 16));
+        AddSilence(Self, O, n);
+        EncodeFromFifo(Self, O, false);
+        left -= n;
+    }
+}

@@ -34,3 +34,8 @@ uint8_t** AudioWorkPlanes(TCustomFFmpeg& Self, const AVCodecContext* AEnc, int A
 // AEndAt (microseconds on the output's time line), sound that ends less
 // than a second before it is made up to it with silence first.
 void flush_audio(TCustomFFmpeg& Self, TOutputStream& AOst, int64_t AEndAt = AV_NOPTS_VALUE);
+// An output sound track whose source gave no sound in the part converted (a
+// trim before the sound starts or after it ends) holds silence over the
+// part, up to AEndAt (microseconds on the output's time line); a track that
+// got sound is left as it is.
+void silence_part(TCustomFFmpeg& Self, TOutputStream& AOst, int64_t AEndAt);

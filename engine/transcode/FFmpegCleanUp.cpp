@@ -60,6 +60,8 @@ void TCustomFFmpeg::FreeOutputStream(TOutputStream& O)
     O.img_resample_ctx = nullptr;
     if (O.swr)
         ff::swr_free(&O.swr);
+    if (O.standing)
+        ff::av_frame_free(&O.standing);
     delete O.filters;
     O.filters = nullptr;
     O.graph = nullptr;

@@ -83,6 +83,7 @@ void HandleFrame(TCustomFFmpeg& Self, TInputStream& I, AVFrame* F)
 {
     const AVMediaType type = I.dec_ctx->codec_type;
     if (F) {
+        I.decoded_any = true;
         int64_t ts = F->best_effort_timestamp;
         if (ts != AV_NOPTS_VALUE)
             I.pts = I.next_pts = ff::av_rescale_q(ts, I.st->time_base, kMicro);
@@ -231,6 +232,56 @@ bool HasStill(const TCustomFFmpeg& Self, int AFile)
         if (Self.input_streams[size_t(k)].still)
             return true;
     return false;
+}
+
+// Notes for each output made from AIst whether the packet (its time on the
+// output's time line, microseconds) lies in the part the output converts:
+// a stream with nothing there is not one the run lost.
+void NoteSourceInPart(TCustomFFmpeg& Self, const TInputStream& AIst, const AVPacket* APkt)
+{
+    const int64_t t = APkt->pts != AV_NOPTS_VALUE ? APkt->pts : APkt->dts;
+    const int self = IndexOf(Self, AIst);
+    for (TOutputStream& o : Self.output_streams) {
+        if (o.source_index != self || o.source_in_part)
+            continue;
+        const TOutputFile& of = Self.output_files[size_t(o.file_index)];
+        if (t == AV_NOPTS_VALUE || Self.JoinMode()) {
+            o.source_in_part = true;
+            continue;
+        }
+        const int64_t from = ff::av_rescale_q(t, AIst.st->time_base, kMicro);
+        const int64_t to = from + std::max<int64_t>(0, ff::av_rescale_q(APkt->duration, AIst.st->time_base, kMicro));
+        const bool beforeEnd = of.recording_time == INT64_MAX || from < of.start_time + of.recording_time;
+        if (beforeEnd && (to > of.start_time || (to == from && from >= of.start_time)))
+            o.source_in_part = true;
+    }
+}
+
+// Where the silence of a sound track that got no sound ends: with the
+// pictures written to its file, else at the part's end (-t); unknown
+// otherwise.
+int64_t SilentPartEnd(TCustomFFmpeg& Self, const TOutputStream& O)
+{
+    const int64_t pictures = written_picture_end(Self, O.file_index);
+    if (pictures != AV_NOPTS_VALUE)
+        return pictures;
+    const int64_t length = Self.output_files[size_t(O.file_index)].recording_time;
+    return length == INT64_MAX ? AV_NOPTS_VALUE : length;
+}
+
+// Whether a packet that did not decode is one a seek to an input -ss start
+// cut into: the seek lands inside a packet of sound (a DVD's or a TV
+// recording's AC-3 or MPEG audio), and its parser gives parts of frames
+// until it finds the next whole one. The source is not damaged there; a
+// failure after the stream's first frame, or a long run of them, is damage.
+bool SeekCutPacket(TCustomFFmpeg& Self, TInputStream& AIst)
+{
+    constexpr int kMostCutPackets = 16;
+    if (!Self.input_files[size_t(AIst.file_index)].seeked || AIst.decoded_any ||
+        AIst.landing_cut_packets >= kMostCutPackets)
+        return false;
+    ++AIst.landing_cut_packets;
+    return true;
 }
 
 // One encoded subtitle packet for o: pts in o's time base, the display
@@ -452,9 +503,10 @@ void AppendPSNR(const TOutputStream& AOst, const TCodedStats& AStats, bool ALast
 }
 
 // A finished conversion whose output lacks a stream of pictures or sound
-// that the task made from an input (nothing of it was written: the source
-// holds none in the converted part, or its decoder gave none) is no
-// success: some containers leave such a stream out of the file altogether.
+// that the task made from an input, of which the source holds something in
+// the converted part (nothing of it was written: its decoder gave none), is
+// no success: some containers leave such a stream out of the file
+// altogether.
 void CheckEveryStreamWritten(TCustomFFmpeg& Self)
 {
     for (const TOutputStream& o : Self.output_streams) {
@@ -469,7 +521,9 @@ void CheckEveryStreamWritten(TCustomFFmpeg& Self)
         for (const TOutputFile& f : Self.output_files)
             if (f.ctx == ctx && size_t(o.index) < f.stream_packets.size())
                 packets += f.stream_packets[size_t(o.index)];
-        if (packets > 0)
+        // Nothing of the source in the converted part (a trim before a
+        // stream starts or after it ends) leaves nothing to write.
+        if (packets > 0 || !o.source_in_part)
             continue;
         const TInputStream& ist = Self.input_streams[size_t(o.source_index)];
         Self.FatalFmt(TFailureKind::Refusal,
@@ -762,10 +816,17 @@ void TCustomFFmpeg::Transcode()
                     pkt->pts -= d;
             }
         }
+        NoteSourceInPart(*this, ist, pkt);
         r = process_input_packet(*this, ist, pkt);
         ff::av_packet_unref(pkt);
         if (ist.decoding_needed && !ist.still && !IsAttachedPicture(ist.st) && HasStill(*this, file))
             RepeatStills(*this, file, ist.next_pts);
+        if (r < 0 && SeekCutPacket(*this, ist)) {
+            GetFFLogger()->Log(this, llVerbose,
+                               "Stream #%d:%d: a packet cut by the seek to the start does not decode; left out",
+                               ist.file_index, ist.st->index);
+            continue;
+        }
         if (r < 0) {
             std::string msg = "Error while decoding stream #" + std::to_string(ist.file_index) + ":" +
                               std::to_string(ist.st->index) + " (" +
@@ -813,6 +874,8 @@ void TCustomFFmpeg::Transcode()
             if (!o.encoding_needed || o.join_copy || o.encoder_flushed || o.enc_ctx->codec_type != type)
                 continue;
             o.encoder_flushed = 1;
+            if (type == AVMEDIA_TYPE_AUDIO && !FBroken && !FJoinMode && !o.source_in_part)
+                silence_part(*this, o, SilentPartEnd(*this, o));
             // A Stop that comes while the encoders are drained counts as
             // one that came in the loop.
             if (type == AVMEDIA_TYPE_AUDIO)

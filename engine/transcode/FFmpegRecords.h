@@ -70,6 +70,11 @@ struct TInputStream {
     int32_t frame_number = 0;
     int32_t decoder_flushed = 0;
     int32_t join_used = 0;
+    // The decoder has given a frame since the input was opened; before it,
+    // packets that do not decode after a seek are the ones its landing cut
+    // into (counted: a parser finds its way back within a few).
+    bool decoded_any = false;
+    int32_t landing_cut_packets = 0;
 };
 
 struct TOutputFile {
@@ -190,6 +195,15 @@ struct TOutputStream {
     bool enc_ctx_left = false;
     int64_t last_dts = AV_NOPTS_VALUE;
     bool join_copy = false;
+    // A trim's ends: a packet of the source lies in the part converted (a
+    // stream with nothing there is not one the run lost); the last picture
+    // decoded before an input -ss start (owned), which stands at the start
+    // until the part's first picture, and where it ends when no other
+    // picture follows it (microseconds); the part's first picture went out.
+    bool source_in_part = false;
+    AVFrame* standing = nullptr;
+    int64_t standing_end = AV_NOPTS_VALUE;
+    bool part_started = false;
     // Joins: an unopened copy of the encoder's settings, taken before it was
     // first opened; each joined part gets a new encoder made from it.
     AVCodecContext* join_params = nullptr;

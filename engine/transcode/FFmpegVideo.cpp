@@ -480,15 +480,12 @@ void PullFiltered(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I)
 
 }  // namespace
 
-void do_video_out(TCustomFFmpeg& Self, TOutputStream& O, TInputStream& I, AVFrame* F)
+namespace {
+
+// Hands one picture (null: the end of the input) at APts (microseconds) to
+// the stream's filters and encodes what comes out of them.
+void PushPicture(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I, AVFrame* F, int64_t APts)
 {
-    if (!O.filters || O.filters->Segments.empty())
-        return;
-    // Pictures decoded on the way from the key frame to an input -ss start
-    // lie before it; they never enter the filters, where a source such as a
-    // watermark's "movie" starts at time 0 and would not be laid over them.
-    if (F && I.pts < 0 && Self.input_files[size_t(I.file_index)].seeked)
-        return;
     if (F) {
         if (FiltersOutOfTime(Self, O)) {
             LeaveOutOfFilters(Self, O);
@@ -496,7 +493,7 @@ void do_video_out(TCustomFFmpeg& Self, TOutputStream& O, TInputStream& I, AVFram
         }
         if (!F->sample_aspect_ratio.num)
             F->sample_aspect_ratio = I.st->sample_aspect_ratio;
-        F->pts = I.pts;
+        F->pts = APts;
     }
     const int r = O.filters->Push(F, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (r < 0 && r != AVERROR_EOF)
@@ -505,6 +502,76 @@ void do_video_out(TCustomFFmpeg& Self, TOutputStream& O, TInputStream& I, AVFram
     if (F)
         ++O.filter_pending;
     PullFiltered(Self, O, I);
+}
+
+// Keeps the last picture decoded before an input -ss start: a still (a
+// screen recording's, a slide's) may stand from there into the part.
+void KeepStanding(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I, const AVFrame* F)
+{
+    if (Self.JoinMode())
+        return;
+    if (!O.standing && !(O.standing = ff::av_frame_alloc()))
+        Self.Fatal(TFailureKind::Fault, "Out of memory");
+    ff::av_frame_unref(O.standing);
+    if (ff::av_frame_ref(O.standing, F) < 0)
+        Self.Fatal(TFailureKind::Fault, "Out of memory");
+    O.standing_end = I.next_pts;  // its own end, unless another picture follows
+}
+
+// The picture standing at the part's start is shown from there up to AUpTo
+// (microseconds on the output's time line): once at each output frame time
+// whose whole frame it covers, so that every frame-rate method and
+// container gets an even picture rate. A stream whose pictures lie beyond
+// the part's end thus shows the still for the whole part.
+void ShowStanding(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream& I, int64_t AUpTo)
+{
+    const TOutputFile& of = Self.output_files[size_t(O.file_index)];
+    if (of.recording_time != INT64_MAX)
+        AUpTo = std::min(AUpTo, of.start_time + of.recording_time);
+    if (AUpTo == INT64_MAX)
+        AUpTo = O.standing_end;
+    const AVRational tb = O.enc_ctx->time_base;
+    while (O.standing && !O.encoder_flushed) {
+        const int64_t slot = O.sync_opts;
+        if (ff::av_rescale_q(slot + 1, tb, kMicro) + of.start_time > AUpTo)
+            break;
+        if (Self.Broken()) {
+            Self.NoteStopCut();  // the still ends short of where it was to go
+            break;
+        }
+        PushPicture(Self, O, I, O.standing, ff::av_rescale_q(slot, tb, kMicro) + of.start_time);
+        if (O.sync_opts <= slot)
+            break;  // the frame was not taken: no endless retry
+    }
+    if (O.standing)
+        ff::av_frame_free(&O.standing);
+}
+
+}  // namespace
+
+void do_video_out(TCustomFFmpeg& Self, TOutputStream& O, TInputStream& I, AVFrame* F)
+{
+    if (!O.filters || O.filters->Segments.empty())
+        return;
+    // Pictures decoded on the way from the key frame to an input -ss start
+    // lie before it; they never enter the filters, where a source such as a
+    // watermark's "movie" starts at time 0 and would not be laid over them.
+    // The last of them may stand into the part.
+    if (F && I.pts < 0 && Self.input_files[size_t(I.file_index)].seeked) {
+        KeepStanding(Self, O, I, F);
+        return;
+    }
+    if (!O.part_started && O.standing) {
+        // The first picture of the part comes later than its start, or none
+        // comes: the picture before it stands there until then, or until
+        // its own end when the stream ends, or past the part's end when the
+        // next picture lies beyond it.
+        const int64_t upTo = F ? I.pts : O.is_past_recording_time ? INT64_MAX : O.standing_end;
+        ShowStanding(Self, O, I, upTo);
+    }
+    if (F)
+        O.part_started = true;
+    PushPicture(Self, O, I, F, I.pts);
 }
 
 void pre_process_video_frame(TCustomFFmpeg& Self, TInputStream& I, AVFrame* F)

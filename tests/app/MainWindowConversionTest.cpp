@@ -8,6 +8,7 @@
 // dvd-info-window-x11.png).
 #include "AppTestSupport.h"
 #include "ConversionTestSupport.h"
+#include "EditorTestSupport.h"
 #include "app/core/DVDPlugIn.h"
 #include "app/core/MediaLoading.h"
 #include "app/core/MediaQueue.h"
@@ -1952,6 +1953,85 @@ TEST_F(MainWindowConversionTest, ATruncatedSourceEndsWithAWarningAndALogLine)
     EXPECT_EQ(text.find("Conversion successfully done."), std::string::npos) << text;
     // The part that was there is converted.
     EXPECT_TRUE(fs::exists(out + "/cut short.mp4"));
+}
+
+// Trims chosen in the Trim window: one inside a still of a screen
+// recording (pictures stop at 2.96 s and come again at 6 s), one before the
+// sound of a clip whose sound starts at 4 s. Both convert whole: the still
+// throughout, the pictures with a silent sound track.
+TEST_F(MainWindowConversionTest, ATrimInsideAStillOrBeforeTheSoundConvertsWhole)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    const std::string still = dir_.file("still.mkv"), late = dir_.file("late sound.mkv");
+    ASSERT_TRUE(MakeClip(still, "-f lavfi -i \"testsrc=size=160x120:rate=25:duration=7, select='lt(n,75)+gte(n,150)'\" "
+                                "-f lavfi -i sine=sample_rate=48000:duration=7 -c:v libx264 -preset ultrafast "
+                                "-pix_fmt yuv420p -fps_mode passthrough -c:a aac"));
+    ASSERT_TRUE(MakeClip(late, "-f lavfi -i testsrc=size=160x120:rate=25:duration=6 -itsoffset 4 -f lavfi -i "
+                               "sine=sample_rate=48000:duration=2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p "
+                               "-c:a aac"));
+    Drop({still, late});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    Application->CreateForm(ClipForm);
+    ASSERT_NE(ClipForm, nullptr);
+    editortest::TFakeWindowPlayer player;
+    player.OnOpen = [] {
+        int w = 0, h = 0;
+        ClipForm->DIRudidi2FileOpen(nullptr, 7000000, 160, 120, w, h);
+    };
+    ClipForm->Player = &player;
+    ClipForm->ShowMessage = [this](const std::string& m) { messages_.push_back(m); };
+    const struct {
+        int Row;
+        const char* Start;
+        const char* End;
+    } trims[] = {{1, "00:00:04", "00:00:06"}, {2, "00:00:01", "00:00:03"}};
+    for (const auto& t : trims) {
+        f->sgList->SetRow(t.Row);
+        f->sgListClick(f->sgList);
+        liststest::TModalDriver driver({[&](TCustomForm* m) {
+            ASSERT_EQ(m, ClipForm);
+            ClipForm->TimeStart->SetTime(t.Start);
+            ClipForm->StartOkClick(nullptr);
+            ClipForm->TimeEnd->SetTime(t.End);
+            ClipForm->EndOkClick(nullptr);
+            ClipForm->OkClick(nullptr);
+        }});
+        f->ClipButton->Click();
+        EXPECT_EQ(driver.Done(), 1u);
+        EXPECT_EQ(App().MediaFiles[std::size_t(t.Row - 1)].TrimmedLength, 2000000);
+    }
+    ClipForm->Player = nullptr;
+    ASSERT_TRUE(ConvertAndWait());
+    const auto loudest = [](const std::string& AFile) {
+        const std::string raw = ShellOutput("ffmpeg -v error -nostdin -i '" + AFile +
+                                              "' -map 0:a:0 -ac 1 -f s16le -acodec pcm_s16le pipe:1 2>/dev/null");
+        int most = 0;
+        for (std::size_t i = 0; i + 1 < raw.size(); i += 2)
+            most = std::max(most, std::abs(int(std::int16_t(std::uint16_t(std::uint8_t(raw[i])) |
+                                                            std::uint16_t(std::uint8_t(raw[i + 1]) << 8)))));
+        return most;
+    };
+    for (const auto& [row, name, silent] : {std::tuple{0, "still", false}, std::tuple{1, "late sound", true}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(App().MediaFiles[std::size_t(row)].Status, "100%") << App().MediaFiles[std::size_t(row)].StatusReason;
+        const std::string made = out + "/" + name + ".mp4";
+        if (!fs::exists(made)) {
+            ADD_FAILURE() << "no output";
+            continue;
+        }
+        EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + made + "'"),
+                  "video\naudio\n");
+        for (const char* stream : {"v:0", "a:0"}) {
+            const std::string d = ShellOutput("ffprobe -v error -select_streams " + std::string(stream) +
+                                                " -show_entries stream=duration -of csv=p=0 '" + made + "'");
+            EXPECT_NEAR(std::atof(d.c_str()), 2.0, 0.15) << stream;
+        }
+        if (silent)
+            EXPECT_LT(loudest(made), 64);
+        else
+            EXPECT_GT(loudest(made), 1000);
+    }
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
 TEST_F(MainWindowConversionTest, AnOutputThatCannotBeMadeAbandonsTheRunAndLeavesTheRowsAsTheyWere)
