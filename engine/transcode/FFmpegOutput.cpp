@@ -301,9 +301,11 @@ void TCustomFFmpeg::MapOutputStreams(AVFormatContext* AOutCtx, bool AFirstInputO
     if (o.auto_unmapped) {
         for (int i = 0; i < o.nb_stream_maps; ++i) {
             const TStreamMap& map = o.stream_maps[i];
+            if (map.disabled)
+                continue;
             const int istIndex = input_files[size_t(map.file_index)].ist_index + map.stream_index;
             const AVMediaType type = input_streams[size_t(istIndex)].st->codecpar->codec_type;
-            if (!map.disabled && type >= 0 && type < AVMEDIA_TYPE_NB)
+            if (type >= 0 && type < AVMEDIA_TYPE_NB)
                 named[type] = true;
         }
         chooseUnnamed();
