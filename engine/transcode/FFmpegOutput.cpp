@@ -118,11 +118,17 @@ std::vector<TPickedStream> PickAutomaticStreams(const TCustomFFmpeg& Self, const
         pick(AVMEDIA_TYPE_AUDIO, [](const AVStream& A, const AVStream& B) {
             return A.codecpar->ch_layout.nb_channels > B.codecpar->ch_layout.nb_channels;
         });
-    if (!O.subtitle_disable && (AOutCtx->oformat->subtitle_codec != AV_CODEC_ID_NONE || Self.Fsubtitle_codec_name)) {
-        // The first subtitle the container's own subtitle codec can carry:
-        // text becomes text and pictures pictures, never one the other (a
-        // named -scodec takes the first whatever it is).
-        if (Self.Fsubtitle_codec_name) {
+    // A subtitle codec named for the output (-scodec, -c:s) takes the first
+    // subtitle whatever it is.
+    bool subtitleCodecNamed = Self.Fsubtitle_codec_name != nullptr;
+    for (int i = 0; i < O.nb_codec_names; ++i) {
+        const char* spec = O.codec_names[i].specifier;
+        subtitleCodecNamed = subtitleCodecNamed || (spec && std::strcmp(spec, "s") == 0);
+    }
+    if (!O.subtitle_disable && (AOutCtx->oformat->subtitle_codec != AV_CODEC_ID_NONE || subtitleCodecNamed)) {
+        // Else the first subtitle the container's own subtitle codec can
+        // carry: text becomes text and pictures pictures, never one the other.
+        if (subtitleCodecNamed) {
             pick(AVMEDIA_TYPE_SUBTITLE, [](const AVStream&, const AVStream&) { return false; });
         } else {
             for (int i = AFirst; i < AEnd; ++i) {
@@ -295,9 +301,11 @@ void TCustomFFmpeg::MapOutputStreams(AVFormatContext* AOutCtx, bool AFirstInputO
     if (o.auto_unmapped) {
         for (int i = 0; i < o.nb_stream_maps; ++i) {
             const TStreamMap& map = o.stream_maps[i];
+            if (map.disabled)
+                continue;
             const int istIndex = input_files[size_t(map.file_index)].ist_index + map.stream_index;
             const AVMediaType type = input_streams[size_t(istIndex)].st->codecpar->codec_type;
-            if (!map.disabled && type >= 0 && type < AVMEDIA_TYPE_NB)
+            if (type >= 0 && type < AVMEDIA_TYPE_NB)
                 named[type] = true;
         }
         chooseUnnamed();

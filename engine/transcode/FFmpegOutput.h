@@ -32,7 +32,7 @@ bool SubtitleKindsMeet(AVCodecID ASource, AVCodecID AOutput);
 // [AFirst, AEnd): the video stream with the largest picture (unless -vn, and
 // when the container has a video codec), the audio stream with the most
 // channels (likewise), the first subtitle stream the container's subtitle
-// codec can carry (or the first at all with -scodec). In that order, one of
+// codec can carry (or the first at all with -scodec or -c:s). In that order, one of
 // each type at most.
 struct TPickedStream {
     AVMediaType Type;
