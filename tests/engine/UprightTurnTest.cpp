@@ -124,6 +124,19 @@ std::string BitmapRows(const TFFBitmapInfo& ABitmap)
     return rows;
 }
 
+// The decoder's current picture is the tool's upright one: its size and,
+// above AMinDb, its pixels.
+void ExpectToolsPicture(TFFDecoder& ADecoder, const TShown& ATool, double AMinDb)
+{
+    EXPECT_EQ(ADecoder.FrameInfo().Width, ATool.Width);
+    EXPECT_EQ(ADecoder.FrameInfo().Height, ATool.Height);
+    const TFFBitmapInfo* bmp = ADecoder.GetBitmapPtr();
+    ASSERT_NE(bmp, nullptr) << ADecoder.LastErrMsg();
+    ASSERT_EQ(bmp->bmWidth, ATool.Width);
+    ASSERT_EQ(bmp->bmHeight, ATool.Height);
+    EXPECT_GT(PictureMatch(BitmapRows(*bmp), ATool.Pixels), AMinDb);
+}
+
 std::string StoredTurn(const std::string& AFile)
 {
     return Probe(AFile, "-select_streams v:0 -show_entries stream_side_data=rotation");
@@ -246,13 +259,7 @@ TEST_F(UprightTurnDecoderTest, StreamSizeAndThumbnailAreUpright)
         while (dec.FrameInfo().PTS < 1000000) {
             ASSERT_TRUE(dec.Decode()) << dec.LastErrMsg();
         }
-        EXPECT_EQ(dec.FrameInfo().Width, tool.Width);
-        EXPECT_EQ(dec.FrameInfo().Height, tool.Height);
-        const TFFBitmapInfo* bmp = dec.GetBitmapPtr();
-        ASSERT_NE(bmp, nullptr) << dec.LastErrMsg();
-        ASSERT_EQ(bmp->bmWidth, tool.Width);
-        ASSERT_EQ(bmp->bmHeight, tool.Height);
-        EXPECT_GT(PictureMatch(BitmapRows(*bmp), tool.Pixels), 30.0);
+        ExpectToolsPicture(dec, tool, 30.0);
     }
 }
 
@@ -330,14 +337,8 @@ TEST_F(UprightTurnDecoderTest, PicturesOfEveryFormatAreTurnedUpright)
         EXPECT_EQ(info.Width, tool.Width);
         EXPECT_EQ(info.Height, tool.Height);
         ASSERT_TRUE(dec.Decode()) << dec.LastErrMsg();
-        EXPECT_EQ(dec.FrameInfo().Width, tool.Width);
-        EXPECT_EQ(dec.FrameInfo().Height, tool.Height);
-        const TFFBitmapInfo* bmp = dec.GetBitmapPtr();
-        ASSERT_NE(bmp, nullptr) << dec.LastErrMsg();
-        ASSERT_EQ(bmp->bmWidth, tool.Width);
-        ASSERT_EQ(bmp->bmHeight, tool.Height);
         // (chroma sampled wider than high and interpolated when turned would give about 23 dB)
-        EXPECT_GT(PictureMatch(BitmapRows(*bmp), tool.Pixels), 40.0);
+        ExpectToolsPicture(dec, tool, 40.0);
     };
     for (size_t i = 0; i < clips.size(); ++i) {
         SCOPED_TRACE(clips[i]);
