@@ -652,7 +652,7 @@ void read_thread(TVideoState* is)
     AVPacket* pkt = ff::av_packet_alloc();
     bool eof = false;
     bool endQueued = false;  // the decoders have this end's end packets
-    bool videoStarved = false;  // the video decoder has an end for want of packets
+    bool videoStarved = false;  // the video decoder is told it has no packet to come for now
     while (!is->abort_request) {
         // a video stream that gives no picture does not hold the sound back
         if (!is->audio_started && (eof || NowSeconds() - is->open_time > 1.0)) StartAudio(is);
@@ -681,14 +681,14 @@ void read_thread(TVideoState* is)
         if (QueuesFull(is)) {
             // Nothing more is read until the sound takes its packets. When
             // the pictures have no packet left meanwhile (past the last
-            // picture, or a still stretch longer than the queues hold), none
-            // can come before the sound is played: the video decoder is
-            // given an end, and hands on the pictures it holds back, so that
-            // neither the pictures nor the sound of a seek's place wait for
-            // one. (More pictures later start the decoder again.)
+            // picture, or a stretch without pictures longer than the queues
+            // hold), none can come before the sound is played: the video
+            // decoder is told so (no end: it keeps what it holds and goes on
+            // with the next picture's packet), so that neither the sound nor
+            // the place told waits for a picture meanwhile.
             if (!videoStarved && is->video_stream >= 0 && is->video_thread_running && !is->video_cover &&
                 is->videoq.Count() == 0) {
-                is->videoq.PutEmpty();
+                is->videoq.PutStall();
                 videoStarved = true;
             }
             is->Nap(10);

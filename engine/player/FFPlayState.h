@@ -39,6 +39,7 @@ struct TPictureSlot {
     int64_t pos = -1;
     bool skip = false;
     int serial = 0;  // of the seek it was decoded after
+    bool standing = false;  // a late picture shown at the sound's place
 };
 
 struct TSubPicture {
@@ -86,12 +87,18 @@ struct TVideoState {
     // nothing.
     std::atomic<int> tail_serial{-1};
     // The seek (flush_serial) whose pictures have all been shown, the
-    // decoder having given its last (the end of the pictures, or none to
-    // come before the sound is played): the sound tells the place from
-    // there, as past the last picture (the play thread's mark; -1 none).
+    // decoder having given its last (the end of the pictures), or all it
+    // can give before the sound queued is played: the sound tells the place
+    // from there, as past the last picture, until a later picture is shown
+    // (the play thread's mark; -1 none).
     std::atomic<int> pictures_ended_serial{-1};
     // The seek of the pictures video_drained speaks of.
     std::atomic<int> drained_serial{-1};
+    // The seek (flush_serial) whose video decoder waits for a packet that
+    // cannot come before the sound queued is played (the read thread is
+    // held by full queues): it has given all it can for now (the video
+    // thread's mark, until its next packet; -1 none).
+    std::atomic<int> stalled_serial{-1};
     // Guards a new seek's number and pause hold against the video thread
     // ending a paused seek: without it a picture of the previous seek could
     // clear the new seek's hold, and a paused player would never decode the

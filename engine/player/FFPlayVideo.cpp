@@ -211,7 +211,9 @@ bool BuildFilters(TVideoState* is, const AVFrame* AFrame)
 }
 
 // Puts one filtered picture into the queue of two; -1 when the file closes.
-int queue_picture(TVideoState* is, AVFrame* AFrame, double APts, int64_t APos, int ASerial)
+// A standing picture is a late one shown at the sound's place: the sound
+// still tells the place while it is on screen.
+int queue_picture(TVideoState* is, AVFrame* AFrame, double APts, int64_t APos, int ASerial, bool AStanding = false)
 {
     if (APts != 0)
         is->video_clock = APts;
@@ -243,6 +245,7 @@ int queue_picture(TVideoState* is, AVFrame* AFrame, double APts, int64_t APos, i
     slot.duration = duration;
     slot.skip = false;
     slot.serial = ASerial;
+    slot.standing = AStanding;
     is->pictq_windex = (is->pictq_windex + 1) % 2;
     {
         std::lock_guard<std::mutex> g(is->pictq_mutex);
@@ -445,17 +448,33 @@ void video_thread(TVideoState* is)
     bool chainReady = false, chainEnded = false, decoderEnded = false;
     int serial = is->flush_serial;
     double landing = NAN;
+    // The decoder waited for packets that could not come before the sound
+    // queued was played: the pictures it held back meanwhile (those before
+    // the stretch, or a decoder working on several at a time) come once the
+    // packets after the stretch do, late. Of those whose time the sound has
+    // played only the latest is shown (late), at the sound's place: shown
+    // at its own time, it would take the place told back, and the pictures
+    // after it would be timed from it, late.
+    bool afterStall = false;
+    AVFrame* late = ff::av_frame_alloc();
+    bool heldStanding = false;  // held is such a late picture
     double coverTime = NAN;  // where a cover decoded now is shown (after a seek)
     bool rateKnown = false;
     AVRational tb = is->video_st.load()->time_base;
-    while (frame && filt && pkt && passed && held && !is->videoq.Aborted()) {
+    const auto stampAtSound = [&](AVFrame* AFrame) {
+        const int64_t at = int64_t(std::llround(get_audio_clock(is) / av_q2d(tb)));
+        AFrame->pts = AFrame->best_effort_timestamp = AFrame->pkt_dts = at;
+    };
+    while (frame && filt && pkt && passed && held && late && !is->videoq.Aborted()) {
         // (paused, it still decodes the file's first picture, and a paused
         // seek's or open's: what the pause holds is on screen)
         while ((is->paused || is->req_step_pause) && is->first_picture_queued && !is->seek_paused &&
                !is->open_paused && !is->videoq.Aborted())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         int r = 0;
-        if (held->buf[0])
+        const bool fromHeld = held->buf[0] != nullptr;
+        bool lateStanding = fromHeld && std::exchange(heldStanding, false);
+        if (fromHeld)
             ff::av_frame_move_ref(frame, held);
         else
             r = decoderEnded ? AVERROR_EOF : ff::avcodec_receive_frame(is->video_ctx, frame);
@@ -488,9 +507,26 @@ void video_thread(TVideoState* is)
                 pts = std::isfinite(coverTime) ? int64_t(std::llround(coverTime / av_q2d(tb))) : AV_NOPTS_VALUE;
             if (pts == AV_NOPTS_VALUE) pts = 0;
             double dpts = pts * av_q2d(tb);
+            const double half = frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(tb) / 2 : 0.001;
+            if (afterStall && !fromHeld) {
+                if (is->audio_st && is->audio_clock_serial == serial && dpts + half < get_audio_clock(is)) {
+                    ff::av_frame_unref(late);
+                    ff::av_frame_move_ref(late, frame);
+                    continue;
+                }
+                afterStall = false;  // the pictures are in time again
+                if (late->buf[0]) {
+                    // the latest late one first, then this one in its time
+                    ff::av_frame_move_ref(held, frame);
+                    ff::av_frame_move_ref(frame, late);
+                    stampAtSound(frame);
+                    pts = frame->pts;
+                    dpts = pts * av_q2d(tb);
+                    lateStanding = true;
+                }
+            }
             // After a seek, the pictures before the place asked for.
             if (!std::isnan(landing)) {
-                const double half = frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(tb) / 2 : 0.001;
                 if (dpts + half < landing) {
                     ff::av_frame_unref(passed);
                     ff::av_frame_move_ref(passed, frame);
@@ -518,7 +554,7 @@ void video_thread(TVideoState* is)
                 landing = NAN;
                 ff::av_frame_unref(passed);
             }
-            if (DropEarly(is, dpts, frame->pkt_pos, serial)) {
+            if (!lateStanding && DropEarly(is, dpts, frame->pkt_pos, serial)) {
                 ff::av_frame_unref(frame);
                 continue;
             }
@@ -551,7 +587,7 @@ void video_thread(TVideoState* is)
                                        static_cast<long long>(filt->pts), tb.num, tb.den,
                                        static_cast<long long>(ff::av_rescale_q(filt->pts, ftb, tb)));
                 double t = filt->pts == AV_NOPTS_VALUE ? 0 : filt->pts * av_q2d(ftb);
-                if (queue_picture(is, filt, t, pos, serial) < 0) {
+                if (queue_picture(is, filt, t, pos, serial, lateStanding) < 0) {
                     aborted = true;
                     break;
                 }
@@ -559,6 +595,14 @@ void video_thread(TVideoState* is)
             }
             ff::av_frame_unref(filt);
             if (aborted) break;
+            continue;
+        }
+        if (late->buf[0]) {
+            // the decoder has no more at once: the latest late picture is
+            // the one of the sound's place
+            stampAtSound(late);
+            ff::av_frame_move_ref(held, late);
+            heldStanding = true;
             continue;
         }
         if (r == AVERROR_EOF && !decoderEnded) {
@@ -589,10 +633,40 @@ void video_thread(TVideoState* is)
             }
         }
         // the decoder wants a packet
-        bool flush = false;
-        if (is->videoq.Get(pkt, true, flush, &serial) < 0) break;
+        bool flush = false, stall = false;
+        if (is->videoq.Get(pkt, true, flush, &serial, &stall) < 0) break;
+        if (stall) {
+            // No packet can come before the sound queued is played: the
+            // decoder keeps what it holds (ended here, it would go on from a
+            // picture it cannot decode whole), and nothing waits for its
+            // next picture meanwhile. The latest picture before a seek's
+            // place is that place's for now: it is shown at the place.
+            const bool handOn = !decoderEnded && !is->video_cover && !std::isnan(landing) && passed->buf[0];
+            if (handOn) {
+                const int64_t at = int64_t(std::llround(landing / av_q2d(tb)));
+                passed->pts = passed->best_effort_timestamp = passed->pkt_dts = at;
+                ff::av_frame_move_ref(held, passed);
+                landing = NAN;
+            }
+            is->stalled_serial = serial;
+            afterStall = true;
+            if (!handOn) {
+                if (is->SeekArrived(serial)) is->EndPausedSeek(serial);
+                // a paused open has shown all it can for now
+                if (is->open_paused) {
+                    is->open_paused = 0;
+                    is->open_pause_due = true;
+                    is->req_cond.notify_all();
+                }
+            }
+            continue;
+        }
+        // (the decoder has a packet again, or starts over)
+        is->stalled_serial = -1;
         if (flush) {
             FlushVideo(is);
+            afterStall = false;
+            ff::av_frame_unref(late);
             ff::av_frame_unref(passed);
             // (a cover is the picture of every place)
             landing = is->video_cover ? NAN : is->seek_landing.load();
@@ -602,12 +676,13 @@ void video_thread(TVideoState* is)
             continue;
         }
         if (decoderEnded) {
-            if (!pkt->data) {
-                ff::av_packet_unref(pkt);
-                continue;  // another end of the input
-            }
             // The input went on after its end (a file still being written):
-            // the drained decoder starts again, the filters are made anew.
+            // the drained decoder starts again at a key picture (one it
+            // decodes whole), the filters are made anew.
+            if (!pkt->data || !(pkt->flags & AV_PKT_FLAG_KEY)) {
+                ff::av_packet_unref(pkt);
+                continue;  // another end of the input, or a picture that needs those before it
+            }
             ff::avcodec_flush_buffers(is->video_ctx);
             decoderEnded = false;
             {
@@ -622,6 +697,7 @@ void video_thread(TVideoState* is)
         ff::av_packet_unref(pkt);
     }
     ff::av_packet_free(&pkt);
+    ff::av_frame_free(&late);
     ff::av_frame_free(&held);
     ff::av_frame_free(&passed);
     ff::av_frame_free(&filt);
@@ -738,8 +814,11 @@ void video_refresh(TVideoState* is, bool ARefresh)
         if (size == 0) {
             std::unique_lock<std::mutex> g(is->pictq_mutex);
             // every picture the decoder gave is shown, and it has no more
-            if (is->video_drained && is->drained_serial == is->flush_serial && is->pictq_size == 0)
-                is->pictures_ended_serial = is->drained_serial.load();
+            // (or none before the sound queued is played)
+            const int serial = is->flush_serial;
+            if (is->pictq_size == 0 &&
+                ((is->video_drained && is->drained_serial == serial) || is->stalled_serial == serial))
+                is->pictures_ended_serial = serial;
             const double dropped = is->frame_last_dropped_pts;
             if (!std::isnan(dropped)) {
                 // A picture dropped before the latest seek (the video thread
@@ -781,6 +860,8 @@ void video_refresh(TVideoState* is, bool ARefresh)
         {
             std::lock_guard<std::mutex> g(is->pictq_mutex);
             update_video_pts(is, slot.pts, slot.pos, slot.serial);
+            // a picture after a stall: the pictures move again
+            if (is->pictures_ended_serial == slot.serial && !slot.standing) is->pictures_ended_serial = -1;
         }
         if (size == 2 && !is->IsDevice) {
             double next = is->pictq[(is->pictq_rindex + 1) % 2].pts - slot.pts;
@@ -876,7 +957,8 @@ bool ReadSDLEvents(TVideoState* is, bool& ARelayout, bool& AExpose)
     return false;
 }
 
-// The opened file's first picture is on screen, or none will come.
+// The opened file's first picture is on screen, or none will come (none can
+// before the sound queued is played: paused, it is not).
 bool OpenPictureShown(TVideoState* is)
 {
     if (!is->video_st || !is->video_thread_running) return true;
@@ -885,7 +967,7 @@ bool OpenPictureShown(TVideoState* is)
         if (is->shown && is->shown->data[0]) return true;
     }
     std::lock_guard<std::mutex> g(is->pictq_mutex);
-    return is->video_drained && is->pictq_size == 0;
+    return (is->video_drained || is->stalled_serial == is->flush_serial) && is->pictq_size == 0;
 }
 
 }  // namespace

@@ -70,7 +70,18 @@ int TPacketQueue::PutFlush(int ASerial)
     return 0;
 }
 
-int TPacketQueue::Get(AVPacket* APacket, bool ABlock, bool& AFlush, int* ASerial)
+int TPacketQueue::PutStall()
+{
+    std::lock_guard<std::mutex> g(Mutex);
+    if (FAbort) return -1;
+    Nodes.push_back({nullptr, 0, true});
+    ++FCount;
+    FSize += int(sizeof(TNode));
+    Cond.notify_all();
+    return 0;
+}
+
+int TPacketQueue::Get(AVPacket* APacket, bool ABlock, bool& AFlush, int* ASerial, bool* AStall)
 {
     std::unique_lock<std::mutex> g(Mutex);
     for (;;) {
@@ -79,7 +90,8 @@ int TPacketQueue::Get(AVPacket* APacket, bool ABlock, bool& AFlush, int* ASerial
             TNode n = Nodes.front();
             Nodes.pop_front();
             --FCount;
-            AFlush = n.Packet == nullptr;
+            if (AStall) *AStall = n.Stall;
+            AFlush = n.Packet == nullptr && !n.Stall;
             if (AFlush && ASerial) *ASerial = n.Serial;
             if (n.Packet) {
                 FSize -= n.Packet->size + int(sizeof(TNode) + sizeof(AVPacket));

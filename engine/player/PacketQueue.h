@@ -27,10 +27,14 @@ public:
     // decoder numbers what it decodes after it, so pictures of an earlier
     // place are told from those of the new one.
     int PutFlush(int ASerial = 0);
+    // A stall marker: no packet can follow until the packets of the other
+    // queues are taken (the reading is held by full queues). It is no end:
+    // the decoder keeps what it holds and goes on with the next packet.
+    int PutStall();
     // 1 with a packet moved into APacket (AFlush tells a flush marker, with
-    // its serial in ASerial), 0 when none is queued and ABlock is False, -1
-    // when aborted.
-    int Get(AVPacket* APacket, bool ABlock, bool& AFlush, int* ASerial = nullptr);
+    // its serial in ASerial; AStall, when given, a stall marker, APacket left
+    // blank), 0 when none is queued and ABlock is False, -1 when aborted.
+    int Get(AVPacket* APacket, bool ABlock, bool& AFlush, int* ASerial = nullptr, bool* AStall = nullptr);
     void Flush();
     void Abort();
     // Clears the abort flag (a new stream).
@@ -41,8 +45,9 @@ public:
 
 private:
     struct TNode {
-        AVPacket* Packet;  // null for a flush marker
+        AVPacket* Packet;  // null for a flush or stall marker
         int Serial = 0;    // a flush marker's
+        bool Stall = false;
     };
     AVPacket* TakeRecord();
     void Recycle(AVPacket* APacket);
