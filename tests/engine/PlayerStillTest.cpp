@@ -120,5 +120,57 @@ TEST_F(PlayerStill, ThePictureAfterAStillComesWithItsSoundAndThePlaceKeepsWithTh
     EXPECT_TRUE(early.empty()) << "pictures after the second still shown before their time:" << early;
 }
 
+// Pictures at 25 a second for 2 s under 30 s of sound, the last picture
+// (at 1.96 s) lasting to the end of the sound, as screen recorders write
+// it: the video stream is as long as the sound.
+std::string LongLastPictureMedia()
+{
+    const std::string made = PlayerFixture("pictures-2-sound-30.mp4",
+                                           "-f lavfi -i testsrc=size=160x90:rate=25:duration=2 -f lavfi -i "
+                                           "sine=frequency=440:sample_rate=48000:duration=30 "
+                                           "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 48k");
+    return PlayerFixture("last-picture-to-30.mp4",
+                         "-i '" + made + "' -c copy -bsf:v \"setts=duration='if(eq(N,49),DURATION*701,DURATION)'\"");
+}
+
+// Played into the last picture's length, paused, sought back to 10 s and
+// resumed: the place runs on from 10 s with the sound taken by the device
+// (which it trails by no more than the device's queue), never standing.
+TEST_F(PlayerStill, APausedSeekBackIntoALastPictureAndResumeRunsWithTheSound)
+{
+    NewEvents();
+    ASSERT_TRUE(Player.Open(LongLastPictureMedia(), 0, false)) << Player.LastErrMsg();
+    Player.Seek(20 * kSecond, TSeekFlags{}, true);
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > 20 * kSecond + kSecond / 2; }, 10)) << Player.CurrentPTS();
+    ASSERT_TRUE(Player.Pause());
+    Player.Seek(10 * kSecond, TSeekFlags{}, false);
+    ASSERT_TRUE(Player.Resume());
+    const auto start = TClock::now();
+    const size_t takenFrom = Sound.Count();
+    const auto taken = [&] {
+        return double(Sound.Count() - takenFrom) / std::max(1, Sound.Granted.Channels) / std::max(1, Sound.Granted.Rate);
+    };
+    struct TRead {
+        double Place, Taken;
+    };
+    std::vector<TRead> reads;
+    WaitUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        reads.push_back({Player.CurrentPTS() / 1e6, taken()});
+        return TClock::now() - start > std::chrono::milliseconds(2500);
+    }, 5);
+    std::string trace;
+    for (const TRead& r : reads) trace += " " + std::to_string(r.Place) + "/" + std::to_string(10 + r.Taken);
+    ASSERT_GT(reads.size(), 20u);
+    const TRead& second = reads[reads.size() / 3];
+    const TRead& last = reads.back();
+    EXPECT_GT(last.Taken, 1.5) << "the sound did not run on:" << trace;
+    // from 10 s, behind the sound taken by at most the device's queue
+    EXPECT_LE(last.Place, 10 + last.Taken + 0.1) << "place/sound taken:" << trace;
+    EXPECT_GE(last.Place, 10 + last.Taken - 0.7) << "place/sound taken:" << trace;
+    // and running with it all along
+    EXPECT_NEAR(last.Place - second.Place, last.Taken - second.Taken, 0.25) << "place/sound taken:" << trace;
+}
+
 }  // namespace
 }  // namespace tarnello::test
