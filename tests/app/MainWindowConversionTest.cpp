@@ -1285,6 +1285,74 @@ TEST_F(MainWindowConversionTest, AJoinsPartWarnedBeforeTheJoiningTellsOfNoFileTh
     }
 }
 
+// After Unjoin All no row shows the converted picture of a file of its own
+// that no run made (nor does Convert ask to convert it again), whatever
+// the join's runs did: a Stop in the parts'
+// conversion, a made join beside a second one, a newcomer added to a made
+// join's queue.
+TEST_F(MainWindowConversionTest, AfterUnjoinAllARowsConvertedPictureIsOfItsOwnFile)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    UsePreset(App().Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
+    App().CurrentFormatIndex = mp4;
+    TProgressSpy progress;
+    progress.Attach(*f->Quorvel);
+    const auto joinRun = [&](bool AStop) {
+        bool reported = false;
+        progress.After = [&](const TProgressInfo&) { reported = true; };
+        const int ends = spy.Ends;
+        f->StartButtonClick(f->StartButton);
+        if (AStop) {
+            ASSERT_TRUE(Serve([&] { return reported || !MainWindowRun(*f).Running(); }, 30));
+            f->StopBtnClick(f->StopBtn);
+        }
+        ASSERT_TRUE(Serve([&] { return spy.Ends > ends && !MainWindowRun(*f).Running(); }, 30));
+        progress.After = nullptr;
+    };
+    const auto checkOnly = [&](std::vector<int> ARows) {
+        for (int row = 1; row <= static_cast<int>(App().MediaFiles.size()); ++row) {
+            const bool want = std::find(ARows.begin(), ARows.end(), row) != ARows.end();
+            if (App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked != want)
+                ClickCheckBox(row);
+        }
+    };
+    const auto unjoinAndLook = [&] {
+        if (MainWindowRun(*f).JoinAllVideos)
+            f->JoinButtonClick(f->JoinButton);
+        ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+        for (const TMediaFile& m : App().MediaFiles) {
+            EXPECT_FALSE(m.InJoin) << m.Source;
+            // No row was converted on its own.
+            ASSERT_FALSE(fs::exists(out + "/" + m.DestinationTitle + ".mp4")) << m.DestinationTitle;
+            EXPECT_LT(m.StatusS, ConvertedPictureStatus) << m.Source << ": " << m.Status;
+            EXPECT_FALSE(m.AlreadyConverted()) << m.Source;
+        }
+    };
+    Drop({Mp4("one.mp4", 0.4), Mp4("two.mp4", 0.4), Mp4("three.mp4", 0.4)});
+    ASSERT_EQ(App().MediaFiles.size(), 3u);
+    {
+        SCOPED_TRACE("a Stop while the parts convert");
+        checkOnly({1, 2});
+        f->JoinButtonClick(f->JoinButton);
+        ASSERT_NO_FATAL_FAILURE(joinRun(true));
+        unjoinAndLook();
+    }
+    {
+        SCOPED_TRACE("a made join beside a second one, and a newcomer");
+        checkOnly({1, 2});
+        f->JoinButtonClick(f->JoinButton);
+        ASSERT_NO_FATAL_FAILURE(joinRun(false));
+        ASSERT_TRUE(App().MediaFiles[0].JoinMade && App().MediaFiles[0].AlreadyConverted());
+        checkOnly({2, 3});
+        ASSERT_NO_FATAL_FAILURE(joinRun(false));
+        ASSERT_TRUE(App().MediaFiles[2].JoinMade);
+        Drop({Mp4("four.mp4", 0.4)});
+        ASSERT_EQ(App().MediaFiles.size(), 4u);
+        EXPECT_TRUE(App().MediaFiles[3].InJoin);
+        unjoinAndLook();
+    }
+}
+
 // With one part of a join checked, a Convert that is refused (its source
 // gone, no output folder to be had, its own format unusable) leaves the join
 // as it was: the row keeps the joined title, preset and the size that
