@@ -554,6 +554,12 @@ void TConversionRun::StartButtonClick()
         FItemWarned.assign(app.MediaFiles.size(), false);
         FRunFailed = !unreadable.empty();
         MarkUnreadable(unreadable);
+    } else {
+        // Every part's row now waits for the joined file (the tasks were
+        // just set up with "Awaiting..."): a warning a part met in the first
+        // pass is in the log, and the row follows the joining, to "100%", a
+        // warning of the joined file, or "Cancelled".
+        FItemWarned.assign(app.MediaFiles.size(), false);
     }
     FConvertedTime.assign(app.MediaFiles.size(), -1);
     FItemFinished.assign(app.MediaFiles.size(), false);

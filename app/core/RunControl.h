@@ -216,7 +216,7 @@ private:
     std::vector<int> FItemOfTask;
     std::map<int, std::string> FLeftOutReasons;  // checked items this run leaves out, and why
     std::vector<bool> FItemFailed;         // per queue item, this run
-    std::vector<bool> FItemWarned;         // per queue item, this run
+    std::vector<bool> FItemWarned;         // per queue item, this run (a join's joining starts it anew)
     std::vector<bool> FItemFinished;       // per queue item: its task ended whole, this pass
     std::vector<std::int64_t> FConvertedTime;  // per queue item, -1: show a percentage
     bool FRunFailed = false;

@@ -1195,6 +1195,164 @@ TEST_F(MainWindowConversionTest, AMadeJoinsPartGivenAnotherPresetTellsOfItsOwnFi
         EXPECT_FALSE(fs::exists(out + "/" + own + ".mp4")) << own << " was never converted on its own";
 }
 
+// A part whose source is damaged ends the join's first pass with a warning;
+// its row then waits for the joined file as the other part's does: while
+// the parts are being joined no row shows the converted picture of a file
+// that is not there yet, and a Stop that cuts the joined file leaves every
+// part "Cancelled", none with a warning or a picture that tells of a
+// converted file. Unjoin All then gives each row its own status: a row
+// showing the converted picture has its own file.
+TEST_F(MainWindowConversionTest, AJoinsPartWarnedBeforeTheJoiningTellsOfNoFileThatIsNotThere)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    UsePreset(App().Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
+    App().CurrentFormatIndex = mp4;
+    // The index at the front names 4 seconds; only about a third follows.
+    const std::string whole = dir_.file("whole.mp4");
+    ASSERT_TRUE(MakeClip(whole, "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi -i "
+                                "sine=frequency=440:sample_rate=48000:duration=4 -c:v libx264 -preset ultrafast "
+                                "-pix_fmt yuv420p -c:a aac -shortest -movflags +faststart"));
+    const std::string cut = dir_.file("cut short.mp4");
+    fs::copy_file(whole, cut);
+    fs::resize_file(cut, fs::file_size(whole) / 3);
+    Drop({cut, Mp4("good.mp4", 1)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    const std::string joined = "All Videos Joined in One";
+    const auto joinedFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(out))
+            if (e.path().filename().string().rfind(joined, 0) == 0)
+                names.push_back(e.path().filename().string());
+        return names.size();
+    };
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+
+    TProgressSpy progress;
+    progress.Attach(*f->Quorvel);
+    struct TCase {
+        const char* Name;
+        bool Stop;  // Stop at the first report of the joining
+    };
+    for (const TCase c : {TCase{"the join is made", false}, TCase{"a Stop cuts the joined file", true}}) {
+        SCOPED_TRACE(c.Name);
+        for (int row = 1; row <= 2; ++row)
+            if (!App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
+                ClickCheckBox(row);
+        ASSERT_TRUE(App().MediaFiles[0].InJoin && App().MediaFiles[1].InJoin);
+        const std::size_t filesBefore = joinedFiles();
+        std::string pictureWhileJoining;
+        bool joining = false;
+        progress.After = [&](const TProgressInfo&) {
+            TConversionRun& run = MainWindowRun(*f);
+            if (!run.JoinConvertedFilesNow || !run.Running())
+                return;
+            joining = true;
+            for (int i = 0; i < 2; ++i) {
+                const TMediaFile& m = App().MediaFiles[static_cast<std::size_t>(i)];
+                if (m.StatusS >= ConvertedPictureStatus && !ItemConverting(*f, i) && pictureWhileJoining.empty())
+                    pictureWhileJoining = m.Source + ": " + m.Status;
+            }
+        };
+        const int ends = spy.Ends;
+        f->StartButtonClick(f->StartButton);
+        if (c.Stop) {
+            ASSERT_TRUE(Serve([&] { return joining || !MainWindowRun(*f).Running(); }, 30));
+            f->StopBtnClick(f->StopBtn);
+        }
+        ASSERT_TRUE(Serve([&] { return spy.Ends > ends + 1 && !MainWindowRun(*f).Running(); }, 30));
+        progress.After = nullptr;
+        ASSERT_TRUE(joining) << "no report came while the parts were joined";
+        EXPECT_EQ(pictureWhileJoining, "") << "the converted picture while the parts were being joined";
+        // The undamaged part tells whether the joined file came out whole.
+        const bool made = App().MediaFiles[1].Status == "100%";
+        ASSERT_EQ(made, !c.Stop) << "the Stop came after the joined file was whole";
+        if (made)
+            EXPECT_GT(joinedFiles(), filesBefore) << "the joined file";
+        for (const TMediaFile& m : App().MediaFiles) {
+            EXPECT_EQ(m.DestinationTitle, joined) << m.Source;
+            EXPECT_EQ(m.StatusS >= ConvertedPictureStatus, made) << m.Source << ": " << m.Status;
+            EXPECT_EQ(m.Status, made ? std::string("100%") : TranslateText("Cancelled")) << m.Source;
+        }
+    }
+
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+    for (const TMediaFile& m : App().MediaFiles) {
+        EXPECT_FALSE(m.InJoin) << m.Source;
+        EXPECT_LT(m.StatusS, ConvertedPictureStatus) << m.Source << ": converted only inside a join";
+        EXPECT_FALSE(fs::exists(out + "/" + m.DestinationTitle + ".mp4")) << m.DestinationTitle;
+    }
+}
+
+// After Unjoin All no row shows the converted picture of a file of its own
+// that no run made (nor does Convert ask to convert it again), whatever
+// the join's runs did: a Stop in the parts'
+// conversion, a made join beside a second one, a newcomer added to a made
+// join's queue.
+TEST_F(MainWindowConversionTest, AfterUnjoinAllARowsConvertedPictureIsOfItsOwnFile)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    UsePreset(App().Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
+    App().CurrentFormatIndex = mp4;
+    TProgressSpy progress;
+    progress.Attach(*f->Quorvel);
+    const auto joinRun = [&](bool AStop) {
+        bool reported = false;
+        progress.After = [&](const TProgressInfo&) { reported = true; };
+        const int ends = spy.Ends;
+        f->StartButtonClick(f->StartButton);
+        if (AStop) {
+            ASSERT_TRUE(Serve([&] { return reported || !MainWindowRun(*f).Running(); }, 30));
+            f->StopBtnClick(f->StopBtn);
+        }
+        ASSERT_TRUE(Serve([&] { return spy.Ends > ends && !MainWindowRun(*f).Running(); }, 30));
+        progress.After = nullptr;
+    };
+    const auto checkOnly = [&](std::vector<int> ARows) {
+        for (int row = 1; row <= static_cast<int>(App().MediaFiles.size()); ++row) {
+            const bool want = std::find(ARows.begin(), ARows.end(), row) != ARows.end();
+            if (App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked != want)
+                ClickCheckBox(row);
+        }
+    };
+    const auto unjoinAndLook = [&] {
+        if (MainWindowRun(*f).JoinAllVideos)
+            f->JoinButtonClick(f->JoinButton);
+        ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+        for (const TMediaFile& m : App().MediaFiles) {
+            EXPECT_FALSE(m.InJoin) << m.Source;
+            // No row was converted on its own.
+            ASSERT_FALSE(fs::exists(out + "/" + m.DestinationTitle + ".mp4")) << m.DestinationTitle;
+            EXPECT_LT(m.StatusS, ConvertedPictureStatus) << m.Source << ": " << m.Status;
+            EXPECT_FALSE(m.AlreadyConverted()) << m.Source;
+        }
+    };
+    Drop({Mp4("one.mp4", 0.4), Mp4("two.mp4", 0.4), Mp4("three.mp4", 0.4)});
+    ASSERT_EQ(App().MediaFiles.size(), 3u);
+    {
+        SCOPED_TRACE("a Stop while the parts convert");
+        checkOnly({1, 2});
+        f->JoinButtonClick(f->JoinButton);
+        ASSERT_NO_FATAL_FAILURE(joinRun(true));
+        unjoinAndLook();
+    }
+    {
+        SCOPED_TRACE("a made join beside a second one, and a newcomer");
+        checkOnly({1, 2});
+        f->JoinButtonClick(f->JoinButton);
+        ASSERT_NO_FATAL_FAILURE(joinRun(false));
+        ASSERT_TRUE(App().MediaFiles[0].JoinMade && App().MediaFiles[0].AlreadyConverted());
+        checkOnly({2, 3});
+        ASSERT_NO_FATAL_FAILURE(joinRun(false));
+        ASSERT_TRUE(App().MediaFiles[2].JoinMade);
+        Drop({Mp4("four.mp4", 0.4)});
+        ASSERT_EQ(App().MediaFiles.size(), 4u);
+        EXPECT_TRUE(App().MediaFiles[3].InJoin);
+        unjoinAndLook();
+    }
+}
+
 // With one part of a join checked, a Convert that is refused (its source
 // gone, no output folder to be had, its own format unusable) leaves the join
 // as it was: the row keeps the joined title, preset and the size that
