@@ -20,8 +20,6 @@
 namespace tarnello::test {
 namespace {
 
-constexpr int64_t kSecond = 1000000;
-
 // Seconds of sound the device has taken since it had taken AFrom samples.
 double SoundTakenSince(TRecordingSound& ASound, size_t AFrom)
 {

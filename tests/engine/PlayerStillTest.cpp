@@ -13,8 +13,6 @@
 namespace tarnello::test {
 namespace {
 
-constexpr int64_t kSecond = 1000000;
-
 // Pictures at 25 a second from 0 to 1 s, from 13 to 14 s and from 74 to
 // 75 s: stills of 12 s (the picture at 0.96 s) and of 60 s (the one at
 // 13.96 s). The tone is 400 Hz in the first second and 100 Hz higher in each

@@ -27,6 +27,9 @@
 
 namespace tarnello::test {
 
+// A second in the player's microseconds.
+inline constexpr int64_t kSecond = 1000000;
+
 using TClock = std::chrono::steady_clock;
 
 // Waits (serving the main thread's call queue) until APred holds; False on
