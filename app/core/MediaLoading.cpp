@@ -67,6 +67,46 @@ void DrawThumbnail(TBitmap& AWork, TBitmap& AThumb, int AShownWidth, int AShownH
     StretchBlt(dst, x, y, tw, th, AWork.Canvas()->Handle(), 0, 0, sw, sh, SRCCOPY);
 }
 
+namespace {
+
+enum class TPictureFound { None, Partial, Whole };
+
+// The thumbnail's picture from a seek to ATarget (microseconds from the
+// stream's start), copied into AWork: the next key frame after the first
+// picture found there, else that first picture. A forward seek finds no
+// key frame where none follows the target (a TS then lands at its end,
+// where nothing decodes) or where the file was cut short: a backward seek
+// then looks before the target. Whole: a key frame; Partial: a picture
+// after a seek that is none, which the codec may not have made whole.
+TPictureFound PictureAt(TFFDecoder& ADecoder, int AStream, std::int64_t ATarget, TBitmap& AWork)
+{
+    TPictureFound found = TPictureFound::None;
+    for (const TSeekFlags flags : {TSeekFlags{}, TSeekFlags{sfBackward}}) {
+        // A still picture refuses the seek and decodes its one picture.
+        ADecoder.Seek(ATarget, flags);
+        if (!ADecoder.Decode(AStream))
+            continue;
+        const bool key = ADecoder.FrameInfo().IsKeyFrame;
+        // Copied now: the next seek clears the decoder's picture.
+        TBitmap first;
+        const bool copied = ADecoder.CopyToBitmap(&first);
+        TBitmap next;
+        if (ADecoder.DecodeNextKeyFrame(AStream) && ADecoder.CopyToBitmap(&next)) {
+            AWork.Assign(&next);
+            return TPictureFound::Whole;
+        }
+        if (copied && (key || found == TPictureFound::None)) {
+            AWork.Assign(&first);
+            found = key ? TPictureFound::Whole : TPictureFound::Partial;
+            if (key)
+                return found;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 int MakeThumbnail(TFFDecoder& ADecoder, int AStream, int AWidth, int AHeight, std::int64_t ALength)
 {
     if (AWidth <= 0 || AHeight <= 0)
@@ -77,16 +117,30 @@ int MakeThumbnail(TFFDecoder& ADecoder, int AStream, int AWidth, int AHeight, st
     thumb->SetSize(ThumbnailWidth, ThumbnailHeight);
     thumb->Canvas()->Brush()->SetColor(clBlack);
     thumb->Canvas()->FillRect(TRect(0, 0, ThumbnailWidth, ThumbnailHeight));
-    ADecoder.Seek(static_cast<std::int64_t>(std::nearbyint(static_cast<double>(ALength) / 2)));
-    if (ADecoder.Decode(AStream)) {
-        // A still image has no next key frame: the picture it has stays.
-        ADecoder.DecodeNextKeyFrame(AStream);
-        TBitmap work;
-        work.SetPixelFormat(pf24bit);
-        work.SetSize(AWidth, AHeight);
-        if (ADecoder.CopyToBitmap(&work))
-            DrawThumbnail(work, *thumb, AWidth, AHeight);
+    // The middle first; where nothing decodes there (a file cut short
+    // before it), earlier: the middle of the first half, then the start.
+    const std::int64_t middle = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(ALength) / 2));
+    std::vector<std::int64_t> targets{middle};
+    if (middle / 2 > 0)
+        targets.push_back(middle / 2);
+    if (middle > 0)
+        targets.push_back(0);
+    TBitmap work;
+    work.SetPixelFormat(pf24bit);
+    work.SetSize(AWidth, AHeight);
+    TPictureFound best = TPictureFound::None;
+    for (const std::int64_t target : targets) {
+        TBitmap picture;
+        const TPictureFound found = PictureAt(ADecoder, AStream, target, picture);
+        if (found > best) {
+            work.Assign(&picture);
+            best = found;
+        }
+        if (best == TPictureFound::Whole)
+            break;
     }
+    if (best != TPictureFound::None)
+        DrawThumbnail(work, *thumb, AWidth, AHeight);
     app.Thumbnails.push_back(std::move(thumb));
     return static_cast<int>(app.Thumbnails.size()) - 1;
 }

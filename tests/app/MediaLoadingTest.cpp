@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 
 using tarnello::test::AppTest;
 using namespace tarnello::test;
@@ -380,4 +381,75 @@ TEST_F(MediaLoadingTest, DownloadPlugInRunsFromTheProgramFolderOnly)
     EXPECT_EQ((*App().DownloadedFiles)[0], App().TempFilesFolder + "/got.mp4");
     EXPECT_TRUE(Logged("../../x"));
     EXPECT_EQ(PendingSources(), std::vector<std::string>{App().TempFilesFolder + "/got.mp4"});
+}
+
+// Camcorder, TV and cut-short files: the thumbnail is the picture near the
+// middle. The source is red for its first second, green for the two in the
+// middle and blue for its last (the ffmpeg tool shows green at the middle),
+// with key frames only where each case sets them: none after the middle
+// (a TS seeks forward to its end there), or one whose next is missing.
+TEST_F(MediaLoadingTest, TheThumbnailIsThePictureNearTheMiddle)
+{
+    const std::string colours =
+        "-f lavfi -i color=c=red:size=160x90:rate=25:duration=1 -f lavfi -i color=c=lime:size=160x90:rate=25:duration=2 "
+        "-f lavfi -i color=c=blue:size=160x90:rate=25:duration=1 -f lavfi -i sine=sample_rate=48000:duration=4 "
+        "-f lavfi -i color=c=white:size=80x44:rate=25:duration=4 "
+        "-filter_complex [0:v][1:v][2:v]concat=n=3:v=1:a=0[v] -map [v] ";
+    const auto keys = [](const std::string& AVideo, const std::string& ATimes) {
+        // (no key frames at the changes of colour: x264 makes none at 0,
+        // the MPEG-2 encoder at a threshold no change reaches)
+        const std::string never = AVideo == "libx264" ? "0" : "1000000000";
+        return "-c:v " + AVideo + " -pix_fmt yuv420p -g 1000 -sc_threshold " + never + " -force_key_frames " + ATimes +
+               " ";
+    };
+    // A 1.4 s shift as camcorders and broadcasts have (the muxer's own delay comes on top).
+    const std::string late = " -output_ts_offset 1.4";
+    struct TCase {
+        const char* Name;
+        std::string Make;
+    } cases[] = {
+        {"camcorder.m2ts", colours + "-map 3:a " + keys("libx264", "0,2.5") + "-c:a pcm_bluray -mpegts_m2ts_mode 1" + late},
+        {"camcorder.mts", colours + "-map 3:a " + keys("libx264", "0,1.5") + "-c:a ac3" + late},
+        {"broadcast.ts", colours + "-map 3:a " + keys("mpeg2video", "0,1.5") + "-c:a mp2" + late},
+        // Two programs, the second with a smaller picture.
+        {"two-programs.ts", colours + "-map 3:a -map 4:v " + keys("libx264", "0,1.5") +
+                                "-c:a mp2 -program title=One:st=0:st=1 -program title=Two:st=2" + late},
+        // The first 1.6 seconds: the length it tells is the whole.
+        {"cut-short.mp4", colours + "-c:v libx264 -pix_fmt yuv420p -g 12 -movflags +faststart"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        App().MediaFiles.clear();
+        App().Thumbnails.clear();
+        std::string file = Clip(c.Name, c.Make);
+        if (std::string(c.Name) == "cut-short.mp4") {
+            std::istringstream packets(ProbeText(file, "-select_streams v:0 -show_entries packet=pts_time,pos"));
+            std::string line;
+            double pts = 0;
+            std::size_t cut = 0;
+            while (cut == 0 && std::getline(packets, line)) {
+                if (line.rfind("pts_time=", 0) == 0)
+                    pts = std::stod(line.substr(9));
+                else if (line.rfind("pos=", 0) == 0 && pts >= 1.6)
+                    cut = std::stoul(line.substr(4));
+            }
+            ASSERT_GT(cut, 0u);
+            const std::string data = ReadTextFile(file);
+            file = dir_.file("short.mp4");
+            WriteTextFile(file, data.substr(0, cut));
+        }
+        App().OpenDialogFiles = {file};
+        Load();
+        ASSERT_EQ(App().MediaFiles.size(), 1u);
+        const TMediaFile& m = App().MediaFiles[0];
+        EXPECT_EQ(m.SourceWidth, 160);
+        EXPECT_GT(m.TrimmedLength, 3900000);
+        ASSERT_GE(m.VideoThumbnailIndex, 0);
+        TBitmap& thumb = *App().Thumbnails[static_cast<std::size_t>(m.VideoThumbnailIndex)];
+        for (const TPoint p : {TPoint(25, 18), TPoint(5, 8), TPoint(45, 28)}) {
+            const COLORREF px = Pixel(thumb, p.x, p.y);
+            EXPECT_TRUE(GetRValue(px) < 40 && GetGValue(px) > 200 && GetBValue(px) < 40)
+                << p.x << "," << p.y << std::hex << ": 0x" << px;
+        }
+    }
 }
