@@ -6,6 +6,7 @@
 #include "app/core/MediaQueue.h"
 #include "app/core/Translation.h"
 
+#include "engine/common/MainPicture.h"
 #include "engine/decoder/FFDecode.h"
 #include "platform/classes/StringList.h"
 #include "platform/gdi/Blit.h"
@@ -147,32 +148,22 @@ int MakeThumbnail(TFFDecoder& ADecoder, int AStream, int AWidth, int AHeight, st
 
 int ChooseVideoStream(TFFDecoder& ADecoder, bool* ACover)
 {
-    // The main picture, as the ffmpeg tool takes it: a moving picture before
-    // a cover (a cover stands in only where no moving picture is), then the
-    // stream marked default, then the largest; the first of equals.
     int video = -1;
-    TVideoStreamInfo best;
-    auto better = [](const TVideoStreamInfo& A, const TVideoStreamInfo& B) {
-        if (A.AttachedPicture != B.AttachedPicture)
-            return B.AttachedPicture;
-        if (A.Default != B.Default)
-            return A.Default;
-        return static_cast<std::int64_t>(std::max(A.Width, 0)) * std::max(A.Height, 0) >
-               static_cast<std::int64_t>(std::max(B.Width, 0)) * std::max(B.Height, 0);
-    };
+    TPictureRank best;
     for (int s = 0; s < ADecoder.StreamCount(); ++s) {
         if (ADecoder.IsAudioStream(s) || ADecoder.IsSubtitleStream(s) || !ADecoder.IsVideoStream(s))
             continue;
         TVideoStreamInfo info;
         if (!ADecoder.GetVideoStreamInfo(s, info))
             info = TVideoStreamInfo{};
-        if (video < 0 || better(info, best)) {
+        const TPictureRank rank{info.Width, info.Height, info.Default, info.AttachedPicture};
+        if (video < 0 || BetterMainPicture(rank, best)) {
             video = s;
-            best = info;
+            best = rank;
         }
     }
     if (ACover)
-        *ACover = video >= 0 && best.AttachedPicture;
+        *ACover = video >= 0 && best.Cover;
     return video;
 }
 

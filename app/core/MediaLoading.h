@@ -38,8 +38,9 @@ std::vector<std::string> PendingSources();
 // The file branch of the job; appends items to App().MediaFiles.
 // The video stream of the open file that the program shows and converts
 // (Properties, the thumbnail, the players and the task all read this one):
-// a moving picture before a cover (a song's attached picture), the stream
-// marked default before the others, then the largest; -1 when there is none.
+// the one the ffmpeg tool takes (engine/common/MainPicture.h: the largest,
+// the stream marked default counting 5,000,000 pixels more, a cover only
+// where no moving picture is); -1 when there is none.
 // ACover: whether a cover was chosen.
 int ChooseVideoStream(TFFDecoder& ADecoder, bool* ACover = nullptr);
 void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont* AOverlayFont, bool AJoinAllVideos);

@@ -20,6 +20,7 @@
 #include "engine/bindings/AVUtilStubs.h"
 #include "engine/common/FFLog.h"
 #include "engine/common/FFTexts.h"
+#include "engine/common/MainPicture.h"
 #include "engine/common/TextFormat.h"
 #include "engine/transcode/FFmpegOutputStreams.h"
 #include "engine/common/UnicodeProtocol.h"
@@ -109,10 +110,11 @@ std::vector<TPickedStream> PickAutomaticStreams(const TCustomFFmpeg& Self, const
     };
     if (!O.video_disable && AOutCtx->oformat->video_codec != AV_CODEC_ID_NONE)
         pick(AVMEDIA_TYPE_VIDEO, [](const AVStream& A, const AVStream& B) {
-            // A moving picture before a cover, however large the cover.
-            if (IsAttachedPicture(&A) != IsAttachedPicture(&B))
-                return IsAttachedPicture(&B);
-            return int64_t(A.codecpar->width) * A.codecpar->height > int64_t(B.codecpar->width) * B.codecpar->height;
+            const auto rank = [](const AVStream& S) {
+                return TPictureRank{S.codecpar->width, S.codecpar->height, (S.disposition & AV_DISPOSITION_DEFAULT) != 0,
+                                    IsAttachedPicture(&S)};
+            };
+            return BetterMainPicture(rank(A), rank(B));
         });
     if (!O.audio_disable && AOutCtx->oformat->audio_codec != AV_CODEC_ID_NONE)
         pick(AVMEDIA_TYPE_AUDIO, [](const AVStream& A, const AVStream& B) {

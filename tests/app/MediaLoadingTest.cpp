@@ -176,6 +176,50 @@ TEST_F(MediaLoadingTest, TheMainPictureOfSeveralIsTheDefaultElseTheLargest)
     }
 }
 
+// The ffmpeg tool weighs the default mark as 5,000,000 pixels: a picture
+// larger by more than that is the main one although another is marked.
+// The red picture is the large one, the blue one the small; loading, the
+// thumbnail and Properties take the same one.
+TEST_F(MediaLoadingTest, TheDefaultMarkWeighsAsFiveMillionPixels)
+{
+    const auto colour = [](const char* AColour, const char* ASize) {
+        return std::string("-f lavfi -i color=c=") + AColour + ":size=" + ASize + ":rate=5:duration=0.4 ";
+    };
+    const std::string marks = "-map 0 -map 1 -c:v mpeg4 -disposition:v:0 0 -disposition:v:1 default";
+    struct TCase {
+        const char* Name;
+        std::string Make;
+        int Stream;
+        const char* Size;
+    } cases[] = {
+        // 8,294,400 pixels against 57,600 + 5,000,000
+        {"4k-beside-marked.mkv", colour("red", "3840x2160") + colour("blue", "320x180") + marks, 0, "3840x2160"},
+        {"marked-before-4k.mp4",
+         colour("blue", "320x180") + colour("red", "3840x2160") +
+             "-map 0 -map 1 -c:v mpeg4 -disposition:v:0 default -disposition:v:1 0",
+         1, "3840x2160"},
+        // 4,915,200 pixels against 57,600 + 5,000,000
+        {"5mp-beside-marked.mkv", colour("red", "2560x1920") + colour("blue", "320x180") + marks, 1, "320x180"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        App().MediaFiles.clear();
+        App().Thumbnails.clear();
+        App().OpenDialogFiles = {Clip(c.Name, c.Make)};
+        Load();
+        ASSERT_EQ(App().MediaFiles.size(), 1u);
+        const TMediaFile& m = App().MediaFiles[0];
+        EXPECT_EQ(m.VideoStreamIndex, c.Stream);
+        EXPECT_EQ(std::to_string(m.SourceWidth) + "x" + std::to_string(m.SourceHeight), c.Size);
+        ASSERT_GE(m.VideoThumbnailIndex, 0);
+        const COLORREF middle = Pixel(*App().Thumbnails[static_cast<std::size_t>(m.VideoThumbnailIndex)], 25, 18);
+        EXPECT_EQ(GetRValue(middle) > GetBValue(middle), m.SourceWidth > 320) << std::hex << middle;
+        TMediaInfoTexts info;
+        ASSERT_TRUE(ReadMediaInfo(*encoder.Decoder(), m.Source, info, {}));
+        EXPECT_EQ(info.Resolution, c.Size);
+    }
+}
+
 TEST_F(MediaLoadingTest, AudioOnlyFileHasNoThumbnail)
 {
     App().OpenDialogFiles = {Clip("tone.mp3", "-f lavfi -i sine=duration=1 -c:a libmp3lame")};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GeneratedMedia.h"
 #include "support/TestSupport.h"
 #include "TranscodeTestSupport.h"
 #include "engine/bindings/AVCodecStubs.h"
@@ -110,6 +111,49 @@ TEST_F(TranscodeSetupTest, StreamMappingAndCodecs)
         if (out.size() > 4 && out.compare(out.size() - 4, 4, ".avi") == 0) {
             EXPECT_EQ(Probe(out, "-show_entries stream=codec_name"), c.probe);
         }
+    }
+}
+
+// Of several pictures an output takes the one the ffmpeg tool takes: the
+// largest, the stream marked default counting 5,000,000 pixels more.
+TEST_F(TranscodeSetupTest, TheMainPictureWeighsTheDefaultMarkAsFiveMillionPixels)
+{
+    TempDir dir;
+    const auto colour = [](const char* ASize) {
+        return std::string("-f lavfi -i color=c=gray:size=") + ASize + ":rate=5:duration=0.2 ";
+    };
+    const std::string secondMarked = "-map 0 -map 1 -c:v mpeg4 -disposition:v:0 0 -disposition:v:1 default";
+    const struct {
+        const char* Name;
+        std::string Make;
+        const char* Mapping;
+    } cases[] = {
+        // 8,294,400 pixels against 57,600 + 5,000,000
+        {"4k-beside-marked.mkv", colour("3840x2160") + colour("320x180") + secondMarked,
+         "  Stream #0:0 -> #0:0 (mpeg4 -> mpeg4) (video)"},
+        {"marked-before-4k.mkv",
+         colour("320x180") + colour("3840x2160") + "-map 0 -map 1 -c:v mpeg4 -disposition:v:0 default -disposition:v:1 0",
+         "  Stream #0:1 -> #0:0 (mpeg4 -> mpeg4) (video)"},
+        // 4,915,200 pixels against 57,600 + 5,000,000
+        {"5mp-beside-marked.mkv", colour("2560x1920") + colour("320x180") + secondMarked,
+         "  Stream #0:1 -> #0:0 (mpeg4 -> mpeg4) (video)"},
+        // none marked: the largest
+        {"unmarked.mkv",
+         colour("320x180") + colour("640x360") + "-map 0 -map 1 -c:v mpeg4 -disposition:v:0 0 -disposition:v:1 0",
+         "  Stream #0:1 -> #0:0 (mpeg4 -> mpeg4) (video)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string source = dir.file(c.Name);
+        ASSERT_EQ(MakeGeneratedMedia("ffmpeg -v error -nostdin -y " + c.Make, source), 0);
+        TLogCapture log;
+        TTaskDriver d;
+        ASSERT_GE(d.AddInput(source), 0) << d.Task.LastErrMsg() << d.Error;
+        ASSERT_EQ(d.SetOutput(dir.file(std::string("out-") + c.Name), "-c:v mpeg4 -frames:v 1"), 0)
+            << d.Task.LastErrMsg() << d.Error;
+        ASSERT_EQ(d.Run(), "");
+        EXPECT_EQ(log.MappingLines(), std::vector<std::string>{c.Mapping});
+        d.Task.CleanUp();
     }
 }
 
