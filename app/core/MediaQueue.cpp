@@ -192,6 +192,18 @@ void MarkItemReady(TMediaFile& Item)
 
 namespace {
 
+// The row tells of a file no run has made: ready, without the converted
+// picture.
+void MarkFileNotMade(TMediaFile& Item)
+{
+    Item.StatusS = -1;
+    MarkItemReady(Item);
+}
+
+}  // namespace
+
+namespace {
+
 // Gives the item preset Profile, Format; a new preset makes it ready, as
 // the picker does.
 void GivePreset(TMediaFile& Item, int Profile, int Format)
@@ -218,8 +230,7 @@ void EnterJoin(TMediaFile& Item, int Profile, int Format)
         Item.FormatBeforeJoin = Item.FormatInd;
         Item.StatusBeforeJoin = Item.StatusNow();
         // The row tells of the joined file now, which no run has made.
-        Item.StatusS = -1;
-        MarkItemReady(Item);
+        MarkFileNotMade(Item);
     }
     Item.DestinationTitle = JoinedTitle;
     GivePreset(Item, Profile, Format);
@@ -248,6 +259,19 @@ void ChooseItemPreset(TMediaFile& Item, int Profile, int Format)
     MarkItemReady(Item);
     Item.ProfileInd = Profile;
     Item.FormatInd = Format;
+}
+
+void RetitleItem(TMediaFile& Item, const std::string& Title)
+{
+    if (Title == Item.DestinationTitle)
+        return;
+    if (Item.JoinMade)
+        LeaveJoin(Item);
+    // (its own title again: its own file, as it was)
+    if (Title == Item.DestinationTitle)
+        return;
+    Item.DestinationTitle = Title;
+    MarkFileNotMade(Item);
 }
 
 void ShareJoinPreset(const TMediaFile& Item)

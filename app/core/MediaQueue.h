@@ -70,6 +70,13 @@ void LeaveJoin(TMediaFile& Item);
 // that join first and is a row of its own again; the row is then ready for
 // the new preset.
 void ChooseItemPreset(TMediaFile& Item, int Profile, int Format);
+// The user gives the item the title Title (a rename). A row tells of the
+// file under its title: a new title names a file no run has made, so the
+// row is ready, without the converted picture. A part of a join a run has
+// made leaves that join first (as with a preset of its own) and takes the
+// title as a row of its own; given its own title back it tells of its own
+// file again. The title it has changes nothing.
+void RetitleItem(TMediaFile& Item, const std::string& Title);
 // The parts of the next join share one preset: when Item is one of them,
 // every other part takes its preset (and is ready for it). The parts of a
 // made join keep theirs.

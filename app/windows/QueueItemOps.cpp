@@ -246,7 +246,7 @@ void TQueueItemOps::EndRenameTitle()
     // A row a run holds keeps the title its output is written under.
     if (row >= 1 && row <= Count() && !RunHoldsRows()) {
         TMediaFile& item = App().MediaFiles[static_cast<std::size_t>(row - 1)];
-        item.DestinationTitle = MendTitle(TitleMemo->Text(), item.DestinationTitle);
+        RetitleItem(item, MendTitle(TitleMemo->Text(), item.DestinationTitle));
     }
     TitleMemo->SetVisible(false);
     FEndingRename = false;

@@ -1091,6 +1091,113 @@ TEST_F(MainWindowConversionTest, ARowsConvertedPictureTellsOfAFileThatIsThereThr
     }
 }
 
+// A row's converted picture tells of a file that is there under its title:
+// a converted row renamed (F2, a title typed, Enter) names a file no run has
+// made, so it is ready, and Convert asks no "convert again?" and writes the
+// new file; Enter on the title as it was keeps the picture. A made join's
+// part renamed is a row of its own again (as with a preset of its own):
+// the new title and no picture, while the other part keeps the joined
+// file's.
+TEST_F(MainWindowConversionTest, ARenamedConvertedRowTellsOfTheFileUnderItsNewTitle)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    UsePreset(App().Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
+    App().CurrentFormatIndex = mp4;
+    const auto againAsked = [&] {
+        return std::count(questions_.begin(), questions_.end(),
+                          TranslateText("Some items are already converted. Convert them again?"));
+    };
+    // Row (1-based) renamed as the user does it: F2, Typed after the title, Enter.
+    const auto rename = [&](int ARow, const std::string& ATyped) {
+        f->sgList->SetRow(ARow);
+        f->sgListClick(f->sgList);
+        f->sgList->SetFocus();
+        HeadlessKeyPress(VK_F2);
+        Application->ProcessMessages();
+        ASSERT_TRUE(f->TitleMemo->Visible()) << "F2 opened no box";
+        HeadlessKeyPress(VK_END);
+        HeadlessTypeText(ATyped);
+        HeadlessKeyPress(VK_RETURN);
+        Application->ProcessMessages();
+        ASSERT_FALSE(f->TitleMemo->Visible()) << "Enter left the box open";
+    };
+    const auto picture = [](const TMediaFile& M) { return M.StatusS >= ConvertedPictureStatus; };
+
+    Drop({Mp4("one.mp4", 0.4)});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    ASSERT_TRUE(ConvertAndWait());
+    ASSERT_TRUE(Serve([&] { return !MainWindowRun(*f).Running(); }));
+    ASSERT_TRUE(App().MediaFiles[0].AlreadyConverted());
+    {
+        SCOPED_TRACE("Enter on the title as it was");
+        ASSERT_NO_FATAL_FAILURE(rename(1, ""));
+        const TMediaFile& row = App().MediaFiles[0];
+        EXPECT_EQ(row.DestinationTitle, "one");
+        EXPECT_TRUE(row.AlreadyConverted());
+        EXPECT_TRUE(picture(row));
+    }
+    {
+        SCOPED_TRACE("a new title");
+        ASSERT_NO_FATAL_FAILURE(rename(1, " at the sea"));
+        const TMediaFile& row = App().MediaFiles[0];
+        EXPECT_EQ(row.DestinationTitle, "one at the sea");
+        EXPECT_FALSE(fs::exists(out + "/one at the sea.mp4"));
+        EXPECT_FALSE(row.AlreadyConverted()) << "converted, under a title no file has";
+        EXPECT_FALSE(picture(row));
+        EXPECT_EQ(row.Status, TranslateText("Ready"));
+        if (!row.Checked)
+            ClickCheckBox(1);
+        questions_.clear();
+        ASSERT_TRUE(ConvertAndWait());
+        ASSERT_TRUE(Serve([&] { return !MainWindowRun(*f).Running(); }));
+        EXPECT_EQ(againAsked(), 0) << "asked of a file that was not there";
+        EXPECT_TRUE(fs::exists(out + "/one at the sea.mp4"));
+        EXPECT_TRUE(App().MediaFiles[0].AlreadyConverted());
+    }
+
+    // A made join of two parts; the first is renamed.
+    Drop({Mp4("two.mp4", 0.4)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    for (int row = 1; row <= 2; ++row)
+        if (!App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
+            ClickCheckBox(row);
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends + 1 && !MainWindowRun(*f).Running(); }));
+    ASSERT_TRUE(fs::exists(out + "/All Videos Joined in One.mp4"));
+    for (const TMediaFile& m : App().MediaFiles)
+        ASSERT_TRUE(m.JoinMade && m.AlreadyConverted()) << m.Source;
+    {
+        SCOPED_TRACE("a made join's part");
+        ASSERT_NO_FATAL_FAILURE(rename(1, " first"));
+        const TMediaFile& first = App().MediaFiles[0];
+        EXPECT_EQ(first.DestinationTitle, "All Videos Joined in One first");
+        EXPECT_FALSE(first.AlreadyConverted()) << "converted, under a title no file has";
+        EXPECT_FALSE(picture(first));
+        EXPECT_FALSE(first.JoinMade);
+        EXPECT_FALSE(first.InJoin);
+        const TMediaFile& second = App().MediaFiles[1];
+        EXPECT_EQ(second.DestinationTitle, "All Videos Joined in One");
+        EXPECT_TRUE(second.AlreadyConverted()) << "the joined file is there";
+        // Unjoin All gives the second its own row back; the first keeps its title.
+        f->JoinButtonClick(f->JoinButton);
+        ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+        EXPECT_EQ(App().MediaFiles[0].DestinationTitle, "All Videos Joined in One first");
+        EXPECT_FALSE(App().MediaFiles[0].AlreadyConverted());
+        for (int row = 1; row <= 2; ++row)
+            if (App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked != (row == 1))
+                ClickCheckBox(row);
+        ASSERT_TRUE(App().MediaFiles[0].Checked && !App().MediaFiles[1].Checked);
+        questions_.clear();
+        ASSERT_TRUE(ConvertAndWait());
+        ASSERT_TRUE(Serve([&] { return !MainWindowRun(*f).Running(); }));
+        EXPECT_EQ(againAsked(), 0) << "asked of a file that was not there";
+        EXPECT_TRUE(fs::exists(out + "/All Videos Joined in One first.mp4"));
+    }
+}
+
 // A made join's part given another preset ("Save profile as..." on its
 // row, "Apply to all", the removal of the join's custom preset) is a row of
 // its own again: its own title, no converted picture (its own file was
