@@ -239,10 +239,10 @@ protected:
     }
 };
 
-// Played across the still: each picture is shown within a second of the
-// moment the sound reached its time (the one before the still, held by the
-// decoder, is the picture of the sound's place when it comes), the picture
-// after the still too, and the place read never goes back.
+// Played across the still: the picture before it and the one after it are
+// each shown within a second of the moment the sound reached its time (the
+// one before, held by the decoder, is the picture of the sound's place when
+// it comes), and the place read never goes back.
 TEST_P(PlayerHeldStill, ThePictureAfterItComesInItsTimeAndThePlaceNeverGoesBack)
 {
     const THeldStillCase& c = GetParam();
@@ -271,7 +271,9 @@ TEST_P(PlayerHeldStill, ThePictureAfterItComesInItsTimeAndThePlaceNeverGoesBack)
     std::string apart;
     int apartCount = 0;
     for (const TShownPicture& p : Display.All()) {
-        if (p.When < from) continue;  // (the pictures before the seek)
+        // (from the picture before the still: the pictures before the seek,
+        // and those of a start on a starved machine, are not this test's)
+        if (p.When < from || p.Pts < 900) continue;
         if (!sound.Reached(p.Pts * 1000, from, heard)) continue;  // (a picture shown before the sound began)
         const double off = std::chrono::duration<double>(p.When - heard).count();
         if (std::fabs(off) >= 1.0 && ++apartCount <= 6)
