@@ -453,8 +453,9 @@ int OpenInput(TVideoState* is)
     is->IsDevice = std::strcmp(fmt, "vfwcap") == 0 || std::strcmp(fmt, "vfwcapture") == 0 ||
                    std::strcmp(fmt, "screencapture") == 0 || std::strcmp(fmt, "wavecapture") == 0 ||
                    (cls && AV_IS_INPUT_DEVICE(cls->category)) || deviceNode;
-    if (player->Fseek_by_bytes < 0)
-        player->Fseek_by_bytes = ic->iformat && (ic->iformat->flags & AVFMT_TS_DISCONT) ? 1 : 0;
+    const bool jumps = ic->iformat && (ic->iformat->flags & AVFMT_TS_DISCONT);
+    if (player->Fseek_by_bytes < 0) player->Fseek_by_bytes = jumps ? 1 : 0;
+    is->max_frame_duration = MaxFrameDuration(jumps);
     is->StartTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
     is->audio_current_pts = is->StartTime / 1000000.0;  // until the sound plays
     is->Duration = ic->duration != AV_NOPTS_VALUE ? ic->duration : -1;

@@ -246,6 +246,9 @@ struct TVideoState {
     int frame_last_dropped_serial = 0;  // the seek it was decoded after (under pictq_mutex)
     double video_clock = 0;
     std::atomic<double> frame_delay{0};
+    // The longest a picture of this input lasts (MaxFrameDuration): longer
+    // gaps, and clock differences as long, are jumps of the time stamps.
+    double max_frame_duration = kMaxFrameDurationContinuous;
     // What frame_delay is chosen from besides the container's rate: the
     // forced rate and AutoAdjustFrameRate as the stream opened (the forced
     // rate replaced while playing), and the decoder's rate. A decoder tells

@@ -280,10 +280,12 @@ bool DropEarly(TVideoState* is, double ADpts, int64_t APos, int ASerial)
     std::lock_guard<std::mutex> g(is->pictq_mutex);
     // (NaN while a clock is of the place before a seek: nothing is dropped
     // against it; a picture after a still of any length is late only when
-    // the clock has passed it too)
-    double clockdiff = clock_diff(is);
-    double ptsdiff = ADpts - is->frame_last_pts;
-    if (!std::isnan(clockdiff) && ptsdiff > 0 && clockdiff + ptsdiff - is->frame_last_filter_delay < 0) {
+    // the clock has passed it too. A jump of the time stamps tells nothing.)
+    const double clockdiff = clock_diff(is);
+    const double ptsdiff = ADpts - is->frame_last_pts;
+    const double longest = is->max_frame_duration;
+    if (std::fabs(clockdiff) < longest && ptsdiff > 0 && ptsdiff < longest &&
+        clockdiff + ptsdiff - is->frame_last_filter_delay < 0) {
         is->frame_last_dropped_pos = APos;
         is->frame_last_dropped_pts = ADpts;
         is->frame_last_dropped_serial = ASerial;
@@ -507,9 +509,21 @@ void video_thread(TVideoState* is)
                 pts = std::isfinite(coverTime) ? int64_t(std::llround(coverTime / av_q2d(tb))) : AV_NOPTS_VALUE;
             if (pts == AV_NOPTS_VALUE) pts = 0;
             double dpts = pts * av_q2d(tb);
-            const double half = frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(tb) / 2 : 0.001;
+            // Half a picture: a picture is late, or before a seek's place,
+            // once that much of it has passed. Kept within a picture or two
+            // of the stream's pace: the picture before a still (in MOV and
+            // MP4 it lasts until the next one) would pass as on time for
+            // seconds on end, and be shown at its own time long after the
+            // sound has passed it.
+            const double half =
+                frame->pkt_duration > 0 ? std::min(frame->pkt_duration * av_q2d(tb), kSyncThresholdMax) / 2 : 0.001;
             if (afterStall && !fromHeld) {
-                if (is->audio_st && is->audio_clock_serial == serial && dpts + half < get_audio_clock(is)) {
+                // (behind the sound by the input's longest picture or more:
+                // its time stamps jumped, the picture is not late)
+                const double behind = is->audio_st && is->audio_clock_serial == serial
+                                          ? get_audio_clock(is) - (dpts + half)
+                                          : NAN;
+                if (behind > 0 && behind < is->max_frame_duration) {
                     ff::av_frame_unref(late);
                     ff::av_frame_move_ref(late, frame);
                     continue;
@@ -842,10 +856,13 @@ void video_refresh(TVideoState* is, bool ARefresh)
         }
         // The picture on screen lasts until this one's time, however long
         // it stands (a still of minutes in a slide talk or a screen
-        // recording): cut short, the pictures after it would run ahead.
+        // recording): cut short, the pictures after it would run ahead. A
+        // gap the input's time stamps may jump by is such a jump: the
+        // picture lasts as long as the one before it.
+        const double longest = is->max_frame_duration;
         double last = slot.pts - is->frame_last_pts;
-        if (last > 0) is->frame_last_duration = last;
-        double delay = ComputeTargetDelay(is->frame_last_duration, clock_diff(is), SyncsToMaster(is));
+        if (last > 0 && last < longest) is->frame_last_duration = last;
+        double delay = ComputeTargetDelay(is->frame_last_duration, clock_diff(is), SyncsToMaster(is), longest);
         double now = NowSeconds();
         if (now < is->frame_timer + delay) {
             // (the position comes from the clock: it is told whether or not
@@ -864,7 +881,9 @@ void video_refresh(TVideoState* is, bool ARefresh)
             if (is->pictures_ended_serial == slot.serial && !slot.standing) is->pictures_ended_serial = -1;
         }
         if (size == 2 && !is->IsDevice) {
+            // (across a jump of the time stamps, the picture's own duration)
             double next = is->pictq[(is->pictq_rindex + 1) % 2].pts - slot.pts;
+            if (!(next >= 0 && next < longest)) next = slot.duration;
             int framedrop = p->framedrop();
             if ((framedrop > 0 || (framedrop != 0 && is->audio_st)) && now > is->frame_timer + next) {
                 ++is->frame_drops_late;

@@ -6,16 +6,24 @@
 #include <cstdlib>
 #include <cstring>
 
-double ComputeTargetDelay(double ADelay, double ADiff, bool ASync)
+double SyncThreshold(double ADuration)
 {
-    if (!ASync || std::isnan(ADiff)) return ADelay;
-    double threshold = std::max(ADelay, 0.01);
-    if (ADiff <= -threshold) return 0;
-    // Far ahead (a picture shown long before its time), the next one waits
-    // for the master clock to reach it: slowed down to twice its duration,
-    // the pictures would stay ahead of the sound for twice that long.
-    if (ADiff >= kFarAhead) return ADelay + ADiff;
-    if (ADiff >= threshold) return 2 * ADelay;
+    return std::clamp(ADuration, kSyncThresholdMin, kSyncThresholdMax);
+}
+
+double ComputeTargetDelay(double ADelay, double ADiff, bool ASync, double AMaxFrameDuration)
+{
+    if (!ASync || !(std::fabs(ADiff) < AMaxFrameDuration)) return ADelay;
+    const double threshold = SyncThreshold(ADelay);
+    if (ADiff <= -threshold) return std::max(0.0, ADelay + ADiff);
+    if (ADiff >= threshold) {
+        // A long picture (a still), or one far ahead (shown long before its
+        // time), waits for the master clock to reach the next one: slowed
+        // down to twice its duration, the pictures would stay ahead of the
+        // sound for twice that long.
+        if (ADelay > kSyncThresholdMax || ADiff >= kFarAhead) return ADelay + ADiff;
+        return 2 * ADelay;
+    }
     return ADelay;
 }
 

@@ -8,15 +8,36 @@
 
 #include "platform/rtl/Types.h"
 
+// The longest a picture lasts (seconds). In a format whose time stamps may
+// jump (MPEG-TS, MPEG-PS: recordings joined end to end, a clock reset), a
+// gap or a clock difference beyond 10 s is such a jump, not a picture's
+// duration nor a lag to make up; elsewhere a still of minutes (a slide talk,
+// a screen recording) is a picture's duration like any other.
+inline constexpr double kMaxFrameDurationJumping = 10.0;
+inline constexpr double kMaxFrameDurationContinuous = 3600.0;
+inline double MaxFrameDuration(bool ATimeStampsMayJump)
+{
+    return ATimeStampsMayJump ? kMaxFrameDurationJumping : kMaxFrameDurationContinuous;
+}
+
+// How far the pictures may be from the master clock before the timing makes
+// up for it: a picture's duration, kept within a picture or two whatever
+// the picture's duration (a lag shorter than a still is made up all the
+// same).
+inline constexpr double kSyncThresholdMin = 0.01, kSyncThresholdMax = 0.1;
+double SyncThreshold(double ADuration);
+
 // Delay before the next picture, given the nominal one (ADelay: the
 // duration of the picture on screen, however long it stands) and the
 // difference video clock - master clock (ADiff, seconds; NaN while unknown).
-// With ASync False (the video is the master) the delay stays. Behind the
-// master the next picture is due at once; ahead of it, it waits, twice its
-// duration for a small lead, and until the master reaches it for a lead of
-// kFarAhead or more. Any difference is synchronised.
+// With ASync False (the video is the master) the delay stays, and so it
+// does for a difference of AMaxFrameDuration or more (a jump of the time
+// stamps). Behind the master the next picture comes that much earlier (at
+// once when it is already due); ahead of it, it waits: twice its duration
+// for a small lead of a short picture, and until the master reaches it for
+// a long picture or a lead of kFarAhead or more.
 inline constexpr double kFarAhead = 10.0;
-double ComputeTargetDelay(double ADelay, double ADiff, bool ASync);
+double ComputeTargetDelay(double ADelay, double ADiff, bool ASync, double AMaxFrameDuration);
 
 // Seconds per picture of a video stream. AForced is a frame rate text ("25",
 // "30000/1001") or empty; ADecoderRate the decoder's frame rate and

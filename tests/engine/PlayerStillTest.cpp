@@ -170,5 +170,135 @@ TEST_F(PlayerStill, APausedSeekBackIntoALastPictureAndResumeRunsWithTheSound)
     EXPECT_NEAR(last.Place - second.Place, last.Taken - second.Taken, 0.25) << "place/sound taken:" << trace;
 }
 
+
+// Pictures at 25 a second from 0 to 1 s and from 13 to 14 s, each lasting
+// until the next one, as MOV and MP4 keep them: the picture at 0.96 s lasts
+// the whole still, 12.04 s. The sound, 8 channels of 96 kHz, fills the read
+// queues long before the still ends (24-bit PCM in MOV; in MP4, which takes
+// no PCM, lossless ALAC of noise, about as large): the decoder holds the
+// pictures before the still until the packets after it come, seconds into
+// the still. Pictures in milliseconds.
+std::string HeldStillMedia(const std::string& AExt)
+{
+    const std::string sound =
+        AExt == "mov" ? "-f lavfi -i sine=f=440:r=96000:d=14 -filter_complex "
+                        "\"[1:a]pan=7.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0|c6=c0|c7=c0[a]\" -c:a pcm_s24le"
+                      : "-f lavfi -i anoisesrc=r=96000:d=14:a=0.5:seed=1 -f lavfi -i anoisesrc=r=96000:d=14:a=0.5:seed=2 "
+                        "-filter_complex \"[1:a][2:a]amerge,pan=7.1|c0=c0|c1=c1|c2=c0|c3=c1|c4=c0|c5=c1|c6=c0|c7=c1[a]\" "
+                        "-c:a alac -sample_fmt s32p";
+    return PlayerFixture("held-still-1-13." + AExt,
+                         "-f lavfi -i testsrc=size=160x90:rate=25:duration=14 " + sound +
+                             " -map 0:v -map \"[a]\" -vf \"select='not(between(t\\,1\\,12.99))'\" -fps_mode passthrough "
+                             "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -video_track_timescale 1000");
+}
+
+// The file's time of each block of sound as it is handed to the device (the
+// player's sound hook).
+class TSoundTimes : public TObject {
+public:
+    void Hook(TObject*, const int64_t APTS, uint8_t*, int, int, int)
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        Times.push_back({TClock::now(), APTS});
+    }
+    // When the sound reached APts (microseconds) after AFrom: True with the
+    // moment the first block at or past it was handed over.
+    bool Reached(int64_t APts, TClock::time_point AFrom, TClock::time_point& AWhen)
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        for (const auto& t : Times)
+            if (t.first >= AFrom && t.second >= APts) {
+                AWhen = t.first;
+                return true;
+            }
+        return false;
+    }
+
+private:
+    std::mutex Lock;
+    std::vector<std::pair<TClock::time_point, int64_t>> Times;
+};
+
+struct THeldStillCase {
+    const char* Name;
+    const char* Ext;
+    int64_t Target;  // a place before the still sought once playing, or -1: played from the start
+};
+
+void PrintTo(const THeldStillCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class PlayerHeldStill : public PlayerTestBase, public ::testing::WithParamInterface<THeldStillCase> {
+protected:
+    void TearDown() override
+    {
+        Player.Stop(true);
+        Player.OnAudioHook = nullptr;
+    }
+};
+
+// Played across the still: the picture before it and the one after it are
+// each shown within a second of the moment the sound reached its time (the
+// one before, held by the decoder, is the picture of the sound's place when
+// it comes), and the place read never goes back.
+TEST_P(PlayerHeldStill, ThePictureAfterItComesInItsTimeAndThePlaceNeverGoesBack)
+{
+    const THeldStillCase& c = GetParam();
+    const std::string media = HeldStillMedia(c.Ext);
+    TSoundTimes sound;
+    Player.SetAudioHook(true);
+    Player.OnAudioHook = MakeEvent(&sound, &TSoundTimes::Hook);
+    ASSERT_TRUE(Player.Open(media, 0, false)) << Player.LastErrMsg();
+    TClock::time_point from = TClock::now();
+    if (c.Target >= 0) {
+        ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > kSecond / 4; }, 10)) << Player.CurrentPTS();
+        Player.Seek(c.Target, TSeekFlags{}, true);
+        from = TClock::now();
+    }
+    std::vector<int64_t> reads;
+    TClock::time_point heard;
+    // (on until the sound has reached the picture after the still too)
+    const bool after = WaitUntil([&] {
+        reads.push_back(Player.CurrentPTS());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Display.Count() > 0 && Display.Last().Pts >= 13000 && sound.Reached(13 * kSecond, from, heard);
+    }, 22);
+    Player.Stop(true);
+    ASSERT_TRUE(after) << "the picture after the still was not shown with its sound; the last shown is at "
+                       << (Display.Count() ? Display.Last().Pts : -1) << " ms";
+    std::string apart;
+    int apartCount = 0;
+    for (const TShownPicture& p : Display.All()) {
+        // (from the picture before the still: the pictures before the seek,
+        // and those of a start on a starved machine, are not this test's)
+        if (p.When < from || p.Pts < 900) continue;
+        if (!sound.Reached(p.Pts * 1000, from, heard)) continue;  // (a picture shown before the sound began)
+        const double off = std::chrono::duration<double>(p.When - heard).count();
+        if (std::fabs(off) >= 1.0 && ++apartCount <= 6)
+            apart += " " + std::to_string(p.Pts) + " ms, " + std::to_string(off) + " s after its sound;";
+        if (p.Pts >= 13000) break;  // the picture after the still
+    }
+    EXPECT_EQ(apartCount, 0) << "pictures shown a second or more from their time:" << apart;
+    std::string back;
+    int backCount = 0;
+    int64_t last = -1;
+    for (const int64_t r : reads) {
+        if (r < last - kSecond / 20 && ++backCount <= 8)
+            back += " " + std::to_string(last) + "->" + std::to_string(r);
+        last = std::max(last, r);
+    }
+    EXPECT_EQ(backCount, 0) << "the place read went back:" << back;
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, PlayerHeldStill,
+                         ::testing::Values(THeldStillCase{"Mov", "mov", -1}, THeldStillCase{"Mp4", "mp4", -1},
+                                           THeldStillCase{"MovSoughtBeforeIt", "mov", 600000},
+                                           THeldStillCase{"Mp4SoughtBeforeIt", "mp4", 600000}),
+                         [](const ::testing::TestParamInfo<THeldStillCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+
 }  // namespace
 }  // namespace tarnello::test

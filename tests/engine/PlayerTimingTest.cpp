@@ -39,22 +39,44 @@ TEST(PlayerEventRingTest, HoldsNineEventsAndDropsTheOldest)
 
 TEST(PlayerTimingTest, TargetDelayFollowsTheMasterClock)
 {
+    // (longest: the input's longest picture; 3600 s for continuous time
+    // stamps, 10 s where they may jump)
+    const double kCont = kMaxFrameDurationContinuous, kJump = kMaxFrameDurationJumping;
     struct Case {
         double delay, diff;
         bool sync;
-        double expected;
+        double longest, expected;
     } cases[] = {
-        {0.04, 0.0, true, 0.04},   {0.04, -0.05, true, 0.0},  {0.04, 0.05, true, 0.08},
-        {0.04, 0.03, true, 0.04},  {0.005, 0.011, true, 0.01}, {0.04, -0.5, false, 0.04},
-        {0.04, NAN, true, 0.04},
+        {0.04, 0.0, true, kCont, 0.04},   {0.04, -0.05, true, kCont, 0.0},  {0.04, 0.05, true, kCont, 0.08},
+        {0.04, 0.03, true, kCont, 0.04},  {0.005, 0.011, true, kCont, 0.01}, {0.04, -0.5, false, kCont, 0.04},
+        {0.04, NAN, true, kCont, 0.04},
         // far apart: behind, at once; ahead, until the master reaches it
-        {0.04, -12.0, true, 0.0},  {0.04, 12.0, true, 12.04}, {0.04, 9.0, true, 0.08},
-        // a still of 12 s or of a minute stands its whole length
-        {12.04, 0.0, true, 12.04}, {12.04, -0.3, true, 12.04}, {60.0, 0.2, true, 60.0},
-        {60.0, 75.0, true, 135.0}, {60.0, -61.0, true, 0.0},
+        {0.04, -12.0, true, kCont, 0.0},  {0.04, 12.0, true, kCont, 12.04}, {0.04, 9.0, true, kCont, 0.08},
+        // a still of 12 s or of a minute stands until the master reaches the
+        // next picture: its whole length, less a lag or plus a lead beyond a
+        // picture or two
+        {12.04, 0.0, true, kCont, 12.04}, {12.04, -0.05, true, kCont, 12.04}, {12.04, -0.3, true, kCont, 11.74},
+        {60.0, 0.05, true, kCont, 60.0},  {60.0, 0.2, true, kCont, 60.2},     {60.0, 75.0, true, kCont, 135.0},
+        {60.0, -61.0, true, kCont, 0.0},  {12.04, -5.5, true, kCont, 6.54},
+        // a picture of half a second is made up for beyond a tenth of a
+        // second, not only beyond its whole duration
+        {0.5, -0.3, true, kCont, 0.2},    {0.5, 0.3, true, kCont, 0.8},      {0.5, 0.08, true, kCont, 0.5},
+        // where time stamps may jump, a difference of 10 s or more is a jump
+        {0.04, -12.0, true, kJump, 0.04}, {0.04, 12.0, true, kJump, 0.04},  {0.04, 28.0, true, kJump, 0.04},
+        {0.04, -9.0, true, kJump, 0.0},   {0.04, 9.0, true, kJump, 0.08},   {5.0, 2.0, true, kJump, 7.0},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(ComputeTargetDelay(c.delay, c.diff, c.sync), c.expected) << c.delay << " " << c.diff;
+        EXPECT_DOUBLE_EQ(ComputeTargetDelay(c.delay, c.diff, c.sync, c.longest), c.expected)
+            << c.delay << " " << c.diff << " " << c.longest;
+}
+
+TEST(PlayerTimingTest, ALagIsMadeUpWithinAPictureOrTwo)
+{
+    EXPECT_DOUBLE_EQ(SyncThreshold(0.04), 0.04);
+    EXPECT_DOUBLE_EQ(SyncThreshold(0.005), kSyncThresholdMin);
+    EXPECT_DOUBLE_EQ(SyncThreshold(12.04), kSyncThresholdMax);
+    EXPECT_DOUBLE_EQ(MaxFrameDuration(true), 10.0);
+    EXPECT_GE(MaxFrameDuration(false), 600.0);  // a still of minutes
 }
 
 TEST(PlayerTimingTest, FrameDelayIsOnePicture)
