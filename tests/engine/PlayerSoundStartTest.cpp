@@ -145,3 +145,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tarnello::test
+
+namespace tarnello::test {
+namespace {
+
+// A sound alone, or a song with its cover, starting at 5 s by its time
+// stamps: the file's start is the sound's, so it plays at once and the
+// place runs from 0 (no silence is played before it).
+class PlayerSoundAloneStartingLate : public PlayerTestBase, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override { Player.Stop(true); }
+};
+
+TEST_P(PlayerSoundAloneStartingLate, PlaysAtOnceFromThePlaceZero)
+{
+    const std::string kind = GetParam();
+    const std::string media =
+        kind == "cover" ? PlayerFixture("sound-from-5-cover.m4a",
+                                        "-itsoffset 5 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
+                                        "-f lavfi -i color=c=0x2040E0:size=96x64:rate=25:duration=0.04 -map 0:a "
+                                        "-map 1:v -c:a aac -c:v png -disposition:v attached_pic")
+                        : PlayerFixture("sound-from-5-alone.mka",
+                                        "-itsoffset 5 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
+                                        "-c:a aac");
+    ASSERT_TRUE(Player.Open(media, 0, false)) << Player.LastErrMsg();
+    const auto start = TClock::now();
+    std::vector<int64_t> reads;
+    WaitUntil([&] {
+        reads.push_back(Player.CurrentPTS());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return TClock::now() - start > std::chrono::milliseconds(1200);
+    }, 5);
+    const auto samples = Sound.All();
+    Player.Stop(true);
+    size_t loud = 0;
+    for (const int16_t s : samples) loud += std::abs(s) > 1000;
+    EXPECT_GT(loud, samples.size() / 3) << "silence where the sound plays";
+    EXPECT_GT(reads.back(), kSecond / 2) << "the place stood";
+    for (const int64_t r : reads) EXPECT_LT(r, 2 * kSecond) << "the place read is not from 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, PlayerSoundAloneStartingLate, ::testing::Values("alone", "cover"),
+                         [](const ::testing::TestParamInfo<const char*>& AInfo) {
+                             return std::string(AInfo.param) == "cover" ? "WithItsCover" : "Alone";
+                         });
+
+}  // namespace
+}  // namespace tarnello::test
