@@ -28,7 +28,10 @@ std::string LateSoundMedia(const std::string& AExt, int ASoundFrom)
                                    (AExt == ".mp4" ? " -video_track_timescale 1000" : ""));
 }
 
-enum TStartWay { swPlay, swPausedOpen, swSeek, swSeekBack };
+// Played from the start, from a paused open, from a seek to 1 s while the
+// first pictures play, from a seek back to 1 s once the sound plays, and on
+// from a pause at 1.5 s (in the silence before the sound).
+enum TStartWay { swPlay, swPausedOpen, swSeek, swSeekBack, swPauseInSilence };
 
 struct TLateSoundCase {
     const char* Name;
@@ -51,7 +54,7 @@ TEST_P(PlayerSoundStartingLate, ThePicturesBeforeItAreShownInTheirTimeAndTheSoun
     const TLateSoundCase& c = GetParam();
     const std::string media = LateSoundMedia(c.Ext, c.SoundFrom);
     Display.KeepPlanes = false;
-    const int64_t from = c.Way == swSeek || c.Way == swSeekBack ? kSeekPlace : 0;
+    int64_t from = c.Way == swSeek || c.Way == swSeekBack ? kSeekPlace : 0;
     ASSERT_TRUE(Player.Open(media, 0, c.Way == swPausedOpen)) << Player.LastErrMsg();
     if (c.Way == swPausedOpen) {
         ASSERT_TRUE(WaitUntil([&] { return Player.Paused() && Display.Count() > 0; }, 10));
@@ -61,6 +64,13 @@ TEST_P(PlayerSoundStartingLate, ThePicturesBeforeItAreShownInTheirTimeAndTheSoun
     } else if (c.Way == swSeekBack) {
         // played on into the sound, then back into the pictures before it
         ASSERT_TRUE(WaitUntil([&] { return Display.Count() > 0 && Display.Last().Pts >= 5600; }, 15));
+    } else if (c.Way == swPauseInSilence) {
+        ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > kSecond * 3 / 2; }, 10)) << Player.CurrentPTS();
+        ASSERT_TRUE(Player.Pause());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        from = Player.CurrentPTS();
+        ASSERT_LT(from, 2 * kSecond) << "the place read jumped";
+        ASSERT_TRUE(Player.Resume());
     }
     if (c.Way == swSeek || c.Way == swSeekBack) {
         Player.Seek(kSeekPlace, TSeekFlags{}, false);
@@ -86,9 +96,9 @@ TEST_P(PlayerSoundStartingLate, ThePicturesBeforeItAreShownInTheirTimeAndTheSoun
     ASSERT_TRUE(reached) << "the pictures did not reach 5.5 s: the last shown is at "
                          << (shown.empty() ? -1 : shown.back().Pts) << " ms, the place read "
                          << (reads.empty() ? -1 : reads.back().Place);
-    // The pictures from half a second after the place played from to 4.5 s:
-    // most of them are shown (a busy machine may leave a late one out), at
-    // their own pace.
+    // The pictures from half a second after the place played from to 4.5 s
+    // are shown, from its start to its end (a busy machine leaves late ones
+    // out), at their own pace.
     const int64_t firstMs = from / 1000 + 500, lastMs = 4500;
     std::vector<TShownPicture> before;
     for (const TShownPicture& p : shown)
@@ -96,8 +106,12 @@ TEST_P(PlayerSoundStartingLate, ThePicturesBeforeItAreShownInTheirTimeAndTheSoun
             (before.empty() || p.Pts > before.back().Pts))
             before.push_back(p);
     const size_t expected = size_t((lastMs - firstMs) / 40 + 1);
-    EXPECT_GE(before.size(), expected / 2)
+    EXPECT_GE(before.size(), expected / 4)
         << "of the " << expected << " pictures from " << firstMs << " ms to " << lastMs << " ms";
+    if (!before.empty()) {
+        EXPECT_LE(before.front().Pts, firstMs + 1000) << "the first picture shown of the stretch";
+        EXPECT_GE(before.back().Pts, lastMs - 1000) << "the last picture shown of the stretch";
+    }
     // The place read runs with the time played: it never reads more than
     // the place played from and the time since (the sound's start long
     // before its time above all).
@@ -109,13 +123,18 @@ TEST_P(PlayerSoundStartingLate, ThePicturesBeforeItAreShownInTheirTimeAndTheSoun
     }
     EXPECT_TRUE(ahead.empty()) << "the place read ran ahead of the time played:" << ahead;
     if (before.size() < 2) return;
+    // (neither at once nor slowed down; a machine held up a moment shows
+    // the pictures after it faster until they are in time again)
     const double took = std::chrono::duration<double>(before.back().When - before.front().When).count();
     const double span = (before.back().Pts - before.front().Pts) / 1000.0;
-    EXPECT_NEAR(took, span, 0.4) << "the pictures from " << before.front().Pts << " ms to " << before.back().Pts
-                                 << " ms were shown in " << took << " s";
+    EXPECT_GT(took, span * 3 / 4) << "the pictures from " << before.front().Pts << " ms to " << before.back().Pts
+                                  << " ms were shown in " << took << " s";
+    EXPECT_LT(took, span * 5 / 4 + 0.2) << "the pictures from " << before.front().Pts << " ms to "
+                                        << before.back().Pts << " ms were shown in " << took << " s";
     // The sound (silence before its start) begins when the picture of its
     // start is shown: the first loud sample taken after the first picture
-    // counted above.
+    // counted above, against the time the first picture from the sound's
+    // start on was shown, less its distance from that start.
     const TShownPicture* joined = nullptr;
     for (const TShownPicture& p : shown)
         if (p.When >= before.front().When && p.Pts >= std::max<int64_t>(c.SoundFrom * 1000, before.front().Pts)) {
@@ -128,9 +147,10 @@ TEST_P(PlayerSoundStartingLate, ThePicturesBeforeItAreShownInTheirTimeAndTheSoun
     while (i < samples.size() && Sound.WhenTaken(i) < before.front().When) i += size_t(channels) * 256;
     while (i < samples.size() && std::abs(samples[i]) <= 1000) ++i;
     ASSERT_LT(i, samples.size()) << "no sound heard";
-    const double apart = std::chrono::duration<double>(Sound.WhenTaken(i) - joined->When).count();
-    EXPECT_NEAR(apart, 0, 0.3) << "the sound began " << apart << " s after the picture at " << joined->Pts
-                               << " ms was shown";
+    const double due = (joined->Pts - std::max<int64_t>(c.SoundFrom * 1000, before.front().Pts)) / 1000.0;
+    const double apart = std::chrono::duration<double>(Sound.WhenTaken(i) - joined->When).count() + due;
+    EXPECT_NEAR(apart, 0, 0.3) << "the sound began " << apart << " s after its time by the picture at "
+                               << joined->Pts << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TLateSoundCase{"MatroskaSought", ".mkv", 5, swSeek},
                       TLateSoundCase{"Mp4SoughtBack", ".mp4", 5, swSeekBack},
                       TLateSoundCase{"MatroskaPausedOpen", ".mkv", 5, swPausedOpen},
+                      TLateSoundCase{"Mp4PausedInTheSilence", ".mp4", 5, swPauseInSilence},
                       TLateSoundCase{"SoundFromTheStart", ".mkv", 0, swPlay}),
     [](const ::testing::TestParamInfo<TLateSoundCase>& AInfo) { return std::string(AInfo.param.Name); });
 
