@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
@@ -67,6 +68,47 @@ int ConvertFrame(TVideoState* is, AVFrame* AFrame)
     return n * frameBytes;
 }
 
+// Where the sound of the place played from is due (seconds of the input;
+// NaN: unknown): the place a seek asked for; else the first picture of that
+// place, while pictures move; else, at the stream's first sound, where the
+// file was opened at.
+double SoundDueFrom(TVideoState* is, double ALanding)
+{
+    if (std::isfinite(ALanding)) return ALanding;
+    if (HasMovingVideo(is)) {
+        std::lock_guard<std::mutex> g(is->pictq_mutex);
+        if (is->first_picture_serial == is->audio_data_serial) return is->first_picture_pts;
+    }
+    return is->audio_lead == TVideoState::slOpen ? is->open_place.load() : NAN;
+}
+
+// The first sound at AAt is due later than AFrom, within the file: time
+// stamps past its end (or, its length unknown, a leap of kFarAhead or more)
+// are no late start worth waiting for in silence.
+bool SoundDueLater(TVideoState* is, double AFrom, double AAt)
+{
+    if (!std::isfinite(AFrom) || !(AAt - AFrom > 0.001)) return false;
+    if (is->Duration > 0) return AAt <= (is->StartTime + is->Duration) / 1000000.0;
+    return AAt - AFrom < kFarAhead;
+}
+
+// A block of the silence before the held frame, from audio_clock on: its
+// size in audio_buf, or 0 once the frame is due.
+int SilenceBeforeHeld(TVideoState* is, double& APts)
+{
+    const int frameBytes = 2 * is->audio_hw.Channels, rate = is->audio_hw.Rate;
+    const int64_t left = std::llround((is->audio_lead_to - is->audio_clock) * rate);
+    // (blocks of the device's size, as the file's own sound comes)
+    const int64_t frames = std::min<int64_t>(left, int64_t(is->silence_buf.size()) / frameBytes);
+    if (frames <= 0) return 0;
+    const int size = int(frames) * frameBytes;
+    std::memset(is->audio_buf2.data(), 0, size_t(size));
+    is->audio_buf = is->audio_buf2.data();
+    APts = is->audio_clock;
+    is->audio_clock += double(frames) / rate;
+    return size;
+}
+
 // One block of converted audio in audio_buf; its size, or -1 (silence).
 int audio_decode_frame(TVideoState* is, double& APts)
 {
@@ -79,18 +121,51 @@ int audio_decode_frame(TVideoState* is, double& APts)
         // earlier place is decoded on: the seek's flush is behind it.)
         const int soundSerial = is->audio_data_serial;
         if (soundSerial == is->flush_serial && soundSerial != is->video_clock_serial && HasMovingVideo(is)) return -1;
-        int r = ff::avcodec_receive_frame(is->audio_ctx, is->audio_frame);
+        int r = 0;
+        const bool held = is->audio_frame_held;
+        if (held) {
+            is->audio_frame_held = false;
+            // (of the place before a seek: what follows it is decoded on)
+            if (soundSerial != is->flush_serial) {
+                ff::av_frame_unref(is->audio_frame);
+                continue;
+            }
+            const int silence = SilenceBeforeHeld(is, APts);
+            if (silence > 0) {
+                is->audio_frame_held = true;
+                return silence;
+            }
+        } else {
+            r = ff::avcodec_receive_frame(is->audio_ctx, is->audio_frame);
+        }
         if (r == 0) {
             AVFrame* f = is->audio_frame;
             if (f->pts != AV_NOPTS_VALUE) is->audio_clock = f->pts * av_q2d(is->audio_st.load()->time_base);
             // After a seek, the sound before the place asked for.
-            if (!std::isnan(is->audio_landing)) {
+            const double landing = is->audio_landing;
+            if (!std::isnan(landing)) {
                 const double end = is->audio_clock + (f->sample_rate > 0 ? double(f->nb_samples) / f->sample_rate : 0);
-                if (f->pts != AV_NOPTS_VALUE && end <= is->audio_landing) {
+                if (f->pts != AV_NOPTS_VALUE && end <= landing) {
                     ff::av_frame_unref(f);
                     continue;
                 }
                 is->audio_landing = NAN;
+            }
+            // The first sound of the place played from, when it starts
+            // later (a recording whose sound begins after its pictures):
+            // silence up to it, the clock running through it, so that the
+            // pictures before it are shown in their time and the sound
+            // joins them at its own. (Taken as the place's start, the
+            // clock leapt there, and the pictures before it were late.)
+            if (!held && is->audio_lead != TVideoState::slNone) {
+                const double from = SoundDueFrom(is, landing);
+                is->audio_lead = TVideoState::slNone;
+                if (f->pts != AV_NOPTS_VALUE && SoundDueLater(is, from, is->audio_clock)) {
+                    is->audio_lead_to = is->audio_clock;
+                    is->audio_clock = from;
+                    is->audio_frame_held = true;
+                    continue;
+                }
             }
             int size = ConvertFrame(is, f);
             int samples = f->nb_samples, rate = f->sample_rate;
@@ -109,6 +184,13 @@ int audio_decode_frame(TVideoState* is, double& APts)
         if (flush) {
             ff::avcodec_flush_buffers(is->audio_ctx);
             is->audio_landing = is->seek_landing.load();
+            // The first sound after the stream opened or after a seek is
+            // looked at (a flush that is no seek goes on where the reading
+            // was).
+            const bool opening = std::exchange(is->audio_opening, false);
+            is->audio_lead = opening && serial == 0              ? TVideoState::slOpen
+                             : opening || serial != is->audio_data_serial ? TVideoState::slSeek
+                                                                         : TVideoState::slNone;
             is->audio_data_serial = serial;
             continue;
         }

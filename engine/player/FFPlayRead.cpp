@@ -229,6 +229,9 @@ int stream_component_open(TVideoState* is, int AStreamIndex)
         is->audio_frame = ff::av_frame_alloc();
         is->audio_pkt = ff::av_packet_alloc();
         is->audio_need_packet = true;
+        is->audio_opening = true;
+        is->audio_lead = TVideoState::slNone;
+        is->audio_frame_held = false;
         is->audio_ctx = ctx;
         is->audio_st = st;
         is->audio_stream = AStreamIndex;
@@ -458,6 +461,7 @@ int OpenInput(TVideoState* is)
     is->max_frame_duration = MaxFrameDuration(jumps);
     is->StartTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
     is->audio_current_pts = is->StartTime / 1000000.0;  // until the sound plays
+    is->open_place = player->Fstart_time != AV_NOPTS_VALUE ? NAN : is->StartTime / 1000000.0;
     is->Duration = ic->duration != AV_NOPTS_VALUE ? ic->duration : -1;
     if (player->Fstart_time != AV_NOPTS_VALUE) {
         int64_t target = player->Fstart_time + (ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0);
@@ -520,6 +524,7 @@ void DoSwitch(TVideoState* is)
                   : req.Type == AVMEDIA_TYPE_SUBTITLE ? is->subtitle_stream
                                                       : is->video_stream;
     stream_component_close(is, current);
+    is->open_place = NAN;  // (a stream opened now starts where the file plays, not where it was opened)
     if (req.Index < 0) {  // subtitles off
         req.Ok = true;
         req.State = 2;

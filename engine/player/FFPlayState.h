@@ -220,6 +220,17 @@ struct TVideoState {
     std::atomic<int> audio_flush_serial{0};
     int audio_data_serial = 0;  // the seek the sound in audio_buf comes after
     double audio_landing = NAN;  // the audio path's copy of seek_landing
+    // Sound whose first time lies past the place played from (a recording
+    // whose sound starts after its pictures) is due there: silence is played
+    // up to it, the clock running through the silence with the pictures. The
+    // audio path's: which first frame is looked at (set at each flush marker
+    // after the stream opened or a seek), and the frame held meanwhile in
+    // audio_frame with its time (audio_lead_to).
+    enum TSoundLead { slNone, slOpen, slSeek };
+    TSoundLead audio_lead = slNone;
+    bool audio_opening = false;  // the stream's own flush marker is still to come
+    bool audio_frame_held = false;
+    double audio_lead_to = 0;
     int audio_seen_serial = 0;
     TAudioDiffAverage audio_diff;
     std::atomic<int64_t> audio_callback_time{0};
@@ -230,6 +241,9 @@ struct TVideoState {
     std::atomic<bool> audio_started{false};
     std::mutex audio_start_lock;
     double open_time = 0;
+    // Where the file plays from when opened (seconds of the input): its
+    // start; NaN when a start time moved the input to its key frame first.
+    std::atomic<double> open_place{NAN};
 
     // pictures
     TPictureSlot pictq[2];
@@ -245,6 +259,10 @@ struct TVideoState {
     std::atomic<int64_t> frame_last_dropped_pos{-1};
     int frame_last_dropped_serial = 0;  // the seek it was decoded after (under pictq_mutex)
     double video_clock = 0;
+    // The time of the first picture queued after the seek first_picture_serial
+    // (under pictq_mutex): where the pictures of the place played from begin.
+    double first_picture_pts = NAN;
+    int first_picture_serial = -1;
     std::atomic<double> frame_delay{0};
     // The longest a picture of this input lasts (MaxFrameDuration): longer
     // gaps, and clock differences as long, are jumps of the time stamps.

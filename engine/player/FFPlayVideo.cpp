@@ -250,6 +250,11 @@ int queue_picture(TVideoState* is, AVFrame* AFrame, double APts, int64_t APos, i
     {
         std::lock_guard<std::mutex> g(is->pictq_mutex);
         ++is->pictq_size;
+        // (a sound starting later than the pictures is due from there)
+        if (is->first_picture_serial != ASerial) {
+            is->first_picture_serial = ASerial;
+            is->first_picture_pts = APts;
+        }
     }
     return 0;
 }

@@ -1582,6 +1582,68 @@ TEST_P(EditorPlaybackInMemory, ThePreviewsBarDraggedQuicklyWhilePlayingGoesOnFro
     EXPECT_TRUE(Reports.empty()) << Reports[0];
 }
 
+// A screen recording whose sound starts 5 s after its pictures, played in
+// the main window's preview: the time label and the picture run from the
+// start at the clip's pace, with silence, not from the sound's start.
+TEST_P(EditorPlaybackInMemory, ThePreviewOfAClipWhoseSoundStartsLateRunsFromItsStart)
+{
+    const TNullSoundDevice sound;
+    static const std::string clip = [] {
+        const char* tmp = std::getenv("TARNELLO_TEST_TMP");
+        const std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/editor-late-sound.mkv";
+        const std::string part = file + "." + std::to_string(::getpid()) + ".mkv";
+        if (!tarnello::test::MakeClip(part, "-f lavfi -i testsrc2=s=320x240:r=25:d=8 -itsoffset 5 -f lavfi -i "
+                                            "sine=f=440:d=3 -map 0:v -map 1:a -c:v libx264 -preset ultrafast "
+                                            "-pix_fmt yuv420p -c:a aac") ||
+            std::rename(part.c_str(), file.c_str()) != 0)
+            return std::string();
+        return file;
+    }();
+    ASSERT_FALSE(clip.empty());
+    App().MediaFiles[0].Source = clip;
+    TForm* form = new TForm(nullptr);
+    form->SetBounds(20, 20, 260, 240);
+    TPanel* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(10, 10, 225, 147);
+    TspSkinTrackBar* bar = new TspSkinTrackBar(form);
+    bar->SetParent(form);
+    bar->SetBounds(10, 165, 225, 20);
+    bar->SetMaxValue(1000);
+    TspSkinStdLabel* label = new TspSkinStdLabel(form);
+    label->SetParent(form);
+    label->SetBounds(10, 190, 225, 16);
+    form->Show();
+    TDIRudidi engine(nullptr);
+    TPreviewPlayerWithoutSDL player(&engine);
+    TPreviewPanel preview(&player);
+    preview.panPreview = panel;
+    preview.VideoTrackBar = bar;
+    preview.lblPlayTime = label;
+    preview.SelectedRow = [] { return 1; };
+    preview.PrimaryButtonDown = [] { return false; };
+    preview.ReportError = [this](const std::string& m, const std::string& mark) { Reports.push_back(mark + " " + m); };
+    preview.AttachEvents(&engine);
+    preview.PlayButtonClick(nullptr);
+    // (from its first picture on)
+    ASSERT_TRUE(Until([&] {
+        std::int64_t shown = -1;
+        engine.CurrentFrame(shown);
+        return shown >= 0;
+    }, std::chrono::seconds(5)));
+    std::string latest;
+    ExpectPlaysOnFrom(engine, [&] {
+        latest = std::max(latest, label->Caption().substr(0, 8));
+        return engine.CurrentPTS();
+    }, 0, true);
+    EXPECT_LE(latest, "00:00:02") << "the time label ran ahead of the pictures";
+    EXPECT_LT(bar->Value(), 400) << "of 1000 for 8 s";
+    preview.StopButtonClick(nullptr);
+    form->Free();
+    Application->ProcessMessages();
+    EXPECT_TRUE(Reports.empty()) << Reports[0];
+}
+
 const auto ScreenName = [](const auto& info) { return info.param ? "X11" : "Memory"; };
 INSTANTIATE_TEST_SUITE_P(Screens, EditorPlayback, ::testing::Values(false, true), ScreenName);
 INSTANTIATE_TEST_SUITE_P(Screens, EditorPlaybackOnX11, ::testing::Values(true), ScreenName);

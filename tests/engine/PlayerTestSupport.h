@@ -200,6 +200,15 @@ public:
         }
         return double(n) / std::max(1, Granted.Channels) / std::max(1, Granted.Rate);
     }
+    // When the device took the sample at ASample (counted in All()); the
+    // time of the last block when it has not been taken yet.
+    TClock::time_point WhenTaken(size_t ASample)
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        for (const auto& t : Taken)
+            if (t.second > ASample) return t.first;
+        return Taken.empty() ? TClock::now() : Taken.back().first;
+    }
     TAudioSpec Wanted, Granted;
     // While set the device takes nothing, as one held up on a starved
     // machine; then it takes what it missed at once.
