@@ -99,3 +99,55 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tarnello::test
+
+namespace tarnello::test {
+namespace {
+
+// Two recordings joined end to end (the second's time stamps start over
+// where the first's did): a seek by time finds the picture at the place in
+// the first (the file's length is that of one recording: a place past it is
+// its last picture); one by bytes still lands in the part asked for, at a
+// picture it can decode whole.
+class PlayerJoinedTsSeek : public PlayerTestBase {
+protected:
+    void TearDown() override { Player.Stop(true); }
+};
+
+TEST_F(PlayerJoinedTsSeek, TimeSeeksFindThePictureAtThePlaceAndByteSeeksTheBytesAskedFor)
+{
+    const std::string first = NumberedClip(".ts", 12);
+    const std::string joined = FixtureFolder() + "/player-joined.ts";
+    ASSERT_EQ(RunCommand("cat '" + first + "' '" + first + "' > '" + joined + "'"), 0);
+    struct stat st{};
+    ASSERT_EQ(::stat(joined.c_str(), &st), 0);
+    ASSERT_TRUE(Player.Open(joined, 0, true)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= 1 && Player.Paused(); }));
+    const auto number = [&] {
+        const TShownPicture p = Display.Last();
+        return p.Y.empty() ? -1.0 : (p.Y[p.Y.size() / 2] - 16) / 2.0;
+    };
+    struct TAsk {
+        int64_t Place;  // microseconds, or bytes
+        bool Bytes;
+        int Lowest, Highest;  // the pictures that may be shown
+    };
+    // (the middle of the second recording: a key picture within half a
+    // second after it)
+    const int64_t secondMiddle = int64_t(st.st_size) * 3 / 4;
+    for (const TAsk& a : {TAsk{1000 * 1000, false, 25, 25}, TAsk{3000 * 1000, false, 75, 75},
+                          TAsk{6000 * 1000, false, 99, 99}, TAsk{500 * 1000, false, 12, 12},
+                          TAsk{secondMiddle, true, 48, 62}}) {
+        const size_t before = Display.Count();
+        Player.Seek(a.Place, a.Bytes ? TSeekFlags{sfByte} : TSeekFlags{}, true);
+        const bool arrived = WaitUntil([&] {
+            const double n = number();
+            return !Player.Seeking() && Display.Count() > before && n >= a.Lowest - 0.5 && n <= a.Highest + 0.5;
+        }, 5);
+        EXPECT_TRUE(arrived) << "sought " << a.Place << (a.Bytes ? " bytes" : " us") << ": the picture shown is number "
+                             << number() << ", not " << a.Lowest << ".." << a.Highest;
+    }
+    EXPECT_TRUE(Player.Paused());
+}
+
+}  // namespace
+}  // namespace tarnello::test
