@@ -612,8 +612,8 @@ bool NextKeyPicture(TVideoState* is, int64_t& APos, int64_t& ATime)
     return found;
 }
 
-// An input without an index (a transport stream: its time seek lands on
-// any packet, and the pictures up to the next key picture cannot be
+// An input without an index (a transport or program stream: its time seek
+// lands on any packet, and the pictures up to the next key picture cannot be
 // decoded) is taken back to the last key picture at or before ATarget, so
 // that the pictures from there to the place are decoded and passed over:
 // the picture shown is the one at the place, not the next key picture.
@@ -633,8 +633,10 @@ bool SeekToKeyPictureBefore(TVideoState* is, int64_t ATarget, int AFlags)
             ff::av_seek_frame(ic, -1, from, AFlags | AVSEEK_FLAG_BACKWARD) < 0)
             return false;
         int64_t pos = -1, time = AV_NOPTS_VALUE;
-        if (NextKeyPicture(is, pos, time) && time <= ATarget)
-            return ff::av_seek_frame(ic, -1, pos, AVSEEK_FLAG_BYTE) >= 0;
+        // (no key picture flagged at all: the stream's pictures cannot be
+        // told apart, and going back further would only read more)
+        if (!NextKeyPicture(is, pos, time)) return false;
+        if (time <= ATarget) return ff::av_seek_frame(ic, -1, pos, AVSEEK_FLAG_BYTE) >= 0;
         back = std::max<int64_t>(back * 2, AV_TIME_BASE);
     }
     return false;
@@ -648,10 +650,11 @@ void DoSeek(TVideoState* is)
     int64_t lo = req.Rel > 0 ? target - req.Rel + 2 : INT64_MIN;
     int64_t hi = req.Rel < 0 ? target - req.Rel - 2 : INT64_MAX;
     player->FLastRead = NowMicros();
-    // (a seek by time in an input whose time stamps may jump, sought by
-    // bytes where bytes are asked for)
-    const bool toKeyPicture = !(req.Flags & AVSEEK_FLAG_BYTE) && !req.FromKeyFrame && player->Fseek_by_bytes > 0 &&
-                              is->video_stream >= 0 && is->video_st && !is->video_cover;
+    // (a seek by time in a stream whose time stamps may jump: transport
+    // and program streams, sought by their time stamps alone)
+    const bool toKeyPicture = !(req.Flags & AVSEEK_FLAG_BYTE) && !req.FromKeyFrame && is->ic->iformat &&
+                              (is->ic->iformat->flags & AVFMT_TS_DISCONT) && is->video_stream >= 0 &&
+                              is->video_st && !is->video_cover;
     int ret = toKeyPicture && SeekToKeyPictureBefore(is, target, req.Flags) ? 0 : -1;
     if (ret < 0) ret = ff::avformat_seek_file(is->ic, -1, lo, target, hi, req.Flags);
     if (ret < 0) {

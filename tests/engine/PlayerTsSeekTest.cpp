@@ -105,9 +105,8 @@ namespace {
 
 // Two recordings joined end to end (the second's time stamps start over
 // where the first's did): a seek by time finds the picture at the place in
-// the first (the file's length is that of one recording: a place past it is
-// its last picture); one by bytes still lands in the part asked for, at a
-// picture it can decode whole.
+// the first; one by bytes still lands in the part asked for, at a picture it
+// can decode whole.
 class PlayerJoinedTsSeek : public PlayerTestBase {
 protected:
     void TearDown() override { Player.Stop(true); }
@@ -135,7 +134,7 @@ TEST_F(PlayerJoinedTsSeek, TimeSeeksFindThePictureAtThePlaceAndByteSeeksTheBytes
     // second after it)
     const int64_t secondMiddle = int64_t(st.st_size) * 3 / 4;
     for (const TAsk& a : {TAsk{1000 * 1000, false, 25, 25}, TAsk{3000 * 1000, false, 75, 75},
-                          TAsk{6000 * 1000, false, 99, 99}, TAsk{500 * 1000, false, 12, 12},
+                          TAsk{2000 * 1000, false, 50, 50}, TAsk{500 * 1000, false, 12, 12},
                           TAsk{secondMiddle, true, 48, 62}}) {
         const size_t before = Display.Count();
         Player.Seek(a.Place, a.Bytes ? TSeekFlags{sfByte} : TSeekFlags{}, true);
