@@ -592,6 +592,62 @@ bool ReadFailed(TVideoState* is, int ARet)
 // DoSeek's mark of a seek that moved nothing but a cover's place.
 constexpr int kCoverRequeued = 1;
 
+// The first key picture of the video stream from where reading stands now:
+// its byte position and time (microseconds); False when none comes within
+// a few thousand packets, or the input ends first.
+bool NextKeyPicture(TVideoState* is, int64_t& APos, int64_t& ATime)
+{
+    AVPacket* pkt = ff::av_packet_alloc();
+    if (!pkt) return false;
+    const AVStream* st = is->video_st;
+    bool found = false;
+    for (int i = 0; i < 4096 && !found && !is->abort_request; ++i) {
+        is->Owner->FLastRead = NowMicros();
+        if (ff::av_read_frame(is->ic, pkt) < 0) break;
+        if (pkt->stream_index == st->index && (pkt->flags & AV_PKT_FLAG_KEY) && pkt->pos >= 0) {
+            const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            if (t != AV_NOPTS_VALUE) {
+                APos = pkt->pos;
+                ATime = ff::av_rescale_q(t, st->time_base, AV_TIME_BASE_Q);
+                found = true;
+            }
+        }
+        ff::av_packet_unref(pkt);
+    }
+    ff::av_packet_free(&pkt);
+    return found;
+}
+
+// An input without an index (a transport or program stream: its time seek
+// lands on any packet, and the pictures up to the next key picture cannot be
+// decoded) is taken back to the last key picture at or before ATarget, so
+// that the pictures from there to the place are decoded and passed over:
+// the picture shown is the one at the place, not the next key picture.
+// The input is left where the key picture's packet begins; False (the
+// input left anywhere) when no such key picture was found.
+bool SeekToKeyPictureBefore(TVideoState* is, int64_t ATarget, int AFlags)
+{
+    AVFormatContext* ic = is->ic;
+    const int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    int64_t back = 0;
+    for (int round = 0; round < 10 && !is->abort_request; ++round) {
+        const int64_t from = ATarget - back;
+        // (at or before the first picture: the input's beginning, where a
+        // time seek before the first time stamp may not land)
+        if (from <= start) return ff::av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+        if (ff::avformat_seek_file(ic, -1, INT64_MIN, from, from, AFlags) < 0 &&
+            ff::av_seek_frame(ic, -1, from, AFlags | AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        int64_t pos = -1, time = AV_NOPTS_VALUE;
+        // (no key picture flagged at all: the stream's pictures cannot be
+        // told apart, and going back further would only read more)
+        if (!NextKeyPicture(is, pos, time)) return false;
+        if (time <= ATarget) return ff::av_seek_frame(ic, -1, pos, AVSEEK_FLAG_BYTE) >= 0;
+        back = std::max<int64_t>(back * 2, AV_TIME_BASE);
+    }
+    return false;
+}
+
 void DoSeek(TVideoState* is)
 {
     TCustomPlayer* player = is->Owner;
@@ -600,7 +656,13 @@ void DoSeek(TVideoState* is)
     int64_t lo = req.Rel > 0 ? target - req.Rel + 2 : INT64_MIN;
     int64_t hi = req.Rel < 0 ? target - req.Rel - 2 : INT64_MAX;
     player->FLastRead = NowMicros();
-    int ret = ff::avformat_seek_file(is->ic, -1, lo, target, hi, req.Flags);
+    // (a seek by time in a stream whose time stamps may jump: transport
+    // and program streams, sought by their time stamps alone)
+    const bool toKeyPicture = !(req.Flags & AVSEEK_FLAG_BYTE) && !req.FromKeyFrame && is->ic->iformat &&
+                              (is->ic->iformat->flags & AVFMT_TS_DISCONT) && is->video_stream >= 0 &&
+                              is->video_st && !is->video_cover;
+    int ret = toKeyPicture && SeekToKeyPictureBefore(is, target, req.Flags) ? 0 : -1;
+    if (ret < 0) ret = ff::avformat_seek_file(is->ic, -1, lo, target, hi, req.Flags);
     if (ret < 0) {
         // a frame seek toward the nearer bound, then the other way
         const bool backward = req.Flags != 0 || uint64_t(hi) - uint64_t(target) < uint64_t(target) - uint64_t(lo);

@@ -690,6 +690,10 @@ void video_thread(TVideoState* is)
             // (a cover is the picture of every place)
             landing = is->video_cover ? NAN : is->seek_landing.load();
             coverTime = is->seek_landing.load();
+            // A picture stamped 0 (the file's first, or one without a
+            // stamp) takes the video clock: of the place sought, not of the
+            // pictures decoded before the seek.
+            if (std::isfinite(coverTime)) is->video_clock = coverTime;
             decoderEnded = false;
             chainEnded = chainReady ? true : false;  // rebuilt at the next picture
             continue;
