@@ -313,7 +313,7 @@ void TClipForm::FormShow(TObject*)
     FDuration = 0;
     // A want of sound output is said once as the window opens, not again at
     // each Play.
-    FOpening.Begin();
+    FOpening.BeginShowing();
     Bar = TTrimBar(videotrackbar2->Width());
     Bar.Show(item ? item->TimeStart : 0, item ? item->TimeEnd : 0, 0);
     ShowBar();
@@ -321,6 +321,7 @@ void TClipForm::FormShow(TObject*)
     // The length is known once the player opened the item.
     Bar.Show(item ? item->TimeStart : 0, item ? item->TimeEnd : 0, FDuration);
     ShowBar();
+    FOpening.EndShowing();
 }
 
 bool TClipForm::OpenFile(const std::string& AFileName)

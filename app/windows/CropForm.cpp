@@ -788,11 +788,12 @@ void TCropForm::FormShow(TObject*)
     SourceFrameWidth = SourceFrameHeight = DisplayFrameHeight = 0;
     // A want of sound output is said once as the window opens (not once per
     // player, nor again at each Play).
-    FOpening.Begin();
+    FOpening.BeginShowing();
     // The hue starts over at every showing; restoring the item sets it again.
     Adjustments.SetHue(0);
     UpdateVideoFilters();
     OpenVideo(CurrentSource(), false);
+    FOpening.EndShowing();
 }
 
 void TCropForm::UpdateVideoFilters()

@@ -2,6 +2,7 @@
 
 #include "app/core/EventsLog.h"
 #include "app/core/Translation.h"
+#include "platform/rtl/Threads.h"
 
 std::string NoSoundOutputText()
 {
@@ -29,13 +30,41 @@ bool TPlayerOpening::SDLRefused(const std::string& Why, const TPlayerReportTexts
     return false;
 }
 
+void TPlayerOpening::Begin()
+{
+    FSoundOutputTold = false;
+    FHolding = false;
+    FHeld.clear();
+}
+
+void TPlayerOpening::BeginShowing()
+{
+    Begin();
+    FHolding = true;
+}
+
+void TPlayerOpening::EndShowing()
+{
+    FHolding = false;
+    if (FHeld.empty())
+        return;
+    std::weak_ptr<TPlayerOpening*> alive = FSelf;
+    TThread::ForceQueue(nullptr, [alive, message = std::move(FHeld)] {
+        if (const auto self = alive.lock(); self && (*self)->ShowMessage)
+            (*self)->ShowMessage(message);
+    });
+    FHeld.clear();
+}
+
 bool TPlayerOpening::SoundOutputMissing(const std::string& PlayerMessage)
 {
     if (FSoundOutputTold)
         return false;
     FSoundOutputTold = true;
     AddLogLine(PlayerMessage);
-    if (ShowMessage)
+    if (FHolding)
+        FHeld = NoSoundOutputText();
+    else if (ShowMessage)
         ShowMessage(NoSoundOutputText());
     return false;
 }

@@ -8,12 +8,13 @@
 // plays no cover without its sound) is no fault of the program's: it is said
 // plainly, with its events-log line, and only once per request of the user
 // (the edit window's two players fail together, and its Play after the
-// message would only say it again): Begin starts a request. Every other
-// failure gets an events-log line and an error report, under the window's
-// own texts and code-line marks.
+// message would only say it again): Begin starts a request, BeginShowing a
+// window's showing. Every other failure gets an events-log line and an
+// error report, under the window's own texts and code-line marks.
 #include "app/windows/PreviewSDLCopy.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // The texts and marks a window's error reports carry.
@@ -45,9 +46,16 @@ public:
     TPlayerOpening(const TPlayerOpening&) = delete;
     TPlayerOpening& operator=(const TPlayerOpening&) = delete;
 
-    // A new request of the user (a window shown, the preview's Play): the
-    // want of a sound output is said again.
-    void Begin() { FSoundOutputTold = false; }
+    // A new request of the user (the preview's Play): the want of a sound
+    // output is said again.
+    void Begin();
+    // A window's showing, a new request too. The window opens its players
+    // before it is on the screen: the message waits until EndShowing, which
+    // has it said from the message loop, once the window shows (said at
+    // once, it would stand over the window the user came from, and the
+    // window would come only after it).
+    void BeginShowing();
+    void EndShowing();
 
     // Opens Player (IPreviewPlayer or IWindowPlayer): LoadLibraries when its
     // media libraries are not loaded, private SDL copy SDLCopy when it holds
@@ -94,4 +102,10 @@ private:
     const TReportError& ReportError;
     const TShowMessage& ShowMessage;
     bool FSoundOutputTold = false;
+    // While a window is being shown: the message it will say ("" none).
+    bool FHolding = false;
+    std::string FHeld;
+    // Alive as long as this object: a message said from the message loop
+    // is dropped when its window went meanwhile.
+    std::shared_ptr<TPlayerOpening*> FSelf = std::make_shared<TPlayerOpening*>(this);
 };

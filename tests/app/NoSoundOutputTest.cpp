@@ -4,9 +4,10 @@
 // each with the engine's players as the program gives them their libraries
 // and their own SDL copies: the user is told plainly, in the language the
 // windows show, once per showing of a window (the edit window's two players
-// fail together) and once per Play of the preview; no error report is made;
-// the windows go on answering (Play, Pause and Stop open nothing more,
-// Cancel and OK close them) and the item keeps what it had.
+// fail together), once it is on the screen, and once per Play of the
+// preview; no error report is made; the windows go on answering (Play,
+// Pause and Stop open nothing more, Cancel and OK close them) and the item
+// keeps what it had.
 #include "app/core/EventsLog.h"
 #include "app/core/Translation.h"
 #include "app/windows/ClipForm.h"
@@ -18,6 +19,7 @@
 #include "platform/backend/Headless.h"
 #include "platform/classes/StringList.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/user/Window.h"
 #include "skin/controls/SkinDataAssign.h"
 #include "skin/controls/SkinLabels.h"
 #include "skin/controls/SkinTrackBars.h"
@@ -114,7 +116,11 @@ protected:
         Application->CreateForm(Form);
         AssignSkinData(Form, Skin.get());
         Form->SelectedRow = [Row] { return Row; };
-        Form->ShowMessage = [this](const std::string& m) { Messages.push_back(m); };
+        F** const shown = &Form;
+        Form->ShowMessage = [this, shown](const std::string& m) {
+            Messages.push_back(m);
+            SaidOverTheWindow.push_back(IsWindowVisible((*shown)->Handle()) != 0);
+        };
         Form->PrimaryButtonDown = [] { return false; };
         Form->SetBounds(20, 20, Form->Width(), Form->Height());
     }
@@ -168,6 +174,8 @@ protected:
     std::string Song;
     std::unique_ptr<TspSkinData> Skin;
     std::vector<std::string> Messages;
+    // For each message of a window: the window was on the screen.
+    std::vector<bool> SaidOverTheWindow;
 };
 
 // The edit window: one message as it opens (not one per player), none at
@@ -179,8 +187,10 @@ TEST_P(NoSoundOutput, TheEditWindowSaysSoOnceAsItOpensAndStaysUsable)
     for (int showing = 1; showing <= 2; ++showing) {
         SCOPED_TRACE(showing);
         Messages.clear();
+        SaidOverTheWindow.clear();
         ShowModally(CropForm, [&] {
             EXPECT_EQ(Messages, std::vector<std::string>{Told()});
+            EXPECT_EQ(SaidOverTheWindow, std::vector<bool>{true}) << "said before the window showed";
             EXPECT_EQ(PendingReports().size(), 0u) << ReportsMade();
             // (the players' road is the program's: each through its own SDL copy)
             EXPECT_TRUE(CropForm->DIRudidi1->SDLLibLoaded());
@@ -270,6 +280,7 @@ TEST_P(NoSoundOutput, TheTrimWindowSaysSoOnceAsItOpensAndStaysUsable)
     Prepare(ClipForm, 1);
     ShowModally(ClipForm, [&] {
         EXPECT_EQ(Messages, std::vector<std::string>{Told()});
+        EXPECT_EQ(SaidOverTheWindow, std::vector<bool>{true}) << "said before the window showed";
         EXPECT_EQ(PendingReports().size(), 0u) << ReportsMade();
         EXPECT_TRUE(ClipForm->DIRudidi2->SDLLibLoaded());
         for (TControl* b : {static_cast<TControl*>(ClipForm->PlayButton), static_cast<TControl*>(ClipForm->spSkinButton2),
