@@ -3,13 +3,11 @@
 #include "app/core/AppData.h"
 #include "app/core/DVDPlugIn.h"
 #include "app/core/ErrorReport.h"
-#include "app/core/EventsLog.h"
 #include "app/core/MediaQueue.h"
 #include "app/core/TimeText.h"
 #include "app/core/Translation.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/PreviewPanel.h"
-#include "app/windows/PreviewSDLCopy.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/user/User.h"
@@ -313,6 +311,9 @@ void TClipForm::FormShow(TObject*)
     PlayTrimmedPart = false;
     LastPlayState = psStop;
     FDuration = 0;
+    // A want of sound output is said once as the window opens, not again at
+    // each Play.
+    FOpening.BeginShowing();
     Bar = TTrimBar(videotrackbar2->Width());
     Bar.Show(item ? item->TimeStart : 0, item ? item->TimeEnd : 0, 0);
     ShowBar();
@@ -320,6 +321,7 @@ void TClipForm::FormShow(TObject*)
     // The length is known once the player opened the item.
     Bar.Show(item ? item->TimeStart : 0, item ? item->TimeEnd : 0, FDuration);
     ShowBar();
+    FOpening.EndShowing();
 }
 
 bool TClipForm::OpenFile(const std::string& AFileName)
@@ -330,34 +332,18 @@ bool TClipForm::OpenFile(const std::string& AFileName)
     // The SDL library loaded along with the media libraries is refused while
     // another player of the program holds it (the dynamic linker answers its
     // name with a copy already loaded): the media libraries alone then do,
-    // and the player takes its private copy below.
+    // and the player takes its private copy 3.
     const bool withSDL = !Player->SDLLibLoaded();
-    if (!Player->AVLibLoaded() && !Player->LoadAVLib(libraries, withSDL) &&
-        !(withSDL && Player->LoadAVLib(libraries, false))) {
-        Report(TranslateText("Error Loading AV Lib") + ": " + Player->LastErrMsg(), "CLM_DIRudidi2LoadAVLib");
-        return false;
-    }
-    if (std::string why; !Player->SDLLibLoaded() && !LoadSDLCopy(*Player, 3, why)) {
-        AddUntimedLogLine(why);
-        if (ReportError)
-            ReportError(TranslateText("Error loading SDL library"), "CLM_SDlLibLoad");
-        return false;
-    }
-    if (AFileName.empty()) {
-        Report(TranslateText("Error open file") + ": " + TranslateText("the item has no source"), "CLM_DIRudidi2Open");
-        return false;
-    }
-    Player->SetVideoStream(MainPictureOf(CurrentItem()));
-    if (!Player->Open(AFileName, panPreview->Handle(), false)) {
-        if (!Player->NoSoundOutput()) {
-            Report(TranslateText("Error open file") + ": " + Player->LastErrMsg(), "CLM_DIRudidi2Open");
-            return false;
-        }
-        AddLogLine(Player->LastErrMsg());
-        Say(NoSoundOutputText());
-        return false;
-    }
-    return true;
+    const TPlayerReportTexts texts{TranslateText("Error Loading AV Lib"), "CLM_DIRudidi2LoadAVLib",
+                                   TranslateText("Error loading SDL library"), "CLM_SDlLibLoad",
+                                   TranslateText("Error open file"), "CLM_DIRudidi2Open"};
+    return FOpening.Open(
+        *Player, texts, 3,
+        [&] { return Player->LoadAVLib(libraries, withSDL) || (withSDL && Player->LoadAVLib(libraries, false)); },
+        AFileName, [&] {
+            Player->SetVideoStream(MainPictureOf(CurrentItem()));
+            return Player->Open(AFileName, panPreview->Handle(), false);
+        });
 }
 
 void TClipForm::DIRudidi2FileOpen(TObject*, const std::int64_t ADuration, int, int, int& AScreenWidth,

@@ -5,6 +5,7 @@
 // TTrimBar; this unit moves the controls and the player.
 #include "app/core/TrimBar.h"
 #include "app/windows/EditorSide.h"
+#include "app/windows/PlayerOpening.h"
 #include "app/windows/WindowPlayer.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -117,6 +118,7 @@ private:
     bool TakeTypedTimes();
 
     std::unique_ptr<TWindowPlayerOf> FEnginePlayer;
+    TPlayerOpening FOpening{ReportError, ShowMessage};
 };
 
 extern TClipForm* ClipForm;

@@ -3,12 +3,10 @@
 #include "app/core/AppData.h"
 #include "app/core/DVDPlugIn.h"
 #include "app/core/ErrorReport.h"
-#include "app/core/EventsLog.h"
 #include "app/core/MediaQueue.h"
 #include "app/core/Translation.h"
 #include "app/windows/MainForm.h"
 #include "app/windows/PreviewPanel.h"
-#include "app/windows/PreviewSDLCopy.h"
 #include "engine/bindings/FFLoad.h"
 #include "engine/filters/NativeEqualizer.h"
 #include "platform/gui/Bitmap.h"
@@ -785,10 +783,17 @@ void TCropForm::FormShow(TObject*)
     NudgeOnFirstFrame = true;
     videotrackbar->SetMaxValue(videotrackbar->Width());
     RestoreOnOpen = true;
+    // Nothing of the item shown before is written to this one: until this
+    // item is restored Apply writes nothing.
+    SourceFrameWidth = SourceFrameHeight = DisplayFrameHeight = 0;
+    // A want of sound output is said once as the window opens (not once per
+    // player, nor again at each Play).
+    FOpening.BeginShowing();
     // The hue starts over at every showing; restoring the item sets it again.
     Adjustments.SetHue(0);
     UpdateVideoFilters();
     OpenVideo(CurrentSource(), false);
+    FOpening.EndShowing();
 }
 
 void TCropForm::UpdateVideoFilters()
@@ -802,30 +807,23 @@ void TCropForm::UpdateVideoFilters()
 
 bool TCropForm::OpenPlayer(IWindowPlayer* APlayer, int ANumber, TPanel* APanel, const std::string& ASource)
 {
-    const std::string n = std::to_string(ANumber);
-    if (!APlayer->AVLibLoaded() && !APlayer->LoadAVLib(App().ProgramFolder + "LibAV", false)) {
-        Report(APlayer->LastErrMsg(), "CLM_DIRudidi" + n + "LoadAVLib");
-        return false;
-    }
     // Each player its own SDL copy: 1 and 2.
-    if (std::string why; !APlayer->SDLLibLoaded() && !LoadSDLCopy(*APlayer, ANumber, why)) {
-        AddUntimedLogLine(why);
-        if (ReportError)
-            ReportError(TranslateText("Error loading SDL library for player") + n, "CLM_SDlLibLoad" + n);
-        return false;
-    }
-    // The live filters exist once the filter library is loaded (registering
-    // twice does nothing).
-    if (FFLoader().Loaded(avFilter)) {
-        RegisterNativeEq();
-        RegisterNativeHue();
-    }
-    APlayer->SetVideoStream(MainPictureOf(CurrentItem()));
-    if (ASource.empty() || !APlayer->Open(ASource, APanel->Handle(), true)) {
-        Report(ASource.empty() ? TranslateText("Error open file") : APlayer->LastErrMsg(), "CLM_DIRudidi" + n + "Open");
-        return false;
-    }
-    return true;
+    const std::string n = std::to_string(ANumber);
+    const TPlayerReportTexts texts{"", "CLM_DIRudidi" + n + "LoadAVLib",
+                                   TranslateText("Error loading SDL library for player") + n, "CLM_SDlLibLoad" + n,
+                                   "", "CLM_DIRudidi" + n + "Open"};
+    return FOpening.Open(
+        *APlayer, texts, ANumber, [&] { return APlayer->LoadAVLib(App().ProgramFolder + "LibAV", false); }, ASource,
+        [&] {
+            // The live filters exist once the filter library is loaded
+            // (registering twice does nothing).
+            if (FFLoader().Loaded(avFilter)) {
+                RegisterNativeEq();
+                RegisterNativeHue();
+            }
+            APlayer->SetVideoStream(MainPictureOf(CurrentItem()));
+            return APlayer->Open(ASource, APanel->Handle(), true);
+        });
 }
 
 bool TCropForm::OpenVideo(const std::string& ASource, bool APaused)
@@ -838,6 +836,12 @@ bool TCropForm::OpenVideo(const std::string& ASource, bool APaused)
     Player2->SetVerticalFlip(chFlipVertical->Checked());
     const bool first = OpenPlayer(Player1, 1, panPreview1, ASource);
     const bool second = OpenPlayer(Player2, 2, panPreview2, ASource);
+    // A source preview that did not open gives no picture size: the window
+    // still shows the item it edits, at the size the loading found, so that
+    // Apply writes back the item's own values.
+    if (!first && RestoreOnOpen)
+        if (const TMediaFile* item = CurrentItem(); item && item->SourceWidth > 0 && item->SourceHeight > 0)
+            RestoreItem(item->SourceWidth, item->SourceHeight);
     if (APaused || (!first && !second))
         return first || second;
     // Start both together: wait until each shows its first picture paused,
@@ -884,8 +888,12 @@ void TCropForm::DIRudidi1FileOpen(TObject*, const std::int64_t ADuration, int AF
                                   int&)
 {
     FDuration = ADuration;
-    if (!RestoreOnOpen)
-        return;
+    if (RestoreOnOpen)
+        RestoreItem(AFrameWidth, AFrameHeight);
+}
+
+void TCropForm::RestoreItem(int AFrameWidth, int AFrameHeight)
+{
     RestoreOnOpen = false;
     TMediaFile* item = CurrentItem();
     if (!item)

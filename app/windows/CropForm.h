@@ -9,6 +9,7 @@
 #include "app/core/CropGeometry.h"
 #include "app/core/EditPreview.h"
 #include "app/windows/EditorSide.h"
+#include "app/windows/PlayerOpening.h"
 #include "app/windows/WindowPlayer.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -234,12 +235,16 @@ private:
     // After the user's Stop: a player that has stopped lets go of its window.
     void ReleaseStoppedPlayer(IWindowPlayer* APlayer);
     bool OpenPlayer(IWindowPlayer* APlayer, int ANumber, TPanel* APanel, const std::string& ASource);
+    // Shows the current item's values in the window, for its picture of
+    // AFrameWidth x AFrameHeight (once per showing).
+    void RestoreItem(int AFrameWidth, int AFrameHeight);
     void SetEdits(const crop::TCropEdits& AEdits);
     void SetChecked(TspSkinCheckRadioBox* ABox, bool AValue);
     void PublishOverlays();
     void ShowBox();
 
     std::unique_ptr<TWindowPlayerOf> FEngine1, FEngine2;
+    TPlayerOpening FOpening{ReportError, ShowMessage};
     HWND FHookWindow = nullptr;
     bool FRestoring = false;
     bool FRefreshPosted = false;

@@ -2,10 +2,8 @@
 
 #include "app/core/AppData.h"
 #include "app/core/DVDPlugIn.h"
-#include "app/core/EventsLog.h"
 #include "app/core/MediaQueue.h"
 #include "app/core/Translation.h"
-#include "app/windows/PreviewSDLCopy.h"
 #include "platform/gdi/SysColors.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Control.h"
@@ -124,50 +122,36 @@ void TPreviewPanel::QueueChanged()
     StopButtonClick(this);
 }
 
-std::string NoSoundOutputText()
+namespace {
+
+// What the preview's error reports say and are marked with.
+TPlayerReportTexts PreviewReportTexts()
 {
-    return TranslateText("No sound output could be opened: the sound cannot be played.");
+    return {"", "CLM_LoadAVLib", TranslateText("Error loading SDL library"), "CLM_SDlLibLoad", "", "CLM_DIRudidiOpen"};
 }
+
+}  // namespace
 
 bool TPreviewPanel::OpenVideo(const std::string& Source, int AVideoStream)
 {
-    auto fail = [this](const std::string& message, const std::string& mark) {
-        AddLogLine(message);
-        if (ReportError)
-            ReportError(message, mark);
-        return false;
-    };
-    if (!FPlayer->AVLibLoaded() && !FPlayer->LoadAVLib(App().ProgramFolder + "LibAV"))
-        return fail(FPlayer->LastErrMsg(), "CLM_LoadAVLib");
-    if (!LoadPlayerSDL())
-        return false;
+    // Each Play is the user's new request: a want of sound output is said
+    // again.
+    FOpening.Begin();
     const HWND screen = panPreview ? panPreview->Handle() : nullptr;
-    FPlayer->SetVideoStream(AVideoStream);
-    if (!FPlayer->Open(Source, screen)) {
-        if (!FPlayer->NoSoundOutput())
-            return fail(FPlayer->LastErrMsg(), "CLM_DIRudidiOpen");
-        AddLogLine(FPlayer->LastErrMsg());
-        if (ShowError)
-            ShowError(NoSoundOutputText());
+    const bool opened = FOpening.Open(
+        *FPlayer, PreviewReportTexts(), 0, [this] { return FPlayer->LoadAVLib(App().ProgramFolder + "LibAV"); },
+        Source, [&] {
+            FPlayer->SetVideoStream(AVideoStream);
+            return FPlayer->Open(Source, screen);
+        });
+    if (!opened)
         return false;
-    }
     FShownSource = Source;
     ShowPauseButton(true);
     return true;
 }
 
-bool TPreviewPanel::LoadPlayerSDL()
-{
-    if (FPlayer->SDLLibLoaded())
-        return true;
-    std::string why;
-    if (LoadSDLCopy(*FPlayer, 0, why))
-        return true;
-    AddUntimedLogLine(why);
-    if (ReportError)
-        ReportError(TranslateText("Error loading SDL library"), "CLM_SDlLibLoad");
-    return false;
-}
+bool TPreviewPanel::LoadPlayerSDL() { return FOpening.LoadSDL(*FPlayer, 0, PreviewReportTexts()); }
 
 void TPreviewPanel::PauseButtonClick(TObject*)
 {

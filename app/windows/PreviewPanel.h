@@ -4,6 +4,7 @@
 // and snapshots of the shown frame. The player is reached through
 // IPreviewPlayer, which TDIRudidi serves through TPreviewPlayerOf and tests
 // replace.
+#include "app/windows/PlayerOpening.h"
 #include "app/windows/SnapshotFiles.h"
 #include "engine/player/FFPlay.h"
 #include "platform/classes/Events.h"
@@ -70,10 +71,6 @@ public:
 private:
     TCustomPlayer* FPlayer;
 };
-
-// What a player's window tells when a file of sound alone could not play
-// for want of a sound output: no error report (no fault of the program's).
-std::string NoSoundOutputText();
 
 // True while the primary mouse button is held (the right one when the
 // buttons are swapped).
@@ -153,4 +150,5 @@ private:
 
     IPreviewPlayer* FPlayer;
     std::string FShownSource;
+    TPlayerOpening FOpening{ReportError, ShowError};
 };

@@ -342,7 +342,8 @@ TEST_F(ClipFormTest, ThePlayAndPauseButtonsShowWhetherThePlayerPlays)
 }
 
 // Play or "play the trimmed part" on a file that does not open (a fault, or
-// no sound output) leaves neither pressed down: nothing plays.
+// no sound output) leaves neither pressed down: nothing plays. A fault is
+// told each time, the want of a sound output once in a showing.
 TEST_F(ClipFormTest, PlayThatOpensNothingLeavesThePlayButtonsUp)
 {
     Open();
@@ -353,11 +354,12 @@ TEST_F(ClipFormTest, PlayThatOpensNothingLeavesThePlayButtonsUp)
         const char* What;
         bool NoSound;
         TspSkinButton* TClipForm::*Pressed;
+        std::size_t Told;
     } cases[] = {
-        {"play, a fault", false, &TClipForm::PlayButton},
-        {"play, no sound output", true, &TClipForm::PlayButton},
-        {"trimmed part, a fault", false, &TClipForm::spSkinButton2},
-        {"trimmed part, no sound output", true, &TClipForm::spSkinButton2},
+        {"play, a fault", false, &TClipForm::PlayButton, 1},
+        {"play, no sound output", true, &TClipForm::PlayButton, 1},
+        {"trimmed part, a fault", false, &TClipForm::spSkinButton2, 1},
+        {"trimmed part, no sound output (said already)", true, &TClipForm::spSkinButton2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -368,7 +370,7 @@ TEST_F(ClipFormTest, PlayThatOpensNothingLeavesThePlayButtonsUp)
         const TPoint p = b->ClientToScreen(TPoint(b->Width() / 2, b->Height() / 2));
         HeadlessClick(p.x, p.y);
         Pump();
-        EXPECT_EQ(reports.size() + messages.size(), 1u) << "the failure is told";
+        EXPECT_EQ(reports.size() + messages.size(), c.Told) << "the failure is told";
         EXPECT_FALSE(ClipForm->PlayButton->Down());
         EXPECT_FALSE(ClipForm->spSkinButton2->Down());
         EXPECT_FALSE(ClipForm->PauseButton->Down());
