@@ -147,7 +147,8 @@ struct TVideoState {
     // at the new place with its picture, not at the place before the seek.
     void HoldSeekForPause();
     int last_paused = 0;
-    int read_pause_return = 0;
+    // (the read thread's, read by a resume on another thread)
+    std::atomic<int> read_pause_return{0};
     int seek_flags = 0;
     bool seek_key_frame = false;
     int64_t seek_pos = 0, seek_rel = 0;
