@@ -271,11 +271,11 @@ public:
         ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len);
         Port = ntohs(a.sin_port);
         ::listen(FListen, 1);
+        Sent = FData.size() / 2;
         FThread = std::thread([this] {
             int c = ::accept(FListen, nullptr, nullptr);
             if (c < 0) return;
-            size_t half = FData.size() / 2;
-            ssize_t sent = ::send(c, FData.data(), half, MSG_NOSIGNAL);
+            ssize_t sent = ::send(c, FData.data(), Sent, MSG_NOSIGNAL);
             (void)sent;
             while (!FEnd) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ::close(c);
@@ -289,6 +289,7 @@ public:
         if (FThread.joinable()) FThread.join();
     }
     int Port = 0;
+    size_t Sent = 0;  // the bytes served
 
 private:
     std::vector<char> FData;
@@ -297,21 +298,49 @@ private:
     std::thread FThread;
 };
 
+// The presentation time (90 kHz) of the last picture the player shows of the
+// first ABytes of an MPEG-TS file, as the ffprobe tool reads the file: the
+// demuxer hands a picture on once the next one begins (in a whole 188-byte
+// packet), and the parser and the decoder each hold one back until more
+// comes. -1 when there is none.
+int64_t LastPictureShownOf(const std::string& AFile, int64_t ABytes)
+{
+    std::string out = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts,pos -of csv=p=0 '" +
+                                    AFile + "'");
+    std::istringstream lines(out);
+    std::string line;
+    std::vector<int64_t> begun;  // the pictures begun within the bytes, in file order
+    while (std::getline(lines, line)) {
+        long long pts = 0, pos = 0;
+        if (std::sscanf(line.c_str(), "%lld,%lld", &pts, &pos) != 2) continue;
+        if (pos + 188 > ABytes) break;
+        begun.push_back(pts);
+    }
+    return begun.size() >= 4 ? begun[begun.size() - 4] : -1;
+}
+
 TEST_F(PlayerInputSuite, StopWithAReadStalledOnTheNetworkReturnsInTime)
 {
-    TStallingServer server(TsClip());
+    const std::string clip = TsClip();
+    TStallingServer server(clip);
+    const int64_t lastShown = LastPictureShownOf(clip, int64_t(server.Sent));
+    ASSERT_GT(lastShown, 0);
     Player.SetForceFormat("mpegts");
     ASSERT_TRUE(Player.Open("tcp://127.0.0.1:" + std::to_string(server.Port), 0, false)) << Player.LastErrMsg();
-    // everything sent has been played: the read waits for more
-    ASSERT_TRUE(WaitUntil([&] { return Display.Count() >= 10; }, 10));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Everything sent has been played: the read waits for more. (Until then
+    // the read may wait for the queue the pictures still to be shown fill,
+    // not for the network: a busy machine plays them late.)
+    ASSERT_TRUE(WaitUntil([&] { return Display.Count() > 0 && Display.Last().Pts >= lastShown; }, 15))
+        << "the last picture shown is at " << (Display.Count() ? Display.Last().Pts : -1) << " for " << lastShown;
     // (a Stop that waited for the read would wait out the read's 30 s limit)
     auto start = TClock::now();
     Player.Stop(true);
     auto took = TClock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(15));
     EXPECT_EQ(Player.PlayState(), psStop);
-    EXPECT_TRUE(LogHas("connecting/reading broken"));
+    std::string said;
+    for (const std::string& l : Log.Lines()) said += "\n  " + l;
+    EXPECT_TRUE(LogHas("connecting/reading broken")) << "the log:" << said;
 }
 
 // ---------------------------------------------------------------------------

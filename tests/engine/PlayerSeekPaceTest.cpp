@@ -20,10 +20,15 @@
 namespace tarnello::test {
 namespace {
 
-// Seconds of sound the device has taken since it had taken AFrom samples.
-double SoundTakenSince(TRecordingSound& ASound, size_t AFrom)
+// Seconds of sound the device took from when it had taken AFrom samples
+// until AWhen: the end of the window the places are counted in. (Counted
+// when the test comes back from the window, it would take in the sound taken
+// meanwhile, which no place counted could follow: a busy machine may run the
+// test's thread late by any time.)
+double SoundTakenUntil(TRecordingSound& ASound, size_t AFrom, TClock::time_point AWhen)
 {
-    return double(ASound.Count() - AFrom) / std::max(1, ASound.Granted.Channels) / std::max(1, ASound.Granted.Rate);
+    const double perSecond = double(std::max(1, ASound.Granted.Channels)) * std::max(1, ASound.Granted.Rate);
+    return ASound.TakenBy(AWhen) - double(AFrom) / perSecond;
 }
 
 // When each position told arrived.
@@ -342,7 +347,7 @@ TEST_P(PlayerLastSeek, LandsAtTheLastPlaceAskedAndGoesOnFromThere)
     // two seconds of playing on
     const auto end = start + std::chrono::seconds(2);
     WaitUntil([&] { return TClock::now() >= end; }, 5);
-    const double heard = SoundTakenSince(Sound, heardFrom);
+    const double heard = SoundTakenUntil(Sound, heardFrom, end);
     const auto positions = events.PositionsCopy();
     const auto times = PositionArrivals(events);
     const auto shownAll = Display.All();
@@ -731,7 +736,7 @@ TEST_P(PlayerLandingSound, TheSoundOfTheNewPlaceWaitsForItsPicture)
     const size_t positionsFrom = events.PositionsCopy().size();
     const auto end = start + std::chrono::milliseconds(1500);
     WaitUntil([&] { return TClock::now() >= end; }, 5);
-    const double heard = SoundTakenSince(Sound, heardFrom);
+    const double heard = SoundTakenUntil(Sound, heardFrom, end);
     const auto positions = events.PositionsCopy();
     const auto times = PositionArrivals(events);
     int64_t last = base;
@@ -873,7 +878,7 @@ TEST_P(PlayerSoundTail, ThePlaceToldFollowsTheSoundAndNeverGoesBack)
         reads.push_back(Player.CurrentPTS());
         return TClock::now() >= end;
     }, 5);
-    const double heard = SoundTakenSince(Sound, heardFrom);
+    const double heard = SoundTakenUntil(Sound, heardFrom, end);
     // then on to the end of the file
     EXPECT_TRUE(WaitUntil([&] { return events.CountOf(psEnd) > 0; }, 15)) << "no end; at " << Player.CurrentPTS();
     const auto positions = events.PositionsCopy();
@@ -1025,11 +1030,14 @@ TEST_P(PlayerNoPicture, TheSoundPlaysAndThePlaceToldFollowsIt)
     const size_t heardFrom = Sound.Count();
     const size_t positionsFrom = events.PositionsCopy().size();
     const auto end = start + std::chrono::milliseconds(1000);
+    // (the last place read is held against the sound taken when it was read)
+    TClock::time_point lastRead;
     WaitUntil([&] {
+        lastRead = TClock::now();
         read();
-        return TClock::now() >= end;
+        return lastRead >= end;
     }, 5);
-    const double heard = SoundTakenSince(Sound, heardFrom);
+    const double heard = SoundTakenUntil(Sound, heardFrom, lastRead);
     const auto positions = events.PositionsCopy();
     const auto times = PositionArrivals(events);
     // nothing read lies before the place sought or goes back
