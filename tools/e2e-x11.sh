@@ -175,10 +175,14 @@ mkdir -p "$opener"
 printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$opened" >"$opener/xdg-open"
 chmod +x "$opener/xdg-open"
 locked="$work/solo lectura"
-# The read-only folder is made writable again, so the work folder can go.
+# The read-only folder is made writable again, so the work folder can go (a
+# run ended from outside leaves it read-only: the next one in the same work
+# folder, or tools/test.sh clearing it, makes it writable first).
+source "$(dirname "$0")/writable-folders.sh"
+remove_tree "$locked"
 player=
 wm=
-trap 'said_failure; background_stop "$player" "$wm"; chattr -i "$locked" 2>/dev/null || true; chmod 755 "$locked" 2>/dev/null || true; x_display_cleanup' EXIT
+trap 'said_failure; background_stop "$player" "$wm"; writable_again "$locked"; x_display_cleanup' EXIT
 
 fail() {
   step="$step: $*"

@@ -12,6 +12,8 @@ cd "$(dirname "$0")/.."
 # Background jobs are ended with the script, and only while they are its own
 # (tools/background-jobs.sh).
 source tools/background-jobs.sh
+# A folder an earlier run left read-only is cleared all the same.
+source tools/writable-folders.sh
 # Background work of this script, ended with it (see the traps below).
 background=()
 trap 'background_end_trees "${background[@]}"' EXIT
@@ -159,7 +161,8 @@ TARNELLO_TEST_TMP="$root/$shipped/test-tmp" waited xvfb-run -a -s "$xserver" \
 # and the script waits for it last.
 stage "the end-to-end run (beside the stages below)"
 e2e_work="$root/$build/e2e"
-rm -rf "$e2e_work"
+# (an earlier run ended from outside may have left a folder read-only here)
+remove_tree "$e2e_work"
 mkdir -p "$e2e_work"
 e2e_log="$root/$build/e2e.log"
 TARNELLO_E2E_PROGRAM_ENV="${heap_checks[*]:1}" \

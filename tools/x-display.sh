@@ -11,7 +11,11 @@ start_x_display() {
   # A folder used before holds the number of an earlier server: the new one's
   # is read only once the server has written it whole.
   rm -f "$folder/display"
-  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$folder/display" 2>/dev/null &
+  # Without GLX, which nothing here draws with: the server starts its
+  # software renderer for it before it answers, and with several servers
+  # starting at once on a busy machine that took 10 to over 40 seconds now
+  # and then (instead of a fifth of a second), past the wait below.
+  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp -extension GLX 3>"$folder/display" 2>/dev/null &
   xpid=$!
   pid=
   trap x_display_cleanup EXIT

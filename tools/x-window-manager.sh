@@ -21,6 +21,9 @@ for _ in $(seq 150); do
   sleep 0.1
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
+# (a test holds the manager still to see what the program does while the
+# manager lags behind, as it may on a busy machine)
+export TARNELLO_WINDOW_MANAGER_PID=$wm
 status=0
 "$@" || status=$?
 exit "$status"

@@ -264,6 +264,9 @@ struct TPendingEvent {
     // just after it was read (TState::StampWindow); 0 until it is known.
     Time Stamp = 0;
     bool AwaitsStamp = false;
+    // A FocusIn the window manager gave while it had not yet answered the
+    // program's last request for another window (TState::AnswersAwaited).
+    bool Superseded = false;
 };
 
 } // namespace
@@ -318,12 +321,13 @@ struct TX11Backend::TState {
     Window Grabbed = 0;  // the window holding our pointer grab
     // The keyboard and the active window (FollowActivation, under Lock): the
     // window holding our keyboard grab, the last one refused a grab and
-    // when, and the window last given the X focus (0: none, or hidden since).
+    // when, and the window last given the X focus, asked of the window
+    // manager for it, or focused by the manager (0: none, or hidden since).
     Window KeyboardGrabbed = 0;
     Window GrabRefused = 0;
     std::chrono::steady_clock::time_point GrabRefusedAt{};
     Window FocusGiven = 0;
-    std::atomic<unsigned long> FocusSerial{0};  // of our last focus request
+    std::atomic<unsigned long> FocusSerial{0};  // of our last focus request (or activation asked)
     // A FocusIn carries no time. The back-end stamps each as it reads it: a
     // zero-length change of a property of an unmapped window of its own
     // comes back as a PropertyNotify with the server's time. The focus given
@@ -333,6 +337,26 @@ struct TX11Backend::TState {
     Window StampWindow = 0;
     Atom StampAtom = 0;
     Atom WmSelection = 0;  // WM_S<screen>: owned while a window manager runs
+    // A window manager weighs a request to bring a window forward, and a new
+    // window's claim to the focus, by when the program's user last acted:
+    // the server time of the last key or button the program was given (0:
+    // none yet), kept in _NET_WM_USER_TIME on its windows and sent with
+    // _NET_ACTIVE_WINDOW.
+    Atom NetActiveWindow = 0, NetWmUserTime = 0;
+    std::atomic<Time> LastUserTime{0};
+    // The manager handles what it is sent in order, and may take its time:
+    // a focus it gives while working through what came before the program's
+    // last request (a window it maps) reaches the program after the program
+    // asked for another window, and must not take the activation back. Each
+    // request is followed by one the manager answers on a window of ours
+    // (AnswerWindow: _NET_REQUEST_FRAME_EXTENTS, which it answers by setting
+    // _NET_FRAME_EXTENTS there); until the answers awaited have come, a
+    // FocusIn on a window other than the one asked for is superseded. Under
+    // Lock: the window asked for last and the answers awaited.
+    Window AnswerWindow = 0;
+    Atom NetRequestFrameExtents = 0, NetFrameExtents = 0;
+    Window ActivationAsked = 0;
+    int AnswersAwaited = 0;
     // The pointer shown over our windows (under Lock): the X cursor, its
     // cursor-font shape (-1: a picture or blank), the font cursors made so
     // far by shape, the blank one and the one made from a file's picture.
@@ -348,6 +372,10 @@ struct TX11Backend::TState {
     void FollowActivation();
     void SetXFocus(Window To, Time When);
     void GiveFocus(HWND To, Time When);
+    void AskToActivate(Window To, Window Active);
+    void NoteUserInput(Window Where, Time When);
+    void GiveUserTime(Window Id);
+    bool ManagerLists(Atom Hint);
     bool XFocusIsOurs();
     long ManagerState(Window Id);
     void HandleXdnd(Window Own, const XClientMessageEvent& ev);
@@ -585,6 +613,10 @@ std::unique_ptr<TX11Backend> TX11Backend::Open(const char* displayName)
     s->NetWmState = atom("_NET_WM_STATE");
     s->StateAbove = atom("_NET_WM_STATE_ABOVE");
     s->WmState = atom("WM_STATE");
+    s->NetActiveWindow = atom("_NET_ACTIVE_WINDOW");
+    s->NetWmUserTime = atom("_NET_WM_USER_TIME");
+    s->NetRequestFrameExtents = atom("_NET_REQUEST_FRAME_EXTENTS");
+    s->NetFrameExtents = atom("_NET_FRAME_EXTENTS");
     s->NetWorkArea = atom("_NET_WORKAREA");
     s->NetCurrentDesktop = atom("_NET_CURRENT_DESKTOP");
     s->XdndAware = atom("XdndAware");
@@ -607,6 +639,8 @@ std::unique_ptr<TX11Backend> TX11Backend::Open(const char* displayName)
     s->StampWindow = XCreateWindow(dpy, s->Root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
                                    &stampAttrs);
     s->StampAtom = atom("TARNELLO_TIME_STAMP");
+    s->AnswerWindow = XCreateWindow(dpy, s->Root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
+                                    &stampAttrs);
 
     s->RootGc = XCreateGC(dpy, s->Root, 0, nullptr);
     s->Tray = std::make_unique<TX11Tray>(dpy, s->Screen, s->Root);
@@ -657,6 +691,8 @@ TX11Backend::~TX11Backend()
     F->Tray.reset();
     if (F->StampWindow)
         XDestroyWindow(F->Dpy, F->StampWindow);
+    if (F->AnswerWindow)
+        XDestroyWindow(F->Dpy, F->AnswerWindow);
     XFreeGC(F->Dpy, F->RootGc);
     XCloseDisplay(F->Dpy);
 }
@@ -795,8 +831,13 @@ bool TX11Backend::BlursBehind() const
 bool TX11Backend::TState::BlurOffered()
 {
     // Read each time: a manager may load or drop its blur while we run.
-    if (!Compositing || !ArgbVisual)
-        return false;
+    return Compositing && ArgbVisual && ManagerLists(BlurBehindRegion);
+}
+
+// Whether the managers running (window and compositing manager) list a hint
+// in the root window's _NET_SUPPORTED, read from the server.
+bool TX11Backend::TState::ManagerLists(Atom Hint)
+{
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -808,7 +849,7 @@ bool TX11Backend::TState::BlurOffered()
     bool found = false;
     if (type == XA_ATOM && format == 32) {
         const auto* atoms = reinterpret_cast<const Atom*>(data);
-        found = std::find(atoms, atoms + count, BlurBehindRegion) != atoms + count;
+        found = std::find(atoms, atoms + count, Hint) != atoms + count;
     }
     XFree(data);
     return found;
@@ -1277,6 +1318,8 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
         wmHints.flags = StateHint;
         wmHints.initial_state = mapIconic ? IconicState : NormalState;
         XSetWMHints(dpy, rec.Id, &wmHints);
+        if (!rec.Override)
+            F->GiveUserTime(rec.Id);
         rec.StateSerial = NextRequest(dpy);
         XMapWindow(dpy, rec.Id);
         rec.Mapped = true;
@@ -2026,6 +2069,15 @@ void TX11Backend::TState::DrainLocked()
 
 bool TX11Backend::TState::Dispatch(const XEvent& ev)
 {
+    if (ev.type == PropertyNotify && ev.xproperty.window == AnswerWindow && AnswerWindow) {
+        // The manager has handled everything sent before one of our requests.
+        if (ev.xproperty.atom == NetFrameExtents) {
+            std::lock_guard lock(this->Lock);
+            if (AnswersAwaited > 0)
+                --AnswersAwaited;
+        }
+        return false;
+    }
     if (ev.type == PropertyNotify && ev.xproperty.window == StampWindow && StampWindow) {
         // The time of the FocusIns read before it.
         std::lock_guard lock(this->Lock);
@@ -2044,6 +2096,7 @@ bool TX11Backend::TState::Dispatch(const XEvent& ev)
             XKeyEvent key = ev.xkey;
             const WORD vk = X11KeysymToVk(XLookupKeysym(&key, 0));
             if (vk) {
+                NoteUserInput(0, key.time);
                 TInputEvent e;
                 e.Kind = TInputKind::HotKey;
                 e.Vk = vk;
@@ -2073,8 +2126,14 @@ bool TX11Backend::TState::Dispatch(const XEvent& ev)
             std::lock_guard lock(this->Lock);
             ours = ByX.count(ev.xany.window) || ChildByX.count(ev.xany.window);
         }
-        if (ours)
+        if (ours) {
             HandleInput(ev);
+            // (a key let go may be another program's global key's)
+            if (ev.type == KeyPress)
+                NoteUserInput(ev.xkey.window, ev.xkey.time);
+            else if (ev.type == ButtonPress || ev.type == ButtonRelease)
+                NoteUserInput(ev.xbutton.window, ev.xbutton.time);
+        }
         return false;
     }
     case Expose:
@@ -2099,6 +2158,7 @@ bool TX11Backend::TState::Dispatch(const XEvent& ev)
             if (!p.Wnd)
                 return false;
             p.AwaitsStamp = ev.type == FocusIn && StampWindow;
+            p.Superseded = ev.type == FocusIn && AnswersAwaited > 0 && w != ActivationAsked;
             Pending.push_back(p);
             ++PendingCount;
         }
@@ -2282,17 +2342,104 @@ void TX11Backend::TState::GiveFocus(HWND To, Time When)
     FocusGiven = id;
 }
 
+// The user pressed a key or a button, or let a button go, at When on a
+// window of ours (Where; 0 for a key grabbed on the root): the time of the
+// user's last activity, given to the managed window the input went to, or
+// else to the one last given the focus (a menu's key counts for the window
+// it belongs to).
+void TX11Backend::TState::NoteUserInput(Window Where, Time When)
+{
+    LastUserTime = When;
+    Window to = 0;
+    {
+        std::lock_guard lock(this->Lock);
+        const auto managed = [&](Window Id) {
+            auto w = ByX.find(Id);
+            if (w == ByX.end())
+                return false;
+            auto it = Wins.find(w->second);
+            return it != Wins.end() && it->second.Mapped && !it->second.Override;
+        };
+        if (auto c = ChildByX.find(Where); c != ChildByX.end())
+            if (auto child = Children.find(c->second); child != Children.end())
+                Where = child->second.Parent;
+        if (managed(Where))
+            to = Where;
+        else if (managed(FocusGiven))
+            to = FocusGiven;
+    }
+    if (to)
+        GiveUserTime(to);
+}
+
+// _NET_WM_USER_TIME on a managed window: the user's last activity, set
+// before the window is mapped and again as the user works in it. Only once
+// the user has done something: a time of 0 asks the manager not to focus a
+// new window at all.
+void TX11Backend::TState::GiveUserTime(Window Id)
+{
+    const long when = static_cast<long>(LastUserTime.load());
+    if (when == 0)
+        return;
+    XChangeProperty(Dpy, Id, NetWmUserTime, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&when), 1);
+    XFlush(Dpy);
+}
+
+// Asks the window manager to make a window of ours the active one, which it
+// then brings to the front with the keyboard focus (the program cannot: the
+// manager decides both for the windows it manages; a raise alone leaves the
+// focus, and with it the keys, where the manager had put it). The request
+// carries the time of the user's last input: a manager may refuse one
+// without a time, or older than what the user did since in another program.
+// A focus the manager gave before it came to the request (a window it was
+// mapping) may arrive after the request is sent, and is no choice of the
+// user's: the request's serial marks one given before the request reached
+// the server, and the answer awaited (AnswerWindow) one given after that.
+void TX11Backend::TState::AskToActivate(Window To, Window Active)
+{
+    // (counted before it is sent: the answer may be read at once)
+    const bool answered = ManagerLists(NetRequestFrameExtents);
+    {
+        std::lock_guard lock(this->Lock);
+        ActivationAsked = To;
+        if (answered)
+            ++AnswersAwaited;
+    }
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = To;
+    e.xclient.message_type = NetActiveWindow;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // the source: an application
+    e.xclient.data.l[1] = static_cast<long>(LastUserTime.load());
+    e.xclient.data.l[2] = static_cast<long>(Active);  // the program's active window until now (0: none)
+    XEvent after{};
+    after.xclient.type = ClientMessage;
+    after.xclient.window = AnswerWindow;
+    after.xclient.message_type = NetRequestFrameExtents;
+    after.xclient.format = 32;
+    XLockDisplay(Dpy);
+    FocusSerial = NextRequest(Dpy);
+    XSendEvent(Dpy, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    if (answered)
+        XSendEvent(Dpy, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &after);
+    XFlush(Dpy);
+    XUnlockDisplay(Dpy);
+}
+
 void TX11Backend::TState::FollowActivation()
 {
     HWND active = GetForegroundWindow();
-    Window focusTo = 0, grabTo = 0, grabbed = 0;
-    bool focusChanged = false;
+    Window focusTo = 0, grabTo = 0, grabbed = 0, focusBefore = 0;
+    bool focusChanged = false, managed = false;
     {
         std::lock_guard lock(this->Lock);
         if (active)
             if (auto it = Wins.find(active); it != Wins.end() && it->second.Mapped) {
                 const TXWin& rec = it->second;
                 focusTo = rec.Id;
+                managed = !rec.Override;
                 const bool wholeScreen = rec.Rect.left <= 0 && rec.Rect.top <= 0 &&
                                          rec.Rect.right >= DisplayWidth(Dpy, Screen) &&
                                          rec.Rect.bottom >= DisplayHeight(Dpy, Screen);
@@ -2300,6 +2447,7 @@ void TX11Backend::TState::FollowActivation()
                     grabTo = rec.Id;
             }
         focusChanged = focusTo != FocusGiven;
+        focusBefore = FocusGiven;
         FocusGiven = focusTo;
         grabbed = KeyboardGrabbed;
         // While another program holds the keyboard, the grab is asked for
@@ -2308,10 +2456,21 @@ void TX11Backend::TState::FollowActivation()
             std::chrono::steady_clock::now() - GrabRefusedAt < std::chrono::milliseconds(100))
             grabTo = grabbed;
     }
-    // The program's own choice, where no window manager gives the focus:
-    // taken now (a start-up window takes the keys from wherever they were).
-    if (focusChanged && focusTo && XGetSelectionOwner(Dpy, WmSelection) == None)
-        SetXFocus(focusTo, CurrentTime);
+    // The program's own choice: where no window manager gives the focus,
+    // taken now (a start-up window takes the keys from wherever they were);
+    // under one, asked of it.
+    if (focusChanged && focusTo) {
+        if (XGetSelectionOwner(Dpy, WmSelection) == None) {
+            {
+                // (a manager gone answers nothing more)
+                std::lock_guard lock(this->Lock);
+                AnswersAwaited = 0;
+            }
+            SetXFocus(focusTo, CurrentTime);
+        } else if (managed) {
+            AskToActivate(focusTo, focusBefore);
+        }
+    }
     if (grabTo == grabbed)
         return;
     if (grabbed)
@@ -2440,7 +2599,8 @@ void TX11Backend::PumpEvents()
         }
         case FocusIn:
             // A focus our own later request has moved on is no choice of the
-            // user's.
+            // user's, nor one the window manager gave another window before
+            // it came to that request.
             // Nor is a window manager's focus on a window on its way to
             // being minimised (the program's own window as it minimises),
             // nor one on a window the program has hidden since: the manager
@@ -2448,7 +2608,7 @@ void TX11Backend::PumpEvents()
             // goes (a message closed over the loading window), which may
             // have been hidden meanwhile; activated hidden, it would believe
             // itself shown (the loading window would start again).
-            if (ev.xfocus.serial < F->FocusSerial.load())
+            if (ev.xfocus.serial < F->FocusSerial.load() || p.Superseded)
                 break;
             if (ev.xfocus.mode != NotifyNormal || ev.xfocus.detail == NotifyPointer ||
                 ev.xfocus.detail == NotifyInferior || !rec.Mapped || !IsWindowVisible(p.Wnd) || IsIconic(p.Wnd))
@@ -2471,6 +2631,12 @@ void TX11Backend::PumpEvents()
                         F->GiveFocus(holder, p.Stamp);
                 }
                 break;
+            }
+            {
+                // The manager's choice, which the program follows: nothing
+                // to ask of it (FollowActivation).
+                std::lock_guard lock(F->Lock);
+                F->FocusGiven = rec.Id;
             }
             if (GetForegroundWindow() != p.Wnd)
                 SetForegroundWindow(p.Wnd);

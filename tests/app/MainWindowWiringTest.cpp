@@ -927,14 +927,28 @@ struct TEscapedExceptions : TObject {
     void Seen(TObject*, Exception* E) { Messages.push_back(E ? E->Message() : std::string("?")); }
 };
 
-// The main window in the language of the parameter ("en", "es").
+// The main window in the language of the parameter ("en", "es"): the
+// system's language as a first start reads it when the window is made (LANG;
+// the fixture has cleared LC_ALL and LC_MESSAGES, which would win over it,
+// and gives all three back afterwards).
 class MainWindowInLanguage : public MainWindowWiring, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
         MainWindowWiring::SetUp();
-        if (std::string(GetParam()) == "es")
-            setenv("LANG", "es_ES.UTF-8", 1);
+        setenv("LANG", Spanish() ? "es_ES.UTF-8" : "en_US.UTF-8", 1);
+    }
+    bool Spanish() const { return std::string(GetParam()) == "es"; }
+    // The window, made in the parameter's language (its Convert button says so).
+    TMainForm* StartInLanguage()
+    {
+        TMainForm* f = Start();
+        if (f) {
+            EXPECT_EQ(App().LanguageIndex, Spanish() ? 1 : 0);
+            EXPECT_EQ(f->StartButton->Caption(), Spanish() ? "Convertir" : "Convert")
+                << "the window is not in the language of the test";
+        }
+        return f;
     }
 };
 
@@ -944,7 +958,7 @@ protected:
 // and the paint draws every cell (main-window-output-audio-<language>.png).
 TEST_P(MainWindowInLanguage, AnAudioPresetChosenUnderALowerValueRowIsCountedBeforeThePaint)
 {
-    TMainForm* f = Start();
+    TMainForm* f = StartInLanguage();
     ASSERT_NE(f, nullptr);
     Show(f);
     FillQueue(f);

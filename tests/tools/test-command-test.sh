@@ -184,4 +184,37 @@ for _ in $(seq 8); do
 done
 ((trapped)) || echo "ok: a script with set -e ended by SIGTERM exits with its trap's status"
 rm -f "$log"
+
+# What an end-to-end run ended from outside (SIGKILL, a power cut) leaves in
+# its work folder: the folder it made read-only, for root too (immutable,
+# mode 555), a file in it from before. The next run clears the work folder
+# all the same (tools/writable-folders.sh, as tools/test.sh and
+# tools/e2e-x11.sh do), under set -euo pipefail.
+work=$(mktemp -d "${TMPDIR:-/tmp}/test-command.XXXXXX")
+locked="$work/e2e/solo lectura"
+mkdir -p "$locked" "$work/e2e/media"
+touch "$work/e2e/media/clip.mp4" "$locked/older"
+chmod 555 "$locked"
+if chattr +i "$locked" 2>/dev/null; then
+  if rm -rf "$work/e2e" 2>/dev/null; then
+    echo "FAILED: the immutable folder went without its flag lifted: the case shows nothing"
+    failures=$((failures + 1))
+  fi
+  bash -c 'set -euo pipefail; source "$1/tools/writable-folders.sh"; remove_tree "$2"' clear "$root" "$work/e2e" \
+    >"$log" 2>&1
+  status=$?
+  if [[ "$status" != 0 || -e "$work/e2e" ]]; then
+    echo "FAILED: the work folder a killed run left read-only was not cleared (exit $status)"
+    cat "$log"
+    failures=$((failures + 1))
+  else
+    echo "ok: the work folder a killed run left read-only is cleared"
+  fi
+  rm -f "$log"
+else
+  echo "ok (not checked): no folder can be made immutable here (not root, or a file system without the flag)"
+fi
+chattr -R -i "$work" 2>/dev/null
+chmod -R u+w "$work"
+rm -rf "$work"
 exit $((failures > 0))

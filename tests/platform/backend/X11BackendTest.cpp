@@ -1506,6 +1506,173 @@ TEST_F(X11Test, WindowsStackInTheProgramsOrderUnderAWindowManager)
     Settle();
 }
 
+// Under a window manager the program cannot give its windows the focus:
+// the window it makes active is asked of the manager (_NET_ACTIVE_WINDOW,
+// from an application, with the time of the user's last key press), which
+// brings it to the front with the keyboard. A focus the manager gave
+// another window just before (one it was still mapping, as it does every
+// new window), read by the program only after it asked, does not take the
+// activation back. The program's windows carry the time of the user's last
+// input (_NET_WM_USER_TIME), a window mapped later too. Runs under a window
+// manager only (ctest X11Activation.UnderAWindowManager: its real key press
+// changes how the manager treats the windows after it).
+TEST_F(X11Test, AWindowTheProgramActivatesComesToTheFrontWithTheKeyboard)
+{
+    if (!tarnello::test::X11ScreenReader().WindowManagerRuns())
+        GTEST_SKIP() << "no window manager on this display";
+    if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xdotool";
+    tarnello::test::X11ScreenReader().ParkPointer();
+    const Window root = DefaultRootWindow(Peer);
+    const Atom activeWindow = XInternAtom(Peer, "_NET_ACTIVE_WINDOW", False);
+    const Atom userTime = XInternAtom(Peer, "_NET_WM_USER_TIME", False);
+    // The requests sent to the window manager reach the second connection too.
+    XSelectInput(Peer, root, SubstructureNotifyMask);
+    const auto viewable = [&](HWND w) {
+        XWindowAttributes wa{};
+        return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
+    };
+    const auto xFocus = [&] {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(Peer, &f, &revert);
+        return f;
+    };
+    const auto userTimeOf = [&](HWND w) {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        unsigned long t = 0;
+        if (XGetWindowProperty(Peer, B->XWindowOf(w), userTime, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && format == 32 && n == 1)
+            t = *reinterpret_cast<unsigned long*>(data);
+        if (data)
+            XFree(data);
+        return t;
+    };
+    // The activation requests the second connection has seen since the last
+    // look: the window each names, and its source and time.
+    struct TRequest {
+        Window Wnd;
+        long Source, Time;
+    };
+    const auto requests = [&] {
+        std::vector<TRequest> seen;
+        XSync(Peer, False);
+        XEvent ev;
+        while (XCheckTypedEvent(Peer, ClientMessage, &ev))
+            if (ev.xclient.message_type == activeWindow)
+                seen.push_back({ev.xclient.window, ev.xclient.data.l[0], ev.xclient.data.l[1]});
+        return seen;
+    };
+    HWND first = Top("First", 100, 100, 300, 200, WS_POPUP | WS_CAPTION);
+    HWND second = Top("Second", 160, 140, 300, 200, WS_POPUP | WS_CAPTION);
+    ShowWindow(first, SW_SHOW);
+    ShowWindow(second, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return viewable(first) && viewable(second); }, 20000));
+    // The user types into the second window (the manager focuses it; asked
+    // again until it stays: the wait only guards against a hang).
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (xFocus() != B->XWindowOf(second))
+                XSetInputFocus(Peer, B->XWindowOf(second), RevertToPointerRoot, CurrentTime);
+            return xFocus() == B->XWindowOf(second) && GetForegroundWindow() == second;
+        },
+        20000));
+    ASSERT_EQ(std::system("xdotool key a"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return userTimeOf(second) != 0; }, 20000))
+        << "the window the user typed into carries no time of the user's activity";
+    const unsigned long typed = userTimeOf(second);
+    requests();
+    for (HWND w : {first, second, first}) {
+        HWND other = w == first ? second : first;
+        SCOPED_TRACE(w == first ? "First" : "Second");
+        // The manager focuses the window (as it does one it maps), then the
+        // other one; the program reads both only after it has made the
+        // window active.
+        XSetInputFocus(Peer, B->XWindowOf(w), RevertToPointerRoot, CurrentTime);
+        XSetInputFocus(Peer, B->XWindowOf(other), RevertToPointerRoot, CurrentTime);
+        XSync(Peer, False);
+        SetForegroundWindow(w);
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return GetForegroundWindow() == w && xFocus() == B->XWindowOf(w) && StackPlace(w) > StackPlace(other);
+            },
+            20000))
+            << "active " << (GetForegroundWindow() == w) << ", X focus " << (xFocus() == B->XWindowOf(w))
+            << ", in front " << (StackPlace(w) > StackPlace(other));
+        // and stays so
+        Settle();
+        EXPECT_EQ(GetForegroundWindow(), w);
+        EXPECT_EQ(xFocus(), B->XWindowOf(w));
+        const std::vector<TRequest> asked = requests();
+        ASSERT_EQ(asked.size(), 1u) << "not one request to activate the window";
+        EXPECT_EQ(asked[0].Wnd, B->XWindowOf(w));
+        EXPECT_EQ(asked[0].Source, 1) << "not asked as an application";
+        EXPECT_EQ(static_cast<unsigned long>(asked[0].Time), typed) << "not with the time of the user's key press";
+    }
+    // A window mapped later carries the time of the user's last input too.
+    HWND third = Top("Third", 220, 180, 200, 120, WS_POPUP | WS_CAPTION);
+    ShowWindow(third, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return viewable(third); }, 20000));
+    EXPECT_EQ(userTimeOf(third), typed);
+    XSelectInput(Peer, root, NoEventMask);
+    for (HWND w : {third, second, first})
+        DestroyWindow(w);
+    Settle();
+    // The manager held still (as on a busy machine) while the program shows
+    // two windows, each made active as it shows, and then makes the first
+    // one active again. Once the manager goes on it works through all that
+    // in order, focusing each window as it maps it: the first one ends in
+    // front with the keyboard, and the program never takes the activation
+    // back to the second on the way. (tools/x-window-manager.sh names the
+    // manager's process.)
+    const char* managerPid = std::getenv("TARNELLO_WINDOW_MANAGER_PID");
+    if (managerPid && std::atol(managerPid) > 0) {
+        SCOPED_TRACE("the manager lagging behind");
+        const pid_t manager = static_cast<pid_t>(std::atol(managerPid));
+        HWND one = Top("One", 100, 400, 300, 200, WS_POPUP | WS_CAPTION);
+        HWND two = Top("Two", 160, 440, 300, 200, WS_POPUP | WS_CAPTION);
+        ASSERT_EQ(kill(manager, SIGSTOP), 0);
+        struct TGoesOn {
+            pid_t Pid;
+            ~TGoesOn() { kill(Pid, SIGCONT); }
+        } goesOn{manager};
+        ShowWindow(one, SW_SHOW);
+        Settle();
+        ShowWindow(two, SW_SHOW);
+        Settle();
+        int twoActivated = 0;
+        State.Hook = [&](HWND h, UINT m, WPARAM w, LPARAM, bool*) -> LRESULT {
+            if (h == two && m == WM_ACTIVATE && LOWORD(w) != WA_INACTIVE)
+                ++twoActivated;
+            return 0;
+        };
+        SetForegroundWindow(one);
+        Settle();
+        ASSERT_EQ(kill(manager, SIGCONT), 0);
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return viewable(one) && viewable(two) && GetForegroundWindow() == one &&
+                       xFocus() == B->XWindowOf(one) && StackPlace(one) > StackPlace(two);
+            },
+            20000))
+            << "active " << (GetForegroundWindow() == one) << ", X focus " << (xFocus() == B->XWindowOf(one))
+            << ", in front " << (StackPlace(one) > StackPlace(two));
+        Settle();
+        EXPECT_EQ(twoActivated, 0) << "the second window was made active again on the manager's older focus";
+        EXPECT_EQ(GetForegroundWindow(), one);
+        State.Hook = nullptr;
+        for (HWND w : {two, one})
+            DestroyWindow(w);
+    }
+    XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(Peer, False);
+    Settle();
+}
+
 // A stay-on-top palette stays in front of an ordinary window when its owner
 // is sent to the back, and a shown dialog is marked to stay above (for a
 // window manager) while its owner stays on top, and no longer once it does

@@ -291,7 +291,17 @@ protected:
             GTEST_SKIP() << "no xdotool";
         X11.Peer().ParkPointer();
     }
-    void PressSpace() override { (void)std::system("xdotool key space"); }
+    // A real key goes where the X keyboard focus is: it is pressed once the
+    // active window has the focus (a window made anew has it only once the
+    // window manager, when one runs, has taken the new window on; the wait
+    // only guards against a hang).
+    void PressSpace() override
+    {
+        const HWND active = GetActiveWindow();
+        EXPECT_TRUE(X11.PumpUntil([&] { return X11.Peer().Focus() == X11.Backend().XWindowOf(active); }, 20000))
+            << "the active window does not have the X keyboard focus";
+        (void)std::system("xdotool key space");
+    }
     bool PumpUntil(const std::function<bool()>& Cond) override { return X11.PumpUntil(Cond, 2000); }
     void Settle() override { X11.Settle(30); }
     void Wait() override { X11.Settle(400); }
