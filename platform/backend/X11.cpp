@@ -48,6 +48,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -357,6 +358,12 @@ struct TX11Backend::TState {
     Atom NetRequestFrameExtents = 0, NetFrameExtents = 0;
     Window ActivationAsked = 0;
     int AnswersAwaited = 0;
+    // The last FocusIn read while answers were awaited. The manager may come
+    // to the request and then move the focus on before its answer (the user
+    // clicked another window of ours, the manager focused one it mapped next):
+    // a FocusIn on a window other than the one asked for is then no older
+    // choice but the latest, and is followed once the last answer has come.
+    TPendingEvent FocusWhileAwaited;
     // The pointer shown over our windows (under Lock): the X cursor, its
     // cursor-font shape (-1: a picture or blank), the font cursors made so
     // far by shape, the blank one and the one made from a file's picture.
@@ -383,6 +390,7 @@ struct TX11Backend::TState {
     void SendXdnd(Window To, Atom Type, long L0, long L1, long L2, long L3, long L4);
     void Drain();
     void DrainLocked();
+    void QueueFocusIn(const TPendingEvent& Focus);
     bool Dispatch(const XEvent& ev);
     void HandleInput(const XEvent& ev);
     bool MakeWindow(HWND wnd, const TTopLevelInfo& info, TXWin& rec);
@@ -2071,12 +2079,20 @@ bool TX11Backend::TState::Dispatch(const XEvent& ev)
 {
     if (ev.type == PropertyNotify && ev.xproperty.window == AnswerWindow && AnswerWindow) {
         // The manager has handled everything sent before one of our requests.
-        if (ev.xproperty.atom == NetFrameExtents) {
+        if (ev.xproperty.atom != NetFrameExtents)
+            return false;
+        TPendingEvent moved;
+        {
             std::lock_guard lock(this->Lock);
-            if (AnswersAwaited > 0)
-                --AnswersAwaited;
+            if (AnswersAwaited == 0 || --AnswersAwaited > 0)
+                return false;
+            moved = std::exchange(FocusWhileAwaited, TPendingEvent{});
+            if (!moved.Wnd || moved.Ev.xfocus.window == ActivationAsked)
+                return false;
         }
-        return false;
+        moved.Superseded = false;
+        QueueFocusIn(moved);
+        return true;
     }
     if (ev.type == PropertyNotify && ev.xproperty.window == StampWindow && StampWindow) {
         // The time of the FocusIns read before it.
@@ -2157,19 +2173,39 @@ bool TX11Backend::TState::Dispatch(const XEvent& ev)
             }
             if (!p.Wnd)
                 return false;
-            p.AwaitsStamp = ev.type == FocusIn && StampWindow;
-            p.Superseded = ev.type == FocusIn && AnswersAwaited > 0 && w != ActivationAsked;
-            Pending.push_back(p);
-            ++PendingCount;
+            if (ev.type != FocusIn) {
+                Pending.push_back(p);
+                ++PendingCount;
+                return true;
+            }
+            p.Superseded = AnswersAwaited > 0 && w != ActivationAsked;
+            if (AnswersAwaited > 0)
+                FocusWhileAwaited = p;
         }
-        if (p.AwaitsStamp) {
-            XChangeProperty(Dpy, StampWindow, StampAtom, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
-            XFlush(Dpy);
-        }
+        QueueFocusIn(p);
         return true;
     }
     default:
         return false;
+    }
+}
+
+// Queues a FocusIn for PumpEvents, which takes it once its time is known:
+// a zero-length change of the stamp window's property, read back with the
+// server's time.
+void TX11Backend::TState::QueueFocusIn(const TPendingEvent& Focus)
+{
+    TPendingEvent p = Focus;
+    p.AwaitsStamp = StampWindow != 0;
+    p.Stamp = 0;
+    {
+        std::lock_guard lock(this->Lock);
+        Pending.push_back(p);
+        ++PendingCount;
+    }
+    if (p.AwaitsStamp) {
+        XChangeProperty(Dpy, StampWindow, StampAtom, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+        XFlush(Dpy);
     }
 }
 
@@ -2465,6 +2501,7 @@ void TX11Backend::TState::FollowActivation()
                 // (a manager gone answers nothing more)
                 std::lock_guard lock(this->Lock);
                 AnswersAwaited = 0;
+                FocusWhileAwaited = TPendingEvent{};
             }
             SetXFocus(focusTo, CurrentTime);
         } else if (managed) {

@@ -163,6 +163,20 @@ protected:
             XFree(kids);
         return static_cast<long>(std::find(all.begin(), all.end(), x) - all.begin());
     }
+    // Whether the window is mapped and shown on the screen.
+    bool Viewable(HWND w)
+    {
+        XWindowAttributes wa{};
+        return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
+    }
+    // The window holding the X keyboard focus.
+    Window XFocus()
+    {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(Peer, &f, &revert);
+        return f;
+    }
     // Whether the window is marked to stay above the ordinary ones
     // (_NET_WM_STATE_ABOVE).
     bool MarkedAbove(HWND w)
@@ -1116,17 +1130,13 @@ TEST_F(X11Test, AFocusOnAWindowTheProgramHasHiddenActivatesNothing)
     HWND gone = Top("Gone", 180, 180, 240, 160);
     HWND back = Top("Back", 140, 140, 240, 160);
     HWND front = Top("Front", 100, 100, 240, 160);
-    const auto viewable = [&](HWND w) {
-        XWindowAttributes wa{};
-        return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
-    };
     for (HWND w : {gone, back, front}) {
         ShowWindow(w, SW_SHOW);
         SetForegroundWindow(w);
     }
-    ASSERT_TRUE(PumpUntil([&] { return viewable(gone) && viewable(back) && viewable(front); }));
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(gone) && Viewable(back) && Viewable(front); }));
     ShowWindow(gone, SW_HIDE);
-    ASSERT_TRUE(PumpUntil([&] { return !viewable(gone); }));
+    ASSERT_TRUE(PumpUntil([&] { return !Viewable(gone); }));
     ASSERT_EQ(GetForegroundWindow(), front);
     int goneActivations = 0;
     State.Hook = [&](HWND h, UINT m, WPARAM w, LPARAM, bool*) -> LRESULT {
@@ -1172,12 +1182,6 @@ TEST_F(X11Test, AFocusOnADisabledWindowIsHandedBackOnlyWhileItIsCurrent)
     const auto viewable = [&](Window w) {
         XWindowAttributes wa{};
         return w && XGetWindowAttributes(Peer, w, &wa) && wa.map_state == IsViewable;
-    };
-    const auto xFocus = [&] {
-        Window f = 0;
-        int revert = 0;
-        XGetInputFocus(Peer, &f, &revert);
-        return f;
     };
     ShowWindow(barrier, SW_SHOWNOACTIVATE);
     ShowWindow(owner, SW_SHOW);
@@ -1229,9 +1233,9 @@ TEST_F(X11Test, AFocusOnADisabledWindowIsHandedBackOnlyWhileItIsCurrent)
         // asked again until it stays (the wait only guards against a hang).
         ASSERT_TRUE(PumpUntil(
             [&] {
-                if (xFocus() != B->XWindowOf(modal))
+                if (XFocus() != B->XWindowOf(modal))
                     XSetInputFocus(Peer, B->XWindowOf(modal), RevertToPointerRoot, CurrentTime);
-                return xFocus() == B->XWindowOf(modal) && GetForegroundWindow() == modal;
+                return XFocus() == B->XWindowOf(modal) && GetForegroundWindow() == modal;
             },
             20000));
         // The window manager (or another program) focuses the disabled owner.
@@ -1245,7 +1249,7 @@ TEST_F(X11Test, AFocusOnADisabledWindowIsHandedBackOnlyWhileItIsCurrent)
         // (settled: a focus given back arrives by then)
         Settle();
         const Window want = c.MovedOn ? other : B->XWindowOf(modal);
-        EXPECT_EQ(xFocus(), want) << "the X focus is on " << xFocus() << ", not on " << want
+        EXPECT_EQ(XFocus(), want) << "the X focus is on " << XFocus() << ", not on " << want
                                   << (c.MovedOn ? " (the other program's window)" : " (the modal window)");
         EXPECT_EQ(GetForegroundWindow(), modal);
     }
@@ -1293,22 +1297,12 @@ void X11Test::MinimiseAndRestore(bool ByTheManager)
             XFree(data);
         return state;
     };
-    const auto viewable = [&](HWND w) {
-        XWindowAttributes wa{};
-        return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
-    };
-    const auto xFocus = [&] {
-        Window f = 0;
-        int revert = 0;
-        XGetInputFocus(Peer, &f, &revert);
-        return f;
-    };
     HWND beside = Top("Beside", 40, 600, 240, 160, WS_POPUP | WS_CAPTION);
     HWND wnd = Top("Restored", 320, 600, 240, 160, WS_POPUP | WS_CAPTION);
     ShowWindow(beside, SW_SHOW);
     ShowWindow(wnd, SW_SHOW);
     SetForegroundWindow(wnd);
-    ASSERT_TRUE(PumpUntil([&] { return viewable(beside) && viewable(wnd); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(beside) && Viewable(wnd); }, 20000));
     int keys = 0;
     State.Hook = [&](HWND h, UINT m, WPARAM w, LPARAM, bool*) -> LRESULT {
         if (h == wnd && m == WM_KEYDOWN && w == 'A')
@@ -1335,9 +1329,9 @@ void X11Test::MinimiseAndRestore(bool ByTheManager)
         // only guards against a hang).
         ASSERT_TRUE(PumpUntil(
             [&] {
-                if (xFocus() != B->XWindowOf(wnd))
+                if (XFocus() != B->XWindowOf(wnd))
                     XSetInputFocus(Peer, B->XWindowOf(wnd), RevertToPointerRoot, CurrentTime);
-                return xFocus() == B->XWindowOf(wnd) && GetForegroundWindow() == wnd;
+                return XFocus() == B->XWindowOf(wnd) && GetForegroundWindow() == wnd;
             },
             20000));
         if (c.Minimise.empty())
@@ -1345,7 +1339,7 @@ void X11Test::MinimiseAndRestore(bool ByTheManager)
         else
             ASSERT_EQ(std::system(c.Minimise.c_str()), 0);
         EXPECT_TRUE(PumpUntil(
-            [&] { return (!managed || (managerState(wnd) == 3 && !viewable(wnd))) && IsIconic(wnd); }, 20000))
+            [&] { return (!managed || (managerState(wnd) == 3 && !Viewable(wnd))) && IsIconic(wnd); }, 20000))
             << "minimised on the screen, not in the program";
         EXPECT_EQ(GetForegroundWindow(), beside);
         if (c.Restore.empty())
@@ -1353,10 +1347,10 @@ void X11Test::MinimiseAndRestore(bool ByTheManager)
         else
             ASSERT_EQ(std::system(c.Restore.c_str()), 0);
         EXPECT_TRUE(PumpUntil(
-            [&] { return viewable(wnd) && !IsIconic(wnd) && GetForegroundWindow() == wnd && xFocus() == B->XWindowOf(wnd); },
+            [&] { return Viewable(wnd) && !IsIconic(wnd) && GetForegroundWindow() == wnd && XFocus() == B->XWindowOf(wnd); },
             20000))
             << "iconic " << IsIconic(wnd) << ", active " << (GetForegroundWindow() == wnd) << ", X focus "
-            << (xFocus() == B->XWindowOf(wnd));
+            << (XFocus() == B->XWindowOf(wnd));
         keys = 0;
         ASSERT_EQ(std::system("xdotool key a"), 0);
         EXPECT_TRUE(PumpUntil([&] { return keys == 1; }, 20000)) << "the key went elsewhere";
@@ -1528,16 +1522,6 @@ TEST_F(X11Test, AWindowTheProgramActivatesComesToTheFrontWithTheKeyboard)
     const Atom userTime = XInternAtom(Peer, "_NET_WM_USER_TIME", False);
     // The requests sent to the window manager reach the second connection too.
     XSelectInput(Peer, root, SubstructureNotifyMask);
-    const auto viewable = [&](HWND w) {
-        XWindowAttributes wa{};
-        return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
-    };
-    const auto xFocus = [&] {
-        Window f = 0;
-        int revert = 0;
-        XGetInputFocus(Peer, &f, &revert);
-        return f;
-    };
     const auto userTimeOf = [&](HWND w) {
         Atom type = None;
         int format = 0;
@@ -1571,14 +1555,14 @@ TEST_F(X11Test, AWindowTheProgramActivatesComesToTheFrontWithTheKeyboard)
     HWND second = Top("Second", 160, 140, 300, 200, WS_POPUP | WS_CAPTION);
     ShowWindow(first, SW_SHOW);
     ShowWindow(second, SW_SHOW);
-    ASSERT_TRUE(PumpUntil([&] { return viewable(first) && viewable(second); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(first) && Viewable(second); }, 20000));
     // The user types into the second window (the manager focuses it; asked
     // again until it stays: the wait only guards against a hang).
     ASSERT_TRUE(PumpUntil(
         [&] {
-            if (xFocus() != B->XWindowOf(second))
+            if (XFocus() != B->XWindowOf(second))
                 XSetInputFocus(Peer, B->XWindowOf(second), RevertToPointerRoot, CurrentTime);
-            return xFocus() == B->XWindowOf(second) && GetForegroundWindow() == second;
+            return XFocus() == B->XWindowOf(second) && GetForegroundWindow() == second;
         },
         20000));
     ASSERT_EQ(std::system("xdotool key a"), 0);
@@ -1598,15 +1582,15 @@ TEST_F(X11Test, AWindowTheProgramActivatesComesToTheFrontWithTheKeyboard)
         SetForegroundWindow(w);
         EXPECT_TRUE(PumpUntil(
             [&] {
-                return GetForegroundWindow() == w && xFocus() == B->XWindowOf(w) && StackPlace(w) > StackPlace(other);
+                return GetForegroundWindow() == w && XFocus() == B->XWindowOf(w) && StackPlace(w) > StackPlace(other);
             },
             20000))
-            << "active " << (GetForegroundWindow() == w) << ", X focus " << (xFocus() == B->XWindowOf(w))
+            << "active " << (GetForegroundWindow() == w) << ", X focus " << (XFocus() == B->XWindowOf(w))
             << ", in front " << (StackPlace(w) > StackPlace(other));
         // and stays so
         Settle();
         EXPECT_EQ(GetForegroundWindow(), w);
-        EXPECT_EQ(xFocus(), B->XWindowOf(w));
+        EXPECT_EQ(XFocus(), B->XWindowOf(w));
         const std::vector<TRequest> asked = requests();
         ASSERT_EQ(asked.size(), 1u) << "not one request to activate the window";
         EXPECT_EQ(asked[0].Wnd, B->XWindowOf(w));
@@ -1616,7 +1600,7 @@ TEST_F(X11Test, AWindowTheProgramActivatesComesToTheFrontWithTheKeyboard)
     // A window mapped later carries the time of the user's last input too.
     HWND third = Top("Third", 220, 180, 200, 120, WS_POPUP | WS_CAPTION);
     ShowWindow(third, SW_SHOW);
-    ASSERT_TRUE(PumpUntil([&] { return viewable(third); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(third); }, 20000));
     EXPECT_EQ(userTimeOf(third), typed);
     XSelectInput(Peer, root, NoEventMask);
     for (HWND w : {third, second, first})
@@ -1655,11 +1639,11 @@ TEST_F(X11Test, AWindowTheProgramActivatesComesToTheFrontWithTheKeyboard)
         ASSERT_EQ(kill(manager, SIGCONT), 0);
         EXPECT_TRUE(PumpUntil(
             [&] {
-                return viewable(one) && viewable(two) && GetForegroundWindow() == one &&
-                       xFocus() == B->XWindowOf(one) && StackPlace(one) > StackPlace(two);
+                return Viewable(one) && Viewable(two) && GetForegroundWindow() == one &&
+                       XFocus() == B->XWindowOf(one) && StackPlace(one) > StackPlace(two);
             },
             20000))
-            << "active " << (GetForegroundWindow() == one) << ", X focus " << (xFocus() == B->XWindowOf(one))
+            << "active " << (GetForegroundWindow() == one) << ", X focus " << (XFocus() == B->XWindowOf(one))
             << ", in front " << (StackPlace(one) > StackPlace(two));
         Settle();
         EXPECT_EQ(twoActivated, 0) << "the second window was made active again on the manager's older focus";
@@ -1673,6 +1657,85 @@ TEST_F(X11Test, AWindowTheProgramActivatesComesToTheFrontWithTheKeyboard)
     Settle();
 }
 
+// The window manager comes to the program's request to make a window
+// active, focuses it, and then moves the focus to another window of the
+// program (the user clicked it, the manager focused one it mapped next)
+// before it answers the request that followed (_NET_REQUEST_FRAME_EXTENTS,
+// which it answers on a window of the program's). That last focus is no
+// older one the request supersedes: once the answer has come the program
+// follows it, or its idea of the active window and the keyboard's would
+// part (and a later request to make that window active would be taken for
+// one already met). The manager is held still and its part played here, so
+// that the order is the one a busy machine gives now and then. Runs under a
+// window manager only (ctest X11Stacking.UnderAWindowManager).
+TEST_F(X11Test, AFocusMovedJustAsTheManagerAnswersIsFollowed)
+{
+    const char* managerPid = std::getenv("TARNELLO_WINDOW_MANAGER_PID");
+    if (!tarnello::test::X11ScreenReader().WindowManagerRuns() || !managerPid || std::atol(managerPid) <= 0)
+        GTEST_SKIP() << "no window manager of the test's own on this display";
+    const Window root = DefaultRootWindow(Peer);
+    const Atom requestExtents = XInternAtom(Peer, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const Atom frameExtents = XInternAtom(Peer, "_NET_FRAME_EXTENTS", False);
+    HWND asked = Top("Asked", 100, 100, 300, 200, WS_POPUP | WS_CAPTION);
+    HWND clicked = Top("Clicked", 160, 140, 300, 200, WS_POPUP | WS_CAPTION);
+    ShowWindow(asked, SW_SHOW);
+    ShowWindow(clicked, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(asked) && Viewable(clicked); }, 20000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (XFocus() != B->XWindowOf(clicked))
+                XSetInputFocus(Peer, B->XWindowOf(clicked), RevertToPointerRoot, CurrentTime);
+            return XFocus() == B->XWindowOf(clicked) && GetForegroundWindow() == clicked;
+        },
+        20000));
+    Settle();
+    // The requests sent to the manager reach this connection too.
+    XSelectInput(Peer, root, SubstructureNotifyMask);
+    XSync(Peer, False);
+    const pid_t manager = static_cast<pid_t>(std::atol(managerPid));
+    ASSERT_EQ(kill(manager, SIGSTOP), 0);
+    struct TGoesOn {
+        pid_t Pid;
+        ~TGoesOn() { kill(Pid, SIGCONT); }
+    } goesOn{manager};
+    SetForegroundWindow(asked);
+    // The window the manager answers on, from the request that follows the
+    // activation.
+    Window answerWindow = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            XSync(Peer, False);
+            XEvent ev;
+            while (XCheckTypedEvent(Peer, ClientMessage, &ev))
+                if (ev.xclient.message_type == requestExtents)
+                    answerWindow = ev.xclient.window;
+            return answerWindow != 0;
+        },
+        5000))
+        << "no request the manager answers followed the activation";
+    XSelectInput(Peer, root, NoEventMask);
+    // The manager focuses the window asked for, then the other one...
+    XSetInputFocus(Peer, B->XWindowOf(asked), RevertToPointerRoot, CurrentTime);
+    XSetInputFocus(Peer, B->XWindowOf(clicked), RevertToPointerRoot, CurrentTime);
+    XSync(Peer, False);
+    Settle();
+    // ...and then answers.
+    const long extents[4] = {0, 0, 0, 0};
+    XChangeProperty(Peer, answerWindow, frameExtents, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(extents), 4);
+    XSync(Peer, False);
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == clicked; }, 5000))
+        << "the window the manager focused last before its answer was not made active";
+    EXPECT_EQ(XFocus(), B->XWindowOf(clicked));
+    ASSERT_EQ(kill(manager, SIGCONT), 0);
+    Settle();
+    for (HWND w : {clicked, asked})
+        DestroyWindow(w);
+    XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(Peer, False);
+    Settle();
+}
+
 // A stay-on-top palette stays in front of an ordinary window when its owner
 // is sent to the back, and a shown dialog is marked to stay above (for a
 // window manager) while its owner stays on top, and no longer once it does
@@ -1681,10 +1744,6 @@ TEST_F(X11Test, AWindowTheProgramActivatesComesToTheFrontWithTheKeyboard)
 TEST_F(X11Test, StayOnTopWindowsStayInFrontWhateverTheirOwnersDo)
 {
     const int errors = X11ErrorCount();
-    const auto viewable = [&](HWND w) {
-        XWindowAttributes wa{};
-        return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
-    };
     HWND owner = Top("Owner", 100, 100, 300, 200, WS_POPUP | WS_CAPTION);
     HWND palette = CreateWindowEx(WS_EX_TOPMOST, "LogWnd", "Palette", WS_POPUP | WS_CAPTION, 120, 120, 120, 80,
                                   owner, nullptr, nullptr, nullptr);
@@ -1693,7 +1752,7 @@ TEST_F(X11Test, StayOnTopWindowsStayInFrontWhateverTheirOwnersDo)
                                  nullptr, nullptr);
     for (HWND w : {owner, palette, older, dialog}) {
         ShowWindow(w, SW_SHOW);
-        ASSERT_TRUE(PumpUntil([&] { return viewable(w); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return Viewable(w); }, 5000));
     }
     Settle();
     EXPECT_FALSE(MarkedAbove(dialog));
@@ -1733,16 +1792,12 @@ TEST_F(X11Test, AShownWindowFollowsTheOwnerItIsGiven)
         Window t = 0;
         return XGetTransientForHint(Peer, B->XWindowOf(w), &t) ? t : Window{0};
     };
-    const auto viewable = [&](HWND w) {
-        XWindowAttributes wa{};
-        return B->XWindowOf(w) && XGetWindowAttributes(Peer, B->XWindowOf(w), &wa) && wa.map_state == IsViewable;
-    };
     HWND onTop = Top("OnTop", 100, 100, 300, 200, WS_POPUP | WS_CAPTION, WS_EX_TOPMOST);
     HWND plain = Top("Plain", 140, 120, 300, 200, WS_POPUP | WS_CAPTION);
     HWND dialog = Top("Dialog", 200, 180, 160, 100, WS_POPUP | WS_CAPTION);
     for (HWND w : {onTop, plain, dialog}) {
         ShowWindow(w, SW_SHOW);
-        ASSERT_TRUE(PumpUntil([&] { return viewable(w); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return Viewable(w); }, 5000));
     }
     Settle();
     ASSERT_EQ(transientFor(dialog), Window{0});
