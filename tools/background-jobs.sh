@@ -22,11 +22,14 @@ background_ours() {
 }
 
 # background_stop PID...: ends each PID that is still this shell's child.
+# A stopped one (a test holds the window manager still with SIGSTOP) takes
+# SIGTERM only once it runs again: it is continued after the signal.
 background_stop() {
   local pid
   for pid in "$@"; do
     if background_ours "$pid"; then
       kill "$pid" 2>/dev/null || true
+      kill -CONT "$pid" 2>/dev/null || true
     fi
   done
 }

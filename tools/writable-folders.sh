@@ -9,13 +9,15 @@
 
 # writable_again PATH: PATH and everything under it lose the immutable and
 # append-only flags (where chattr can: as root, on a file system that keeps
-# them; links are not followed) and their owner may write them again.
+# them) and their owner may write them again. No symbolic link is followed,
+# PATH itself included: a link planted in the folder leaves the tree it
+# names as it was.
 writable_again() {
-  [[ -e "$1" ]] || return 0
+  [[ -e "$1" && ! -L "$1" ]] || return 0
   if command -v chattr >/dev/null 2>&1; then
-    chattr -R -i -a "$1" 2>/dev/null || true
+    find -P "$1" ! -type l -exec chattr -i -a {} + 2>/dev/null || true
   fi
-  chmod -R u+w "$1" 2>/dev/null || true
+  find -P "$1" ! -type l -exec chmod u+w {} + 2>/dev/null || true
 }
 
 # remove_tree PATH: removes PATH with everything under it, also what a run

@@ -332,7 +332,8 @@ bool TClipForm::OpenFile(const std::string& AFileName)
     // The SDL library loaded along with the media libraries is refused while
     // another player of the program holds it (the dynamic linker answers its
     // name with a copy already loaded): the media libraries alone then do,
-    // and the player takes its private copy 3.
+    // and the player loads a private SDL copy of its own, the third (the
+    // number passed below).
     const bool withSDL = !Player->SDLLibLoaded();
     const TPlayerReportTexts texts{TranslateText("Error Loading AV Lib"), "CLM_DIRudidi2LoadAVLib",
                                    TranslateText("Error loading SDL library"), "CLM_SDlLibLoad",

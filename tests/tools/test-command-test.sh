@@ -5,7 +5,10 @@
 #   past its time limit, fails a group that ran no test, and names the test
 #   that was running when the program ended early, aborted or hung;
 # - tools/background-jobs.sh ends a background job only while it is still
-#   the script's own, never a process that took the number of one that ended.
+#   the script's own, never a process that took the number of one that ended,
+#   and ends one held still with SIGSTOP too;
+# - tools/writable-folders.sh clears a folder a killed run left read-only
+#   without following a symbolic link out of it.
 # Usage: test-command-test.sh PROBE_PROGRAM
 set -u
 # The probe's skips are this script's cases, not tests of the run: they stay
@@ -214,6 +217,51 @@ if chattr +i "$locked" 2>/dev/null; then
 else
   echo "ok (not checked): no folder can be made immutable here (not root, or a file system without the flag)"
 fi
+# A symbolic link in the work folder, or the work folder itself a link, is
+# cleared as a link: the tree it names keeps its read-only files, and its
+# immutable ones their flag.
+outside="$work/outside"
+mkdir -p "$outside/sub" "$work/linked"
+touch "$outside/kept" "$outside/sub/kept"
+chmod 444 "$outside/kept" "$outside/sub/kept"
+chmod 555 "$outside/sub"
+ln -s "$outside" "$work/linked/planted"
+ln -s "$outside" "$work/as-link"
+flagged=0
+chattr +i "$outside/kept" 2>/dev/null && flagged=1
+for folder in "$work/linked" "$work/as-link"; do
+  bash -c 'set -euo pipefail; source "$1/tools/writable-folders.sh"; remove_tree "$2"' clear "$root" "$folder" \
+    >"$log" 2>&1
+  status=$?
+  flag_kept=1
+  ((flagged)) && ! lsattr -d "$outside/kept" 2>/dev/null | cut -d' ' -f1 | grep -q i && flag_kept=0
+  if [[ "$status" != 0 || -e "$folder" || -L "$folder" || ! -e "$outside/sub/kept" ]] ||
+    ((!flag_kept)) || [[ "$(stat -c %a "$outside/kept" "$outside/sub" "$outside/sub/kept" | tr "\n" " ")" != "444 555 444 " ]]; then
+    echo "FAILED: clearing ${folder##*/} followed a link into the tree it names (exit $status)"
+    cat "$log"
+    failures=$((failures + 1))
+  else
+    echo "ok: clearing ${folder##*/} leaves the tree a link names as it was"
+  fi
+done
+chattr -i "$outside/kept" 2>/dev/null
+rm -f "$log"
+
+# A background job held still with SIGSTOP (a window-manager test that died
+# while it held the manager) is ended all the same when the script ends it.
+bash -c 'source "$1/tools/background-jobs.sh"
+  sleep 120 &
+  held=$!
+  kill -STOP "$held"
+  background_stop "$held"
+  for _ in $(seq 100); do
+    background_ours "$held" || exit 0
+    sleep 0.1
+  done
+  kill -KILL "$held"
+  exit 1' stop "$root"
+check "a stopped background job is ended" 0 $?
+
 chattr -R -i "$work" 2>/dev/null
 chmod -R u+w "$work"
 rm -rf "$work"
