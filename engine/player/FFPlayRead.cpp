@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "engine/bindings/AVCodecStubs.h"
 #include "engine/bindings/AVFormatStubs.h"
@@ -592,30 +593,41 @@ bool ReadFailed(TVideoState* is, int ARet)
 // DoSeek's mark of a seek that moved nothing but a cover's place.
 constexpr int kCoverRequeued = 1;
 
-// The first key picture of the video stream from where reading stands now:
-// its byte position and time (microseconds); False when none comes within
-// a few thousand packets, or the input ends first.
-bool NextKeyPicture(TVideoState* is, int64_t& APos, int64_t& ATime)
+// The latest key picture of the video stream at or before ATarget
+// (microseconds) among the packets from where reading stands now up to the
+// byte position AUntil (or, with AUntil negative, up to the first packet
+// decoded after ATarget): its byte position. The first packet's position is
+// put in AFirst (-1: none read). False when there is none there (or the
+// input ends first).
+bool LastKeyPictureBefore(TVideoState* is, int64_t ATarget, int64_t AUntil, int64_t& APos, int64_t& AFirst)
 {
     AVPacket* pkt = ff::av_packet_alloc();
     if (!pkt) return false;
     const AVStream* st = is->video_st;
-    bool found = false;
-    for (int i = 0; i < 4096 && !found && !is->abort_request; ++i) {
+    APos = AFirst = -1;
+    // (a bound on the packets read, for time stamps that jump back)
+    for (int i = 0; i < 16384 && !is->abort_request; ++i) {
         is->Owner->FLastRead = NowMicros();
         if (ff::av_read_frame(is->ic, pkt) < 0) break;
-        if (pkt->stream_index == st->index && (pkt->flags & AV_PKT_FLAG_KEY) && pkt->pos >= 0) {
-            const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-            if (t != AV_NOPTS_VALUE) {
-                APos = pkt->pos;
-                ATime = ff::av_rescale_q(t, st->time_base, AV_TIME_BASE_Q);
-                found = true;
-            }
+        const int64_t pos = pkt->pos;
+        if (AFirst < 0) AFirst = pos;
+        bool past = AUntil >= 0 && pos >= AUntil;
+        if (!past && pkt->stream_index == st->index) {
+            const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            const int64_t dts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+            // (decoding order: no later packet is shown before this one's
+            // decoding time)
+            if (dts != AV_NOPTS_VALUE && ff::av_rescale_q(dts, st->time_base, AV_TIME_BASE_Q) > ATarget)
+                past = true;
+            else if ((pkt->flags & AV_PKT_FLAG_KEY) && pos >= 0 && pts != AV_NOPTS_VALUE &&
+                     ff::av_rescale_q(pts, st->time_base, AV_TIME_BASE_Q) <= ATarget)
+                APos = pos;
         }
         ff::av_packet_unref(pkt);
+        if (past) break;
     }
     ff::av_packet_free(&pkt);
-    return found;
+    return APos >= 0;
 }
 
 // An input without an index (a transport or program stream: its time seek
@@ -623,29 +635,49 @@ bool NextKeyPicture(TVideoState* is, int64_t& APos, int64_t& ATime)
 // decoded) is taken back to the last key picture at or before ATarget, so
 // that the pictures from there to the place are decoded and passed over:
 // the picture shown is the one at the place, not the next key picture.
-// The input is left where the key picture's packet begins; False (the
-// input left anywhere) when no such key picture was found.
+// Stretches before the place, each twice as long as the one before, are
+// read (each up to where the one before began) until one holds a key
+// picture: no more is read than about twice the distance between key
+// pictures, the other streams passed over meanwhile. The input is left
+// where the key picture's packet begins; False (the input left anywhere)
+// when no such key picture was found.
 bool SeekToKeyPictureBefore(TVideoState* is, int64_t ATarget, int AFlags)
 {
     AVFormatContext* ic = is->ic;
     const int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
-    int64_t back = 0;
-    for (int round = 0; round < 10 && !is->abort_request; ++round) {
+    std::vector<AVDiscard> discard(ic->nb_streams);
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        discard[i] = ic->streams[i]->discard;
+        if (int(i) != is->video_stream) ic->streams[i]->discard = AVDISCARD_ALL;
+    }
+    bool found = false, seeked = false;
+    int64_t back = AV_TIME_BASE, until = -1;
+    for (int round = 0; round < 12 && !is->abort_request; ++round, back *= 2) {
         const int64_t from = ATarget - back;
         // (at or before the first picture: the input's beginning, where a
         // time seek before the first time stamp may not land)
-        if (from <= start) return ff::av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
-        if (ff::avformat_seek_file(ic, -1, INT64_MIN, from, from, AFlags) < 0 &&
-            ff::av_seek_frame(ic, -1, from, AFlags | AVSEEK_FLAG_BACKWARD) < 0)
-            return false;
-        int64_t pos = -1, time = AV_NOPTS_VALUE;
-        // (no key picture flagged at all: the stream's pictures cannot be
-        // told apart, and going back further would only read more)
-        if (!NextKeyPicture(is, pos, time)) return false;
-        if (time <= ATarget) return ff::av_seek_frame(ic, -1, pos, AVSEEK_FLAG_BYTE) >= 0;
-        back = std::max<int64_t>(back * 2, AV_TIME_BASE);
+        const bool atStart = from <= start;
+        if (atStart ? ff::av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE) < 0
+                    : ff::avformat_seek_file(ic, -1, INT64_MIN, from, from, AFlags) < 0 &&
+                          ff::av_seek_frame(ic, -1, from, AFlags | AVSEEK_FLAG_BACKWARD) < 0)
+            break;
+        int64_t pos = -1, first = -1;
+        found = LastKeyPictureBefore(is, ATarget, until, pos, first);
+        if (found) {
+            seeked = ff::av_seek_frame(ic, -1, pos, AVSEEK_FLAG_BYTE) >= 0;
+            break;
+        }
+        // (from the beginning without one, the pictures are taken from the
+        // beginning, as they come)
+        if (atStart) {
+            found = seeked = ff::av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+            break;
+        }
+        if (first < 0) break;  // (nothing read: the input ends there)
+        if (until < 0 || first < until) until = first;
     }
-    return false;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) ic->streams[i]->discard = discard[i];
+    return found && seeked;
 }
 
 void DoSeek(TVideoState* is)

@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TTsSeekCase{"M2tsNearTheEnd", ".m2ts", 12, 3500},
                       TTsSeekCase{"TsLongGopStart", ".ts", 38, 0}, TTsSeekCase{"TsLongGopMiddle", ".ts", 38, 2000},
                       TTsSeekCase{"TsLongGopBeforeAKey", ".ts", 38, 1480},
+                      // (no key picture after the place: the last one is before it)
+                      TTsSeekCase{"TsLongGopAfterTheLastKey", ".ts", 38, 3500},
                       TTsSeekCase{"Mp4Start", ".mp4", 12, 0}, TTsSeekCase{"Mp4BetweenKeys", ".mp4", 12, 500},
                       TTsSeekCase{"Mp4NearTheEnd", ".mp4", 12, 3500}),
     [](const ::testing::TestParamInfo<TTsSeekCase>& AInfo) { return std::string(AInfo.param.Name); });
