@@ -352,12 +352,17 @@ struct TX11Backend::TState {
     // request is followed by one the manager answers on a window of ours
     // (AnswerWindow: _NET_REQUEST_FRAME_EXTENTS, which it answers by setting
     // _NET_FRAME_EXTENTS there); until the answers awaited have come, a
-    // FocusIn on a window other than the one asked for is superseded. Under
-    // Lock: the window asked for last and the answers awaited.
+    // FocusIn on a window other than the one asked for is superseded. A
+    // manager that ends, or that another one replaces, answers nothing more:
+    // the answers it owes end with it (EndAnswersOfAGoneManager), or every
+    // later focus the manager gives would be superseded for good. Under
+    // Lock: the window asked for last, the answers awaited and the window
+    // owning the manager's selection when they were asked for.
     Window AnswerWindow = 0;
     Atom NetRequestFrameExtents = 0, NetFrameExtents = 0;
     Window ActivationAsked = 0;
     int AnswersAwaited = 0;
+    Window AnswersOwedBy = 0;
     // The last FocusIn read while answers were awaited. The manager may come
     // to the request and then move the focus on before its answer (the user
     // clicked another window of ours, the manager focused one it mapped next):
@@ -379,7 +384,9 @@ struct TX11Backend::TState {
     void FollowActivation();
     void SetXFocus(Window To, Time When);
     void GiveFocus(HWND To, Time When);
-    void AskToActivate(Window To, Window Active);
+    void AskToActivate(Window To, Window Active, Window Manager);
+    void HandOnTheKeyboard(Window Going);
+    bool EndAnswersOfAGoneManager();
     void NoteUserInput(Window Where, Time When);
     void GiveUserTime(Window Id);
     bool ManagerLists(Atom Hint);
@@ -1338,6 +1345,7 @@ void TX11Backend::WindowChanged(HWND wnd, const RECT& oldScreenRect)
         // (the focus matters only to a window being mapped).
         F->UpdateTransientFor(wnd, rec, false);
     } else if (!shown && rec.Mapped) {
+        F->HandOnTheKeyboard(rec.Id);
         XUnmapWindow(dpy, rec.Id);
         {
             // The server ends a keyboard grab whose window goes, and moves
@@ -2178,6 +2186,10 @@ bool TX11Backend::TState::Dispatch(const XEvent& ev)
                 ++PendingCount;
                 return true;
             }
+        }
+        EndAnswersOfAGoneManager();
+        {
+            std::lock_guard lock(this->Lock);
             p.Superseded = AnswersAwaited > 0 && w != ActivationAsked;
             if (AnswersAwaited > 0)
                 FocusWhileAwaited = p;
@@ -2188,6 +2200,30 @@ bool TX11Backend::TState::Dispatch(const XEvent& ev)
     default:
         return false;
     }
+}
+
+// Ends the answers awaited from a window manager that no longer owns the
+// manager's selection (it ended, or another one took its place): they never
+// come. Asked as a focus arrives while answers are awaited, so that no focus
+// the next manager gives (or another program, where none runs) is taken for
+// an older one. True when it ended some.
+bool TX11Backend::TState::EndAnswersOfAGoneManager()
+{
+    Window owedBy = 0;
+    {
+        std::lock_guard lock(this->Lock);
+        if (AnswersAwaited == 0)
+            return false;
+        owedBy = AnswersOwedBy;
+    }
+    if (XGetSelectionOwner(Dpy, WmSelection) == owedBy)
+        return false;
+    std::lock_guard lock(this->Lock);
+    if (AnswersAwaited == 0 || AnswersOwedBy != owedBy)  // (asked anew meanwhile)
+        return false;
+    AnswersAwaited = 0;
+    FocusWhileAwaited = TPendingEvent{};
+    return true;
 }
 
 // Queues a FocusIn for PumpEvents, which takes it once its time is known:
@@ -2422,6 +2458,24 @@ void TX11Backend::TState::GiveUserTime(Window Id)
     XFlush(Dpy);
 }
 
+// Where no window manager gives the keyboard on, a window of ours holding it
+// hands it to the program's active window (the one made active as this one
+// hides) before it goes. Unmapped with the X focus, it would leave the keys
+// to whatever lies under the pointer (the desktop, another program's window)
+// until the program next looked at its windows, which it does only once it
+// is back at its messages: a key typed at once after a dialog closed was
+// lost while the program was still busy with the close.
+void TX11Backend::TState::HandOnTheKeyboard(Window Going)
+{
+    {
+        std::lock_guard lock(this->Lock);
+        if (FocusGiven != Going)
+            return;
+    }
+    if (IsMainThread() && XGetSelectionOwner(Dpy, WmSelection) == None)
+        FollowActivation();
+}
+
 // Asks the window manager to make a window of ours the active one, which it
 // then brings to the front with the keyboard focus (the program cannot: the
 // manager decides both for the windows it manages; a raise alone leaves the
@@ -2432,13 +2486,19 @@ void TX11Backend::TState::GiveUserTime(Window Id)
 // mapping) may arrive after the request is sent, and is no choice of the
 // user's: the request's serial marks one given before the request reached
 // the server, and the answer awaited (AnswerWindow) one given after that.
-void TX11Backend::TState::AskToActivate(Window To, Window Active)
+void TX11Backend::TState::AskToActivate(Window To, Window Active, Window Manager)
 {
     // (counted before it is sent: the answer may be read at once)
     const bool answered = ManagerLists(NetRequestFrameExtents);
     {
         std::lock_guard lock(this->Lock);
         ActivationAsked = To;
+        if (AnswersOwedBy != Manager) {
+            // (what a manager gone since was asked is never answered)
+            AnswersAwaited = 0;
+            FocusWhileAwaited = TPendingEvent{};
+            AnswersOwedBy = Manager;
+        }
         if (answered)
             ++AnswersAwaited;
     }
@@ -2496,16 +2556,18 @@ void TX11Backend::TState::FollowActivation()
     // taken now (a start-up window takes the keys from wherever they were);
     // under one, asked of it.
     if (focusChanged && focusTo) {
-        if (XGetSelectionOwner(Dpy, WmSelection) == None) {
+        const Window manager = XGetSelectionOwner(Dpy, WmSelection);
+        if (manager == None) {
             {
                 // (a manager gone answers nothing more)
                 std::lock_guard lock(this->Lock);
                 AnswersAwaited = 0;
                 FocusWhileAwaited = TPendingEvent{};
+                AnswersOwedBy = 0;
             }
             SetXFocus(focusTo, CurrentTime);
         } else if (managed) {
-            AskToActivate(focusTo, focusBefore);
+            AskToActivate(focusTo, focusBefore, manager);
         }
     }
     if (grabTo == grabbed)

@@ -1120,6 +1120,59 @@ TEST_F(X11Test, TheActiveWindowTakesTheKeysWithoutAWindowManager)
     XSync(Peer, False);
 }
 
+// Without a window manager, a window holding the keyboard that the program
+// hides (a dialog closed with Esc) hands it to the window made active next
+// before it goes: a key typed at once, while the program is still busy with
+// the close and has not looked at its windows again, reaches that window,
+// not whatever lies under the pointer (here the desktop). So for a dialog
+// hidden, and for one destroyed while it shows.
+TEST_F(X11Test, AKeyTypedAsTheFocusedWindowGoesReachesTheNextActiveOne)
+{
+    if (tarnello::test::X11ScreenReader().WindowManagerRuns())
+        GTEST_SKIP() << "a window manager gives the focus here";
+    if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xdotool";
+    tarnello::test::X11ScreenReader().ParkPointer();
+    HWND owner = Top("Owner", 40, 560, 240, 160, WS_POPUP | WS_CAPTION);
+    ShowWindow(owner, SW_SHOW);
+    int keys = 0;
+    State.Hook = [&](HWND h, UINT m, WPARAM w, LPARAM, bool*) -> LRESULT {
+        if (h == owner && m == WM_KEYDOWN && w == 'A')
+            ++keys;
+        return 0;
+    };
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "hidden");
+        HWND dialog = CreateWindowEx(0, "LogWnd", "Dialog", WS_POPUP | WS_CAPTION, 320, 560, 200, 120, owner,
+                                     nullptr, nullptr, nullptr);
+        ShowWindow(dialog, SW_SHOW);
+        SetForegroundWindow(dialog);
+        ASSERT_TRUE(PumpUntil([&] {
+            return Viewable(owner) && Viewable(dialog) && XFocus() == B->XWindowOf(dialog) &&
+                   GetForegroundWindow() == dialog;
+        }));
+        // The dialog goes and the key comes before the program reads
+        // anything again.
+        keys = 0;
+        if (destroyed)
+            DestroyWindow(dialog);
+        else
+            ShowWindow(dialog, SW_HIDE);
+        B->Sync();
+        ASSERT_EQ(std::system("xdotool key a"), 0);
+        EXPECT_TRUE(PumpUntil([&] { return keys == 1; })) << "the key typed as the dialog went was lost";
+        EXPECT_EQ(GetForegroundWindow(), owner);
+        EXPECT_EQ(XFocus(), B->XWindowOf(owner));
+        if (!destroyed)
+            DestroyWindow(dialog);
+    }
+    State.Hook = nullptr;
+    DestroyWindow(owner);
+    XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(Peer, False);
+    Settle();
+}
+
 // A window manager gives the focus back to the window that was in front
 // before another one went (a message closed over the loading window); by
 // the time that focus arrives the program may have hidden the window as
@@ -1729,6 +1782,108 @@ TEST_F(X11Test, AFocusMovedJustAsTheManagerAnswersIsFollowed)
     EXPECT_EQ(XFocus(), B->XWindowOf(clicked));
     ASSERT_EQ(kill(manager, SIGCONT), 0);
     Settle();
+    for (HWND w : {clicked, asked})
+        DestroyWindow(w);
+    XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(Peer, False);
+    Settle();
+}
+
+// A window manager that ends, or that another one replaces, between the
+// program's request to make a window active and its answer never answers:
+// the focus given from then on (by the next manager, or by another program
+// where none runs) is followed, not taken for an older one that request
+// superseded (the keyboard stayed on a window the program no longer took
+// for the active one). The test's own manager is held still while the
+// program asks and then killed; a stand-in of the second connection then
+// plays a manager that takes the request and is replaced before it answers.
+// Kills the manager: runs alone, in ctest X11ManagerGone.UnderAWindowManager.
+TEST_F(X11Test, AFocusAfterTheWindowManagerWentBeforeItsAnswerIsFollowed)
+{
+    const char* managerPid = std::getenv("TARNELLO_WINDOW_MANAGER_PID");
+    if (!tarnello::test::X11ScreenReader().WindowManagerRuns() || !managerPid || std::atol(managerPid) <= 0)
+        GTEST_SKIP() << "no window manager of the test's own on this display";
+    const Window root = DefaultRootWindow(Peer);
+    const Atom requestExtents = XInternAtom(Peer, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const std::string selectionName = "WM_S" + std::to_string(DefaultScreen(Peer));
+    const Atom wmSelection = XInternAtom(Peer, selectionName.c_str(), False);
+    HWND asked = Top("Asked", 100, 100, 300, 200, WS_POPUP | WS_CAPTION);
+    HWND clicked = Top("Clicked", 160, 140, 300, 200, WS_POPUP | WS_CAPTION);
+    ShowWindow(asked, SW_SHOW);
+    ShowWindow(clicked, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(asked) && Viewable(clicked); }, 20000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (XFocus() != B->XWindowOf(clicked))
+                XSetInputFocus(Peer, B->XWindowOf(clicked), RevertToPointerRoot, CurrentTime);
+            return XFocus() == B->XWindowOf(clicked) && GetForegroundWindow() == clicked;
+        },
+        20000));
+    Settle();
+    const pid_t manager = static_cast<pid_t>(std::atol(managerPid));
+    // Stand-ins of the second connection: windows owning the manager's
+    // selection, as a manager's own window does while it runs.
+    std::vector<Window> standIns;
+    const auto takeTheScreen = [&] {
+        standIns.push_back(XCreateSimpleWindow(Peer, root, -10, -10, 1, 1, 0, 0, 0));
+        XSetSelectionOwner(Peer, wmSelection, standIns.back(), CurrentTime);
+        XSync(Peer, False);
+    };
+    const struct {
+        const char* How;
+        bool Killed;  // the test's manager killed; else a stand-in replaced by another
+    } cases[] = {{"the manager ended", true}, {"another manager took its place", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.How);
+        if (c.Killed) {
+            ASSERT_EQ(kill(manager, SIGSTOP), 0);
+        } else {
+            // A manager that lists the answer the program awaits (the ended
+            // one's list stays on the root window; set here all the same).
+            const Atom listed[2] = {XInternAtom(Peer, "_NET_ACTIVE_WINDOW", False), requestExtents};
+            XChangeProperty(Peer, root, XInternAtom(Peer, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(listed), 2);
+            takeTheScreen();
+        }
+        // The requests sent to the manager reach this connection too.
+        XSelectInput(Peer, root, SubstructureNotifyMask);
+        XSync(Peer, False);
+        SetForegroundWindow(asked);
+        Window answerWindow = 0;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                XSync(Peer, False);
+                XEvent ev;
+                while (XCheckTypedEvent(Peer, ClientMessage, &ev))
+                    if (ev.xclient.message_type == requestExtents)
+                        answerWindow = ev.xclient.window;
+                return answerWindow != 0;
+            },
+            5000))
+            << "no request the manager answers followed the activation";
+        XSelectInput(Peer, root, NoEventMask);
+        // The manager comes to the request (it focuses the window asked
+        // for), and goes before it answers.
+        XSetInputFocus(Peer, B->XWindowOf(asked), RevertToPointerRoot, CurrentTime);
+        XSync(Peer, False);
+        Settle();
+        if (c.Killed) {
+            ASSERT_EQ(kill(manager, SIGKILL), 0);
+            ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(Peer, wmSelection) == None; }, 20000))
+                << "the killed manager still owns the screen";
+        } else {
+            takeTheScreen();
+        }
+        // The focus moves to the other window (the next manager's choice, or
+        // another program's where none runs): the program follows it.
+        XSetInputFocus(Peer, B->XWindowOf(clicked), RevertToPointerRoot, CurrentTime);
+        XSync(Peer, False);
+        EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == clicked; }, 5000))
+            << "a focus given after the manager went was taken for an older one";
+        EXPECT_EQ(XFocus(), B->XWindowOf(clicked));
+    }
+    for (Window w : standIns)
+        XDestroyWindow(Peer, w);
     for (HWND w : {clicked, asked})
         DestroyWindow(w);
     XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
