@@ -311,8 +311,8 @@ void TClipForm::FormShow(TObject*)
     PlayTrimmedPart = false;
     LastPlayState = psStop;
     FDuration = 0;
-    // A want of sound output is said once as the window opens, not again at
-    // each Play.
+    // A want of sound output, or a source gone or damaged, is said once as
+    // the window opens, not again at each Play.
     FOpening.BeginShowing();
     Bar = TTrimBar(videotrackbar2->Width());
     Bar.Show(item ? item->TimeStart : 0, item ? item->TimeEnd : 0, 0);

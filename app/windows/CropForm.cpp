@@ -786,8 +786,8 @@ void TCropForm::FormShow(TObject*)
     // Nothing of the item shown before is written to this one: until this
     // item is restored Apply writes nothing.
     SourceFrameWidth = SourceFrameHeight = DisplayFrameHeight = 0;
-    // A want of sound output is said once as the window opens (not once per
-    // player, nor again at each Play).
+    // A want of sound output, or a source gone or damaged, is said once as
+    // the window opens (not once per player, nor again at each Play).
     FOpening.BeginShowing();
     // The hue starts over at every showing; restoring the item sets it again.
     Adjustments.SetHue(0);

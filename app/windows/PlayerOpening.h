@@ -4,13 +4,16 @@
 // players this one way. The media libraries first, then the player's own
 // SDL copy, then the source.
 //
-// A source that cannot play for want of a sound output (a song: the player
-// plays no cover without its sound) is no fault of the program's: it is said
-// plainly, with its events-log line, and only once per request of the user
-// (the edit window's two players fail together, and its Play after the
-// message would only say it again): Begin starts a request, BeginShowing a
-// window's showing. Every other failure gets an events-log line and an
-// error report, under the window's own texts and code-line marks.
+// What is the user's and not the program's is said plainly, with its
+// events-log line, and only once per request of the user (the edit window's
+// two players fail together, and its Play after the message would only say
+// it again): Begin starts a request, BeginShowing a window's showing. That
+// is a source that cannot play for want of a sound output (a song: the
+// player plays no cover without its sound), and a file that was moved,
+// deleted, made unreadable or damaged after it was added: gone or
+// unreadable, or no longer taken by the media reader that took it when it
+// was added. Every other failure gets an events-log line and an error
+// report, under the window's own texts and code-line marks.
 #include "app/windows/PreviewSDLCopy.h"
 
 #include <functional>
@@ -30,6 +33,8 @@ struct TPlayerReportTexts {
 
 // What the window says when a song cannot play for want of a sound output.
 std::string NoSoundOutputText();
+// What the window says of a source file the media reader does not take.
+std::string NotMediaText(const std::string& Source);
 
 class TPlayerOpening {
 public:
@@ -60,7 +65,7 @@ public:
     // Opens Player (IPreviewPlayer or IWindowPlayer): LoadLibraries when its
     // media libraries are not loaded, private SDL copy SDLCopy when it holds
     // no SDL library, then OpenSource for Source. False once the failure was
-    // told (or left untold: the sound output said already).
+    // told (or left untold: a plain message said already in this request).
     template <class TPlayer>
     bool Open(TPlayer& Player, const TPlayerReportTexts& Texts, int SDLCopy,
               const std::function<bool()>& LoadLibraries, const std::string& Source,
@@ -72,10 +77,14 @@ public:
             return false;
         if (Source.empty())
             return Reported(OpenErrorText(), NoSourceText(), Texts.OpenMark);
+        if (SourceGoneTold(Source))
+            return false;
         if (OpenSource())
             return true;
         if (Player.NoSoundOutput())
-            return SoundOutputMissing(Player.LastErrMsg());
+            return Told(NoSoundOutputText(), Player.LastErrMsg());
+        if (SourceFaultTold(Source, Player.LastErrMsg()))
+            return false;
         return Reported(Texts.OpenText, Player.LastErrMsg(), Texts.OpenMark);
     }
 
@@ -97,11 +106,21 @@ private:
     static std::string NoSourceText();
     bool Reported(const std::string& Text, const std::string& PlayerMessage, const std::string& Mark);
     bool SDLRefused(const std::string& Why, const TPlayerReportTexts& Texts);
-    bool SoundOutputMissing(const std::string& PlayerMessage);
+    // Says Message plainly (once the window shows, while it is being shown)
+    // with the events-log line LogLine, unless a message was said already in
+    // this request; false.
+    bool Told(const std::string& Message, const std::string& LogLine);
+    // A local file gone or unreadable: told, true.
+    bool SourceGoneTold(const std::string& Source);
+    // After the player refused Source: a local file gone meanwhile, or one
+    // the media reader no longer takes, is told (true); false leaves the
+    // failure to the error report.
+    bool SourceFaultTold(const std::string& Source, const std::string& PlayerMessage);
 
     const TReportError& ReportError;
     const TShowMessage& ShowMessage;
-    bool FSoundOutputTold = false;
+    // A plain message was said (or is held) in this request.
+    bool FTold = false;
     // While a window is being shown: the message it will say ("" none).
     bool FHolding = false;
     std::string FHeld;

@@ -13,7 +13,6 @@
 #include "skin/controls/SkinTrackBars.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
 bool IsPrimaryMouseButtonDown()
 {
@@ -47,12 +46,6 @@ void Show(TControl* c, bool Visible)
         c->SetVisible(Visible);
 }
 
-bool IsRegularFile(const std::string& Path)
-{
-    struct stat st;
-    return stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 void TPreviewPanel::ShowPauseButton(bool AVisible)
@@ -77,8 +70,9 @@ void TPreviewPanel::PlayButtonClick(TObject*)
     }
     const TMediaFile& item = files[static_cast<std::size_t>(row - 1)];
     const std::string source = SourceOf(item);
-    if (!source.empty() && (App().MediaMode == 1 || IsRegularFile(source)) &&
-        !OpenVideo(source, MainPictureOf(&item))) {
+    // A file gone since it was added is said (by the opening), as one that
+    // does not open.
+    if (!source.empty() && !OpenVideo(source, MainPictureOf(&item))) {
         // Nothing plays (the failure was told): the preview is idle again
         // and Play opens anew.
         ShowPauseButton(false);
@@ -134,8 +128,8 @@ TPlayerReportTexts PreviewReportTexts()
 
 bool TPreviewPanel::OpenVideo(const std::string& Source, int AVideoStream)
 {
-    // Each Play is the user's new request: a want of sound output is said
-    // again.
+    // Each Play is the user's new request: a want of sound output, or a
+    // source gone or damaged, is said again.
     FOpening.Begin();
     const HWND screen = panPreview ? panPreview->Handle() : nullptr;
     const bool opened = FOpening.Open(

@@ -32,6 +32,7 @@ protected:
         RegisterApplicationClasses();
         RegisterEditorClasses();
         TMediaFile item = Item("Clip");
+        item.Source = editortest::StandInSource(SourceFolder.file("Clip.mp4"));
         item.TimeStart = 10 * kSecond;
         item.TimeEnd = 50 * kSecond;
         item.TrimmedLength = 40 * kSecond;
@@ -64,6 +65,8 @@ protected:
     }
     const TMediaFile& ItemNow() const { return App().MediaFiles[0]; }
 
+    // The item's file is here.
+    tarnello::test::TempDir SourceFolder;
     TFakeWindowPlayer player;
     std::int64_t duration = 100 * kSecond;
     std::vector<std::string> messages, reports;
@@ -72,7 +75,7 @@ protected:
 TEST_F(ClipFormTest, ShowingPlacesTheItemsTimesOnHandlesAndEdits)
 {
     Open();
-    EXPECT_TRUE(player.Has("Open /media/Clip.mp4"));
+    EXPECT_TRUE(player.Has("Open " + ItemNow().Source));
     // 10 s of 100 s: value 100 of 1000, 46 px of 464, plus the origin 10.
     EXPECT_EQ(ClipForm->imgTrimLeft->Left(), 56);
     EXPECT_EQ(ClipForm->imgTrimRight->Left(), 242);

@@ -82,8 +82,8 @@ protected:
 TEST_F(CropFormTest, AnItemWithoutMarginsOpensOnTheWholeFrameAndBothPlayersStart)
 {
     Open();
-    EXPECT_TRUE(source.Has("Open /media/Clip.mp4"));
-    EXPECT_TRUE(output.Has("Open /media/Clip.mp4"));
+    EXPECT_TRUE(source.Has("Open " + ItemNow().Source));
+    EXPECT_TRUE(output.Has("Open " + ItemNow().Source));
     // Opened paused, then started together.
     EXPECT_TRUE(source.Has("Resume"));
     EXPECT_TRUE(output.Has("Resume"));

@@ -4,6 +4,7 @@
 // and keeps the state and the values the windows set.
 #include "app/windows/WindowPlayer.h"
 #include "platform/gui/Bitmap.h"
+#include "support/GeneratedMedia.h"
 
 #include <functional>
 #include <string>
@@ -114,5 +115,17 @@ struct TFakeWindowPlayer : IWindowPlayer {
         return false;
     }
 };
+
+// A one-second clip at File for an item a stand-in player opens: the
+// windows open only a source that is on the disk, and a failure to open a
+// file the media reader takes is the program's, reported. File.
+inline std::string StandInSource(const std::string& File)
+{
+    tarnello::test::MakeGeneratedMedia(
+        "ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -c:v libx264 -preset ultrafast "
+        "-pix_fmt yuv420p",
+        File);
+    return File;
+}
 
 }  // namespace editortest

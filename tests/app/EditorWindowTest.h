@@ -1,12 +1,15 @@
 #pragma once
 // What the tests of the windows that open an item of the list share: the
 // application's and the editor's classes registered, one item "Clip" in the
-// list (its first row) and the generated skin; a window bound to that row
+// list (its first row), its file on the disk, and the generated skin; a window bound to that row
 // whose messages and error reports ("mark message") are kept.
 #include "app/windows/EditorHooks.h"
 #include "app/windows/MainForm.h"
 
+#include "support/TestSupport.h"
+
 #include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 #include "WindowsTestSupport.h"
 
 #include <string>
@@ -21,7 +24,9 @@ protected:
         windowstest::TWindowsTest::SetUp();
         RegisterApplicationClasses();
         RegisterEditorClasses();
-        App().MediaFiles.push_back(windowstest::Item("Clip"));
+        TMediaFile item = windowstest::Item("Clip");
+        item.Source = StandInSource(SourceFolder.file("Clip.mp4"));
+        App().MediaFiles.push_back(std::move(item));
         App().SkinFolder = tarnello::test::BuildFolder() + "/skin-new";
     }
     template <class TWindow>
@@ -33,6 +38,8 @@ protected:
         W->PrimaryButtonDown = [] { return false; };
     }
 
+    // The item's file is here.
+    tarnello::test::TempDir SourceFolder;
     std::vector<std::string> messages, reports;
 };
 

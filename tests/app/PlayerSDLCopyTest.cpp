@@ -65,7 +65,8 @@ struct TCase {
 
 void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
 
-const std::string kOpen = "Open /media/Clip.mp4";
+// (the item's file, "Clip.mp4" in a folder of the test's)
+const std::string kOpen = "Open Clip.mp4";
 const std::string kSDLError = "Load library SDL_n.so error: refused";
 
 const TCase kCases[] = {
@@ -138,9 +139,11 @@ protected:
     {
         std::vector<std::string> calls;
         for (const std::string& call : P.Calls) {
-            calls.push_back(call);
-            if (call.rfind("Open ", 0) == 0)
+            if (call.rfind("Open ", 0) == 0) {
+                calls.push_back(call == "Open " + Clip() ? kOpen : call);
                 break;
+            }
+            calls.push_back(call);
         }
         std::vector<std::string> expected;
         for (const std::string& call : GetParam().Calls)
@@ -160,6 +163,9 @@ protected:
         return lines;
     }
 
+    // The file of the list's item.
+    static std::string Clip() { return App().MediaFiles[0].Source; }
+
     tarnello::test::TempDir dir;
     std::optional<std::string> savedRuntime;
 };
@@ -176,7 +182,7 @@ TEST_P(PlayerSDLCopy, EachWindowsPlayerGetsItsOwnLibrary)
         preview.ReportError = [this](const std::string& m, const std::string& mark) {
             reports.push_back(mark + " " + m);
         };
-        EXPECT_EQ(preview.OpenVideo("/media/Clip.mp4"), c.Reports.empty());
+        EXPECT_EQ(preview.OpenVideo(Clip()), c.Reports.empty());
         Check(fake, 0);
         numbers = {0};
     } else if (c.Window == wkTrim) {
@@ -185,7 +191,7 @@ TEST_P(PlayerSDLCopy, EachWindowsPlayerGetsItsOwnLibrary)
         Application->CreateForm(ClipForm);
         ClipForm->Player = &fake;
         Bind(ClipForm);
-        EXPECT_EQ(ClipForm->OpenFile("/media/Clip.mp4"), c.Reports.empty());
+        EXPECT_EQ(ClipForm->OpenFile(Clip()), c.Reports.empty());
         Check(fake, 3);
         ClipForm->Player = nullptr;
         ClipForm->Free();
@@ -199,7 +205,7 @@ TEST_P(PlayerSDLCopy, EachWindowsPlayerGetsItsOwnLibrary)
         CropForm->Player1 = &first;
         CropForm->Player2 = &second;
         Bind(CropForm);
-        CropForm->OpenVideo("/media/Clip.mp4", true);
+        CropForm->OpenVideo(Clip(), true);
         Check(first, 1);
         Check(second, 2);
         CropForm->Player1 = nullptr;

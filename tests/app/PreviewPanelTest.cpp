@@ -10,6 +10,7 @@
 #include "skin/controls/SkinTrackBars.h"
 
 #include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 #include "WindowsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -240,12 +241,16 @@ TEST_F(PreviewPanel, PlayPauseAndVolume)
     preview->VolumeTrackBarChange(64);
     EXPECT_EQ(player.Volume, 64);
     EXPECT_EQ(followed, 64);
-    // A missing file opens nothing; a library failure is reported.
+    // A missing file opens nothing and is said plainly; a library failure
+    // is reported.
     preview->DIRudidiState(nullptr, psStop);
     App().MediaFiles[0].Source = dir.file("gone.mp4");
     player.Calls.clear();
     preview->PlayButtonClick(nullptr);
     EXPECT_TRUE(player.Calls.empty());
+    EXPECT_EQ(errors, std::vector<std::string>{"Source file missing or unreadable: \"" + dir.file("gone.mp4") +
+                                               "\"\r\nIt was moved, renamed or deleted after it was added."});
+    EXPECT_TRUE(reports.empty());
     player.Loaded = false;
     player.LoadFails = true;
     EXPECT_FALSE(preview->OpenVideo(clip.string()));
@@ -265,13 +270,16 @@ TEST_F(PreviewPanel, AFailedOpenIsReportedButNoSoundOutputIsSaidPlainly)
         {false, {"CLM_DIRudidiOpen Load library avcodec error"}, {}},
         {true, {}, {"No sound output could be opened: the sound cannot be played."}},
     };
+    // (a file the media reader takes: a failure to open it is no fault of
+    // the file's)
+    const std::string song = editortest::StandInSource(dir.file("song.mp4"));
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.NoSound);
         reports.clear();
         errors.clear();
         player.OpenFails = true;
         player.NoSound = c.NoSound;
-        EXPECT_FALSE(preview->OpenVideo(dir.file("song.mp3")));
+        EXPECT_FALSE(preview->OpenVideo(song));
         EXPECT_EQ(reports, c.Reports);
         EXPECT_EQ(errors, c.Errors);
     }
@@ -282,8 +290,7 @@ TEST_F(PreviewPanel, AFailedOpenIsReportedButNoSoundOutputIsSaidPlainly)
 // again over the idle picture, and the next click opens anew.
 TEST_F(PreviewPanel, PlayThatOpensNothingShowsPlayAgain)
 {
-    fs::path clip = dir.file("Clip.mp4");
-    std::ofstream(clip) << "x";
+    const fs::path clip = editortest::StandInSource(dir.file("Clip.mp4"));
     App().MediaFiles[0].Source = clip.string();
     auto* idle = new TspSkinStdLabel(Owner);
     idle->SetParent(Form);
