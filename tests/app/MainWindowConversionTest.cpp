@@ -390,6 +390,15 @@ protected:
         HeadlessClick(box.x, box.y);
         Application->ProcessMessages();
     }
+    // Every row checked (clicks on the unchecked ones), then Join All.
+    void JoinEveryRow()
+    {
+        for (int row = 1; row <= static_cast<int>(App().MediaFiles.size()); ++row)
+            if (!App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
+                ClickCheckBox(row);
+        f->JoinButtonClick(f->JoinButton);
+        ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    }
     bool ConvertAndWait()
     {
         const int ends = spy.Ends;
@@ -1159,11 +1168,7 @@ TEST_F(MainWindowConversionTest, ARenamedConvertedRowTellsOfTheFileUnderItsNewTi
     // A made join of two parts; the first is renamed.
     Drop({Mp4("two.mp4", 0.4)});
     ASSERT_EQ(App().MediaFiles.size(), 2u);
-    for (int row = 1; row <= 2; ++row)
-        if (!App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
-            ClickCheckBox(row);
-    f->JoinButtonClick(f->JoinButton);
-    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    ASSERT_NO_FATAL_FAILURE(JoinEveryRow());
     const int ends = spy.Ends;
     f->StartButtonClick(f->StartButton);
     ASSERT_TRUE(Serve([&] { return spy.Ends > ends + 1 && !MainWindowRun(*f).Running(); }));
@@ -1292,11 +1297,7 @@ TEST_F(MainWindowConversionTest, ARenamedPartOfAJoinKeepsItsTitleForItsOwnFile)
     const std::string joined = "All Videos Joined in One";
     Drop({Mp4("one.mp4", 0.4), Mp4("two.mp4", 0.4)});
     ASSERT_EQ(App().MediaFiles.size(), 2u);
-    for (int row = 1; row <= 2; ++row)
-        if (!App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
-            ClickCheckBox(row);
-    f->JoinButtonClick(f->JoinButton);
-    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    ASSERT_NO_FATAL_FAILURE(JoinEveryRow());
     // Every row with the converted picture names a file that is there.
     const auto picturesTellOfFiles = [&] {
         for (const TMediaFile& m : App().MediaFiles)
