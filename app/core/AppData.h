@@ -145,6 +145,9 @@ struct TMediaFile {
     bool StatusFailed = false;
     std::int64_t TimeStart = 0;
     std::int64_t TimeEnd = 0;
+    // The source's length as the loading found it (microseconds; 0 when
+    // unknown): a trim from 0 to it (or past it) is no trim.
+    std::int64_t SourceLength = 0;
     std::int32_t SourceWidth = 0, SourceHeight = 0;
     // The picture's sample aspect (its pixels' shape; 0 when unknown): the
     // picture is shown ShownSourceWidth() x SourceHeight.
@@ -182,6 +185,14 @@ struct TMediaFile {
     int ShownSourceWidth() const;
     // The same for the entry Entry of the list.
     int SoundStreamId(int Entry) const;
+    // The user trimmed the item: converted from TimeStart for the length
+    // between the two times. Untrimmed, the whole source is converted
+    // (its time stamps may understate its length: recordings joined into
+    // one file).
+    bool Trimmed() const
+    {
+        return TimeStart > 0 || (TimeEnd > 0 && (SourceLength <= 0 || TimeEnd < SourceLength));
+    }
     // Converted already (status 100 or more).
     bool AlreadyConverted() const { return StatusS >= 100.0f; }
     // The four fields of the status together.

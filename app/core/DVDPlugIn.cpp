@@ -256,6 +256,7 @@ void FillDVDItem(TMediaFile& AItem, int ATitleIndex, std::unique_ptr<TDVDTitleBl
     AItem.TrimmedLength = static_cast<std::int64_t>(std::nearbyint(DVDLength(b.Info.Length) * 1000000.0));
     AItem.TimeStart = 0;
     AItem.TimeEnd = AItem.TrimmedLength;
+    AItem.SourceLength = AItem.TrimmedLength;
     AItem.SourceWidth = std::max(b.Info.Width, 0);
     AItem.SourceHeight = std::max(b.Info.Height, 0);
     // The title's source gives its picture as stream 0 (as the thumbnail

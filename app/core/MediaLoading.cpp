@@ -217,6 +217,7 @@ void LoadPendingFiles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont
         item.Subtitles.push_back(TranslateText("Not available"));
         item.TimeStart = 0;
         item.TimeEnd = item.TrimmedLength;
+        item.SourceLength = item.TrimmedLength;
         item.Volume = 100;
         item.OverlayTextFont.reset(new TFont);
         if (AOverlayFont != nullptr)

@@ -261,17 +261,29 @@ void ChooseItemPreset(TMediaFile& Item, int Profile, int Format)
     Item.FormatInd = Format;
 }
 
-void RetitleItem(TMediaFile& Item, const std::string& Title)
+bool RetitleItem(TMediaFile& Item, const std::string& Title)
 {
     if (Title == Item.DestinationTitle)
-        return;
+        return false;
     if (Item.JoinMade)
         LeaveJoin(Item);
+    if (Item.InJoin) {
+        // A part of the next join is converted into the joined file: the
+        // title is its own file's, which it names again once it leaves.
+        RowsChanging();
+        if (Title != Item.TitleBeforeJoin) {
+            Item.TitleBeforeJoin = Title;
+            Item.StatusBeforeJoin.StatusS = -1;
+            MarkReady(Item.StatusBeforeJoin);
+        }
+        return true;
+    }
     // (its own title again: its own file, as it was)
     if (Title == Item.DestinationTitle)
-        return;
+        return false;
     Item.DestinationTitle = Title;
     MarkFileNotMade(Item);
+    return false;
 }
 
 void ShareJoinPreset(const TMediaFile& Item)

@@ -75,8 +75,11 @@ void ChooseItemPreset(TMediaFile& Item, int Profile, int Format);
 // row is ready, without the converted picture. A part of a join a run has
 // made leaves that join first (as with a preset of its own) and takes the
 // title as a row of its own; given its own title back it tells of its own
-// file again. The title it has changes nothing.
-void RetitleItem(TMediaFile& Item, const std::string& Title);
+// file again. The title it has changes nothing. A part of the next join
+// keeps telling of the joined file (its title names no file of the join):
+// the title becomes its own file's, given back when it leaves the join, and
+// the result is true (the user is told where the title went).
+bool RetitleItem(TMediaFile& Item, const std::string& Title);
 // The parts of the next join share one preset: when Item is one of them,
 // every other part takes its preset (and is ready for it). The parts of a
 // made join keep theirs.

@@ -666,10 +666,13 @@ TBuildResult BuildConversionTasks(const TBuildRequest& Request)
                     AddOutputOption(t, "-vf \"" + list + "\"");
             }
         }
-        // 15 and the start: the trim.
+        // 15 and the start: the trim. An item the user did not trim is
+        // converted whole: the length read from the time stamps of a file
+        // whose stamps jump back (recordings joined into one) is that of
+        // one recording, and a "-t" of it would cut off what follows.
         if (!second) {
             in.Options += " -ss " + SecondsText(item.TimeStart);
-            if (item.TimeEnd - item.TimeStart > 0)
+            if (item.Trimmed() && item.TimeEnd - item.TimeStart > 0)
                 AddOutputOption(t, "-t " + SecondsText(item.TimeEnd - item.TimeStart));
         }
         result.ItemOfTask.push_back(n);

@@ -163,6 +163,7 @@ private:
             if (Preview)
                 Preview->QueueChanged();
         };
+        Ops->Inform = [&F](const std::string& Text) { ConversionPrompts().Inform(F, Text, mtInformation); };
         F.sgList->OnMouseWheel = MakeEvent(Ops.get(), &TQueueItemOps::sgListMouseWheel);
         F.sgList->OnMouseMove = MakeEvent(Ops.get(), &TQueueItemOps::sgListMouseMove);
     }

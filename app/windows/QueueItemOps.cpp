@@ -2,6 +2,8 @@
 
 #include "app/core/AppData.h"
 #include "app/core/MediaQueue.h"
+#include "app/core/TaskBuilder.h"
+#include "app/core/Translation.h"
 #include "app/windows/GridWheel.h"
 #include "app/windows/QueueGridPaint.h"
 #include "app/windows/SettingsForm.h"
@@ -243,14 +245,23 @@ void TQueueItemOps::EndRenameTitle()
         return;
     FEndingRename = true;
     const int row = FRenameRow;
+    std::string keptAside;
     // A row a run holds keeps the title its output is written under.
     if (row >= 1 && row <= Count() && !RunHoldsRows()) {
         TMediaFile& item = App().MediaFiles[static_cast<std::size_t>(row - 1)];
-        RetitleItem(item, MendTitle(TitleMemo->Text(), item.DestinationTitle));
+        const std::string title = MendTitle(TitleMemo->Text(), item.DestinationTitle);
+        if (RetitleItem(item, title))
+            keptAside = title;
     }
     TitleMemo->SetVisible(false);
     FEndingRename = false;
     FGrid->Invalidate();
+    // The row goes on showing the joined file's title: the user is told
+    // where the title typed went.
+    if (!keptAside.empty() && Inform)
+        Inform("\"" + keptAside + "\": " +
+               TranslateText("the part keeps this title for its own file, named once it leaves the join; joined, it is converted into") +
+               " \"" + JoinedTitle + "\".");
 }
 
 void TQueueItemOps::MoveUp1Click(TObject*)

@@ -67,6 +67,8 @@ public:
     std::function<void(int ItemIndex)> OnItemSelected;
     // Called after items left the queue (removed or cleared).
     std::function<void()> OnItemsRemoved;
+    // Tells the user something in a message box (OK).
+    std::function<void(const std::string& Text)> Inform;
 
     // Check marks: column 0 of an item toggles it, column 0 elsewhere
     // toggles every item with the header's box.

@@ -234,6 +234,34 @@ bool HasStill(const TCustomFFmpeg& Self, int AFile)
     return false;
 }
 
+// The time stamps of the one input leapt (joined recordings: ahead over
+// nothing, or back to the start of the next recording) and its offset moved
+// by AShift microseconds, ANow being the place of the leap on the outputs'
+// time line. A trim's end is a place in the source's own time stamps, where
+// the player shows it, so the length it leaves moves with the leap (a leap
+// ahead past the end ends the trim at the leap); a trim that ended before
+// the leap is done. A whole conversion's length, read from the stamps,
+// moves likewise. Returns the length the run is to make.
+int64_t FollowLeap(TCustomFFmpeg& Self, int64_t AShift, int64_t ANow, int64_t ALength)
+{
+    bool trimmed = false;
+    int64_t longest = 0;
+    for (TOutputFile& of : Self.output_files) {
+        if (of.recording_time == INT64_MAX)
+            continue;
+        trimmed = true;
+        bool ended = false;
+        for (const TOutputStream& o : Self.output_streams)
+            ended = ended || (&Self.output_files[size_t(o.file_index)] == &of && o.is_past_recording_time);
+        if (!ended)
+            of.recording_time = std::max(of.recording_time + AShift, ANow - of.start_time);
+        longest = std::max(longest, of.recording_time);
+    }
+    if (trimmed)
+        return longest;
+    return ALength < 0 ? ALength : std::max(ALength + AShift, ANow);
+}
+
 // Notes for each output made from AIst whether the packet (its time on the
 // output's time line, microseconds) lies in the part the output converts:
 // a stream with nothing there is not one the run lost.
@@ -795,6 +823,7 @@ void TCustomFFmpeg::Transcode()
             continue;
         }
         TInputStream& ist = input_streams[size_t(in.ist_index + pkt->stream_index)];
+        const int64_t offsetBefore = in.ts_offset;
         const int64_t off = ff::av_rescale_q(in.ts_offset, kMicro, ist.st->time_base);
         if (pkt->dts != AV_NOPTS_VALUE)
             pkt->dts = std::llround(double(pkt->dts + off) * ist.ts_scale);
@@ -816,6 +845,11 @@ void TCustomFFmpeg::Transcode()
                     pkt->pts -= d;
             }
         }
+        // (joined parts have their own lengths; with several inputs the
+        // leap of one is no leap of the others)
+        if (in.ts_offset != offsetBefore && !FJoinMode && nb_input_files() == 1 && pkt->dts != AV_NOPTS_VALUE)
+            FOutputDuration = FollowLeap(*this, in.ts_offset - offsetBefore,
+                                         ff::av_rescale_q(pkt->dts, ist.st->time_base, kMicro), FOutputDuration);
         NoteSourceInPart(*this, ist, pkt);
         r = process_input_packet(*this, ist, pkt);
         ff::av_packet_unref(pkt);

@@ -18,6 +18,7 @@
 #include "platform/classes/Registry.h"
 #include "app/core/StartUp.h"
 #include "app/core/TaskBuilder.h"
+#include "app/core/TrimBar.h"
 #include "app/windows/UserMessages.h"
 #include "app/windows/ClipForm.h"
 #include "app/windows/CropForm.h"
@@ -388,6 +389,15 @@ protected:
             f->sgList->ClientToScreen(TPoint(14, header + (Row - f->sgList->TopRow()) * height + height / 2));
         HeadlessClick(box.x, box.y);
         Application->ProcessMessages();
+    }
+    // Every row checked (clicks on the unchecked ones), then Join All.
+    void JoinEveryRow()
+    {
+        for (int row = 1; row <= static_cast<int>(App().MediaFiles.size()); ++row)
+            if (!App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
+                ClickCheckBox(row);
+        f->JoinButtonClick(f->JoinButton);
+        ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
     }
     bool ConvertAndWait()
     {
@@ -1158,11 +1168,7 @@ TEST_F(MainWindowConversionTest, ARenamedConvertedRowTellsOfTheFileUnderItsNewTi
     // A made join of two parts; the first is renamed.
     Drop({Mp4("two.mp4", 0.4)});
     ASSERT_EQ(App().MediaFiles.size(), 2u);
-    for (int row = 1; row <= 2; ++row)
-        if (!App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked)
-            ClickCheckBox(row);
-    f->JoinButtonClick(f->JoinButton);
-    ASSERT_TRUE(MainWindowRun(*f).JoinAllVideos);
+    ASSERT_NO_FATAL_FAILURE(JoinEveryRow());
     const int ends = spy.Ends;
     f->StartButtonClick(f->StartButton);
     ASSERT_TRUE(Serve([&] { return spy.Ends > ends + 1 && !MainWindowRun(*f).Running(); }));
@@ -1196,6 +1202,157 @@ TEST_F(MainWindowConversionTest, ARenamedConvertedRowTellsOfTheFileUnderItsNewTi
         EXPECT_EQ(againAsked(), 0) << "asked of a file that was not there";
         EXPECT_TRUE(fs::exists(out + "/All Videos Joined in One first.mp4"));
     }
+}
+
+// Two 12-second recordings joined into one transport stream by copying the
+// bytes: with the second's time stamps 28 s ahead (places 0..12 and 40..52
+// of a 52-second file) or starting again at the first's (the file's length,
+// read from its stamps, is that of one recording). An item not trimmed
+// converts whole, told as converted (no "shorter than the source"); a trim
+// holds what the trim window plays between its handles, places of the
+// source's own stamps: across the leap ahead, the part before it and the
+// part after it up to the end handle; across the leap back (the end handle
+// at the bar's end), the rest of the first recording and the whole second.
+// Every item through the loading window, the trim times as the trim window
+// writes them, one Convert.
+TEST_F(MainWindowConversionTest, JoinedTransportStreamsConvertWholeAndTrimmedAsShown)
+{
+    UsePreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    const std::string recording = "-f lavfi -i testsrc=size=160x120:rate=25:duration=12 -f lavfi -i "
+                                  "sine=frequency=440:sample_rate=48000:duration=12 -c:v libx264 -preset ultrafast "
+                                  "-pix_fmt yuv420p -g 25 -c:a mp2 -f mpegts";
+    const std::string first = dir_.file("first.ts"), later = dir_.file("later.ts");
+    ASSERT_TRUE(MakeClip(first, recording));
+    ASSERT_TRUE(MakeClip(later, recording + " -output_ts_offset 40"));
+    const auto join = [&](const std::string& AName, const std::string& ASecond) {
+        const std::string file = dir_.file(AName);
+        std::ofstream out(file, std::ios::binary);
+        for (const std::string& part : {first, ASecond}) {
+            std::ifstream in(part, std::ios::binary);
+            out << in.rdbuf();
+        }
+        return file;
+    };
+    constexpr std::int64_t s = 1000000;
+    struct TCase {
+        const char* Name;
+        bool Ahead;
+        std::int64_t Start, End;  // places; End -1: the bar's end
+        double Length;            // of the output, seconds
+    } const cases[] = {
+        {"ahead-whole", true, 0, -1, 24},
+        {"ahead-across", true, 5 * s, 45 * s, 12},
+        {"ahead-ending-in-the-leap", true, 5 * s, 20 * s, 7},
+        {"ahead-after", true, 42 * s, 50 * s, 8},
+        {"back-whole", false, 0, -1, 24},
+        {"back-across", false, 5 * s, -1, 19},
+        {"back-before", false, 2 * s, 6 * s, 4},
+    };
+    std::vector<std::string> files;
+    for (const TCase& c : cases)
+        files.push_back(join(std::string(c.Name) + ".ts", c.Ahead ? later : first));
+    Drop(files);
+    ASSERT_EQ(App().MediaFiles.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TCase& c = cases[i];
+        TMediaFile& item = App().MediaFiles[i];
+        ASSERT_NEAR(static_cast<double>(item.TrimmedLength) / s, c.Ahead ? 52 : 12, 0.2) << c.Name;
+        if (c.Start == 0 && c.End < 0)
+            continue;  // as added
+        TTrimBar bar;
+        bar.Show(item.TimeStart, item.TimeEnd, item.TrimmedLength);
+        bar.TypeEnd(c.End < 0 ? item.TrimmedLength : c.End);
+        bar.TypeStart(c.Start);
+        ASSERT_TRUE(bar.WriteTo(item)) << c.Name;
+    }
+    ASSERT_TRUE(ConvertAndWait());
+    ASSERT_TRUE(Serve([&] { return !MainWindowRun(*f).Running(); }));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        const TMediaFile& item = App().MediaFiles[i];
+        EXPECT_EQ(item.Status, "100%") << item.StatusReason;
+        const std::string output = out + "/" + c.Name + ".mp4";
+        for (const char* stream : {"v:0", "a:0"}) {
+            const std::string d = ProbeText(output, std::string("-select_streams ") + stream +
+                                                        " -show_entries stream=duration");
+            const std::size_t eq = d.find('=');
+            ASSERT_NE(eq, std::string::npos) << stream << ": " << d;
+            EXPECT_NEAR(std::atof(d.c_str() + eq + 1), c.Length, 0.3) << stream;
+        }
+    }
+}
+
+// A part of a join not yet made, renamed (F2, a title typed, Enter), is
+// converted into the joined file all the same: the row goes on telling of
+// the joined file, the user is told that the title is kept for the part's
+// own file, and after the run the converted picture stands beside a title
+// whose file is there. Unjoin All gives the part the title typed (a file no
+// run has made: "Ready"), and Convert then writes it.
+TEST_F(MainWindowConversionTest, ARenamedPartOfAJoinKeepsItsTitleForItsOwnFile)
+{
+    const int mp4 = AddPreset(VideoPreset("MP4", ".mp4", "160", "120", "25000"));
+    UsePreset(App().Profiles[0].Formats[static_cast<std::size_t>(mp4)]);
+    App().CurrentFormatIndex = mp4;
+    const std::string joined = "All Videos Joined in One";
+    Drop({Mp4("one.mp4", 0.4), Mp4("two.mp4", 0.4)});
+    ASSERT_EQ(App().MediaFiles.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(JoinEveryRow());
+    // Every row with the converted picture names a file that is there.
+    const auto picturesTellOfFiles = [&] {
+        for (const TMediaFile& m : App().MediaFiles)
+            if (m.StatusS >= ConvertedPictureStatus)
+                EXPECT_TRUE(fs::exists(out + "/" + m.DestinationTitle + ".mp4"))
+                    << m.Source << ": the converted picture beside \"" << m.DestinationTitle << "\"";
+    };
+
+    f->sgList->SetRow(1);
+    f->sgListClick(f->sgList);
+    f->sgList->SetFocus();
+    HeadlessKeyPress(VK_F2);
+    Application->ProcessMessages();
+    ASSERT_TRUE(f->TitleMemo->Visible()) << "F2 opened no box";
+    HeadlessKeyDown(VK_CONTROL);
+    HeadlessKeyPress('A');
+    HeadlessKeyUp(VK_CONTROL);
+    HeadlessTypeText("MyPart");
+    messages_.clear();
+    HeadlessKeyPress(VK_RETURN);
+    Application->ProcessMessages();
+    ASSERT_FALSE(f->TitleMemo->Visible()) << "Enter left the box open";
+    ASSERT_EQ(messages_.size(), 1u) << "the title typed went without a word";
+    EXPECT_NE(messages_[0].find("\"MyPart\""), std::string::npos) << messages_[0];
+    EXPECT_NE(messages_[0].find("\"" + joined + "\""), std::string::npos) << messages_[0];
+    EXPECT_EQ(App().MediaFiles[0].DestinationTitle, joined) << "the row no longer tells of the file it is converted into";
+    EXPECT_TRUE(App().MediaFiles[0].InJoin);
+
+    const int ends = spy.Ends;
+    f->StartButtonClick(f->StartButton);
+    ASSERT_TRUE(Serve([&] { return spy.Ends > ends + 1 && !MainWindowRun(*f).Running(); }));
+    ASSERT_TRUE(fs::exists(out + "/" + joined + ".mp4"));
+    EXPECT_FALSE(fs::exists(out + "/MyPart.mp4"));
+    for (const TMediaFile& m : App().MediaFiles) {
+        EXPECT_EQ(m.DestinationTitle, joined) << m.Source;
+        EXPECT_TRUE(m.AlreadyConverted()) << m.Source << ": the joined file is there";
+    }
+    picturesTellOfFiles();
+
+    // Unjoin All: the title typed is the part's own, a file no run has made.
+    f->JoinButtonClick(f->JoinButton);
+    ASSERT_FALSE(MainWindowRun(*f).JoinAllVideos);
+    EXPECT_EQ(App().MediaFiles[0].DestinationTitle, "MyPart") << "the title typed was dropped";
+    EXPECT_FALSE(App().MediaFiles[0].AlreadyConverted());
+    EXPECT_EQ(App().MediaFiles[0].Status, TranslateText("Ready"));
+    EXPECT_EQ(App().MediaFiles[1].DestinationTitle, "two");
+    picturesTellOfFiles();
+    for (int row = 1; row <= 2; ++row)
+        if (App().MediaFiles[static_cast<std::size_t>(row - 1)].Checked != (row == 1))
+            ClickCheckBox(row);
+    ASSERT_TRUE(ConvertAndWait());
+    ASSERT_TRUE(Serve([&] { return !MainWindowRun(*f).Running(); }));
+    EXPECT_TRUE(fs::exists(out + "/MyPart.mp4"));
+    EXPECT_TRUE(App().MediaFiles[0].AlreadyConverted());
+    picturesTellOfFiles();
 }
 
 // A made join's part given another preset ("Save profile as..." on its

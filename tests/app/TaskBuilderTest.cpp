@@ -208,6 +208,43 @@ TEST_F(AppTest, TrimTimesUseAPointUnderAnyLocale)
         EXPECT_EQ(SecondsText(us), text);
 }
 
+// An item the user did not trim is converted whole: no length is written
+// (the time stamps of recordings joined into one file give the length of
+// one of them). A trim at either end writes its length.
+TEST_F(AppTest, OnlyATrimWritesTheLength)
+{
+    AddPreset(VideoPreset("MP4", ".mp4", "640", "480", "25000"));
+    struct TCase {
+        const char* Name;
+        std::int64_t Start, End, Length;
+        const char* Written;  // the length option, or "" for none
+    } const cases[] = {
+        {"untrimmed", 0, 20000000, 20000000, ""},
+        {"the end past the length", 0, 20000001, 20000000, ""},
+        {"the start trimmed", 5000000, 20000000, 20000000, " -t 15"},
+        {"the end trimmed", 0, 12000000, 20000000, " -t 12"},
+        {"both trimmed", 2500000, 12000000, 20000000, " -t 9.5"},
+        {"an end typed, the length unknown", 0, 12000000, 0, " -t 12"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        App().MediaFiles.clear();
+        TMediaFile& m = AddItem("/media/a.ts", 640, 480);
+        m.TimeStart = c.Start;
+        m.TimeEnd = c.End;
+        m.SourceLength = c.Length;
+        m.TrimmedLength = c.End - c.Start;
+        ASSERT_TRUE(Build().Ok());
+        const std::size_t at = Out().find(" -t ");
+        if (*c.Written == 0) {
+            EXPECT_EQ(at, std::string::npos) << Out();
+        } else {
+            ASSERT_NE(at, std::string::npos) << Out();
+            EXPECT_EQ(Out().substr(at), c.Written);
+        }
+    }
+}
+
 TEST_F(AppTest, UnknownLengthWritesNoDuration)
 {
     AddPreset(VideoPreset("MP4", ".mp4", "640", "480", "25000"));
