@@ -1,6 +1,7 @@
 // Adding files to the queue through the loading job, against the same
-// decoder calls (open, seek to the middle, decode, copy into a bitmap) in a
-// plain loop, alternated in one run so changing load hits both.
+// decoder calls (open, seek before the middle, decode the key frame nearest
+// it, copy into a bitmap) in a plain loop, alternated in one run so
+// changing load hits both.
 //
 //   tarnello_bench_addfiles [files] [runs]   (default 500 files, 5 runs)
 // The files are copies of three short clips made with the ffmpeg tool.
@@ -50,8 +51,8 @@ void PlainLoop(TFFDecoder& dec, const std::vector<std::string>& files)
         TVideoStreamInfo info;
         if (video >= 0 && dec.GetVideoStreamInfo(video, info)) {
             work.SetSize(info.Width, info.Height);
-            dec.Seek(duration / 2);
-            if (dec.Decode(video) && dec.DecodeNextKeyFrame(video))
+            dec.Seek(duration / 2 - 5000000, {sfBackward});
+            if (dec.DecodeKeyFrameNear(video, duration / 2, duration / 2 + 10000000))
                 dec.CopyToBitmap(&work);
         }
         dec.CloseFile();

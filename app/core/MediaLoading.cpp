@@ -70,40 +70,22 @@ void DrawThumbnail(TBitmap& AWork, TBitmap& AThumb, int AShownWidth, int AShownH
 
 namespace {
 
-enum class TPictureFound { None, Partial, Whole };
+// How far around a place a key picture is looked for (microseconds): the
+// key pictures of recordings are seconds apart, and reading stops there in
+// a file with one key picture or few.
+constexpr std::int64_t KeyPictureSearchBefore = 5000000;
+constexpr std::int64_t KeyPictureSearchAfter = 10000000;
 
-// The thumbnail's picture from a seek to ATarget (microseconds from the
-// stream's start), copied into AWork: the next key frame after the first
-// picture found there, else that first picture. A forward seek finds no
-// key frame where none follows the target (a TS then lands at its end,
-// where nothing decodes) or where the file was cut short: a backward seek
-// then looks before the target. Whole: a key frame; Partial: a picture
-// after a seek that is none, which the codec may not have made whole.
-TPictureFound PictureAt(TFFDecoder& ADecoder, int AStream, std::int64_t ATarget, TBitmap& AWork)
+// The key picture nearest ATarget (microseconds from the stream's start),
+// copied into AWork. Reading starts before the window: in a TS a seek to
+// the start by time lands after the first key picture when that one is
+// decoded before the stream's start, as camcorders store it.
+bool KeyPictureNear(TFFDecoder& ADecoder, int AStream, std::int64_t ATarget, TBitmap& AWork)
 {
-    TPictureFound found = TPictureFound::None;
-    for (const TSeekFlags flags : {TSeekFlags{}, TSeekFlags{sfBackward}}) {
-        // A still picture refuses the seek and decodes its one picture.
-        ADecoder.Seek(ATarget, flags);
-        if (!ADecoder.Decode(AStream))
-            continue;
-        const bool key = ADecoder.FrameInfo().IsKeyFrame;
-        // Copied now: the next seek clears the decoder's picture.
-        TBitmap first;
-        const bool copied = ADecoder.CopyToBitmap(&first);
-        TBitmap next;
-        if (ADecoder.DecodeNextKeyFrame(AStream) && ADecoder.CopyToBitmap(&next)) {
-            AWork.Assign(&next);
-            return TPictureFound::Whole;
-        }
-        if (copied && (key || found == TPictureFound::None)) {
-            AWork.Assign(&first);
-            found = key ? TPictureFound::Whole : TPictureFound::Partial;
-            if (key)
-                return found;
-        }
-    }
-    return found;
+    // A still picture refuses the seek and decodes its one picture.
+    ADecoder.Seek(ATarget - KeyPictureSearchBefore, TSeekFlags{sfBackward});
+    return ADecoder.DecodeKeyFrameNear(AStream, ATarget, ATarget + KeyPictureSearchAfter) &&
+           ADecoder.CopyToBitmap(&AWork);
 }
 
 }  // namespace
@@ -118,29 +100,22 @@ int MakeThumbnail(TFFDecoder& ADecoder, int AStream, int AWidth, int AHeight, st
     thumb->SetSize(ThumbnailWidth, ThumbnailHeight);
     thumb->Canvas()->Brush()->SetColor(clBlack);
     thumb->Canvas()->FillRect(TRect(0, 0, ThumbnailWidth, ThumbnailHeight));
-    // The middle first; where nothing decodes there (a file cut short
-    // before it), earlier: the middle of the first half, then the start.
+    // The key picture nearest the middle (before it where none follows, as
+    // in a file cut short or a camcorder's); where none is near, the first.
+    // Each is decoded from its own packet, whatever the codec's delay.
     const std::int64_t middle = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(ALength) / 2));
-    std::vector<std::int64_t> targets{middle};
-    if (middle / 2 > 0)
-        targets.push_back(middle / 2);
-    if (middle > 0)
-        targets.push_back(0);
     TBitmap work;
     work.SetPixelFormat(pf24bit);
     work.SetSize(AWidth, AHeight);
-    TPictureFound best = TPictureFound::None;
-    for (const std::int64_t target : targets) {
-        TBitmap picture;
-        const TPictureFound found = PictureAt(ADecoder, AStream, target, picture);
-        if (found > best) {
-            work.Assign(&picture);
-            best = found;
-        }
-        if (best == TPictureFound::Whole)
-            break;
+    bool found = KeyPictureNear(ADecoder, AStream, middle, work);
+    if (!found && middle > KeyPictureSearchBefore)
+        found = KeyPictureNear(ADecoder, AStream, 0, work);
+    if (!found) {
+        // No key picture marked at the start: whatever picture decodes first.
+        ADecoder.Seek(0, TSeekFlags{sfBackward});
+        found = ADecoder.Decode(AStream) && ADecoder.CopyToBitmap(&work);
     }
-    if (best != TPictureFound::None)
+    if (found)
         DrawThumbnail(work, *thumb, AWidth, AHeight);
     app.Thumbnails.push_back(std::move(thumb));
     return static_cast<int>(app.Thumbnails.size()) - 1;

@@ -52,9 +52,9 @@ void LoadDVDTitles(TFFDecoder& ADecoder, ILoadingDialog& ADialog, const TFont* A
 // 50 x 37 Thumb with halftone stretching, at the shape AShownWidth x
 // AShownHeight (PictureShape.h) when given, else at Work's own.
 void DrawThumbnail(TBitmap& AWork, TBitmap& AThumb, int AShownWidth = 0, int AShownHeight = 0);
-// Decodes the picture at the middle of ALength on AStream (the key frame
-// after it, else the nearest one before it; earlier in the file where
-// nothing decodes there, as in a file cut short) into a new thumbnail of
+// Decodes the key picture nearest the middle of ALength on AStream (read
+// no further than seconds around it; where none is there, as in a file with
+// one key picture, the first picture) into a new thumbnail of
 // App().Thumbnails, drawn at the shape AWidth x AHeight (the picture as
 // shown), black when no picture decodes; its index, or -1 when nothing
 // was made.

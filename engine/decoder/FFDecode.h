@@ -229,6 +229,15 @@ public:
     bool Seekable() const;
     bool Decode(int AStreamIndex = -1);
     bool DecodeNextKeyFrame(int AStreamIndex = -1);
+    // Reads on from the current position to the first key frame stamped at
+    // or after ATarget (microseconds from the stream's start, as Seek), yet
+    // no further than a packet stamped after ALimit nor than
+    // KeyFrameSearchPackets packets, and decodes the key frame stamped
+    // nearest ATarget from its own packet: one picture decoded, however much
+    // was read. False when no key frame came. A still image or a cover gives
+    // its one picture. Reading goes on after the packets read.
+    bool DecodeKeyFrameNear(int AStreamIndex, int64_t ATarget, int64_t ALimit);
+    static constexpr int KeyFrameSearchPackets = 8192;
     bool DecodePreviousKeyFrame(int AStreamIndex = -1);
     bool DecodePreviousFrame(int AStreamIndex = -1);
     // Converts the ready picture into the converter's RGB buffer and returns
@@ -278,6 +287,12 @@ private:
     // A cover picture's stream holds its one picture in the stream itself:
     // it is decoded from there, whatever the reading position.
     bool DecodeAttachedPicture(AVStream* AStream);
+    // Decodes APacket alone (a key frame or a cover) into the ready picture;
+    // the codec is flushed before and after.
+    bool DecodeOnePacket(const AVPacket* APacket);
+    // The packet's time stamp (its decoding one when it has no other) in
+    // microseconds from its stream's start; AV_NOPTS_VALUE when none.
+    int64_t PacketTime(const AVPacket* APacket) const;
     bool DeinterlaceFrame(AVFrame* AFrame);
     int64_t FrameDuration() const;
     // Reads the next packet of AStream into FPacket: 1 got one, 0 the input

@@ -293,9 +293,14 @@ bool TFFDecoder::DecodeAttachedPicture(AVStream* AStream) {
         ReportMsg(AV_LOG_ERROR, "out of memory.");
         return false;
     }
-    ff::avcodec_flush_buffers(FCodec);
-    int ret = ff::avcodec_send_packet(FCodec, FPacket);
+    const bool decoded = DecodeOnePacket(FPacket);
     ff::av_packet_unref(FPacket);
+    return decoded;
+}
+
+bool TFFDecoder::DecodeOnePacket(const AVPacket* APacket) {
+    ff::avcodec_flush_buffers(FCodec);
+    int ret = ff::avcodec_send_packet(FCodec, APacket);
     if (ret >= 0) {
         ret = ff::avcodec_receive_frame(FCodec, FFrame);
         if (ret == AVERROR(EAGAIN) && ff::avcodec_send_packet(FCodec, nullptr) >= 0)
@@ -311,6 +316,65 @@ bool TFFDecoder::DecodeAttachedPicture(AVStream* AStream) {
     const bool stored = StorePicture(FFrame);
     ff::av_frame_unref(FFrame);
     return stored;
+}
+
+int64_t TFFDecoder::PacketTime(const AVPacket* APacket) const {
+    const AVStream* st = FFileHandle->streams[APacket->stream_index];
+    int64_t t = APacket->pts != AV_NOPTS_VALUE ? APacket->pts : APacket->dts;
+    if (t == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+    if (st->start_time != AV_NOPTS_VALUE && __builtin_sub_overflow(t, st->start_time, &t)) return AV_NOPTS_VALUE;
+    return ff::av_rescale_q(t, st->time_base, kMicroseconds);
+}
+
+bool TFFDecoder::DecodeKeyFrameNear(int AStreamIndex, int64_t ATarget, int64_t ALimit) {
+    if (ChooseVideoStream(AStreamIndex) < 0) return false;
+    if (HoldsOnePicture()) return Decode(AStreamIndex);
+    if (!OpenVideoCodec()) return false;
+    ClearPicture();
+    AVPacket* nearest = ff::av_packet_alloc();
+    if (!nearest) {
+        ReportMsg(AV_LOG_ERROR, "out of memory.");
+        return false;
+    }
+    bool found = false;
+    uint64_t nearestDistance = UINT64_MAX;
+    // Packets of every stream count and end the reading past ALimit (a
+    // sound that runs on where the pictures stop is not read to its end).
+    for (int n = 0; n < KeyFrameSearchPackets; ++n) {
+        FLastRead = ff::av_gettime_relative();
+        if (ff::av_read_frame(FFileHandle, FPacket) < 0) break;
+        const int64_t t = PacketTime(FPacket);
+        if (t != AV_NOPTS_VALUE && t > ALimit) {
+            ff::av_packet_unref(FPacket);
+            break;
+        }
+        bool passed = false;
+        if (FPacket->stream_index == FDesireVideoIndex && (FPacket->flags & AV_PKT_FLAG_KEY)) {
+            // (an unstamped key frame counts only where no other is found)
+            uint64_t distance = UINT64_MAX;
+            if (t != AV_NOPTS_VALUE)
+                distance = t >= ATarget ? static_cast<uint64_t>(t) - static_cast<uint64_t>(ATarget)
+                                        : static_cast<uint64_t>(ATarget) - static_cast<uint64_t>(t);
+            if (!found || distance < nearestDistance) {
+                ff::av_packet_unref(nearest);
+                ff::av_packet_move_ref(nearest, FPacket);
+                found = true;
+                nearestDistance = distance;
+            }
+            // Every later key frame lies farther from the target.
+            passed = t != AV_NOPTS_VALUE && t >= ATarget;
+        }
+        ff::av_packet_unref(FPacket);
+        if (passed) break;
+    }
+    bool decoded = false;
+    if (found)
+        decoded = DecodeOnePacket(nearest);
+    else
+        ReportFmt(AV_LOG_INFO, "no key frame of stream #%d near %0.3f seconds.", FDesireVideoIndex,
+                  ATarget / 1000000.0);
+    ff::av_packet_free(&nearest);
+    return decoded;
 }
 
 // A vertical (1 2 1)/4 blend of every plane: combs of interlaced pictures

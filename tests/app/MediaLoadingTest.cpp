@@ -497,3 +497,58 @@ TEST_F(MediaLoadingTest, TheThumbnailIsThePictureNearTheMiddle)
         }
     }
 }
+
+// TV and camcorder recordings with one key picture, or one every 2 seconds,
+// of 20 seconds and of 3 minutes: red for the first third, green for the
+// middle one and blue for the last. The thumbnail is the key picture near
+// the middle (green) where there is one, else the first (red); never black.
+TEST_F(MediaLoadingTest, ARecordingsThumbnailIsItsKeyPictureNearTheMiddleElseItsFirst)
+{
+    struct TContainer {
+        const char* Extension;
+        std::string Options;
+    } containers[] = {
+        {"ts", "-c:a mp2"},
+        // A camcorder's start: 1.47 s (the muxer's own delay comes on top).
+        {"m2ts", "-c:a pcm_bluray -mpegts_m2ts_mode 1 -output_ts_offset 1.47"},
+        {"mts", "-c:a ac3 -output_ts_offset 1.47"},
+    };
+    struct TShape {
+        const char* Name;
+        int Seconds;
+        int KeyEvery;  // pictures; 0: the first picture only
+    } shapes[] = {{"one-key-20s", 20, 0}, {"gop2s-20s", 20, 50}, {"one-key-3min", 180, 0}, {"gop2s-3min", 180, 50}};
+    for (const TShape& s : shapes) {
+        const std::string third = std::to_string(s.Seconds / 3.0);
+        const std::string middle = std::to_string(s.Seconds - 2 * (s.Seconds / 3.0));
+        const std::string colours =
+            "-f lavfi -i color=c=red:size=160x90:rate=25:duration=" + third +
+            " -f lavfi -i color=c=lime:size=160x90:rate=25:duration=" + middle +
+            " -f lavfi -i color=c=blue:size=160x90:rate=25:duration=" + third +
+            " -f lavfi -i sine=sample_rate=48000:duration=" + std::to_string(s.Seconds) +
+            " -filter_complex [0:v][1:v][2:v]concat=n=3:v=1:a=0[v] -map [v] -map 3:a -c:v libx264 -pix_fmt yuv420p"
+            " -sc_threshold 0 -g " + std::to_string(s.KeyEvery > 0 ? s.KeyEvery : 100000) + " ";
+        for (const TContainer& c : containers) {
+            const std::string name = std::string(s.Name) + "." + c.Extension;
+            SCOPED_TRACE(name);
+            App().MediaFiles.clear();
+            App().Thumbnails.clear();
+            App().OpenDialogFiles = {Clip(name, colours + c.Options)};
+            Load();
+            ASSERT_EQ(App().MediaFiles.size(), 1u);
+            const TMediaFile& m = App().MediaFiles[0];
+            EXPECT_GT(m.TrimmedLength, (s.Seconds - 1) * 1000000LL);
+            ASSERT_GE(m.VideoThumbnailIndex, 0);
+            TBitmap& thumb = *App().Thumbnails[static_cast<std::size_t>(m.VideoThumbnailIndex)];
+            for (const TPoint p : {TPoint(25, 18), TPoint(5, 8), TPoint(45, 28)}) {
+                const COLORREF px = Pixel(thumb, p.x, p.y);
+                if (s.KeyEvery > 0)
+                    EXPECT_TRUE(GetRValue(px) < 40 && GetGValue(px) > 200 && GetBValue(px) < 40)
+                        << p.x << "," << p.y << std::hex << ": 0x" << px;
+                else
+                    EXPECT_TRUE(GetRValue(px) > 200 && GetGValue(px) < 40 && GetBValue(px) < 40)
+                        << p.x << "," << p.y << std::hex << ": 0x" << px;
+            }
+        }
+    }
+}

@@ -375,3 +375,49 @@ TEST_F(DecoderVideoTest, EveryStepReturnsOnCoversStillsAndPicturesWithoutTimeSta
         EXPECT_EQ(r.Text, c.Steps);
     }
 }
+
+// The key frame nearest a place, read from a seek before it: the one
+// before or after it, whichever is nearer, also where the first key frame
+// is decoded before the stream's start (camcorders'), and no further than
+// the bound where the file has no other key frame.
+TEST_F(DecoderVideoTest, TheKeyFrameNearestAPlaceIsReadWithinTheBound) {
+    const struct {
+        const char* Name;
+        int64_t Target, Limit;
+        bool Found;
+        int64_t PTS;
+    } cases[] = {
+        {"keys_every_second.ts", 2300000, 12300000, true, 2000000},
+        {"keys_every_second.ts", 2700000, 12700000, true, 3000000},
+        {"keys_every_second.ts", 0, 10000000, true, 0},
+        // (no key frame after the place)
+        {"keys_every_second.ts", 5900000, 15900000, true, 5000000},
+        {"one_key_60s.ts", 0, 10000000, true, 0},
+        {"one_key_60s.ts", 20000000, 30000000, false, 0},
+        // The cover is the picture of every place.
+        {"cover_mjpeg.mp3", 1000000, 2000000, true, AV_NOPTS_VALUE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(c.Target));
+        const std::string path = MediaFixture(c.Name);
+        TFFDecoder dec(nullptr);
+        ASSERT_TRUE(dec.LoadFile(path)) << dec.LastErrMsg();
+        int video = -1;
+        for (int s = 0; s < dec.StreamCount() && video < 0; ++s)
+            if (dec.IsVideoStream(s)) video = s;
+        ASSERT_GE(video, 0);
+        dec.Seek(c.Target - 5000000, {sfBackward});
+        ASSERT_EQ(dec.DecodeKeyFrameNear(video, c.Target, c.Limit), c.Found) << dec.LastErrMsg();
+        if (!c.Found) {
+            // Read up to the bound (30 s of 60), not to the end.
+            EXPECT_LT(dec.Position(), dec.FileSize() * 6 / 10);
+            continue;
+        }
+        EXPECT_TRUE(dec.FrameInfo().Ready);
+        if (c.PTS != AV_NOPTS_VALUE) {
+            EXPECT_TRUE(dec.FrameInfo().IsKeyFrame);
+            EXPECT_NEAR(dec.FrameInfo().PTS, c.PTS, 1000);
+        }
+        EXPECT_NE(dec.GetBitmapPtr(), nullptr) << dec.LastErrMsg();
+    }
+}

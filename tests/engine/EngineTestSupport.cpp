@@ -59,6 +59,16 @@ const std::map<std::string, std::string>& Recipes() {
          "-map 0 -map 1 -frames:v 1 -c:a aac -c:v png -disposition:v attached_pic"},
         // A bare H.264 stream: its pictures carry no time stamps.
         {"no_stamps.h264", "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v libx264 -preset ultrafast -bf 0 -g 10"},
+        // Recordings as camcorders make them: the pictures start at 1.47 s
+        // (the first key frame decoded before it), with a key frame every
+        // second, or only the first one.
+        {"keys_every_second.ts",
+         "-f lavfi -i testsrc=size=160x120:rate=25:duration=6 -f lavfi -i sine=sample_rate=48000:duration=6 "
+         "-c:v libx264 -preset faster -bf 2 -g 25 -sc_threshold 0 -pix_fmt yuv420p -c:a mp2 -output_ts_offset 1.47"},
+        {"one_key_60s.ts",
+         "-f lavfi -i testsrc=size=160x120:rate=25:duration=60 -f lavfi -i sine=sample_rate=48000:duration=60 "
+         "-c:v libx264 -preset faster -bf 2 -g 100000 -sc_threshold 0 -pix_fmt yuv420p -c:a mp2 "
+         "-output_ts_offset 1.47"},
         {"program.ts",
          "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i sine=duration=1 "
          "-c:v mpeg2video -c:a mp2 -metadata service_name=Fixture"},
