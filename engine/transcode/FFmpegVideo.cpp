@@ -362,9 +362,10 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream&
     const double sync_ipts = double(F->pts - of.start_time) / AV_TIME_BASE / av_q2d(enc->time_base);
     const int method = SyncMethod(Self, of.ctx);
     int64_t nb_frames = 1;
-    // Output frame times the picture comes more than half a frame after:
-    // the picture before it stands there (a still of a screen recording, a
-    // picture a phone skipped), so they repeat that one.
+    // Output frames that pass whole before the picture's time: the picture
+    // before it stands there (a still of a screen recording, a picture a
+    // phone skipped), so they repeat that one. (A picture that comes
+    // within a frame takes that frame.)
     int64_t nb_before = 0;
     if (method) {
         // The picture stands for the time until the next one: a rate up
@@ -380,7 +381,7 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream&
                 O.sync_opts = std::llround(sync_ipts);
         } else if (delta > 1.1) {
             nb_frames = std::llround(delta);
-            nb_before = std::max<int64_t>(0, int64_t(std::ceil(sync_ipts - double(O.sync_opts) - 0.5)));
+            nb_before = std::max<int64_t>(0, int64_t(std::floor(sync_ipts - double(O.sync_opts) + 0.05)));
         }
         if (nb_frames == 0) {
             ++Self.VideoPath().nb_frames_drop;
