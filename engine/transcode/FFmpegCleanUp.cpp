@@ -62,6 +62,8 @@ void TCustomFFmpeg::FreeOutputStream(TOutputStream& O)
         ff::swr_free(&O.swr);
     if (O.standing)
         ff::av_frame_free(&O.standing);
+    if (O.last_picture)
+        ff::av_frame_free(&O.last_picture);
     delete O.filters;
     O.filters = nullptr;
     O.graph = nullptr;

@@ -13,6 +13,7 @@
 #include "engine/common/FFLog.h"
 #include "engine/common/FFTexts.h"
 #include "engine/common/StreamSpecifiers.h"
+#include "engine/common/TimeLeaps.h"
 #include "engine/transcode/FFmpegAudio.h"
 #include "engine/transcode/FFmpegEncoder.h"
 #include "engine/transcode/FFmpegInput.h"
@@ -422,6 +423,22 @@ int DecodePacket(TCustomFFmpeg& Self, TInputStream& I, const AVPacket* P)
         ff::av_frame_unref(I.decoded_frame);
     }
     return r == AVERROR(EAGAIN) || r == AVERROR_EOF ? 0 : r;
+}
+
+// Where the other picture and sound streams of AIst's file have got to
+// (microseconds, on the file's corrected time line).
+std::vector<int64_t> OtherStreamTimes(const TCustomFFmpeg& Self, const TInputFile& AFile, const TInputStream& AIst)
+{
+    std::vector<int64_t> r;
+    for (int k = AFile.ist_index; k < AFile.ist_index + AFile.nb_streams; ++k) {
+        const TInputStream& other = Self.input_streams[size_t(k)];
+        if (&other == &AIst || other.discard || other.next_pts == AV_NOPTS_VALUE || IsAttachedPicture(other.st))
+            continue;
+        const AVMediaType type = other.st->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO)
+            r.push_back(other.next_pts);
+    }
+    return r;
 }
 
 }  // namespace
@@ -834,8 +851,12 @@ void TCustomFFmpeg::Transcode()
             const int64_t pktDts = ff::av_rescale_q(pkt->dts, ist.st->time_base, kMicro);
             const int64_t delta = pktDts - ist.next_pts;
             const double threshold = double(Fdts_delta_threshold) * AV_TIME_BASE;
-            if (delta < -threshold || (delta > threshold && ist.st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) ||
-                pktDts + 1 < ist.pts) {
+            // A leap ahead that the file's other streams have run through is
+            // a still (a TV recording's picture standing while its sound runs
+            // on): its stamps are right as they stand.
+            const bool leapAhead = delta > threshold && ist.st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE &&
+                                   !LeapIsStill(ist.next_pts, pktDts, OtherStreamTimes(*this, in, ist));
+            if (delta < -threshold || leapAhead || pktDts + 1 < ist.pts) {
                 in.ts_offset -= delta;
                 GetFFLogger()->Log(this, llDebug, "timestamp discontinuity %d, new offset= %d", int(delta),
                                    int(in.ts_offset));

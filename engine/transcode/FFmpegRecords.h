@@ -204,6 +204,9 @@ struct TOutputStream {
     AVFrame* standing = nullptr;
     int64_t standing_end = AV_NOPTS_VALUE;
     bool part_started = false;
+    // The latest picture out of the filters (owned): it stands over the
+    // output frame times before the next picture's own time.
+    AVFrame* last_picture = nullptr;
     // Joins: an unopened copy of the encoder's settings, taken before it was
     // first opened; each joined part gets a new encoder made from it.
     AVCodecContext* join_params = nullptr;

@@ -314,7 +314,10 @@ AVFrame* FitToEncoder(TCustomFFmpeg& Self, TOutputStream& O, AVFrame* F)
 
 // How long one input picture lasts, in seconds: the coarser of the input
 // stream's and its decoder's time base, at least one frame of the average
-// rate; 0 for an input stream without a start time.
+// rate, but no more than one frame of the rate all its time stamps fit (a
+// recording whose pictures stop while the screen stands has a low average
+// rate; a picture taken to last that long would push every later one
+// behind the sound); 0 for an input stream without a start time.
 double PictureDuration(const TInputStream& I)
 {
     const TInputStream* ist = &I;
@@ -325,10 +328,24 @@ double PictureDuration(const TInputStream& I)
         const int ticks = dec->ticks_per_frame > 0 ? dec->ticks_per_frame : 1;
         duration = std::max(duration, av_q2d(av_inv_q(dec->framerate)) / ticks);
     }
-    const AVRational avg = ist->st->avg_frame_rate;
-    if (avg.num > 0 && avg.den > 0)
-        duration = std::max(duration, 1 / av_q2d(avg));
+    const AVRational avg = ist->st->avg_frame_rate, real = ist->st->r_frame_rate;
+    if (avg.num > 0 && avg.den > 0) {
+        double frame = 1 / av_q2d(avg);
+        if (real.num > 0 && real.den > 0)
+            frame = std::min(frame, 1 / av_q2d(real));
+        duration = std::max(duration, frame);
+    }
     return duration;
+}
+
+// Keeps a reference to the latest picture, to stand before the next.
+void KeepLastPicture(TCustomFFmpeg& Self, TOutputStream& O, const AVFrame* F)
+{
+    if (!O.last_picture && !(O.last_picture = ff::av_frame_alloc()))
+        Self.Fatal(TFailureKind::Fault, "Out of memory");
+    ff::av_frame_unref(O.last_picture);
+    if (ff::av_frame_ref(O.last_picture, F) < 0)
+        Self.Fatal(TFailureKind::Fault, "Out of memory");
 }
 
 // Keeps the frame rate and encodes one filtered picture (pts in microseconds).
@@ -345,6 +362,11 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream&
     const double sync_ipts = double(F->pts - of.start_time) / AV_TIME_BASE / av_q2d(enc->time_base);
     const int method = SyncMethod(Self, of.ctx);
     int64_t nb_frames = 1;
+    // Output frames that pass whole before the picture's time: the picture
+    // before it stands there (a still of a screen recording, a picture a
+    // phone skipped), so they repeat that one. (A picture that comes
+    // within a frame takes that frame.)
+    int64_t nb_before = 0;
     if (method) {
         // The picture stands for the time until the next one: a rate up
         // repeats it over that span, a rate down keeps it when the span
@@ -357,8 +379,10 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream&
                 nb_frames = 0;
             else if (delta > 0.6)
                 O.sync_opts = std::llround(sync_ipts);
-        } else if (delta > 1.1)
+        } else if (delta > 1.1) {
             nb_frames = std::llround(delta);
+            nb_before = std::max<int64_t>(0, int64_t(std::floor(sync_ipts - double(O.sync_opts) + 0.05)));
+        }
         if (nb_frames == 0) {
             ++Self.VideoPath().nb_frames_drop;
             Self.VideoPath().show_dup_or_drop = true;
@@ -388,30 +412,38 @@ void encode_video_out(TCustomFFmpeg& Self, TOutputStream& O, const TInputStream&
     // -sameq keeps the decoded picture's own.
     if (!Self.Fsame_quant)
         F->quality = enc->global_quality;
+    // (The new picture takes at least the last of its frames.)
+    if (!O.last_picture || !O.last_picture->buf[0])
+        nb_before = 0;
+    nb_before = std::min(nb_before, nb_frames - 1);
     for (int64_t i = 0; i < nb_frames; ++i) {
         if (i > 0 && Self.Broken()) {
             Self.NoteStopCut();
             break;
         }
-        F->pts = O.sync_opts;
-        F->pict_type = AV_PICTURE_TYPE_NONE;
-        if (O.forced_kf_index < O.forced_kf_count && F->pts >= O.forced_kf_pts[O.forced_kf_index]) {
-            F->pict_type = AV_PICTURE_TYPE_I;
+        AVFrame* pic = i < nb_before ? O.last_picture : F;
+        pic->pts = O.sync_opts;
+        pic->pict_type = AV_PICTURE_TYPE_NONE;
+        if (O.forced_kf_index < O.forced_kf_count && pic->pts >= O.forced_kf_pts[O.forced_kf_index]) {
+            pic->pict_type = AV_PICTURE_TYPE_I;
             ++O.forced_kf_index;
         }
         if (O.top_field_first >= 0)
-            F->top_field_first = O.top_field_first;
+            pic->top_field_first = O.top_field_first;
         const int frameNumber = O.frame_number + 1;
         const int64_t pts = ff::av_rescale_q(O.sync_opts, enc->time_base, kMicro);
         bool converted = false;
-        const AVFrame* out = output_hooks(Self, F, converted, pts, frameNumber);
+        const AVFrame* out = output_hooks(Self, pic, converted, pts, frameNumber);
         run_post_hooks(Self, out, converted, pts, frameNumber);
         encode_and_write(Self, O, out);
-        if (out != F)
+        if (out != pic)
             ff::av_frame_unref(Self.VideoPath().OutputHookPicture.Work);
         ++O.sync_opts;
         ++O.frame_number;
     }
+    // (A picture left out for the rate is the one standing after it all
+    // the same.)
+    KeepLastPicture(Self, O, F);
 }
 
 // After a stop, a picture goes through the filters only while it could

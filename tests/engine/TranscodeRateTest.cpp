@@ -3,6 +3,8 @@
 // same time stamps, rates up and down and from a variable-rate input.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +91,105 @@ TEST_F(TranscodeRateTest, RateConversionEqualsTheTool)
         EXPECT_EQ(a, b);
         const std::string duration = "-show_entries stream=duration,nb_read_frames -count_frames -select_streams v:0";
         EXPECT_EQ(Probe(mine, duration), Probe(tool, duration));
+    }
+}
+
+// Recordings whose pictures stop a while (a screen recording writes none
+// while the screen stands, a phone skips some) converted to a fixed rate as
+// the application's MP4 preset writes it, at 30 and 25 pictures a second
+// and at the source's own rate: over a gap the output repeats the picture
+// standing before it, as the ffmpeg tool does, and the picture after the
+// gap comes at its own time; elsewhere every picture is the tool's of its
+// time within one picture, and the sound is the source's of its time.
+TEST_F(TranscodeRateTest, AGapRepeatsThePictureStandingBeforeItAndPicturesKeepInStep)
+{
+    TempDir dir;
+    struct TGap {
+        double Middle, After;  // the middle of a gap, and when its next picture comes
+    };
+    const std::vector<TGap> gaps = {{2.14, 2.2}, {5, 6}, {13, 18}}, still = {{12, 22}};
+    const std::string gapped = CountedRecording(20, "not(between(t,2.09,2.19)+between(t,4.01,5.99)+between(t,8.01,17.99))"),
+                      standing = CountedRecording(25, "not(between(t,2.01,21.99))");
+    const std::string h264 = "-c:v libx264 -preset ultrafast -bf 2 -g 60 -pix_fmt yuv420p ";
+    const struct {
+        const char* Name;
+        std::string Inputs;
+        std::string Encoding;
+        std::vector<TGap> Gaps;
+        double Length;
+        std::vector<const char*> Rates;  // "" keeps the source's
+    } sources[] = {
+        // Gaps of 0.1 s, 2 s and 10 s.
+        {"gaps.mkv", gapped, h264 + "-c:a aac", gaps, 20, {"30", "25"}},
+        {"gaps.mov", gapped, h264 + "-c:a pcm_s16le -ac 2", gaps, 20, {"30", "25"}},
+        {"gaps.mp4", gapped, h264 + "-c:a aac", gaps, 20, {"30", "25"}},
+        // Screen recordings whose picture stands from 2 s to 22 s, with the
+        // sound as PCM.
+        {"still.mov", standing, h264 + "-c:a pcm_s16le -ac 2", still, 25, {"", "25"}},
+        {"still8.mov", standing, h264 + "-c:a pcm_s16le -ac 8 -ar 96000", still, 25, {""}},
+    };
+    for (const auto& s : sources) {
+        const std::string source = dir.file(s.Name);
+        ASSERT_EQ(MakeGeneratedMedia("ffmpeg -hide_banner -loglevel error -nostdin -y " + s.Inputs + " " + s.Encoding,
+                                     source),
+                  0);
+        const TShownPictures original = ShownPictures(source);
+        ASSERT_GT(original.Times.size(), 150u);
+        for (const char* rate : s.Rates) {
+            SCOPED_TRACE(std::string(s.Name) + " at " + (*rate ? rate : "its own rate"));
+            // (with the encoder's fastest settings)
+            const std::string options = std::string(" -pix_fmt yuv420p -c:a aac -ac 2 -ar 44100 -b:a 128000 -c:v libx264 "
+                                                    "-preset ultrafast") +
+                                        (*rate ? std::string(" -r ") + rate : "") + " -b:v 2500000 -vf \"scale=176:120\"";
+            const std::string name = std::string(s.Name) + "-" + rate + ".mp4";
+            const std::string mine = dir.file("engine-" + name), tool = dir.file("tool-" + name);
+            TTaskDriver d;
+            ASSERT_GE(d.AddInput(source), 0) << d.Task.LastErrMsg() << d.Error;
+            ASSERT_GE(d.SetOutput(mine, options), 0) << d.Task.LastErrMsg() << d.Error;
+            ASSERT_EQ(d.Run(), "");
+            ASSERT_EQ(RunCommand("ffmpeg -hide_banner -loglevel error -nostdin -y -i '" + source + "' " + options + " '" +
+                                 tool + "'"),
+                      0);
+            const TShownPictures a = ShownPictures(mine), b = ShownPictures(tool);
+            const double slot = 1 / (*rate ? std::atof(rate) : 30.0);
+            for (const TGap& g : s.Gaps) {
+                SCOPED_TRACE("gap to " + std::to_string(g.After) + " s");
+                const int standing = original.At(g.Middle), next = original.At(g.After + 0.05);
+                ASSERT_NE(standing, next);
+                // (At 25 a second the picture before the standing one may
+                // stand in for it: the rate takes only 5 of every 6.)
+                for (const TShownPictures* p : {&a, &b}) {
+                    EXPECT_NEAR(p->At(g.Middle), standing, 1) << (p == &a ? "converted" : "the tool's");
+                    EXPECT_LE(p->At(g.Middle), standing) << (p == &a ? "converted" : "the tool's");
+                }
+                // Inside the first output frame that starts after the next
+                // picture's time (which lies up to 25 ms past the gap's end).
+                const double after = (std::ceil((g.After + 0.025) / slot) + 0.5) * slot;
+                EXPECT_NEAR(a.At(after), original.At(after), 1);
+                EXPECT_NEAR(b.At(after), original.At(after), 1);
+                EXPECT_GE(a.At(after), next);
+            }
+            const THeardSound heard = HeardSound(mine);
+            for (double t = 0.5; t < s.Length - 0.4; t += 0.5) {
+                SCOPED_TRACE("at " + std::to_string(t) + " s");
+                bool inGap = false;
+                for (const TGap& g : s.Gaps)
+                    inGap = inGap || (t > g.Middle - (g.After - g.Middle) && t < g.After + 0.1);
+                // The output frame that starts at t or just before shows
+                // the tool's picture, within one; both come up to two
+                // pictures late where the rate changes (a picture is left
+                // out once the output runs over a frame behind).
+                const double start = std::floor(t / slot + 0.01) * slot + 0.001;
+                if (!inGap) {
+                    EXPECT_NEAR(a.At(start), b.At(start), 1);
+                    EXPECT_NEAR(a.At(start), original.At(start), 2);
+                }
+                if (t - std::floor(t) == 0.5)
+                    EXPECT_EQ(heard.SecondAt(t), int(t));
+            }
+            EXPECT_NEAR(a.End(), b.End(), slot + 0.002);
+            EXPECT_EQ(a.Times.size(), b.Times.size());
+        }
     }
 }
 

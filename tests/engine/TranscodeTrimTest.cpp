@@ -310,5 +310,69 @@ TEST_F(TranscodeTrimTest, APacketTheSeekCutIsNoDamageButADamagedStretchIs)
     EXPECT_GT(end.DecodeErrors, 0);
 }
 
+// Transport streams whose time stamps leap: a TV recording whose picture
+// stands 20 s (10 s to 30 s) while the sound runs on holds the still, whole
+// and trimmed inside it or across its end; two recordings joined with cat,
+// the second's stamps going back to the start or 28 s ahead, convert to
+// both lengths one after the other. Every picture is in step with the
+// sound: at each checked time the output shows the source's picture of the
+// second heard then (the recordings show their picture's number and sound
+// a tone that tells the second).
+TEST_F(TranscodeTrimTest, ATransportStreamHoldsItsStillAndJoinsItsRecordings)
+{
+    const std::string ts = "-c:v libx264 -preset ultrafast -g 60 -pix_fmt yuv420p -c:a mp2 -f mpegts";
+    const std::string still = MakeClip(Dir.file("still.ts"), CountedRecording(40, "not(between(t,10.01,29.99))"), ts);
+    const std::string first = MakeClip(Dir.file("first.ts"), CountedRecording(20), ts);
+    const std::string ahead = MakeClip(Dir.file("ahead.ts"), CountedRecording(20), ts + " -output_ts_offset 48");
+    const std::string back = Dir.file("back.ts"), jumping = Dir.file("jumping.ts");
+    ASSERT_EQ(RunCommand("cat '" + first + "' '" + first + "' > '" + back + "'"), 0);
+    ASSERT_EQ(RunCommand("cat '" + first + "' '" + ahead + "' > '" + jumping + "'"), 0);
+    struct TSeen {
+        double When;  // in the output
+        int Picture;  // the source's picture shown then
+        int Second;   // of its recording, heard then
+    };
+    const struct {
+        const char* Name;
+        std::string Source;
+        const char* Start;
+        const char* Length;  // the output's -t, "" for none
+        double Seconds;
+        std::vector<TSeen> Seen;
+    } cases[] = {
+        {"still whole", still, "", "", 40, {{5.5, 165, 5}, {10.5, 300, 10}, {20.5, 300, 20}, {29.5, 300, 29},
+                                            {30.5, 915, 30}, {38.5, 1155, 38}}},
+        {"still trimmed inside", still, " -ss 15", " -t 10", 10, {{0.5, 300, 15}, {5.5, 300, 20}, {9.5, 300, 24}}},
+        {"still trimmed across its end", still, " -ss 25", " -t 10", 10,
+         {{0.5, 300, 25}, {4.5, 300, 29}, {5.5, 915, 30}, {9.5, 1035, 34}}},
+        {"joined, going back", back, "", "", 40, {{5.5, 165, 5}, {19.5, 585, 19}, {20.5, 15, 0}, {35.5, 465, 15}}},
+        {"joined, 28 s ahead", jumping, "", "", 40, {{5.5, 165, 5}, {19.5, 585, 19}, {20.5, 15, 0}, {35.5, 465, 15}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string out = Dir.file("leaps.mp4");
+        std::remove(out.c_str());
+        TEncoderRun run;
+        ASSERT_EQ(run.Encoder->AddTask(c.Source, c.Start), 0) << run.Encoder->LastErrMsg();
+        ASSERT_GE(run.Encoder->SetOutput(0, out, std::string(" -pix_fmt yuv420p -c:a aac -ac 2 -ar 44100 -b:a 128000 "
+                                                             "-c:v libx264 -b:v 2500000 -vf \"scale=176:120\"") +
+                                                     c.Length),
+                  0)
+            << run.Encoder->LastErrMsg();
+        ASSERT_TRUE(run.Run(1));
+        ASSERT_TRUE(run.End(0).Finished) << run.End(0).ExceptionMsg;
+        EXPECT_EQ(Probe(out, "-show_entries stream=codec_type"), "codec_type=video\ncodec_type=audio\n");
+        EXPECT_NEAR(ProbeNumber(out, "-select_streams v:0 -show_entries stream=duration"), c.Seconds, 0.1);
+        EXPECT_NEAR(ProbeNumber(out, "-select_streams a:0 -show_entries stream=duration"), c.Seconds, 0.1);
+        const TShownPictures shown = ShownPictures(out);
+        const THeardSound heard = HeardSound(out);
+        for (const TSeen& s : c.Seen) {
+            SCOPED_TRACE("at " + std::to_string(s.When) + " s");
+            EXPECT_NEAR(shown.At(s.When), s.Picture, 1);
+            EXPECT_EQ(heard.SecondAt(s.When), s.Second);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnello::test
