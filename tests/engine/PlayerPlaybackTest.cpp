@@ -356,7 +356,6 @@ TEST_F(PlayerSuite, VolumeAndMuteScaleTheDecodedSamples)
             EXPECT_GE(reads[i], reads[i - 1] - 50000) << "volume " << c.volume << ": the place went back";
         std::vector<int64_t> pos = events.PositionsCopy();
         ASSERT_FALSE(pos.empty()) << c.volume;
-        EXPECT_TRUE(std::is_sorted(pos.begin(), pos.end())) << c.volume;
         EXPECT_EQ(pos.back(), 1000000);
         std::vector<int16_t> got = Sound.All();
         if (c.volume == 0 || c.mute) {

@@ -231,26 +231,6 @@ std::string EarlyEndingSoundMedia(int ASoundTo)
                              " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac");
 }
 
-// The time of each block of sound handed to the device (seconds of the
-// file) and when it was handed (the player's sound hook).
-class TSoundBlocks : public TObject {
-public:
-    void Hook(TObject*, const int64_t APTS, uint8_t*, int, int, int)
-    {
-        std::lock_guard<std::mutex> g(Lock);
-        Blocks.emplace_back(TClock::now(), double(APTS) / kSecond);
-    }
-    std::vector<std::pair<TClock::time_point, double>> All()
-    {
-        std::lock_guard<std::mutex> g(Lock);
-        return Blocks;
-    }
-
-private:
-    std::mutex Lock;
-    std::vector<std::pair<TClock::time_point, double>> Blocks;
-};
-
 // Played from the start, from a seek to 3 s, and paused at 5.5 s (past the
 // sound's end) for half a second; a sound to the end is the control.
 enum TEndWay { ewPlay, ewSeek, ewPauseAfterTheEnd };
@@ -281,9 +261,9 @@ TEST_P(PlayerSoundEndingEarly, ThePicturesKeepTheirPaceToTheirEnd)
     const TEarlyEndCase& c = GetParam();
     const std::string media = EarlyEndingSoundMedia(c.SoundTo);
     Display.KeepPlanes = false;
-    TSoundBlocks sound;
+    TSoundHanded sound;
     Player.SetAudioHook(true);
-    Player.OnAudioHook = MakeEvent(&sound, &TSoundBlocks::Hook);
+    Player.OnAudioHook = MakeEvent(&sound, &TSoundHanded::Hook);
     ASSERT_TRUE(Player.Open(media, 0, false)) << Player.LastErrMsg();
     auto from = TClock::now();
     if (c.Way == ewSeek) {
@@ -318,15 +298,15 @@ TEST_P(PlayerSoundEndingEarly, ThePicturesKeepTheirPaceToTheirEnd)
             break;
         }
     ASSERT_NE(at11, nullptr);
-    const std::pair<TClock::time_point, double>* ref = nullptr;
+    const TSoundHanded::TBlock* ref = nullptr;
     for (const auto& b : blocks)
-        if (b.first > from && b.first < at11->When && b.second <= 11) ref = &b;
+        if (b.When > from && b.When < at11->When && b.From <= 11) ref = &b;
     ASSERT_NE(ref, nullptr) << "no sound handed over";
-    const double pausedBetween = ref->first < pausedAt ? paused : 0;
-    const double late = std::chrono::duration<double>(at11->When - ref->first).count() - pausedBetween -
-                        (at11->Pts / 1000.0 - ref->second);
+    const double pausedBetween = ref->When < pausedAt ? paused : 0;
+    const double late = std::chrono::duration<double>(at11->When - ref->When).count() - pausedBetween -
+                        (at11->Pts / 1000.0 - ref->From);
     EXPECT_NEAR(late, 0, 0.5) << "the picture at " << at11->Pts << " ms came " << late
-                              << " s after its time by the sound at " << ref->second << " s";
+                              << " s after its time by the sound at " << ref->From << " s";
     double longest = 0;
     int64_t longestAt = 0;
     for (size_t i = 1; i < shown.size(); ++i) {

@@ -395,32 +395,6 @@ void PrintTo(const std::vector<TStillOrJump>& ARow, std::ostream* AOut)
     for (const TStillOrJump& c : ARow) *AOut << c.Name << " ";
 }
 
-// The sound as handed to the device (the player's sound hook): each
-// block's place (seconds from the file's start) and when it was handed.
-class TSoundHanded : public TObject {
-public:
-    struct TBlock {
-        TClock::time_point When;
-        double From, To;
-    };
-    void Hook(TObject*, const int64_t APTS, uint8_t*, int ASize, int ARate, int AChannels)
-    {
-        const double from = double(APTS) / kSecond;
-        const double to = from + (ARate > 0 && AChannels > 0 ? double(ASize) / (2.0 * AChannels * ARate) : 0);
-        std::lock_guard<std::mutex> g(Lock);
-        Blocks.push_back({TClock::now(), from, to});
-    }
-    std::vector<TBlock> All()
-    {
-        std::lock_guard<std::mutex> g(Lock);
-        return Blocks;
-    }
-
-private:
-    std::mutex Lock;
-    std::vector<TBlock> Blocks;
-};
-
 // One file played with outputs of its own (the cases of a row play side by
 // side); times in seconds of the file's time stamps.
 struct TSidePlay {
