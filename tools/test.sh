@@ -222,7 +222,7 @@ build_tsan_programs() {
     engine/bindings/FFLoad.cpp engine/bindings/SharedLibrary.cpp
     engine/filters/FilterChain.cpp engine/filters/Rotate.cpp engine/filters/UprightTurn.cpp
     engine/common/{EngineRegistry,EngineSource,FFBaseComponent,FFLog,FFTexts,MainThread,OptionTable}.cpp
-    engine/common/{ProgramFiles,SourceReaders,StreamSpecifiers,TextFormat,UnicodeProtocol}.cpp
+    engine/common/{ProgramFiles,SourceReaders,StreamSpecifiers,TextFormat,TimeStampLeaps,UnicodeProtocol}.cpp
     tests/engine/EngineTestSupport.cpp tests/engine/PlayerThreadsTest.cpp)
   local compile=("$cxx")
   if command -v ccache >/dev/null 2>&1; then compile=(ccache "${compile[@]}"); fi

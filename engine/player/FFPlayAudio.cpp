@@ -137,10 +137,23 @@ int audio_decode_frame(TVideoState* is, double& APts)
             }
         } else {
             r = ff::avcodec_receive_frame(is->audio_ctx, is->audio_frame);
+            if (r == AVERROR_EOF) is->audio_eof_serial = soundSerial;  // (the decoder has given its last)
         }
         if (r == 0) {
             AVFrame* f = is->audio_frame;
-            if (f->pts != AV_NOPTS_VALUE) is->audio_clock = f->pts * av_q2d(is->audio_st.load()->time_base);
+            is->audio_eof_serial = -1;
+            if (f->pts != AV_NOPTS_VALUE) {
+                const double at = f->pts * av_q2d(is->audio_st.load()->time_base);
+                // A leap of the sound's time stamps that the pictures make
+                // too (recordings joined end to end): the clock it sets is
+                // apart from the pictures' until they pass it as well.
+                if (is->audio_decoded_serial == soundSerial && std::fabs(at - is->audio_clock) > TTimeStampLeaps::kLeap) {
+                    std::lock_guard<std::mutex> g(is->leaps_lock);
+                    if (is->leaps.SoundLeapIsShared(is->audio_clock, at)) is->audio_data_jumped = true;
+                }
+                is->audio_clock = at;
+            }
+            is->audio_decoded_serial = soundSerial;
             // After a seek, the sound before the place asked for.
             const double landing = is->audio_landing;
             if (!std::isnan(landing)) {
@@ -184,6 +197,8 @@ int audio_decode_frame(TVideoState* is, double& APts)
         if (flush) {
             ff::avcodec_flush_buffers(is->audio_ctx);
             is->audio_landing = is->seek_landing.load();
+            is->audio_decoded_serial = -1;
+            is->audio_data_jumped = false;
             // The first sound after the stream opened or after a seek is
             // looked at (a flush that is no seek goes on where the reading
             // was).
@@ -221,6 +236,19 @@ int synchronize_audio(TVideoState* is, int ASize)
     double avg = 0;
     if (!is->audio_diff.Add(diff, avg)) return ASize;
     return CorrectedAudioSize(ASize, diff, is->audio_hw.Rate, 2 * is->audio_hw.Channels, kAudioBufSize);
+}
+
+// The sound of the place played has ended while the pictures go on: the
+// decoder has given its last at the input's end, or all the sound read of
+// this place has been heard and the reading, full of pictures, holds none.
+bool SoundHasEnded(TVideoState* is)
+{
+    if (!is->video_st || is->video_cover) return false;
+    const int serial = is->flush_serial;
+    if (is->audio_data_serial != serial || is->audio_clock_serial != serial) return false;
+    if (is->audio_eof_serial == serial) return true;
+    return is->sound_read_absent_serial == serial && is->audio_current_pts_drift != 0 &&
+           is->audio_decoded_serial == serial && !is->audio_frame_held && is->audioq.Count() == 0;
 }
 
 }  // namespace
@@ -286,11 +314,24 @@ void sdl_audio_callback(TVideoState* is, uint8_t* AStream, int ALength)
             is->audio_current_pts = pts;
             is->audio_current_pts_drift = pts - callbackTime / 1000000.0;
             is->audio_clock_serial = is->audio_data_serial;
+            is->sound_ended_serial = -1;
+            if (std::exchange(is->audio_data_jumped, false)) is->clocks_apart_serial = is->audio_data_serial;
+        }
+    } else if (!is->paused && SoundHasEnded(is)) {
+        // The sound has ended before the pictures: its clock runs on with
+        // real time from where it stands, and the pictures keep their pace
+        // to their end (a clock standing at the last sample would hold
+        // them back ever more).
+        if (is->sound_ended_serial != is->audio_clock_serial) {
+            if (is->audio_current_pts_drift == 0)
+                is->audio_current_pts_drift = is->audio_current_pts - callbackTime / 1000000.0;
+            is->sound_ended_serial = is->audio_clock_serial.load();
         }
     } else if (!is->paused) {
         // No sound to play, or sound of the place before a seek (which tells
         // nothing of the new place): the clock stands where the last sound
         // was, or at the place sought until its sound is heard.
         is->audio_current_pts_drift = 0;
+        is->sound_ended_serial = -1;
     }
 }

@@ -57,6 +57,11 @@ void LogError(TVideoState* is, const std::string& AMsg)
 
 void PutFlushAll(TVideoState* is)
 {
+    {
+        // (the reading starts over at another place)
+        std::lock_guard<std::mutex> g(is->leaps_lock);
+        is->leaps.Clear();
+    }
     if (is->audio_stream >= 0) {
         is->audioq.Flush();
         is->audioq.PutFlush(is->flush_serial);
@@ -71,6 +76,21 @@ void PutFlushAll(TVideoState* is)
         is->subtitleq.Flush();
         is->subtitleq.PutFlush(is->flush_serial);
     }
+}
+
+// The time stamps of a packet of sound or of moving pictures read: what
+// tells a still from a jump of the time stamps (PicturesJump).
+void NoteTimeStamps(TVideoState* is, const AVPacket* APkt, const AVStream* AStream, bool ASound)
+{
+    const double tb = av_q2d(AStream->time_base);
+    // (the pictures by their decoding order, in which they are read)
+    const int64_t t = ASound || APkt->dts == AV_NOPTS_VALUE ? APkt->pts : APkt->dts;
+    const double at = t == AV_NOPTS_VALUE ? NAN : double(t) * tb;
+    std::lock_guard<std::mutex> g(is->leaps_lock);
+    if (ASound)
+        is->leaps.AddSound(at, double(APkt->duration) * tb);
+    else
+        is->leaps.AddPicture(at);
 }
 
 bool QueuesFull(TVideoState* is)
@@ -796,6 +816,10 @@ void read_thread(TVideoState* is)
                 is->videoq.PutStall();
                 videoStarved = true;
             }
+            // (full of pictures without sound: the sound has ended here, or
+            // stops for longer than the queues hold)
+            if (is->audio_stream >= 0 && is->audioq.Count() == 0)
+                is->sound_read_absent_serial = is->flush_serial.load();
             is->Nap(10);
             continue;
         }
@@ -831,9 +855,12 @@ void read_thread(TVideoState* is)
         // (the input went on after an end: it has not ended yet)
         is->ReachEOF = 0;
         endQueued = false;
-        if (pkt->stream_index == is->audio_stream)
+        if (pkt->stream_index == is->audio_stream) {
+            NoteTimeStamps(is, pkt, is->ic->streams[pkt->stream_index], true);
+            is->sound_read_absent_serial = -1;
             is->audioq.Put(pkt);
-        else if (pkt->stream_index == is->video_stream) {
+        } else if (pkt->stream_index == is->video_stream) {
+            if (!is->video_cover) NoteTimeStamps(is, pkt, is->ic->streams[pkt->stream_index], false);
             is->videoq.Put(pkt);
             videoStarved = false;
             // The cover is the stream's only packet: an end follows it, so

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/common/TimeStampLeaps.h"
 #include "engine/filters/FilterChain.h"
 #include "engine/player/FFPlay.h"
 #include "engine/player/PacketQueue.h"
@@ -218,6 +219,25 @@ struct TVideoState {
     AVPacket* audio_pkt = nullptr;
     bool audio_need_packet = true;
     double audio_clock = 0;
+    // The sound decoded last is of the seek audio_decoded_serial, and follows
+    // sound of the same place: a leap of its time stamps is one of the file
+    // (the audio path's).
+    int audio_decoded_serial = -1;
+    // The sound handed over next comes after a leap the pictures make too:
+    // the clock it sets is apart from the pictures' until they pass it.
+    bool audio_data_jumped = false;
+    // The seek (flush_serial) whose sound has ended (-1 none): the decoder
+    // has given its last at the input's end (audio_eof_serial, the audio
+    // path's), or all that was read while the pictures read go on past it.
+    // The pictures keep their pace to their end: the sound clock runs on
+    // with real time from its last sample, as where there is no sound,
+    // instead of standing there.
+    int audio_eof_serial = -1;
+    std::atomic<int> sound_ended_serial{-1};
+    // The seek (flush_serial) whose reading holds no sound while it cannot
+    // take more (the read thread's, -1 none): the queues are full of
+    // pictures, the sound of that place has ended or stops for as long.
+    std::atomic<int> sound_read_absent_serial{-1};
     std::atomic<int> audio_flush_serial{0};
     int audio_data_serial = 0;  // the seek the sound in audio_buf comes after
     double audio_landing = NAN;  // the audio path's copy of seek_landing
@@ -265,9 +285,21 @@ struct TVideoState {
     double first_picture_pts = NAN;
     int first_picture_serial = -1;
     std::atomic<double> frame_delay{0};
-    // The longest a picture of this input lasts (MaxFrameDuration): longer
-    // gaps, and clock differences as long, are jumps of the time stamps.
+    // The longest a picture of this input lasts where no sound tells a still
+    // from a jump (MaxFrameDuration): a longer gap between pictures is a
+    // jump of the time stamps.
     double max_frame_duration = kMaxFrameDurationContinuous;
+    // The time stamps of the sound and of the pictures read since the last
+    // seek (the read thread's, under leaps_lock): a gap between pictures
+    // that the sound runs through is a still, one whose leap the sound makes
+    // too is a jump (PicturesJump).
+    std::mutex leaps_lock;
+    TTimeStampLeaps leaps;
+    // The seek (flush_serial) whose clocks of pictures and sound lie on
+    // either side of a jump of the time stamps, one having passed it and
+    // the other not yet (-1 none): their difference is the jump's, and
+    // nothing is kept in step until they meet again (clock_diff).
+    std::atomic<int> clocks_apart_serial{-1};
     // What frame_delay is chosen from besides the container's rate: the
     // forced rate and AutoAdjustFrameRate as the stream opened (the forced
     // rate replaced while playing), and the decoder's rate. A decoder tells
@@ -389,6 +421,9 @@ struct TToldPlace {
 };
 TToldPlace told_place(TVideoState* is);
 double get_master_clock(TVideoState* is);
+// The pictures' time stamps step from AFrom to ATo (seconds) by a jump, not
+// a still (TTimeStampLeaps::IsJump, with what was read of this input).
+bool PicturesJump(TVideoState* is, double AFrom, double ATo);
 bool SyncsToMaster(TVideoState* is);
 // Video clock - master clock, for keeping the pictures and the sound in
 // step; NaN while either clock is still of the place before the latest seek

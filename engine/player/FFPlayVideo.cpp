@@ -29,10 +29,11 @@ double get_audio_clock(TVideoState* is)
     // The sound runs on from where the device's last block put it, for as
     // long as that block lasts: a device held up (a starved machine) has
     // played no further, and its next block would take a clock run on past
-    // that back.
+    // that back. Once the sound has ended it runs on with real time.
     const double block = is->audio_block_seconds;
     const double clock = NowSeconds() + drift;
-    return block > 0 ? std::min(clock, is->audio_current_pts + block) : clock;
+    const bool ended = is->sound_ended_serial == is->audio_clock_serial;
+    return block > 0 && !ended ? std::min(clock, is->audio_current_pts + block) : clock;
 }
 
 double get_video_clock(TVideoState* is)
@@ -89,7 +90,14 @@ double get_shown_video_clock(TVideoState* is)
     // stands at the end of the picture on screen: run on, it would go back
     // when that picture comes.
     if (is->paused || is->video_drained || is->video_current_pts_drift == 0) return clock;
-    return std::min(clock, is->video_current_pts + is->frame_last_duration);
+    const double from = is->video_current_pts, to = from + is->frame_last_duration;
+    // Through a still the place runs with the sound heard, as the picture
+    // after it will: the pictures' clock runs on with the wall clock from
+    // the still's picture, ahead of a sound device held up a moment (a
+    // starved machine) and behind one catching up after it.
+    if (to - from > kSyncThresholdMax && SoundIsMaster(is) && !std::isnan(clock_diff(is)))
+        return std::clamp(get_audio_clock(is), from, to);
+    return std::min(clock, to);
 }
 
 TToldPlace told_place(TVideoState* is)
@@ -131,7 +139,24 @@ double clock_diff(TVideoState* is)
     if (is->av_sync_type == AV_SYNC_EXTERNAL_CLOCK) return NAN;
     const int serial = is->flush_serial;
     if (is->video_clock_serial != serial || (SoundIsMaster(is) && is->audio_clock_serial != serial)) return NAN;
-    return get_video_clock(is) - get_master_clock(is);
+    const double diff = get_video_clock(is) - get_master_clock(is);
+    // Across a jump of the time stamps (one clock has passed it, the other
+    // not yet) the difference is the jump's: each keeps its pace until both
+    // have passed it and they meet again.
+    if (is->clocks_apart_serial == serial) {
+        if (!(std::fabs(diff) < TTimeStampLeaps::kLeap)) return NAN;
+        int apart = serial;
+        is->clocks_apart_serial.compare_exchange_strong(apart, -1);
+    }
+    return diff;
+}
+
+bool PicturesJump(TVideoState* is, double AFrom, double ATo)
+{
+    // (a sound that has ended tells nothing of the pictures after it)
+    const bool sound = is->audio_st && is->sound_ended_serial != is->flush_serial;
+    std::lock_guard<std::mutex> g(is->leaps_lock);
+    return is->leaps.IsJump(AFrom, ATo, sound, is->max_frame_duration);
 }
 
 void set_audio_clock(TVideoState* is, double APts, int ASerial)
@@ -283,14 +308,14 @@ bool DropEarly(TVideoState* is, double ADpts, int64_t APos, int ASerial)
     bool drop = SyncsToMaster(is) && (framedrop > 0 || (framedrop != 0 && is->audio_st));
     if (!drop || std::isnan(is->frame_last_pts) || ADpts == 0) return false;
     std::lock_guard<std::mutex> g(is->pictq_mutex);
-    // (NaN while a clock is of the place before a seek: nothing is dropped
-    // against it; a picture after a still of any length is late only when
-    // the clock has passed it too. A jump of the time stamps tells nothing.)
+    // (NaN while a clock is of the place before a seek, or the clocks lie
+    // across a jump: nothing is dropped against it; a picture after a still
+    // of any length is late only when the clock has passed it too. A jump
+    // of the time stamps tells nothing.)
     const double clockdiff = clock_diff(is);
     const double ptsdiff = ADpts - is->frame_last_pts;
-    const double longest = is->max_frame_duration;
-    if (std::fabs(clockdiff) < longest && ptsdiff > 0 && ptsdiff < longest &&
-        clockdiff + ptsdiff - is->frame_last_filter_delay < 0) {
+    if (std::fabs(clockdiff) < kMaxFrameDurationContinuous && ptsdiff > 0 &&
+        clockdiff + ptsdiff - is->frame_last_filter_delay < 0 && !PicturesJump(is, is->frame_last_pts, ADpts)) {
         is->frame_last_dropped_pos = APos;
         is->frame_last_dropped_pts = ADpts;
         is->frame_last_dropped_serial = ASerial;
@@ -523,12 +548,11 @@ void video_thread(TVideoState* is)
             const double half =
                 frame->pkt_duration > 0 ? std::min(frame->pkt_duration * av_q2d(tb), kSyncThresholdMax) / 2 : 0.001;
             if (afterStall && !fromHeld) {
-                // (behind the sound by the input's longest picture or more:
-                // its time stamps jumped, the picture is not late)
-                const double behind = is->audio_st && is->audio_clock_serial == serial
-                                          ? get_audio_clock(is) - (dpts + half)
-                                          : NAN;
-                if (behind > 0 && behind < is->max_frame_duration) {
+                // (behind the sound by a jump of the time stamps, not a
+                // still: the picture is not late)
+                const double sound = is->audio_st && is->audio_clock_serial == serial ? get_audio_clock(is) : NAN;
+                const double behind = sound - (dpts + half);
+                if (behind > 0 && !PicturesJump(is, dpts + half, sound)) {
                     ff::av_frame_unref(late);
                     ff::av_frame_move_ref(late, frame);
                     continue;
@@ -865,13 +889,16 @@ void video_refresh(TVideoState* is, bool ARefresh)
         }
         // The picture on screen lasts until this one's time, however long
         // it stands (a still of minutes in a slide talk or a screen
-        // recording): cut short, the pictures after it would run ahead. A
-        // gap the input's time stamps may jump by is such a jump: the
-        // picture lasts as long as the one before it.
-        const double longest = is->max_frame_duration;
-        double last = slot.pts - is->frame_last_pts;
-        if (last > 0 && last < longest) is->frame_last_duration = last;
-        double delay = ComputeTargetDelay(is->frame_last_duration, clock_diff(is), SyncsToMaster(is), longest);
+        // recording, a paused programme recorded): cut short, the pictures
+        // after it would run ahead. A jump of the time stamps (the sound
+        // leaps with it) is no duration: the picture lasts as long as the
+        // one before it, and this one follows without a wait.
+        const double lastPts = is->frame_last_pts;
+        const bool jump = PicturesJump(is, lastPts, slot.pts);
+        double last = slot.pts - lastPts;
+        if (last > 0 && !jump) is->frame_last_duration = last;
+        double delay = ComputeTargetDelay(is->frame_last_duration, clock_diff(is), SyncsToMaster(is),
+                                          kMaxFrameDurationContinuous);
         double now = NowSeconds();
         if (now < is->frame_timer + delay) {
             // (the position comes from the clock: it is told whether or not
@@ -886,13 +913,17 @@ void video_refresh(TVideoState* is, bool ARefresh)
         {
             std::lock_guard<std::mutex> g(is->pictq_mutex);
             update_video_pts(is, slot.pts, slot.pos, slot.serial);
+            // Past a jump, the pictures' clock is apart from the sound's
+            // until the sound passes it too (or has passed it already).
+            if (jump && is->audio_st) is->clocks_apart_serial = slot.serial;
             // a picture after a stall: the pictures move again
             if (is->pictures_ended_serial == slot.serial && !slot.standing) is->pictures_ended_serial = -1;
         }
         if (size == 2 && !is->IsDevice) {
             // (across a jump of the time stamps, the picture's own duration)
-            double next = is->pictq[(is->pictq_rindex + 1) % 2].pts - slot.pts;
-            if (!(next >= 0 && next < longest)) next = slot.duration;
+            const double nextPts = is->pictq[(is->pictq_rindex + 1) % 2].pts;
+            double next = nextPts - slot.pts;
+            if (!(next >= 0) || PicturesJump(is, slot.pts, nextPts)) next = slot.duration;
             int framedrop = p->framedrop();
             if ((framedrop > 0 || (framedrop != 0 && is->audio_st)) && now > is->frame_timer + next) {
                 ++is->frame_drops_late;

@@ -341,10 +341,21 @@ TEST_F(PlayerSuite, VolumeAndMuteScaleTheDecodedSamples)
         Player.SetAudioVolume(c.volume);
         Player.SetMute(c.mute);
         ASSERT_TRUE(Player.Open(file, 0, false)) << Player.LastErrMsg();
-        ASSERT_TRUE(WaitUntil([&] { return events.CountOf(psEnd) > 0; }));
+        // The place advances, even in silence: read all along (the positions
+        // delivered coalesce while the delivery thread waits for a busy
+        // machine, down to the last one).
+        std::vector<int64_t> reads;
+        ASSERT_TRUE(WaitUntil([&] {
+            const int64_t r = Player.CurrentPTS();
+            if (r > 0 && r < 1000000 && (reads.empty() || reads.back() != r)) reads.push_back(r);
+            return events.CountOf(psEnd) > 0;
+        }));
         Player.Stop(true);
+        EXPECT_GE(reads.size(), 3u) << "volume " << c.volume << ": the places read before the end";
+        for (size_t i = 1; i < reads.size(); ++i)
+            EXPECT_GE(reads[i], reads[i - 1] - 50000) << "volume " << c.volume << ": the place went back";
         std::vector<int64_t> pos = events.PositionsCopy();
-        ASSERT_GE(pos.size(), 5u) << c.volume;  // positions advance, even in silence
+        ASSERT_FALSE(pos.empty()) << c.volume;
         EXPECT_EQ(pos.back(), 1000000);
         std::vector<int16_t> got = Sound.All();
         if (c.volume == 0 || c.mute) {

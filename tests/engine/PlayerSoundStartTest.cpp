@@ -4,7 +4,8 @@
 // then the sound joins at its own time, heard when its picture is shown.
 // Played from the start, from a seek into the pictures before the sound,
 // from a paused open and from a seek back; a file whose sound starts with
-// its pictures is the control.
+// its pictures is the control. And the mirror: a sound that ends before
+// the pictures (below).
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -209,6 +210,119 @@ TEST_P(PlayerSoundAloneStartingLate, PlaysAtOnceFromThePlaceZero)
 INSTANTIATE_TEST_SUITE_P(Starts, PlayerSoundAloneStartingLate, ::testing::Values("alone", "cover"),
                          [](const ::testing::TestParamInfo<const char*>& AInfo) {
                              return std::string(AInfo.param) == "cover" ? "WithItsCover" : "Alone";
+                         });
+
+}  // namespace
+}  // namespace tarnello::test
+
+namespace tarnello::test {
+namespace {
+
+// A sound that ends before the pictures (a microphone that stopped early, a
+// song's visualisation that goes on past it): once the sound has ended the
+// pictures keep their own pace to their end, as where there is no sound.
+// Pictures at 25 a second for 12 s (time stamps in milliseconds); a tone
+// from the start to ASoundTo seconds.
+std::string EarlyEndingSoundMedia(int ASoundTo)
+{
+    return PlayerFixture("sound-to-" + std::to_string(ASoundTo) + "-of-12.mkv",
+                         "-f lavfi -i testsrc=size=160x90:rate=25:duration=12 -f lavfi -i sine=frequency=440:"
+                         "sample_rate=48000:duration=" + std::to_string(ASoundTo) +
+                             " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac");
+}
+
+// Played from the start, from a seek to 3 s, and paused at 5.5 s (past the
+// sound's end) for half a second; a sound to the end is the control.
+enum TEndWay { ewPlay, ewSeek, ewPauseAfterTheEnd };
+
+struct TEarlyEndCase {
+    const char* Name;
+    int SoundTo;  // seconds
+    TEndWay Way;
+};
+
+void PrintTo(const TEarlyEndCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+class PlayerSoundEndingEarly : public PlayerTestBase, public ::testing::WithParamInterface<TEarlyEndCase> {
+protected:
+    void TearDown() override
+    {
+        Player.Stop(true);
+        Player.OnAudioHook = nullptr;
+    }
+};
+
+// The picture at 11 s is shown within half a second of its time (counted
+// from the last sound handed over before it, with the pause's length), and
+// no picture waits a second or more after the one before it (but across
+// the pause).
+TEST_P(PlayerSoundEndingEarly, ThePicturesKeepTheirPaceToTheirEnd)
+{
+    const TEarlyEndCase& c = GetParam();
+    const std::string media = EarlyEndingSoundMedia(c.SoundTo);
+    Display.KeepPlanes = false;
+    TSoundHanded sound;
+    Player.SetAudioHook(true);
+    Player.OnAudioHook = MakeEvent(&sound, &TSoundHanded::Hook);
+    ASSERT_TRUE(Player.Open(media, 0, false)) << Player.LastErrMsg();
+    auto from = TClock::now();
+    if (c.Way == ewSeek) {
+        ASSERT_TRUE(WaitUntil([&] { return Player.CurrentPTS() > kSecond / 4; }, 10)) << Player.CurrentPTS();
+        Player.Seek(3 * kSecond, TSeekFlags{}, false);
+        from = TClock::now();
+    }
+    double paused = 0;
+    TClock::time_point pausedAt = TClock::time_point::max(), resumedAt = TClock::time_point::max();
+    if (c.Way == ewPauseAfterTheEnd) {
+        ASSERT_TRUE(WaitUntil([&] { return Display.Count() > 0 && Display.Last().Pts >= 5500; }, 15))
+            << "the pictures did not reach 5.5 s: the last shown is at "
+            << (Display.Count() ? Display.Last().Pts : -1) << " ms";
+        pausedAt = TClock::now();
+        ASSERT_TRUE(Player.Pause());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // (the pause's length)
+        ASSERT_TRUE(Player.Resume());
+        resumedAt = TClock::now();
+        paused = std::chrono::duration<double>(resumedAt - pausedAt).count();
+    }
+    const bool reached = WaitUntil([&] { return Display.Count() > 0 && Display.Last().Pts >= 11000; }, 20);
+    const auto shown = Display.All();
+    const auto blocks = sound.All();
+    Player.Stop(true);
+    ASSERT_TRUE(reached) << "the picture at 11 s was not shown: the last shown is at "
+                         << (shown.empty() ? -1 : shown.back().Pts) << " ms";
+    // the picture at 11 s, and the last sound handed over before it
+    const TShownPicture* at11 = nullptr;
+    for (const TShownPicture& p : shown)
+        if (p.When > from && p.Pts >= 11000) {
+            at11 = &p;
+            break;
+        }
+    ASSERT_NE(at11, nullptr);
+    const TSoundHanded::TBlock* ref = nullptr;
+    for (const auto& b : blocks)
+        if (b.When > from && b.When < at11->When && b.From <= 11) ref = &b;
+    ASSERT_NE(ref, nullptr) << "no sound handed over";
+    const double pausedBetween = ref->When < pausedAt ? paused : 0;
+    const double late = std::chrono::duration<double>(at11->When - ref->When).count() - pausedBetween -
+                        (at11->Pts / 1000.0 - ref->From);
+    EXPECT_NEAR(late, 0, 0.5) << "the picture at " << at11->Pts << " ms came " << late
+                              << " s after its time by the sound at " << ref->From << " s";
+    double longest = 0;
+    int64_t longestAt = 0;
+    for (size_t i = 1; i < shown.size(); ++i) {
+        if (shown[i - 1].When < from || (shown[i - 1].When <= resumedAt && shown[i].When >= pausedAt)) continue;
+        const double wait = std::chrono::duration<double>(shown[i].When - shown[i - 1].When).count();
+        if (wait > longest) longest = wait, longestAt = shown[i].Pts;
+    }
+    EXPECT_LT(longest, 1.0) << "the picture at " << longestAt << " ms waited " << longest << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PlayerSoundEndingEarly,
+                         ::testing::Values(TEarlyEndCase{"Played", 4, ewPlay}, TEarlyEndCase{"SoughtTo3s", 4, ewSeek},
+                                           TEarlyEndCase{"PausedAfterItsEnd", 4, ewPauseAfterTheEnd},
+                                           TEarlyEndCase{"SoundToTheEnd", 12, ewPlay}),
+                         [](const ::testing::TestParamInfo<TEarlyEndCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
                          });
 
 }  // namespace

@@ -241,6 +241,32 @@ private:
     std::thread Thread;
 };
 
+// The sound as handed to the device (the player's sound hook): each
+// block's place (seconds from the file's start) and when it was handed.
+class TSoundHanded : public TObject {
+public:
+    struct TBlock {
+        TClock::time_point When;
+        double From, To;
+    };
+    void Hook(TObject*, const int64_t APTS, uint8_t*, int ASize, int ARate, int AChannels)
+    {
+        const double from = double(APTS) / kSecond;
+        const double to = from + (ARate > 0 && AChannels > 0 ? double(ASize) / (2.0 * AChannels * ARate) : 0);
+        std::lock_guard<std::mutex> g(Lock);
+        Blocks.push_back({TClock::now(), from, to});
+    }
+    std::vector<TBlock> All()
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        return Blocks;
+    }
+
+private:
+    std::mutex Lock;
+    std::vector<TBlock> Blocks;
+};
+
 // Collects a player's events (delivered outside the main thread).
 class TPlayerEvents : public TObject {
 public:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/common/TimeStampLeaps.h"
 #include "engine/player/PlayEventRing.h"
 #include "engine/player/PlayerSubtitles.h"
 #include "engine/player/PlayerTiming.h"
@@ -244,6 +245,91 @@ TEST(PlayerSubtitleTest, RectanglesReachingBeyondAnEdgeMoveInside)
     EXPECT_EQ(wide.Y[0], 235);
     EXPECT_EQ(wide.Y[15], 235);
     EXPECT_EQ(wide.Y[2 * 16], 16);
+}
+
+// Sound packets of 24 ms from AFrom to ATo (seconds), as read.
+void SoundFromTo(TTimeStampLeaps& ALeaps, double AFrom, double ATo)
+{
+    for (double t = AFrom; t < ATo - 1e-9; t += 0.024) ALeaps.AddSound(t, 0.024);
+}
+
+TEST(TimeStampLeapsTest, AGapThatTheSoundRunsThroughIsAStill)
+{
+    // pictures to 0.96 s, none until 16 s, the sound on without a break
+    TTimeStampLeaps leaps;
+    for (double t = 0; t < 1; t += 0.04) leaps.AddPicture(t);
+    SoundFromTo(leaps, 0, 16.5);
+    leaps.AddPicture(16);
+    EXPECT_FALSE(leaps.IsJump(0.96, 16, true, 10));
+    EXPECT_FALSE(leaps.IsJump(0.96, 76, true, 10));  // (a minute and more)
+    EXPECT_FALSE(leaps.IsJump(0.96, 1.0, true, 10));
+}
+
+TEST(TimeStampLeapsTest, ALeapTheSoundMakesTooIsAJumpEitherWay)
+{
+    // recordings joined: 1.4 s to 6.4 s, then 34.4 s on (28 s ahead)
+    TTimeStampLeaps ahead;
+    SoundFromTo(ahead, 1.4, 6.4);
+    for (double t = 1.4; t < 6.4; t += 0.04) ahead.AddPicture(t);
+    SoundFromTo(ahead, 34.4, 36);
+    ahead.AddPicture(34.4);
+    EXPECT_TRUE(ahead.IsJump(6.36, 34.4, true, 10));
+    EXPECT_TRUE(ahead.SoundLeapIsShared(6.4, 34.4));
+    // a still elsewhere stays a still
+    EXPECT_FALSE(ahead.IsJump(2, 5, true, 10));
+    // 3 s back (the pictures read first this time)
+    TTimeStampLeaps back;
+    SoundFromTo(back, 21.4, 24.4);
+    for (double t = 21.4; t < 24.4; t += 0.04) back.AddPicture(t);
+    back.AddPicture(21.4);
+    EXPECT_FALSE(back.SoundLeapIsShared(24.4, 21.4));  // (the sound has not leapt yet)
+    SoundFromTo(back, 21.4, 23);
+    EXPECT_TRUE(back.IsJump(24.36, 21.4, true, 10));
+    EXPECT_TRUE(back.SoundLeapIsShared(24.4, 21.4));
+    // time never goes back through a still, sound or none
+    EXPECT_TRUE(TTimeStampLeaps().IsJump(24.36, 21.4, false, 10));
+}
+
+TEST(TimeStampLeapsTest, ASoundLeapThePicturesDoNotMakeIsNotShared)
+{
+    // the sound misses 2 s while the pictures run on
+    TTimeStampLeaps leaps;
+    for (double t = 0; t < 8; t += 0.04) leaps.AddPicture(t);
+    SoundFromTo(leaps, 0, 3);
+    SoundFromTo(leaps, 5, 8);
+    EXPECT_FALSE(leaps.SoundLeapIsShared(3, 5));
+    // a sound gap within a longer still leaves it a still
+    TTimeStampLeaps still;
+    still.AddPicture(1);
+    SoundFromTo(still, 0, 5);
+    SoundFromTo(still, 6.5, 17);
+    still.AddPicture(16);
+    EXPECT_FALSE(still.IsJump(1, 16, true, 10));
+}
+
+TEST(TimeStampLeapsTest, WithoutSoundTheBoundDecides)
+{
+    TTimeStampLeaps none;
+    none.AddPicture(1);
+    none.AddPicture(16);
+    EXPECT_TRUE(none.IsJump(1, 16, false, 10));
+    EXPECT_FALSE(none.IsJump(1, 8, false, 10));
+    EXPECT_FALSE(none.IsJump(1, 16, false, 3600));
+    // the sound ended at 4 s: a gap past it is judged by the bound as well
+    TTimeStampLeaps ended;
+    SoundFromTo(ended, 0, 4);
+    for (double t = 0; t < 6; t += 0.04) ended.AddPicture(t);
+    ended.AddPicture(30);
+    EXPECT_TRUE(ended.IsJump(5.96, 30, false, 10));
+    EXPECT_FALSE(ended.IsJump(5.96, 12, false, 10));
+    // (the sound of a still not read yet: a still until it says otherwise)
+    EXPECT_FALSE(ended.IsJump(5.96, 30, true, 10));
+    // what was read before a seek is forgotten
+    TTimeStampLeaps sought;
+    SoundFromTo(sought, 1.4, 6.4);
+    SoundFromTo(sought, 34.4, 36);
+    sought.Clear();
+    EXPECT_FALSE(sought.IsJump(6.36, 34.4, true, 10));
 }
 
 }  // namespace
