@@ -43,6 +43,7 @@
 #include "support/X11TestSession.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -131,6 +132,15 @@ protected:
 
     // The user's hands: on the memory screen the window system's input.
     virtual void Key(WORD Vk) { HeadlessKeyPress(Vk); }
+    // Close (Esc or Enter) and, at once after it, Ctrl+Letter (a key of the
+    // main window's), typed together as a quick hand does.
+    virtual void CloseAndType(WORD Close, char Letter)
+    {
+        HeadlessKeyPress(Close);
+        HeadlessKeyDown(VK_CONTROL);
+        HeadlessKeyPress(static_cast<WORD>(Letter));
+        HeadlessKeyUp(VK_CONTROL);
+    }
     // Ctrl+Alt+D, the recorder's stop, wherever the keyboard is.
     virtual void StopRecordingKeys()
     {
@@ -231,6 +241,9 @@ protected:
     void RecorderRefusalRoad(bool OnX);
     void RunEndUnderPreferencesRoad(bool OnX);
     void ModalKeysRoad();
+    void KeyAfterModalEndRoad();
+    // Moves the pointer away from every window of the program (on X).
+    virtual void ParkPointer() {}
 
     // How the user tries to reach a window disabled under a modal one.
     enum class TReach { Click, Focus };
@@ -342,6 +355,12 @@ protected:
         Run(std::string("xdotool key ") + (Vk == VK_ESCAPE ? "Escape" : Vk == VK_RETURN ? "Return" : "space"));
     }
     void StopRecordingKeys() override { Run("xdotool key ctrl+alt+d"); }
+    void CloseAndType(WORD Close, char Letter) override
+    {
+        Run(std::string("xdotool key ") + (Close == VK_ESCAPE ? "Escape" : "Return") + " ctrl+" +
+            static_cast<char>(std::tolower(static_cast<unsigned char>(Letter))));
+    }
+    void ParkPointer() override { x11_.Peer().ParkPointer(); }
     void Click(TControl* C) override
     {
         const TPoint p = C->ClientToScreen(TPoint(C->Width() / 2, C->Height() / 2));
@@ -839,6 +858,74 @@ void WindowOwners::ModalKeysRoad()
             << c.Name << " was not seen; seen: " << ::testing::PrintToString(seenNames);
 }
 
+// A key of the main window typed at once after a modal window closes (the
+// user's Esc, then at once Ctrl+I, the Properties, or Ctrl+T, the Trim
+// window, after the Properties) reaches the main window: the window it names
+// opens. For Edit, Properties, Preferences and a message; on X with the
+// pointer away from the program's windows, so that a key sent where the
+// pointer is, between the modal window's end and the main window's taking
+// the keyboard, would be lost (without a window manager, and under one:
+// ctest WindowOwnersX11.UnderAWindowManager).
+void WindowOwners::KeyAfterModalEndRoad()
+{
+    const std::string clip = dir_.file("clip.mp4");
+    ASSERT_TRUE(tarnello::test::MakeClip(clip, "-f lavfi -i testsrc=size=160x120:rate=10:duration=1 -c:v libx264 "
+                                               "-preset ultrafast -pix_fmt yuv420p"));
+    Drop({clip});
+    ASSERT_EQ(App().MediaFiles.size(), 1u);
+    SetShellOpenHandler([](const std::string&) { return false; });
+    ParkPointer();
+    struct TCase {
+        const char* Name;
+        std::function<void()> Open;  // shows it, modally, over the main window
+        TCustomForm* Form;           // the window (null: a message made for it)
+        WORD Close;                  // what closes it
+        char Letter;                 // Ctrl+Letter, typed at once after
+        TCustomForm* Next;           // the window that key opens
+    };
+    const std::vector<TCase> cases = {
+        {"edit", [] { MainForm->EditButtonClick(MainForm); }, CropForm, VK_ESCAPE, 'I', FileInfoForm},
+        {"properties", [] { MainForm->FileInformation2->Click(); }, FileInfoForm, VK_ESCAPE, 'T', ClipForm},
+        {"preferences", [] { MainForm->Preferences1->Click(); }, PreferForm, VK_ESCAPE, 'I', FileInfoForm},
+        {"message",
+         [] { MainForm->SkinMessage->MessageDlg("The keys come next.", mtInformation, TMsgDlgButtons{mbOK}, 0); },
+         nullptr, VK_RETURN, 'I', FileInfoForm},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        seen_.clear();
+        // (each showing is seen anew)
+        for (TCustomForm* f : {c.Form, c.Next})
+            if (f)
+                f->SetTag(0);
+        int turns = 0;
+        TCustomForm* next = nullptr;
+        Act = [&](TCustomForm* F) {
+            if (F == LoadForm)
+                return true;
+            if (++turns == 1) {
+                CloseAndType(c.Close, c.Letter);
+            } else {
+                if (!next)
+                    next = F;
+                Key(VK_ESCAPE);
+            }
+            return true;
+        };
+        c.Open();
+        // (the bound only keeps a test that fails from hanging)
+        const bool opened = Serve([&] { return next && !FrontModal(); }, 30);
+        EXPECT_TRUE(opened) << "the key typed as the window closed did not reach the main window";
+        EXPECT_EQ(next, c.Next) << (next ? next->Name() : std::string("none"));
+        for (const TSeen& s : seen_)
+            EXPECT_TRUE(s.ClosedByUser) << s.Text << ": its key did not reach it";
+        Serve([] { return !FrontModal(); }, 30);
+    }
+    Act = nullptr;
+    // (Trim and Edit report a player that cannot load here, kept, not shown)
+    ClearPendingReports();
+}
+
 TEST_P(WindowOwners, TheMessageOfAStoppedRunStandsOverTheMainWindow) { StoppedRunRoad(false); }
 TEST_P(WindowOwners, TheLoadingWindowsRefusalsStandOverIt) { RefusalsRoad(false); }
 TEST_P(WindowOwners, AboutsLinkAndThePropertiesStandOverTheirWindows) { DialogsRoad(false); }
@@ -855,6 +942,8 @@ TEST_P(WindowOwnersX11, TheRecordersRefusalStandsOverTheRecordWindow) { Recorder
 TEST_P(WindowOwnersX11, ARunsEndUnderThePreferencesStandsOverThem) { RunEndUnderPreferencesRoad(true); }
 TEST_P(WindowOwners, AModalWindowKeepsTheKeyboardWhenTheWindowUnderItIsClicked) { ModalKeysRoad(); }
 TEST_P(WindowOwnersX11, AModalWindowKeepsTheKeyboardWhenTheWindowUnderItIsClickedOrFocused) { ModalKeysRoad(); }
+TEST_P(WindowOwners, AKeyTypedAsAModalWindowClosesReachesTheMainWindow) { KeyAfterModalEndRoad(); }
+TEST_P(WindowOwnersX11, AKeyTypedAsAModalWindowClosesReachesTheMainWindow) { KeyAfterModalEndRoad(); }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowOwners, ::testing::Values("en", "es"));
 INSTANTIATE_TEST_SUITE_P(Languages, WindowOwnersX11, ::testing::Values("en", "es"));
