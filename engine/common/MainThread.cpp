@@ -13,10 +13,14 @@ thread_local int tQuitCode = 0;
 
 // Serves main-thread calls and one window message, so that windows repaint
 // and answer while the main thread waits for a worker.
-bool ProcessOneMessage() {
+bool ProcessOneMessage(bool AWithInput) {
     const bool served = CheckSynchronize(0);
     MSG msg{};
-    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) return served;
+    const bool got = AWithInput ? PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) != 0
+                                : PeekMessage(&msg, nullptr, 0, WM_KEYFIRST - 1, PM_REMOVE) ||
+                                      PeekMessage(&msg, nullptr, WM_KEYLAST + 1, WM_MOUSEFIRST - 1, PM_REMOVE) ||
+                                      PeekMessage(&msg, nullptr, WM_MOUSELAST + 1, ~UINT(0), PM_REMOVE);
+    if (!got) return served;
     if (msg.message == WM_QUIT) {
         tQuitHeld = true;
         tQuitCode = int(msg.wParam);

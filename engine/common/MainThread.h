@@ -7,7 +7,9 @@
 // Serves the pending main-thread calls and one window message of the
 // calling thread (translated and dispatched); False when nothing was waiting.
 // A quit message is held until PumpMessages ends, then posted again.
-bool ProcessOneMessage();
+// Without AWithInput the user's keys and clicks stay queued for after the
+// wait (where the keyboard and the pointer are then).
+bool ProcessOneMessage(bool AWithInput = true);
 // Serves pending calls and messages until none is left (at most 1024 messages
 // a call: callers that wait pump again).
 void PumpMessages();

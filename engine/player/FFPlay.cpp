@@ -47,9 +47,12 @@ namespace {
 bool InMainThread() { return GetCurrentThreadId() == MainThreadID; }
 
 // Serves the main thread's call queue while a worker is awaited there.
+// It keeps the windows painting, but leaves the user's keys and clicks
+// for after it: a key typed just after the one that closed the window would
+// otherwise reach that window as it goes, and be lost.
 void WaitSlice()
 {
-    if (InMainThread() && ProcessOneMessage()) return;
+    if (InMainThread() && ProcessOneMessage(false)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

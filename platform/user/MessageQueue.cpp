@@ -3,6 +3,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Threads.h"
 #include "platform/user/Backend.h"
+#include "platform/user/Focus.h"
 #include "platform/user/Input.h"
 #include "platform/user/Painting.h"
 #include "platform/user/ThreadQueue.h"
@@ -188,6 +189,22 @@ again:
                             q.Input.erase(jt);
                     }
                     continue;
+                }
+                // A key is turned into a message for the window that has the
+                // keyboard when it is reached, which may be ahead of its turn
+                // (a peek for other messages turns the input before them):
+                // a key typed just after the one that closes a dialog was
+                // addressed to the dialog. Once that window no longer shows
+                // or takes input, the key goes where the keyboard is now:
+                // a key the user typed is not lost in a window gone from
+                // the screen.
+                if (!filter && m.hwnd && m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST &&
+                    !(IsWindowVisible(m.hwnd) && IsWindowEnabled(m.hwnd))) {
+                    HWND now = GetFocus();
+                    if (!now)
+                        now = GetActiveWindow();
+                    if (now)
+                        m.hwnd = now;
                 }
                 if (remove)
                     InputMessageRetrieved(m);

@@ -317,6 +317,9 @@ private:
             }
             examining_ = false;
             Shot(f, dynamic_cast<TspMessageForm*>(f) ? "message-" + std::to_string(seen_.size()) : f->Name());
+            // (the time a loaded machine took to examine and photograph it
+            // is not the user's: the bound below counts from here)
+            frontSince_ = Clock::now();
         }
         const bool late = now - (acted_ ? actedAt_ : frontSince_) > std::chrono::seconds(8);
         if (!acted_ && !late) {
@@ -861,7 +864,7 @@ void WindowOwners::ModalKeysRoad()
 // A key of the main window typed at once after a modal window closes (the
 // user's Esc, then at once Ctrl+I, the Properties, or Ctrl+T, the Trim
 // window, after the Properties) reaches the main window: the window it names
-// opens. For Edit, Properties, Preferences and a message; on X with the
+// opens. For Trim, Edit, Properties, Preferences and a message; on X with the
 // pointer away from the program's windows, so that a key sent where the
 // pointer is, between the modal window's end and the main window's taking
 // the keyboard, would be lost (without a window manager, and under one:
@@ -884,6 +887,7 @@ void WindowOwners::KeyAfterModalEndRoad()
         TCustomForm* Next;           // the window that key opens
     };
     const std::vector<TCase> cases = {
+        {"trim", [] { MainForm->ClipButtonClick(MainForm); }, ClipForm, VK_ESCAPE, 'I', FileInfoForm},
         {"edit", [] { MainForm->EditButtonClick(MainForm); }, CropForm, VK_ESCAPE, 'I', FileInfoForm},
         {"properties", [] { MainForm->FileInformation2->Click(); }, FileInfoForm, VK_ESCAPE, 'T', ClipForm},
         {"preferences", [] { MainForm->Preferences1->Click(); }, PreferForm, VK_ESCAPE, 'I', FileInfoForm},
